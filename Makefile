@@ -1,0 +1,29 @@
+# The two commands are `make run` and `make test`; the rest are their steps.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVAR_WERROR=ON
+
+.PHONY: run test setup secrets web build clean
+
+setup:
+	bash scripts/setup.sh
+
+# Generated secrets and the front end's build-time settings (var/web.env).
+secrets: setup
+	bash scripts/backend.sh init
+
+web: secrets
+	cd web && npm run build
+
+build: web
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	bash scripts/run.sh
+
+test: build
+	bash scripts/test.sh
+
+clean:
+	rm -rf $(BUILD) web/dist

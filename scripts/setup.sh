@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need: Debian packages and npm packages only.
+# Idempotent: packages already present are skipped, so a second run is quick.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+
+DEB_PACKAGES=(
+  # build
+  build-essential cmake pkg-config ninja-build
+  libwebkit2gtk-4.1-dev libsqlite3-dev libbrotli-dev nlohmann-json3-dev
+  libsodium-dev libcurl4-openssl-dev libnotify-dev libssl-dev
+  libboost-dev libboost-system-dev libpq-dev libgtest-dev libgmock-dev
+  # local backend
+  postgresql postgresql-contrib postgresql-15-pgtap
+  # tests
+  xvfb xauth webkit2gtk-driver chromium chromium-driver minisign brotli
+  dbus-x11 at-spi2-core
+  # run
+  nodejs npm
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+missing=()
+for p in "${DEB_PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    # nodejs/npm may come from another source (e.g. a newer Node already on PATH)
+    if { [ "$p" = nodejs ] || [ "$p" = npm ]; } && command -v "${p/nodejs/node}" >/dev/null; then continue; fi
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "[setup] installing Debian packages: ${missing[*]}"
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# npm packages of the front end and the test drivers (lock file pins them).
+if [ -f "$here/web/package.json" ]; then
+  if [ ! -d "$here/web/node_modules" ] || [ "$here/web/package-lock.json" -nt "$here/web/node_modules/.package-lock.json" ]; then
+    echo "[setup] installing npm packages"
+    (cd "$here/web" && npm ci --no-audit --no-fund)
+  fi
+fi
+mkdir -p "$here/var"

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs every test suite that exists; exits non-zero when any fails. Expects `make build`.
+set -uo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$here"
+BUILD="${BUILD:-build}"
+passed=0
+failed=0
+failures=()
+
+suite() {
+  local name="$1"; shift
+  echo "=== [$name] $*"
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); failures+=("$name"); fi
+}
+
+# The local backend serves the gateway tests and both end-to-end suites.
+bash scripts/backend.sh start || { echo "[test] local backend failed to start"; exit 1; }
+trap 'bash scripts/backend.sh stop' EXIT
+
+suite ctest ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 300
+suite vitest bash -c "cd web && npx vitest run"
+if [ -x tests/e2e/browser/run.sh ]; then suite browser-e2e tests/e2e/browser/run.sh; fi
+if [ -x tests/e2e/desktop/run.sh ]; then suite desktop-e2e tests/e2e/desktop/run.sh; fi
+
+echo
+[ ${#failures[@]} -gt 0 ] && echo "[test] failed suites: ${failures[*]}"
+echo "suites: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,158 @@
+/**
+ * The page's only way to the desktop host's services.
+ *
+ * Inside the desktop program the host injects `window.__hostBridge` before any page
+ * script runs; outside it (a browser) the bridge is absent and every helper here
+ * rejects, so callers take their browser branches after `isDesktopHost()`.
+ *
+ * Wire names: a command is "<Service>.<operation>" with the operation's snake_case
+ * command name (the names the host's grant table uses). Arguments are a JSON object
+ * unless a helper sends raw bytes. Each helper's doc states what it resolves to; every
+ * promise rejects with the host's error text when the host fails or refuses the call.
+ */
+
+export interface HostBridge {
+  invokeHost<T = unknown>(
+    command: string,
+    args?: Record<string, unknown> | Uint8Array | ArrayBuffer,
+    options?: { headers?: Record<string, string> },
+  ): Promise<T>;
+  registerHostCallback(fn: (data: unknown) => void, once: boolean): number;
+  unregisterHostCallback(id: number): void;
+  runHostCallback(id: number, data: unknown): void;
+  /** Creates an ordered host-to-page stream; pass `channel.toJSON()` as an argument. */
+  createChannel<T = unknown>(onMessage: (message: T) => void): HostChannel<T>;
+  platform: string;
+}
+
+export interface HostChannel<T = unknown> {
+  readonly id: number;
+  onmessage: (message: T) => void;
+  toJSON(): string;
+}
+
+declare global {
+  interface Window {
+    __hostBridge?: HostBridge;
+  }
+}
+
+/** True when the page runs inside the desktop host (the bridge was injected). */
+export function isDesktopHost(): boolean {
+  return typeof window !== "undefined" && window.__hostBridge !== undefined;
+}
+
+function bridge(): HostBridge {
+  const b = typeof window !== "undefined" ? window.__hostBridge : undefined;
+  if (!b) throw new Error("Not running inside the desktop host");
+  return b;
+}
+
+export function invokeHost<T = unknown>(
+  command: string,
+  args?: Record<string, unknown> | Uint8Array | ArrayBuffer,
+  options?: { headers?: Record<string, string> },
+): Promise<T> {
+  try {
+    return bridge().invokeHost<T>(command, args, options);
+  } catch (e) {
+    return Promise.reject(e instanceof Error ? e.message : String(e));
+  }
+}
+
+export type SqlValue = string | number | null | Uint8Array | number[] | boolean;
+
+export const HostDatabase = {
+  /** Opens (creating when missing) "sqlite:<file>" in the program's data folder; resolves to the db key. */
+  load: (url: string) => invokeHost<string>("HostDatabase.load", { url }),
+  /** Runs one or more statements; resolves to the pair [rowsAffected, lastInsertId]. */
+  execute: async (db: string, query: string, values: SqlValue[] = []) => {
+    const [rowsAffected, lastInsertId] = await invokeHost<[number, number]>("HostDatabase.execute", {
+      db,
+      query,
+      values,
+    });
+    return { rowsAffected, lastInsertId };
+  },
+  /** Resolves to the rows as objects keyed by column name. */
+  select: <T = Record<string, unknown>>(db: string, query: string, values: SqlValue[] = []) =>
+    invokeHost<T[]>("HostDatabase.select", { db, query, values }),
+  /** Closes one database, or every open one when `db` is omitted. */
+  close: (db?: string) => invokeHost<null>("HostDatabase.close", db === undefined ? {} : { db }),
+};
+
+export const HostFiles = {
+  /** Creates or replaces the file with the bytes. */
+  writeFile: (path: string, data: Uint8Array, options: Record<string, unknown> = {}) =>
+    invokeHost<null>("HostFiles.write_file", data, {
+      headers: { path: encodeURIComponent(path), options: JSON.stringify(options) },
+    }),
+  readFile: async (path: string) =>
+    new Uint8Array(await invokeHost<ArrayBuffer>("HostFiles.read_file", { path })),
+  mkdir: (path: string, options: { recursive?: boolean } = {}) =>
+    invokeHost<null>("HostFiles.mkdir", { path, options }),
+  exists: (path: string) => invokeHost<boolean>("HostFiles.exists", { path }),
+  remove: (path: string, options: { recursive?: boolean } = {}) =>
+    invokeHost<null>("HostFiles.remove", { path, options }),
+};
+
+export const HostPaths = {
+  downloadDir: () => invokeHost<string>("HostPaths.resolve_directory", { directory: "Download" }),
+  appLocalDataDir: () => invokeHost<string>("HostPaths.resolve_directory", { directory: "AppLocalData" }),
+  join: (...paths: string[]) => invokeHost<string>("HostPaths.join", { paths }),
+};
+
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+export const HostDialog = {
+  /** Resolves to the chosen path, or null when the user cancels. */
+  save: (options: { defaultPath?: string; filters?: DialogFilter[] } = {}) =>
+    invokeHost<string | null>("HostDialog.save", options),
+  confirm: (
+    message: string,
+    options: { title?: string; okLabel?: string; cancelLabel?: string; kind?: "warning" | "info" } = {},
+  ) => invokeHost<boolean>("HostDialog.confirm", { message, ...options }),
+  message: (message: string, options: { title?: string; kind?: string } = {}) =>
+    invokeHost<null>("HostDialog.message", { message, ...options }),
+};
+
+export const HostNotifications = {
+  isPermissionGranted: () => invokeHost<boolean>("HostNotifications.is_permission_granted", {}),
+  requestPermission: () =>
+    invokeHost<"granted" | "denied" | "default">("HostNotifications.request_permission", {}),
+  sendNotification: (options: { title: string; body?: string }) =>
+    invokeHost<null>("HostNotifications.notify", { options }),
+};
+
+export const HostOpener = {
+  openUrl: (url: string) => invokeHost<null>("HostOpener.open_url", { url }),
+  openPath: (path: string) => invokeHost<null>("HostOpener.open_path", { path }),
+};
+
+export const HostShell = {
+  open: (path: string) => invokeHost<null>("HostShell.open", { path }),
+};
+
+export const HostProcess = {
+  relaunch: () => invokeHost<never>("HostProcess.restart", {}),
+};
+
+export const HostResources = {
+  close: (rid: number) => invokeHost<null>("HostResources.close", { rid }),
+};
+
+export const HostEvents = {
+  /** Subscribes to a host event; resolves to the function that ends the subscription. */
+  listen: async <T = unknown>(event: string, handler: (payload: { event: string; payload: T }) => void) => {
+    const b = bridge();
+    const handlerId = b.registerHostCallback((data) => handler(data as { event: string; payload: T }), false);
+    const eventId = await invokeHost<number>("HostEvents.listen", { event, handler: handlerId });
+    return () => {
+      b.unregisterHostCallback(handlerId);
+      return invokeHost<null>("HostEvents.unlisten", { event, eventId });
+    };
+  },
+};
