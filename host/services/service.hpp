@@ -1,8 +1,7 @@
 #pragma once
-// A registered host service: a name, its operations and optionally one start script.
+// A registered host service: a name and its operations. The start scripts that go with
+// some services are page code and live with the bridge (host/bridge), keyed by name.
 
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include "host_call.hpp"
@@ -14,8 +13,6 @@ class Service {
   virtual ~Service() = default;
   /// Page-side name, e.g. "HostDatabase".
   virtual std::string_view name() const noexcept = 0;
-  /// Script injected into every page before the page's own scripts, if any.
-  virtual std::optional<std::string> start_script() const { return std::nullopt; }
   /// Runs one operation. Called on the main thread; the service moves blocking work
   /// off it (worker pool, its own connection thread) and answers through `respond`.
   /// An unknown operation answers an error naming it. Never throws.
