@@ -43,4 +43,6 @@ if [ -f "$here/web/package.json" ]; then
     (cd "$here/web" && npm ci --no-audit --no-fund)
   fi
 fi
+# Test suites outside web/ (tests/contract, tests/e2e) resolve packages through this link.
+ln -sfn ../web/node_modules "$here/tests/node_modules"
 mkdir -p "$here/var"
