@@ -11,7 +11,7 @@ DEB_PACKAGES=(
   libsodium-dev libcurl4-openssl-dev libnotify-dev libssl-dev
   libboost-dev libboost-system-dev libpq-dev libgtest-dev libgmock-dev
   # local backend
-  postgresql postgresql-contrib postgresql-15-pgtap
+  postgresql postgresql-contrib postgresql-15-pgtap libtap-parser-sourcehandler-pgtap-perl
   # tests
   xvfb xauth webkit2gtk-driver chromium chromium-driver minisign brotli
   dbus-x11 at-spi2-core
