@@ -1,0 +1,132 @@
+import type { Criteria, RecordKey, StoredRecord, SyncMeta, SyncQueueEntry, TransactionMode } from "./types";
+
+function notImplemented(): never {
+  throw new Error("Not implemented");
+}
+
+/**
+ * The one interface of the local store. Implementations: `SQLiteAdapter` (desktop host)
+ * and `IndexedDBAdapter` (browser).
+ *
+ * Contract for callers: reads and guarded writes never throw for data reasons; on failure
+ * they log a warning and give a neutral result (null, [], 0, or the record passed in).
+ * The sync-queue operations and `open` pass their failures on, so the sync engine can
+ * tell a lost entry from an empty queue.
+ */
+export abstract class StorageAdapter {
+  /** Name of the store; "quelvarsuite" for both implementations. Immutable. */
+  readonly dbName: string;
+  /** True between a successful `open` and `close` (or a failed open). */
+  protected _isOpen = false;
+
+  constructor(dbName = "quelvarsuite") {
+    this.dbName = dbName;
+  }
+
+  open(): Promise<this> {
+    return notImplemented();
+  }
+  close(): Promise<void> {
+    return notImplemented();
+  }
+  isOpen(): boolean {
+    return this._isOpen;
+  }
+  delete(): Promise<void> {
+    return notImplemented();
+  }
+  get(_table: string, _key: RecordKey): Promise<StoredRecord | null> {
+    return notImplemented();
+  }
+  put<T extends StoredRecord>(_table: string, _record: T): Promise<T> {
+    return notImplemented();
+  }
+  add<T extends StoredRecord>(_table: string, _record: T): Promise<T & StoredRecord> {
+    return notImplemented();
+  }
+  remove(_table: string, _key: RecordKey): Promise<void> {
+    return notImplemented();
+  }
+  bulkPut<T extends StoredRecord>(_table: string, _records: T[]): Promise<T[]> {
+    return notImplemented();
+  }
+  bulkDelete(_table: string, _keys: RecordKey[]): Promise<void> {
+    return notImplemented();
+  }
+  toArray(_table: string): Promise<StoredRecord[]> {
+    return notImplemented();
+  }
+  where(_table: string, _field: string, _value: unknown): Promise<StoredRecord[]> {
+    return notImplemented();
+  }
+  whereMultiple(_table: string, _criteria: Criteria): Promise<StoredRecord[]> {
+    return notImplemented();
+  }
+  filter(_table: string, _predicate: (record: StoredRecord) => boolean): Promise<StoredRecord[]> {
+    return notImplemented();
+  }
+  count(_table: string): Promise<number> {
+    return notImplemented();
+  }
+  clear(_table: string): Promise<void> {
+    return notImplemented();
+  }
+  transaction<R>(
+    _tables: string[],
+    _mode: TransactionMode,
+    _callback: (adapter: this) => Promise<R> | R,
+  ): Promise<R> {
+    return notImplemented();
+  }
+  getVersion(): Promise<number> {
+    return notImplemented();
+  }
+  tableExists(_table: string): Promise<boolean> {
+    return notImplemented();
+  }
+  getTableNames(): Promise<string[]> {
+    return notImplemented();
+  }
+  async getSyncMeta(tableName: string): Promise<SyncMeta | null> {
+    return (await this.get("_sync_meta", tableName)) as SyncMeta | null;
+  }
+  async setSyncMeta(tableName: string, meta: Partial<SyncMeta>): Promise<void> {
+    await this.put("_sync_meta", { ...meta, tableName });
+  }
+  addToSyncQueue(_entry: Partial<SyncQueueEntry>): Promise<number> {
+    return notImplemented();
+  }
+  getPendingSyncItems(): Promise<SyncQueueEntry[]> {
+    return notImplemented();
+  }
+  getSyncQueueItemsByStatus(_status: string): Promise<SyncQueueEntry[]> {
+    return notImplemented();
+  }
+  getAllSyncQueueItems(): Promise<SyncQueueEntry[]> {
+    return notImplemented();
+  }
+  updateSyncQueueItem(_localId: number, _changes: Partial<SyncQueueEntry>): Promise<void> {
+    return notImplemented();
+  }
+  removeSyncQueueItem(_localId: number): Promise<void> {
+    return notImplemented();
+  }
+}
+
+/** The key of a record given to `put`: the first present of these fields. */
+export const RECORD_KEY_FIELDS = ["id", "tableName", "key", "email", "url"] as const;
+
+export function recordKeyOf(record: StoredRecord): RecordKey | undefined {
+  for (const field of RECORD_KEY_FIELDS) {
+    const value = record[field];
+    if (value !== undefined && value !== null && value !== "") return value as RecordKey;
+  }
+  return undefined;
+}
+
+/** Queue entries in the order they must be pushed: by `timestamp`, then by `localId`. */
+export function compareQueueEntries(a: SyncQueueEntry, b: SyncQueueEntry): number {
+  if (a.timestamp < b.timestamp) return -1;
+  if (a.timestamp > b.timestamp) return 1;
+  return (a.localId ?? 0) - (b.localId ?? 0);
+}

@@ -1,0 +1,53 @@
+/**
+ * Test support for the desktop end-to-end suite: bundled on its own and injected into the
+ * real program's page, it exposes the real `SQLiteAdapter` (over the real host bridge) as
+ * `window.__dataStoreProbe`, plus the schema's lists the test checks the file against.
+ */
+import { SQLiteAdapter } from "../SQLiteAdapter";
+import { SCHEMA_VERSION, getDataTableNames, getInternalTableNames, indexedFieldsOf } from "../schema";
+import type { StoredRecord } from "../types";
+
+const adapter = new SQLiteAdapter();
+const lines: string[] = [];
+
+const probe = {
+  open: async () => {
+    await adapter.open();
+    return adapter.isOpen();
+  },
+  put: (table: string, record: StoredRecord) => adapter.put(table, record),
+  get: (table: string, key: string) => adapter.get(table, key),
+  remove: (table: string, key: string) => adapter.remove(table, key),
+  ids: async (table: string) => (await adapter.toArray(table)).map((r) => String(r.id)).sort(),
+  where: async (table: string, field: string, value: unknown) =>
+    (await adapter.where(table, field, value)).map((r) => String(r.id)).sort(),
+  count: (table: string) => adapter.count(table),
+  close: () => adapter.close(),
+  /** Caches `size` bytes (0, 1, 2, … mod 256) for the url. */
+  putImage: (url: string, size: number) =>
+    adapter.put("_image_cache", {
+      url,
+      data: Uint8Array.from({ length: size }, (_, i) => i % 256),
+      mimeType: "image/png",
+      size,
+      cachedAt: new Date().toISOString(),
+    }),
+  /** The cached bytes as a plain list of numbers, or null. */
+  imageBytes: async (url: string) => {
+    const entry = await adapter.get("_image_cache", url);
+    return entry?.data ? Array.from(entry.data as Uint8Array) : null;
+  },
+  removeImage: (url: string) => adapter.remove("_image_cache", url),
+  queueUpload: async (fileName: string, base64Data: string) =>
+    (await adapter.add("_file_upload_queue", { fileName, base64Data, fileSize: base64Data.length, status: "pending" })).localId,
+  upload: (localId: number) => adapter.get("_file_upload_queue", localId),
+  expected: () => ({
+    version: SCHEMA_VERSION,
+    tables: [...getDataTableNames(), ...getInternalTableNames(), "_schema_version"],
+    jsonIndexes: getDataTableNames().flatMap((t) => indexedFieldsOf(t).map((f) => `idx_${t}_${f}`)),
+    plainIndexes: getDataTableNames().flatMap((t) => [`idx_${t}_updated_at`, `idx_${t}_pending_sync`]),
+  }),
+  lines,
+};
+
+(window as unknown as { __dataStoreProbe: typeof probe }).__dataStoreProbe = probe;
