@@ -3,12 +3,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "desktop_ui.hpp"
 #include "service.hpp"
+#include "updater/updater_config.hpp"
 
 namespace quelvar::host {
 
@@ -24,6 +26,9 @@ struct ServiceDeps {
   AppDirs dirs;
   /// Starts a new process of the program and ends this one (HostProcess.restart).
   std::function<void()> relaunch;
+  /// The updater's settings, ready once the application context is built (after the
+  /// services). Left empty, HostUpdater answers "updater is not configured".
+  std::shared_future<updater::UpdaterConfig> updater_config = {};
 };
 
 /// The eight registered services first, in their fixed order (shell, updater, dialog,

@@ -156,3 +156,54 @@ export const HostEvents = {
     };
   },
 };
+
+/** One event of an update download, delivered in order through a host channel. */
+export type DownloadEvent =
+  | { event: "Started"; data: { contentLength?: number | null } }
+  | { event: "Progress"; data: { chunkLength: number } }
+  | { event: "Finished"; data?: unknown };
+
+/** An offered update; the host holds it by handle (`rid`) until installed or closed. */
+export interface PendingUpdate {
+  readonly rid: number;
+  readonly version: string;
+  readonly currentVersion: string;
+  /** Publication date as the manifest gives it (RFC 3339), or null. */
+  readonly date: string | null;
+  /** Release notes. */
+  readonly body: string;
+  /** The manifest as published. */
+  readonly rawJson: Record<string, unknown>;
+  readonly available: true;
+  /**
+   * Downloads the package, has the host verify its signature and install it; resolves
+   * once installed. Rejects with the host's error text (nothing installed then).
+   */
+  downloadAndInstall(onEvent?: (event: DownloadEvent) => void): Promise<void>;
+  /** Releases the host's handle. */
+  close(): Promise<void>;
+}
+
+type PendingUpdateWire = Omit<PendingUpdate, "downloadAndInstall" | "close">;
+
+export const HostUpdater = {
+  /** Asks the maker's manifest; resolves to a strictly newer update, or null. */
+  check: async (): Promise<PendingUpdate | null> => {
+    const wire = await invokeHost<PendingUpdateWire | null>("HostUpdater.check", {});
+    if (!wire) return null;
+    const rid = wire.rid;
+    return {
+      ...wire,
+      downloadAndInstall: async (onEvent) => {
+        const channel = bridge().createChannel<DownloadEvent>((event) => onEvent?.(event));
+        await invokeHost<null>("HostUpdater.download_and_install", {
+          rid,
+          onEvent: channel as unknown as Record<string, unknown>,
+        });
+      },
+      close: async () => {
+        await HostResources.close(rid);
+      },
+    };
+  },
+};

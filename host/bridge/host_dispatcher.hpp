@@ -1,0 +1,51 @@
+#pragma once
+// Admits or refuses each call from the page and hands admitted calls to their service.
+//
+// Invariants (every call, whatever its transport):
+//  1. Nothing runs before the invoke key, the caller's origin and the grant of
+//     `<Service>.<operation>` for window `main` have all been checked, in that order.
+//  2. A refusal answers an error text naming the operation; it never reveals the key.
+//  3. Each call is answered exactly once, also when a service throws or answers twice.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "host/services/service.hpp"
+#include "incoming_call.hpp"
+#include "invoke_key.hpp"
+#include "wire_reply.hpp"
+
+namespace quelvar::host {
+
+class HostDispatcher {
+public:
+  using GrantCheck = std::function<bool(std::string_view window, std::string_view origin,
+                                        std::string_view service, std::string_view operation)>;
+  /// Answers one call; may be invoked from any thread (the shell marshals it).
+  using Done = std::function<void(WireReply)>;
+
+  HostDispatcher(InvokeKey key, std::vector<std::unique_ptr<Service>> services, GrantCheck grant);
+
+  /// Checks `call` and, when admitted, runs it on its service. Main thread only.
+  void dispatch(IncomingCall call, Done done);
+
+  /// Either the HostCall to run or the refusal text (invariants 1 and 2). Pure.
+  std::variant<HostCall, std::string> admit(const IncomingCall &call) const;
+
+  /// Registered services' names in registration order. Immutable after construction.
+  std::vector<std::string> service_names() const;
+
+private:
+  Service *find(std::string_view name) const noexcept;
+
+  InvokeKey key_;                                  ///< immutable after construction
+  std::vector<std::unique_ptr<Service>> services_; ///< registration order; main thread only
+  GrantCheck grant_;                               ///< immutable after construction
+};
+
+} // namespace quelvar::host

@@ -1,0 +1,51 @@
+#pragma once
+// HostDatabase: SQLite databases in the program's data folder.
+//
+// Invariants:
+//  D1. A database is named by "sqlite:<file>" where <file> is a plain file name: not
+//      empty, not "." or "..", no "/" or "\\", no NUL. It always lives directly in the data
+//      folder; the url is the key of the open database.
+//  D2. One connection per key, owned by one SerialWorker: every statement of that database
+//      runs on that thread in the order the calls arrived (load, execute, select, close).
+//  D3. Loading an open key again answers the same key and keeps the same connection.
+//
+// Operations: load {url} -> url; execute {db, query, values} -> [rowsAffected, lastInsertId];
+// select {db, query, values} -> [row objects]; close {db?} -> null (all when db is absent).
+// Errors are SQLite's own texts (see SqliteConnection).
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "host/services/service.hpp"
+
+namespace quelvar::host {
+
+class DatabaseService final : public Service {
+public:
+  explicit DatabaseService(std::filesystem::path data_dir);
+  ~DatabaseService() override;
+
+  std::string_view name() const noexcept override { return "HostDatabase"; }
+  void call(HostCall call, Responder respond) override;
+
+  /// The file a url names, or nullopt when it breaks D1.
+  static std::optional<std::filesystem::path> file_for_url(const std::filesystem::path &data_dir,
+                                                           const std::string &url);
+
+private:
+  struct OpenDatabase;
+  void load(const HostCall &call, Responder &respond);
+  void run_statement(const HostCall &call, Responder &respond, bool select);
+  void close(const HostCall &call, Responder &respond);
+  std::shared_ptr<OpenDatabase> find(const std::string &key);
+
+  const std::filesystem::path data_dir_; ///< immutable
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<OpenDatabase>> open_; ///< guarded by `mutex_`
+};
+
+} // namespace quelvar::host

@@ -1,0 +1,61 @@
+#include "host/services/serial_worker.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <exception>
+
+namespace quelvar::host {
+
+SerialWorker::SerialWorker(std::string name) : state_(std::make_shared<State>()) {
+  thread_ = std::thread([state = state_, name = std::move(name)] {
+    // Names the thread in debuggers and `top -H` (the kernel keeps 15 characters).
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+    run(state);
+  });
+}
+
+SerialWorker::~SerialWorker() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+  }
+  state_->wake.notify_all();
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();
+  } else if (thread_.joinable()) {
+    thread_.join();
+  }
+}
+
+void SerialWorker::post(std::function<void()> task) {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->tasks.push_back(std::move(task));
+  }
+  state_->wake.notify_one();
+}
+
+void SerialWorker::run(const std::shared_ptr<State> &state) {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(state->mutex);
+      state->wake.wait(lock, [&] { return state->stopping || !state->tasks.empty(); });
+      if (state->tasks.empty()) {
+        return; // stopping and drained
+      }
+      task = std::move(state->tasks.front());
+      state->tasks.pop_front();
+    }
+    try {
+      task();
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "[HostServices] worker task failed: %s\n", e.what());
+    } catch (...) {
+      std::fprintf(stderr, "[HostServices] worker task failed\n");
+    }
+  }
+}
+
+} // namespace quelvar::host

@@ -1,0 +1,68 @@
+#pragma once
+// One open SQLite database file. Not thread-safe: the owner (one SerialWorker per file)
+// makes every call from the same thread, which is also why the connection is opened
+// without SQLite's own mutexes.
+//
+// Value mapping, both ways:
+//   JSON -> SQLite: string -> TEXT, integer -> INTEGER, other number -> REAL,
+//                   true/false -> 1/0, null -> NULL, array of 0..255 -> BLOB.
+//   SQLite -> JSON: TEXT -> string, INTEGER/REAL -> number, BLOB -> array of numbers,
+//                   NULL -> null.
+//
+// Binding rule for a text of several statements: the statements run in order and take the
+// values in order, each as many as it has parameters (the largest "?NNN" index, or the
+// count of "?"s). Too few values for a statement fail the call before that statement
+// runs; values left over fail it before the last statement runs. Each statement commits on its own
+// (autocommit) unless the text opens a transaction, so a failure leaves the statements before it
+// applied.
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+struct sqlite3;
+
+namespace quelvar::host {
+
+/// A failure of SQLite; `what()` is SQLite's own error text (sqlite3_errmsg).
+class SqliteError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+class SqliteConnection {
+public:
+  /// Opens (creating when missing) the file and turns foreign keys on. Throws SqliteError.
+  explicit SqliteConnection(const std::filesystem::path &file);
+  ~SqliteConnection();
+  SqliteConnection(const SqliteConnection &) = delete;
+  SqliteConnection &operator=(const SqliteConnection &) = delete;
+  SqliteConnection(SqliteConnection &&other) noexcept;
+  SqliteConnection &operator=(SqliteConnection &&other) noexcept;
+
+  struct ExecuteResult {
+    std::int64_t rows_affected = 0;  ///< rows changed directly by the statements
+    std::int64_t last_insert_id = 0; ///< the connection's last inserted rowid afterwards
+  };
+
+  /// Runs every statement of `sql` (rows they yield are discarded). Throws SqliteError.
+  ExecuteResult execute(const std::string &sql, const nlohmann::json &values);
+  /// Runs every statement of `sql` and returns the rows of all statements that yield rows,
+  /// in order, each an object keyed by column name. Throws SqliteError.
+  nlohmann::json select(const std::string &sql, const nlohmann::json &values);
+
+  /// Closes now and reports a failure as SqliteError; the destructor only logs.
+  void close();
+
+private:
+  template <typename OnRow>
+  void run(const std::string &sql, const nlohmann::json &values, OnRow &&on_row,
+           ExecuteResult &result);
+
+  sqlite3 *db_ = nullptr; ///< owned; null once closed or moved from
+};
+
+} // namespace quelvar::host

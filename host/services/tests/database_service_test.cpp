@@ -1,0 +1,254 @@
+#include "host/services/database_service.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "service_test_support.hpp"
+
+namespace quelvar::host {
+namespace {
+using nlohmann::json;
+using testing::TempDir;
+
+class DatabaseServiceTest : public ::testing::Test {
+protected:
+  TempDir dir;
+  std::filesystem::path data = dir.path / "data"; // created by the first load
+  DatabaseService service{data};
+
+  HostReply call(const std::string &op, json args) {
+    return testing::call_and_wait(service, testing::make_call("HostDatabase", op, std::move(args)));
+  }
+  json ok(const std::string &op, json args) {
+    auto r = call(op, args);
+    EXPECT_TRUE(r.ok) << op << " " << args.dump() << " -> " << r.text;
+    return r.json;
+  }
+  std::string error(const std::string &op, json args) {
+    auto r = call(op, args);
+    EXPECT_FALSE(r.ok) << op << " " << args.dump() << " unexpectedly succeeded";
+    return r.text;
+  }
+  json exec(const std::string &sql, json values = json::array()) {
+    return ok("execute", {{"db", "sqlite:t.db"}, {"query", sql}, {"values", values}});
+  }
+  json select(const std::string &sql, json values = json::array()) {
+    return ok("select", {{"db", "sqlite:t.db"}, {"query", sql}, {"values", values}});
+  }
+};
+
+TEST_F(DatabaseServiceTest, LoadAcceptsOnlyPlainFileNamesInTheDataFolder) {
+  struct Case {
+    std::string url;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"sqlite:quelvarsuite.db", true},
+      {"sqlite:a..b.db", true},
+      {"sqlite:../x.db", false},
+      {"sqlite:/abs.db", false},
+      {"sqlite:a/b.db", false},
+      {"sqlite:", false},
+      {"sqlite:..", false},
+      {"sqlite:.", false},
+      {"sqlite:a\\b.db", false},
+      {"x.db", false},
+      {"file:x.db", false},
+      {"", false},
+  };
+  for (const auto &c : cases) {
+    auto r = call("load", {{"url", c.url}});
+    EXPECT_EQ(r.ok, c.accepted) << c.url << ": " << r.text;
+    if (c.accepted) {
+      EXPECT_EQ(r.json, c.url);
+      EXPECT_TRUE(std::filesystem::exists(data / c.url.substr(7))) << c.url;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "x.db"));
+  EXPECT_FALSE(std::filesystem::exists("/abs.db"));
+  EXPECT_EQ(error("load", json::object()), "HostDatabase.load: argument url must be a string");
+}
+
+TEST_F(DatabaseServiceTest, LoadingTwiceKeepsTheSameConnection) {
+  ok("load", {{"url", "sqlite:t.db"}});
+  // A temporary table lives only on its own connection: still visible after a second load.
+  exec("CREATE TEMP TABLE scratch(x)");
+  EXPECT_EQ(ok("load", {{"url", "sqlite:t.db"}}), "sqlite:t.db");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM scratch"), json::parse(R"([{"n":0}])"));
+}
+
+TEST_F(DatabaseServiceTest, ExecuteRunsEveryStatementAndBindsValuesInOrder) {
+  ok("load", {{"url", "sqlite:t.db"}});
+  // Pragmas the page applies at open must all be accepted (some of them yield a row).
+  for (const char *pragma :
+       {"PRAGMA journal_mode=WAL", "PRAGMA busy_timeout=30000", "PRAGMA synchronous=NORMAL",
+        "PRAGMA cache_size=-64000", "PRAGMA temp_store=MEMORY", "PRAGMA mmap_size=268435456"}) {
+    exec(pragma);
+  }
+  EXPECT_EQ(select("PRAGMA journal_mode")[0]["journal_mode"], "wal");
+  EXPECT_EQ(exec("CREATE TABLE t(id INTEGER PRIMARY KEY, a, b);\n"
+                 "INSERT INTO t(a, b) VALUES (?, ?);  -- first pair\n"
+                 "CREATE INDEX t_a ON t(a);\n"
+                 "INSERT INTO t(a, b) VALUES (?2, ?1);",
+                 {"x", 1, "y", 2}),
+            json::parse("[2, 2]"));
+  EXPECT_EQ(select("SELECT a, b FROM t ORDER BY id"),
+            json::parse(R"([{"a":"x","b":1},{"a":2,"b":"y"}])"));
+  EXPECT_EQ(exec("UPDATE t SET b = 0"), json::parse("[2, 2]"));
+  // Statements that change nothing add nothing, even after a change.
+  EXPECT_EQ(exec("UPDATE t SET b = 1; SELECT 1; CREATE TABLE u(x)"), json::parse("[2, 2]"));
+
+  struct Case {
+    const char *sql;
+    json values;
+    const char *message;
+  };
+  const Case mismatches[] = {
+      {"INSERT INTO t(a) VALUES (?)", json::array(), "a statement needs 1 values but 0 are left"},
+      {"INSERT INTO t(a) VALUES (?)", {1, 2}, "1 values left over after the last statement"},
+      {"SELECT 1; SELECT ?", json::array(), "a statement needs 1 values but 0 are left"},
+      {"SELECT 1", json::object(), "values must be a list"},
+      {"SELECT ?", json::array({json::object()}), "value 1 has an unsupported type (object)"},
+      {"SELECT ?", json::array({json::array({1, 256})}),
+       "value 1 is a list that is not a byte array"},
+  };
+  for (const auto &m : mismatches) {
+    EXPECT_EQ(error("execute", {{"db", "sqlite:t.db"}, {"query", m.sql}, {"values", m.values}}),
+              m.message)
+        << m.sql;
+  }
+  // Nothing of a refused call ran.
+  EXPECT_EQ(select("SELECT count(*) AS n FROM t"), json::parse(R"([{"n":2}])"));
+}
+
+TEST_F(DatabaseServiceTest, ValuesMapBothWays) {
+  ok("load", {{"url", "sqlite:t.db"}});
+  exec("CREATE TABLE v(id INTEGER PRIMARY KEY, x)");
+  struct Case {
+    json in;
+    const char *stored_type;
+    json out;
+  };
+  const Case cases[] = {
+      {"text ✓", "text", "text ✓"},
+      {"", "text", ""},
+      {42, "integer", 42},
+      {-9007199254740991LL, "integer", -9007199254740991LL},
+      {1.5, "real", 1.5},
+      {nullptr, "null", nullptr},
+      {true, "integer", 1},
+      {false, "integer", 0},
+      {json::array({0, 1, 254, 255}), "blob", json::array({0, 1, 254, 255})},
+      {json::array(), "blob", json::array()},
+  };
+  for (const auto &c : cases) {
+    const auto r = exec("INSERT INTO v(x) VALUES (?)", json::array({c.in}));
+    const auto rows = select("SELECT x, typeof(x) AS t FROM v WHERE id = ?", {r[1]});
+    ASSERT_EQ(rows.size(), 1u) << c.in.dump();
+    EXPECT_EQ(rows[0]["t"], c.stored_type) << c.in.dump();
+    EXPECT_EQ(rows[0]["x"], c.out) << c.in.dump();
+    EXPECT_EQ(rows[0]["x"].type(), c.out.type()) << c.in.dump();
+  }
+}
+
+TEST_F(DatabaseServiceTest, FailuresCarrySqliteOwnText) {
+  ok("load", {{"url", "sqlite:t.db"}});
+  exec("CREATE TABLE p(id TEXT PRIMARY KEY);"
+       "CREATE TABLE c(id TEXT PRIMARY KEY, p_id TEXT REFERENCES p(id));"
+       "INSERT INTO p VALUES ('a')");
+  struct Case {
+    const char *sql;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"SELECT * FROM x", "no such table: x"},
+      {"INSERT INTO p VALUES ('a')", "UNIQUE constraint failed: p.id"},
+      {"INSERT INTO c VALUES ('1', 'missing')", "FOREIGN KEY constraint failed"},
+      {"SELEC 1", "near \"SELEC\": syntax error"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(error("execute", {{"db", "sqlite:t.db"}, {"query", c.sql}}), c.message);
+  }
+  EXPECT_EQ(error("select", {{"db", "sqlite:nope.db"}, {"query", "SELECT 1"}}),
+            "database sqlite:nope.db is not loaded");
+  // JSON functions are built in (the page indexes JSON fields with them).
+  EXPECT_EQ(select("SELECT json_extract('{\"a\":{\"b\":7}}', '$.a.b') AS v"),
+            json::parse(R"([{"v":7}])"));
+}
+
+TEST_F(DatabaseServiceTest, BusyDatabaseReportsDatabaseIsLocked) {
+  ok("load", {{"url", "sqlite:t.db"}});
+  exec("CREATE TABLE t(x)");
+  sqlite3 *other = nullptr;
+  ASSERT_EQ(sqlite3_open((data / "t.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(error("execute", {{"db", "sqlite:t.db"}, {"query", "INSERT INTO t VALUES (1)"}}),
+            "database is locked");
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(exec("INSERT INTO t VALUES (1)"), json::parse("[1, 1]"));
+}
+
+TEST_F(DatabaseServiceTest, CallsRunInArrivalOrder) {
+  ok("load", {{"url", "sqlite:t.db"}});
+  exec("CREATE TABLE log(seq INTEGER)");
+  // Fire many calls without waiting; replies come from the database thread.
+  constexpr int kCalls = 300;
+  std::mutex mutex;
+  std::vector<std::int64_t> insert_ids;
+  std::atomic<int> replies{0};
+  for (int i = 0; i < kCalls; ++i) {
+    auto call = testing::make_call(
+        "HostDatabase", i % 3 == 2 ? "select" : "execute",
+        {{"db", "sqlite:t.db"},
+         {"query", i % 3 == 2 ? "SELECT count(*) AS n FROM log" : "INSERT INTO log VALUES (?)"},
+         {"values", i % 3 == 2 ? json::array() : json::array({i})}});
+    service.call(std::move(call), [&, i](HostReply r) {
+      std::lock_guard lock(mutex);
+      EXPECT_TRUE(r.ok) << r.text;
+      if (i % 3 == 2) {
+        // Every call before this one has landed: two inserts per three calls.
+        EXPECT_EQ(r.json[0]["n"], (i + 1) / 3 * 2) << i;
+      } else {
+        insert_ids.push_back(r.json[1].get<std::int64_t>());
+      }
+      ++replies;
+    });
+  }
+  while (replies < kCalls) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::vector<std::int64_t> expected(insert_ids.size());
+  for (std::size_t k = 0; k < expected.size(); ++k) {
+    expected[k] = static_cast<std::int64_t>(k + 1);
+  }
+  EXPECT_EQ(insert_ids, expected);
+  const auto rows = select("SELECT seq FROM log ORDER BY rowid");
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    EXPECT_LT(rows[k - 1]["seq"], rows[k]["seq"]);
+  }
+}
+
+TEST_F(DatabaseServiceTest, CloseThenReuse) {
+  ok("load", {{"url", "sqlite:t.db"}});
+  ok("load", {{"url", "sqlite:u.db"}});
+  exec("CREATE TABLE k(x); INSERT INTO k VALUES ('kept')");
+  EXPECT_EQ(ok("close", {{"db", "sqlite:t.db"}}), nullptr);
+  EXPECT_EQ(error("select", {{"db", "sqlite:t.db"}, {"query", "SELECT 1"}}),
+            "database sqlite:t.db is not loaded");
+  EXPECT_EQ(error("close", {{"db", "sqlite:t.db"}}), "database sqlite:t.db is not loaded");
+  ok("load", {{"url", "sqlite:t.db"}});
+  EXPECT_EQ(select("SELECT x FROM k"), json::parse(R"([{"x":"kept"}])"));
+  // Closing without a key closes every open database.
+  EXPECT_EQ(ok("close", json::object()), nullptr);
+  EXPECT_FALSE(call("select", {{"db", "sqlite:u.db"}, {"query", "SELECT 1"}}).ok);
+  EXPECT_FALSE(call("select", {{"db", "sqlite:t.db"}, {"query", "SELECT 1"}}).ok);
+  EXPECT_EQ(error("vacuum", json::object()), "unknown operation HostDatabase.vacuum");
+}
+
+} // namespace
+} // namespace quelvar::host

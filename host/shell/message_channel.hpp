@@ -1,0 +1,32 @@
+#pragma once
+// The fallback transport: window.webkit.messageHandlers.quelvarHost.postMessage(call)
+// answers a Promise with the same reply the scheme endpoint gives. The call carries the
+// invoke key like any other. Main thread only.
+
+#include <webkit2/webkit2.h>
+
+#include "host/bridge/host_dispatcher.hpp"
+
+namespace quelvar::shell {
+
+class MessageChannel {
+public:
+  static constexpr const char *kHandlerName = "quelvarHost";
+
+  explicit MessageChannel(host::HostDispatcher &dispatcher) noexcept : dispatcher_(dispatcher) {}
+  MessageChannel(const MessageChannel &) = delete;
+  MessageChannel &operator=(const MessageChannel &) = delete;
+
+  /// Registers the handler on `manager`; `view` supplies the caller's origin. This
+  /// object must outlive both.
+  void install(WebKitUserContentManager *manager, WebKitWebView *view);
+
+private:
+  static gboolean on_message(WebKitUserContentManager *manager, JSCValue *value,
+                             WebKitScriptMessageReply *reply, gpointer self) noexcept;
+
+  host::HostDispatcher &dispatcher_;
+  WebKitWebView *view_ = nullptr; ///< not owned
+};
+
+} // namespace quelvar::shell

@@ -1,0 +1,35 @@
+#pragma once
+// Answers every request of the web view for app://localhost/: page files from the
+// embedded store, and host calls at app://localhost/__host/<Service>.<operation>.
+// Main thread only; service answers arriving on other threads are marshalled back.
+
+#include <webkit2/webkit2.h>
+
+#include "host/bridge/host_dispatcher.hpp"
+#include "host/store/embedded_store.hpp"
+
+namespace quelvar::shell {
+
+class SchemeHandler {
+public:
+  static constexpr const char *kScheme = "app";
+
+  /// `store` lives for the whole process; `dispatcher` outlives the web context.
+  SchemeHandler(const store::EmbeddedStore &store, host::HostDispatcher &dispatcher) noexcept
+      : store_(store), dispatcher_(dispatcher) {}
+  SchemeHandler(const SchemeHandler &) = delete;
+  SchemeHandler &operator=(const SchemeHandler &) = delete;
+
+  /// Registers the scheme on `context`; this object must outlive it.
+  void install(WebKitWebContext *context);
+
+private:
+  static void on_request(WebKitURISchemeRequest *request, gpointer self) noexcept;
+  void serve_file(WebKitURISchemeRequest *request, const char *path);
+  void serve_call(WebKitURISchemeRequest *request, const char *path);
+
+  const store::EmbeddedStore &store_;
+  host::HostDispatcher &dispatcher_;
+};
+
+} // namespace quelvar::shell

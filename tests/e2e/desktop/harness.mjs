@@ -1,0 +1,173 @@
+// Helpers for driving the real desktop program through WebKitWebDriver.
+//
+// One WebKitWebDriver per test file (node:test runs files in separate processes), one
+// program session at a time, a fresh data folder per session.
+import { spawn } from "node:child_process";
+import { createServer } from "node:net";
+import { mkdtempSync, readFileSync, writeFileSync, existsSync, mkdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import webdriver from "selenium-webdriver";
+import Database from "better-sqlite3";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repo = path.resolve(here, "../../..");
+export const hostBin =
+  process.env.QUELVAR_HOST_BIN || path.join(repo, "build/src/main/quelvarsuite");
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForStatus(url, deadlineMs) {
+  const end = Date.now() + deadlineMs;
+  for (;;) {
+    try {
+      const r = await fetch(url + "/status");
+      if (r.ok) return;
+    } catch {
+      // not listening yet
+    }
+    if (Date.now() > end) throw new Error("WebKitWebDriver did not start at " + url);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+/**
+ * Starts WebKitWebDriver; returns { url, openLog, stop() }. The program inherits the
+ * driver's environment: system opener calls are recorded in `openLog` instead of
+ * launching anything.
+ */
+export async function startDriver() {
+  const port = await freePort();
+  const openLog = path.join(mkdtempSync(path.join(tmpdir(), "qvs-driver-")), "opened.log");
+  const proc = spawn("WebKitWebDriver", [`--port=${port}`], {
+    stdio: ["ignore", "ignore", "pipe"],
+    env: { ...process.env, QUELVAR_TEST_OPEN_LOG: openLog },
+  });
+  let stderr = "";
+  proc.stderr.on("data", (d) => (stderr += d));
+  const url = `http://127.0.0.1:${port}`;
+  await waitForStatus(url, 10000);
+  return {
+    url,
+    openLog,
+    opened: () => (existsSync(openLog) ? readFileSync(openLog, "utf8").split("\n").filter(Boolean) : []),
+    stderr: () => stderr,
+    stop: () =>
+      new Promise((resolve) => {
+        if (proc.exitCode !== null) return resolve();
+        proc.once("exit", () => resolve());
+        proc.kill("SIGTERM");
+      }),
+  };
+}
+
+/** A fresh folder for one program session: data, downloads and test-hook files. */
+export function freshDirs() {
+  const root = mkdtempSync(path.join(tmpdir(), "qvs-e2e-"));
+  const dirs = {
+    root,
+    data: path.join(root, "data"),
+    downloads: path.join(root, "downloads"),
+    answers: path.join(root, "dialog-answers.json"),
+    relaunchLog: path.join(root, "relaunch.log"),
+    keyDigest: path.join(root, "key-digest.json"),
+  };
+  mkdirSync(dirs.downloads, { recursive: true });
+  return dirs;
+}
+
+/**
+ * Starts the program under `driver` and waits for the start page. `dialogAnswers` is the
+ * queue of scripted answers (save: path or null; confirm: true/false), or a function of
+ * the session's folders that returns it. Pass an earlier session's `dirs` to restart the
+ * program on the same data.
+ */
+export async function startApp(driver, { dialogAnswers = [], dirs = freshDirs() } = {}) {
+  const answers = typeof dialogAnswers === "function" ? dialogAnswers(dirs) : dialogAnswers;
+  writeFileSync(dirs.answers, JSON.stringify(answers));
+  const args = [
+    "--automation",
+    "--data-dir", dirs.data,
+    "--download-dir", dirs.downloads,
+    "--test-dialog-answers", dirs.answers,
+    "--test-relaunch-log", dirs.relaunchLog,
+    "--test-key-digest", dirs.keyDigest,
+  ];
+  const caps = new webdriver.Capabilities();
+  // Must equal the application name the program reports to the automation session.
+  caps.setBrowserName("Quelvar Suite");
+  caps.set("webkitgtk:browserOptions", { binary: hostBin, args });
+  const session = await new webdriver.Builder().usingServer(driver.url).withCapabilities(caps).build();
+  await session.manage().setTimeouts({ script: 15000, pageLoad: 15000 });
+  const app = {
+    session,
+    dirs,
+    /** Runs `body` (an async function's source, with `bridge` in scope) in the page. */
+    async page(body, ...args) {
+      const result = await session.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         const bridge = window.__hostBridge;
+         const args = Array.prototype.slice.call(arguments, 0, arguments.length - 1);
+         (async (...args) => { ${body} })(...args).then(
+           (value) => done({ ok: true, value }),
+           (error) => done({ ok: false, error: error instanceof Error ? error.message : error }));`,
+        ...args,
+      );
+      return result;
+    },
+    /** One host call through the real bridge: { ok, value } or { ok: false, error }. */
+    call(command, args) {
+      return app.page("return await bridge.invokeHost(args[0], args[1]);", command, args);
+    },
+    dialogsShown() {
+      const file = dirs.answers + ".shown";
+      if (!existsSync(file)) return [];
+      return readFileSync(file, "utf8").trim().split("\n").filter(Boolean).map((l) => JSON.parse(l));
+    },
+    sqlite(file) {
+      return new Database(path.join(dirs.data, file), { readonly: true, fileMustExist: true });
+    },
+    async screenshot(file) {
+      const png = await session.takeScreenshot();
+      writeFileSync(file, Buffer.from(png, "base64"));
+    },
+    async stop() {
+      await session.quit();
+    },
+  };
+  return app;
+}
+
+/** Runs `fn(app)` with a fresh program session, always ending the session. */
+export async function withApp(driver, options, fn) {
+  const app = await startApp(driver, options);
+  try {
+    return await fn(app);
+  } finally {
+    await app.stop();
+  }
+}
+
+/** The WebDriver client, for scripts outside this folder. */
+export { webdriver };
+
+/** Polls `probe` until it returns a truthy value or `ms` pass; returns its last value. */
+export async function waitFor(probe, ms = 5000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await probe();
+    if (value || Date.now() > end) return value;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Desktop end-to-end suite: the real program under Xvfb, driven through WebKitWebDriver.
+# Usage: tests/e2e/desktop/run.sh [test files...]   (QUELVAR_HOST_BIN overrides the program)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(cd "$here/../../.." && pwd)"
+export QUELVAR_HOST_BIN="${QUELVAR_HOST_BIN:-$repo/build/src/main/quelvarsuite}"
+if [ ! -x "$QUELVAR_HOST_BIN" ]; then
+  echo "[desktop-e2e] program not built: $QUELVAR_HOST_BIN" >&2
+  exit 1
+fi
+# A display and a session bus of our own when the caller has none.
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+fi
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  exec dbus-run-session -- "$0" "$@"
+fi
+# A notification server on that bus, when one is installed (dunst).
+daemon_pid=""
+if command -v dunst >/dev/null 2>&1; then
+  dunst >/dev/null 2>&1 &
+  daemon_pid=$!
+fi
+cleanup() { if [ -n "$daemon_pid" ]; then kill "$daemon_pid" 2>/dev/null || true; fi; }
+trap cleanup EXIT
+export NO_AT_BRIDGE=1  # no accessibility bus in a headless run
+cd "$here"
+if [ "$#" -eq 0 ]; then
+  set -- ./*.test.mjs
+fi
+node --test --test-concurrency=2 --test-reporter=spec "$@"

@@ -1,0 +1,11 @@
+/** The page's one update flow, wired to the host's updater and process services. */
+import { HostProcess, HostUpdater, isDesktopHost } from "../../data/host";
+import { createUpdateFlow } from "./updateFlow";
+
+export const updateFlow = createUpdateFlow({
+  isDesktop: isDesktopHost,
+  check: HostUpdater.check,
+  relaunch: HostProcess.relaunch,
+  log: (message, detail) => console.error(message, detail),
+  setTimer: (fn, ms) => setTimeout(fn, ms),
+});
