@@ -18,7 +18,15 @@ suite() {
 bash scripts/backend.sh start || { echo "[test] local backend failed to start"; exit 1; }
 trap 'bash scripts/backend.sh stop' EXIT
 
+# Connection details of the started backend, for the suites that talk to it.
+env_file="${QUELVAR_VAR:-$here/var}/backend.env"
+env_get() { sed -n "s/^$1=//p" "$env_file" | tail -1; }
+export QUELVAR_BACKEND_URL="http://127.0.0.1:$(env_get QUELVAR_GATEWAY_PORT)"
+export QUELVAR_ANON_KEY="$(env_get ANON_KEY)"
+
 suite ctest ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 300
+suite sql backend/tests/sql/run.sh "$(env_get ADMIN_DB_URL)"
+suite contract tests/contract/run.sh
 suite vitest bash -c "cd web && npx vitest run"
 if [ -x tests/e2e/browser/run.sh ]; then suite browser-e2e tests/e2e/browser/run.sh; fi
 if [ -x tests/e2e/desktop/run.sh ]; then suite desktop-e2e tests/e2e/desktop/run.sh; fi

@@ -1,0 +1,270 @@
+// The application shell in Chromium: the shipped front end served as a web host would,
+// with path routing. Routes, redirects, the error page, theme, the tasks toggle, window
+// guards, confirmations, saved files and rich text.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import JSZip from "jszip";
+import { launch, serve } from "./harness.mjs";
+import { buildFrontEnd, bundleShellProbe } from "./shell-build.mjs";
+
+let dist;
+let server;
+let browser;
+let page;
+let probe;
+
+// Records whether the database start screen was ever shown (it must not be in a browser).
+const WATCH_START_SCREEN = () => {
+  window.__sawStartScreen = false;
+  new MutationObserver(() => {
+    if (document.body?.textContent?.includes("Initializing database...")) window.__sawStartScreen = true;
+  }).observe(document, { childList: true, subtree: true, characterData: true });
+};
+
+before(async () => {
+  [dist, probe] = await Promise.all([buildFrontEnd(), bundleShellProbe()]);
+  server = await serve(dist);
+  browser = await launch();
+  page = await browser.newPage();
+  await page.addInitScript(WATCH_START_SCREEN);
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function open(route) {
+  await page.goto(server.url + route);
+  await page.waitForSelector("[data-testid=page-placeholder], h1");
+}
+
+const shown = () =>
+  page.evaluate(() => ({
+    page: document.querySelector("[data-testid=page-placeholder]")?.getAttribute("data-page") ?? document.querySelector("h1")?.textContent,
+    inLayout: document.querySelector("[data-testid=layout]") !== null,
+    path: location.pathname + location.search,
+    sawStartScreen: window.__sawStartScreen,
+  }));
+
+describe("routes", () => {
+  it("renders every public route without the layout and layout routes inside it", async () => {
+    const cases = [
+      ["/landing", "Landing", false],
+      ["/oauth-callback", "OAuthCallback", false],
+      ["/reset-password", "ResetPassword", false],
+      ["/advance-form?token=x", "AdvanceForm", false],
+      ["/venues", "PublicVenues", false],
+      ["/venues/submit", "PublicVenueSubmit", false],
+      ["/venues/verify", "PublicVenueVerify", false],
+      ["/venues/42", "PublicVenueDetail", false],
+      ["/venues/42/suggest-edit", "PublicVenueSubmit (edit)", false],
+      ["/", "Index", true],
+      ["/index", "Index", true],
+      ["/tour-budget?tour_id=7", "TourBudget", true],
+      ["/quelvar-tour?tourId=1", "QuelvarTour", true],
+      ["/on-the-road-dashboard", "OnTheRoadDashboard", true],
+      ["/rider-detail", "RiderDetail", true],
+      ["/privacy", "Privacy Policy", true],
+      ["/terms", "Terms of Service", true],
+    ];
+    for (const [route, name, inLayout] of cases) {
+      await open(route);
+      assert.deepEqual(await shown(), { page: name, inLayout, path: route, sawStartScreen: false }, route);
+    }
+  });
+
+  it("redirects unknown paths home and /organisations to artist management, replacing history", async () => {
+    for (const [route, name, landed] of [
+      ["/no/such/page?x=1", "Index", "/"],
+      ["/organisations", "ArtistManagement", "/artist-management"],
+    ]) {
+      await open("/tours");
+      await page.goto(server.url + route);
+      await page.waitForFunction((p) => location.pathname === p, landed);
+      await page.waitForSelector(`[data-page="${name}"]`);
+      await page.goBack();
+      await page.waitForFunction(() => location.pathname === "/tours");
+    }
+  });
+
+  it("shows the legal headings in order and leads back to the landing page", async () => {
+    await open("/terms");
+    const headings = await page.$$eval("h2", (hs) => hs.map((h) => h.textContent));
+    assert.equal(headings.length, 15);
+    assert.equal(headings[0], "1. Description of Service");
+    assert.equal(headings[14], "15. Contact Information");
+    assert.ok(await page.getByText("Last updated: December 30, 2024").isVisible());
+    await page.getByText("Back to Home").click();
+    await page.waitForSelector('[data-page="Landing"]');
+  });
+
+  it("catches a page whose code cannot be fetched with the error page", async () => {
+    await page.route(/\/assets\/Tours-[^/]+\.js$/, (r) => r.abort());
+    try {
+      await page.goto(server.url + "/tours");
+      await page.getByText("Something went wrong").waitFor();
+      assert.ok(await page.getByText("the app hit an unexpected problem.").isVisible());
+      await page.getByRole("button", { name: "Show details" }).click();
+      const details = await page.getByTestId("error-details").textContent();
+      assert.match(details, /Tours|dynamically imported|Failed to fetch/i);
+      await page.getByRole("button", { name: "Hide details" }).click();
+      assert.equal(await page.getByTestId("error-details").count(), 0);
+    } finally {
+      await page.unroute(/\/assets\/Tours-[^/]+\.js$/);
+    }
+  });
+});
+
+describe("layout", () => {
+  const SIGNED_IN = (profileLight) => {
+    const user = { id: "u1", email: "crew@example.org", full_name: "Crew Member", role: "user", light_mode: profileLight };
+    sessionStorage.setItem("user_cache", JSON.stringify({ data: { user, isAdmin: false, isTeamOwner: false }, timestamp: Date.now() }));
+    sessionStorage.setItem("last_message_check", String(Date.now()));
+    sessionStorage.setItem("unread_count", "0");
+  };
+  const theme = () =>
+    page.evaluate(() => ({ light: document.documentElement.classList.contains("light-mode"), stored: localStorage.getItem("light_mode") }));
+
+  it("starts from the profile's mode, then the stored choice wins; switching twice restores it", async () => {
+    await open("/landing");
+    await page.evaluate(SIGNED_IN, true);
+    await page.evaluate(() => localStorage.removeItem("light_mode"));
+    await open("/tours");
+    await page.waitForFunction(() => document.documentElement.classList.contains("light-mode"));
+    assert.deepEqual(await theme(), { light: true, stored: null });
+    assert.equal(await page.locator('a[title="Support"], a[title="Unread Messages"]').count(), 0, "no unread badge at 0");
+    const events = page.evaluate(
+      () => new Promise((resolve) => {
+        const seen = [];
+        window.addEventListener("themeChange", (e) => seen.push(e.detail.lightMode) === 2 && resolve(seen));
+      }),
+    );
+    await page.getByTitle("Switch to Dark Mode").click();
+    assert.deepEqual(await theme(), { light: false, stored: "false" });
+    await page.getByTitle("Switch to Light Mode").click();
+    assert.deepEqual(await theme(), { light: true, stored: "true" });
+    assert.deepEqual(await events, [false, true]);
+    await page.getByTitle("Switch to Dark Mode").click();
+    await page.reload();
+    await page.waitForSelector("[data-testid=app-header]");
+    await page.waitForTimeout(200);
+    assert.deepEqual(await theme(), { light: false, stored: "false" }, "stored choice beats the profile");
+  });
+
+  it("toggles the tasks panel with Ctrl+J and shows the user menu", async () => {
+    await open("/tours");
+    await page.waitForSelector("[data-testid=app-header]");
+    for (const expected of [1, 0, 1]) {
+      await page.keyboard.press("Control+j");
+      assert.equal(await page.getByTestId("tasks-panel").count(), expected);
+    }
+    await page.keyboard.press("Control+j");
+    await page.getByLabel("User menu").click();
+    assert.ok(await page.getByText("Role: user").isVisible());
+    await page.getByRole("menuitem", { name: "Privacy Policy" }).click();
+    await page.waitForFunction(() => location.pathname === "/privacy");
+  });
+
+  it("keeps the browser's context menu and stops dropped files from navigating", async () => {
+    await open("/");
+    const prevented = await page.evaluate(() =>
+      ["contextmenu", "dragover", "drop"].map((type) => {
+        const e = new Event(type, { cancelable: true, bubbles: true });
+        document.body.dispatchEvent(e);
+        return [type, e.defaultPrevented];
+      }),
+    );
+    assert.deepEqual(prevented, [["contextmenu", false], ["dragover", true], ["drop", true]]);
+  });
+});
+
+describe("shell helpers in the page", () => {
+  before(async () => {
+    await open("/");
+    await page.addScriptTag({ content: probe });
+    await page.waitForFunction(() => window.__shellProbe);
+  });
+
+  it("settles an in-page confirmation on Escape and a replaced one with false", async () => {
+    const first = await page.evaluate(() => window.__shellProbe.startConfirm("Remove the hotel?"));
+    await page.getByTestId("confirm-dialog").waitFor();
+    const second = await page.evaluate(() => window.__shellProbe.startConfirm({ message: "Really?" }));
+    await page.getByText("Really?").waitFor();
+    await page.keyboard.press("Escape");
+    await page.waitForFunction((id) => window.__shellProbe.confirmState(id).settled, second);
+    const states = await page.evaluate(([a, b]) => [window.__shellProbe.confirmState(a), window.__shellProbe.confirmState(b)], [first, second]);
+    assert.deepEqual(states, [{ settled: true, value: false }, { settled: true, value: false }]);
+  });
+
+  it("downloads what each save helper was given under the cleaned name", async () => {
+    const pdfBytes = [...Buffer.from("%PDF-1.4 test")];
+    const cases = [
+      ["saveCsv", ["name,fee\nÉté,1\n", "Fees: 2025/26.csv"], "Fees: 2025/26.csv", Buffer.from("name,fee\nÉté,1\n")],
+      ["saveExcel", [[80, 75, 3, 4], "Budget.xlsx"], "Budget.xlsx", Buffer.from([80, 75, 3, 4])],
+      ["savePdf", [pdfBytes, "Day sheet.pdf"], "Day sheet.pdf", Buffer.from(pdfBytes)],
+      ["saveBlobToFile", [[1, 2, 3], 'a/b:c*"d.bin'], "a-b-c--d.bin", Buffer.from([1, 2, 3])],
+      ["downloadFile", ["/favicon.svg"], "favicon.svg", readFileSync(path.join(dist, "favicon.svg"))],
+    ];
+    for (const [fn, args, name, bytes] of cases) {
+      const [download, result] = await Promise.all([
+        page.waitForEvent("download"),
+        page.evaluate(([f, a]) => window.__shellProbe[f](...a), [fn, args]),
+      ]);
+      // The browser itself turns "/" and ":" into "_" in the suggested name; compare ours
+      // where the browser keeps it.
+      assert.equal(download.suggestedFilename().replace(/[_]/g, "-"), name.replace(/[/:]/g, "-"), fn);
+      assert.deepEqual(readFileSync(await download.path()), bytes, fn);
+      assert.ok(result === undefined || result === true, fn);
+    }
+    assert.equal(await page.evaluate(() => window.__shellProbe.downloadFile("")), false);
+    assert.equal(await page.evaluate(() => window.__shellProbe.downloadFile("http://127.0.0.1:1/x.bin")), false);
+  });
+
+  it("zips fetched files under unique names and skips the ones that fail", async () => {
+    const items = [
+      { url: "/logo.png", name: "receipt.pdf" },
+      { url: "/favicon.svg", name: "receipt.pdf" },
+      { url: "http://127.0.0.1:1/unreachable", name: "gone.pdf" },
+      { url: "/pwa-192x192.png", name: "../../x.png" },
+    ];
+    const [download, ok] = await Promise.all([
+      page.waitForEvent("download"),
+      page.evaluate((i) => window.__shellProbe.downloadFilesAsZip(i, "Receipts.zip"), items),
+    ]);
+    assert.equal(ok, true);
+    assert.equal(download.suggestedFilename(), "Receipts.zip");
+    const zip = await JSZip.loadAsync(readFileSync(await download.path()));
+    assert.deepEqual(Object.keys(zip.files).sort(), ["..-..-x.png", "receipt (2).pdf", "receipt.pdf"]);
+    assert.deepEqual(await zip.file("receipt (2).pdf").async("nodebuffer"), readFileSync(path.join(dist, "favicon.svg")));
+    assert.equal(await page.evaluate(() => window.__shellProbe.downloadFilesAsZip([])), false);
+  });
+
+  it("previews every page of a PDF and downloads it from the preview", async () => {
+    await page.evaluate(() => window.__shellProbe.openPdfPreview(3, "Day sheet.pdf"));
+    await page.getByText("Preview & export").waitFor();
+    await page.waitForFunction(() => document.querySelectorAll("[data-testid=pdf-pages] canvas").length === 3, null, { timeout: 15000 });
+    await page.waitForFunction(() => !document.body.textContent.includes("Rendering…"));
+    const sizes = await page.$$eval("[data-testid=pdf-pages] canvas", (cs) => cs.map((c) => [c.width > 0, c.height > c.width]));
+    assert.deepEqual(sizes, [[true, true], [true, true], [true, true]]);
+    const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: "Download" }).click()]);
+    assert.equal(download.suggestedFilename(), "Day sheet.pdf");
+    assert.match(readFileSync(await download.path()).subarray(0, 5).toString(), /^%PDF-/);
+    await page.getByText("Preview & export").waitFor({ state: "detached" });
+  });
+
+  it("shows rich text without ever running its script", async () => {
+    const html = await page.evaluate(() =>
+      window.__shellProbe.renderRichText(
+        '<p>Load-in www.venue.com</p><img src=x onerror="window.__ran=1"><script>window.__ran=2</script>' +
+          '<a href="javascript:window.__ran=3">x</a><svg><script>window.__ran=4</script></svg>',
+      ),
+    );
+    await page.waitForTimeout(100);
+    assert.equal(await page.evaluate(() => window.__ran), undefined);
+    assert.doesNotMatch(html, /script|onerror|javascript:|<img|<svg/i);
+    assert.match(html, /<a href="https:\/\/www\.venue\.com" target="_blank" rel="noopener noreferrer">www\.venue\.com<\/a>/);
+  });
+});

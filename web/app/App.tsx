@@ -1,0 +1,127 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { Suspense, useEffect, useState } from "react";
+import { RouterProvider } from "react-router";
+import { Toaster as QuickToaster } from "sonner";
+import {
+  initializeSQLiteIfNeeded,
+  isDesktopHost,
+  logCacheDiagnostic,
+  requestPersistentStorage,
+  restoreBootstrapIfMissing,
+} from "../data";
+import { isAndroid } from "../data";
+import { probeReachability } from "../sync";
+import { ConfirmProvider } from "./confirm/ConfirmProvider";
+import { tourArtist } from "./layout/layoutServices";
+import { hierarchyBack } from "./routing/hierarchyBack";
+import { createAppRouter, type AppRouter } from "./routing/router";
+import { startPhoneLifecycle } from "./startup/phoneLifecycle";
+import { waitForDatabase } from "./startup/waitForDatabase";
+import { Toaster } from "./ui/Toaster";
+
+/** The page's one query cache: local-first reads, one retry, kept for a day. */
+export const queryClient = new QueryClient({
+  defaultOptions: {
+    queries: {
+      refetchOnWindowFocus: false,
+      retry: 1,
+      networkMode: "offlineFirst",
+      gcTime: 86_400_000,
+    },
+  },
+});
+
+function StartScreen() {
+  return (
+    <div data-testid="start-screen" className="flex min-h-screen flex-col items-center justify-center gap-4 bg-[#0a0a0f] text-slate-200">
+      <div className="h-10 w-10 animate-spin rounded-full border-4 border-orange-500 border-t-transparent" />
+      <p>Initializing database...</p>
+    </div>
+  );
+}
+
+export function LoadingScreen() {
+  return (
+    <div className="flex min-h-[50vh] items-center justify-center text-slate-400">
+      <p>Loading...</p>
+    </div>
+  );
+}
+
+const preventDefault = (e: Event) => e.preventDefault();
+
+export default function App() {
+  const [router] = useState<AppRouter>(() => createAppRouter());
+  const [ready, setReady] = useState(() => !isDesktopHost());
+  const [dbError, setDbError] = useState<string | null>(null);
+
+  useEffect(() => hierarchyBack(router, tourArtist), [router]);
+
+  useEffect(
+    () =>
+      startPhoneLifecycle({
+        navigate: (route) => void router.navigate(route),
+        invalidateAll: () => void queryClient.invalidateQueries(),
+        recheckReachability: () => void probeReachability({ force: true }).catch(() => {}),
+      }),
+    [router],
+  );
+
+  useEffect(() => {
+    void probeReachability({ force: true }).catch(() => {});
+    // A file dropped outside a drop zone must never navigate the window to the file.
+    window.addEventListener("dragover", preventDefault);
+    window.addEventListener("drop", preventDefault);
+    void Promise.resolve().then(requestPersistentStorage).catch(() => {});
+    void Promise.resolve().then(logCacheDiagnostic).catch(() => {});
+
+    let wait: ReturnType<typeof waitForDatabase> | null = null;
+    let alive = true;
+    if (isDesktopHost()) {
+      wait = waitForDatabase(initializeSQLiteIfNeeded);
+      void wait.done.then((error) => {
+        if (!alive) return;
+        setDbError(error);
+        setReady(true);
+      });
+    }
+
+    void restoreBootstrapIfMissing()
+      .then((outcome) => {
+        if (outcome.restored) {
+          console.log("[App] Restored bootstrap from Preferences:", outcome.restoredCounts);
+          void queryClient.invalidateQueries();
+        } else if (outcome.reason === "error") {
+          console.warn("[App] Bootstrap restore failed:", outcome.error);
+        }
+      })
+      .catch((e: unknown) => console.warn("[App] Bootstrap restore failed:", e instanceof Error ? e.message : e));
+
+    return () => {
+      alive = false;
+      wait?.cancel();
+      window.removeEventListener("dragover", preventDefault);
+      window.removeEventListener("drop", preventDefault);
+    };
+  }, []);
+
+  useEffect(() => {
+    if (ready && dbError) console.warn("[App] Database initialization warning:", dbError);
+  }, [ready, dbError]);
+
+  if (!ready) return <StartScreen />;
+
+  return (
+    <div style={isAndroid() ? { paddingTop: 16 } : undefined}>
+      <QueryClientProvider client={queryClient}>
+        <ConfirmProvider>
+          <Suspense fallback={<LoadingScreen />}>
+            <RouterProvider router={router} />
+            <Toaster />
+            <QuickToaster position="top-center" richColors closeButton theme="system" />
+          </Suspense>
+        </ConfirmProvider>
+      </QueryClientProvider>
+    </div>
+  );
+}

@@ -1,0 +1,75 @@
+import { ListTodo, Menu, MessageCircle, Moon, Sun } from "lucide-react";
+import { Link } from "react-router";
+import { SyncQueueIndicator } from "../../sync";
+import { isSuperAdminEmail } from "../config";
+import type { LayoutUser } from "./layoutServices";
+import { UserMenu } from "./UserMenu";
+
+interface Props {
+  user: LayoutUser | null;
+  isAdmin: boolean;
+  isTeamOwner: boolean;
+  isSuperAdmin: boolean;
+  unread: number;
+  lightMode: boolean;
+  wide: boolean;
+  onToggleTheme: () => void;
+  onOpenTasks: () => void;
+  onOpenSideMenu: () => void;
+  onSignOut: () => void;
+}
+
+export function Header(p: Props) {
+  const link = p.lightMode ? "text-slate-700 hover:text-slate-900" : "text-slate-300 hover:text-white";
+  return (
+    <header
+      data-testid="app-header"
+      className={`sticky top-0 z-30 border-b backdrop-blur ${p.lightMode ? "border-slate-200 bg-white/80" : "border-slate-800 bg-slate-950/70"}`}
+    >
+      <div className="mx-auto flex h-14 max-w-7xl items-center gap-3 px-4">
+        <Link to="/" className="flex items-center gap-2 font-semibold">
+          <img src="/logo.png" alt="" className="h-7 w-7 rounded" />
+          <span className={p.lightMode ? "text-slate-900" : "text-white"}>Quelvar Suite</span>
+        </Link>
+        <nav className="ml-auto flex items-center gap-3 text-sm">
+          {p.wide && <Link className={link} to="/">Home</Link>}
+          {p.wide && (p.isAdmin || p.isTeamOwner) && <Link className={link} to="/artist-management">Artists</Link>}
+          {p.wide && isSuperAdminEmail(p.user?.email) && <Link className={link} to="/user-management">Users</Link>}
+          {p.wide && (
+            <button type="button" title="To-do list (⌘J)" className={link} onClick={p.onOpenTasks}>
+              <ListTodo className="h-5 w-5" />
+            </button>
+          )}
+          {p.wide && (
+            <button
+              type="button"
+              data-testid="theme-toggle"
+              title={p.lightMode ? "Switch to Dark Mode" : "Switch to Light Mode"}
+              className={link}
+              onClick={p.onToggleTheme}
+            >
+              {p.lightMode ? <Moon className="h-5 w-5" /> : <Sun className="h-5 w-5" />}
+            </button>
+          )}
+          {!p.wide && (
+            <button type="button" aria-label="Open menu" className={link} onClick={p.onOpenSideMenu}>
+              <Menu className="h-5 w-5" />
+            </button>
+          )}
+          <SyncQueueIndicator lightMode={p.lightMode} compact />
+          {p.unread > 0 && (
+            <Link
+              to={p.isAdmin ? "/admin-messages" : "/messages"}
+              title={p.isAdmin ? "Unread Messages" : "Support"}
+              className={`relative ${link}`}
+            >
+              <MessageCircle className="h-5 w-5" />
+              <span className="absolute -right-2 -top-2 rounded-full bg-red-600 px-1.5 text-[10px] font-bold text-white">{p.unread}</span>
+            </Link>
+          )}
+          <UserMenu user={p.user} isSuperAdmin={p.isSuperAdmin} onSignOut={p.onSignOut} />
+        </nav>
+      </div>
+    </header>
+  );
+}

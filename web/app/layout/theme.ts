@@ -1,0 +1,48 @@
+/**
+ * The application's light or dark mode. The stored choice (`light_mode`: "true" | "false")
+ * wins; without one the profile decides; without that, dark.
+ */
+export const LIGHT_MODE_KEY = "light_mode";
+export const THEME_CHANGE_EVENT = "themeChange";
+
+const PLAIN = { light: "#F5F6F8", dark: "#0a0a0f" };
+const GRADIENT = {
+  light: "linear-gradient(135deg, #f1f5f9 0%, #f8fafc 50%, #faf5ff 100%)",
+  dark: "linear-gradient(135deg, #0f172a 0%, #1e293b 50%, rgba(88, 28, 135, 0.15) 100%)",
+};
+
+export function readStoredLightMode(): boolean | null {
+  try {
+    const v = localStorage.getItem(LIGHT_MODE_KEY);
+    return v === "true" ? true : v === "false" ? false : null;
+  } catch {
+    return null;
+  }
+}
+
+export function resolveLightMode(profileLightMode: unknown): boolean {
+  return readStoredLightMode() ?? profileLightMode === true;
+}
+
+/** Root class plus body background: plain at start, the gradient after a switch. */
+export function applyLightMode(light: boolean, background: "plain" | "gradient"): void {
+  document.documentElement.classList.toggle("light-mode", light);
+  const body = document.body.style;
+  if (background === "plain") {
+    body.background = light ? PLAIN.light : PLAIN.dark;
+    body.backgroundAttachment = "";
+  } else {
+    body.background = light ? GRADIENT.light : GRADIENT.dark;
+    body.backgroundAttachment = "fixed";
+  }
+}
+
+/** Stores the mode and tells every listener; the caller saves it on the profile. */
+export function storeAndAnnounceLightMode(light: boolean): void {
+  try {
+    localStorage.setItem(LIGHT_MODE_KEY, String(light));
+  } catch {
+    // storage full or blocked: the mode still applies to this page
+  }
+  window.dispatchEvent(new CustomEvent(THEME_CHANGE_EVENT, { detail: { lightMode: light } }));
+}

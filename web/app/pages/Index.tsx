@@ -1,0 +1,5 @@
+import { PagePlaceholder } from "../routing/PagePlaceholder";
+
+export default function Index() {
+  return <PagePlaceholder name="Index" />;
+}
