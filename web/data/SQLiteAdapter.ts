@@ -121,13 +121,23 @@ export class SQLiteAdapter extends StorageAdapter {
     } else {
       log.info(`[SQLiteAdapter] Reconciling schema (version ${stored}) — ensuring all tables exist`);
     }
-    for (const statement of buildSchemaStatements()) {
-      try {
-        await this._exec(statement.trim());
-      } catch (error) {
-        const message = messageOf(error);
-        if (!message.includes("already exists")) {
-          log.warn("[SQLiteAdapter] Migration statement failed:", message);
+    const statements = buildSchemaStatements().map((statement) => statement.trim());
+    // One host call in one transaction: a fresh database otherwise pays a bridge round trip
+    // and a commit per statement, which delays the first page by seconds. Should any
+    // statement fail, the transaction is rolled back and every statement runs on its own,
+    // so one bad statement cannot keep the others from being applied.
+    try {
+      await this._exec(["BEGIN", ...statements, "COMMIT"].map((q) => q.replace(/;$/, "")).join(";\n"));
+    } catch {
+      await this._exec("ROLLBACK").catch(() => undefined);
+      for (const statement of statements) {
+        try {
+          await this._exec(statement);
+        } catch (error) {
+          const message = messageOf(error);
+          if (!message.includes("already exists")) {
+            log.warn("[SQLiteAdapter] Migration statement failed:", message);
+          }
         }
       }
     }
