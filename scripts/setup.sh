@@ -13,7 +13,7 @@ DEB_PACKAGES=(
   # local backend
   postgresql postgresql-contrib postgresql-15-pgtap libtap-parser-sourcehandler-pgtap-perl
   # tests
-  xvfb xauth webkit2gtk-driver chromium chromium-driver minisign brotli dunst openssl zlib1g-dev
+  xvfb xauth webkit2gtk-driver chromium chromium-driver minisign brotli dunst openssl curl zlib1g-dev
   dbus-x11 at-spi2-core
   # run
   nodejs npm

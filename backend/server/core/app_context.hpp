@@ -1,0 +1,28 @@
+// Shared core header: what every route handler may reach.
+#pragma once
+
+#include "config.hpp"
+#include "db_pool.hpp"
+
+#include <boost/asio/io_context.hpp>
+
+#include <functional>
+#include <memory>
+
+namespace quelvar::gateway {
+
+class Catalogue;
+
+struct AppContext {
+  boost::asio::io_context &io; // the one network thread runs it
+  const Config &config;        // immutable
+  DbPool &db;                  // login `authenticator`; use with with_request_transaction
+  DbPool &admin;               // privileged login: auth tables, catalogue, outbox
+  // The REST schema cache (tables, columns, foreign keys, functions); replaced whole on a
+  // reload, so a holder keeps a consistent snapshot.
+  std::function<std::shared_ptr<const Catalogue>()> catalogue;
+  // Asks for the schema cache to be read again (after DDL); returns at once.
+  std::function<void()> reload_catalogue;
+};
+
+} // namespace quelvar::gateway

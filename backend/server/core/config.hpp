@@ -1,0 +1,50 @@
+// Shared core header: gateway settings, loaded once at start from $QUELVAR_VAR/backend.env
+// (KEY=VALUE lines written by scripts/backend.sh init). Immutable after load.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace quelvar::gateway {
+
+// Defaults of the limits a deployment may override in backend.env.
+inline constexpr std::size_t default_max_body_bytes = 8 * 1024 * 1024; // MAX_BODY_BYTES
+inline constexpr std::size_t default_row_cap = 1000;                   // DB_MAX_ROWS
+inline constexpr std::size_t default_pool_size = 8;                    // DB_POOL_SIZE
+inline constexpr std::int64_t default_jwt_expiry_seconds = 3600;       // JWT_EXPIRY
+
+class Config {
+public:
+  // Reads a backend.env file; throws std::runtime_error naming the file when it cannot be read
+  // or lacks JWT_SECRET.
+  static Config load(const std::filesystem::path &env_file);
+  // Parses KEY=VALUE text (comments '#', optional quotes, `export ` prefix).
+  static Config parse(const std::string &text);
+
+  std::string bind_address = "127.0.0.1";
+  std::uint16_t port = 54321;      // QUELVAR_GATEWAY_PORT
+  std::string db_url;              // DB_URL: login `authenticator` (per-request work)
+  std::string admin_db_url;        // ADMIN_DB_URL: login `quelvar_admin` (auth, catalogue)
+  std::string jwt_secret;          // JWT_SECRET
+  std::string anon_key;            // ANON_KEY
+  std::string service_role_key;    // SERVICE_ROLE_KEY
+  std::string storage_signing_key; // STORAGE_SIGNING_KEY
+  std::string site_url;            // SITE_URL: default redirect for e-mail links
+  std::string issuer;              // JWT `iss`; <public url>/auth/v1
+  std::filesystem::path var_dir;   // QUELVAR_VAR
+  std::filesystem::path web_dist;  // WEB_DIST: built front end served at '/'
+  std::size_t max_body_bytes = default_max_body_bytes;
+  std::size_t row_cap = default_row_cap;
+  std::size_t pool_size = default_pool_size;
+  std::int64_t jwt_expiry_seconds = default_jwt_expiry_seconds;
+  bool mailer_autoconfirm = true; // MAILER_AUTOCONFIRM: false sends confirmation mail
+
+  // Every key of the file (and the environment overrides), for modules' own settings.
+  std::map<std::string, std::string> values;
+  std::string get(const std::string &key, const std::string &fallback = "") const;
+};
+
+} // namespace quelvar::gateway

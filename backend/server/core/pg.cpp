@@ -1,0 +1,100 @@
+#include "pg.hpp"
+
+namespace quelvar::gateway {
+
+PgResult &PgResult::operator=(PgResult &&other) noexcept {
+  if (this != &other) {
+    if (res_ != nullptr)
+      PQclear(res_);
+    res_ = other.res_;
+    other.res_ = nullptr;
+  }
+  return *this;
+}
+
+PgResult::~PgResult() {
+  if (res_ != nullptr)
+    PQclear(res_);
+}
+
+bool PgResult::ok() const {
+  if (res_ == nullptr)
+    return false;
+  auto s = PQresultStatus(res_);
+  return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+}
+
+namespace {
+std::string field(PGresult *res, int code) {
+  if (res == nullptr)
+    return {};
+  const char *v = PQresultErrorField(res, code);
+  return v == nullptr ? std::string{} : std::string(v);
+}
+} // namespace
+
+std::string PgResult::sqlstate() const {
+  return res_ == nullptr ? std::string("08006") : field(res_, PG_DIAG_SQLSTATE);
+}
+std::string PgResult::message() const {
+  if (res_ == nullptr)
+    return "no result from the database";
+  auto m = field(res_, PG_DIAG_MESSAGE_PRIMARY);
+  return m.empty() ? std::string(PQresultErrorMessage(res_)) : m;
+}
+std::string PgResult::detail() const { return field(res_, PG_DIAG_MESSAGE_DETAIL); }
+std::string PgResult::hint() const { return field(res_, PG_DIAG_MESSAGE_HINT); }
+int PgResult::rows() const { return res_ == nullptr ? 0 : PQntuples(res_); }
+int PgResult::columns() const { return res_ == nullptr ? 0 : PQnfields(res_); }
+bool PgResult::is_null(int row, int col) const { return PQgetisnull(res_, row, col) != 0; }
+std::string PgResult::value(int row, int col) const {
+  return std::string(PQgetvalue(res_, row, col),
+                     static_cast<std::size_t>(PQgetlength(res_, row, col)));
+}
+std::string PgResult::column_name(int col) const { return PQfname(res_, col); }
+std::string PgResult::affected() const { return res_ == nullptr ? "" : PQcmdTuples(res_); }
+
+PgConn::PgConn(const std::string &conninfo) : conn_(PQconnectdb(conninfo.c_str())) {}
+
+PgConn &PgConn::operator=(PgConn &&other) noexcept {
+  if (this != &other) {
+    if (conn_ != nullptr)
+      PQfinish(conn_);
+    conn_ = other.conn_;
+    other.conn_ = nullptr;
+  }
+  return *this;
+}
+
+PgConn::~PgConn() {
+  if (conn_ != nullptr)
+    PQfinish(conn_);
+}
+
+bool PgConn::ok() const { return conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK; }
+
+std::string PgConn::error() const {
+  return conn_ == nullptr ? "no connection" : PQerrorMessage(conn_);
+}
+
+bool PgConn::ensure_connected() {
+  if (conn_ == nullptr)
+    return false;
+  if (PQstatus(conn_) != CONNECTION_OK)
+    PQreset(conn_);
+  return PQstatus(conn_) == CONNECTION_OK;
+}
+
+PgResult PgConn::exec(std::string_view sql) const { return exec(sql, {}); }
+
+PgResult PgConn::exec(std::string_view sql, const std::vector<PgParam> &params) const {
+  std::string text(sql);
+  std::vector<const char *> values;
+  values.reserve(params.size());
+  for (const auto &p : params)
+    values.push_back(p ? p->c_str() : nullptr);
+  return PgResult(PQexecParams(conn_, text.c_str(), static_cast<int>(values.size()), nullptr,
+                               values.data(), nullptr, nullptr, 0));
+}
+
+} // namespace quelvar::gateway

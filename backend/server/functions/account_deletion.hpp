@@ -1,0 +1,21 @@
+// Removing an account: the auth user (sessions and refresh tokens go with it), the profile and
+// the memberships that name the user. Records the user created for a team stay: they belong to
+// the team. Runs on the privileged login in one transaction.
+#pragma once
+
+#include "../core/pg.hpp"
+
+#include <string>
+
+namespace quelvar::gateway::functions {
+
+enum class DeletionOutcome { deleted, not_found, failed };
+
+struct DeletionResult {
+  DeletionOutcome outcome = DeletionOutcome::failed;
+  std::string error; // the database's message when failed
+};
+
+DeletionResult delete_user_account(PgConn &admin, const std::string &user_id);
+
+} // namespace quelvar::gateway::functions

@@ -1,0 +1,23 @@
+// Every built-in server function: one `add_<name>` per function file, and the list that calls
+// them. A new function is its own .cpp file plus one line here and one in the list below.
+#pragma once
+
+#include "function_registry.hpp"
+
+namespace quelvar::gateway::functions {
+
+void add_send_email(FunctionRegistry &registry);
+void add_invoke_ai(FunctionRegistry &registry); // invoke-ai and extract-file-data
+void add_resolve_module_access(FunctionRegistry &registry);
+void add_admin_delete_user(FunctionRegistry &registry);
+void add_delete_account(FunctionRegistry &registry);
+
+inline void add_builtin_functions(FunctionRegistry &registry) {
+  add_send_email(registry);
+  add_invoke_ai(registry);
+  add_resolve_module_access(registry);
+  add_admin_delete_user(registry);
+  add_delete_account(registry);
+}
+
+} // namespace quelvar::gateway::functions

@@ -1,0 +1,37 @@
+// delete-account {}: the caller removes their own account.
+#include "../storage/caller_transaction.hpp"
+#include "account_deletion.hpp"
+#include "builtin_functions.hpp"
+#include "caller_checks.hpp"
+
+namespace quelvar::gateway::functions {
+
+namespace {
+
+boost::asio::awaitable<FunctionReply> delete_account(FunctionCall &call) {
+  // Only a signed-in person has an account to delete (not the service key).
+  if (!call.claims->is_user() || !looks_like_uuid(call.claims->sub)) {
+    co_return function_error(http::status::unauthorized, "Not authenticated");
+  }
+  const std::string user_id = call.claims->sub;
+  const DeletionResult r = co_await run_on(
+      call.app.admin, [&](PgConn &conn) { return delete_user_account(conn, user_id); });
+  switch (r.outcome) {
+  case DeletionOutcome::deleted:
+    co_return FunctionReply{http::status::ok, {{"success", true}}};
+  case DeletionOutcome::not_found:
+    co_return function_error(http::status::not_found, "User not found");
+  case DeletionOutcome::failed:
+    break;
+  }
+  co_return function_error(http::status::internal_server_error,
+                           "Failed to delete account: " + r.error);
+}
+
+} // namespace
+
+void add_delete_account(FunctionRegistry &registry) {
+  registry.add("delete-account", {&delete_account, false});
+}
+
+} // namespace quelvar::gateway::functions

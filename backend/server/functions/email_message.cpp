@@ -1,0 +1,72 @@
+#include "email_message.hpp"
+
+#include <algorithm>
+
+namespace quelvar::gateway::functions {
+
+namespace {
+
+bool has_line_break(std::string_view s) {
+  return s.find('\r') != std::string_view::npos || s.find('\n') != std::string_view::npos;
+}
+
+std::string string_field(const nlohmann::json &body, const char *key) {
+  const auto it = body.find(key);
+  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string{};
+}
+
+} // namespace
+
+bool valid_email_address(std::string_view a) {
+  if (a.empty() || a.size() > 254)
+    return false;
+  const auto at = a.find('@');
+  if (at == std::string_view::npos || at == 0 || at + 1 >= a.size())
+    return false;
+  if (a.find('@', at + 1) != std::string_view::npos)
+    return false;
+  if (a.substr(at + 1).find('.') == std::string_view::npos)
+    return false;
+  return std::none_of(a.begin(), a.end(), [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c <= 0x20 || c == 0x7F || ch == '<' || ch == '>' || ch == ',' || ch == ';' ||
+           ch == '"' || ch == '(' || ch == ')' || ch == '\\' || ch == '[' || ch == ']';
+  });
+}
+
+std::optional<EmailMessage> parse_email_request(const nlohmann::json &body, std::string &error) {
+  if (!body.is_object()) {
+    error = "Request body must be a JSON object";
+    return std::nullopt;
+  }
+  EmailMessage m;
+  m.to = string_field(body, "to");
+  m.subject = string_field(body, "subject");
+  m.text = string_field(body, "body");
+  m.html = string_field(body, "html");
+  m.from_name = string_field(body, "from_name");
+  if (!valid_email_address(m.to)) {
+    error = "A valid recipient address (to) is required";
+    return std::nullopt;
+  }
+  if (m.subject.empty() || has_line_break(m.subject) || m.subject.size() > kMaxSubjectBytes) {
+    error = "A one-line subject is required";
+    return std::nullopt;
+  }
+  if (m.text.empty() && m.html.empty()) {
+    error = "An e-mail needs a body or html";
+    return std::nullopt;
+  }
+  if (m.text.size() > kMaxEmailBodyBytes || m.html.size() > kMaxEmailBodyBytes) {
+    error = "E-mail body too large";
+    return std::nullopt;
+  }
+  if (has_line_break(m.from_name) || m.from_name.find('"') != std::string::npos ||
+      m.from_name.size() > 200) {
+    error = "Invalid sender name";
+    return std::nullopt;
+  }
+  return m;
+}
+
+} // namespace quelvar::gateway::functions

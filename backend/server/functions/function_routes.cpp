@@ -1,0 +1,64 @@
+#include "function_routes.hpp"
+
+#include "function_registry.hpp"
+
+#include "../core/log.hpp"
+
+#include <exception>
+
+namespace quelvar::gateway {
+
+namespace {
+
+constexpr std::string_view kPrefix = "/functions/v1/";
+// Function bodies carry prompts and small documents; uploads go to storage instead.
+constexpr std::size_t kMaxFunctionBodyBytes = 16 * 1024 * 1024;
+
+Response reply(const Request &req, const functions::FunctionReply &r) {
+  return json_response(req, r.status, r.body);
+}
+
+boost::asio::awaitable<Response> handle(HandlerInput in) {
+  using functions::function_error;
+  if (in.path.size() <= kPrefix.size() || in.path.substr(0, kPrefix.size()) != kPrefix) {
+    co_return reply(in.req, function_error(http::status::not_found, "Function not found"));
+  }
+  const std::string name(in.path.substr(kPrefix.size()));
+  const auto *spec = functions::FunctionRegistry::builtins().find(name);
+  if (spec == nullptr) {
+    co_return reply(in.req, function_error(http::status::not_found, "Function not found"));
+  }
+  // A forged or expired token is refused even by functions open to anonymous callers.
+  if (!in.auth.error.empty()) {
+    co_return reply(in.req, function_error(http::status::unauthorized, in.auth.error));
+  }
+  const Claims *claims = in.auth.claims ? &*in.auth.claims : nullptr;
+  const bool signed_in = claims != nullptr && (claims->is_user() || claims->is_service());
+  if (!signed_in && !spec->allow_anonymous) {
+    co_return reply(in.req, function_error(http::status::unauthorized, "Not authenticated"));
+  }
+  nlohmann::json body = nlohmann::json::object();
+  if (!in.req.body().empty()) {
+    body = nlohmann::json::parse(in.req.body(), nullptr, false);
+    if (body.is_discarded()) {
+      co_return reply(in.req, function_error(http::status::bad_request, "Invalid JSON body"));
+    }
+  }
+  functions::FunctionCall call{in.req, signed_in ? claims : nullptr, std::move(body), in.app};
+  try {
+    const functions::FunctionReply result = co_await spec->handler(call);
+    co_return reply(in.req, result);
+  } catch (const std::exception &e) {
+    fail("function " + name, e.what());
+  }
+  co_return reply(in.req, function_error(http::status::internal_server_error, "Function failed"));
+}
+
+} // namespace
+
+void register_function_routes(Router &router, AppContext &) {
+  router.add(http::verb::post, "/functions/v1", handle, kMaxFunctionBodyBytes);
+  router.add(http::verb::get, "/functions/v1", handle);
+}
+
+} // namespace quelvar::gateway

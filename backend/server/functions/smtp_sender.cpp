@@ -1,0 +1,123 @@
+#include "smtp_sender.hpp"
+
+// libcurl is optional at build time: without it a configured SMTP server gets a clear refusal
+// and the message stays in the outbox.
+#ifdef QUELVAR_HAVE_CURL
+#include <curl/curl.h>
+#endif
+
+#include <memory>
+
+namespace quelvar::gateway::functions {
+
+#ifdef QUELVAR_HAVE_CURL
+namespace {
+
+struct CurlDeleter {
+  void operator()(CURL *c) const noexcept { curl_easy_cleanup(c); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist *l) const noexcept { curl_slist_free_all(l); }
+};
+struct MimeDeleter {
+  void operator()(curl_mime *m) const noexcept { curl_mime_free(m); }
+};
+
+bool ascii_only(const std::string &s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return false;
+  return true;
+}
+
+std::string base64(const std::string &in) {
+  static constexpr char kTable[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 2 < in.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(in[i]) << 16) |
+                       (static_cast<unsigned char>(in[i + 1]) << 8) |
+                       static_cast<unsigned char>(in[i + 2]);
+    out += kTable[(v >> 18) & 63];
+    out += kTable[(v >> 12) & 63];
+    out += kTable[(v >> 6) & 63];
+    out += kTable[v & 63];
+  }
+  if (i < in.size()) {
+    unsigned v = static_cast<unsigned char>(in[i]) << 16;
+    if (i + 1 < in.size())
+      v |= static_cast<unsigned char>(in[i + 1]) << 8;
+    out += kTable[(v >> 18) & 63];
+    out += kTable[(v >> 12) & 63];
+    out += i + 1 < in.size() ? kTable[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+// A header value as RFC 2047 encoded-word when it is not plain ASCII.
+std::string header_text(const std::string &s) {
+  return ascii_only(s) ? s : "=?UTF-8?B?" + base64(s) + "?=";
+}
+
+} // namespace
+
+std::string send_smtp(const SmtpSettings &settings, const EmailMessage &message) {
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl)
+    return "curl init failed";
+  CURL *c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, settings.url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+  if (!settings.user.empty()) {
+    curl_easy_setopt(c, CURLOPT_USERNAME, settings.user.c_str());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, settings.password.c_str());
+    curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+  }
+  const std::string from = "<" + settings.from + ">";
+  const std::string to = "<" + message.to + ">";
+  curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
+  std::unique_ptr<curl_slist, SlistDeleter> rcpt(curl_slist_append(nullptr, to.c_str()));
+  curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+
+  const std::string from_header =
+      "From: " +
+      (message.from_name.empty() ? std::string{} : "\"" + header_text(message.from_name) + "\" ") +
+      from;
+  curl_slist *headers = nullptr;
+  headers = curl_slist_append(headers, from_header.c_str());
+  headers = curl_slist_append(headers, ("To: " + to).c_str());
+  headers = curl_slist_append(headers, ("Subject: " + header_text(message.subject)).c_str());
+  std::unique_ptr<curl_slist, SlistDeleter> header_list(headers);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
+
+  std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(c));
+  curl_mime *alternative = curl_mime_init(c);
+  if (!message.text.empty()) {
+    curl_mimepart *part = curl_mime_addpart(alternative);
+    curl_mime_data(part, message.text.data(), message.text.size());
+    curl_mime_type(part, "text/plain; charset=utf-8");
+  }
+  if (!message.html.empty()) {
+    curl_mimepart *part = curl_mime_addpart(alternative);
+    curl_mime_data(part, message.html.data(), message.html.size());
+    curl_mime_type(part, "text/html; charset=utf-8");
+  }
+  curl_mimepart *body = curl_mime_addpart(mime.get());
+  curl_mime_subparts(body, alternative); // `mime` owns `alternative` from here on
+  curl_mime_type(body, "multipart/alternative");
+  curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, kSmtpTimeoutSeconds);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+
+  const CURLcode rc = curl_easy_perform(c);
+  return rc == CURLE_OK ? std::string{} : std::string(curl_easy_strerror(rc));
+}
+#else
+std::string send_smtp(const SmtpSettings &, const EmailMessage &) {
+  return "SMTP delivery is not available in this build (libcurl not linked)";
+}
+#endif
+
+} // namespace quelvar::gateway::functions

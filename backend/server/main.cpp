@@ -1,0 +1,106 @@
+// quelvar-gateway: the local backend's HTTP gateway. Reads $QUELVAR_VAR/backend.env (or the file
+// given with --env), serves /auth/v1, /rest/v1, the other modules and the built front end.
+#include "auth/auth_routes.hpp"
+#include "core/app_context.hpp"
+#include "core/config.hpp"
+#include "core/db_pool.hpp"
+#include "core/log.hpp"
+#include "core/router.hpp"
+#include "http/server.hpp"
+#include "rest/catalogue.hpp"
+#include "rest/catalogue_cache.hpp"
+#include "rest/rest_routes.hpp"
+
+#if !defined(QUELVAR_GATEWAY_CORE_ONLY) && __has_include("storage/storage_routes.hpp")
+#include "storage/storage_routes.hpp"
+#define QUELVAR_HAS_STORAGE 1
+#endif
+#if !defined(QUELVAR_GATEWAY_CORE_ONLY) && __has_include("functions/function_routes.hpp")
+#include "functions/function_routes.hpp"
+#define QUELVAR_HAS_FUNCTIONS 1
+#endif
+#if !defined(QUELVAR_GATEWAY_CORE_ONLY) && __has_include("realtime/realtime_routes.hpp")
+#include "realtime/realtime_routes.hpp"
+#define QUELVAR_HAS_REALTIME 1
+#endif
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+std::filesystem::path env_file_from(int argc, char **argv) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--env")
+      return argv[i + 1];
+  const char *var = std::getenv("QUELVAR_VAR");
+  return std::filesystem::path(var != nullptr && *var != '\0' ? var : "var") / "backend.env";
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  using namespace quelvar::gateway;
+  namespace asio = boost::asio;
+  try {
+    const Config config = Config::load(env_file_from(argc, argv));
+    asio::io_context io(1);
+    DbPool db(config.db_url, config.pool_size);
+    DbPool admin(config.admin_db_url, 2);
+    CatalogueCache catalogue(admin);
+    catalogue.reload_now();
+    catalogue.start_listening();
+
+    AppContext app{io,
+                   config,
+                   db,
+                   admin,
+                   [&catalogue] { return catalogue.current(); },
+                   [&catalogue] { catalogue.request_reload(); }};
+    Router router;
+    register_auth_routes(router, app);
+    register_rest_routes(router, app);
+#ifdef QUELVAR_HAS_STORAGE
+    register_storage_routes(router, app);
+#endif
+#ifdef QUELVAR_HAS_FUNCTIONS
+    register_function_routes(router, app);
+#endif
+#ifdef QUELVAR_HAS_REALTIME
+    register_realtime_routes(router, app);
+#endif
+
+    Server server(app, router);
+    asio::ip::tcp::endpoint endpoint(asio::ip::make_address(config.bind_address), config.port);
+    asio::ip::tcp::acceptor acceptor(io, endpoint);
+    asio::co_spawn(io, server.listen(std::move(acceptor)), asio::detached);
+
+    asio::signal_set signals(io, SIGINT, SIGTERM);
+    signals.async_wait([&](const boost::system::error_code &, int) { io.stop(); });
+    asio::signal_set reload(io, SIGHUP);
+    std::function<void(const boost::system::error_code &, int)> on_hup =
+        [&](const boost::system::error_code &ec, int) {
+          if (ec)
+            return;
+          catalogue.request_reload();
+          reload.async_wait(on_hup);
+        };
+    reload.async_wait(on_hup);
+
+    log_info("listening on " + config.bind_address + ":" + std::to_string(config.port));
+    io.run();
+    catalogue.stop();
+    log_info("stopped");
+    return 0;
+  } catch (const std::exception &e) {
+    fail("start", e.what());
+    return 1;
+  }
+}

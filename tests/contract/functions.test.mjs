@@ -1,0 +1,143 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { anonClient, baseUrl, env, runId, serviceClient, signedInUser, signJwt } from './helpers.mjs';
+import { dropTeam, makeTeam } from './team_fixture.mjs';
+
+const svc = serviceClient();
+let team;
+let stranger;
+before(async () => {
+  team = await makeTeam('fn', { admin: 'admin', viewer: 'viewer', granted: 'editor' });
+  stranger = await makeTeam('fnx');
+  const grant = await svc.from('user_module_access')
+    .insert({ id: `grant-${runId}`, artist_member_id: team.granted.memberId, module: 'quelvar' });
+  assert.equal(grant.error, null);
+});
+after(async () => {
+  await dropTeam(team);
+  await dropTeam(stranger);
+});
+
+// The body of a failed call, as the client's wrappers read it.
+async function failure(result) {
+  assert.ok(result.error, 'expected a failure');
+  return { status: result.error.context?.status, body: await result.error.context?.json?.() };
+}
+
+test('functions refuse callers without a valid user token', async () => {
+  const expired = signJwt({ sub: team.owner.user.id, role: 'authenticated', exp: Math.floor(Date.now() / 1000) - 10 });
+  const forged = signJwt({ sub: team.owner.user.id, role: 'authenticated', exp: Math.floor(Date.now() / 1000) + 600 }, 'not-the-secret');
+  const cases = [
+    ['anonymous key only', anonClient(), {}],
+    ['expired token', anonClient(), { headers: { Authorization: `Bearer ${expired}` } }],
+    ['forged token', anonClient(), { headers: { Authorization: `Bearer ${forged}` } }],
+  ];
+  for (const name of ['send-email', 'invoke-ai', 'resolveModuleAccess', 'delete-account', 'admin-delete-user']) {
+    for (const [what, client, options] of cases) {
+      const { status, body } = await failure(await client.functions.invoke(name, { body: {}, ...options }));
+      assert.equal(status, 401, `${name}: ${what}`);
+      assert.equal(typeof body.error, 'string', `${name}: ${what}`);
+    }
+  }
+  const unknown = await failure(await team.owner.client.functions.invoke('no-such-function', { body: {} }));
+  assert.equal(unknown.status, 404);
+});
+
+test('send-email records the message in the outbox and refuses header tricks', async () => {
+  const to = `outbox-${runId}@example.com`;
+  const subject = `Join the team ${runId}`;
+  const sent = await team.owner.client.functions.invoke('send-email', {
+    body: { to, subject, body: 'plain text', html: '<p>Hello &lt;friend&gt;</p>' },
+  });
+  assert.equal(sent.error, null);
+  assert.equal(sent.data.success, true);
+  const { data: rows, error } = await svc.from('email_outbox').select('to_address, subject, html, body_text, sent_at').eq('to_address', to);
+  assert.equal(error, null);
+  assert.deepEqual(rows, [{ to_address: to, subject, html: '<p>Hello &lt;friend&gt;</p>', body_text: 'plain text', sent_at: null }]);
+  // Users never read the outbox themselves.
+  const { data: mine } = await team.owner.client.from('email_outbox').select('id').eq('to_address', to);
+  assert.deepEqual(mine ?? [], []);
+
+  for (const body of [
+    { to: `${to}\r\nBcc: victim@example.com`, subject, html: 'x' },
+    { to: [to, 'other@example.com'], subject, html: 'x' },
+    { to, subject: 'Hi\r\nBcc: victim@example.com', html: 'x' },
+    { to, subject },
+  ]) {
+    const { status, body: reply } = await failure(await team.owner.client.functions.invoke('send-email', { body }));
+    assert.equal(status, 400, JSON.stringify(body));
+    assert.ok(reply.error);
+  }
+});
+
+test('AI functions answer a clear error without a configured provider', async () => {
+  for (const [name, body] of [
+    ['invoke-ai', { prompt: 'Summarise this', response_json_schema: { type: 'object' } }],
+    ['extract-file-data', { file_url: `${baseUrl}/storage/v1/object/authenticated/uploads/receipts/x.pdf`, response_json_schema: {} }],
+  ]) {
+    const { status, body: reply } = await failure(await team.owner.client.functions.invoke(name, { body }));
+    assert.ok(status >= 400, name);
+    assert.equal(reply.error, 'AI service is not configured', name);
+  }
+});
+
+test('resolveModuleAccess decides for the calling user', async () => {
+  const ask = async (who, module_key, extra = {}) => {
+    const { data, error } = await who.client.functions.invoke('resolveModuleAccess', {
+      body: { artist_name: team.artistName, tour_id: null, module_key, debug: false, ...extra },
+    });
+    assert.equal(error, null);
+    return `${data.allowed}:${data.reason}`;
+  };
+  const cases = [
+    [team.admin, 'budgeting', 'true:Artist admin has full access'],
+    [team.granted, 'quelvar', 'true:Module access granted via user_module_access'],
+    [team.granted, 'budgeting', 'false:No budgeting module access for this user'],
+    [team.viewer, 'merch', 'false:No merch module access for this user'],
+    [stranger.owner, 'budgeting', 'false:User is not a member of this artist'],
+  ];
+  for (const [who, module, want] of cases) assert.equal(await ask(who, module), want, `${who.email} ${module}`);
+  assert.equal(await ask(team.admin, 'budgeting', { artist_name: `missing ${runId}` }), 'false:Could not determine artist');
+  const { data } = await team.admin.client.functions.invoke('resolveModuleAccess', {
+    body: { artist_name: team.artistName, module_key: 'budgeting', debug: true },
+  });
+  assert.equal(data.debug.inputs.userEmail, team.admin.email);
+  assert.equal(data.debug.decision.precedence, 'artist_admin');
+});
+
+test('get_artist_member_profiles shows members to readers of the artist only', async () => {
+  const { data, error } = await team.viewer.client.rpc('get_artist_member_profiles', { p_artist_id: team.artistId });
+  assert.equal(error, null);
+  assert.deepEqual(data.map((p) => p.email).sort(), [team.admin.email, team.granted.email, team.viewer.email].sort());
+  const denied = await stranger.owner.client.rpc('get_artist_member_profiles', { p_artist_id: team.artistId });
+  assert.equal(denied.data, null);
+  assert.equal(denied.error.code, '42501');
+});
+
+test('account deletion: only super administrators delete others; anyone deletes themselves', async () => {
+  const target = await signedInUser('fn-target');
+  const refused = await failure(await team.admin.client.functions.invoke('admin-delete-user', { body: { targetUserId: target.user.id } }));
+  assert.equal(refused.status, 403);
+
+  const boss = await signedInUser('fn-super');
+  const role = await svc.from('user_roles').insert({ id: `role-${runId}`, email: boss.email, role: 'super_admin' });
+  assert.equal(role.error, null);
+  const bad = await failure(await boss.client.functions.invoke('admin-delete-user', { body: { targetUserId: 'not-a-uuid' } }));
+  assert.equal(bad.status, 400);
+  const done = await boss.client.functions.invoke('admin-delete-user', { body: { targetUserId: target.user.id } });
+  assert.equal(done.error, null);
+  assert.deepEqual(done.data, { success: true });
+  const again = await failure(await boss.client.functions.invoke('admin-delete-user', { body: { targetUserId: target.user.id } }));
+  assert.equal(again.status, 404);
+  const signIn = await anonClient().auth.signInWithPassword({ email: target.email, password: target.password });
+  assert.ok(signIn.error, 'a deleted account cannot sign in');
+  const { data: profile } = await svc.from('profiles').select('id').eq('id', target.user.id);
+  assert.deepEqual(profile, []);
+  await svc.from('user_roles').delete().eq('id', `role-${runId}`);
+
+  const leaver = await signedInUser('fn-leaver');
+  const gone = await leaver.client.functions.invoke('delete-account', { body: {} });
+  assert.equal(gone.error, null);
+  assert.equal((await anonClient().auth.signInWithPassword({ email: leaver.email, password: leaver.password })).error?.status, 400);
+  assert.ok(env.JWT_SECRET);
+});
