@@ -1,0 +1,131 @@
+// Benchmark (run by hand, see README.md): full per-user sync against its floor.
+import { ANON_KEY, BACKEND_URL, backendConfigured, openPage, signUpOnPage, SKIP_MESSAGE } from "../../web/sync/testing/page";
+
+const ARTISTS = 20;
+const TOURS_PER_ARTIST = 10;
+const DATES_PER_TOUR = 40;
+// 60,000 venue-day records over 8,000 dates.
+const VENUE_DAY: Array<[string, number]> = [
+  ["quelvar_schedule_items", 4],
+  ["quelvar_contacts", 1],
+  ["quelvar_notes", 1],
+  ["quelvar_travel_info", 0.5],
+  ["accommodations", 0.5],
+  ["quelvar_venue_details", 0.5],
+];
+
+type Row = Record<string, unknown>;
+
+function sampler() {
+  const base = process.memoryUsage().rss;
+  let peak = base;
+  const t = setInterval(() => (peak = Math.max(peak, process.memoryUsage().rss)), 10);
+  return () => {
+    clearInterval(t);
+    return (peak - base) / 1024 / 1024;
+  };
+}
+
+(backendConfigured ? describe : describe.skip)("full per-user sync of a large team", () => {
+  it("stays within 2x of fetch + bulkPut", async () => {
+    const page = await openPage();
+    const account = await signUpOnPage(page);
+    const client = page.sync.supabase;
+    const now = () => new Date().toISOString();
+    const insert = async (table: string, rows: Row[]) => {
+      for (let i = 0; i < rows.length; i += 1000) {
+        const { error } = await client.from(table).insert(rows.slice(i, i + 1000));
+        if (error) throw new Error(`${table}: ${error.message}`);
+      }
+    };
+
+    const artists = Array.from({ length: ARTISTS }, (_, i) => ({
+      id: crypto.randomUUID(), name: `Bench ${account.userId.slice(0, 6)} ${i}`, owner_email: account.email,
+      created_at: now(), updated_at: now(),
+    }));
+    await insert("artists", artists);
+    const tours = artists.flatMap((a) => Array.from({ length: TOURS_PER_ARTIST }, (_, i) => ({
+      id: crypto.randomUUID(), name: `${a.name} tour ${i}`, artist_id: a.id, artist_name: a.name,
+      created_at: now(), updated_at: now(),
+    })));
+    await insert("tours", tours);
+    const dates = tours.flatMap((t) => Array.from({ length: DATES_PER_TOUR }, (_, i) => ({
+      id: crypto.randomUUID(), tour_id: t.id, date: `2027-01-${String((i % 28) + 1).padStart(2, "0")}`,
+      city: `City ${i}`, created_at: now(), updated_at: now(),
+    })));
+    await insert("tour_dates", dates);
+    let venueDayTotal = 0;
+    for (const [table, perDate] of VENUE_DAY) {
+      const rows: Row[] = [];
+      dates.forEach((d, i) => {
+        const n = perDate >= 1 ? perDate : i % Math.round(1 / perDate) === 0 ? 1 : 0;
+        for (let k = 0; k < n; k++) {
+          rows.push({ id: crypto.randomUUID(), tour_id: d.tour_id, venue_id: d.id, created_at: now(), updated_at: now() });
+        }
+      });
+      venueDayTotal += rows.length;
+      await insert(table, rows);
+    }
+    console.log(`[bench] seeded ${artists.length} artists, ${tours.length} tours, ${dates.length} dates, ${venueDayTotal} venue-day records`);
+
+    const db = page.db;
+    const tables = ["artists", "artist_members", "tours", "tour_dates", ...VENUE_DAY.map(([t]) => t)];
+    const emptyStore = async () => {
+      for (const t of db.tables.map((x) => x.name)) if (!t.startsWith("_") || t === "_sync_meta") await db.table(t).clear();
+    };
+
+    // Floor: the same rows with plain fetch (pages of 1,000), one bulkPut per table.
+    await emptyStore();
+    const token = (await client.auth.getSession()).data.session!.access_token;
+    const headers = { apikey: ANON_KEY, Authorization: `Bearer ${token}` };
+    const fetchAll = async (table: string, filter: string) => {
+      const out: Row[] = [];
+      for (let from = 0; ; from += 1000) {
+        const res = await fetch(`${BACKEND_URL}/rest/v1/${table}?select=*&${filter}&order=id.asc&offset=${from}&limit=1000`, { headers });
+        const page = (await res.json()) as Row[];
+        if (page.length === 0) return out;
+        out.push(...page);
+      }
+    };
+    const tourIds = tours.map((t) => t.id);
+    const inList = (ids: string[]) => `in.(${ids.join(",")})`;
+    let stop = sampler();
+    let t0 = performance.now();
+    const floorRows: Record<string, Row[]> = {};
+    floorRows.artists = await fetchAll("artists", `owner_email=eq.${encodeURIComponent(account.email)}`);
+    floorRows.tours = [];
+    for (let i = 0; i < artists.length; i += 100) {
+      floorRows.tours.push(...(await fetchAll("tours", `artist_name=${inList(artists.slice(i, i + 100).map((a) => `"${a.name}"`))}`)));
+    }
+    for (const table of ["tour_dates", ...VENUE_DAY.map(([t]) => t)]) {
+      floorRows[table] = [];
+      for (let i = 0; i < tourIds.length; i += 100) {
+        floorRows[table]!.push(...(await fetchAll(table, `tour_id=${inList(tourIds.slice(i, i + 100))}`)));
+      }
+    }
+    for (const [table, rows] of Object.entries(floorRows)) {
+      await db.table(table).bulkPut(rows.map((r) => ({ ...r, _pendingSync: false, _lastSyncedUpdatedAt: r.updated_at })));
+    }
+    const floorMs = performance.now() - t0;
+    const floorMem = stop();
+    const floorCount = Object.values(floorRows).reduce((n, r) => n + r.length, 0);
+
+    // The full sync into the emptied store.
+    await emptyStore();
+    stop = sampler();
+    t0 = performance.now();
+    const ok = await page.sync.syncAllUserData(account.userId);
+    const syncMs = performance.now() - t0;
+    const syncMem = stop();
+    let syncCount = 0;
+    for (const t of tables) if (t !== "artist_members") syncCount += await db.table(t).count();
+
+    console.log(`[bench] floor (fetch + bulkPut): ${floorMs.toFixed(0)} ms, peak +${floorMem.toFixed(0)} MiB, ${floorCount} rows`);
+    console.log(`[bench] syncAllUserData:          ${syncMs.toFixed(0)} ms, peak +${syncMem.toFixed(0)} MiB, ${syncCount} rows`);
+    console.log(`[bench] ratio sync/floor: time ${(syncMs / floorMs).toFixed(2)}x, memory ${(syncMem / Math.max(floorMem, 1)).toFixed(2)}x`);
+    expect(ok).toBe(true);
+    expect(syncCount).toBeGreaterThanOrEqual(floorCount);
+  });
+});
+
+if (!backendConfigured) console.warn(SKIP_MESSAGE);

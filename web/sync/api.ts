@@ -1,0 +1,126 @@
+/**
+ * The `api` object: the only way feature pages read and write data, call server functions
+ * and use the integrations.
+ */
+import "./localBinding";
+import { auth } from "./auth";
+import { applyForcedOfflineAtStart, setUploadQueueProcessor, startBackgroundSync } from "./backgroundSync";
+import { edgeFunctions } from "./edgeFunctions";
+import { ENTITY_TABLES, type EntityName } from "./entities";
+import { createEntityRepository, type EntityRepository } from "./entityRepository";
+import { fileUploadQueue, setUploadTargetWriter } from "./fileUploadQueue";
+import { browserOnline } from "./forcedOffline";
+import {
+  clearTableCacheForVenue,
+  forceFullSync,
+  hasCompletedInitialSync,
+  hydratePermissionTables,
+  isSyncInProgress,
+  onInitialSyncProgress,
+  syncAllUserData,
+  syncPermissionData,
+  waitForSync,
+} from "./fullSync";
+import { clearHydrationState } from "./hydration";
+import { Core } from "./integrations";
+import { logger } from "./logger";
+import { hydrateTable, pullSync } from "./pullSync";
+import { canReachNetwork, supabase } from "./supabaseClient";
+import {
+  clearOrphanedItems,
+  clearSyncQueue,
+  deleteFailedItems,
+  getFailedItems,
+  getSyncQueueItems,
+  getSyncStatus,
+  processQueue,
+  retryFailedItems,
+} from "./syncEngine";
+
+const repositories = new Map<string, EntityRepository>();
+function repositoryFor(table: string): EntityRepository {
+  let r = repositories.get(table);
+  if (!r) {
+    r = createEntityRepository(table);
+    repositories.set(table, r);
+  }
+  return r;
+}
+
+const entities = Object.fromEntries(
+  Object.entries(ENTITY_TABLES).map(([name, table]) => [name, repositoryFor(table)]),
+) as Record<EntityName, EntityRepository>;
+
+/** Calls a server function; never rejects. */
+async function invoke(name: string, body: Record<string, unknown> = {}) {
+  if (!browserOnline()) {
+    return { data: null, error: new Error("Offline — edge functions require internet") };
+  }
+  try {
+    const { data, error } = await supabase.functions.invoke(name, { body });
+    if (error) {
+      logger.error(`Error invoking ${name}:`, error);
+      return { data: null, error };
+    }
+    return { data, error: null };
+  } catch (e) {
+    logger.error(`Exception invoking ${name}:`, e);
+    return { data: null, error: e };
+  }
+}
+
+setUploadTargetWriter((table, id, field, url) => repositoryFor(table).update(id, { [field]: url }));
+setUploadQueueProcessor(() => fileUploadQueue.processQueue());
+
+export const api = {
+  entities,
+  auth,
+  functions: { invoke },
+  integrations: { Core },
+  fileUploadQueue,
+  forceFullSync,
+};
+
+export default api;
+
+declare global {
+  // eslint-disable-next-line no-var
+  var __syncEngine: Record<string, unknown> | undefined;
+}
+
+globalThis.__syncEngine = {
+  getSyncStatus,
+  getSyncQueueItems,
+  getFailedItems,
+  clearSyncQueue,
+  retryFailedItems,
+  deleteFailedItems,
+  clearOrphanedItems,
+  processQueue,
+  pullSync,
+  hydrateTable,
+  syncAllUserData,
+  hasCompletedInitialSync,
+  onInitialSyncProgress,
+  syncPermissionData,
+};
+
+/** Page start: forced-offline start effects and the engine's background work. */
+export function startSync(): void {
+  applyForcedOfflineAtStart();
+  startBackgroundSync();
+}
+
+export {
+  supabase,
+  canReachNetwork,
+  clearHydrationState,
+  clearTableCacheForVenue,
+  fileUploadQueue,
+  forceFullSync,
+  hydratePermissionTables,
+  isSyncInProgress,
+  onInitialSyncProgress,
+  waitForSync,
+  edgeFunctions,
+};

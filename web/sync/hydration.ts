@@ -1,0 +1,58 @@
+/** Which tables were filled from the backend in this page session. */
+import { errorText, logger } from "./logger";
+import { hasTable, localStore } from "./localStore";
+import { canReachNetwork } from "./supabaseClient";
+import { hydrateTable, NEVER_PULLED, pullSync } from "./pullSync";
+
+const hydrated = new Set<string>();
+const inProgress = new Map<string, Promise<void>>();
+
+export function clearHydrationState(tables?: string[]): void {
+  if (!tables) {
+    hydrated.clear();
+    return;
+  }
+  for (const t of tables) hydrated.delete(t);
+}
+
+export function isHydrated(table: string): boolean {
+  return hydrated.has(table);
+}
+
+/** Fills a table the first time a page reads it: a full fetch when empty, else a pull. */
+export async function ensureHydrated(table: string): Promise<void> {
+  if (hydrated.has(table)) return;
+  if (NEVER_PULLED.includes(table)) {
+    hydrated.add(table);
+    return;
+  }
+  const running = inProgress.get(table);
+  if (running) return running;
+  const run = (async () => {
+    try {
+      const b = localStore();
+      await b.ensureDbReady();
+      if (!hasTable(b.db, table)) {
+        logger.log(`[OfflineDB] Table ${table} not in schema`);
+        return;
+      }
+      if (!b.db.isOpen()) await b.db.open();
+      const count = await b.db.table(table).count();
+      if (count === 0 && canReachNetwork()) await hydrateTable(table);
+      else if (count > 0 && canReachNetwork()) void pullSync(table);
+    } catch (e) {
+      logger.warn(`[OfflineDB] Hydration error for ${table}:`, errorText(e));
+      try {
+        const b = localStore();
+        if (!canReachNetwork() && !b.db.isOpen()) await b.db.open();
+      } catch {
+        /* the read that follows reports the store's state */
+      }
+    } finally {
+      hydrated.add(table);
+      inProgress.delete(table);
+    }
+  })();
+  inProgress.set(table, run);
+  return run;
+}

@@ -1,0 +1,62 @@
+/** The backend client, entity layer and sync: the only import point for other features. */
+export {
+  api,
+  default,
+  supabase,
+  canReachNetwork,
+  clearHydrationState,
+  clearTableCacheForVenue,
+  fileUploadQueue,
+  forceFullSync,
+  hydratePermissionTables,
+  isSyncInProgress,
+  onInitialSyncProgress,
+  waitForSync,
+  edgeFunctions,
+  startSync,
+} from "./api";
+export {
+  backendFetch,
+  ensureValidSession,
+  getReachabilityVerdict,
+  probeReachability,
+  reportReachability,
+} from "./supabaseClient";
+export { getValidSession } from "./auth";
+export {
+  enqueueSyncItem,
+  processQueue,
+  subscribeSyncStatus,
+  getSyncStatus,
+  refreshSyncStatus,
+  getSyncQueueItems,
+  getFailedItems,
+  clearSyncQueue,
+  retryFailedItems,
+  deleteFailedItems,
+  clearOrphanedItems,
+} from "./syncEngine";
+export { startBackgroundSync } from "./backgroundSync";
+export {
+  pullSync,
+  hydrateTable,
+  reconcileDeletions,
+} from "./pullSync";
+export {
+  syncAllUserData,
+  hasCompletedInitialSync,
+  markInitialSyncComplete,
+  syncPermissionData,
+  serializedWrite,
+} from "./fullSync";
+export { semanticallyEqual, prepareForServer } from "./queueRules";
+export { resolveConflict } from "./conflictResolution";
+export { getSignedUrl, resolveStorageUrl } from "./storageUrls";
+export { sanitizeUploadName } from "./integrations";
+export { useSyncStatus } from "./hooks/useSyncStatus";
+export { SyncQueueIndicator } from "./components/SyncQueueIndicator";
+export { SyncStatusBanner } from "./components/SyncStatusBanner";
+export { ConflictResolver } from "./components/ConflictResolver";
+export { StorageImage } from "./components/StorageImage";
+export { ENTITY_TABLES, type EntityName } from "./entities";
+export type { EntityRecord, SyncQueueEntry, SyncStatus, ConflictRecord } from "./types";

@@ -1,0 +1,211 @@
+/**
+ * Bringing backend rows into the local store: per-table pull by watermark, full table
+ * fetch, deletion reconcile. None of these replaces a pending local record [I1].
+ */
+import { failureOf, selectFrom, type LooseQuery } from "./backendErrors";
+import { errorText, logger } from "./logger";
+import { hasTable, readyDb } from "./localStore";
+import { isPendingRecord } from "./queueRules";
+import { supabase } from "./supabaseClient";
+import { browserOnline } from "./forcedOffline";
+import type { EntityRecord, LocalDb } from "./types";
+
+export const NEVER_PULLED = ["tour_module_links"];
+export const ARTIST_BASED = ["crew_members", "rider_packs", "artist_contacts"];
+export const RECONCILED = [
+  "tour_dates",
+  "quelvar_schedule_items",
+  "quelvar_contacts",
+  "quelvar_notes",
+  "quelvar_attachments",
+  "quelvar_venue_details",
+  "accommodations",
+  "venues",
+  "tours",
+  "budget_snapshots",
+];
+/** Rows asked per request when reading a whole result; the backend may cap a page lower. */
+export const PAGE_SIZE = 1000;
+/** The most ids a reconcile will read before it gives up (a safety bound, not a cap). */
+export const RECONCILE_MAX_IDS = 50_000;
+
+type Query = LooseQuery;
+
+export interface PagedResult {
+  rows: EntityRecord[];
+  /** True only when every page was read; a failure or the bound leaves it false [I5]. */
+  complete: boolean;
+  error: { message: string; code?: string } | null;
+}
+
+/**
+ * Reads every row of a query page by page (ordered by id so pages do not overlap), until a
+ * page comes back empty. A short page is not trusted as the end: the backend may cap the
+ * number of rows it answers below what was asked.
+ */
+export async function fetchAllRows(
+  build: () => Query,
+  options: { pageSize?: number; maxRows?: number } = {},
+): Promise<PagedResult> {
+  const pageSize = options.pageSize ?? PAGE_SIZE;
+  const maxRows = options.maxRows ?? Number.POSITIVE_INFINITY;
+  const rows: EntityRecord[] = [];
+  for (let from = 0; ; ) {
+    const res = await build()
+      .order("id", { ascending: true })
+      .range(from, from + pageSize - 1);
+    const failure = failureOf(res);
+    if (failure) return { rows, complete: false, error: failure };
+    const page = (res.data ?? []) as unknown as EntityRecord[];
+    if (page.length === 0) return { rows, complete: true, error: null };
+    rows.push(...page);
+    from += page.length;
+    if (rows.length >= maxRows) return { rows, complete: false, error: null };
+  }
+}
+
+/** Stores backend rows, skipping those whose local copy is pending (unless `force`). */
+export async function storeRows(
+  db: LocalDb,
+  table: string,
+  rows: EntityRecord[],
+  options: { force?: boolean; skipIds?: Set<string> } = {},
+): Promise<{ stored: number; skipped: number }> {
+  const t = db.table(table);
+  let skipped = 0;
+  const toPut: EntityRecord[] = [];
+  let local: Map<string, EntityRecord> | null = null;
+  if (!options.force && rows.length > 50) {
+    // One read of the table beats a read per row for big answers.
+    local = new Map((await t.toArray()).map((r) => [String(r.id), r]));
+  }
+  for (const row of rows) {
+    const id = String(row.id);
+    if (options.skipIds?.has(id)) {
+      skipped++;
+      continue;
+    }
+    if (!options.force) {
+      const existing = local ? local.get(id) : await t.get(id);
+      if (isPendingRecord(existing)) {
+        skipped++;
+        continue;
+      }
+    }
+    toPut.push({ ...row, _pendingSync: false, _lastSyncedUpdatedAt: row.updated_at });
+  }
+  if (toPut.length) await t.bulkPut(toPut);
+  return { stored: toPut.length, skipped };
+}
+
+/** Ids with a delete still queued: a pull must not bring such a record back. */
+export async function queuedDeleteIds(db: LocalDb, table: string): Promise<Set<string>> {
+  const entries = (await db
+    .table("_sync_queue")
+    .where({ tableName: table, operation: "delete" })
+    .toArray()) as Array<{ recordId: string; status: string }>;
+  return new Set(entries.filter((e) => e.status === "pending").map((e) => e.recordId));
+}
+
+function missingTable(e: { message?: string; code?: string } | null): boolean {
+  return !!e && (e.code === "PGRST205" || (e.message ?? "").includes("Could not find the table"));
+}
+
+/** The incremental pull of one table. Never fails. */
+export async function pullSync(table: string): Promise<void> {
+  try {
+    if (!browserOnline()) return;
+    if (NEVER_PULLED.includes(table) || ARTIST_BASED.includes(table)) return;
+    const db = await readyDb();
+    if (!hasTable(db, table)) return;
+    const meta = (await db.table("_sync_meta").get(table)) as { lastSyncedAt?: string } | null;
+    const watermark = meta?.lastSyncedAt ?? null;
+    // Taken before the query: rows changed while it runs are caught by the next pull.
+    const startedAt = new Date().toISOString();
+    let result = await fetchAllRows(() => {
+      const q = selectFrom(supabase, table);
+      return watermark ? q.gt("updated_at", watermark) : q;
+    });
+    if (missingTable(result.error)) {
+      logger.log(`[SyncEngine] Table ${table} does not exist in database, skipping pull sync`);
+      return;
+    }
+    if (result.error && (result.error.message ?? "").includes("updated_at")) {
+      result = await fetchAllRows(() => selectFrom(supabase, table));
+    }
+    if (result.error) throw result.error;
+    await storeRows(db, table, result.rows, { skipIds: await queuedDeleteIds(db, table) });
+    if (result.complete) await db.table("_sync_meta").put({ tableName: table, lastSyncedAt: startedAt });
+    if (RECONCILED.includes(table)) {
+      try {
+        await reconcileDeletions(table);
+      } catch (e) {
+        logger.warn(`[SyncEngine] Deletion reconcile failed for ${table}:`, errorText(e));
+      }
+    }
+  } catch (e) {
+    logger.warn(`[SyncEngine] Pull sync failed for ${table}:`, errorText(e));
+  }
+}
+
+/** The full fetch of one table. Never fails. */
+export async function hydrateTable(table: string): Promise<void> {
+  try {
+    if (NEVER_PULLED.includes(table)) {
+      logger.log(`[SyncEngine] Skipping hydration for non-existent table: ${table}`);
+      return;
+    }
+    if (ARTIST_BASED.includes(table)) {
+      logger.log(`[SyncEngine] Skipping direct hydration for ${table} - requires artist-based sync`);
+      return;
+    }
+    const db = await readyDb();
+    const startedAt = new Date().toISOString();
+    const result = await fetchAllRows(() => selectFrom(supabase, table));
+    if (missingTable(result.error)) {
+      logger.log(`[SyncEngine] Table ${table} does not exist in database, skipping`);
+      return;
+    }
+    if (result.error) throw result.error;
+    await storeRows(db, table, result.rows, { skipIds: await queuedDeleteIds(db, table) });
+    if (result.complete) await db.table("_sync_meta").put({ tableName: table, lastSyncedAt: startedAt });
+  } catch (e) {
+    logger.warn(`[SyncEngine] Hydration failed for ${table}:`, errorText(e));
+  }
+}
+
+/** Soft-deletes local rows the backend no longer has, only on a complete id list [I5]. */
+export async function reconcileDeletions(table: string): Promise<void> {
+  const result = await fetchAllRows(() => selectFrom(supabase, table, "id"), {
+    maxRows: RECONCILE_MAX_IDS,
+  });
+  if (missingTable(result.error)) return;
+  if (result.error) {
+    logger.warn(`[SyncEngine] Skipping deletion reconcile for ${table}:`, result.error.message);
+    return;
+  }
+  if (!result.complete) {
+    logger.warn(`[SyncEngine] Skipping deletion reconcile for ${table}: id list incomplete`);
+    return;
+  }
+  const db = await readyDb();
+  const local = await db.table(table).toArray();
+  if (local.length === 0) return;
+  if (result.rows.length === 0) {
+    logger.warn(
+      `[SyncEngine] Deletion reconcile ${table}: server returned 0 rows but local has ${local.length}; skipping to avoid wipe`,
+    );
+    return;
+  }
+  const serverIds = new Set(result.rows.map((r) => String(r.id)));
+  const orphans = local.filter((r) => !serverIds.has(String(r.id)) && !isPendingRecord(r));
+  if (orphans.length === 0) return;
+  if (orphans.length > local.length / 2) {
+    logger.warn(
+      `[SyncEngine] Deletion reconcile ${table}: would delete ${orphans.length} of ${local.length} local rows (>50%); skipping as a safety check — likely an RLS/auth mismatch rather than real deletions`,
+    );
+    return;
+  }
+  await db.table(table).bulkDelete(orphans.map((r) => r.id));
+  logger.log(`[SyncEngine] Deletion reconcile ${table}: removed ${orphans.length} orphan local rows`);
+}

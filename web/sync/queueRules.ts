@@ -1,0 +1,301 @@
+/**
+ * Pure rules of the sync queue: each rule is one function, used everywhere it applies.
+ */
+import type { DrainSummary, EntityRecord, SyncQueueEntry } from "./types";
+
+/** Fields that never leave the client. */
+export const LOCAL_ONLY_FIELDS = ["_pendingSync", "_lastSyncedUpdatedAt", "_localOnly", "localId"];
+
+/**
+ * Numeric fields whose empty text or missing value is sent as null. The budget line and
+ * bus-expense tables are listed under their real names so their numbers get the same care.
+ */
+export const NUMERIC_FIELDS: Readonly<Record<string, readonly string[]>> = {
+  salary_line_items: [
+    "show_day_rate",
+    "travel_day_rate",
+    "number_of_show_days",
+    "number_of_travel_days",
+    "per_diem_rate",
+    "total_cost",
+    "order",
+  ],
+  accommodation_line_items: ["number_of_rooms", "rate_per_room", "total_cost", "order"],
+  income: [
+    "amount",
+    "amount_gbp",
+    "guaranteed_amount",
+    "potential_amount",
+    "guaranteed_amount_gbp",
+    "potential_amount_gbp",
+    "guaranteed_net_gbp",
+    "potential_net_gbp",
+    "net_income_gbp",
+    "confidence_level",
+  ],
+  expenses: ["amount"],
+  budget_items: ["quantity", "unit_cost", "total_cost", "order"],
+  bus_expense_items: ["total_cost", "order"],
+};
+
+/** The pending-record rule [I1]: a local record a backend row must not replace. */
+export function isPendingRecord(record: EntityRecord | null | undefined): boolean {
+  return !!record && record._pendingSync === true;
+}
+
+/** The record without the local-only fields. */
+export function withoutLocalFields<T extends EntityRecord>(record: T): EntityRecord {
+  const out: EntityRecord = {};
+  for (const [k, v] of Object.entries(record)) if (!LOCAL_ONLY_FIELDS.includes(k)) out[k] = v;
+  return out;
+}
+
+/** `prepareForServer` then `emptyToNull`: the row as the backend receives it. */
+export function prepareForServer(table: string, record: EntityRecord): EntityRecord {
+  const out = withoutLocalFields(record);
+  for (const f of NUMERIC_FIELDS[table] ?? []) {
+    if (out[f] === undefined || out[f] === "") out[f] = null;
+  }
+  if (table === "quelvar_schedule_items") delete out.date;
+  for (const [k, v] of Object.entries(out)) if (v === "") out[k] = null;
+  return out;
+}
+
+interface ErrorLike {
+  name?: unknown;
+  message?: unknown;
+  code?: unknown;
+  status?: unknown;
+}
+
+/** Message of a failure: its message, else its code, else its text, else "Unknown error". */
+export function failureMessage(e: unknown): string {
+  if (e && typeof e === "object") {
+    const o = e as ErrorLike;
+    if (typeof o.message === "string" && o.message) return o.message;
+    if (typeof o.code === "string" && o.code) return o.code;
+  }
+  if (typeof e === "string" && e) return e;
+  if (e !== null && e !== undefined && typeof e !== "object") return String(e);
+  return "Unknown error";
+}
+
+const NETWORK_TEXTS = [
+  "Fetch is aborted",
+  "Load failed",
+  "The operation was aborted",
+  "Forced offline",
+  "NetworkError",
+];
+
+/**
+ * A network failure: the request never got an answer. Besides the browsers' texts this
+ * covers "Failed to fetch" / "fetch failed" (Chromium, Node) and the time limit, so an
+ * entry is never counted as a failed attempt because the backend was out of reach [I4].
+ */
+export function isNetworkAbort(e: unknown): boolean {
+  const o = (e && typeof e === "object" ? e : {}) as ErrorLike;
+  if (o.name === "AbortError") return true;
+  // The backend client turns a request that got no answer into status 0.
+  if (o.status === 0) return true;
+  const m = failureMessage(e);
+  if (m.startsWith("AbortError")) return true;
+  if (NETWORK_TEXTS.some((t) => m.includes(t))) return true;
+  return /failed to fetch|fetch failed|network timeout|ECONNREFUSED|ECONNRESET/i.test(m);
+}
+
+const PERMANENT_TEXTS = [
+  "violates foreign key constraint",
+  "violates not-null constraint",
+  "violates unique constraint",
+  "duplicate key",
+  "already exists",
+];
+
+export function isForeignKeyRefusal(e: unknown): boolean {
+  const o = (e && typeof e === "object" ? e : {}) as ErrorLike;
+  return o.code === "23503" || failureMessage(e).includes("violates foreign key constraint");
+}
+
+export function isPermanentFailure(e: unknown): boolean {
+  const o = (e && typeof e === "object" ? e : {}) as ErrorLike;
+  if (o.status === 409) return true;
+  if (o.code === "23503" || o.code === "23502" || o.code === "23505") return true;
+  const m = failureMessage(e);
+  return PERMANENT_TEXTS.some((t) => m.includes(t));
+}
+
+export type FailureClass = "network" | "permanent" | "other";
+
+/** Failure classes in the order they are tested (conflicts are recognised before this). */
+export function classifyFailure(e: unknown): FailureClass {
+  if (isNetworkAbort(e)) return "network";
+  if (isPermanentFailure(e)) return "permanent";
+  return "other";
+}
+
+/** A create refused because the row already exists: turned into an update. */
+export function isDuplicateRefusal(e: unknown): boolean {
+  const o = (e && typeof e === "object" ? e : {}) as ErrorLike;
+  if (o.code === "23505" || o.code === "409" || o.status === 409) return true;
+  const m = failureMessage(e);
+  return m.includes("duplicate") || m.includes("already exists") || m.includes("conflict");
+}
+
+/** Name of a column the backend lacks, from its error message; null when none is named. */
+export function extractUnknownColumn(message: string): string | null {
+  if (!message.includes("column")) return null;
+  if (!message.includes("does not exist") && !message.includes("Could not find")) return null;
+  const patterns = [
+    /["'`]([^"'`]+)["'`]\s+column/,
+    /column\s+["'`]([^"'`]+)["'`]/,
+    /column\s+([A-Za-z_][\w.]*)/,
+  ];
+  for (const p of patterns) {
+    const m = message.match(p);
+    if (m?.[1]) {
+      const name = m[1];
+      // "relation.column" forms name the column last.
+      return name.includes(".") ? name.slice(name.lastIndexOf(".") + 1) : name;
+    }
+  }
+  return null;
+}
+
+function instant(text: string): number {
+  const t = Date.parse(text);
+  return Number.isNaN(t) ? NaN : t;
+}
+
+/**
+ * The conflict rule: the backend row changed after the change was based on it.
+ * Compared as instants; texts that do not parse compare as text.
+ */
+export function serverChangedSince(
+  serverUpdatedAt: unknown,
+  lastKnownServerUpdatedAt: string | null | undefined,
+): boolean {
+  if (!lastKnownServerUpdatedAt || typeof serverUpdatedAt !== "string" || !serverUpdatedAt) {
+    return false;
+  }
+  const a = instant(serverUpdatedAt);
+  const b = instant(lastKnownServerUpdatedAt);
+  if (Number.isNaN(a) || Number.isNaN(b)) return serverUpdatedAt > lastKnownServerUpdatedAt;
+  return a > b;
+}
+
+const IGNORED_FOR_EQUALITY = new Set(["id", "created_at", "updated_at"]);
+
+/** Normalised value of a field for the equality rule. */
+export function normaliseValue(field: string, value: unknown): unknown {
+  if (value === null || value === undefined || value === "") return null;
+  if (typeof value === "string" && field.endsWith("_at")) {
+    const t = Date.parse(value);
+    if (!Number.isNaN(t)) return t;
+  }
+  return value;
+}
+
+/** JSON text with object keys sorted at every level. */
+export function canonicalJson(value: unknown): string {
+  if (Array.isArray(value)) return `[${value.map(canonicalJson).join(",")}]`;
+  if (value && typeof value === "object") {
+    const keys = Object.keys(value as object).sort();
+    return `{${keys
+      .map((k) => `${JSON.stringify(k)}:${canonicalJson((value as Record<string, unknown>)[k])}`)
+      .join(",")}}`;
+  }
+  return JSON.stringify(value ?? null);
+}
+
+/** Fields that differ between two versions under the equality rule. */
+export function differingFields(
+  a: EntityRecord,
+  b: EntityRecord,
+  skip: (field: string) => boolean = () => false,
+): string[] {
+  const fields = new Set([...Object.keys(a), ...Object.keys(b)]);
+  const out: string[] = [];
+  for (const f of fields) {
+    if (f.startsWith("_") || IGNORED_FOR_EQUALITY.has(f) || skip(f)) continue;
+    if (canonicalJson(normaliseValue(f, a[f])) !== canonicalJson(normaliseValue(f, b[f]))) {
+      out.push(f);
+    }
+  }
+  return out.sort();
+}
+
+/** Two versions of a record say the same thing (a conflict between them is spurious). */
+export function semanticallyEqual(
+  a: EntityRecord | null | undefined,
+  b: EntityRecord | null | undefined,
+): boolean {
+  if (a === null || a === undefined || b === null || b === undefined) return a === b;
+  return differingFields(a, b).length === 0;
+}
+
+/** Drain order [I3]: `timestamp`, then `localId`. */
+export function compareQueueOrder(a: SyncQueueEntry, b: SyncQueueEntry): number {
+  if (a.timestamp < b.timestamp) return -1;
+  if (a.timestamp > b.timestamp) return 1;
+  return (a.localId ?? 0) - (b.localId ?? 0);
+}
+
+/** Of entries with the same table, record and operation, keep the latest; the rest go. */
+export function duplicateEntries(entries: SyncQueueEntry[]): SyncQueueEntry[] {
+  const latest = new Map<string, SyncQueueEntry>();
+  const dropped: SyncQueueEntry[] = [];
+  for (const e of entries) {
+    const key = `${e.tableName}\u0000${e.recordId}\u0000${e.operation}`;
+    const kept = latest.get(key);
+    if (!kept) latest.set(key, e);
+    else if (e.timestamp >= kept.timestamp) {
+      dropped.push(kept);
+      latest.set(key, e);
+    } else dropped.push(e);
+  }
+  return dropped;
+}
+
+const STARTUP_NETWORK_TEXTS = [
+  "Fetch is aborted",
+  "Load failed",
+  "The operation was aborted",
+  "AbortError",
+  "Forced offline",
+  "NetworkError",
+];
+
+/** A failed entry that failed only because the network was away: worth another go. */
+export function failedByNetwork(lastError: string | null | undefined): boolean {
+  return !!lastError && STARTUP_NETWORK_TEXTS.some((t) => lastError.includes(t));
+}
+
+export function isSchemaCacheMiss(lastError: string | null | undefined): boolean {
+  if (!lastError) return false;
+  const l = lastError.toLowerCase();
+  return l.includes("schema cache") || l.includes("could not find the table");
+}
+
+/** Entries whose references are gone for good ("Clear stuck"). */
+export function isOrphanedEntry(e: SyncQueueEntry): boolean {
+  const err = e.lastError ?? "";
+  if (err.includes("violates foreign key constraint") || err.includes("violates not-null constraint")) {
+    return true;
+  }
+  return e.status === "failed" && e.retryCount >= 5;
+}
+
+export function drainSummaryLine(s: DrainSummary): string {
+  let line = `[SyncEngine] Drain summary: ${s.synced}/${s.total} synced`;
+  if (s.conflictsReal) line += `, ${s.conflictsReal} real conflicts`;
+  if (s.conflictsSpurious) line += `, ${s.conflictsSpurious} spurious swallowed`;
+  if (s.networkAborts) line += `, ${s.networkAborts} network aborts (kept pending)`;
+  if (s.retries) line += `, ${s.retries} retries queued`;
+  if (s.permanentFailures) line += `, ${s.permanentFailures} permanent failures dropped`;
+  return line;
+}
+
+export function plural(n: number, one: string, many: string): string {
+  return n === 1 ? one : many;
+}

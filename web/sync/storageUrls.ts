@@ -1,0 +1,86 @@
+/** Stored-file URLs: signing private objects and resolving them for display. */
+import { browserOnline } from "./forcedOffline";
+import { localStore, isLocalStoreBound } from "./localStore";
+import { BACKEND_URL, supabase } from "./supabaseClient";
+
+export const DEFAULT_SIGNED_URL_SECONDS = 300;
+export const RESOLVED_URL_MEMORY_MS = 240_000;
+
+export interface StorageLocation {
+  bucket: string;
+  path: string;
+}
+
+/** Bucket and path of a stored-file URL or bare path; null when the URL is not ours. */
+export function parseStorageUrl(value: string, backendUrl = BACKEND_URL): StorageLocation | null {
+  if (!value.includes("://") && !value.startsWith("/")) return { bucket: "uploads", path: value };
+  const object = value.match(/\/storage\/v1\/object\/(?:public|authenticated|sign)\/([^/]+)\/([^?]+)/);
+  if (object) return { bucket: object[1]!, path: decodeURIComponent(object[2]!) };
+  try {
+    const url = new URL(value);
+    const own = new URL(backendUrl);
+    if (url.host === own.host) {
+      const m = url.pathname.match(/\/storage\/v1\/([^/]+)\/(.+)$/);
+      if (m) return { bucket: m[1]!, path: decodeURIComponent(m[2]!) };
+    }
+  } catch {
+    /* not a URL */
+  }
+  return null;
+}
+
+/** A signed URL of a stored file; blob URLs and empty values come back unchanged. */
+export async function getSignedUrl(
+  value: string,
+  lifetimeSeconds = DEFAULT_SIGNED_URL_SECONDS,
+): Promise<string> {
+  if (!value || value.startsWith("blob:")) return value;
+  const loc = parseStorageUrl(value);
+  if (!loc) throw new Error("Unrecognised file URL format");
+  const { data, error } = await supabase.storage
+    .from(loc.bucket)
+    .createSignedUrl(loc.path, lifetimeSeconds);
+  if (error) throw new Error(`Storage error: ${error.message}`);
+  if (!data?.signedUrl) throw new Error("No signed URL returned from storage");
+  return data.signedUrl;
+}
+
+const remembered = new Map<string, { value: string; at: number }>();
+
+function blobToDataUrl(blob: Blob): Promise<string> {
+  return blob.arrayBuffer().then((buf) => {
+    const bytes = new Uint8Array(buf);
+    let s = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    }
+    return `data:${blob.type || "application/octet-stream"};base64,${btoa(s)}`;
+  });
+}
+
+/** A URL an image element can show: cached bytes, downloaded bytes or a signed URL. */
+export async function resolveStorageUrl(url: string): Promise<string> {
+  if (!url || url.startsWith("blob:") || url.startsWith("data:")) return url;
+  const hit = remembered.get(url);
+  if (hit && Date.now() - hit.at < RESOLVED_URL_MEMORY_MS) return hit.value;
+  const remember = (value: string) => {
+    remembered.set(url, { value, at: Date.now() });
+    return value;
+  };
+  const store = isLocalStoreBound() ? localStore() : null;
+  const cached = await store?.getCachedImage?.(url).catch(() => null);
+  if (cached) return remember(await blobToDataUrl(cached));
+  if (!/\/storage\/v1\/object\/(?:public|authenticated|sign)\//.test(url)) return url;
+  const loc = parseStorageUrl(url);
+  if (!loc || !browserOnline()) return url;
+  const { data, error } = await supabase.storage.from(loc.bucket).download(loc.path);
+  if (error || !data) {
+    try {
+      return remember(await getSignedUrl(url, 3_600));
+    } catch {
+      return url;
+    }
+  }
+  if (data.size > 100) void store?.cacheImage?.(url, data).catch(() => false);
+  return remember(await blobToDataUrl(data));
+}

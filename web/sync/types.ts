@@ -1,0 +1,117 @@
+/**
+ * Shapes shared by the backend client, the entity layer and the sync engine.
+ *
+ * Invariants that guard the user's data (cited in the code as [I1]…[I6]):
+ *  [I1] A backend row never replaces a local record whose `_pendingSync` flag is set
+ *       (pulls, hydrations, background refreshes, realtime, full-sync tour/date steps).
+ *  [I2] A queue entry is removed only after the backend confirmed it, or when the backend
+ *       can never accept it (and then only if nothing queued before it was left unsent).
+ *  [I3] Entries drain in (`timestamp`, `localId`) order, one at a time, one drain at a time.
+ *  [I4] A network failure never changes an entry, and stops the drain: later entries of the
+ *       same record must not overtake an earlier one that is still waiting.
+ *  [I5] Local rows are deleted by a reconcile only on the strength of a complete read.
+ *  [I6] Access and refresh tokens never reach the local store's tables or plain storage.
+ */
+
+/** A record of any entity: snake_case fields plus the local-only `_` flags. */
+export type EntityRecord = Record<string, unknown> & { id?: string };
+
+export type SyncOperation = "create" | "update" | "delete";
+export type SyncEntryStatus = "pending" | "conflicted" | "failed";
+
+/** One row of `_sync_queue`. `localId` is assigned by the store. */
+export interface SyncQueueEntry {
+  localId?: number;
+  tableName: string;
+  operation: SyncOperation;
+  recordId: string;
+  /** Deep copy of the record when queued; null for deletes. */
+  data: EntityRecord | null;
+  /** ISO-8601 time the entry was queued (first drain key). */
+  timestamp: string;
+  status: SyncEntryStatus;
+  retryCount: number;
+  lastError: string | null;
+  /** The backend `updated_at` the change was based on; basis of conflict detection. */
+  lastKnownServerUpdatedAt: string | null;
+}
+
+/** One row of `_conflicts`. */
+export interface ConflictRecord {
+  id?: number | string;
+  tableName: string;
+  recordId: string;
+  localVersion: EntityRecord | string | null;
+  serverVersion: EntityRecord | string | null;
+  detectedAt: string;
+}
+
+/** In-memory status of the queue, one per page. Listeners receive copies. */
+export interface SyncStatus {
+  syncing: boolean;
+  pending: number;
+  conflicts: number;
+  failed: number;
+  lastError: string | null;
+}
+
+export interface DrainSummary {
+  at: string;
+  total: number;
+  synced: number;
+  conflictsReal: number;
+  conflictsSpurious: number;
+  networkAborts: number;
+  permanentFailures: number;
+  retries: number;
+}
+
+export interface FullSyncProgress {
+  total: number;
+  completed: number;
+  current: string;
+  inProgress: boolean;
+}
+
+/** A query over one local table (the `db` facade's `where`). */
+export interface LocalQuery<T = EntityRecord> {
+  equals(value: unknown): LocalQuery<T>;
+  toArray(): Promise<T[]>;
+  count(): Promise<number>;
+  first(): Promise<T | null | undefined>;
+  delete(): Promise<number>;
+  modify(changes: Record<string, unknown>): Promise<number>;
+  sortBy(field: string): Promise<T[]>;
+}
+
+/** One table of the `db` facade. */
+export interface LocalTable<T = EntityRecord> {
+  get(key: unknown): Promise<T | null | undefined>;
+  put(record: T): Promise<unknown>;
+  add(record: T): Promise<unknown>;
+  delete(key: unknown): Promise<unknown>;
+  update(key: unknown, changes: Record<string, unknown>): Promise<number>;
+  bulkPut(records: T[]): Promise<unknown>;
+  bulkDelete(keys: unknown[]): Promise<unknown>;
+  toArray(): Promise<T[]>;
+  count(): Promise<number>;
+  clear(): Promise<unknown>;
+  where(fieldOrCriteria: string | Record<string, unknown>): LocalQuery<T>;
+  filter(predicate: (record: T) => boolean): { toArray(): Promise<T[]>; count(): Promise<number> };
+}
+
+/** The part of the local store's facade that this layer uses. */
+export interface LocalDb {
+  isOpen(): boolean;
+  open(): Promise<unknown>;
+  table<T = EntityRecord>(name: string): LocalTable<T>;
+  /** Every table of the store (data and internal), by name. */
+  readonly tables: ReadonlyArray<{ name: string }>;
+}
+
+/** Logger with the bracketed component tags; injected so tests can read the lines. */
+export interface SyncLogger {
+  log(...args: unknown[]): void;
+  warn(...args: unknown[]): void;
+  error(...args: unknown[]): void;
+}
