@@ -23,6 +23,7 @@ env_file="${QUELVAR_VAR:-$here/var}/backend.env"
 env_get() { sed -n "s/^$1=//p" "$env_file" | tail -1; }
 export QUELVAR_BACKEND_URL="http://127.0.0.1:$(env_get QUELVAR_GATEWAY_PORT)"
 export QUELVAR_ANON_KEY="$(env_get ANON_KEY)"
+export QUELVAR_VAR="${QUELVAR_VAR:-$here/var}"
 
 suite ctest ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 300
 suite sql backend/tests/sql/run.sh "$(env_get ADMIN_DB_URL)"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "function_registry.hpp"
+#include "identity_oauth.hpp"
 
 namespace quelvar::gateway::functions {
 
@@ -18,6 +19,7 @@ inline void add_builtin_functions(FunctionRegistry &registry) {
   add_resolve_module_access(registry);
   add_admin_delete_user(registry);
   add_delete_account(registry);
+  add_identity_oauth(registry);
 }
 
 } // namespace quelvar::gateway::functions

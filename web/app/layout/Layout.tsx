@@ -9,7 +9,7 @@ import { rememberRoute } from "./lastRoute";
 import { saveLightModeOnProfile } from "./layoutServices";
 import { PullToRefresh } from "./PullToRefresh";
 import { SideMenu } from "./SideMenu";
-import { SignOutDialog } from "./SignOutDialog";
+import { SignOutDialog } from "../../identity";
 import { TasksPanelSlot } from "./TasksPanelSlot";
 import { applyLightMode, storeAndAnnounceLightMode, THEME_CHANGE_EVENT } from "./theme";
 import { UpdatePrompt } from "../update/UpdatePrompt";

@@ -1,5 +1,1 @@
-import { PagePlaceholder } from "../routing/PagePlaceholder";
-
-export default function ContactAdmin() {
-  return <PagePlaceholder name="ContactAdmin" />;
-}
+export { default } from "../../identity/pages/ContactAdmin";

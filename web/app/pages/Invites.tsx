@@ -1,5 +1,1 @@
-import { PagePlaceholder } from "../routing/PagePlaceholder";
-
-export default function Invites() {
-  return <PagePlaceholder name="Invites" />;
-}
+export { default } from "../../identity/pages/Invites";

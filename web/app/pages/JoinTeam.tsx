@@ -1,5 +1,1 @@
-import { PagePlaceholder } from "../routing/PagePlaceholder";
-
-export default function JoinTeam() {
-  return <PagePlaceholder name="JoinTeam" />;
-}
+export { default } from "../../identity/pages/JoinTeam";

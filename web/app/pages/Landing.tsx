@@ -1,5 +1,1 @@
-import { PagePlaceholder } from "../routing/PagePlaceholder";
-
-export default function Landing() {
-  return <PagePlaceholder name="Landing" />;
-}
+export { default } from "../../identity/pages/Landing";

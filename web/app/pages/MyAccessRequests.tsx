@@ -1,5 +1,1 @@
-import { PagePlaceholder } from "../routing/PagePlaceholder";
-
-export default function MyAccessRequests() {
-  return <PagePlaceholder name="MyAccessRequests" />;
-}
+export { default } from "../../identity/pages/MyAccessRequests";

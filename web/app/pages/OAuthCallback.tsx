@@ -1,5 +1,1 @@
-import { PagePlaceholder } from "../routing/PagePlaceholder";
-
-export default function OAuthCallback() {
-  return <PagePlaceholder name="OAuthCallback" />;
-}
+export { default } from "../../identity/pages/OAuthCallback";

@@ -1,5 +1,1 @@
-import { PagePlaceholder } from "../routing/PagePlaceholder";
-
-export default function Profile() {
-  return <PagePlaceholder name="Profile" />;
-}
+export { default } from "../../identity/pages/Profile";

@@ -1,5 +1,1 @@
-import { PagePlaceholder } from "../routing/PagePlaceholder";
-
-export default function ResetPassword() {
-  return <PagePlaceholder name="ResetPassword" />;
-}
+export { default } from "../../identity/pages/ResetPassword";

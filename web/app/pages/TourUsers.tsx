@@ -1,5 +1,1 @@
-import { PagePlaceholder } from "../routing/PagePlaceholder";
-
-export default function TourUsers() {
-  return <PagePlaceholder name="TourUsers" />;
-}
+export { default } from "../../identity/pages/TourUsers";

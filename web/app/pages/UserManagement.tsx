@@ -1,5 +1,1 @@
-import { PagePlaceholder } from "../routing/PagePlaceholder";
-
-export default function UserManagement() {
-  return <PagePlaceholder name="UserManagement" />;
-}
+export { default } from "../../identity/pages/UserManagement";
