@@ -10,7 +10,7 @@ failures=()
 
 suite() {
   local name="$1"; shift
-  echo "=== [$name] $*"
+  echo "=== [$name]"
   if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); failures+=("$name"); fi
 }
 
