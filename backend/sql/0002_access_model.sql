@@ -83,6 +83,8 @@ create table if not exists public.artists (
   constraint artists_name_key unique (name)
 );
 create index if not exists artists_owner_email_idx on public.artists (lower(btrim(owner_email)));
+-- Permissions that name their artist only by name are matched case-insensitively.
+create index if not exists artists_name_lower_idx on public.artists (lower(btrim(name)));
 
 -- A user's membership of an artist with a role, or a pending invitation by e-mail (A1, A5).
 create table if not exists public.artist_members (
@@ -596,6 +598,197 @@ $$;
 revoke execute on function private.can_write_tour_date(text) from public;
 grant execute on function private.can_write_tour_date(text) to anon, authenticated, service_role;
 
+-- ─── Access sets (the same model, answered once per statement) ──────────────────────────────
+-- A policy that calls a per-row helper repeats the membership look-ups for every row it filters,
+-- which makes a large read cost milliseconds per row. The functions below answer "which ids may
+-- the caller reach" as one set; policies test `id in (select private.readable_tour_ids())`, which
+-- the planner runs once and probes as a hash. They must agree exactly with the per-row helpers
+-- above: a role counts when the strongest role would (a role in the wanted list exists), and a
+-- null list means any role at all. Administrators are not in the sets; policies test
+-- `(select private.is_app_admin())` beside them.
+
+-- Artists on which the caller holds one of roles (A1); null roles: any role.
+create or replace function private.artist_ids_with_role(roles text[]) returns setof text
+language sql stable security definer set search_path = ''
+as $$
+  with me as (select private.current_email() as email, auth.uid()::text as uid)
+  select a.id from public.artists a, me
+   where me.email is not null and lower(btrim(a.owner_email)) = me.email
+     and (roles is null or 'owner' = any (roles))
+  union
+  select m.artist_id from public.artist_members m, me
+   where m.user_id = me.uid and (roles is null or m.role = any (roles))
+  union
+  select coalesce(p.artist_id, a.id)
+    from me, public.artist_permissions p
+    left join public.artists a
+      on p.artist_id is null and lower(btrim(a.name)) = lower(btrim(p.artist_name))
+   where me.email is not null and lower(btrim(p.user_email)) = me.email
+     and (p.artist_id is not null or a.id is not null)
+     and (case when roles is null then p.permission_level is not null
+               else p.permission_level = any (roles) end)
+$$;
+revoke execute on function private.artist_ids_with_role(text[]) from public;
+grant execute on function private.artist_ids_with_role(text[]) to anon, authenticated, service_role;
+
+-- Artists whose data the caller may read / change / manage, administrators aside.
+create or replace function private.readable_artist_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$ select private.artist_ids_with_role(null) $$;
+revoke execute on function private.readable_artist_ids() from public;
+grant execute on function private.readable_artist_ids() to anon, authenticated, service_role;
+
+create or replace function private.writable_artist_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$ select private.artist_ids_with_role(array['owner', 'admin', 'editor']) $$;
+revoke execute on function private.writable_artist_ids() from public;
+grant execute on function private.writable_artist_ids() to anon, authenticated, service_role;
+
+create or replace function private.managed_artist_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$ select private.artist_ids_with_role(array['owner', 'admin']) $$;
+revoke execute on function private.managed_artist_ids() from public;
+grant execute on function private.managed_artist_ids() to anon, authenticated, service_role;
+
+-- Tours the caller reaches through their artist with one of artist_roles, or with a standing of
+-- tour_roles on the tour itself (A2); a null list: any role.
+create or replace function private.tour_ids_with_role(artist_roles text[], tour_roles text[])
+returns setof text
+language sql stable security definer set search_path = ''
+as $$
+  with me as (select private.current_email() as email, auth.uid()::text as uid),
+  artist_ids as (select x.id from private.artist_ids_with_role(artist_roles) as x(id))
+  select t.id from public.tours t where t.artist_id in (select id from artist_ids)
+  union
+  -- Older tours name their artist only by its (unique) name.
+  select t.id from public.tours t join public.artists a on a.name = t.artist_name
+   where t.artist_id is null and a.id in (select id from artist_ids)
+  union
+  select m.tour_id from public.tour_members m, me
+   where m.user_id = me.uid and (tour_roles is null or m.tour_role = any (tour_roles))
+  union
+  select t.id from me, public.tours t
+    join public.organisation_members o on o.organisation_id = t.organisation_id
+   where o.user_id = me.uid and o.org_role = 'org_admin'
+     and (tour_roles is null or 'org_admin' = any (tour_roles))
+  union
+  select t.id from me, public.tours t,
+         jsonb_array_elements_text(case jsonb_typeof(t.assigned_users)
+                                     when 'array' then t.assigned_users
+                                     else '[]'::jsonb end) as u(addr)
+   where me.email is not null and lower(btrim(u.addr)) = me.email
+     and (tour_roles is null or 'assigned' = any (tour_roles))
+$$;
+revoke execute on function private.tour_ids_with_role(text[], text[]) from public;
+grant execute on function private.tour_ids_with_role(text[], text[]) to anon, authenticated,
+  service_role;
+
+-- Tours whose data the caller may read / change / manage, administrators aside.
+create or replace function private.readable_tour_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$ select private.tour_ids_with_role(null, null) $$;
+revoke execute on function private.readable_tour_ids() from public;
+grant execute on function private.readable_tour_ids() to anon, authenticated, service_role;
+
+create or replace function private.writable_tour_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$
+  select private.tour_ids_with_role(array['owner', 'admin', 'editor'],
+                                    array['admin', 'org_admin', 'editor', 'assigned'])
+$$;
+revoke execute on function private.writable_tour_ids() from public;
+grant execute on function private.writable_tour_ids() to anon, authenticated, service_role;
+
+create or replace function private.managed_tour_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$ select private.tour_ids_with_role(array['owner', 'admin'], array['admin']) $$;
+revoke execute on function private.managed_tour_ids() from public;
+grant execute on function private.managed_tour_ids() to anon, authenticated, service_role;
+
+-- Tour dates whose tour the caller may read / change, administrators aside.
+create or replace function private.readable_tour_date_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$
+  select d.id from public.tour_dates d
+   where d.tour_id in (select x.id from private.readable_tour_ids() as x(id))
+$$;
+revoke execute on function private.readable_tour_date_ids() from public;
+grant execute on function private.readable_tour_date_ids() to anon, authenticated, service_role;
+
+create or replace function private.writable_tour_date_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$
+  select d.id from public.tour_dates d
+   where d.tour_id in (select x.id from private.writable_tour_ids() as x(id))
+$$;
+revoke execute on function private.writable_tour_date_ids() from public;
+grant execute on function private.writable_tour_date_ids() to anon, authenticated, service_role;
+
+-- The policy expression of a named access check applied to the given (already quoted) columns.
+-- Checks with a set form are written against the sets, so a policy costs one hash probe per row;
+-- any other check falls back to calling its per-row helper. A one-column check
+-- can_read_<x>(id) / can_write_<x>(id) has a set form when private.readable_<x>_ids() /
+-- private.writable_<x>_ids() exists: the ids for which the check holds, administrators aside.
+-- Define that function before the scope_table call that uses it, so that a first run and a re-run
+-- write the same policy.
+create or replace function private.policy_expression(check_name text, args text[]) returns text
+language plpgsql stable set search_path = ''
+as $$
+declare
+  admin constant text := '(select private.is_app_admin())';
+  me constant text := '(select auth.uid())::text';
+  level text := case when check_name like 'can\_read\_%' then 'readable'
+                     when check_name like 'can\_write\_%' then 'writable' end;
+  subject text := regexp_replace(check_name, '^can_(read|write)_', '');
+  tours text := format('(select private.%s())', quote_ident(level || '_tour_ids'));
+  artists text := format('(select private.%s())', quote_ident(level || '_artist_ids'));
+  dates text := format('(select private.%s())', quote_ident(level || '_tour_date_ids'));
+  a1 text := args[1];
+  a2 text := args[2];
+  a3 text := args[3];
+  id_set text := level || '_' || subject || '_ids';
+  set_fn regprocedure := case when level is not null
+                              then to_regprocedure(format('private.%I()', id_set)) end;
+begin
+  if level is null then
+    subject := null;
+  end if;
+  case
+    when set_fn is not null and cardinality(args) = 1 then
+      return format('(%s or %s in (select private.%I()))', admin, a1, id_set);
+    when subject = 'day' and cardinality(args) = 2 then
+      return format('(%s or case when %s is not null then %s in %s else %s in %s end)',
+                    admin, a1, a1, dates, a2, tours);
+    when subject = 'tour_or_artist' and cardinality(args) = 2 then
+      return format('(%s or case when %s is not null then %s in %s else %s in %s end)',
+                    admin, a1, a1, tours, a2, artists);
+    when subject = 'artist_ref' and cardinality(args) = 2 then
+      return format('(%s or private.artist_id_by_name(%s, %s) in %s)', admin, a1, a2, artists);
+    when subject = 'rider_owner' and cardinality(args) = 3 then
+      return format('(%s or (%s is not null and %s in %s) '
+                    'or private.artist_id_by_name(%s, %s) in %s)',
+                    admin, a1, a1, tours, a2, a3, artists);
+    when check_name = 'can_read_scoped' and cardinality(args) = 3 then
+      return format('(%s or %s = %s or (%s is not null and %s in %s) '
+                    'or (%s is not null and %s in %s))',
+                    admin, a3, me, a1, a1, tours, a2, a2, artists);
+    when check_name = 'can_write_scoped' and cardinality(args) = 3 then
+      return format('(%s or case when %s is not null then %s in %s '
+                    'when %s is not null then %s in %s else %s = %s end)',
+                    admin, a1, a1, tours, a2, a2, artists, a3, me);
+    when check_name = 'can_read_template' and cardinality(args) = 3 then
+      return format('(coalesce(%s, false) or %s or %s = %s or (%s is not null and %s in %s))',
+                    a3, admin, a2, me, a1, a1, artists);
+    when check_name = 'can_write_template' and cardinality(args) = 3 then
+      return format('(%s or (not coalesce(%s, false) and case when %s is not null then %s in %s '
+                    'else %s = %s end))', admin, a3, a1, a1, artists, a2, me);
+    else
+      return format('private.%I(%s)', check_name, array_to_string(args, ', '));
+  end case;
+end
+$$;
+revoke execute on function private.policy_expression(text, text[]) from public;
+
 -- Exposes a public table to the request roles: RLS on, plain privileges granted (RLS decides).
 create or replace procedure private.expose_table(tbl text)
 language plpgsql
@@ -611,23 +804,24 @@ revoke execute on procedure private.expose_table(text) from public;
 
 -- Writes the four policies of a table whose rows reach their owner through link columns.
 -- read_check / write_check name a helper of this schema taking the link columns' values in order,
--- e.g. ('budget_items', '{tour_id}', 'can_read_tour', 'can_write_tour', ...). Every link column
--- gets an index, because every policy filters by it.
+-- e.g. ('budget_items', '{tour_id}', 'can_read_tour', 'can_write_tour', ...); policy_expression
+-- writes it in its set form where it has one. Every link column gets an index, because every
+-- policy filters by it.
 create or replace procedure private.scope_table(tbl text, links text[], read_check text,
                                                 write_check text, readers text, writers text)
 language plpgsql
 set search_path = ''
 as $$
 declare
-  args text;
+  args text[];
   read_expr text;
   write_expr text;
   col text;
 begin
-  select string_agg(format('%I', l), ', ' order by n) into args
+  select array_agg(format('%I', l) order by n) into args
     from unnest(links) with ordinality as u(l, n);
-  read_expr := format('private.%I(%s)', read_check, args);
-  write_expr := format('private.%I(%s)', write_check, args);
+  read_expr := private.policy_expression(read_check, args);
+  write_expr := private.policy_expression(write_check, args);
   call private.expose_table(tbl);
   foreach col in array links loop
     execute format('create index if not exists %I on public.%I (%I)', tbl || '_' || col || '_idx',
@@ -732,7 +926,8 @@ create index if not exists user_roles_email_idx on public.user_roles (email);
 drop policy if exists "Artist readers and invitees can read artists" on public.artists;
 create policy "Artist readers and invitees can read artists" on public.artists
   for select to authenticated
-  using (private.can_read_artist(id) or private.is_invited_to_artist(id));
+  using ((select private.is_app_admin()) or id in (select private.readable_artist_ids())
+         or private.is_invited_to_artist(id));
 drop policy if exists "Users can create artists they own" on public.artists;
 create policy "Users can create artists they own" on public.artists
   for insert to authenticated
@@ -750,7 +945,7 @@ create policy "Artist owners can delete artists" on public.artists
 drop policy if exists "Artist readers and invitees can read artist members" on public.artist_members;
 create policy "Artist readers and invitees can read artist members" on public.artist_members
   for select to authenticated
-  using (private.can_read_artist(artist_id)
+  using ((select private.is_app_admin()) or artist_id in (select private.readable_artist_ids())
          or user_id = (select auth.uid())::text
          or lower(btrim(invited_email)) = (select private.current_email()));
 drop policy if exists "Artist managers can add artist members" on public.artist_members;
@@ -773,8 +968,10 @@ drop policy if exists "Holders and artist readers can read artist permissions" o
 create policy "Holders and artist readers can read artist permissions" on public.artist_permissions
   for select to authenticated
   using (lower(btrim(user_email)) = (select private.current_email())
-         or private.can_read_artist(coalesce(artist_id,
-              (select a.id from public.artists a where a.name = artist_name limit 1))));
+         or (select private.is_app_admin())
+         or coalesce(artist_id,
+              (select a.id from public.artists a where a.name = artist_name limit 1))
+            in (select private.readable_artist_ids()));
 drop policy if exists "Artist managers can grant artist permissions" on public.artist_permissions;
 create policy "Artist managers can grant artist permissions" on public.artist_permissions
   for insert to authenticated
@@ -817,6 +1014,18 @@ as $$ select private.can_manage_artist(private.member_artist_id(artist_member_id
 revoke execute on function private.can_manage_member_modules(text) from public;
 grant execute on function private.can_manage_member_modules(text) to anon, authenticated, service_role;
 
+
+-- Memberships whose module list the caller may read: those of readable artists and their own.
+create or replace function private.readable_member_modules_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$
+  select m.id from public.artist_members m
+   where m.artist_id in (select x.id from private.readable_artist_ids() as x(id))
+      or m.user_id = auth.uid()::text
+$$;
+revoke execute on function private.readable_member_modules_ids() from public;
+grant execute on function private.readable_member_modules_ids() to anon, authenticated, service_role;
+
 call private.scope_table('user_module_access', '{artist_member_id}', 'can_read_member_modules',
                          'can_manage_member_modules', 'Artist readers', 'Artist managers');
 
@@ -854,7 +1063,8 @@ grant execute on function private.artist_id_by_name(text, text) to anon, authent
 
 drop policy if exists "Tour readers can read tours" on public.tours;
 create policy "Tour readers can read tours" on public.tours
-  for select to authenticated using (private.can_read_tour(id));
+  for select to authenticated
+  using ((select private.is_app_admin()) or id in (select private.readable_tour_ids()));
 drop policy if exists "Artist managers can create tours" on public.tours;
 create policy "Artist managers can create tours" on public.tours
   for insert to authenticated
@@ -877,7 +1087,7 @@ create policy "Tour managers can delete tours" on public.tours
 drop policy if exists "Tour readers and invitees can read tour members" on public.tour_members;
 create policy "Tour readers and invitees can read tour members" on public.tour_members
   for select to authenticated
-  using (private.can_read_tour(tour_id)
+  using ((select private.is_app_admin()) or tour_id in (select private.readable_tour_ids())
          or user_id = (select auth.uid())::text
          or lower(btrim(invited_email)) = (select private.current_email()));
 drop policy if exists "Tour managers can add tour members" on public.tour_members;

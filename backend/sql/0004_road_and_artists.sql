@@ -313,6 +313,25 @@ $$;
 revoke execute on function private.can_write_task_template(text) from public;
 grant execute on function private.can_write_task_template(text) to anon, authenticated, service_role;
 
+-- Task templates whose artist the caller may read / change, administrators aside.
+create or replace function private.readable_task_template_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$
+  select t.id from public.task_templates t
+   where t.artist_id in (select x.id from private.readable_artist_ids() as x(id))
+$$;
+revoke execute on function private.readable_task_template_ids() from public;
+grant execute on function private.readable_task_template_ids() to anon, authenticated, service_role;
+
+create or replace function private.writable_task_template_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$
+  select t.id from public.task_templates t
+   where t.artist_id in (select x.id from private.writable_artist_ids() as x(id))
+$$;
+revoke execute on function private.writable_task_template_ids() from public;
+grant execute on function private.writable_task_template_ids() to anon, authenticated, service_role;
+
 
 -- ─── Policies ────────────────────────────────────────────────────────────────────────────────────
 

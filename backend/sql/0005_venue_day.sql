@@ -479,6 +479,29 @@ $$;
 revoke execute on function private.can_write_travel_leg(text) from public;
 grant execute on function private.can_write_travel_leg(text) to anon, authenticated, service_role;
 
+-- Travel information (by id) whose day the caller may read / change, administrators aside.
+create or replace function private.readable_travel_leg_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$
+  select i.id from public.quelvar_travel_info i
+   where case when i.venue_id is not null
+              then i.venue_id in (select x.id from private.readable_tour_date_ids() as x(id))
+              else i.tour_id in (select x.id from private.readable_tour_ids() as x(id)) end
+$$;
+revoke execute on function private.readable_travel_leg_ids() from public;
+grant execute on function private.readable_travel_leg_ids() to anon, authenticated, service_role;
+
+create or replace function private.writable_travel_leg_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$
+  select i.id from public.quelvar_travel_info i
+   where case when i.venue_id is not null
+              then i.venue_id in (select x.id from private.writable_tour_date_ids() as x(id))
+              else i.tour_id in (select x.id from private.writable_tour_ids() as x(id)) end
+$$;
+revoke execute on function private.writable_travel_leg_ids() from public;
+grant execute on function private.writable_travel_leg_ids() to anon, authenticated, service_role;
+
 
 -- ─── Policies ────────────────────────────────────────────────────────────────────────────────────
 

@@ -140,6 +140,8 @@ create table if not exists public.advance_email_threads (
 );
 create index if not exists advance_email_threads_updated_at_idx on public.advance_email_threads (updated_at);
 create index if not exists advance_email_threads_advance_request_id_idx on public.advance_email_threads (advance_request_id);
+-- The thread's readers are found through its tour.
+create index if not exists advance_email_threads_tour_id_idx on public.advance_email_threads (tour_id);
 
 -- One e-mail of an advance conversation.
 create table if not exists public.advance_email_messages (
@@ -277,6 +279,25 @@ $$;
 revoke execute on function private.can_write_advance_request(text) from public;
 grant execute on function private.can_write_advance_request(text) to anon, authenticated, service_role;
 
+-- Advance requests whose tour the caller may read / change, administrators aside.
+create or replace function private.readable_advance_request_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$
+  select r.id from public.advance_requests r
+   where r.tour_id in (select x.id from private.readable_tour_ids() as x(id))
+$$;
+revoke execute on function private.readable_advance_request_ids() from public;
+grant execute on function private.readable_advance_request_ids() to anon, authenticated, service_role;
+
+create or replace function private.writable_advance_request_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$
+  select r.id from public.advance_requests r
+   where r.tour_id in (select x.id from private.writable_tour_ids() as x(id))
+$$;
+revoke execute on function private.writable_advance_request_ids() from public;
+grant execute on function private.writable_advance_request_ids() to anon, authenticated, service_role;
+
 -- May the caller read a message of an advance conversation?
 create or replace function private.can_read_email_thread(thread_id text) returns boolean
 language sql stable security definer set search_path = ''
@@ -296,6 +317,25 @@ as $$
 $$;
 revoke execute on function private.can_write_email_thread(text) from public;
 grant execute on function private.can_write_email_thread(text) to anon, authenticated, service_role;
+
+-- E-mail threads whose tour the caller may read / change, administrators aside.
+create or replace function private.readable_email_thread_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$
+  select t.id from public.advance_email_threads t
+   where t.tour_id in (select x.id from private.readable_tour_ids() as x(id))
+$$;
+revoke execute on function private.readable_email_thread_ids() from public;
+grant execute on function private.readable_email_thread_ids() to anon, authenticated, service_role;
+
+create or replace function private.writable_email_thread_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$
+  select t.id from public.advance_email_threads t
+   where t.tour_id in (select x.id from private.writable_tour_ids() as x(id))
+$$;
+revoke execute on function private.writable_email_thread_ids() from public;
+grant execute on function private.writable_email_thread_ids() to anon, authenticated, service_role;
 
 
 -- ─── Policies ────────────────────────────────────────────────────────────────────────────────────

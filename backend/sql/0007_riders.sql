@@ -266,6 +266,31 @@ $$;
 revoke execute on function private.can_write_rider_pack(text) from public;
 grant execute on function private.can_write_rider_pack(text) to anon, authenticated, service_role;
 
+-- Rider packs whose tour or artist the caller may read / change, administrators aside.
+create or replace function private.readable_rider_pack_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$
+  select p.id from public.rider_packs p
+   where (p.tour_id is not null
+          and p.tour_id in (select x.id from private.readable_tour_ids() as x(id)))
+      or private.artist_id_by_name(p.artist_id, p.artist_name)
+           in (select x.id from private.readable_artist_ids() as x(id))
+$$;
+revoke execute on function private.readable_rider_pack_ids() from public;
+grant execute on function private.readable_rider_pack_ids() to anon, authenticated, service_role;
+
+create or replace function private.writable_rider_pack_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$
+  select p.id from public.rider_packs p
+   where (p.tour_id is not null
+          and p.tour_id in (select x.id from private.writable_tour_ids() as x(id)))
+      or private.artist_id_by_name(p.artist_id, p.artist_name)
+           in (select x.id from private.writable_artist_ids() as x(id))
+$$;
+revoke execute on function private.writable_rider_pack_ids() from public;
+grant execute on function private.writable_rider_pack_ids() to anon, authenticated, service_role;
+
 
 -- ─── Policies ────────────────────────────────────────────────────────────────────────────────────
 

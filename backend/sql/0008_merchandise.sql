@@ -231,6 +231,29 @@ $$;
 revoke execute on function private.can_write_merch_item(text) from public;
 grant execute on function private.can_write_merch_item(text) to anon, authenticated, service_role;
 
+-- Merchandise items whose tour (else artist) the caller may read / change, administrators aside.
+create or replace function private.readable_merch_item_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$
+  select m.id from public.merch_items m
+   where case when m.tour_id is not null
+              then m.tour_id in (select x.id from private.readable_tour_ids() as x(id))
+              else m.artist_id in (select x.id from private.readable_artist_ids() as x(id)) end
+$$;
+revoke execute on function private.readable_merch_item_ids() from public;
+grant execute on function private.readable_merch_item_ids() to anon, authenticated, service_role;
+
+create or replace function private.writable_merch_item_ids() returns setof text
+language sql stable security definer set search_path = ''
+as $$
+  select m.id from public.merch_items m
+   where case when m.tour_id is not null
+              then m.tour_id in (select x.id from private.writable_tour_ids() as x(id))
+              else m.artist_id in (select x.id from private.writable_artist_ids() as x(id)) end
+$$;
+revoke execute on function private.writable_merch_item_ids() from public;
+grant execute on function private.writable_merch_item_ids() to anon, authenticated, service_role;
+
 
 -- ─── Policies ────────────────────────────────────────────────────────────────────────────────────
 

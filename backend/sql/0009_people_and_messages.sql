@@ -416,7 +416,8 @@ drop policy if exists "Requesters and artist managers can read access requests" 
 create policy "Requesters and artist managers can read access requests" on public.artist_access_requests
   for select to authenticated
   using (lower(btrim(requester_user_email)) = (select private.current_email())
-         or private.can_manage_artist(artist_id));
+         or (select private.is_app_admin())
+         or artist_id in (select private.managed_artist_ids()));
 drop policy if exists "Users can request access for themselves" on public.artist_access_requests;
 create policy "Users can request access for themselves" on public.artist_access_requests
   for insert to authenticated
