@@ -9,7 +9,6 @@ import { copyFileSync, existsSync, mkdtempSync, readFileSync, writeFileSync, chm
 import { createServer } from "node:https";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { build } from "vite";
 import { freshDirs, hostBin, repo, startDriver, webdriver } from "./harness.mjs";
 
 const { By, until } = webdriver;
@@ -79,33 +78,21 @@ function offer(version, url) {
   };
 }
 
-// --- the page's side: the real UpdatePrompt, bundled and mounted into the host's page --
+// --- the page's side: the layout mounts the real UpdatePrompt at start; the test only
+// watches it (progress texts shown, the updater's log lines). Mount time is bounded below by
+// the page's own start, so "shown after 5 s" measured from 0 can only be too generous by the
+// start-up time, never too strict.
 async function promptBundle() {
-  const web = path.join(repo, "web");
-  const entry = file("mount.jsx");
-  writeFileSync(entry, `
-    import { createElement } from ${JSON.stringify(path.join(web, "node_modules/react/index.js"))};
-    import { createRoot } from ${JSON.stringify(path.join(web, "node_modules/react-dom/client.js"))};
-    import { UpdatePrompt } from ${JSON.stringify(path.join(web, "app/update/UpdatePrompt.tsx"))};
-    // Test observers: the progress texts shown and the updater's log lines.
+  return `
     window.__seen = { progress: [], log: [] };
+    window.__mountedAt = 0;
     const logError = console.error.bind(console);
     console.error = (...a) => { window.__seen.log.push(a.map(String).join(" ")); logError(...a); };
     new MutationObserver(() => {
       const p = document.querySelector("[data-testid=update-progress]");
       const seen = window.__seen.progress;
       if (p && seen[seen.length - 1] !== p.textContent) seen.push(p.textContent);
-    }).observe(document.body, { subtree: true, childList: true, characterData: true });
-    const host = document.createElement("div");
-    document.body.appendChild(host);
-    window.__mountedAt = performance.now();
-    createRoot(host).render(createElement(UpdatePrompt));`);
-  const out = await build({
-    configFile: false, root: web, logLevel: "silent", mode: "production",
-    define: { "process.env.NODE_ENV": '"production"' },
-    build: { write: false, minify: false, lib: { entry, formats: ["iife"], name: "QvsUpdateMount", fileName: "mount" } },
-  });
-  return (Array.isArray(out) ? out[0] : out).output[0].code;
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });`;
 }
 
 // --- one program session on a copy of the program --------------------------------------
