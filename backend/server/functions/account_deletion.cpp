@@ -65,4 +65,16 @@ DeletionResult delete_user_account(PgConn &admin, const std::string &user_id) {
   return result;
 }
 
+FunctionReply deletion_reply(const DeletionResult &result, const std::string &failure_prefix) {
+  switch (result.outcome) {
+  case DeletionOutcome::deleted:
+    return FunctionReply{http::status::ok, {{"success", true}}};
+  case DeletionOutcome::not_found:
+    return function_error(http::status::not_found, "User not found");
+  case DeletionOutcome::failed:
+    break;
+  }
+  return function_error(http::status::internal_server_error, failure_prefix + result.error);
+}
+
 } // namespace quelvar::gateway::functions

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "../core/pg.hpp"
+#include "function_registry.hpp"
 
 #include <string>
 
@@ -17,5 +18,9 @@ struct DeletionResult {
 };
 
 DeletionResult delete_user_account(PgConn &admin, const std::string &user_id);
+
+/// The function's answer to a deletion: success, "User not found", or `failure_prefix` followed
+/// by the database's message.
+FunctionReply deletion_reply(const DeletionResult &result, const std::string &failure_prefix);
 
 } // namespace quelvar::gateway::functions

@@ -20,16 +20,7 @@ boost::asio::awaitable<FunctionReply> admin_delete_user(FunctionCall &call) {
   const std::string user_id = target->get<std::string>();
   const DeletionResult r = co_await run_on(
       call.app.admin, [&](PgConn &conn) { return delete_user_account(conn, user_id); });
-  switch (r.outcome) {
-  case DeletionOutcome::deleted:
-    co_return FunctionReply{http::status::ok, {{"success", true}}};
-  case DeletionOutcome::not_found:
-    co_return function_error(http::status::not_found, "User not found");
-  case DeletionOutcome::failed:
-    break;
-  }
-  co_return function_error(http::status::internal_server_error,
-                           "Failed to delete user: " + r.error);
+  co_return deletion_reply(r, "Failed to delete user: ");
 }
 
 } // namespace
