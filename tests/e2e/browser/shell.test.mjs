@@ -38,12 +38,21 @@ after(async () => {
 
 async function open(route) {
   await page.goto(server.url + route);
-  await page.waitForSelector("[data-testid=page-placeholder], h1");
+  await page.waitForFunction(
+    () =>
+      document.querySelector("[data-testid=page-placeholder], h1, [data-testid=oauth-status]") !== null ||
+      document.body.textContent?.includes("Reset Your Password"),
+  );
 }
 
 const shown = () =>
   page.evaluate(() => ({
-    page: document.querySelector("[data-testid=page-placeholder]")?.getAttribute("data-page") ?? document.querySelector("h1")?.textContent,
+    // Placeholders name their page; built pages are told apart by what they show.
+    page:
+      document.querySelector("[data-testid=page-placeholder]")?.getAttribute("data-page") ??
+      document.querySelector("h1")?.textContent ??
+      (document.querySelector("[data-testid=oauth-status]") ? "OAuthCallback" : null) ??
+      (document.body.textContent?.includes("Reset Your Password") ? "ResetPassword" : null),
     inLayout: document.querySelector("[data-testid=layout]") !== null,
     path: location.pathname + location.search,
     sawStartScreen: window.__sawStartScreen,
@@ -52,7 +61,7 @@ const shown = () =>
 describe("routes", () => {
   it("renders every public route without the layout and layout routes inside it", async () => {
     const cases = [
-      ["/landing", "Landing", false],
+      ["/landing", "QUELVAR SUITE", false],
       ["/oauth-callback", "OAuthCallback", false],
       ["/reset-password", "ResetPassword", false],
       ["/advance-form?token=x", "AdvanceForm", false],
@@ -98,7 +107,7 @@ describe("routes", () => {
     assert.equal(headings[14], "15. Contact Information");
     assert.ok(await page.getByText("Last updated: December 30, 2024").isVisible());
     await page.getByText("Back to Home").click();
-    await page.waitForSelector('[data-page="Landing"]');
+    await page.waitForSelector('h1:has-text("QUELVAR SUITE")');
   });
 
   it("catches a page whose code cannot be fetched with the error page", async () => {
