@@ -55,9 +55,9 @@ constexpr std::array<SqlstateRule, 29> sqlstate_rules{{
     {"08", GatewayError::unavailable},           // connection exception
     {"09", GatewayError::internal},              // triggered action exception
     {"0L", GatewayError::forbidden},             // invalid grantor
-    {"0P", GatewayError::forbidden},             // invalid role specification
+    {"0P", GatewayError::forbidden},             // SQLSTATE class 0P: invalid role
     {"25", GatewayError::internal},              // invalid transaction state
-    {"28", GatewayError::forbidden},             // invalid authorization specification
+    {"28", GatewayError::forbidden},             // SQLSTATE class 28: invalid authorization
     {"2D", GatewayError::internal},              // invalid transaction termination
     {"38", GatewayError::internal},              // external routine exception
     {"39", GatewayError::internal},              // external routine invocation
