@@ -92,10 +92,14 @@ describe("offline record across a restart of the desktop program", { skip }, () 
         return r.ok && r.value;
       }, 15000);
       assert.ok(settled, "the start page finished opening its store");
-      await app.session.get(PROBE_DOCUMENT);
-      const bare = await app.page(
-        "return [location.href, typeof globalThis.__syncEngine, typeof bridge];",
-      );
+      // The application may still be moving to its first route (a full page load) when we
+      // navigate; that load can win over ours, so navigate again until the probe document stays.
+      let bare;
+      await waitFor(async () => {
+        await app.session.get(PROBE_DOCUMENT);
+        bare = await app.page("return [location.href, typeof globalThis.__syncEngine, typeof bridge];");
+        return bare.ok && bare.value[0] === PROBE_DOCUMENT;
+      }, 15000);
       assert.deepEqual(
         bare,
         { ok: true, value: [PROBE_DOCUMENT, "undefined", "object"] },
