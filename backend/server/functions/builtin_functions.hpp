@@ -12,6 +12,8 @@ void add_invoke_ai(FunctionRegistry &registry); // invoke-ai and extract-file-da
 void add_resolve_module_access(FunctionRegistry &registry);
 void add_admin_delete_user(FunctionRegistry &registry);
 void add_delete_account(FunctionRegistry &registry);
+void add_calendar_feed_token(FunctionRegistry &registry);
+void add_analyze_tour_document(FunctionRegistry &registry);
 
 inline void add_builtin_functions(FunctionRegistry &registry) {
   add_send_email(registry);
@@ -19,6 +21,8 @@ inline void add_builtin_functions(FunctionRegistry &registry) {
   add_resolve_module_access(registry);
   add_admin_delete_user(registry);
   add_delete_account(registry);
+  add_calendar_feed_token(registry);
+  add_analyze_tour_document(registry);
   add_identity_oauth(registry);
 }
 
