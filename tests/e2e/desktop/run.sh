@@ -25,6 +25,12 @@ fi
 cleanup() { if [ -n "$daemon_pid" ]; then kill "$daemon_pid" 2>/dev/null || true; fi; }
 trap cleanup EXIT
 export NO_AT_BRIDGE=1  # no accessibility bus in a headless run
+# Files named relative to the caller's folder keep naming the same files after the cd below.
+for arg in "$@"; do
+  if [ -f "$arg" ]; then arg="$(cd "$(dirname "$arg")" && pwd)/$(basename "$arg")"; fi
+  set -- "$@" "$arg"
+  shift
+done
 cd "$here"
 if [ "$#" -eq 0 ]; then
   set -- ./*.test.mjs
