@@ -24,6 +24,7 @@
  */
 import {
   canReachNetwork,
+  discardStoredSession,
   getSyncQueueItems,
   getValidSession,
   markInitialSyncComplete,
@@ -368,6 +369,7 @@ async function backendSignOutLocal(limitMs: number | null): Promise<void> {
   } catch (e) {
     logger.log("[Auth] Supabase signOut skipped:", messageOf(e));
   }
+  await discardStoredSession();
 }
 
 /** The sign-out every page uses. Never fails; ends on the landing page. */

@@ -36,11 +36,28 @@ export interface EntityRepository {
     limit?: number,
   ): Promise<EntityRecord[]>;
   get(id: string, options?: { select?: string }): Promise<EntityRecord | null>;
-  create(record: EntityRecord): Promise<EntityRecord>;
+  create(record: EntityRecord, options?: CreateOptions): Promise<EntityRecord>;
   bulkCreate(records?: EntityRecord[] | null): Promise<EntityRecord[]>;
   update(id: string, changes: EntityRecord): Promise<EntityRecord>;
   delete(id: string): Promise<void>;
   subscribe(callback: (change: unknown) => void): RealtimeChannel;
+}
+
+/** Options of `create`. */
+export interface CreateOptions {
+  /**
+   * When the backend refuses the immediate insert with a unique violation (23505), drop the
+   * local copy and reject with that refusal instead of writing over / queueing: for records
+   * whose unique key (e.g. an artist's name) another user may already hold, where a queued
+   * create would only be discarded by the sync later, after the user was told it worked.
+   */
+  rejectDuplicate?: boolean;
+}
+
+/** The backend's unique-key refusal of a create made with `rejectDuplicate`. */
+export class DuplicateRecordError extends Error {
+  override readonly name = "DuplicateRecordError";
+  readonly code = "23505";
 }
 
 function newId(): string {
@@ -259,7 +276,7 @@ export function createEntityRepository(table: string): EntityRepository {
     return row;
   }
 
-  async function create(input: EntityRecord) {
+  async function create(input: EntityRecord, options: CreateOptions = {}) {
     const now = new Date().toISOString();
     const record: EntityRecord = {
       ...input,
@@ -279,6 +296,11 @@ export function createEntityRepository(table: string): EntityRepository {
     if (await canPushNow(db, table, id)) {
       const row = withoutLocalFields(record);
       let failure = await withColumnStripping(table, row, (r) => supabase.from(table).insert(r));
+      if (failure?.code === "23505" && options.rejectDuplicate) {
+        await db.table(table).delete(id).catch(() => undefined);
+        logger.warn(`[OfflineDB] Create of ${table}/${id} refused as a duplicate:`, failure.message);
+        throw new DuplicateRecordError(failure.message || "duplicate key value violates unique constraint");
+      }
       if (failure?.code === "23505") {
         // The row exists already: write over it, and queue the create if that fails too.
         failure = failureOf(await supabase.from(table).upsert(row));

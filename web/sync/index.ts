@@ -17,6 +17,7 @@ export {
 } from "./api";
 export {
   backendFetch,
+  discardStoredSession,
   ensureValidSession,
   getReachabilityVerdict,
   probeReachability,
@@ -52,11 +53,13 @@ export {
 export { semanticallyEqual, prepareForServer } from "./queueRules";
 export { resolveConflict } from "./conflictResolution";
 export { getSignedUrl, resolveStorageUrl } from "./storageUrls";
-export { sanitizeUploadName } from "./integrations";
+export { sanitizeUploadName, storedUrlFor } from "./integrations";
 export { useSyncStatus } from "./hooks/useSyncStatus";
 export { SyncQueueIndicator } from "./components/SyncQueueIndicator";
 export { SyncStatusBanner } from "./components/SyncStatusBanner";
 export { ConflictResolver } from "./components/ConflictResolver";
 export { StorageImage } from "./components/StorageImage";
 export { ENTITY_TABLES, type EntityName } from "./entities";
+export { DuplicateRecordError, type CreateOptions } from "./entityRepository";
+export { checkPasswordSignIn } from "./passwordCheck";
 export type { EntityRecord, SyncQueueEntry, SyncStatus, ConflictRecord } from "./types";

@@ -67,14 +67,17 @@ if (typeof window !== "undefined") {
 
 const forcedAtStart = readForcedOffline() !== null;
 
+const SESSION_KEY = "qvs-backend-session";
+const sessionStore = new EncryptedSessionStorage();
+
 export const supabase: SupabaseClient = createClient(
   BACKEND_URL || "http://127.0.0.1:54321",
   ANON_KEY || "missing-anon-key",
   {
     global: { fetch: backendFetch },
     auth: {
-      storage: new EncryptedSessionStorage(),
-      storageKey: "qvs-backend-session",
+      storage: sessionStore,
+      storageKey: SESSION_KEY,
       persistSession: true,
       autoRefreshToken: !forcedAtStart,
       detectSessionInUrl: false,
@@ -83,6 +86,15 @@ export const supabase: SupabaseClient = createClient(
 );
 
 export default supabase;
+
+/**
+ * Forgets the backend session kept on this machine without asking the backend. The client
+ * keeps its session when its own sign-out request fails (offline), and a session left behind
+ * would let the next account signed in on this machine sync under the previous one's login.
+ */
+export async function discardStoredSession(): Promise<void> {
+  await sessionStore.removeItem(SESSION_KEY);
+}
 
 /* The widget bridge and push registration serve the mobile shell; here they only log. */
 const seenAuthEvents = new Set<string>();

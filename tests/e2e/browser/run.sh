@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Browser end-to-end suite: builds the test pages, then runs every *.test.mjs here with
-# node:test against headless Chromium (playwright-core + Debian's chromium).
+# Browser end-to-end suite: builds the test pages, then runs every *.test.mjs here (or the files
+# named) with node:test against headless Chromium (playwright-core + Debian's chromium).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+# Files named on the command line (relative to the caller's folder) run alone.
+files=()
+for arg in "$@"; do files+=("$(cd "$(dirname "$arg")" && pwd)/$(basename "$arg")"); done
+[ "${#files[@]}" -gt 0 ] || files=("$here"/*.test.mjs)
 cd "$here"
 [ -d ../../node_modules ] || { echo "[browser-e2e] tests/node_modules is missing (link to web/node_modules)"; exit 1; }
 [ -x "${CHROMIUM_BIN:-/usr/bin/chromium}" ] || { echo "[browser-e2e] chromium not found"; exit 1; }
@@ -13,4 +17,4 @@ trap 'rm -rf "$work"' EXIT
 export DATA_STORE_PAGE_DIR="$work/data-store"
 OUT_DIR="$DATA_STORE_PAGE_DIR" ../../node_modules/.bin/vite build --config vite.config.mjs
 
-node --test --test-concurrency=1 "$here"/*.test.mjs
+node --test --test-concurrency=1 "${files[@]}"

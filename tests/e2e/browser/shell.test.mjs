@@ -70,8 +70,9 @@ describe("routes", () => {
       ["/venues/verify", "PublicVenueVerify", false],
       ["/venues/42", "PublicVenueDetail", false],
       ["/venues/42/suggest-edit", "PublicVenueSubmit (edit)", false],
-      ["/", "Index", true],
-      ["/index", "Index", true],
+      // Home sends a visitor who is not signed in on to the landing page.
+      ["/", "QUELVAR SUITE", false, "/landing"],
+      ["/index", "QUELVAR SUITE", false, "/landing"],
       ["/tour-budget?tour_id=7", "TourBudget", true],
       ["/quelvar-tour?tourId=1", "QuelvarTour", true],
       ["/on-the-road-dashboard", "OnTheRoadDashboard", true],
@@ -79,23 +80,42 @@ describe("routes", () => {
       ["/privacy", "Privacy Policy", true],
       ["/terms", "Terms of Service", true],
     ];
-    for (const [route, name, inLayout] of cases) {
+    for (const [route, name, inLayout, landed = route] of cases) {
       await open(route);
-      assert.deepEqual(await shown(), { page: name, inLayout, path: route, sawStartScreen: false }, route);
+      if (landed !== route) await page.waitForFunction((p) => location.pathname === p, landed);
+      assert.deepEqual(await shown(), { page: name, inLayout, path: landed, sawStartScreen: false }, route);
     }
   });
 
   it("redirects unknown paths home and /organisations to artist management, replacing history", async () => {
-    for (const [route, name, landed] of [
-      ["/no/such/page?x=1", "Index", "/"],
-      ["/organisations", "ArtistManagement", "/artist-management"],
-    ]) {
-      await open("/tours");
-      await page.goto(server.url + route);
-      await page.waitForFunction((p) => location.pathname === p, landed);
-      await page.waitForSelector(`[data-page="${name}"]`);
-      await page.goBack();
-      await page.waitForFunction(() => location.pathname === "/tours");
+    await open("/tours");
+    await page.goto(server.url + "/organisations");
+    await page.waitForFunction(() => location.pathname === "/artist-management");
+    await page.waitForSelector('h1:has-text("Artist & Crew Management")');
+    await page.goBack();
+    await page.waitForFunction(() => location.pathname === "/tours");
+
+    // Home passes a signed-out visitor straight on to the landing page, so the redirect to "/"
+    // is seen through the history calls it makes, kept across that page load.
+    const recorder = await page.context().newPage();
+    await recorder.addInitScript(() => {
+      for (const name of ["pushState", "replaceState"]) {
+        const original = history[name].bind(history);
+        history[name] = (state, title, url) => {
+          const seen = JSON.parse(sessionStorage.getItem("__historyCalls") ?? "[]");
+          sessionStorage.setItem("__historyCalls", JSON.stringify([...seen, [name, String(url ?? "")]]));
+          return original(state, title, url);
+        };
+      }
+    });
+    try {
+      await recorder.goto(server.url + "/no/such/page?x=1");
+      await recorder.waitForFunction(() => location.pathname === "/landing");
+      const calls = await recorder.evaluate(() => JSON.parse(sessionStorage.getItem("__historyCalls") ?? "[]"));
+      const toHome = calls.filter(([, url]) => url !== "" && new URL(url, server.url).pathname === "/");
+      assert.deepEqual(toHome.map(([name]) => name), ["replaceState"], JSON.stringify(calls));
+    } finally {
+      await recorder.close();
     }
   });
 

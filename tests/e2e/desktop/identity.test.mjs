@@ -380,6 +380,11 @@ describe("signing in inside the desktop program", { skip }, () => {
       assert.deepEqual(signedOut, { backup: null, explicitLogout: "true" });
       assert.deepEqual(storeRows(app, "_auth_cache"), [], "the session cache is emptied");
       assert.equal(storeRows(app, "_offline_credentials").length, 1, "the credential is kept");
+      assert.equal(
+        await inPage(app, `return localStorage.getItem(args[0]);`, BACKEND_SESSION_KEY),
+        null,
+        "the backend session is forgotten although its sign-out request could not be sent",
+      );
 
       // Each attempt from the landing page, in order; the last one signs in.
       const attempts = [

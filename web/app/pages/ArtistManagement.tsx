@@ -1,5 +1,1 @@
-import { PagePlaceholder } from "../routing/PagePlaceholder";
-
-export default function ArtistManagement() {
-  return <PagePlaceholder name="ArtistManagement" />;
-}
+export { default } from "../../tours/pages/ArtistManagement";

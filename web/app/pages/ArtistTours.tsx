@@ -1,5 +1,1 @@
-import { PagePlaceholder } from "../routing/PagePlaceholder";
-
-export default function ArtistTours() {
-  return <PagePlaceholder name="ArtistTours" />;
-}
+export { default } from "../../tours/pages/ArtistToursEntry";

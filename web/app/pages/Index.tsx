@@ -1,5 +1,1 @@
-import { PagePlaceholder } from "../routing/PagePlaceholder";
-
-export default function Index() {
-  return <PagePlaceholder name="Index" />;
-}
+export { default } from "../../tours/pages/Index";

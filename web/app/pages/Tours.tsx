@@ -1,5 +1,1 @@
-import { PagePlaceholder } from "../routing/PagePlaceholder";
-
-export default function Tours() {
-  return <PagePlaceholder name="Tours" />;
-}
+export { default } from "../../tours/pages/ToursEntry";

@@ -1,0 +1,125 @@
+import {
+  api,
+  canReachNetwork,
+  clearHydrationState,
+  forceFullSync,
+  supabase,
+} from "../../sync";
+import { auth, invalidateModuleAccessCache } from "../../identity";
+import type { ArtistListDeps } from "./artistList";
+import type { BootDeps } from "./bootFlow";
+import type { DiagnosticsDeps } from "./diagnostics";
+import { recoverUser, type RecoveryDeps } from "./recoveryChain";
+import { fetchArtistsByIds, fetchMemberships, fetchOwnedArtists, fetchPermissions } from "./serverReads";
+import type { ArtistLink, ArtistRecord, HomeLogger, HomeUser, KeyValueStore } from "./types";
+
+/** Reading the backend client's session can wait on a token refresh; offline that must not stall recovery. */
+const SESSION_READ_MS = 5_000;
+
+function withTimeout<T>(work: Promise<T>, ms: number, what: string): Promise<T> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const timeout = new Promise<never>((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} timed out`)), ms);
+  });
+  return Promise.race([work, timeout]).finally(() => clearTimeout(timer));
+}
+
+function browserOnline(): boolean {
+  return typeof navigator === "undefined" ? true : navigator.onLine !== false;
+}
+
+function storage(kind: "localStorage" | "sessionStorage"): KeyValueStore | undefined {
+  try {
+    return globalThis[kind];
+  } catch {
+    return undefined;
+  }
+}
+
+async function sessionUser(): Promise<HomeUser | null> {
+  const { data } = await withTimeout(supabase.auth.getSession(), SESSION_READ_MS, "session read");
+  const user = data.session?.user;
+  return user ? ({ ...user } as unknown as HomeUser) : null;
+}
+
+export function recoveryDeps(log: HomeLogger): RecoveryDeps {
+  return {
+    sessionUser,
+    getProfile: (id) => api.entities.User.get(id),
+    readBackup: () => storage("localStorage")?.getItem("qvs_auth_backup_v1") ?? null,
+    listProfiles: () => api.entities.User.list(),
+    canReachNetwork,
+    browserOnline,
+    log,
+  };
+}
+
+export function bootDeps(log: HomeLogger): BootDeps {
+  const recovery = recoveryDeps(log);
+  return {
+    isAuthenticated: () => auth.isAuthenticated(),
+    me: () => auth.me(),
+    canReachNetwork,
+    invalidateModuleAccessCache,
+    clearHydrationState,
+    forceFullSync,
+    local: storage("localStorage"),
+    session: storage("sessionStorage"),
+    recover: (error) => recoverUser(error, recovery),
+    log,
+  };
+}
+
+export function artistListDeps(log: HomeLogger): ArtistListDeps {
+  return {
+    clearHydrationState,
+    listLocalArtists: async () => (await api.entities.Artist.list()) as ArtistRecord[],
+    listLocalMemberships: async (userId) => (await api.entities.ArtistMember.filter({ user_id: userId })) as ArtistLink[],
+    canReachNetwork,
+    browserOnline,
+    hasSession: async () => {
+      const { data } = await withTimeout(supabase.auth.getSession(), SESSION_READ_MS, "session read");
+      return Boolean(data.session);
+    },
+    refreshSession: async () => {
+      const { data } = await supabase.auth.refreshSession();
+      return Boolean(data.session);
+    },
+    fetchOwnedArtists: (email) => fetchOwnedArtists(supabase, email),
+    fetchMemberships: (userId) => fetchMemberships(supabase, userId),
+    fetchPermissions: (email) => fetchPermissions(supabase, email),
+    fetchArtistsByIds: (ids) => fetchArtistsByIds(supabase, ids),
+    sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+    log,
+  };
+}
+
+type ReadableTable = { get(key: string): Promise<unknown>; toArray(): Promise<unknown[]> };
+
+export function diagnosticsDeps(): DiagnosticsDeps {
+  return {
+    now: () => new Date(),
+    userAgent: typeof navigator === "undefined" ? "" : navigator.userAgent,
+    online: browserOnline(),
+    location: typeof window === "undefined" ? "" : window.location.href,
+    openLocalStore: async () => {
+      const data = await import("../../data");
+      await data.ensureDbReady();
+      const table = (name: string) => (data.db as unknown as { table(n: string): ReadableTable }).table(name);
+      return {
+        authCacheRecord: () => table("_auth_cache").get("current_session"),
+        profiles: async () =>
+          ((await table("profiles").toArray()) as Record<string, unknown>[]).filter((r) => !r._deleted),
+      };
+    },
+    localStorage: (() => {
+      try {
+        return globalThis.localStorage;
+      } catch {
+        return undefined;
+      }
+    })(),
+  };
+}
+
+export { browserOnline, storage };
