@@ -172,6 +172,15 @@ describe("artist management in Chromium", { skip }, () => {
       const lower = await rows("artists", `name=eq.${encodeURIComponent(bandName.toLowerCase())}&select=id`);
       assert.deepEqual(lower, []);
       await backend(`/rest/v1/artist_members?artist_id=eq.${artistId}&user_id=eq.${rival.id}`, { method: "DELETE", key: serviceKey() });
+
+      // A refused read of the artists with no local copy owned by this user is reported as
+      // such, not shown as an empty roster.
+      await p.route(/\/rest\/v1\/artists\?/, (r) =>
+        r.fulfill({ status: 400, contentType: "application/json", body: JSON.stringify({ code: "PGRST100", message: "read refused here" }) }),
+      );
+      await p.reload();
+      await p.getByText("Could not load your artists: read refused here").waitFor(WAIT);
+      assert.equal(await p.getByText('No artists yet — click "+ New artist" to add one.').count(), 0);
     } finally {
       await other.close();
     }

@@ -31,22 +31,33 @@ export function failureText(e: unknown): string {
   return e ? String(e) : "";
 }
 
+/** The roster's artists, and the failure to show when none could be read. */
+export interface OwnedArtists {
+  artists: Row[];
+  error: string | null;
+}
+
 /**
- * The artists the user owns: from the backend while online (a failure is logged and gives
- * none), from the local store otherwise. Sorted by name. Never throws.
+ * The artists the user owns: from the backend while online, from the local store otherwise.
+ * Sorted by name. A failed backend read falls back to the local copies; with none there, the
+ * failure is returned so the page says so instead of claiming the user has no artists.
+ * Never throws.
  */
-export async function loadOwnedArtists(email: unknown): Promise<Row[]> {
+export async function loadOwnedArtists(email: unknown): Promise<OwnedArtists> {
+  const local = async () => ownedArtists(await repo("Artist").list().catch(() => [] as Row[]), email);
   if (online()) {
     try {
       const { data, error } = await supabase.from("artists").select("*");
       if (error) throw error;
-      return ownedArtists((data as Row[]) ?? [], email);
+      return { artists: ownedArtists((data as Row[]) ?? [], email), error: null };
     } catch (e) {
-      console.error(`${TAG} Failed to load artists:`, failureText(e));
-      return [];
+      const text = failureText(e) || "unknown error";
+      console.error(`${TAG} Failed to load artists:`, text);
+      const cached = await local();
+      return { artists: cached, error: cached.length > 0 ? null : text };
     }
   }
-  return ownedArtists(await repo("Artist").list().catch(() => []), email);
+  return { artists: await local(), error: null };
 }
 
 export type CreateOutcome =

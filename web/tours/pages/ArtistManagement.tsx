@@ -13,6 +13,7 @@ export default function ArtistManagement() {
   const confirm = useConfirm();
   const [user, setUser] = useState<CurrentUser | null>(null);
   const [artists, setArtists] = useState<Row[]>([]);
+  const [loadError, setLoadError] = useState<string | null>(null);
   const [crew, setCrew] = useState<Row[]>([]);
   const [tours, setTours] = useState<Row[]>([]);
   const [dialog, setDialog] = useState<{ renaming: Row | null } | null>(null);
@@ -26,7 +27,8 @@ export default function ArtistManagement() {
       repo("CrewMember").list().catch(() => [] as Row[]),
       repo("Tour").list().catch(() => [] as Row[]),
     ]);
-    setArtists(a);
+    setArtists(a.artists);
+    setLoadError(a.error);
     setCrew(c);
     setTours(t);
   }, [user]);
@@ -110,6 +112,8 @@ export default function ArtistManagement() {
         <TabsContent value="artists">
           <ArtistRoster
             artists={artists}
+            loadError={loadError}
+            onRetry={() => void reload()}
             crew={crew}
             tours={tours}
             onOpen={(a) => setOpenId(String(a.id))}

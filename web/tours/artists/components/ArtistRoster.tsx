@@ -7,6 +7,9 @@ import { rosterFigures, searchArtists, tileCaption, type Row } from "../artistRo
 
 interface Props {
   artists: Row[];
+  /** Why the artists could not be read (online, with no local copy); null when they were. */
+  loadError?: string | null;
+  onRetry?(): void;
   crew: Row[];
   tours: Row[];
   onOpen(artist: Row): void;
@@ -17,7 +20,7 @@ interface Props {
 }
 
 /** The figures, the search and one tile per owned artist. */
-export function ArtistRoster({ artists, crew, tours, onOpen, onNew, onRename, onDelete, onLogo }: Props) {
+export function ArtistRoster({ artists, loadError = null, onRetry, crew, tours, onOpen, onNew, onRename, onDelete, onLogo }: Props) {
   const [search, setSearch] = useState("");
   const [logoFor, setLogoFor] = useState<Row | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
@@ -53,7 +56,16 @@ export function ArtistRoster({ artists, crew, tours, onOpen, onNew, onRename, on
           New artist
         </Button>
       </div>
-      {artists.length === 0 ? (
+      {loadError !== null ? (
+        <div role="alert" className="flex items-center gap-3 text-sm text-destructive">
+          <span>Could not load your artists: {loadError}</span>
+          {onRetry && (
+            <Button size="sm" variant="outline" onClick={onRetry}>
+              Retry
+            </Button>
+          )}
+        </div>
+      ) : artists.length === 0 ? (
         <p className="text-sm text-muted-foreground">No artists yet — click "+ New artist" to add one.</p>
       ) : (
         <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
