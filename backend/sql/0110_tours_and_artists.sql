@@ -74,6 +74,7 @@ declare
   old_name text;
   stamp text := to_char(now() at time zone 'utc', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"');
   renamed public.artists%rowtype;
+  tbl text;
 begin
   if new_name = '' then
     raise exception 'name_required: the artist needs a name' using errcode = 'P0001';
@@ -106,30 +107,20 @@ begin
   end;
 
   -- T3: rows that name the artist by id, or only by the old name (older rows). Each table is
-  -- matched the way its own access check matches it.
-  update public.tours t set artist_name = new_name, updated_at = stamp
-   where (t.artist_id = p_artist_id or (nullif(t.artist_id, '') is null and t.artist_name = old_name))
-     and t.artist_name is distinct from new_name;
-  update public.crew_members c set artist_name = new_name, updated_at = stamp
-   where (c.artist_id = p_artist_id or (nullif(c.artist_id, '') is null and c.artist_name = old_name))
-     and c.artist_name is distinct from new_name;
-  update public.rider_packs r set artist_name = new_name, updated_at = stamp
-   where (r.artist_id = p_artist_id or (nullif(r.artist_id, '') is null and r.artist_name = old_name))
-     and r.artist_name is distinct from new_name;
-  update public.rapid_budgets r set artist_name = new_name, updated_at = stamp
-   where (r.artist_id = p_artist_id or (nullif(r.artist_id, '') is null and r.artist_name = old_name))
-     and r.artist_name is distinct from new_name;
+  -- matched the way its own access check matches it; the table names are this fixed list.
+  foreach tbl in array array['tours', 'crew_members', 'rider_packs', 'rapid_budgets',
+                             'artist_access_requests', 'invitations'] loop
+    execute format(
+      'update public.%I t set artist_name = $1, updated_at = $2
+        where (t.artist_id = $3 or (nullif(t.artist_id, '''') is null and t.artist_name = $4))
+          and t.artist_name is distinct from $1', tbl)
+      using new_name, stamp, p_artist_id, old_name;
+  end loop;
   update public.artist_permissions p set artist_name = new_name, updated_at = stamp
    where (p.artist_id = p_artist_id
           or (nullif(p.artist_id, '') is null
               and lower(btrim(p.artist_name)) = lower(btrim(old_name))))
      and p.artist_name is distinct from new_name;
-  update public.artist_access_requests r set artist_name = new_name, updated_at = stamp
-   where (r.artist_id = p_artist_id or (nullif(r.artist_id, '') is null and r.artist_name = old_name))
-     and r.artist_name is distinct from new_name;
-  update public.invitations i set artist_name = new_name, updated_at = stamp
-   where (i.artist_id = p_artist_id or (nullif(i.artist_id, '') is null and i.artist_name = old_name))
-     and i.artist_name is distinct from new_name;
 
   select * into renamed from public.artists a where a.id = p_artist_id;
   return row_to_json(renamed);

@@ -148,24 +148,22 @@ export function useHomeSession(navigate: (page: string) => void): HomeSession {
       log.log("[Index] App resumed, refreshing artists");
       void loaderRef.current?.run(user, true);
     };
-    window.addEventListener("themeChange", onTheme);
-    window.addEventListener("offlineDataRefreshed", onRefreshed);
-    window.addEventListener("syncComplete", onSyncLike);
-    window.addEventListener("artistMembershipChanged", onSyncLike);
-    window.addEventListener("userLoggedIn", onLoggedIn);
-    window.addEventListener("online", onOnline);
+    const windowListeners: [string, EventListener][] = [
+      ["themeChange", onTheme],
+      ["offlineDataRefreshed", onRefreshed],
+      ["syncComplete", onSyncLike],
+      ["artistMembershipChanged", onSyncLike],
+      ["userLoggedIn", onLoggedIn],
+      ["online", onOnline],
+    ];
+    for (const [name, listener] of windowListeners) window.addEventListener(name, listener);
     document.addEventListener("visibilitychange", onVisibility);
     return () => {
       aliveRef.current = false;
       clearTimeout(safety);
       for (const t of timers) clearTimeout(t);
       timers.clear();
-      window.removeEventListener("themeChange", onTheme);
-      window.removeEventListener("offlineDataRefreshed", onRefreshed);
-      window.removeEventListener("syncComplete", onSyncLike);
-      window.removeEventListener("artistMembershipChanged", onSyncLike);
-      window.removeEventListener("userLoggedIn", onLoggedIn);
-      window.removeEventListener("online", onOnline);
+      for (const [name, listener] of windowListeners) window.removeEventListener(name, listener);
       document.removeEventListener("visibilitychange", onVisibility);
     };
   }, [boot, rerunArtists]);

@@ -1,5 +1,5 @@
 import { Loader2 } from "lucide-react";
-import { useId } from "react";
+import { useId, type ReactNode } from "react";
 import { Button, COUNTRIES, Input, Label, Textarea } from "../../../app/index";
 import { TOUR_CURRENCIES, currencySymbol, dealCurrencyLabel, parseAmount } from "../../venueDeal";
 import { canSaveVenue, suggestedWht, withCountry, withWhtSwitch, type VenueFormState } from "../venueForm";
@@ -8,6 +8,29 @@ const SORTED_COUNTRIES = [...COUNTRIES].sort((a, b) => a.name.localeCompare(b.na
 
 const selectClass =
   "flex h-9 w-full rounded-md border border-input bg-transparent px-3 py-1 text-sm shadow-sm disabled:opacity-50";
+
+/** A money field of a deal (0 or more, two decimals), with anything shown under it. */
+function AmountField({
+  id,
+  label,
+  value,
+  onChange,
+  children,
+}: {
+  id: string;
+  label: string;
+  value: string;
+  onChange(value: string): void;
+  children?: ReactNode;
+}) {
+  return (
+    <div>
+      <Label htmlFor={id}>{label}</Label>
+      <Input id={id} type="number" min="0" step="0.01" value={value} onChange={(e) => onChange(e.target.value)} />
+      {children}
+    </div>
+  );
+}
 
 /** The fields of one venue deal; the parent owns the state and the exchange-rate lookups. */
 export function VenueFields({
@@ -66,28 +89,8 @@ export function VenueFields({
         <Label htmlFor={`${id}-date`}>Date</Label>
         <Input id={`${id}-date`} type="date" value={form.date} onChange={(e) => set("date", e.target.value)} />
       </div>
-      <div>
-        <Label htmlFor={`${id}-guaranteed`}>✓ Guaranteed</Label>
-        <Input
-          id={`${id}-guaranteed`}
-          type="number"
-          min="0"
-          step="0.01"
-          value={form.guaranteed_amount}
-          onChange={(e) => set("guaranteed_amount", e.target.value)}
-        />
-      </div>
-      <div>
-        <Label htmlFor={`${id}-potential`}>⏳ Potential</Label>
-        <Input
-          id={`${id}-potential`}
-          type="number"
-          min="0"
-          step="0.01"
-          value={form.potential_amount}
-          onChange={(e) => set("potential_amount", e.target.value)}
-        />
-      </div>
+      <AmountField id={`${id}-guaranteed`} label="✓ Guaranteed" value={form.guaranteed_amount} onChange={(v) => set("guaranteed_amount", v)} />
+      <AmountField id={`${id}-potential`} label="⏳ Potential" value={form.potential_amount} onChange={(v) => set("potential_amount", v)} />
       <div>
         <Label htmlFor={`${id}-currency`}>Currency</Label>
         <div className="flex items-center gap-2">
@@ -151,16 +154,7 @@ export function VenueFields({
           onChange={(e) => onChange({ ...form, withholding_tax_rate: e.target.value, wht_suggested: false })}
         />
       </div>
-      <div>
-        <Label htmlFor={`${id}-buyout`}>Buyout Amount ({symbol})</Label>
-        <Input
-          id={`${id}-buyout`}
-          type="number"
-          min="0"
-          step="0.01"
-          value={form.buyout_amount}
-          onChange={(e) => set("buyout_amount", e.target.value)}
-        />
+      <AmountField id={`${id}-buyout`} label={`Buyout Amount (${symbol})`} value={form.buyout_amount} onChange={(v) => set("buyout_amount", v)}>
         {parseAmount(form.buyout_amount) > 0 && (
           <label className="mt-1 flex items-center gap-2 text-sm">
             <input
@@ -171,7 +165,7 @@ export function VenueFields({
             Agent commission applies to buyout
           </label>
         )}
-      </div>
+      </AmountField>
       <div className="col-span-2">
         <Label htmlFor={`${id}-notes`}>Notes (Optional)</Label>
         <Textarea id={`${id}-notes`} rows={2} value={form.notes} onChange={(e) => set("notes", e.target.value)} />
