@@ -4,79 +4,10 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { build } from "vite";
 import { launch, serve } from "./harness.mjs";
+import { backend, buildApp, eventually, rows, serviceKey, signIn, signUp, skipWithoutBackend as skip } from "./backend-session.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const web = path.resolve(here, "../../../web");
-const BACKEND = process.env.QUELVAR_BACKEND_URL ?? "";
-const ANON = process.env.QUELVAR_ANON_KEY ?? "";
-const VAR = process.env.QUELVAR_VAR ?? path.resolve(here, "../../../var");
-const skip = !BACKEND || !ANON ? "QUELVAR_BACKEND_URL / QUELVAR_ANON_KEY not set" : false;
 const WAIT = { timeout: 15_000 };
-
-function serviceKey() {
-  try {
-    const line = fs.readFileSync(path.join(VAR, "backend.env"), "utf8").split("\n").find((l) => l.startsWith("SERVICE_ROLE_KEY="));
-    return line ? line.slice("SERVICE_ROLE_KEY=".length).trim() : "";
-  } catch {
-    return "";
-  }
-}
-
-async function backend(pathname, { method = "GET", body, token, key = ANON, prefer } = {}) {
-  const headers = { apikey: key, Authorization: `Bearer ${token ?? key}`, "Content-Type": "application/json" };
-  if (prefer) headers.Prefer = prefer;
-  const res = await fetch(`${BACKEND}${pathname}`, { method, headers, body: body ? JSON.stringify(body) : undefined });
-  return { status: res.status, json: await res.json().catch(() => null) };
-}
-
-/** Rows of a table as the service role sees them. */
-async function rows(table, query) {
-  const res = await backend(`/rest/v1/${table}?${query}`, { key: serviceKey() });
-  assert.equal(res.status, 200, JSON.stringify(res.json));
-  return res.json;
-}
-
-async function eventually(read, check, what) {
-  const deadline = Date.now() + 10_000;
-  let last;
-  while (Date.now() < deadline) {
-    last = await read();
-    if (check(last)) return last;
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  assert.fail(`${what}: ${JSON.stringify(last)}`);
-}
-
-async function buildApp() {
-  const outDir = fs.mkdtempSync(path.join(os.tmpdir(), "qvs-artists-app-"));
-  await build({
-    configFile: path.join(web, "vite.config.ts"),
-    root: web,
-    logLevel: "error",
-    define: { "import.meta.env.VITE_SUPABASE_URL": JSON.stringify(BACKEND), "import.meta.env.VITE_SUPABASE_ANON_KEY": JSON.stringify(ANON) },
-    build: { outDir, emptyOutDir: true },
-  });
-  return outDir;
-}
-
-async function signUp(email, password) {
-  const up = await backend("/auth/v1/signup", { method: "POST", body: { email, password } });
-  assert.equal(up.status, 200, JSON.stringify(up.json));
-  return up.json.user?.id ?? up.json.id;
-}
-
-async function signIn(page, site, email, password) {
-  await page.goto(`${site.url}/landing`);
-  await page.getByLabel("Email").fill(email);
-  await page.getByLabel("Password", { exact: true }).fill(password);
-  await page.getByRole("button", { name: "Sign In" }).click();
-  await page.waitForURL(`${site.url}/`, WAIT);
-}
 
 describe("artist management in Chromium", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;
@@ -100,13 +31,13 @@ describe("artist management in Chromium", { skip }, () => {
   }
 
   before(async () => {
-    dist = await buildApp();
+    dist = await buildApp("artists-app");
     site = await serve(dist);
-    owner.id = await signUp(owner.email, owner.password);
-    rival.id = await signUp(rival.email, rival.password);
+    owner.id = (await signUp(owner.email, owner.password)).id;
+    rival.id = (await signUp(rival.email, rival.password)).id;
     ownerBrowser = await launch();
     page = await ownerBrowser.newPage();
-    await signIn(page, site, owner.email, owner.password);
+    await signIn(page, site, owner.email, owner.password, WAIT);
     await page.goto(`${site.url}/artist-management`);
     await page.getByText("Artist & Crew Management").waitFor(WAIT);
   });
@@ -141,7 +72,7 @@ describe("artist management in Chromium", { skip }, () => {
     const other = await launch();
     try {
       const p = await other.newPage();
-      await signIn(p, site, rival.email, rival.password);
+      await signIn(p, site, rival.email, rival.password, WAIT);
       await p.goto(`${site.url}/artist-management`);
       await p.getByRole("button", { name: "New artist" }).click();
       await p.getByLabel("Artist name").fill(bandName);

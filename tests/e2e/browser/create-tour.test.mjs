@@ -7,37 +7,11 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import http from "node:http";
-import os from "node:os";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { build } from "vite";
 import { launch, serve } from "./harness.mjs";
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const web = path.resolve(here, "../../../web");
-const BACKEND = process.env.QUELVAR_BACKEND_URL ?? "";
-const ANON = process.env.QUELVAR_ANON_KEY ?? "";
-const VAR = process.env.QUELVAR_VAR ?? path.resolve(here, "../../../var");
-const skip = !BACKEND || !ANON ? "QUELVAR_BACKEND_URL / QUELVAR_ANON_KEY not set" : false;
+import { backend, buildApp, eventually, rows as rowsOf, serviceKey, signIn, signUp, skipWithoutBackend as skip } from "./backend-session.mjs";
 
 /** Rates the fake latest-rate service gives, per one unit of the base currency. */
 const LATEST = { EUR: { GBP: 0.85, EUR: 1 }, GBP: { GBP: 1, EUR: 1 / 0.85 } };
-
-function serviceKey() {
-  try {
-    const line = fs.readFileSync(path.join(VAR, "backend.env"), "utf8").split("\n").find((l) => l.startsWith("SERVICE_ROLE_KEY="));
-    return line ? line.slice("SERVICE_ROLE_KEY=".length).trim() : "";
-  } catch {
-    return "";
-  }
-}
-
-async function backend(pathname, { method = "GET", body, token, key = ANON, prefer } = {}) {
-  const headers = { apikey: key, Authorization: `Bearer ${token ?? key}`, "Content-Type": "application/json" };
-  if (prefer) headers.Prefer = prefer;
-  const res = await fetch(`${BACKEND}${pathname}`, { method, headers, body: body ? JSON.stringify(body) : undefined });
-  return { status: res.status, json: await res.json().catch(() => null) };
-}
 
 /** GET {base}/v4/latest/{FROM}: the only call the rate service makes for a current rate. */
 async function startRateService() {
@@ -51,43 +25,6 @@ async function startRateService() {
   return { url: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((r) => server.close(r)) };
 }
 
-async function buildApp(fxUrl) {
-  const outDir = fs.mkdtempSync(path.join(os.tmpdir(), "qvs-create-tour-"));
-  const settings = {
-    VITE_SUPABASE_URL: BACKEND,
-    VITE_SUPABASE_ANON_KEY: ANON,
-    VITE_FX_LATEST_URL: fxUrl,
-    // The dated service is not used for today's rate; point it at nothing reachable.
-    VITE_FX_DATED_URL: `${fxUrl}/no-dated-service`,
-  };
-  Object.assign(process.env, settings);
-  await build({
-    configFile: path.join(web, "vite.config.ts"),
-    root: web,
-    logLevel: "error",
-    define: Object.fromEntries(Object.entries(settings).map(([k, v]) => [`import.meta.env.${k}`, JSON.stringify(v)])),
-    build: { outDir, emptyOutDir: true },
-  });
-  return outDir;
-}
-
-/**
- * Polls `read` until `done` holds for its result. Queued writes reach the backend when the sync
- * queue drains; `nudge` (the window regaining focus, which drains it) runs every few polls so the
- * test need not wait for the periodic drain.
- */
-async function eventually(read, done, what, nudge = async () => undefined, timeoutMs = 20_000) {
-  const until = Date.now() + timeoutMs;
-  let last;
-  for (let i = 0; Date.now() < until; i++) {
-    last = await read();
-    if (done(last)) return last;
-    if (i % 5 === 0) await nudge();
-    await new Promise((r) => setTimeout(r, 300));
-  }
-  assert.fail(`${what}: last seen ${JSON.stringify(last)}`);
-}
-
 describe("create-tour dialog in Chromium", { skip }, () => {
   let site, browser, page, dist, rates, token;
   const stamp = `${Date.now()}-${process.pid}`;
@@ -98,7 +35,13 @@ describe("create-tour dialog in Chromium", { skip }, () => {
 
   before(async () => {
     rates = await startRateService();
-    dist = await buildApp(rates.url);
+    dist = await buildApp("create-tour", {
+      settings: {
+        VITE_FX_LATEST_URL: rates.url,
+        // The dated service is not used for today's rate; point it at nothing reachable.
+        VITE_FX_DATED_URL: `${rates.url}/no-dated-service`,
+      },
+    });
     site = await serve(dist);
     // The page runs in a zone with a clock change inside the tested day ranges.
     process.env.TZ = "Europe/London";
@@ -108,9 +51,7 @@ describe("create-tour dialog in Chromium", { skip }, () => {
       alerts.push(d.message());
       void d.accept();
     });
-    const up = await backend("/auth/v1/signup", { method: "POST", body: { email, password } });
-    assert.equal(up.status, 200, JSON.stringify(up.json));
-    token = up.json.access_token ?? (await backend("/auth/v1/token?grant_type=password", { method: "POST", body: { email, password } })).json.access_token;
+    ({ token } = await signUp(email, password));
     const key = serviceKey();
     assert.ok(key, "service key in backend.env");
     const artist = await backend("/rest/v1/artists", { method: "POST", key, prefer: "return=representation", body: { name: artistName, owner_email: email } });
@@ -126,11 +67,7 @@ describe("create-tour dialog in Chromium", { skip }, () => {
     });
     assert.equal(crew.status, 201, JSON.stringify(crew.json));
 
-    await page.goto(`${site.url}/landing`);
-    await page.getByLabel("Email").fill(email);
-    await page.getByLabel("Password", { exact: true }).fill(password);
-    await page.getByRole("button", { name: "Sign In" }).click();
-    await page.waitForURL(`${site.url}/`);
+    await signIn(page, site, email, password);
   });
 
   after(async () => {
@@ -140,10 +77,14 @@ describe("create-tour dialog in Chromium", { skip }, () => {
     if (dist) fs.rmSync(dist, { recursive: true, force: true });
   });
 
-  const rows = async (table, query) => (await backend(`/rest/v1/${table}?${query}`, { token })).json ?? [];
+  /** Rows of a table as the signed-up user sees them. */
+  const rows = (table, query) => rowsOf(table, query, { token });
+  // Queued writes reach the backend when the sync queue drains; the window regaining focus drains
+  // it, so the polls need not wait for the periodic drain.
   const focus = () => page.evaluate(() => window.dispatchEvent(new Event("focus")));
+  const POLL = { timeoutMs: 20_000, intervalMs: 300 };
   /** Rows of a table once `done` holds, draining the page's sync queue meanwhile. */
-  const synced = (table, query, done, what) => eventually(() => rows(table, query), done, what, focus);
+  const synced = (table, query, done, what) => eventually(() => rows(table, query), done, what, { ...POLL, nudge: focus });
   const dialog = () => page.getByTestId("create-tour-dialog");
   const form = () => dialog().getByTestId("venue-form");
 
@@ -192,7 +133,7 @@ describe("create-tour dialog in Chromium", { skip }, () => {
     alerts.length = 0;
     await dialog().getByTestId("routing-file-input").setInputFiles({ name: "My Routing ü.pdf", mimeType: "application/pdf", buffer: Buffer.from("%PDF-1.4\n%%EOF\n") });
     await dialog().getByText("✓ Routing file uploaded").waitFor();
-    await eventually(async () => alerts.slice(), (a) => a.length > 0, "import alert");
+    await eventually(async () => alerts.slice(), (a) => a.length > 0, "import alert", POLL);
     assert.match(alerts[0], /^Failed to extract venue data: .+\. Please add venues manually\.$/s);
     assert.equal(await dialog().getByTestId("venue-deal").count(), 3);
 

@@ -4,42 +4,11 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { build } from "vite";
 import { launch, serve } from "./harness.mjs";
+import { BACKEND, backend, buildApp, serviceKey, signIn, signUp, skipWithoutBackend } from "./backend-session.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const web = path.resolve(here, "../../../web");
-const BACKEND = process.env.QUELVAR_BACKEND_URL ?? "";
-const ANON = process.env.QUELVAR_ANON_KEY ?? "";
-const VAR = process.env.QUELVAR_VAR ?? path.resolve(here, "../../../var");
-
-function serviceKey() {
-  try {
-    const line = fs.readFileSync(path.join(VAR, "backend.env"), "utf8").split("\n").find((l) => l.startsWith("SERVICE_ROLE_KEY="));
-    return line ? line.slice("SERVICE_ROLE_KEY=".length).trim() : "";
-  } catch {
-    return "";
-  }
-}
 const SERVICE = serviceKey();
-const skip = !BACKEND || !ANON ? "QUELVAR_BACKEND_URL / QUELVAR_ANON_KEY not set" : !SERVICE ? "no service key in QUELVAR_VAR" : false;
-
-async function backend(pathname, { method = "GET", body, token, key = ANON, prefer } = {}) {
-  const res = await fetch(`${BACKEND}${pathname}`, {
-    method,
-    headers: {
-      apikey: key,
-      Authorization: `Bearer ${token ?? key}`,
-      "Content-Type": "application/json",
-      ...(prefer ? { Prefer: prefer } : {}),
-    },
-    body: body ? JSON.stringify(body) : undefined,
-  });
-  return { status: res.status, json: await res.json().catch(() => null) };
-}
+const skip = skipWithoutBackend || (!SERVICE ? "no service key in QUELVAR_VAR" : false);
 
 const asService = (pathname, options = {}) => backend(pathname, { ...options, key: SERVICE });
 
@@ -47,21 +16,6 @@ async function insert(table, row) {
   const res = await asService(`/rest/v1/${table}`, { method: "POST", body: row, prefer: "return=representation" });
   assert.ok(res.status < 300, `${table}: ${res.status} ${JSON.stringify(res.json)}`);
   return Array.isArray(res.json) ? res.json[0] : res.json;
-}
-
-async function buildApp() {
-  const outDir = fs.mkdtempSync(path.join(os.tmpdir(), "qvs-home-app-"));
-  await build({
-    configFile: path.join(web, "vite.config.ts"),
-    root: web,
-    logLevel: "error",
-    define: {
-      "import.meta.env.VITE_SUPABASE_URL": JSON.stringify(BACKEND),
-      "import.meta.env.VITE_SUPABASE_ANON_KEY": JSON.stringify(ANON),
-    },
-    build: { outDir, emptyOutDir: true },
-  });
-  return outDir;
 }
 
 describe("home page in Chromium", { skip }, () => {
@@ -76,12 +30,9 @@ describe("home page in Chromium", { skip }, () => {
   const count = (text) => consoleLines.filter((l) => l.includes(text)).length;
 
   before(async () => {
-    dist = await buildApp();
+    dist = await buildApp("home-app");
     site = await serve(dist);
-    const up = await backend("/auth/v1/signup", { method: "POST", body: { email, password } });
-    assert.equal(up.status, 200, JSON.stringify(up.json));
-    userId = up.json.user?.id ?? up.json.id;
-    assert.ok(userId, "user id from sign-up");
+    userId = (await signUp(email, password)).id;
 
     // Names chosen so that creation order, id order and name order all differ.
     artists.owned = await insert("artists", { name: "Charlie Owned", owner_email: email.toUpperCase() });
@@ -126,11 +77,7 @@ describe("home page in Chromium", { skip }, () => {
   }
 
   it("signs in, runs the first full sync and shows exactly the reachable artists", async () => {
-    await page.goto(`${site.url}/landing`);
-    await page.getByLabel("Email").fill(email);
-    await page.getByLabel("Password", { exact: true }).fill(password);
-    await page.getByRole("button", { name: "Sign In" }).click();
-    await page.waitForURL(`${site.url}/`);
+    await signIn(page, site, email, password);
 
     await page.waitForFunction((id) => sessionStorage.getItem(`session_synced_${id}`) === "true", userId, { timeout: 30_000 });
     assert.equal(await page.evaluate(() => sessionStorage.getItem("__home_test_progress_seen")), "1", "sync progress shown");
@@ -143,7 +90,18 @@ describe("home page in Chromium", { skip }, () => {
       ["Bravo Permission", 1],
       ["Charlie Owned", 0],
     ];
-    for (const [name, buttons] of cases) assert.equal(await leaveButton(name).count(), buttons, name);
+    // Counted inside each tile once it is there: a grid re-rendered by a later artist-list run
+    // (after the first sync completes) must not be read as a tile without its button.
+    for (const [name, buttons] of cases) {
+      const tile = page.getByTestId("artist-tile").filter({ hasText: name });
+      let seen = -1;
+      for (const deadline = Date.now() + 5_000; Date.now() < deadline; await page.waitForTimeout(100)) {
+        await tile.waitFor();
+        seen = await tile.getByRole("button", { name: `Remove yourself from ${name}` }).count();
+        if (seen === buttons) break;
+      }
+      assert.equal(seen, buttons, name);
+    }
     const href = await page.getByTestId("artist-tile").filter({ hasText: "Bravo Permission" }).getAttribute("href");
     assert.equal(href, "/artist-tours?artist=Bravo%20Permission");
   });

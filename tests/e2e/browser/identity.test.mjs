@@ -4,51 +4,8 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { build } from "vite";
 import { launch, serve } from "./harness.mjs";
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const web = path.resolve(here, "../../../web");
-const BACKEND = process.env.QUELVAR_BACKEND_URL ?? "";
-const ANON = process.env.QUELVAR_ANON_KEY ?? "";
-const VAR = process.env.QUELVAR_VAR ?? path.resolve(here, "../../../var");
-const skip = !BACKEND || !ANON ? "QUELVAR_BACKEND_URL / QUELVAR_ANON_KEY not set" : false;
-
-function serviceKey() {
-  try {
-    const line = fs.readFileSync(path.join(VAR, "backend.env"), "utf8").split("\n").find((l) => l.startsWith("SERVICE_ROLE_KEY="));
-    return line ? line.slice("SERVICE_ROLE_KEY=".length).trim() : "";
-  } catch {
-    return "";
-  }
-}
-
-async function backend(pathname, { method = "GET", body, token, key = ANON } = {}) {
-  const res = await fetch(`${BACKEND}${pathname}`, {
-    method,
-    headers: { apikey: key, Authorization: `Bearer ${token ?? key}`, "Content-Type": "application/json" },
-    body: body ? JSON.stringify(body) : undefined,
-  });
-  return { status: res.status, json: await res.json().catch(() => null) };
-}
-
-async function buildPages() {
-  const outDir = fs.mkdtempSync(path.join(os.tmpdir(), "qvs-identity-pages-"));
-  process.env.VITE_SUPABASE_URL = BACKEND;
-  process.env.VITE_SUPABASE_ANON_KEY = ANON;
-  await build({
-    configFile: path.join(web, "vite.config.ts"),
-    root: web,
-    logLevel: "error",
-    define: { "import.meta.env.VITE_SUPABASE_URL": JSON.stringify(BACKEND), "import.meta.env.VITE_SUPABASE_ANON_KEY": JSON.stringify(ANON) },
-    build: { outDir, emptyOutDir: true, rollupOptions: { input: path.join(web, "identity/testing/identity-page.html") } },
-  });
-  fs.copyFileSync(path.join(outDir, "identity/testing/identity-page.html"), path.join(outDir, "index.html"));
-  return outDir;
-}
+import { backend, buildApp, serviceKey, signUp, skipWithoutBackend as skip } from "./backend-session.mjs";
 
 describe("identity pages in Chromium", { skip }, () => {
   let site, browser, page, dist;
@@ -56,12 +13,11 @@ describe("identity pages in Chromium", { skip }, () => {
   const password = "first-Pass1";
 
   before(async () => {
-    dist = await buildPages();
+    dist = await buildApp("identity-pages", { page: "identity/testing/identity-page.html" });
     site = await serve(dist);
     browser = await launch();
     page = await browser.newPage();
-    const up = await backend("/auth/v1/signup", { method: "POST", body: { email, password } });
-    assert.equal(up.status, 200, JSON.stringify(up.json));
+    await signUp(email, password);
   });
 
   after(async () => {

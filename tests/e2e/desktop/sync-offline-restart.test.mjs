@@ -2,124 +2,25 @@
 // store across a restart, and reaches the backend exactly once when the network is back.
 //
 // The page-side code (local store, backend client, `api`, sync engine) is the real module
-// code, bundled at test time with the address of the test's backend and injected into a
-// page of the program's own origin that does not start the application bundle: that bundle
-// carries the build's backend address, and a second sync engine on the same queue would
-// race the one under test.
+// code, run in the program through the sync probe (see probe.mjs).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
-import { tmpdir } from "node:os";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { createClient } from "@supabase/supabase-js";
-import { WebSocket } from "ws";
-import { build } from "vite";
-import { freshDirs, startApp, startDriver, waitFor } from "./harness.mjs";
+import { freshDirs, startDriver, waitFor } from "./harness.mjs";
+import { FORCE_OFFLINE_KEY, backendAs, pageProbe, skipWithoutBackend } from "./probe.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const BACKEND_URL = (process.env.QUELVAR_BACKEND_URL ?? "").replace(/\/+$/, "");
-const ANON_KEY = process.env.QUELVAR_ANON_KEY ?? "";
-const configured = BACKEND_URL !== "" && ANON_KEY !== "";
-const SKIP_MESSAGE =
-  "QUELVAR_BACKEND_URL / QUELVAR_ANON_KEY not set: " +
-  "start the local backend to run the desktop sync test";
-if (!configured) console.warn(SKIP_MESSAGE);
+const skip = skipWithoutBackend("the desktop sync test");
+const syncProbe = pageProbe({ entry: "sync-probe.ts", globalName: "__syncProbe" });
+const probe = syncProbe.run;
 
-// A file of the program's origin that is not the application's start page: the bridge and
-// the origin's storage are there, the application bundle is not.
-const PROBE_DOCUMENT = "app://localhost/favicon.svg";
-const FORCE_OFFLINE_KEY = "qvs_force_offline";
-
-/** Bundles the page-side probe with the test backend's address and key built in. */
-async function bundleProbe() {
-  const outDir = mkdtempSync(path.join(tmpdir(), "qvs-sync-probe-"));
-  // Vite takes VITE_* settings from the environment of the build.
-  process.env.VITE_SUPABASE_URL = BACKEND_URL;
-  process.env.VITE_SUPABASE_ANON_KEY = ANON_KEY;
-  await build({
-    configFile: false,
-    envDir: outDir,
-    logLevel: "warn",
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
-    build: {
-      outDir,
-      emptyOutDir: true,
-      target: "es2022",
-      lib: { entry: path.join(here, "sync-probe.ts"), formats: ["iife"], name: "SyncProbe" },
-    },
-  });
-  const file = readdirSync(outDir).find((f) => f.endsWith(".js"));
-  const source = readFileSync(path.join(outDir, file), "utf8");
-  assert.ok(source.includes(BACKEND_URL), "the probe carries the test backend's address");
-  return source;
-}
-
-/** The same user on another device: a plain client straight to the backend. */
-async function backendAs(email, password) {
-  const client = createClient(BACKEND_URL, ANON_KEY, {
-    auth: { persistSession: false, autoRefreshToken: false },
-    realtime: { transport: WebSocket },
-  });
-  const { error } = await client.auth.signInWithPassword({ email, password });
-  if (error) throw error;
-  return client;
-}
-
-const skip = configured ? false : SKIP_MESSAGE;
 describe("offline record across a restart of the desktop program", { skip }, () => {
   let driver;
-  let probeSource;
-
+  const openProbe = (dirs) => syncProbe.open(driver, dirs);
   before(async () => {
-    [driver, probeSource] = await Promise.all([startDriver(), bundleProbe()]);
+    [driver] = await Promise.all([startDriver(), syncProbe.bundle()]);
   });
   after(async () => {
     await driver?.stop();
   });
-
-  /** Starts the program on `dirs`, moves to the probe document and opens the store there. */
-  async function openProbe(dirs) {
-    const app = await startApp(driver, { dirs });
-    try {
-      // Leave the start page only once its own store start-up is over: a page left while it
-      // creates the browser-side database keeps that upgrade open and blocks every later open.
-      const settled = await waitFor(async () => {
-        const r = await app.page(`
-          const stores = indexedDB.databases ? await indexedDB.databases() : [];
-          return localStorage.getItem("sqlite_migration_complete") === "true" &&
-            stores.some((s) => s.name === "quelvarsuite" && s.version > 0);`);
-        return r.ok && r.value;
-      }, 15000);
-      assert.ok(settled, "the start page finished opening its store");
-      // The application may still be moving to its first route (a full page load) when we
-      // navigate; that load can win over ours, so navigate again until the probe document stays.
-      let bare;
-      await waitFor(async () => {
-        await app.session.get(PROBE_DOCUMENT);
-        bare = await app.page("return [location.href, typeof globalThis.__syncEngine, typeof bridge];");
-        return bare.ok && bare.value[0] === PROBE_DOCUMENT;
-      }, 15000);
-      assert.deepEqual(
-        bare,
-        { ok: true, value: [PROBE_DOCUMENT, "undefined", "object"] },
-        "bridge present, application bundle absent",
-      );
-      await app.session.executeScript(probeSource);
-      const opened = await app.page("return await window.__syncProbe.open();");
-      assert.deepEqual(opened, { ok: true, value: true }, "SQLite store opens");
-      return app;
-    } catch (e) {
-      await app.stop();
-      throw e;
-    }
-  }
-
-  async function probe(app, body, ...args) {
-    const r = await app.page(`const p = window.__syncProbe; ${body}`, ...args);
-    assert.equal(r.ok, true, r.error);
-    return r.value;
-  }
 
   /** Rows of `artists` on the backend with this id or this name, as the user sees them. */
   async function backendArtists(client, id, name) {
@@ -149,7 +50,7 @@ describe("offline record across a restart of the desktop program", { skip }, () 
       assert.match(userId ?? "", /^[0-9a-f-]{36}$/, "signed up and signed in on the page");
       backend = await backendAs(email, password);
 
-      await probe(app, "localStorage.setItem(args[0], '1');", FORCE_OFFLINE_KEY);
+      await syncProbe.goOffline(app);
       artistId = await probe(app, "return await p.createArtist(args[0], args[1]);", name, email);
       const local = await probe(app, "return await p.localArtist(args[0]);", artistId);
       assert.equal(local?.name, name);
@@ -194,15 +95,7 @@ describe("offline record across a restart of the desktop program", { skip }, () 
       const early = await backendArtists(backend, artistId, name);
       assert.deepEqual(early, [], "still absent on the backend");
 
-      // Back online: clear the switch, start the engine's background work as the page does
-      // at start, and announce the network.
-      await probe(
-        app,
-        `localStorage.removeItem(args[0]);
-         p.startSync();
-         window.dispatchEvent(new Event("online"));`,
-        FORCE_OFFLINE_KEY,
-      );
+      await syncProbe.goOnline(app);
       const rows = await waitFor(async () => {
         const found = await backendArtists(backend, artistId, name);
         return found.length > 0 ? found : null;

@@ -2,78 +2,36 @@
 // default scenario, its days and its show income) stays in the program's own SQLite store
 // across a restart, and reaches the backend exactly once when the network is back.
 //
-// As in the sync test, the page-side code is the real module code bundled at test time with the
-// test backend's address and injected into a page of the program's origin that does not start
-// the application bundle (a second sync engine on the same queue would race the one under test).
+// The page-side code is the real module code, run in the program through the tours probe
+// (see probe.mjs).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync, readdirSync } from "node:fs";
-import { tmpdir } from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
-import { createClient } from "@supabase/supabase-js";
-import { WebSocket } from "ws";
-import { build } from "vite";
-import { freshDirs, startApp, startDriver, waitFor } from "./harness.mjs";
+import { freshDirs, startDriver, waitFor } from "./harness.mjs";
+import { backendAs, pageProbe, skipWithoutBackend } from "./probe.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const BACKEND_URL = (process.env.QUELVAR_BACKEND_URL ?? "").replace(/\/+$/, "");
-const ANON_KEY = process.env.QUELVAR_ANON_KEY ?? "";
-const configured = BACKEND_URL !== "" && ANON_KEY !== "";
-const SKIP_MESSAGE =
-  "QUELVAR_BACKEND_URL / QUELVAR_ANON_KEY not set: " +
-  "start the local backend to run the desktop tours test";
-if (!configured) console.warn(SKIP_MESSAGE);
-
-const PROBE_DOCUMENT = "app://localhost/favicon.svg";
-const FORCE_OFFLINE_KEY = "qvs_force_offline";
+const skip = skipWithoutBackend("the desktop tours test");
 const TOUR_TABLES = ["tours", "budgets", "income", "tour_dates"];
 
-async function bundleProbe() {
-  const outDir = mkdtempSync(path.join(tmpdir(), "qvs-tours-probe-"));
-  process.env.VITE_SUPABASE_URL = BACKEND_URL;
-  process.env.VITE_SUPABASE_ANON_KEY = ANON_KEY;
-  await build({
-    configFile: false,
-    envDir: outDir,
-    logLevel: "warn",
-    // The pipelines reach the sync layer through its index, which also carries its React
-    // components; this page has no React, so the probe takes the same api module directly.
-    plugins: [
-      {
-        name: "sync-api-only",
-        enforce: "pre",
-        resolveId(source, importer) {
-          if (source === "../sync/index" && importer?.endsWith(path.join("web", "tours", "pipelines.ts"))) {
-            return path.join(path.dirname(importer), "..", "sync", "api.ts");
-          }
-          return null;
-        },
+const toursProbe = pageProbe({
+  entry: "tours-probe.ts",
+  globalName: "__toursProbe",
+  // The pipelines reach the sync layer through its index, which also carries its React
+  // components; this page has no React, so the probe takes the same api module directly.
+  plugins: [
+    {
+      name: "sync-api-only",
+      enforce: "pre",
+      resolveId(source, importer) {
+        if (source === "../sync/index" && importer?.endsWith(path.join("web", "tours", "pipelines.ts"))) {
+          return path.join(path.dirname(importer), "..", "sync", "api.ts");
+        }
+        return null;
       },
-    ],
-    define: { "process.env.NODE_ENV": JSON.stringify("production") },
-    build: {
-      outDir,
-      emptyOutDir: true,
-      target: "es2022",
-      lib: { entry: path.join(here, "tours-probe.ts"), formats: ["iife"], name: "ToursProbe" },
     },
-  });
-  const file = readdirSync(outDir).find((f) => f.endsWith(".js"));
-  const source = readFileSync(path.join(outDir, file), "utf8");
-  assert.ok(source.includes(BACKEND_URL), "the probe carries the test backend's address");
-  return source;
-}
-
-async function backendAs(email, password) {
-  const client = createClient(BACKEND_URL, ANON_KEY, {
-    auth: { persistSession: false, autoRefreshToken: false },
-    realtime: { transport: WebSocket },
-  });
-  const { error } = await client.auth.signInWithPassword({ email, password });
-  if (error) throw error;
-  return client;
-}
+  ],
+});
+const probe = toursProbe.run;
 
 const deal = (d) => ({
   country: "",
@@ -109,51 +67,15 @@ const EXPECTED_DAYS = [
 ];
 const byDate = (a, b) => String(a.date).localeCompare(String(b.date));
 
-const skip = configured ? false : SKIP_MESSAGE;
 describe("tour created offline across a restart of the desktop program", { skip }, () => {
   let driver;
-  let probeSource;
-
+  const openProbe = (dirs) => toursProbe.open(driver, dirs);
   before(async () => {
-    [driver, probeSource] = await Promise.all([startDriver(), bundleProbe()]);
+    [driver] = await Promise.all([startDriver(), toursProbe.bundle()]);
   });
   after(async () => {
     await driver?.stop();
   });
-
-  async function openProbe(dirs) {
-    const app = await startApp(driver, { dirs });
-    try {
-      const settled = await waitFor(async () => {
-        const r = await app.page(`
-          const stores = indexedDB.databases ? await indexedDB.databases() : [];
-          return localStorage.getItem("sqlite_migration_complete") === "true" &&
-            stores.some((s) => s.name === "quelvarsuite" && s.version > 0);`);
-        return r.ok && r.value;
-      }, 15000);
-      assert.ok(settled, "the start page finished opening its store");
-      let bare;
-      await waitFor(async () => {
-        await app.session.get(PROBE_DOCUMENT);
-        bare = await app.page("return [location.href, typeof globalThis.__syncEngine];");
-        return bare.ok && bare.value[0] === PROBE_DOCUMENT;
-      }, 15000);
-      assert.deepEqual(bare, { ok: true, value: [PROBE_DOCUMENT, "undefined"] });
-      await app.session.executeScript(probeSource);
-      const opened = await app.page("return await window.__toursProbe.open();");
-      assert.deepEqual(opened, { ok: true, value: true }, "SQLite store opens");
-      return app;
-    } catch (e) {
-      await app.stop();
-      throw e;
-    }
-  }
-
-  async function probe(app, body, ...args) {
-    const r = await app.page(`const p = window.__toursProbe; ${body}`, ...args);
-    assert.equal(r.ok, true, r.error);
-    return r.value;
-  }
 
   /** Rows the program's SQLite file holds for the tour, per table. */
   function fileRows(app, tourId) {
@@ -226,7 +148,7 @@ describe("tour created offline across a restart of the desktop program", { skip 
       }, 15000);
       assert.ok(artistSynced, "the artist reached the backend");
 
-      await probe(app, "localStorage.setItem(args[0], '1');", FORCE_OFFLINE_KEY);
+      await toursProbe.goOffline(app);
       tourId = await probe(app, "return await p.createTour(args[0], args[1]);", payload, artist);
       assert.match(tourId ?? "", /^[0-9a-f-]{36}$/, "the pipeline returned the tour");
       await probe(app, "await p.processQueue();");
@@ -262,13 +184,7 @@ describe("tour created offline across a restart of the desktop program", { skip 
       assert.equal(tours.length, 1);
       assert.equal(tours[0]._pendingSync, true, "still pending after the restart");
 
-      await probe(
-        app,
-        `localStorage.removeItem(args[0]);
-         p.startSync();
-         window.dispatchEvent(new Event("online"));`,
-        FORCE_OFFLINE_KEY,
-      );
+      await toursProbe.goOnline(app);
       const arrived = await waitFor(async () => {
         const r = await backendRows(backend, tourId);
         return r.tours.length === 1 && r.days.length === 5 && r.incomes.length === 2 && r.scenarios.length === 1;

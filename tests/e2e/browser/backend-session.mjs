@@ -1,0 +1,112 @@
+// Page tests against the real local backend: its address and keys from the environment, calls to
+// its REST and auth endpoints, polling until a change has arrived, the whole front end built with
+// the backend's address, and users signed up through the auth API and signed in on the landing page.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { build } from "vite";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const web = path.resolve(here, "../../../web");
+
+export const BACKEND = process.env.QUELVAR_BACKEND_URL ?? "";
+export const ANON = process.env.QUELVAR_ANON_KEY ?? "";
+const VAR = process.env.QUELVAR_VAR ?? path.resolve(here, "../../../var");
+
+/** The reason to skip a suite that needs the backend, or false when it is configured. */
+export const skipWithoutBackend = !BACKEND || !ANON ? "QUELVAR_BACKEND_URL / QUELVAR_ANON_KEY not set" : false;
+
+/** The backend's service-role key from its backend.env, or "" when there is none. */
+export function serviceKey() {
+  try {
+    const line = fs
+      .readFileSync(path.join(VAR, "backend.env"), "utf8")
+      .split("\n")
+      .find((l) => l.startsWith("SERVICE_ROLE_KEY="));
+    return line ? line.slice("SERVICE_ROLE_KEY=".length).trim() : "";
+  } catch {
+    return "";
+  }
+}
+
+/**
+ * One call to the backend: `key` is the API key (anon unless given), `token` the bearer (the key
+ * itself unless given). Resolves to { status, json } (json null when the body is not JSON).
+ */
+export async function backend(pathname, { method = "GET", body, token, key = ANON, prefer } = {}) {
+  const headers = { apikey: key, Authorization: `Bearer ${token ?? key}`, "Content-Type": "application/json" };
+  if (prefer) headers.Prefer = prefer;
+  const res = await fetch(`${BACKEND}${pathname}`, { method, headers, body: body ? JSON.stringify(body) : undefined });
+  return { status: res.status, json: await res.json().catch(() => null) };
+}
+
+/** Rows of a table as the service role sees them, or as the holder of `token` sees them. */
+export async function rows(table, query, { token } = {}) {
+  const res = await backend(`/rest/v1/${table}?${query}`, token ? { token } : { key: serviceKey() });
+  assert.equal(res.status, 200, JSON.stringify(res.json));
+  return res.json;
+}
+
+/**
+ * Polls `read` until `done` holds for its result and resolves to that result; fails with `what`
+ * and the last result once `timeoutMs` pass. `nudge` runs every fifth poll (from the first), for
+ * tests that can hurry the change along (e.g. by draining the page's sync queue).
+ */
+export async function eventually(read, done, what, { nudge, timeoutMs = 10_000, intervalMs = 200 } = {}) {
+  const until = Date.now() + timeoutMs;
+  let last;
+  for (let i = 0; Date.now() < until; i++) {
+    last = await read();
+    if (done(last)) return last;
+    if (nudge && i % 5 === 0) await nudge();
+    await new Promise((r) => setTimeout(r, intervalMs));
+  }
+  assert.fail(`${what}: last seen ${JSON.stringify(last)}`);
+}
+
+/**
+ * Builds web/ into a fresh folder (named after `name`) with the backend's address and key and any
+ * further VITE_* `settings`; resolves to the folder. With `page` (an HTML file under web/) only that
+ * page is built, and it is also served as the folder's index.html.
+ */
+export async function buildApp(name, { settings = {}, page } = {}) {
+  const outDir = fs.mkdtempSync(path.join(os.tmpdir(), `qvs-${name}-`));
+  const all = { VITE_SUPABASE_URL: BACKEND, VITE_SUPABASE_ANON_KEY: ANON, ...settings };
+  // Vite also reads VITE_* settings from the environment of the build.
+  Object.assign(process.env, all);
+  await build({
+    configFile: path.join(web, "vite.config.ts"),
+    root: web,
+    logLevel: "error",
+    define: Object.fromEntries(Object.entries(all).map(([k, v]) => [`import.meta.env.${k}`, JSON.stringify(v)])),
+    build: { outDir, emptyOutDir: true, ...(page ? { rollupOptions: { input: path.join(web, page) } } : {}) },
+  });
+  if (page) fs.copyFileSync(path.join(outDir, page), path.join(outDir, "index.html"));
+  return outDir;
+}
+
+/**
+ * A new account through the auth API. Resolves to { id, token, json }: the user's id, an access
+ * token for it (from a password sign-in when sign-up gave no session) and sign-up's answer.
+ */
+export async function signUp(email, password) {
+  const up = await backend("/auth/v1/signup", { method: "POST", body: { email, password } });
+  assert.equal(up.status, 200, JSON.stringify(up.json));
+  const id = up.json.user?.id ?? up.json.id;
+  assert.ok(id, "user id from sign-up");
+  const token =
+    up.json.access_token ??
+    (await backend("/auth/v1/token?grant_type=password", { method: "POST", body: { email, password } })).json?.access_token;
+  return { id, token, json: up.json };
+}
+
+/** Signs in on the landing page and waits for the move to the home page. */
+export async function signIn(page, site, email, password, { timeout } = {}) {
+  await page.goto(`${site.url}/landing`);
+  await page.getByLabel("Email").fill(email);
+  await page.getByLabel("Password", { exact: true }).fill(password);
+  await page.getByRole("button", { name: "Sign In" }).click();
+  await page.waitForURL(`${site.url}/`, timeout ? { timeout } : undefined);
+}

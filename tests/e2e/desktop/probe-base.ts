@@ -1,0 +1,52 @@
+/**
+ * The part every page-side probe of the desktop suite shares: the engine's log lines kept for
+ * the test, the local store's tables, and the real store, account and sync calls. A probe entry
+ * adds its own calls to `baseProbe` and sets the result on `window`.
+ */
+import { db, initializeSQLiteIfNeeded, setDataLogger } from "../../../web/data";
+import { api, startSync, supabase } from "../../../web/sync/api";
+import { processQueue } from "../../../web/sync/syncEngine";
+import { setSyncLogger } from "../../../web/sync/logger";
+
+export type Row = Record<string, unknown>;
+
+/** Every line the sync engine and the local store logged, in order. */
+export const lines: string[] = [];
+const text = (args: unknown[]) =>
+  args.map((a) => (typeof a === "string" ? a : JSON.stringify(a))).join(" ");
+/** A logger function that keeps its line in `lines`. */
+export const keep = (...a: unknown[]) => void lines.push(text(a));
+setSyncLogger({ log: keep, warn: keep, error: keep });
+setDataLogger({ info: keep, warn: keep, error: keep });
+
+interface Table {
+  get: (key: string) => Promise<Row | undefined>;
+  toArray: () => Promise<Row[]>;
+}
+/** A table of the local store, as the entity layer stores its rows. */
+export const table = (name: string) =>
+  (db as unknown as { table: (n: string) => Table }).table(name);
+
+export const baseProbe = {
+  /** Opens the program's SQLite store; true when the page now runs on it. */
+  open: () => initializeSQLiteIfNeeded(),
+  /** A fresh account, signed in on the page; gives its id. */
+  signUp: async (email: string, password: string) => {
+    const up = await api.auth.signUp(email, password);
+    if (up.error) throw new Error(up.error.message);
+    if (!up.data.session) {
+      const inn = await api.auth.signIn(email, password);
+      if (inn.error) throw new Error(inn.error.message);
+    }
+    const { data } = await supabase.auth.getSession();
+    return data.session?.user.id ?? null;
+  },
+  sessionUserId: async () => (await supabase.auth.getSession()).data.session?.user.id ?? null,
+  createArtist: async (name: string, ownerEmail: string) => {
+    const artist = await api.entities.Artist.create({ name, owner_email: ownerEmail });
+    return String(artist.id);
+  },
+  startSync: () => startSync(),
+  processQueue: () => processQueue(),
+  lines,
+};
