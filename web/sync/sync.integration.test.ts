@@ -146,6 +146,18 @@ describe.skipIf(!backendConfigured)("sync against the local backend", { timeout:
     expect(await serverRow("tours", tour.id as string)).toMatchObject({ name: "from the queue" });
   });
 
+  it("a queued create refused for a key another row holds is a refusal, not counted as sent", async () => {
+    page.offline();
+    const twin = await api().Artist.create({ name: artist.name, owner_email: account.email });
+    page.online();
+    await page.drain();
+    expect(await serverRow("artists", twin.id as string)).toBeNull();
+    expect(page.find(`Permanent failure for artists/${twin.id}`)).toHaveLength(1);
+    expect(page.sync.getSyncStatus().lastError).toMatch(/duplicate key|unique/);
+    expect(await queue()).toEqual([]);
+    expect(await page.db.table("artists").get(twin.id as string)).toBeFalsy();
+  });
+
   it("a network failure stops the drain and leaves the rest unchanged", async () => {
     const tours = [await newTour("n1"), await newTour("n2"), await newTour("n3")];
     page.offline();

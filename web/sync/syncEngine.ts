@@ -163,12 +163,19 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
     logger.log(`[SyncEngine] Creating ${table}/${id}:`, Object.keys(row));
     let failure = await withColumnStripping(table, row, (r) => supabase.from(table).insert(r));
     if (failure && (isDuplicateRefusal(failure) || failure.status === 409)) {
+      const refusal = failure;
       logger.log(
         `[SyncEngine] Duplicate/conflict (${failure.code || failure.status}), trying update instead for ${table}/${id}`,
       );
-      failure = await withColumnStripping(table, row, (r) =>
-        supabase.from(table).update(r).eq("id", id),
-      );
+      let updated = 0;
+      failure = await withColumnStripping(table, row, async (r) => {
+        const res = await supabase.from(table).update(r).eq("id", id).select("id");
+        updated = Array.isArray(res.data) ? res.data.length : 0;
+        return res;
+      });
+      // The key was held by another row (an artist's name taken by another artist): the update
+      // wrote nothing, so the refusal stands rather than the create counting as sent.
+      if (!failure && updated === 0) failure = refusal;
     }
     if (failure) throw failure;
     await markRecordSynced(db, entry, row.updated_at as string | undefined);
