@@ -20,10 +20,16 @@ after(async () => {
   await driver?.stop();
 });
 
-/** Where the page is: route (the hash), page placeholder name, database start screen shown. */
+/**
+ * Where the page is: route (the hash), page name (a placeholder's, or a built page's told by
+ * what it shows), database start screen shown.
+ */
 const STATE = `return {
   hash: location.hash,
-  page: document.querySelector("[data-testid=page-placeholder]")?.getAttribute("data-page") ?? null,
+  page:
+    document.querySelector("[data-testid=page-placeholder]")?.getAttribute("data-page") ??
+    (document.querySelector("[data-testid=home-main], [data-testid=home-no-user]") ? "Index" : null) ??
+    (document.querySelector("h1")?.textContent === "Artist & Crew Management" ? "ArtistManagement" : null),
   starting: document.querySelector("[data-testid=start-screen]") !== null,
 };`;
 
@@ -63,6 +69,10 @@ async function run(app, fn, ...args) {
 describe("the application root in the desktop program", () => {
   it("waits for the database, routes by hash, rewrites Back and cancels the context menu", async () => {
     await withApp(driver, {}, async (app) => {
+      // Home sends a visitor who is not signed in to the landing page when the backend can be
+      // reached; switched offline it opens with the offline placeholder user and stays.
+      await app.page(`localStorage.setItem("qvs_force_offline", "1"); return null;`);
+      await load(app, "");
       const first = await waitFor(async () => {
         const s = await state(app);
         return s.page === "Index" && s;

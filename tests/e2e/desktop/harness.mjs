@@ -146,8 +146,15 @@ export async function startApp(driver, { dialogAnswers = [], dirs = freshDirs() 
       await session.quit();
     },
   };
+  // The first start creates the local stores, and Home passes a visitor who is not signed in
+  // on to the landing page: a test begins once the first page has come to rest, so neither is
+  // cut short by what the test does next. Not failing here leaves that to the test itself.
+  await waitFor(async () => (await app.page(FIRST_PAGE_AT_REST).catch(() => ({ value: false }))).value, 15000);
   return app;
 }
+
+const FIRST_PAGE_AT_REST = `return document.querySelector(
+  "[data-testid=landing-form], [data-testid=home-main], [data-testid=home-no-user]") !== null;`;
 
 /** Runs `fn(app)` with a fresh program session, always ending the session. */
 export async function withApp(driver, options, fn) {

@@ -349,8 +349,16 @@ describe("signing in inside the desktop program", { skip }, () => {
       // The landing page sends a signed-in user straight on.
       await showLanding(app);
       await waitForRoute(app, (r) => r === "/", "the landing page forwards the signed-in user");
-      const forms = await app.session.findElements(By.css('[data-testid="landing-form"]'));
-      assert.equal(forms.length, 0, "no sign-in form");
+      // The landing page stays on screen until Home's code has loaded; then the form is gone.
+      const formGone = await waitFor(async () => {
+        try {
+          return (await app.session.findElements(By.css('[data-testid="landing-form"]'))).length === 0;
+        } catch {
+          return false; // the page was being replaced while it was read
+        }
+      }, 10000);
+      assert.equal(formGone, true, "no sign-in form");
+      assert.equal((await route(app)).value, "/", "and the route stays home");
     } finally {
       await app.stop();
     }

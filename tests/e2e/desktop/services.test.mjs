@@ -165,6 +165,7 @@ describe("system handlers, process, events, resources, notifications", () => {
       }
       // Links: target _blank (shell script), Ctrl-click (opener script), and a script
       // address that must never reach the system.
+      const startUrl = await app.session.getCurrentUrl();
       await app.page(`
         // Above whatever the application shows, so the pointer lands on the links.
         document.body.insertAdjacentHTML("beforeend",
@@ -179,7 +180,7 @@ describe("system handlers, process, events, resources, notifications", () => {
       await app.session.actions().keyDown(Key.CONTROL).click(ctrl).keyUp(Key.CONTROL).perform();
       await waitFor(() => driver.opened().length >= 4);
       await app.page(`await new Promise((r) => setTimeout(r, 200));`);  // a stray fifth would show
-      assert.equal(await app.session.getCurrentUrl(), "app://localhost/index.html");
+      assert.equal(await app.session.getCurrentUrl(), startUrl, "the page itself went nowhere");
       assert.deepEqual(driver.opened().sort(), [
         "https://example.org/a",
         "https://example.org/blank",

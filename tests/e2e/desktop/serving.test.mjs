@@ -51,7 +51,8 @@ describe("page serving", () => {
   it("opens the main window on the start page with the bridge in place", async () => {
     await withApp(driver, {}, async (app) => {
       assert.equal(await app.session.getTitle(), "Quelvar Suite");
-      assert.equal(await app.session.getCurrentUrl(), "app://localhost/index.html");
+      // The start page, or the landing page Home hands a visitor who is not signed in on to.
+      assert.match(await app.session.getCurrentUrl(), /^app:\/\/localhost\/(index\.html)?(#\/landing)?$/);
       const r = await app.page("return [typeof bridge.invokeHost, bridge.platform];");
       assert.deepEqual(r, { ok: true, value: ["function", "linux"] });
       // The view draws: a screenshot is a PNG of the window's content size.

@@ -95,6 +95,10 @@ async function promptBundle() {
     }).observe(document.body, { subtree: true, childList: true, characterData: true });`;
 }
 
+// Not signed in, the program ends its first start on the landing page.
+const FIRST_PAGE_SHOWN = `return document.querySelector("[data-testid=landing-form]") !== null;`;
+const STAYS_ON_PRIVACY = `return location.hash === "#/privacy" && document.querySelector("[data-testid=layout]") !== null;`;
+
 // --- one program session on a copy of the program --------------------------------------
 async function startProgram({ relaunchForReal = false } = {}) {
   const dirs = freshDirs();
@@ -108,6 +112,19 @@ async function startProgram({ relaunchForReal = false } = {}) {
   caps.set("webkitgtk:browserOptions", { binary: program, args });
   const session = await new webdriver.Builder().usingServer(driver.url).withCapabilities(caps).build();
   await session.manage().setTimeouts({ script: 20000, pageLoad: 15000 });
+  // The prompt lives in the layout. Home passes a visitor who is not signed in on to the landing
+  // page, which has none, so the prompt is watched on a layout page that stays put. (The update
+  // check starts 5 s after the layout mounts, so the first page's timer dies with it.)
+  // The first page is let finish creating the local stores (and Home its hand-over) first.
+  await session.wait(() => session.executeScript(FIRST_PAGE_SHOWN), 15000);
+  for (let attempt = 0; attempt < 3; attempt++) {
+    // A new query makes this a full page load, not a move within the landing page's document.
+    await session.executeScript(`location.href = "/index.html?watch=" + Date.now() + "#/privacy";`);
+    const settled = await session
+      .wait(() => session.executeScript(STAYS_ON_PRIVACY), 5000)
+      .catch(() => false);
+    if (settled) break;
+  }
   await session.executeScript(bundle);
   return {
     session, dirs, program,
