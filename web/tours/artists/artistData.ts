@@ -3,6 +3,7 @@
  * backend client of web/sync. Every function here states what it returns and when it throws.
  */
 import { api, checkPasswordSignIn, DuplicateRecordError, pullSync, supabase } from "../../sync";
+import { fetchOwnedArtists } from "../home/serverReads";
 import { findNameClash, ownedArtists, type Row } from "./artistRoster";
 
 type Repo = {
@@ -47,9 +48,9 @@ export async function loadOwnedArtists(email: unknown): Promise<OwnedArtists> {
   const local = async () => ownedArtists(await repo("Artist").list().catch(() => [] as Row[]), email);
   if (online()) {
     try {
-      const { data, error } = await supabase.from("artists").select("*");
-      if (error) throw error;
-      return { artists: ownedArtists((data as Row[]) ?? [], email), error: null };
+      // The same owner read as Home's: matched on the backend, then exactly here.
+      const owned = await fetchOwnedArtists(supabase, typeof email === "string" ? email : "");
+      return { artists: ownedArtists(owned as Row[], email), error: null };
     } catch (e) {
       const text = failureText(e) || "unknown error";
       console.error(`${TAG} Failed to load artists:`, text);
