@@ -149,13 +149,17 @@ async function userMenuName(app) {
   }, 15000);
   assert.ok(trigger, "the layout shows the user menu");
   await trigger.click();
+  // The menu can open before the layout has read who is signed in; its first line is then the
+  // role line, and the name follows once known.
   const label = await pageWait(
     app,
     `const menu = document.querySelector('[role="menu"]');
-     return menu?.querySelector('[role="menuitem"]') ? menu.innerText.split("\\n")[0].trim() : null;`,
-    5000,
+     if (!menu?.querySelector('[role="menuitem"]')) return null;
+     const first = menu.innerText.split("\\n")[0].trim();
+     return first && !first.startsWith("Role:") ? first : null;`,
+    10000,
   );
-  assert.ok(label, "the user menu opens");
+  assert.ok(label, "the user menu opens and names the user");
   return label;
 }
 
@@ -269,8 +273,32 @@ describe("signing in inside the desktop program", { skip }, () => {
   const dirs = freshDirs();
   let driver;
   let userId;
-  /** Set by each test that completes, so a later test reports its real cause. */
-  let reached = "nothing";
+  /** The first failure of a step; the later steps, which build on it, report it as theirs. */
+  let earlier = null;
+
+  /**
+   * One step on the shared data folder: a fresh start of the program on it, always stopped
+   * again. A failure names the page the program showed at that moment.
+   */
+  function step(name, body) {
+    it(name, async () => {
+      if (earlier) assert.fail(`an earlier step failed: ${earlier}`);
+      const app = await startApp(driver, { dirs });
+      try {
+        await body(app);
+      } catch (error) {
+        const shown = await app
+          .page("return [location.href, document.body.innerText.slice(0, 600)];")
+          .then((r) => JSON.stringify(r.value ?? r.error))
+          .catch((e) => `unreadable (${e.message})`);
+        earlier = `${name}: ${error.message}`;
+        error.message += `\nthe program showed ${shown}`;
+        throw error;
+      } finally {
+        await app.stop();
+      }
+    });
+  }
 
   before(async () => {
     driver = await startDriver();
@@ -284,156 +312,137 @@ describe("signing in inside the desktop program", { skip }, () => {
     rmSync(dirs.root, { recursive: true, force: true });
   });
 
-  it("signs in on the landing page and leaves it, with the session kept sealed", async () => {
-    const app = await startApp(driver, { dirs });
-    try {
-      await waitForStore(app);
-      await showLanding(app);
-      await waitForLandingForm(app);
-      await submitSignIn(app, email, password);
-      assert.deepEqual(await landingOutcome(app), { success: "Signed in! Redirecting..." });
-      const where = await waitForRoute(app, (r) => r !== "/landing", "the app leaves the landing page");
-      assert.equal(where, "/", "the sign-in ends on the start page");
-      assert.equal(await userMenuName(app), email, "the user menu names the signed-in user");
-      await closeMenu(app);
+  step("signs in on the landing page and leaves it, with the session kept sealed", async (app) => {
+    await waitForStore(app);
+    await showLanding(app);
+    await waitForLandingForm(app);
+    await submitSignIn(app, email, password);
+    assert.deepEqual(await landingOutcome(app), { success: "Signed in! Redirecting..." });
+    const where = await waitForRoute(app, (r) => r !== "/landing", "the app leaves the landing page");
+    assert.equal(where, "/", "the sign-in ends on the start page");
+    assert.equal(await userMenuName(app), email, "the user menu names the signed-in user");
+    await closeMenu(app);
 
-      const { sealed, session } = await backendSession(app);
-      assert.match(sealed ?? "", /^v1\./, "the backend session is stored sealed");
-      assert.doesNotMatch(sealed, JWT_SHAPE, "the sealed text shows no token");
-      assert.equal(session?.user?.id, userId, "the sealed session is this user's");
-      const me = await backend("/auth/v1/user", { token: session.access_token });
-      assert.equal(me.status, 200, "the backend accepts the stored session");
-      assert.equal(me.json.id, userId);
+    const { sealed, session } = await backendSession(app);
+    assert.match(sealed ?? "", /^v1\./, "the backend session is stored sealed");
+    assert.doesNotMatch(sealed, JWT_SHAPE, "the sealed text shows no token");
+    assert.equal(session?.user?.id, userId, "the sealed session is this user's");
+    const me = await backend("/auth/v1/user", { token: session.access_token });
+    assert.equal(me.status, 200, "the backend accepts the stored session");
+    assert.equal(me.json.id, userId);
 
-      const [cache] = storeRows(app, "_auth_cache");
-      assert.equal(cache?.key, "current_session");
-      const cached = JSON.parse(cache.data);
-      assert.equal(cached.user.id, userId);
-      assert.equal(cached.user.email, email);
-      assert.equal(cached.accessTokenExpiry, session.expires_at, "the cache knows when the token ends");
-      const credentials = storeRows(app, "_offline_credentials");
-      assert.equal(credentials.length, 1);
-      assert.equal(credentials[0].email, email);
-      assert.equal(credentials[0].userId, userId);
-      assert.match(credentials[0].passwordHash, /^[0-9a-f]{64}$/);
-      assert.match(credentials[0].salt, /^[0-9a-f]{32}$/);
-      const { backup, explicitLogout } = await localStorageState(app);
-      assert.equal(JSON.parse(backup ?? "{}").user?.id, userId, "the backup record names the user");
-      assert.equal(explicitLogout, null);
-      const records = {
-        _auth_cache: JSON.stringify(cache),
-        _offline_credentials: JSON.stringify(credentials),
-        [BACKUP_KEY]: backup,
-      };
-      assertNoTokens(records, [session.access_token, session.refresh_token]);
-      await assertTokensNowhere(app, [session.access_token, session.refresh_token]);
-      assert.ok(!records._offline_credentials.includes(password), "no password in the clear");
-    } finally {
-      await app.stop();
-    }
-    reached = "online sign-in";
+    const [cache] = storeRows(app, "_auth_cache");
+    assert.equal(cache?.key, "current_session");
+    const cached = JSON.parse(cache.data);
+    assert.equal(cached.user.id, userId);
+    assert.equal(cached.user.email, email);
+    assert.equal(cached.accessTokenExpiry, session.expires_at, "the cache knows when the token ends");
+    const credentials = storeRows(app, "_offline_credentials");
+    assert.equal(credentials.length, 1);
+    assert.equal(credentials[0].email, email);
+    assert.equal(credentials[0].userId, userId);
+    assert.match(credentials[0].passwordHash, /^[0-9a-f]{64}$/);
+    assert.match(credentials[0].salt, /^[0-9a-f]{32}$/);
+    const { backup, explicitLogout } = await localStorageState(app);
+    assert.equal(JSON.parse(backup ?? "{}").user?.id, userId, "the backup record names the user");
+    assert.equal(explicitLogout, null);
+    const records = {
+      _auth_cache: JSON.stringify(cache),
+      _offline_credentials: JSON.stringify(credentials),
+      [BACKUP_KEY]: backup,
+    };
+    assertNoTokens(records, [session.access_token, session.refresh_token]);
+    await assertTokensNowhere(app, [session.access_token, session.refresh_token]);
+    assert.ok(!records._offline_credentials.includes(password), "no password in the clear");
   });
 
-  it("is still signed in after a restart on the same data, without typing anything", async () => {
-    assert.equal(reached, "online sign-in", "needs the online sign-in of the previous test");
-    const app = await startApp(driver, { dirs });
-    try {
-      await waitForStore(app);
-      assert.equal(await userMenuName(app), email, "the restarted program knows the user");
-      await closeMenu(app);
-      const { session } = await backendSession(app);
-      assert.equal(session?.user?.id, userId, "the sealed session opens after the restart");
-      const me = await backend("/auth/v1/user", { token: session.access_token });
-      assert.equal(me.status, 200, "and the backend still accepts it");
+  step("is still signed in after a restart on the same data, without typing anything", async (app) => {
+    await waitForStore(app);
+    assert.equal(await userMenuName(app), email, "the restarted program knows the user");
+    await closeMenu(app);
+    const { session } = await backendSession(app);
+    assert.equal(session?.user?.id, userId, "the sealed session opens after the restart");
+    const me = await backend("/auth/v1/user", { token: session.access_token });
+    assert.equal(me.status, 200, "and the backend still accepts it");
 
-      // The landing page sends a signed-in user straight on.
-      await showLanding(app);
-      await waitForRoute(app, (r) => r === "/", "the landing page forwards the signed-in user");
-      // The landing page stays on screen until Home's code has loaded; then the form is gone.
-      const formGone = await waitFor(async () => {
-        try {
-          return (await app.session.findElements(By.css('[data-testid="landing-form"]'))).length === 0;
-        } catch {
-          return false; // the page was being replaced while it was read
-        }
-      }, 10000);
-      assert.equal(formGone, true, "no sign-in form");
-      assert.equal((await route(app)).value, "/", "and the route stays home");
-    } finally {
-      await app.stop();
-    }
-    reached = "restart";
-  });
-
-  it("offline: signs out, refuses wrong credentials and signs in from the stored credential", async () => {
-    assert.equal(reached, "restart", "needs the signed-in program of the previous tests");
-    const app = await startApp(driver, { dirs });
-    try {
-      await waitForStore(app);
-      await inPage(app, "localStorage.setItem(args[0], '1');", FORCE_OFFLINE_KEY);
-      await userMenuName(app);
-      await app.session.findElement(By.xpath("//*[@role='menuitem'][normalize-space()='Sign Out']")).click();
-      const confirm = await waitFor(async () => {
-        const found = await app.session.findElements(
-          By.xpath("//*[@role='alertdialog']//button[normalize-space()='Sign Out' and not(@disabled)]"),
-        );
-        return found[0] ?? null;
-      }, 10000);
-      assert.ok(confirm, "the sign-out dialog offers to sign out");
-      await confirm.click();
-      await waitForRoute(app, (r) => r === "/landing", "sign-out ends on the landing page");
-      await waitForLandingForm(app);
-
-      const signedOut = await localStorageState(app);
-      assert.deepEqual(signedOut, { backup: null, explicitLogout: "true" });
-      assert.deepEqual(storeRows(app, "_auth_cache"), [], "the session cache is emptied");
-      assert.equal(storeRows(app, "_offline_credentials").length, 1, "the credential is kept");
-      assert.equal(
-        await inPage(app, `return localStorage.getItem(args[0]);`, BACKEND_SESSION_KEY),
-        null,
-        "the backend session is forgotten although its sign-out request could not be sent",
-      );
-
-      // Each attempt from the landing page, in order; the last one signs in.
-      const attempts = [
-        ["wrong password", email, `${password}x`, { error: OFFLINE_LOGIN_FAILED }],
-        ["unknown e-mail", `nobody-${stamp}@example.test`, password, { error: OFFLINE_LOGIN_FAILED }],
-        ["e-mail in other letter case", email.toUpperCase(), password, { success: "Signed in! Redirecting..." }],
-      ];
-      for (const [name, typedEmail, typedPassword, expected] of attempts) {
-        // A fresh page per attempt, so no answer of an earlier attempt can be read as this one's.
-        await showLanding(app);
-        await waitForLandingForm(app);
-        await submitSignIn(app, typedEmail, typedPassword);
-        assert.deepEqual(await landingOutcome(app), expected, name);
-        if (expected.error) {
-          assert.equal((await route(app)).value, "/landing", `${name}: stays on the landing page`);
-          assert.deepEqual(storeRows(app, "_auth_cache"), [], `${name}: nobody is cached`);
-          assert.equal((await localStorageState(app)).explicitLogout, "true", `${name}: still signed out`);
-        }
+    // The landing page sends a signed-in user straight on.
+    await showLanding(app);
+    await waitForRoute(app, (r) => r === "/", "the landing page forwards the signed-in user");
+    // The landing page stays on screen until Home's code has loaded; then the form is gone.
+    const formGone = await waitFor(async () => {
+      try {
+        return (await app.session.findElements(By.css('[data-testid="landing-form"]'))).length === 0;
+      } catch {
+        return false; // the page was being replaced while it was read
       }
-      await waitForRoute(app, (r) => r !== "/landing", "the offline sign-in leaves the landing page");
-      assert.equal(await userMenuName(app), email, "signed in offline as the stored user");
-      await closeMenu(app);
+    }, 10000);
+    assert.equal(formGone, true, "no sign-in form");
+    assert.equal((await route(app)).value, "/", "and the route stays home");
+  });
 
-      const [cache] = storeRows(app, "_auth_cache");
-      const cached = JSON.parse(cache?.data ?? "{}");
-      assert.equal(cached.user?.id, userId);
-      assert.equal(cached.accessTokenExpiry, null, "an offline sign-in makes no backend session");
-      const { backup, explicitLogout } = await localStorageState(app);
-      assert.equal(explicitLogout, null);
-      assert.equal(JSON.parse(backup ?? "{}").user?.id, userId);
-      const { session } = await backendSession(app);
-      const tokens = session ? [session.access_token, session.refresh_token] : [];
-      assertNoTokens({ _auth_cache: JSON.stringify(cache), [BACKUP_KEY]: backup }, tokens);
-      await assertTokensNowhere(app, tokens);
-      assert.equal(
-        await inPage(app, "return localStorage.getItem(args[0]);", FORCE_OFFLINE_KEY),
-        "1",
-        "the program stayed offline throughout",
+  step("offline: signs out, refuses wrong credentials and signs in from the stored credential", async (app) => {
+    await waitForStore(app);
+    await inPage(app, "localStorage.setItem(args[0], '1');", FORCE_OFFLINE_KEY);
+    await userMenuName(app);
+    await app.session.findElement(By.xpath("//*[@role='menuitem'][normalize-space()='Sign Out']")).click();
+    const confirm = await waitFor(async () => {
+      const found = await app.session.findElements(
+        By.xpath("//*[@role='alertdialog']//button[normalize-space()='Sign Out' and not(@disabled)]"),
       );
-    } finally {
-      await app.stop();
+      return found[0] ?? null;
+    }, 10000);
+    assert.ok(confirm, "the sign-out dialog offers to sign out");
+    await confirm.click();
+    await waitForRoute(app, (r) => r === "/landing", "sign-out ends on the landing page");
+    await waitForLandingForm(app);
+
+    const signedOut = await localStorageState(app);
+    assert.deepEqual(signedOut, { backup: null, explicitLogout: "true" });
+    assert.deepEqual(storeRows(app, "_auth_cache"), [], "the session cache is emptied");
+    assert.equal(storeRows(app, "_offline_credentials").length, 1, "the credential is kept");
+    assert.equal(
+      await inPage(app, `return localStorage.getItem(args[0]);`, BACKEND_SESSION_KEY),
+      null,
+      "the backend session is forgotten although its sign-out request could not be sent",
+    );
+
+    // Each attempt from the landing page, in order; the last one signs in.
+    const attempts = [
+      ["wrong password", email, `${password}x`, { error: OFFLINE_LOGIN_FAILED }],
+      ["unknown e-mail", `nobody-${stamp}@example.test`, password, { error: OFFLINE_LOGIN_FAILED }],
+      ["e-mail in other letter case", email.toUpperCase(), password, { success: "Signed in! Redirecting..." }],
+    ];
+    for (const [name, typedEmail, typedPassword, expected] of attempts) {
+      // A fresh page per attempt, so no answer of an earlier attempt can be read as this one's.
+      await showLanding(app);
+      await waitForLandingForm(app);
+      await submitSignIn(app, typedEmail, typedPassword);
+      assert.deepEqual(await landingOutcome(app), expected, name);
+      if (expected.error) {
+        assert.equal((await route(app)).value, "/landing", `${name}: stays on the landing page`);
+        assert.deepEqual(storeRows(app, "_auth_cache"), [], `${name}: nobody is cached`);
+        assert.equal((await localStorageState(app)).explicitLogout, "true", `${name}: still signed out`);
+      }
     }
+    await waitForRoute(app, (r) => r !== "/landing", "the offline sign-in leaves the landing page");
+    assert.equal(await userMenuName(app), email, "signed in offline as the stored user");
+    await closeMenu(app);
+
+    const [cache] = storeRows(app, "_auth_cache");
+    const cached = JSON.parse(cache?.data ?? "{}");
+    assert.equal(cached.user?.id, userId);
+    assert.equal(cached.accessTokenExpiry, null, "an offline sign-in makes no backend session");
+    const { backup, explicitLogout } = await localStorageState(app);
+    assert.equal(explicitLogout, null);
+    assert.equal(JSON.parse(backup ?? "{}").user?.id, userId);
+    const { session } = await backendSession(app);
+    const tokens = session ? [session.access_token, session.refresh_token] : [];
+    assertNoTokens({ _auth_cache: JSON.stringify(cache), [BACKUP_KEY]: backup }, tokens);
+    await assertTokensNowhere(app, tokens);
+    assert.equal(
+      await inPage(app, "return localStorage.getItem(args[0]);", FORCE_OFFLINE_KEY),
+      "1",
+      "the program stayed offline throughout",
+    );
   });
 });
