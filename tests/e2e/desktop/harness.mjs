@@ -4,7 +4,7 @@
 // program session at a time, a fresh data folder per session.
 import { spawn } from "node:child_process";
 import { createServer } from "node:net";
-import { mkdtempSync, readFileSync, writeFileSync, existsSync, mkdirSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, writeFileSync, existsSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -143,7 +143,11 @@ export async function startApp(driver, { dialogAnswers = [], dirs = freshDirs() 
       writeFileSync(file, Buffer.from(png, "base64"));
     },
     async stop() {
+      const processes = programProcesses(dirs.data);
       await session.quit();
+      // The engine's storage process outlives the window by a moment while it writes local
+      // storage and IndexedDB; a restart on the same data must not meet it still writing.
+      await waitFor(() => processes.every((pid) => !isRunning(pid)), 10000);
     },
   };
   // The first start creates the local stores, and Home passes a visitor who is not signed in
@@ -155,6 +159,35 @@ export async function startApp(driver, { dialogAnswers = [], dirs = freshDirs() 
 
 const FIRST_PAGE_AT_REST = `return document.querySelector(
   "[data-testid=landing-form], [data-testid=home-main], [data-testid=home-no-user]") !== null;`;
+
+/** State letter and parent pid of a process, or null once it has gone. */
+function processStat(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const [state, ppid] = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return { state, ppid };
+  } catch {
+    return null;
+  }
+}
+
+/** The program started on `dataDir` and the engine processes it started. */
+function programProcesses(dataDir) {
+  const pids = readdirSync("/proc").filter((name) => /^\d+$/.test(name));
+  const hosts = pids.filter((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").includes(dataDir);
+    } catch {
+      return false;
+    }
+  });
+  return [...hosts, ...pids.filter((pid) => hosts.includes(processStat(pid)?.ppid))];
+}
+
+function isRunning(pid) {
+  const stat = processStat(pid);
+  return stat !== null && stat.state !== "Z";
+}
 
 /** Runs `fn(app)` with a fresh program session, always ending the session. */
 export async function withApp(driver, options, fn) {

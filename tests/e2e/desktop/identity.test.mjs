@@ -291,8 +291,8 @@ describe("signing in inside the desktop program", { skip }, () => {
           .page("return [location.href, document.body.innerText.slice(0, 600)];")
           .then((r) => JSON.stringify(r.value ?? r.error))
           .catch((e) => `unreadable (${e.message})`);
-        earlier = `${name}: ${error.message}`;
-        error.message += `\nthe program showed ${shown}`;
+        earlier = `${name}: ${error.message}\nthe program showed ${shown}`;
+        error.stack += `\nthe program showed ${shown}`;
         throw error;
       } finally {
         await app.stop();
