@@ -33,6 +33,8 @@ std::optional<Claims> claims_from_payload(const nlohmann::json &payload);
 std::string_view jwt_status_message(JwtStatus status);
 
 std::string base64url_encode(std::string_view bytes);
+// Standard base64 with padding (data URLs, MIME encoded words).
+std::string base64_encode(std::string_view bytes);
 bool base64url_decode(std::string_view text, std::string &out);
 
 std::int64_t unix_now();

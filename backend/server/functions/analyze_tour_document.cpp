@@ -15,8 +15,6 @@
 #include "../storage/object_store.hpp"
 #include "../storage/signed_url_token.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -136,15 +134,6 @@ nlohmann::json date_of(const nlohmann::json &v) {
   if (day < 1 || day > last)
     return nullptr;
   return s.substr(0, 10);
-}
-
-std::string base64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char *>(out.data()),
-                                reinterpret_cast<const unsigned char *>(bytes.data()),
-                                static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
 }
 
 } // namespace
@@ -277,14 +266,14 @@ std::optional<nlohmann::json> document_part(const std::string &name, const std::
   if (mimetype.rfind("image/", 0) == 0) {
     return nlohmann::json{
         {"type", "image_url"},
-        {"image_url", {{"url", "data:" + mimetype + ";base64," + base64(bytes)}}}};
+        {"image_url", {{"url", "data:" + mimetype + ";base64," + base64_encode(bytes)}}}};
   }
   if (mimetype == "application/pdf") {
     const std::string filename = name.substr(name.find_last_of('/') + 1);
-    return nlohmann::json{
-        {"type", "file"},
-        {"file",
-         {{"filename", filename}, {"file_data", "data:application/pdf;base64," + base64(bytes)}}}};
+    return nlohmann::json{{"type", "file"},
+                          {"file",
+                           {{"filename", filename},
+                            {"file_data", "data:application/pdf;base64," + base64_encode(bytes)}}}};
   }
   if (mimetype.rfind("text/", 0) == 0 || mimetype == "application/json") {
     return nlohmann::json{{"type", "text"}, {"text", bytes}};

@@ -6,6 +6,7 @@
 #include "ai_provider.hpp"
 #include "builtin_functions.hpp"
 
+#include "../core/jwt.hpp"
 #include "../core/request_transaction.hpp"
 #include "../core/run_blocking.hpp"
 #include "../storage/object_store.hpp"
@@ -19,31 +20,6 @@ namespace {
 
 // Files larger than this are not sent to the model.
 constexpr std::size_t kMaxAiFileBytes = 10 * 1024 * 1024;
-
-std::string base64(std::string_view in) {
-  static constexpr char kTable[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((in.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < in.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(in[i]) << 16) |
-                       (static_cast<unsigned char>(in[i + 1]) << 8) |
-                       static_cast<unsigned char>(in[i + 2]);
-    for (int shift : {18, 12, 6, 0})
-      out += kTable[(v >> shift) & 63];
-  }
-  if (i < in.size()) {
-    unsigned v = static_cast<unsigned char>(in[i]) << 16;
-    if (i + 1 < in.size())
-      v |= static_cast<unsigned char>(in[i + 1]) << 8;
-    out += kTable[(v >> 18) & 63];
-    out += kTable[(v >> 12) & 63];
-    out += i + 1 < in.size() ? kTable[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
 
 // One chat content part for a stored file the caller may read: an image as a data URL, text
 // as text; nothing for another kind of file, a file that is not ours, not readable by the caller,
@@ -73,7 +49,7 @@ boost::asio::awaitable<std::optional<nlohmann::json>> file_content(FunctionCall 
   if (mimetype->rfind("image/", 0) == 0) {
     co_return nlohmann::json{
         {"type", "image_url"},
-        {"image_url", {{"url", "data:" + *mimetype + ";base64," + base64(*bytes)}}}};
+        {"image_url", {{"url", "data:" + *mimetype + ";base64," + base64_encode(*bytes)}}}};
   }
   if (mimetype->rfind("text/", 0) == 0 || *mimetype == "application/json") {
     co_return nlohmann::json{{"type", "text"}, {"text", *bytes}};

@@ -1,5 +1,7 @@
 #include "smtp_sender.hpp"
 
+#include "../core/jwt.hpp"
+
 // libcurl is optional at build time: without it a configured SMTP server gets a clear refusal
 // and the message stays in the outbox.
 #ifdef QUELVAR_HAVE_CURL
@@ -30,35 +32,9 @@ bool ascii_only(const std::string &s) {
   return true;
 }
 
-std::string base64(const std::string &in) {
-  static constexpr char kTable[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t i = 0;
-  for (; i + 2 < in.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(in[i]) << 16) |
-                       (static_cast<unsigned char>(in[i + 1]) << 8) |
-                       static_cast<unsigned char>(in[i + 2]);
-    out += kTable[(v >> 18) & 63];
-    out += kTable[(v >> 12) & 63];
-    out += kTable[(v >> 6) & 63];
-    out += kTable[v & 63];
-  }
-  if (i < in.size()) {
-    unsigned v = static_cast<unsigned char>(in[i]) << 16;
-    if (i + 1 < in.size())
-      v |= static_cast<unsigned char>(in[i + 1]) << 8;
-    out += kTable[(v >> 18) & 63];
-    out += kTable[(v >> 12) & 63];
-    out += i + 1 < in.size() ? kTable[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
 // A header value as RFC 2047 encoded-word when it is not plain ASCII.
 std::string header_text(const std::string &s) {
-  return ascii_only(s) ? s : "=?UTF-8?B?" + base64(s) + "?=";
+  return ascii_only(s) ? s : "=?UTF-8?B?" + base64_encode(s) + "?=";
 }
 
 } // namespace

@@ -76,6 +76,22 @@ TEST(Jwt, Base64UrlRoundTripsEveryLength) {
   }
 }
 
+TEST(Jwt, Base64EncodesWithTheStandardAlphabetAndPadding) {
+  // The test vectors of RFC 4648, and bytes that differ between the two alphabets.
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xfb\xff\xbf", "+/+/"},
+  };
+  for (const auto &[bytes, want] : cases)
+    EXPECT_EQ(base64_encode(bytes), want) << want;
+}
+
 TEST(ApiError, SqlstatesMapOnceToStatuses) {
   struct Case {
     const char *sqlstate;
