@@ -145,7 +145,22 @@ function startFullSync(userId: string, markKey: boolean): void {
     .catch((e) => logger.warn("[Auth] Background sync failed:", messageOf(e)));
 }
 
-async function refreshCurrentUserInBackground(userId: string): Promise<void> {
+/** The background refresh under way; calls of `me()` in quick succession for one user share it. */
+let backgroundRefresh: { userId: string; done: Promise<void> } | null = null;
+
+function refreshCurrentUserInBackground(userId: string): Promise<void> {
+  if (backgroundRefresh?.userId === userId) return backgroundRefresh.done;
+  const refresh = {
+    userId,
+    done: refreshCurrentUser(userId).finally(() => {
+      if (backgroundRefresh === refresh) backgroundRefresh = null;
+    }),
+  };
+  backgroundRefresh = refresh;
+  return refresh.done;
+}
+
+async function refreshCurrentUser(userId: string): Promise<void> {
   try {
     const { data, error } = await race(supabase.auth.getUser(), ACCOUNT_CHECK_MS, "bg auth timeout");
     if (error || !data.user || data.user.id !== userId) return;

@@ -1,11 +1,13 @@
 // @vitest-environment jsdom
 /**
  * Where `me` finds the user without a network: the session cache (30 days), the backup
- * record, and a local profile only when it belongs to an account that signed in here.
+ * record, and a local profile only when it belongs to an account that signed in here; online,
+ * the background account check behind it.
  */
 import "fake-indexeddb/auto";
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { db, ensureDbReady } from "../data";
+import { supabase } from "../sync";
 import { auth } from "./auth";
 import { storeOfflineCredentials } from "./offlineCredentials";
 import { AUTH_BACKUP_KEY, cacheSession, SESSION_CACHE_KEY } from "./sessionCache";
@@ -60,5 +62,26 @@ describe("me without a network", () => {
     await scenario({ cache: "fresh" });
     const me = await auth.me();
     expect([me.id, me.email, me.role, me.full_name]).toEqual([ann.id, ann.email, "admin", "Ann"]);
+  });
+});
+
+describe("me online", () => {
+  it("runs the account check behind quick calls once per user", async () => {
+    await ensureDbReady();
+    await scenario({ cache: "fresh" });
+    localStorage.removeItem("qvs_force_offline");
+    // The check stays unanswered while both calls are made.
+    let answer = () => {};
+    const getUser = vi.spyOn(supabase.auth, "getUser").mockReturnValue(
+      new Promise((resolve) => (answer = () => resolve({ data: { user: null }, error: null } as never))),
+    );
+    try {
+      expect(await auth.isAuthenticated()).toBe(true);
+      expect((await auth.me()).id).toBe(ann.id);
+      expect(getUser).toHaveBeenCalledTimes(1);
+      answer();
+    } finally {
+      getUser.mockRestore();
+    }
   });
 });
