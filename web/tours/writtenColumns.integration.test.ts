@@ -4,17 +4,20 @@
  * first try and the client's strip-unknown-columns retry stays a path for old clients only.
  *
  * The written fields come from the front end's own code, not from a list kept here: the
- * repository's stamps, the local schema's indexed fields, the sync layer's server preparation
- * (which sends every numeric field of a table, as null when unset) and the records the tour and
- * identity builders make.
+ * repository's stamps, the sync layer's server preparation (which sends every numeric field of
+ * a table, as null when unset) and the records the tour, artist and identity builders make.
  */
 import "fake-indexeddb/auto";
 import { describe, expect, it } from "vitest";
-import { TABLE_SCHEMAS } from "../data/schema";
 import { backendConfigured, serviceClient, SKIP_MESSAGE } from "../identity/testing/backend";
 import { legacyTourAccess } from "../identity/userDirectory";
 import { ENTITY_TABLES } from "../sync/entities";
 import { LOCAL_ONLY_FIELDS, NUMERIC_FIELDS, prepareForServer } from "../sync/queueRules";
+import { bankChangesFromForm, bankFormFromArtist } from "./artists/bankForm";
+import { contactSavePlan, newContactRow } from "./artists/contactPlan";
+import { crewRecordFromForm, EMPTY_CREW_FORM } from "./artists/crewForm";
+import { editedItemChanges, newItemRecord } from "./artists/templateItems";
+import { EMPTY_VEHICLE_FORM, vehicleRecordFromForm } from "./artists/vehicles";
 import { budgetingIncome, buildTourDays, incomeSplit, venueDealToIncome } from "./pipelines";
 import type { VenueDeal } from "./venueDeal";
 
@@ -43,6 +46,11 @@ function builtRecords(): Record<string, Record<string, unknown>[]> {
     income: [{ ...venueDealToIncome(deal, "t"), ...incomeSplit(deal), scenario_id: "s" }, budgetingIncome(deal, "t", "s")],
     tour_dates: buildTourDays("t", [deal, { ...deal, date: "2026-05-03" }], { home_country: "GB" }),
     profiles: [{ ...legacyTourAccess([], []) }],
+    crew_members: [crewRecordFromForm(EMPTY_CREW_FORM, "A")],
+    artist_vehicles: [vehicleRecordFromForm(EMPTY_VEHICLE_FORM, "a")],
+    artist_contacts: contactSavePlan([newContactRow(1)], [], "a").writes.map((w) => w.fields),
+    task_template_items: [newItemRecord("t", "x", "0", 0), editedItemChanges("x", "1", "n")],
+    artists: [bankChangesFromForm(bankFormFromArtist({}))],
   };
 }
 
@@ -58,8 +66,7 @@ function writtenFields(): Map<string, Set<string>> {
   for (const table of new Set(Object.values(ENTITY_TABLES))) {
     // The repository stamps id, created_at and updated_at on every record it writes.
     const stamped = { id: "x", created_at: "c", updated_at: "u" };
-    const indexed = Object.fromEntries((TABLE_SCHEMAS[table] ?? []).map((f) => [f, "v"]));
-    for (const record of [{ ...stamped, ...indexed }, ...(built[table] ?? [])]) {
+    for (const record of [stamped, ...(built[table] ?? [])]) {
       add(table, Object.keys(prepareForServer(table, { ...stamped, ...record })));
     }
   }
@@ -89,5 +96,7 @@ describe.skipIf(!backendConfigured)("fields the front end writes", () => {
     for (const f of ["confidence_level", "net_income_gbp", "guaranteed_net_gbp", "deal_notes"]) expect(fields.get("income")).toContain(f);
     expect(fields.get("tour_dates")).toContain("day_type");
     expect(fields.get("profiles")).toContain("accessible_tour_ids");
+    expect(fields.get("crew_members")).toContain("per_diem_rate");
+    expect(fields.get("artists")).toContain("bank_iban");
   });
 });

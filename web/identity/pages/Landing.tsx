@@ -77,7 +77,7 @@ export default function Landing() {
         if (failure) setError(failure.message);
         else if (data.user) {
           setSuccess("Signed in! Redirecting...");
-          goHome();
+          setTimeout(goHome, 1_000);
         }
       } else if (mode === "signup") {
         const problem = passwordProblem(password, confirmation);
@@ -97,7 +97,7 @@ export default function Landing() {
           }
           if (fullName.trim()) await auth.updateMe({ full_name: fullName.trim() }).catch(() => undefined);
           setSuccess(SIGNED_UP_AND_IN);
-          goHome();
+          setTimeout(goHome, 1_000);
         } else if (data.user) {
           setSuccess(SIGNED_UP_CONFIRM);
           setEmail("");
