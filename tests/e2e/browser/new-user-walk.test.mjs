@@ -184,4 +184,26 @@ describe("a new user's walk", { skip }, () => {
       await browser.context.setOffline(false);
     }
   });
+
+  it("a sign-up the backend leaves unconfirmed says to check the e-mail and stays on the landing page", async () => {
+    const fresh = await launch();
+    const other = await fresh.newPage();
+    // The backend here confirms at once; answer as one that wants the address confirmed: the
+    // new account without a session.
+    await other.route("**/auth/v1/signup**", async (route) => {
+      const real = await route.fetch();
+      const body = await real.json();
+      await route.fulfill({ response: real, json: body.user ?? body });
+    });
+    await other.goto(`${site.url}/landing`);
+    await other.getByRole("button", { name: "Sign up" }).click();
+    await other.getByLabel("Email").fill(`unconfirmed-${stamp}@example.test`);
+    await other.getByLabel("Password", { exact: true }).fill(password);
+    await other.getByLabel("Confirm Password").fill(password);
+    await other.getByRole("button", { name: "Create Account" }).click();
+    await other.getByText("Account created! Check your email to verify.").waitFor(WAIT);
+    await other.waitForTimeout(1_500);
+    assert.match(other.url(), /\/landing$/);
+    await fresh.close();
+  });
 });

@@ -128,16 +128,16 @@ export function UsersTab({ artistId, ownerEmail, members, modules, loading, relo
                 {owner ? (
                   <Badge className="bg-purple-600">Owner • Full Access</Badge>
                 ) : (
-                <div className="flex items-center gap-2">
-                  <select aria-label="Member role" className="h-9 rounded-md border bg-transparent px-2" value={String(m.role ?? "viewer")} onChange={(e) => void changeRole(m, e.target.value)}>
-                    <option value="admin">Admin</option>
-                    <option value="editor">Editor</option>
-                    <option value="viewer">Viewer</option>
-                  </select>
-                  <Button size="icon" variant="ghost" aria-label="Remove member" onClick={() => void remove(m)}>
-                    <Trash2 className="h-4 w-4" />
-                  </Button>
-                </div>
+                  <div className="flex items-center gap-2">
+                    <select aria-label="Member role" className="h-9 rounded-md border bg-transparent px-2" value={String(m.role ?? "viewer")} onChange={(e) => void changeRole(m, e.target.value)}>
+                      <option value="admin">Admin</option>
+                      <option value="editor">Editor</option>
+                      <option value="viewer">Viewer</option>
+                    </select>
+                    <Button size="icon" variant="ghost" aria-label="Remove member" onClick={() => void remove(m)}>
+                      <Trash2 className="h-4 w-4" />
+                    </Button>
+                  </div>
                 )}
               </div>
               <div className="text-sm font-medium">Module Access</div>
