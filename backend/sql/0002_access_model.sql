@@ -16,7 +16,11 @@
 --       but user_id and invited_email.
 --   A6. created_at / updated_at are text, stored exactly as the client sends them; the default
 --       applies only when the client sends none and no trigger ever rewrites them.
---   A7. E-mail comparisons are exact equality of lower-cased, trimmed text; never patterns.
+--   A7. E-mail addresses and artist names are compared as lower-cased, trimmed text (exact
+--       equality of that form; never patterns).
+--   A8. Nothing keyed by an e-mail address (ownership, permissions, invitations, assigned users,
+--       team membership) reaches an account whose address is not confirmed: anyone can sign up
+--       with any address, and only the confirmation link proves it is theirs.
 
 -- ─── Tables ─────────────────────────────────────────────────────────────────────────────────
 
@@ -83,7 +87,7 @@ create table if not exists public.artists (
   constraint artists_name_key unique (name)
 );
 create index if not exists artists_owner_email_idx on public.artists (lower(btrim(owner_email)));
--- Permissions that name their artist only by name are matched case-insensitively.
+-- Rows that name their artist only by name are matched by this form (A7).
 create index if not exists artists_name_lower_idx on public.artists (lower(btrim(name)));
 
 -- A user's membership of an artist with a role, or a pending invitation by e-mail (A1, A5).
@@ -402,10 +406,15 @@ create trigger tour_members_guard_claim before update on public.tour_members
 -- Each answers one question about the caller; all are stable, security definer (they read
 -- membership tables the caller may not see) and pin search_path.
 
--- The caller's e-mail, lower-cased and trimmed (A7), or null.
+-- The caller's e-mail, lower-cased and trimmed (A7), or null — also while the account's address
+-- is not confirmed (A8).
 create or replace function private.current_email() returns text
 language sql stable security definer set search_path = ''
-as $$ select nullif(lower(btrim(auth.email())), '') $$;
+as $$
+  select nullif(lower(btrim(auth.email())), '')
+   where exists (select 1 from auth.users u
+                  where u.id = auth.uid() and u.email_confirmed_at is not null)
+$$;
 revoke execute on function private.current_email() from public;
 grant execute on function private.current_email() to anon, authenticated, service_role;
 
@@ -508,8 +517,9 @@ grant execute on function private.is_invited_to_artist(text) to anon, authentica
 create or replace function private.tour_artist_id(tour_id text) returns text
 language sql stable security definer set search_path = ''
 as $$
-  select coalesce(t.artist_id,
-                  (select a.id from public.artists a where a.name = t.artist_name limit 1))
+  select coalesce(nullif(t.artist_id, ''),
+                  (select a.id from public.artists a
+                    where lower(btrim(a.name)) = lower(btrim(t.artist_name)) limit 1))
     from public.tours t where t.id = tour_artist_id.tour_id
 $$;
 revoke execute on function private.tour_artist_id(text) from public;
@@ -661,8 +671,9 @@ as $$
   select t.id from public.tours t where t.artist_id in (select id from artist_ids)
   union
   -- Older tours name their artist only by its (unique) name.
-  select t.id from public.tours t join public.artists a on a.name = t.artist_name
-   where t.artist_id is null and a.id in (select id from artist_ids)
+  select t.id from public.tours t
+    join public.artists a on lower(btrim(a.name)) = lower(btrim(t.artist_name))
+   where nullif(t.artist_id, '') is null and a.id in (select id from artist_ids)
   union
   select m.tour_id from public.tour_members m, me
    where m.user_id = me.uid and (tour_roles is null or m.tour_role = any (tour_roles))
@@ -963,33 +974,7 @@ create policy "Artist managers and the member can delete artist members" on publ
   for delete to authenticated
   using (private.can_manage_artist(artist_id) or user_id = (select auth.uid())::text);
 
--- artist_permissions: the holder reads their own rows; artist managers keep them.
-drop policy if exists "Holders and artist readers can read artist permissions" on public.artist_permissions;
-create policy "Holders and artist readers can read artist permissions" on public.artist_permissions
-  for select to authenticated
-  using (lower(btrim(user_email)) = (select private.current_email())
-         or (select private.is_app_admin())
-         or coalesce(artist_id,
-              (select a.id from public.artists a where a.name = artist_name limit 1))
-            in (select private.readable_artist_ids()));
-drop policy if exists "Artist managers can grant artist permissions" on public.artist_permissions;
-create policy "Artist managers can grant artist permissions" on public.artist_permissions
-  for insert to authenticated
-  with check (private.can_manage_artist(coalesce(artist_id,
-                (select a.id from public.artists a where a.name = artist_name limit 1))));
-drop policy if exists "Artist managers can update artist permissions" on public.artist_permissions;
-create policy "Artist managers can update artist permissions" on public.artist_permissions
-  for update to authenticated
-  using (private.can_manage_artist(coalesce(artist_id,
-           (select a.id from public.artists a where a.name = artist_name limit 1))))
-  with check (private.can_manage_artist(coalesce(artist_id,
-                (select a.id from public.artists a where a.name = artist_name limit 1))));
-drop policy if exists "Artist managers and holders can delete artist permissions" on public.artist_permissions;
-create policy "Artist managers and holders can delete artist permissions" on public.artist_permissions
-  for delete to authenticated
-  using (lower(btrim(user_email)) = (select private.current_email())
-         or private.can_manage_artist(coalesce(artist_id,
-              (select a.id from public.artists a where a.name = artist_name limit 1))));
+-- artist_permissions: its policies are in 0120_artist_names.sql (they match names one way).
 
 -- user_module_access: follows the membership it belongs to.
 create or replace function private.member_artist_id(artist_member_id text) returns text
@@ -1056,7 +1041,9 @@ create or replace function private.artist_id_by_name(artist_id text, artist_name
 returns text
 language sql stable security definer set search_path = ''
 as $$
-  select coalesce(artist_id, (select a.id from public.artists a where a.name = artist_name limit 1))
+  select coalesce(nullif(artist_id, ''),
+                  (select a.id from public.artists a
+                    where lower(btrim(a.name)) = lower(btrim(artist_name)) limit 1))
 $$;
 revoke execute on function private.artist_id_by_name(text, text) from public;
 grant execute on function private.artist_id_by_name(text, text) to anon, authenticated, service_role;
