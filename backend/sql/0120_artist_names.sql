@@ -53,13 +53,15 @@ call private.rewrite_function('private.tour_artist_id(text)',
                   (select a.id from public.artists a
                     where lower(btrim(a.name)) = lower(btrim(t.artist_name)) limit 1))');
 call private.rewrite_function('private.tour_ids_with_role(text[], text[])',
-  'join public.artists a on a.name = t.artist_name
+  'select t.id from public.tours t join public.artists a on a.name = t.artist_name
    where t.artist_id is null',
-  'join public.artists a on lower(btrim(a.name)) = lower(btrim(t.artist_name))
+  'select t.id from public.tours t
+    join public.artists a on lower(btrim(a.name)) = lower(btrim(t.artist_name))
    where nullif(t.artist_id, '''') is null');
 call private.rewrite_function('public.rename_artist(text, text)',
-  'and t.artist_name = $4))',
-  'and lower(btrim(t.artist_name)) = lower(btrim($4))))');
+  ' and t.artist_name = $4))',
+  '
+                                    and lower(btrim(t.artist_name)) = lower(btrim($4))))');
 
 -- ─── Existing duplicates are renamed, never merged (N2) ─────────────────────────────────────
 create table if not exists private.artist_name_changes (

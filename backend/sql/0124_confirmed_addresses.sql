@@ -3,7 +3,7 @@
 -- empty until the account's address is confirmed; a database made before gets the same
 -- definition here.
 call private.rewrite_function('private.current_email()',
-  'select nullif(lower(btrim(auth.email())), '''') ',
+  ' select nullif(lower(btrim(auth.email())), '''') ',
   '
   select nullif(lower(btrim(auth.email())), '''')
    where exists (select 1 from auth.users u
