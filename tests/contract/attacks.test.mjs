@@ -191,3 +191,20 @@ test('with confirmation on, an invited address is claimed only through the maile
     gateway.stop();
   }
 });
+
+test('bank details reach only the artist\'s owner and administrators; members still read whole rows', async () => {
+  const saved = await victim.owner.client.from('artists').update({ bank_iban: `GB00 ${runId}`, vat_number: 'GB1' }).eq('id', victim.artistId);
+  assert.equal(saved.error, null);
+  // The member syncs the whole row, which carries no bank details.
+  const row = await victim.member.client.from('artists').select('*').eq('id', victim.artistId).single();
+  assert.equal(row.error, null);
+  assert.equal(row.data.vat_number, 'GB1');
+  assert.equal(row.data.bank_iban, null);
+  const asMember = await victim.member.client.rpc('get_artist_bank_details', { p_artist_id: victim.artistId });
+  assert.equal(asMember.error?.code, '42501');
+  const asAttacker = await attacker.owner.client.rpc('get_artist_bank_details', { p_artist_id: victim.artistId });
+  assert.equal(asAttacker.error?.code, '42501');
+  const asOwner = await victim.owner.client.rpc('get_artist_bank_details', { p_artist_id: victim.artistId });
+  assert.equal(asOwner.error, null);
+  assert.equal(asOwner.data.bank_iban, `GB00 ${runId}`);
+});

@@ -71,7 +71,7 @@ insert into cases values
   ('unconfirmed', $$select 1 from tours where id = 'tour-b1'$$, 'ok:0', 'a permission by address opens no tour'),
   ('unconfirmed', $$insert into artists (name, owner_email) values ('Mine too', 'pending@q.test')$$, '42501', 'an artist cannot be made in the unconfirmed address''s name');
 
-select plan((select count(*)::int + 13 from cases));
+select plan((select count(*)::int + 17 from cases));
 select is(tests.run_as(persona, stmt), expected, persona || ': ' || about) from cases;
 
 -- The planting attempts and the permission attempts left nothing behind.
@@ -126,6 +126,26 @@ select is((select created_by from tours where id = 'tour-a1'), null,
 update auth.users set email_confirmed_at = now() where email = 'pending@q.test';
 select is(tests.run_as('unconfirmed', $$select 1 from artists where id in ('artist-a', 'artist-b', 'artist-p')$$),
           'ok:3', 'after confirmation the invitation, the permission and the ownership count');
+
+-- Bank details: kept out of the artist rows every reader syncs; only managers see and set them.
+select tests.act_as('owner');
+update artists set bank_iban = 'GB00 OWNER', bank_sort_code = '00-00-00' where id = 'artist-a';
+reset role;
+select tests.act_as('editor');
+update artists set bank_iban = 'GB99 EDITOR', vat_number = 'GB1' where id = 'artist-a';
+reset role;
+select is((select coalesce(bank_iban, bank_sort_code, 'none') || ' ' || vat_number from artists where id = 'artist-a'),
+          'none GB1', 'the artist row holds no bank details, other edits land');
+select tests.act_as('owner');
+select is((select public.get_artist_bank_details('artist-a') ->> 'bank_iban'), 'GB00 OWNER',
+          'the owner reads the details kept apart; an editor''s write changed nothing');
+reset role;
+select is(tests.error_as('viewer', $$select public.get_artist_bank_details('artist-a')$$),
+          'not_authorised: only an artist''s owner or admins can see its bank details',
+          'a member without management rights is refused');
+select is(tests.error_as('stranger', $$select public.get_artist_bank_details('no-such-artist')$$),
+          'not_authorised: only an artist''s owner or admins can see its bank details',
+          'an unknown artist answers as a foreign one');
 
 -- Artists that already shared a name ignoring case are split by the migration, with a note.
 drop index public.artists_name_folded_key;
