@@ -588,26 +588,6 @@ $$;
 revoke execute on function private.can_manage_tour(text) from public;
 grant execute on function private.can_manage_tour(text) to anon, authenticated, service_role;
 
--- May the caller read the data of the tour a tour date belongs to?
-create or replace function private.can_read_tour_date(tour_date_id text) returns boolean
-language sql stable security definer set search_path = ''
-as $$
-  select coalesce((select private.can_read_tour(d.tour_id) from public.tour_dates d
-                    where d.id = tour_date_id), private.is_app_admin())
-$$;
-revoke execute on function private.can_read_tour_date(text) from public;
-grant execute on function private.can_read_tour_date(text) to anon, authenticated, service_role;
-
--- May the caller change the data of the tour a tour date belongs to?
-create or replace function private.can_write_tour_date(tour_date_id text) returns boolean
-language sql stable security definer set search_path = ''
-as $$
-  select coalesce((select private.can_write_tour(d.tour_id) from public.tour_dates d
-                    where d.id = tour_date_id), private.is_app_admin())
-$$;
-revoke execute on function private.can_write_tour_date(text) from public;
-grant execute on function private.can_write_tour_date(text) to anon, authenticated, service_role;
-
 -- ─── Access sets (the same model, answered once per statement) ──────────────────────────────
 -- A policy that calls a per-row helper repeats the membership look-ups for every row it filters,
 -- which makes a large read cost milliseconds per row. The functions below answer "which ids may
@@ -715,25 +695,6 @@ language sql stable security definer set search_path = ''
 as $$ select private.tour_ids_with_role(array['owner', 'admin'], array['admin']) $$;
 revoke execute on function private.managed_tour_ids() from public;
 grant execute on function private.managed_tour_ids() to anon, authenticated, service_role;
-
--- Tour dates whose tour the caller may read / change, administrators aside.
-create or replace function private.readable_tour_date_ids() returns setof text
-language sql stable security definer set search_path = ''
-as $$
-  select d.id from public.tour_dates d
-   where d.tour_id in (select x.id from private.readable_tour_ids() as x(id))
-$$;
-revoke execute on function private.readable_tour_date_ids() from public;
-grant execute on function private.readable_tour_date_ids() to anon, authenticated, service_role;
-
-create or replace function private.writable_tour_date_ids() returns setof text
-language sql stable security definer set search_path = ''
-as $$
-  select d.id from public.tour_dates d
-   where d.tour_id in (select x.id from private.writable_tour_ids() as x(id))
-$$;
-revoke execute on function private.writable_tour_date_ids() from public;
-grant execute on function private.writable_tour_date_ids() to anon, authenticated, service_role;
 
 -- The policy expression of a named access check applied to the given (already quoted) columns.
 -- Checks with a set form are written against the sets, so a policy costs one hash probe per row;
@@ -855,6 +816,9 @@ end
 $$;
 revoke execute on procedure private.scope_table(text, text[], text, text, text, text) from public;
 
+-- scope_parent_helpers and scope_membership_table: generators shared with later migrations.
+\ir lib/scope_generators.sql
+
 -- Writes the four policies of a table whose rows belong to one user (user_column = the caller).
 create or replace procedure private.personal_table(tbl text, user_column text)
 language plpgsql
@@ -952,27 +916,8 @@ create policy "Artist owners can delete artists" on public.artists
   for delete to authenticated
   using (lower(btrim(owner_email)) = (select private.current_email()) or (select private.is_super_admin()));
 
--- artist_members
-drop policy if exists "Artist readers and invitees can read artist members" on public.artist_members;
-create policy "Artist readers and invitees can read artist members" on public.artist_members
-  for select to authenticated
-  using ((select private.is_app_admin()) or artist_id in (select private.readable_artist_ids())
-         or user_id = (select auth.uid())::text
-         or lower(btrim(invited_email)) = (select private.current_email()));
-drop policy if exists "Artist managers can add artist members" on public.artist_members;
-create policy "Artist managers can add artist members" on public.artist_members
-  for insert to authenticated with check (private.can_manage_artist(artist_id));
-drop policy if exists "Artist managers and invitees can update artist members" on public.artist_members;
-create policy "Artist managers and invitees can update artist members" on public.artist_members
-  for update to authenticated
-  using (private.can_manage_artist(artist_id)
-         or (nullif(user_id, '') is null
-             and lower(btrim(invited_email)) = (select private.current_email())))
-  with check (private.can_manage_artist(artist_id) or user_id = (select auth.uid())::text);
-drop policy if exists "Artist managers and the member can delete artist members" on public.artist_members;
-create policy "Artist managers and the member can delete artist members" on public.artist_members
-  for delete to authenticated
-  using (private.can_manage_artist(artist_id) or user_id = (select auth.uid())::text);
+-- artist_members (A1, A5)
+call private.scope_membership_table('artist_members', 'artist_id', 'artist');
 
 -- artist_permissions: its policies are in 0120_artist_names.sql (they match names one way).
 
@@ -1069,29 +1014,11 @@ drop policy if exists "Tour managers can delete tours" on public.tours;
 create policy "Tour managers can delete tours" on public.tours
   for delete to authenticated using (private.can_manage_tour(id));
 
--- tour_members: tour readers see the member list, each user their own rows and invitations;
--- tour managers change it; invitees claim (A5).
-drop policy if exists "Tour readers and invitees can read tour members" on public.tour_members;
-create policy "Tour readers and invitees can read tour members" on public.tour_members
-  for select to authenticated
-  using ((select private.is_app_admin()) or tour_id in (select private.readable_tour_ids())
-         or user_id = (select auth.uid())::text
-         or lower(btrim(invited_email)) = (select private.current_email()));
-drop policy if exists "Tour managers can add tour members" on public.tour_members;
-create policy "Tour managers can add tour members" on public.tour_members
-  for insert to authenticated with check (private.can_manage_tour(tour_id));
-drop policy if exists "Tour managers and invitees can update tour members" on public.tour_members;
-create policy "Tour managers and invitees can update tour members" on public.tour_members
-  for update to authenticated
-  using (private.can_manage_tour(tour_id)
-         or (nullif(user_id, '') is null
-             and lower(btrim(invited_email)) = (select private.current_email())))
-  with check (private.can_manage_tour(tour_id) or user_id = (select auth.uid())::text);
-drop policy if exists "Tour managers and the member can delete tour members" on public.tour_members;
-create policy "Tour managers and the member can delete tour members" on public.tour_members
-  for delete to authenticated
-  using (private.can_manage_tour(tour_id) or user_id = (select auth.uid())::text);
+-- tour_members (A2, A5)
+call private.scope_membership_table('tour_members', 'tour_id', 'tour');
 
+-- Tour dates follow their tour.
+call private.scope_parent_helpers('tour_date', 'tour_dates', 'tour_date_id', 'tour', '{tour_id}');
 call private.scope_table('tour_dates', '{tour_id}', 'can_read_tour', 'can_write_tour',
                          'Tour readers', 'Tour writers');
 call private.scope_table('tour_module_links', '{tour_id}', 'can_read_tour', 'can_write_tour',
