@@ -1,0 +1,73 @@
+// The one rule that turns the records pointing at a line into the line's actual cost.
+import { fromPence, toPence } from "./money";
+import type { LineType } from "./model";
+
+export interface BudgetAllocationRow {
+  expense_id?: string | null;
+  budget_line_type?: string | null;
+  budget_line_id?: string | null;
+  allocated_amount?: number | string | null;
+}
+
+export interface ManualActualRow {
+  line_type?: string | null;
+  line_item_id?: string | null;
+  amount?: number | string | null;
+}
+
+export interface ActualAdjustmentRow {
+  line_type?: string | null;
+  line_item_id?: string | null;
+  amount?: number | string | null;
+}
+
+export interface LineActualInput {
+  allocations: readonly BudgetAllocationRow[];
+  manualActuals: readonly ManualActualRow[];
+  adjustments: readonly ActualAdjustmentRow[];
+  lineType: LineType;
+  lineId: string;
+}
+
+/**
+ * A line's actual cost: a manual actual with an amount wins; otherwise the line's allocations
+ * plus its signed adjustments. Missing numbers count as 0; nothing stored on the line is read.
+ */
+export function computeLineActual({
+  allocations,
+  manualActuals,
+  adjustments,
+  lineType,
+  lineId,
+}: LineActualInput): number {
+  const manual = manualActuals.find(
+    (m) =>
+      m.line_type === lineType &&
+      m.line_item_id === lineId &&
+      m.amount !== null &&
+      m.amount !== undefined,
+  );
+  if (manual) return fromPence(toPence(manual.amount));
+  let pence = 0;
+  for (const a of allocations)
+    if (a.budget_line_type === lineType && a.budget_line_id === lineId)
+      pence += toPence(a.allocated_amount);
+  for (const a of adjustments)
+    if (a.line_type === lineType && a.line_item_id === lineId)
+      pence += toPence(a.amount);
+  return fromPence(pence);
+}
+
+/** Allocations whose expense is still in the tour's expense list. */
+export function liveAllocations<T extends BudgetAllocationRow>(
+  allocations: readonly T[],
+  expenses: readonly { id: string }[],
+): T[] {
+  const ids = new Set(expenses.map((e) => e.id));
+  return allocations.filter((a) => !!a.expense_id && ids.has(a.expense_id));
+}
+
+/** Budget − actual, to the penny. */
+export function lineVariance(totalCost: unknown, actual: unknown): number {
+  return fromPence(toPence(totalCost) - toPence(actual));
+}
