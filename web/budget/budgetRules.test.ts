@@ -8,6 +8,7 @@ import {
   type SnapshotClock,
 } from "./autoSnapshot";
 import { incomeFigures, sumIncomes } from "./income";
+import { findPerDiemLine, itemRecord, orderPerDiems, perDiemFigures, salaryRecord } from "./lineForms";
 import { formatGbp, formatVariance, sumMoney, toPence } from "./money";
 import {
   applyVat,
@@ -342,5 +343,45 @@ describe("automatic versions", () => {
     [{ type: "updated", action: { type: "success" }, query: { queryKey: ["tour", "t"] } }, false],
   ])("change event %#", (event, expected) => {
     expect(isBudgetChange(event)).toBe(expected);
+  });
+});
+
+describe("section forms", () => {
+  const blank = { crew_name: "", role: "", show_day_rate: "", number_of_show_days: "", travel_day_rate: "", number_of_travel_days: "", per_diem_rate: "", notes: "" };
+  it.each([
+    ["10 show days at £250 and 2 travel days at £100", { show_day_rate: "250", number_of_show_days: "10", travel_day_rate: "100", number_of_travel_days: "2", per_diem_rate: "30" }, 2700, { quantity: 12, unit_cost: 30, total_cost: 360 }],
+    ["half days", { show_day_rate: "200", number_of_show_days: "2.5" }, 500, { quantity: 2.5, unit_cost: 0, total_cost: 0 }],
+    ["non-numeric figures count as 0", { show_day_rate: "abc", number_of_show_days: "3" }, 0, { quantity: 3, unit_cost: 0, total_cost: 0 }],
+  ])("salary: %s", (_about, fields, total, perDiem) => {
+    const r = salaryRecord({ ...blank, crew_name: " Bea ", ...fields }, 0);
+    expect(r.crew_name).toBe("Bea");
+    expect(r.total_cost).toBe(total);
+    expect(perDiemFigures(r)).toEqual(perDiem);
+  });
+
+  it("a rename finds the old per-diem line instead of adding a second", () => {
+    const lines = [{ id: "p1", category: "per_diems", description: "Per Diems - Bea" }];
+    expect(findPerDiemLine(lines, "Beatrice", "Bea")?.id).toBe("p1");
+    expect(findPerDiemLine(lines, "Bea", null)?.id).toBe("p1");
+    expect(findPerDiemLine(lines, "Alex", null)).toBeNull();
+  });
+
+  it.each([
+    ["plus_vat", "3", "100", 360, 60, 3],
+    ["inclusive", "3", "100", 300, 50, 3],
+    ["no_vat", "", "40", 0, 0, 1],
+  ])("item with %s", (vat, quantity, unit, total, vatAmount, storedQuantity) => {
+    const r = itemRecord({ description: "x", quantity, unit_cost: unit, date: "", vat_treatment: vat, notes: "" }, "misc_expenses", 0);
+    expect([r.total_cost, r.vat_amount, r.quantity]).toEqual([total, vatAmount, storedQuantity]);
+  });
+
+  it("lists per diems crew by crew, unnamed last", () => {
+    const salaries = [{ crew_name: "Bea", order: 0 }, { crew_name: "Alex", order: 1 }];
+    const perDiems = [
+      { id: "x", description: "Per Diems - Nobody", order: 0 },
+      { id: "a", description: "Per Diems - Alex", order: 1 },
+      { id: "b", description: "Per Diems - Bea", order: 2 },
+    ];
+    expect(orderPerDiems(perDiems, salaries).map((l) => l.id)).toEqual(["b", "a", "x"]);
   });
 });
