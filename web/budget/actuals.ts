@@ -2,24 +2,11 @@
 import { fromPence, toPence } from "./money";
 import type { LineType } from "./model";
 
-export interface BudgetAllocationRow {
-  expense_id?: string | null;
-  budget_line_type?: string | null;
-  budget_line_id?: string | null;
-  allocated_amount?: number | string | null;
-}
+export type BudgetAllocationRow = Record<string, unknown>;
 
-export interface ManualActualRow {
-  line_type?: string | null;
-  line_item_id?: string | null;
-  amount?: number | string | null;
-}
+export type ManualActualRow = Record<string, unknown>;
 
-export interface ActualAdjustmentRow {
-  line_type?: string | null;
-  line_item_id?: string | null;
-  amount?: number | string | null;
-}
+export type ActualAdjustmentRow = Record<string, unknown>;
 
 export interface LineActualInput {
   allocations: readonly BudgetAllocationRow[];
@@ -64,7 +51,9 @@ export function liveAllocations<T extends BudgetAllocationRow>(
   expenses: readonly { id: string }[],
 ): T[] {
   const ids = new Set(expenses.map((e) => e.id));
-  return allocations.filter((a) => !!a.expense_id && ids.has(a.expense_id));
+  return allocations.filter(
+    (a) => typeof a.expense_id === "string" && ids.has(a.expense_id),
+  );
 }
 
 /** Budget − actual, to the penny. */

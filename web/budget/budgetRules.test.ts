@@ -27,6 +27,7 @@ import {
 } from "./payerSplit";
 import { budgetSettings } from "./settings";
 import { computeBudgetSummary, contingencyAmount } from "./summary";
+import { versionAge, versionGroup, versionTitle } from "./versions";
 
 describe("money", () => {
   it("sums to the penny where floating point drifts", () => {
@@ -383,5 +384,24 @@ describe("section forms", () => {
       { id: "b", description: "Per Diems - Bea", order: 2 },
     ];
     expect(orderPerDiems(perDiems, salaries).map((l) => l.id)).toEqual(["b", "a", "x"]);
+  });
+});
+
+describe("version history", () => {
+  const now = new Date(2026, 0, 8, 10, 0, 0);
+  it.each([
+    ["26 hours ago, previous calendar day", new Date(2026, 0, 7, 8, 0, 0), "1 day ago", "Yesterday"],
+    ["26 hours ago, two calendar days back", new Date(2026, 0, 6, 23, 0, 0), "1 day ago", "Earlier this week"],
+    ["30 seconds ago", new Date(2026, 0, 8, 9, 59, 30), "Just now", "Today"],
+    ["1 minute ago", new Date(2026, 0, 8, 9, 59, 0), "1 min ago", "Today"],
+    ["10 days ago", new Date(2025, 11, 29, 10, 0, 0), "29 Dec 2025", "Last week"],
+  ])("%s", (_about, then, age, group) => {
+    expect(versionAge(then, now)).toBe(age);
+    expect(versionGroup(then, now)).toBe(group);
+  });
+  it("titles a version by its note, else as an autosave, else untitled", () => {
+    expect(versionTitle({ change_note: "Baseline", is_auto: true })).toBe("Baseline");
+    expect(versionTitle({ change_note: null, is_auto: true, created_at: "2026-01-08T10:05:00" })).toMatch(/^Autosave · \d\d:\d\d$/);
+    expect(versionTitle({ change_note: null, is_auto: false })).toBe("Untitled version");
   });
 });

@@ -1,19 +1,7 @@
 // The one reading of an income record that every budget screen and document shares.
 import { fromPence, num, toPence } from "./money";
 
-export interface IncomeRow {
-  amount?: number | string | null;
-  amount_gbp?: number | string | null;
-  net_income_gbp?: number | string | null;
-  guaranteed_amount_gbp?: number | string | null;
-  potential_amount_gbp?: number | string | null;
-  guaranteed_net_gbp?: number | string | null;
-  potential_net_gbp?: number | string | null;
-  actual_received_gbp?: number | string | null;
-  actual_agent_commission_gbp?: number | string | null;
-  actual_wht_gbp?: number | string | null;
-  withholding_tax_amount_gbp?: number | string | null;
-}
+export type IncomeRow = Record<string, unknown>;
 
 export interface IncomeFigures {
   guaranteedGross: number;

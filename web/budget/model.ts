@@ -139,7 +139,7 @@ export function belongsToScenario(
 
 /** The rows of a scenario by the membership rule, sorted by `order`. */
 export function rowsOfScenario<
-  T extends { scenario_id?: string | null; order?: number | null },
+  T extends Record<string, unknown>,
 >(
   rows: readonly T[],
   selected: string | null | undefined,
@@ -147,12 +147,18 @@ export function rowsOfScenario<
 ): T[] {
   const defaultId = scenarios.find((s) => s.is_default)?.id ?? null;
   return rows
-    .filter((r) => belongsToScenario(r.scenario_id, selected, defaultId))
+    .filter((r) =>
+      belongsToScenario(
+        (r.scenario_id as string | null | undefined) ?? null,
+        selected,
+        defaultId,
+      ),
+    )
     .sort((a, b) => num(a.order) - num(b.order));
 }
 
 /** The `order` of a new line of a section: highest + 1, 0 for the first. */
-export function nextOrder(lines: readonly { order?: number | null }[]): number {
+export function nextOrder(lines: readonly Record<string, unknown>[]): number {
   return lines.length === 0
     ? 0
     : Math.max(...lines.map((l) => num(l.order))) + 1;

@@ -125,7 +125,7 @@ export function checkPayerAllocations(
   };
 }
 
-export function sumPayerSplits<T extends { payer_allocations?: unknown }>(
+export function sumPayerSplits<T extends Record<string, unknown>>(
   lines: readonly T[],
   amountOf: (line: T) => unknown,
 ): {

@@ -4,19 +4,9 @@ import { num } from "./money";
 import type { ContingencyType } from "./model";
 import { CONTINGENCY_TYPES } from "./model";
 
-export interface ScenarioSettingsRow {
-  notes?: string | null;
-  management_commission_pct?: number | string | null;
-  contingency_type?: string | null;
-  contingency_value?: number | string | null;
-}
+export type ScenarioSettingsRow = Record<string, unknown>;
 
-export interface TourSettingsRow {
-  budget_notes?: string | null;
-  management_commission_percent?: number | string | null;
-  contingency_type?: string | null;
-  contingency_value?: number | string | null;
-}
+export type TourSettingsRow = Record<string, unknown>;
 
 export interface BudgetSettings {
   commissionPct: number;
@@ -62,7 +52,7 @@ export function budgetSettings(
     commissionPct: commission,
     contingencyType: type,
     contingencyValue: value,
-    notes: (s ? s.notes : t.budget_notes) ?? "",
+    notes: String((s ? s.notes : t.budget_notes) ?? ""),
   };
 }
 

@@ -16,12 +16,7 @@ import type { FundingSourceRow } from "./payerSplit";
 import { sumExcludedFromMgmtCommission, sumPayerSplits } from "./payerSplit";
 import type { BudgetSettings } from "./settings";
 
-export interface LineRow {
-  id: string;
-  total_cost?: number | string | null;
-  category?: string | null;
-  payer_allocations?: unknown;
-}
+export type LineRow = Record<string, unknown> & { id: string };
 
 export interface ScenarioLines {
   salaries: readonly LineRow[];
@@ -37,9 +32,9 @@ export interface SummaryInput {
   allocations: readonly BudgetAllocationRow[];
   manualActuals: readonly ManualActualRow[];
   adjustments: readonly ActualAdjustmentRow[];
-  expenses: readonly { amount?: number | string | null; payer_allocations?: unknown }[];
+  expenses: readonly Record<string, unknown>[];
   fundingSources: readonly FundingSourceRow[];
-  customCategories: readonly { key: string; label: string }[];
+  customCategories: readonly Record<string, unknown>[];
   settings: BudgetSettings;
 }
 
@@ -134,7 +129,7 @@ export function computeBudgetSummary(input: SummaryInput): BudgetSummary {
       const actual = toPence(actualOf(lineType, line.id));
       b += cost;
       a += actual;
-      if (kind === "budgetLineItems" && line.category) {
+      if (kind === "budgetLineItems" && typeof line.category === "string") {
         catBudget[line.category] = (catBudget[line.category] ?? 0) + cost;
         catActual[line.category] = (catActual[line.category] ?? 0) + actual;
       }
@@ -166,7 +161,7 @@ export function computeBudgetSummary(input: SummaryInput): BudgetSummary {
     ...BUDGET_CATEGORIES.map((c) => rowFrom(c.key, c.label)),
     ...input.customCategories
       .filter((c) => !BUDGET_CATEGORIES.some((s) => s.key === c.key))
-      .map((c) => rowFrom(c.key, c.label)),
+      .map((c) => rowFrom(String(c.key), String(c.label ?? c.key))),
   ];
 
   const subtotalP = Object.values(kindBudget).reduce((s, v) => s + v, 0);
