@@ -44,6 +44,7 @@ export function useBudgetAutoSnapshot({
     baselineDone.current = tourId;
     void (async () => {
       try {
+        await api.pullTable("budget_snapshots");
         const newest = await api.entities.BudgetSnapshot.filter(
           { tour_id: tourId },
           "-created_at",

@@ -24,7 +24,7 @@ import {
 import { clearHydrationState } from "./hydration";
 import { Core } from "./integrations";
 import { logger } from "./logger";
-import { clearLocalTourRows, rpc } from "./remoteProcedures";
+import { clearLocalTourRows, pullTable, rpc } from "./remoteProcedures";
 import { hydrateTable, pullSync } from "./pullSync";
 import { canReachNetwork, supabase } from "./supabaseClient";
 import {
@@ -79,6 +79,7 @@ export const api = {
   functions: { invoke },
   rpc,
   clearLocalTourRows,
+  pullTable,
   integrations: { Core },
   fileUploadQueue,
   forceFullSync,

@@ -5,6 +5,7 @@
  */
 import { readyDb } from "./localStore";
 import { clearHydrationState } from "./hydration";
+import { pullSync } from "./pullSync";
 import { supabase } from "./supabaseClient";
 
 export async function rpc<T = unknown>(
@@ -26,4 +27,9 @@ export async function clearLocalTourRows(
   if (rows.length) await db.table(table).bulkDelete(rows.map((r) => r.id));
   await db.table("_sync_meta").delete(table);
   clearHydrationState([table]);
+}
+
+/** Brings the local copy of `table` up to date with rows the server wrote itself. */
+export function pullTable(table: string): Promise<void> {
+  return pullSync(table);
 }

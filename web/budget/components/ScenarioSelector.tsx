@@ -110,6 +110,8 @@ export function ScenarioSelector({
       await Promise.all(writes);
     }
     refresh();
+    // The page keeps a choice only once the scenario list holds it.
+    await qc.refetchQueries({ queryKey: ["scenarios", tourId] });
     setCreating(false);
     onScenarioChange(made.id);
   };

@@ -64,8 +64,11 @@ export function VersionHistoryDialog({
   const name = tourName || "this tour";
   const { data: versions = [] } = useQuery({
     queryKey: ["budgetSnapshots", tourId],
-    queryFn: async () =>
-      (await api.entities.BudgetSnapshot.filter({ tour_id: tourId }, "-created_at", 200)) as Row[],
+    queryFn: async () => {
+      // Versions are written by the server alone: fetch them before reading the local copy.
+      await api.pullTable("budget_snapshots");
+      return (await api.entities.BudgetSnapshot.filter({ tour_id: tourId }, "-created_at", 200)) as Row[];
+    },
     enabled: open,
     staleTime: 5_000,
   });
@@ -117,6 +120,7 @@ export function VersionHistoryDialog({
           log.warn(`local clean-up of ${table} failed`, e);
         }
       }
+      for (const table of RESTORED_TABLES) await api.pullTable(table);
       await refreshList();
       refreshBudget(qc, tourId);
       toast({ title: "Restored", description: "A pre-restore backup was created automatically." });
