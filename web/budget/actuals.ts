@@ -60,3 +60,37 @@ export function liveAllocations<T extends BudgetAllocationRow>(
 export function lineVariance(totalCost: unknown, actual: unknown): number {
   return fromPence(toPence(totalCost) - toPence(actual));
 }
+
+/**
+ * `computeLineActual` for many lines at once: the pointing records are indexed by line once, so
+ * a budget's totals cost one pass over lines and records instead of one scan per line.
+ */
+export function lineActualIndex({
+  allocations,
+  manualActuals,
+  adjustments,
+}: Omit<LineActualInput, "lineType" | "lineId">): (
+  lineType: LineType,
+  lineId: string,
+) => number {
+  const manual = new Map<string, number>();
+  const pence = new Map<string, number>();
+  const key = (t: unknown, id: unknown) => `${String(t)}\u0000${String(id)}`;
+  for (const m of manualActuals) {
+    const k = key(m.line_type, m.line_item_id);
+    if (m.amount !== null && m.amount !== undefined && !manual.has(k))
+      manual.set(k, toPence(m.amount));
+  }
+  for (const a of allocations) {
+    const k = key(a.budget_line_type, a.budget_line_id);
+    pence.set(k, (pence.get(k) ?? 0) + toPence(a.allocated_amount));
+  }
+  for (const a of adjustments) {
+    const k = key(a.line_type, a.line_item_id);
+    pence.set(k, (pence.get(k) ?? 0) + toPence(a.amount));
+  }
+  return (lineType, lineId) => {
+    const k = key(lineType, lineId);
+    return fromPence(manual.get(k) ?? pence.get(k) ?? 0);
+  };
+}

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { computeLineActual, liveAllocations } from "./actuals";
+import { computeLineActual, lineActualIndex, liveAllocations } from "./actuals";
 import {
   AUTO_SNAPSHOT_DELAY_MS,
   AutoSnapshotTimer,
@@ -73,6 +73,17 @@ describe("actual cost of a line", () => {
     expect(
       computeLineActual({ allocations, manualActuals, adjustments, lineType: "salary", lineId: "L" }),
     ).toBe(expected);
+  });
+
+  it("gives the same answers indexed as line by line", () => {
+    const manualActuals = [
+      { line_type: "salary", line_item_id: "M", amount: null },
+      { line_type: "salary", line_item_id: "M", amount: 7 },
+      { line_type: "salary", line_item_id: "M", amount: 9 },
+    ];
+    const actualOf = lineActualIndex({ allocations, manualActuals, adjustments });
+    for (const [t, id] of [["salary", "L"], ["salary", "M"], ["bus_expense", "L"], ["accommodation", "L"], ["salary", "none"]] as const)
+      expect(actualOf(t, id)).toBe(computeLineActual({ allocations, manualActuals, adjustments, lineType: t, lineId: id }));
   });
 
   it("counts an allocation only while its expense exists", () => {

@@ -6,7 +6,7 @@ import type {
   BudgetAllocationRow,
   ManualActualRow,
 } from "./actuals";
-import { computeLineActual } from "./actuals";
+import { lineActualIndex } from "./actuals";
 import type { IncomeRow, IncomeTotals } from "./income";
 import { sumIncomes } from "./income";
 import { fromPence, mulMoney, toPence } from "./money";
@@ -107,14 +107,7 @@ export function profitWithCommission(
 
 export function computeBudgetSummary(input: SummaryInput): BudgetSummary {
   const { lines, settings } = input;
-  const actualOf = (lineType: LineType, id: string) =>
-    computeLineActual({
-      allocations: input.allocations,
-      manualActuals: input.manualActuals,
-      adjustments: input.adjustments,
-      lineType,
-      lineId: id,
-    });
+  const actualOf = lineActualIndex(input);
 
   // Budget and actual per line kind, in pence.
   const kindBudget: Record<string, number> = {};

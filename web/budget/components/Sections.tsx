@@ -1,7 +1,7 @@
 import { Pencil, Plus, Trash2 } from "lucide-react";
 import { useState, type ReactNode } from "react";
 import { Button, Card, Input, Label } from "../../app";
-import { computeLineActual, lineVariance } from "../actuals";
+import { lineVariance } from "../actuals";
 import type { Row } from "../data";
 import {
   findPerDiemLine,
@@ -20,6 +20,8 @@ export interface Pointers {
   allocations: Row[];
   manualActuals: Row[];
   adjustments: Row[];
+  /** The actual-cost rule over these records, indexed once per render. */
+  actualOf: (lineType: LineType, lineId: string) => number;
 }
 
 export interface LineOps {
@@ -60,7 +62,7 @@ function LineCard({
   onEdit: () => void;
   children: ReactNode;
 }) {
-  const actual = computeLineActual({ ...pointers, lineType, lineId: line.id });
+  const actual = pointers.actualOf(lineType, line.id);
   const variance = lineVariance(line.total_cost, actual);
   return (
     <Card className="p-3" data-testid="budget-line">

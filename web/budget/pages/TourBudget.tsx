@@ -16,7 +16,7 @@ import {
 import { useNavigate } from "react-router";
 import { auth, useModuleBackUrl, useModuleGate } from "../../identity";
 import { api } from "../../sync";
-import { liveAllocations } from "../actuals";
+import { lineActualIndex, liveAllocations } from "../actuals";
 import {
   type Row,
   useFundingSources,
@@ -122,16 +122,17 @@ export default function TourBudget() {
       budgetLineItems: mine(budgetLines.data),
       busExpenses: mine(busLines.data),
     };
-    const pointers: Pointers = {
+    const records = {
       allocations: liveAllocations(allocations.data ?? [], expenses.data ?? []),
       manualActuals: mine(manualActuals.data),
       adjustments: mine(adjustments.data),
     };
+    const pointers: Pointers = { ...records, actualOf: lineActualIndex(records) };
     const settings = budgetSettings(selected, tour.data);
     const summary = computeBudgetSummary({
       lines,
       incomes: mine(incomes.data),
-      ...pointers,
+      ...records,
       expenses: expenses.data ?? [],
       fundingSources: funding.data ?? [],
       customCategories: customCategories.data ?? [],
