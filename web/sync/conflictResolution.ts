@@ -4,6 +4,7 @@ import { errorText, logger } from "./logger";
 import { hasTable, readyDb } from "./localStore";
 import { differingFields, plural, prepareForServer, semanticallyEqual } from "./queueRules";
 import { canReachNetwork, supabase } from "./supabaseClient";
+import { noteLocalChange } from "./backendRows";
 import { enqueueSyncItem, refreshSyncStatus } from "./syncEngine";
 import type { ConflictRecord, EntityRecord, LocalDb, SyncQueueEntry } from "./types";
 
@@ -83,10 +84,12 @@ export async function resolveConflict(id: number | string, choice: "local" | "se
   if (choice === "local") chosen.updated_at = new Date().toISOString();
   const serverUpdatedAt = typeof server.updated_at === "string" ? server.updated_at : null;
 
+  noteLocalChange(c.tableName, c.recordId);
   if (canReachNetwork()) {
     const res = await supabase.from(c.tableName).update(chosen).eq("id", c.recordId);
     const failure = failureOf(res);
     if (failure) throw new Error(failure.message || "Update failed");
+    noteLocalChange(c.tableName, c.recordId);
     await db
       .table(c.tableName)
       .put({ ...chosen, _pendingSync: false, _lastSyncedUpdatedAt: chosen.updated_at });

@@ -3,8 +3,20 @@
  */
 import type { DrainSummary, EntityRecord, SyncQueueEntry } from "./types";
 
+/**
+ * In a queued record: the versions of earlier entries of the record that the start-up
+ * clean-up folded into this one. The backend may hold any of them already [I9].
+ */
+export const REPLACED_VERSIONS = "_replacedVersions";
+
 /** Fields that never leave the client. */
-export const LOCAL_ONLY_FIELDS = ["_pendingSync", "_lastSyncedUpdatedAt", "_localOnly", "localId"];
+export const LOCAL_ONLY_FIELDS = [
+  "_pendingSync",
+  "_lastSyncedUpdatedAt",
+  "_localOnly",
+  "localId",
+  REPLACED_VERSIONS,
+];
 
 /**
  * Numeric fields whose empty text or missing value is sent as null. The budget line and
@@ -234,11 +246,73 @@ export function semanticallyEqual(
   return differingFields(a, b).length === 0;
 }
 
+function sameInstant(a: unknown, b: unknown): boolean {
+  if (typeof a !== "string" || typeof b !== "string") return false;
+  const x = instant(a);
+  const y = instant(b);
+  return Number.isNaN(x) || Number.isNaN(y) ? a === b : x === y;
+}
+
+/**
+ * Whether the backend row is exactly a version this device sent: the same `updated_at` and,
+ * in every column both carry, the same value as the prepared record.
+ */
+export function isSentVersion(table: string, version: EntityRecord, server: EntityRecord): boolean {
+  if (!sameInstant(version.updated_at, server.updated_at)) return false;
+  const sent = prepareForServer(table, version);
+  const shared = (f: string) => !(f in sent) || !(f in server);
+  return differingFields(sent, server, shared).length === 0;
+}
+
+/**
+ * Which of this device's versions of a record the backend row is [I9]: "this" (the entry's
+ * own record, so the entry is already applied), "earlier" (a version it replaced), or null.
+ */
+export function ownVersionOnBackend(
+  table: string,
+  data: EntityRecord | null,
+  server: EntityRecord,
+): "this" | "earlier" | null {
+  if (!data) return null;
+  if (isSentVersion(table, data, server)) return "this";
+  const replaced = Array.isArray(data[REPLACED_VERSIONS]) ? (data[REPLACED_VERSIONS] as EntityRecord[]) : [];
+  return replaced.some((v) => isSentVersion(table, v, server)) ? "earlier" : null;
+}
+
 /** Drain order [I3]: `timestamp`, then `localId`. */
 export function compareQueueOrder(a: SyncQueueEntry, b: SyncQueueEntry): number {
   if (a.timestamp < b.timestamp) return -1;
   if (a.timestamp > b.timestamp) return 1;
   return (a.localId ?? 0) - (b.localId ?? 0);
+}
+
+/**
+ * The start-up dedupe: of entries with the same table, record and operation the latest is
+ * kept, the rest go; each kept entry's record also carries the versions of the entries it
+ * replaced, so a replaced version already on the backend is known as this device's [I9].
+ * Gives the dropped entries and the new `data` of kept entries that replaced any.
+ */
+export function foldDuplicates(entries: SyncQueueEntry[]): {
+  dropped: SyncQueueEntry[];
+  replaced: Map<number | undefined, EntityRecord>;
+} {
+  const dropped = duplicateEntries(entries);
+  const goneIds = new Set(dropped.map((e) => e.localId));
+  const keyOf = (e: SyncQueueEntry) => `${e.tableName}\u0000${e.recordId}\u0000${e.operation}`;
+  const kept = new Map(entries.filter((e) => !goneIds.has(e.localId)).map((e) => [keyOf(e), e]));
+  const replaced = new Map<number | undefined, EntityRecord>();
+  for (const d of dropped) {
+    const k = kept.get(keyOf(d));
+    if (!k?.data || !d.data) continue;
+    const data = replaced.get(k.localId) ?? { ...k.data };
+    const earlier = (d.data[REPLACED_VERSIONS] as EntityRecord[] | undefined) ?? [];
+    const { [REPLACED_VERSIONS]: _nested, ...version } = d.data;
+    void _nested;
+    const known = (data[REPLACED_VERSIONS] as EntityRecord[] | undefined) ?? [];
+    data[REPLACED_VERSIONS] = [...known, ...earlier, version];
+    replaced.set(k.localId, data);
+  }
+  return { dropped, replaced };
 }
 
 /** Of entries with the same table, record and operation, keep the latest; the rest go. */

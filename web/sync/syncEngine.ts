@@ -21,6 +21,7 @@
  */
 import { ConflictError, failureOf, type BackendFailure } from "./backendErrors";
 import { logger, errorText } from "./logger";
+import { noteLocalChange } from "./backendRows";
 import { hasTable, localStore, readyDb } from "./localStore";
 import {
   classifyFailure,
@@ -31,18 +32,19 @@ import {
   isDuplicateRefusal,
   isForeignKeyRefusal,
   isOrphanedEntry,
+  ownVersionOnBackend,
   prepareForServer,
   semanticallyEqual,
   serverChangedSince,
 } from "./queueRules";
 import { canReachNetwork, ensureValidSession, supabase } from "./supabaseClient";
+import { entriesOfRecord, queueTable } from "./syncQueue";
 import { syncStatus } from "./syncStatus";
 import type { DrainSummary, EntityRecord, LocalDb, SyncOperation, SyncQueueEntry } from "./types";
 import { browserOnline } from "./forcedOffline";
 
 export const MAX_ATTEMPTS = 5;
 export const MAX_COLUMN_STRIPS = 5;
-const QUEUE = "_sync_queue";
 const CONFLICTS = "_conflicts";
 
 /** The gate of every drain: the same test as `canReachNetwork`. */
@@ -51,9 +53,7 @@ export const canSync = canReachNetwork;
 /** The drain in progress, if any: one at a time [I3]. */
 let draining: Promise<void> | null = null;
 
-function queue(db: LocalDb) {
-  return db.table<SyncQueueEntry>(QUEUE);
-}
+const queue = queueTable;
 
 export async function refreshSyncStatus() {
   try {
@@ -129,15 +129,17 @@ export async function withColumnStripping(
   }
 }
 
-/** Clears the local pending flag unless later queued changes of the record still wait. */
+/**
+ * The backend holds this entry's change: later entries of the record are rebased on it, and
+ * the local pending flag is cleared unless they still wait [I9].
+ */
 async function markRecordSynced(
   db: LocalDb,
   entry: SyncQueueEntry,
   lastSynced: string | undefined,
 ): Promise<void> {
-  const others = await queue(db)
-    .where({ tableName: entry.tableName, recordId: entry.recordId })
-    .toArray();
+  noteLocalChange(entry.tableName, entry.recordId);
+  const others = await entriesOfRecord(db, entry.tableName, entry.recordId);
   const later = others.filter((o) => o.localId !== entry.localId && o.status === "pending");
   const stillQueued = later.length > 0;
   // Later edits of this record were made on top of the version just pushed: that version,
@@ -189,7 +191,14 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
     // The basis may have moved since the drain read the queue (an earlier push of this record).
     const basis = ((await queue(db).get(entry.localId)) ?? entry).lastKnownServerUpdatedAt;
     if (server && serverChangedSince(server.updated_at, basis)) {
-      throw new ConflictError(server);
+      // The backend's newer row may be this device's own write whose answer was lost [I9].
+      const own = ownVersionOnBackend(table, entry.data, server);
+      if (own === "this") {
+        logger.log(`[SyncEngine] Already on the backend: ${table}/${id} — counted as sent`);
+        await markRecordSynced(db, entry, server.updated_at as string);
+        return;
+      }
+      if (own !== "earlier") throw new ConflictError(server);
     }
     const row = prepareForServer(table, entry.data ?? { id });
     logger.log(`[SyncEngine] Updating ${table}/${id}:`, Object.keys(row));
@@ -204,6 +213,7 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
   const res = await supabase.from(table).delete().eq("id", id);
   const failure = failureOf(res);
   if (failure && failure.code !== "PGRST116") throw failure;
+  noteLocalChange(table, id);
 }
 
 function emptySummary(): DrainSummary {
@@ -243,10 +253,8 @@ async function handleConflict(
     );
     await queue(db).delete(key);
     try {
-      await db.table(entry.tableName).update(entry.recordId, {
-        _pendingSync: false,
-        _lastSyncedUpdatedAt: server.updated_at,
-      });
+      // Later entries of the record build on the backend's version from now on [I9].
+      await markRecordSynced(db, entry, server.updated_at as string | undefined);
     } catch (e) {
       logger.warn(
         "[SyncEngine] Could not advance _lastSyncedUpdatedAt after spurious conflict:",
