@@ -5,8 +5,9 @@ import { hasTable, readyDb } from "./localStore";
 import { differingFields, plural, prepareForServer, semanticallyEqual } from "./queueRules";
 import { canReachNetwork, supabase } from "./supabaseClient";
 import { noteLocalChange } from "./backendRows";
+import { removeEntriesOfRecord } from "./syncQueue";
 import { enqueueSyncItem, refreshSyncStatus } from "./syncEngine";
-import type { ConflictRecord, EntityRecord, LocalDb, SyncQueueEntry } from "./types";
+import type { ConflictRecord, EntityRecord, LocalDb } from "./types";
 
 /** A stored version as a record; text that does not parse becomes `{ _raw }`. */
 export function versionOf(v: ConflictRecord["localVersion"]): EntityRecord {
@@ -30,10 +31,7 @@ export function conflictFields(local: EntityRecord, server: EntityRecord): strin
 
 async function dropConflict(db: LocalDb, c: ConflictRecord): Promise<void> {
   await db.table("_conflicts").delete(c.id);
-  await db
-    .table<SyncQueueEntry>("_sync_queue")
-    .where({ tableName: c.tableName, recordId: c.recordId, status: "conflicted" })
-    .delete();
+  await removeEntriesOfRecord(db, c.tableName, c.recordId, "conflicted");
 }
 
 export async function readConflicts(): Promise<ConflictRecord[]> {

@@ -5,7 +5,7 @@
 import { failureOf, selectFrom, type LooseQuery } from "./backendErrors";
 import { errorText, logger } from "./logger";
 import { hasTable, readyDb } from "./localStore";
-import { beginRead, storeBackendRows, type ReadTicket } from "./backendRows";
+import { beginRead, changedSince, storeBackendRows, type ReadTicket } from "./backendRows";
 import { isPendingRecord } from "./queueRules";
 import { supabase } from "./supabaseClient";
 import { browserOnline } from "./forcedOffline";
@@ -169,7 +169,13 @@ export async function reconcileDeletions(table: string): Promise<void> {
     return;
   }
   const serverIds = new Set(result.rows.map((r) => String(r.id)));
-  const orphans = local.filter((r) => !serverIds.has(String(r.id)) && !isPendingRecord(r));
+  // A record written here after the id list was read may simply be newer than the list [I8].
+  const orphans = local.filter(
+    (r) =>
+      !serverIds.has(String(r.id)) &&
+      !isPendingRecord(r) &&
+      !changedSince(table, String(r.id), result.read),
+  );
   if (orphans.length === 0) return;
   if (orphans.length > local.length / 2) {
     logger.warn(
@@ -177,6 +183,7 @@ export async function reconcileDeletions(table: string): Promise<void> {
     );
     return;
   }
-  await db.table(table).bulkDelete(orphans.map((r) => r.id));
-  logger.log(`[SyncEngine] Deletion reconcile ${table}: removed ${orphans.length} orphan local rows`);
+  const gone = orphans.filter((r) => !changedSince(table, String(r.id), result.read));
+  await db.table(table).bulkDelete(gone.map((r) => r.id));
+  logger.log(`[SyncEngine] Deletion reconcile ${table}: removed ${gone.length} orphan local rows`);
 }

@@ -129,6 +129,14 @@ export function isForeignKeyRefusal(e: unknown): boolean {
   return o.code === "23503" || failureMessage(e).includes("violates foreign key constraint");
 }
 
+/** A failure meaning another record already holds this record's unique key. */
+export function isUniqueKeyRefusal(e: unknown): boolean {
+  const o = (e && typeof e === "object" ? e : {}) as ErrorLike;
+  if (o.code === "23505") return true;
+  const m = failureMessage(e);
+  return m.includes("duplicate key") || m.includes("violates unique constraint");
+}
+
 export function isPermanentFailure(e: unknown): boolean {
   const o = (e && typeof e === "object" ? e : {}) as ErrorLike;
   if (o.status === 409) return true;
@@ -279,12 +287,8 @@ export function ownVersionOnBackend(
   return replaced.some((v) => isSentVersion(table, v, server)) ? "earlier" : null;
 }
 
-/** Drain order [I3]: `timestamp`, then `localId`. */
-export function compareQueueOrder(a: SyncQueueEntry, b: SyncQueueEntry): number {
-  if (a.timestamp < b.timestamp) return -1;
-  if (a.timestamp > b.timestamp) return 1;
-  return (a.localId ?? 0) - (b.localId ?? 0);
-}
+/** Drain order [I3]: `timestamp`, then `localId` (the store reads the queue the same way). */
+export { compareQueueEntries as compareQueueOrder } from "../data/StorageAdapter";
 
 /**
  * The start-up dedupe: of entries with the same table, record and operation the latest is

@@ -66,8 +66,11 @@ export function createRepositoryReads(table: string): RepositoryReads {
     return db;
   }
 
+  /** Live local records matching the criteria; fails when the store cannot be read. */
   async function localMatches(db: LocalDb, criteria: Record<string, unknown>) {
-    return (await db.table(table).toArray()).filter(
+    const t = db.table(table);
+    const all = t.readAllOrFail ? await t.readAllOrFail() : await t.toArray();
+    return all.filter(
       (r) => r._deleted !== true && matchesCriteria(r, criteria),
     );
   }

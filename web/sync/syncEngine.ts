@@ -32,6 +32,8 @@ import {
   isDuplicateRefusal,
   isForeignKeyRefusal,
   isOrphanedEntry,
+  isPendingRecord,
+  isUniqueKeyRefusal,
   ownVersionOnBackend,
   prepareForServer,
   semanticallyEqual,
@@ -140,8 +142,10 @@ async function markRecordSynced(
 ): Promise<void> {
   noteLocalChange(entry.tableName, entry.recordId);
   const others = await entriesOfRecord(db, entry.tableName, entry.recordId);
-  const later = others.filter((o) => o.localId !== entry.localId && o.status === "pending");
-  const stillQueued = later.length > 0;
+  const rest = others.filter((o) => o.localId !== entry.localId);
+  const later = rest.filter((o) => o.status === "pending");
+  // Any entry left (also a failed or conflicted one) means the backend lacks a change.
+  const stillQueued = rest.length > 0;
   // Later edits of this record were made on top of the version just pushed: that version,
   // not the older one they saw when queued, is their basis for conflict detection.
   if (lastSynced) {
@@ -189,7 +193,15 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
     if (readFailure) throw readFailure;
     const server = read.data as EntityRecord | null;
     // The basis may have moved since the drain read the queue (an earlier push of this record).
-    const basis = ((await queue(db).get(entry.localId)) ?? entry).lastKnownServerUpdatedAt;
+    // The local copy counts too: an earlier entry recorded as sent after this one was queued
+    // could not rebase it, yet this change was built on that version (a pending record takes
+    // no backend row, so its last synced time is this device's own) [I9].
+    const queuedBasis = ((await queue(db).get(entry.localId)) ?? entry).lastKnownServerUpdatedAt;
+    const local = hasTable(db, table) ? ((await db.table(table).get(id)) as EntityRecord | null) : null;
+    const localBasis =
+      isPendingRecord(local) && typeof local?._lastSyncedUpdatedAt === "string" ? local._lastSyncedUpdatedAt : null;
+    const basis =
+      localBasis && (!queuedBasis || serverChangedSince(localBasis, queuedBasis)) ? localBasis : queuedBasis;
     if (server && serverChangedSince(server.updated_at, basis)) {
       // The backend's newer row may be this device's own write whose answer was lost [I9].
       const own = ownVersionOnBackend(table, entry.data, server);
@@ -301,6 +313,12 @@ async function handleFailure(
   // A child refused because its parent is still waiting in this drain is not orphaned.
   if (kind === "permanent" && earlierLeftUnsent && isForeignKeyRefusal(error)) kind = "other";
   syncStatus.set({ lastError: message });
+  if (entry.operation === "create" && isUniqueKeyRefusal(error)) {
+    // The user's new record is kept, marked not sent with the reason, to rename or discard.
+    await queue(db).update(entry.localId, { status: "failed", retryCount: attempt, lastError: message });
+    logger.warn(`[SyncEngine] Create refused for a unique key, kept as not sent: ${where}: ${message}`);
+    return "failed";
+  }
   if (kind === "permanent") {
     logger.warn(`[SyncEngine] Permanent failure for ${where}: ${message}`);
     logger.warn("[SyncEngine] Removing orphaned entry from sync queue");

@@ -31,3 +31,21 @@ export async function queuedDeleteIds(db: LocalDb, table: string): Promise<Set<s
     .toArray()) as SyncQueueEntry[];
   return new Set(entries.map((e) => e.recordId));
 }
+
+/** Removes the record's entries of one status (e.g. its "conflicted" ones once resolved). */
+export async function removeEntriesOfRecord(
+  db: LocalDb,
+  table: string,
+  id: string,
+  status: SyncQueueEntry["status"],
+): Promise<void> {
+  await queueTable(db).where({ tableName: table, recordId: id, status }).delete();
+}
+
+/** Every entry of a status becomes pending again with a fresh attempt count; gives how many. */
+export async function resetToPending(db: LocalDb, status: SyncQueueEntry["status"]): Promise<number> {
+  const q = queueTable(db);
+  const entries = await q.where("status").equals(status).toArray();
+  for (const e of entries) await q.update(e.localId, { status: "pending", retryCount: 0, lastError: null });
+  return entries.length;
+}

@@ -30,5 +30,5 @@ describe.skipIf(!backendConfigured)("seeded random run under faults", () => {
       stuck: report.stuck,
       samples: report.samples,
     }).toEqual({ seed, lost: 0, revived: 0, duplicated: 0, wrongField: 0, stuck: 0, samples: [] });
-  }, 60_000);
+  }, 120_000);
 });

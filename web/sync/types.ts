@@ -27,25 +27,7 @@
 /** A record of any entity: snake_case fields plus the local-only `_` flags. */
 export type EntityRecord = Record<string, unknown> & { id?: string };
 
-export type SyncOperation = "create" | "update" | "delete";
-export type SyncEntryStatus = "pending" | "conflicted" | "failed";
-
-/** One row of `_sync_queue`. `localId` is assigned by the store. */
-export interface SyncQueueEntry {
-  localId?: number;
-  tableName: string;
-  operation: SyncOperation;
-  recordId: string;
-  /** Deep copy of the record when queued; null for deletes. */
-  data: EntityRecord | null;
-  /** ISO-8601 time the entry was queued (first drain key). */
-  timestamp: string;
-  status: SyncEntryStatus;
-  retryCount: number;
-  lastError: string | null;
-  /** The backend `updated_at` the change was based on; basis of conflict detection. */
-  lastKnownServerUpdatedAt: string | null;
-}
+export type { SyncEntryStatus, SyncOperation, SyncQueueEntry } from "../data/types";
 
 /** One row of `_conflicts`. */
 export interface ConflictRecord {
@@ -105,6 +87,8 @@ export interface LocalTable<T = EntityRecord> {
   bulkPut(records: T[]): Promise<unknown>;
   bulkDelete(keys: unknown[]): Promise<unknown>;
   toArray(): Promise<T[]>;
+  /** Like `toArray`, but a store that cannot be read fails instead of giving nothing. */
+  readAllOrFail?(): Promise<T[]>;
   count(): Promise<number>;
   clear(): Promise<unknown>;
   where(fieldOrCriteria: string | Record<string, unknown>): LocalQuery<T>;
