@@ -6,7 +6,7 @@
  */
 import { noteLocalChange } from "./backendRows";
 import { readyDb } from "./localStore";
-import { isUniqueKeyRefusal } from "./queueRules";
+import { isUniqueKeyRefusal, REPLACED_VERSIONS } from "./queueRules";
 import { entriesOfRecord, queueTable } from "./syncQueue";
 import { processQueue, refreshSyncStatus } from "./syncEngine";
 import type { EntityRecord, SyncQueueEntry } from "./types";
@@ -49,6 +49,7 @@ export async function renameRefusedRecord(localId: number, name: string): Promis
     updated_at: new Date().toISOString(),
     _pendingSync: true,
   };
+  delete record[REPLACED_VERSIONS];
   noteLocalChange(entry.tableName, entry.recordId);
   await db.table(entry.tableName).put(record);
   await queueTable(db).update(localId, { data: record, status: "pending", retryCount: 0, lastError: null });
