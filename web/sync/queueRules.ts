@@ -50,6 +50,11 @@ export const NUMERIC_FIELDS: Readonly<Record<string, readonly string[]>> = {
   bus_expense_items: ["total_cost", "order"],
 };
 
+/** Per table, fields kept only on this device and never sent (schedule items' `date`). */
+export const LOCAL_ONLY_COLUMNS: Readonly<Record<string, readonly string[]>> = {
+  quelvar_schedule_items: ["date"],
+};
+
 /** The pending-record rule [I1]: a local record a backend row must not replace. */
 export function isPendingRecord(record: EntityRecord | null | undefined): boolean {
   return !!record && record._pendingSync === true;
@@ -68,7 +73,7 @@ export function prepareForServer(table: string, record: EntityRecord): EntityRec
   for (const f of NUMERIC_FIELDS[table] ?? []) {
     if (out[f] === undefined || out[f] === "") out[f] = null;
   }
-  if (table === "quelvar_schedule_items") delete out.date;
+  for (const f of LOCAL_ONLY_COLUMNS[table] ?? []) delete out[f];
   for (const [k, v] of Object.entries(out)) if (v === "") out[k] = null;
   return out;
 }
