@@ -318,7 +318,13 @@ case "${1:-}" in
     stop_postgres
     ;;
   status)
-    if pg_running; then echo "postgres: running (port $(pg_port), $PGDATA)"; else echo "postgres: stopped"; fi
+    if pg_running; then
+      echo "postgres: running (port $(pg_port), $PGDATA)"
+    elif [ -f "$PGDATA/PG_VERSION" ]; then
+      echo "postgres: stopped ($PGDATA)"
+    else
+      echo "postgres: stopped (no cluster yet; start makes one in $PGDATA)"
+    fi
     gateway_status
     ;;
   remove)

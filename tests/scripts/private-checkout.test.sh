@@ -62,35 +62,35 @@ if [ "$(id -u)" -eq 0 ]; then
   check "the socket and the log live there too" test -S "$pg_home/run/.s.PGSQL.$pg_port" -a -s "$pg_home/postgres.log"
 fi
 
-# status <expected exit> <expected line> after each step of the gateway's life.
+# status <expected exit> <expected line> <when>, at each step of the gateway's life.
 expect_status() {
   local out code=0
   out="$(backend status)" || code=$?
-  check "status exits $1 and says \"$2\"" test "$code $(grep -c "^$2" <<< "$out")" = "$1 1"
+  check "$3: status exits $1 and says \"$2\"" test "$code $(grep -c "^$2" <<< "$out")" = "$1 1"
   [ "$code $(grep -c "^$2" <<< "$out")" = "$1 1" ] || echo "  status exited $code: $out"
 }
 gw_pid="$(cat "$var/gateway.pid")"
-expect_status 0 "gateway: running"
+expect_status 0 "gateway: running" "started"
 kill -STOP "$gw_pid"
-expect_status 1 "gateway: not answering"
+expect_status 1 "gateway: not answering" "gateway hangs"
 kill -CONT "$gw_pid"
 kill -KILL "$gw_pid"
 while kill -0 "$gw_pid" 2>/dev/null; do sleep 0.1; done
-expect_status 1 "gateway: dead"
+expect_status 1 "gateway: dead" "gateway killed"
 # A pid file naming some other program (its pid reused after a crash) is no running gateway.
 sleep 300 &
 stranger=$!
 echo "$stranger" > "$var/gateway.pid"
-expect_status 1 "gateway: dead"
+expect_status 1 "gateway: dead" "pid file names another program"
 
 restarted="$(backend start 2>"$work/start.log")" || { cat "$work/start.log" >&2; exit 1; }
 check "a second start finds the same cluster" test -n "$pgdata" -a -z "$(grep creating <<< "$restarted")"
-expect_status 0 "postgres: running"
-expect_status 0 "gateway: running"
+expect_status 0 "postgres: running" "started again"
+expect_status 0 "gateway: running" "started again"
 backend stop >/dev/null
 check "stop leaves the other program alone" kill "$stranger"
-expect_status 0 "postgres: stopped"
-expect_status 0 "gateway: stopped"
+expect_status 0 "postgres: stopped" "stopped"
+expect_status 0 "gateway: stopped" "stopped"
 backend remove >/dev/null
 check "remove deletes the cluster" test ! -e "$pgdata"
 if [ "$(id -u)" -eq 0 ]; then check "and its folder" test ! -e "$pg_home"; fi
