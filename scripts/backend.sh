@@ -57,9 +57,10 @@ PGBIN="$(pg_bin)"
 
 log() { echo "[backend] $*"; }
 
-# Runs a PostgreSQL server binary as the unprivileged OS user when we are root.
+# Runs a PostgreSQL server binary as the unprivileged OS user when we are root, from / since
+# that user may not enter the caller's folder (every path given is absolute).
 as_pg() {
-  if is_root; then runuser -u postgres -- "$@"; else "$@"; fi
+  if is_root; then (cd / && runuser -u postgres -- "$@"); else "$@"; fi
 }
 
 rand_hex() { openssl rand -hex "$1"; }
