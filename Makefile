@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVAR_WERROR=ON
 
-.PHONY: run test setup secrets web build clean
+.PHONY: run test setup secrets web build clean clean-backend
 
 setup:
 	bash scripts/setup.sh
@@ -27,3 +27,7 @@ test: build
 
 clean:
 	rm -rf $(BUILD) web/dist
+
+# Deletes the local backend's database cluster (every row in it); the next start makes an empty one.
+clean-backend:
+	bash scripts/backend.sh remove
