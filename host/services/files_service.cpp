@@ -18,6 +18,7 @@
 
 #include "host/config/scopes.hpp"
 #include "host/services/call_args.hpp"
+#include "host/services/post_reply.hpp"
 
 namespace quelvar::host {
 namespace fs = std::filesystem;
@@ -158,13 +159,8 @@ fs::path FilesService::checked(const Scope &scope, const HostCall &call, const s
 }
 
 void FilesService::call(HostCall call, Responder respond) {
-  pool_->post([scope = scope_, call = std::move(call), respond = std::move(respond)] {
-    try {
-      respond(run(*scope, call));
-    } catch (const std::exception &e) {
-      respond(HostReply::error(e.what()));
-    }
-  });
+  post_reply(*pool_, std::move(respond),
+             [scope = scope_, call = std::move(call)] { return run(*scope, call); });
 }
 
 namespace {
