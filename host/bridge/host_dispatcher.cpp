@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "host/config/grants.hpp"
+#include "host/services/json_depth.hpp"
 
 namespace quelvar::host {
 
@@ -84,6 +85,11 @@ std::variant<HostCall, std::string> HostDispatcher::admit(const IncomingCall &in
   if (in.content_type.starts_with("application/octet-stream")) {
     call.raw = in.body;
   } else if (!in.body.empty()) {
+    const std::string_view text(reinterpret_cast<const char *>(in.body.data()), in.body.size());
+    if (!json_depth_within(text)) {
+      return "Refused " + shown + ": arguments nested deeper than " +
+             std::to_string(kMaxJsonDepth) + " levels";
+    }
     auto args = nlohmann::json::parse(in.body.begin(), in.body.end(), nullptr, false);
     if (args.is_discarded() || !(args.is_object() || args.is_null())) {
       return "Refused " + shown + ": arguments are not a JSON object";

@@ -6,6 +6,7 @@
 //     `<Service>.<operation>` for window `main` have all been checked, in that order.
 //  2. A refusal answers an error text naming the operation; it never reveals the key.
 //  3. Each call is answered exactly once, also when a service throws or answers twice.
+//  4. JSON arguments nested deeper than kMaxJsonDepth are refused before any value is built.
 
 #include <functional>
 #include <memory>

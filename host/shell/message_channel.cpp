@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "gobject_ptr.hpp"
+#include "host/services/json_depth.hpp"
 #include "main_thread.hpp"
 #include "page_origin.hpp"
 
@@ -81,7 +82,9 @@ gboolean MessageChannel::on_message(WebKitUserContentManager *, JSCValue *value,
                                                         ReplyUnref{});
   try {
     GCharPtr json(jsc_value_to_json(value, 0));
-    auto message = nlohmann::json::parse(json ? json.get() : "null", nullptr, false);
+    const std::string_view text = json ? json.get() : "null";
+    auto message = host::json_depth_within(text) ? nlohmann::json::parse(text, nullptr, false)
+                                                 : nlohmann::json();
     if (!message.is_object()) {
       webkit_script_message_reply_return_error_message(held.get(), "malformed host call");
       return TRUE;

@@ -119,6 +119,16 @@ TEST(HostDispatcher, RefusesBeforeRunningAnything) {
          c.body.assign({'{', 'x'});
        }),
        "Refused HostFiles.write_file: arguments are not a JSON object"},
+      {"arguments nested 65 deep", with([](auto &c) {
+         const std::string deep = "{\"a\":" + std::string(64, '[') + std::string(64, ']') + "}";
+         c.body.assign(deep.begin(), deep.end());
+       }),
+       "Refused HostFiles.write_file: arguments nested deeper than 64 levels"},
+      {"arguments nested 100,000 deep", with([](auto &c) {
+         const std::string deep = "{\"a\":" + std::string(100000, '[');
+         c.body.assign(deep.begin(), deep.end());
+       }),
+       "Refused HostFiles.write_file: arguments nested deeper than 64 levels"},
   };
   for (const auto &c : cases) {
     Fixture f;
@@ -130,6 +140,20 @@ TEST(HostDispatcher, RefusesBeforeRunningAnything) {
     EXPECT_EQ(text(replies[0]).find(kKey), std::string::npos) << c.what;
     EXPECT_TRUE(f.ran.empty()) << c.what;
   }
+}
+
+TEST(HostDispatcher, AcceptsArgumentsNestedToTheBound) {
+  // 64 levels pass; brackets inside strings and escaped quotes do not count as nesting.
+  Fixture f;
+  auto c = good_call();
+  const std::string body = "{\"s\":\"\\\"[[[[\"," + std::string("\"a\":") + std::string(63, '[') +
+                           std::string(63, ']') + "}";
+  c.body.assign(body.begin(), body.end());
+  const auto replies = f.run(c);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].response, "ok") << text(replies[0]);
+  ASSERT_EQ(f.ran.size(), 1u);
+  EXPECT_EQ(f.ran[0].args["s"], "\"[[[[");
 }
 
 TEST(HostDispatcher, RunsAdmittedCallsAndEncodesEachReplyKind) {
