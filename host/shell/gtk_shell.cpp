@@ -1,8 +1,14 @@
 #include "gtk_shell.hpp"
 
+#include <iostream>
 #include <stdexcept>
+#include <thread>
 
+#include "host/config/grants.hpp"
+#include "host/config/scopes.hpp"
+#include "host/services/system_launcher.hpp"
 #include "main_thread.hpp"
+#include "page_origin.hpp"
 
 namespace quelvar::shell {
 
@@ -15,7 +21,40 @@ std::unique_ptr<DialogAnswers> dialog_answers(const ShellOptions &options) {
   return std::make_unique<DialogAnswers>(*options.dialog_answers);
 }
 
+bool is_web_address(std::string_view uri) {
+  return uri.starts_with("http://") || uri.starts_with("https://");
+}
+
 } // namespace
+
+void GtkShell::on_load_changed(WebKitLoadEvent event) {
+  const char *uri = webkit_web_view_get_uri(view_.get());
+  if (origin_of(uri) == host::kAppOrigin) {
+    return;
+  }
+  const std::string address = uri != nullptr ? uri : "";
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
+    // The main view shows only the program's own pages. A web address goes to the system's
+    // browser under the shell's address rule; anything else is dropped.
+    webkit_web_view_stop_loading(view_.get());
+    if (is_web_address(address) && host::shell_address_allowed(address)) {
+      std::thread([address] {
+        try {
+          host::SystemLauncher().open_uri(address);
+        } catch (const std::exception &e) {
+          std::cerr << "[Host] could not hand " << address << " to the browser: " << e.what()
+                    << '\n';
+        }
+      }).detach();
+    } else {
+      std::cerr << "[Host] refused to show " << address.substr(0, 200) << " in the window\n";
+    }
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    // Should a foreign page ever commit (a load that could not be stopped), it is replaced
+    // by the start page at once; it never gets the bridge, so it cannot call the host.
+    webkit_web_view_load_uri(view_.get(), start_url_.c_str());
+  }
+}
 
 std::unique_ptr<Shell> make_shell(ShellOptions options) {
   return std::make_unique<GtkShell>(std::move(options));
@@ -154,9 +193,13 @@ void GtkShell::run(const host::ApplicationContext &context,
                    }),
                    this);
 
-  const std::string url =
-      options_.page_url.value_or("app://localhost/" + context.window.start_page);
-  webkit_web_view_load_uri(view_.get(), url.c_str());
+  start_url_ = options_.page_url.value_or("app://localhost/" + context.window.start_page);
+  g_signal_connect(view_.get(), "load-changed",
+                   G_CALLBACK(+[](WebKitWebView *, WebKitLoadEvent event, gpointer self) {
+                     static_cast<GtkShell *>(self)->on_load_changed(event);
+                   }),
+                   this);
+  webkit_web_view_load_uri(view_.get(), start_url_.c_str());
   if (context.window.visible) {
     gtk_widget_show_all(window_);
   }

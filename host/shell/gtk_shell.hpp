@@ -31,6 +31,8 @@ private:
   make_content_manager(const std::vector<std::string> &start_scripts);
   GtkWidget *make_window(const host::WindowSettings &settings);
   void on_automation_started(WebKitAutomationSession *session);
+  /// Keeps every page of another origin out of the view (see run()).
+  void on_load_changed(WebKitLoadEvent event);
 
   ShellOptions options_; ///< immutable after construction
   GtkDesktopUi ui_;      ///< lives as long as the shell
@@ -40,6 +42,7 @@ private:
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<WebKitWebView> view_; ///< our reference; the window holds another
   GtkWidget *window_ = nullptr;    ///< owned by GTK; null once destroyed
+  std::string start_url_;          ///< the page the view loads first; set by run()
   bool running_ = false;
 };
 
