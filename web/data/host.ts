@@ -74,6 +74,18 @@ export const HostDatabase = {
     });
     return { rowsAffected, lastInsertId };
   },
+  /**
+   * Runs the one statement `query` once for each list of values, all in one transaction:
+   * every row is written or none, and a failing row rejects with SQLite's own error text.
+   */
+  executeBatch: async (db: string, query: string, rows: SqlValue[][]) => {
+    const [rowsAffected, lastInsertId] = await invokeHost<[number, number]>("HostDatabase.execute", {
+      db,
+      query,
+      batch: rows,
+    });
+    return { rowsAffected, lastInsertId };
+  },
   /** Resolves to the rows as objects keyed by column name. */
   select: <T = Record<string, unknown>>(db: string, query: string, values: SqlValue[] = []) =>
     invokeHost<T[]>("HostDatabase.select", { db, query, values }),
