@@ -132,7 +132,15 @@ export const HostDialog = {
 };
 
 export const HostNotifications = {
-  isPermissionGranted: () => invokeHost<boolean>("HostNotifications.is_permission_granted", {}),
+  /**
+   * The page's own notification permission when it has one ("granted" or "denied");
+   * the host is asked only while it is "default" or the page has no notification object.
+   */
+  isPermissionGranted: async (): Promise<boolean> => {
+    const own = typeof window !== "undefined" ? window.Notification?.permission : undefined;
+    if (own === "granted" || own === "denied") return own === "granted";
+    return invokeHost<boolean>("HostNotifications.is_permission_granted", {});
+  },
   requestPermission: () =>
     invokeHost<"granted" | "denied" | "default">("HostNotifications.request_permission", {}),
   sendNotification: (options: { title: string; body?: string }) =>
