@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/config/grants.hpp"
 #include "host/services/service.hpp"
 #include "incoming_call.hpp"
 #include "invoke_key.hpp"
@@ -30,7 +31,10 @@ public:
   /// Answers one call; may be invoked from any thread (the shell marshals it).
   using Done = std::function<void(WireReply)>;
 
-  HostDispatcher(InvokeKey key, std::vector<std::unique_ptr<Service>> services, GrantCheck grant);
+  /// `page_origins`: the origins whose pages are the program's own (the app origin, and the
+  /// development server's in a development run).
+  HostDispatcher(InvokeKey key, std::vector<std::unique_ptr<Service>> services, GrantCheck grant,
+                 std::vector<std::string> page_origins = {std::string(kAppOrigin)});
 
   /// Checks `call` and, when admitted, runs it on its service. Main thread only.
   void dispatch(IncomingCall call, Done done);
@@ -47,6 +51,7 @@ private:
   InvokeKey key_;                                  ///< immutable after construction
   std::vector<std::unique_ptr<Service>> services_; ///< registration order; main thread only
   GrantCheck grant_;                               ///< immutable after construction
+  std::vector<std::string> page_origins_;          ///< immutable after construction
 };
 
 } // namespace quelvar::host

@@ -29,7 +29,8 @@ bool is_web_address(std::string_view uri) {
 
 void GtkShell::on_load_changed(WebKitLoadEvent event) {
   const char *uri = webkit_web_view_get_uri(view_.get());
-  if (origin_of(uri) == host::kAppOrigin) {
+  const auto origin = origin_of(uri);
+  if (origin == host::kAppOrigin || (options_.dev_origin && origin == options_.dev_origin)) {
     return;
   }
   const std::string address = uri != nullptr ? uri : "";
@@ -106,7 +107,9 @@ GtkShell::make_content_manager(const std::vector<std::string> &start_scripts) {
   // Only the program's own pages get the bridge, so the invoke key never reaches a page
   // of another origin, even if the window were navigated away.
   const std::string own_pages = std::string(SchemeHandler::kScheme) + "://localhost/*";
-  const char *allow[] = {own_pages.c_str(), nullptr};
+  const std::string dev_pages = options_.dev_origin.value_or(own_pages) + "/*";
+  const char *allow[] = {own_pages.c_str(), options_.dev_origin ? dev_pages.c_str() : nullptr,
+                         nullptr};
   for (const auto &source : start_scripts) {
     WebKitUserScript *script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -157,7 +160,7 @@ void GtkShell::run(const host::ApplicationContext &context,
   if (context.store == nullptr) {
     throw std::runtime_error("the application context has no front-end store");
   }
-  scheme_ = std::make_unique<SchemeHandler>(*context.store, dispatcher);
+  scheme_ = std::make_unique<SchemeHandler>(*context.store, dispatcher, options_.dev_origin);
   scheme_->install(web_context_.get());
 
   auto manager = make_content_manager(start_scripts);
