@@ -107,7 +107,13 @@ GtkShell::make_content_manager(const std::vector<std::string> &start_scripts) {
   // Only the program's own pages get the bridge, so the invoke key never reaches a page
   // of another origin, even if the window were navigated away.
   const std::string own_pages = std::string(SchemeHandler::kScheme) + "://localhost/*";
-  const std::string dev_pages = options_.dev_origin.value_or(own_pages) + "/*";
+  // WebKit's address patterns carry no port: the view itself shows only the development
+  // server's port (see on_load_changed), and the host checks the origin with its port.
+  std::string dev_pages = options_.dev_origin.value_or("");
+  if (const auto colon = dev_pages.rfind(':'); colon != std::string::npos && colon > 5) {
+    dev_pages.resize(colon);
+  }
+  dev_pages += "/*";
   const char *allow[] = {own_pages.c_str(), options_.dev_origin ? dev_pages.c_str() : nullptr,
                          nullptr};
   for (const auto &source : start_scripts) {
