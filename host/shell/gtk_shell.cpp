@@ -29,6 +29,9 @@ bool is_web_address(std::string_view uri) {
 
 void GtkShell::on_load_changed(WebKitLoadEvent event) {
   const char *uri = webkit_web_view_get_uri(view_.get());
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    shown_.committed(uri); // from now on, calls are this page's
+  }
   const auto origin = origin_of(uri);
   if (origin == host::kAppOrigin || (options_.dev_origin && origin == options_.dev_origin)) {
     return;
@@ -166,7 +169,8 @@ void GtkShell::run(const host::ApplicationContext &context,
   if (context.store == nullptr) {
     throw std::runtime_error("the application context has no front-end store");
   }
-  scheme_ = std::make_unique<SchemeHandler>(*context.store, dispatcher, options_.dev_origin);
+  scheme_ =
+      std::make_unique<SchemeHandler>(*context.store, dispatcher, shown_, options_.dev_origin);
   scheme_->install(web_context_.get());
 
   auto manager = make_content_manager(start_scripts);
@@ -180,7 +184,7 @@ void GtkShell::run(const host::ApplicationContext &context,
                    manager.get(), "settings", settings.get(), "is-controlled-by-automation",
                    options_.automation ? TRUE : FALSE, nullptr)));
   channel_ = std::make_unique<MessageChannel>(dispatcher);
-  channel_->install(manager.get(), view_.get());
+  channel_->install(manager.get(), shown_);
 
   window_ = make_window(context.window);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));

@@ -37,6 +37,7 @@ private:
   ShellOptions options_; ///< immutable after construction
   GtkDesktopUi ui_;      ///< lives as long as the shell
   const host::ApplicationContext *context_ = nullptr;
+  ShownPage shown_;                         ///< outlives the scheme handler and the channel
   std::unique_ptr<SchemeHandler> scheme_;   ///< outlives the web context
   std::unique_ptr<MessageChannel> channel_; ///< outlives the content manager
   GObjectPtr<WebKitWebContext> web_context_;

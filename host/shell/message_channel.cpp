@@ -67,8 +67,8 @@ host::IncomingCall to_call(const nlohmann::json &m, std::optional<std::string> o
 
 } // namespace
 
-void MessageChannel::install(WebKitUserContentManager *manager, WebKitWebView *view) {
-  view_ = view;
+void MessageChannel::install(WebKitUserContentManager *manager, const ShownPage &shown) {
+  shown_ = &shown;
   const std::string signal = std::string("script-message-with-reply-received::") + kHandlerName;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(&MessageChannel::on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName,
@@ -90,7 +90,7 @@ gboolean MessageChannel::on_message(WebKitUserContentManager *, JSCValue *value,
       return TRUE;
     }
     // Only the top frame gets the bridge, so the view's page is the caller.
-    auto call = to_call(message, origin_of(webkit_web_view_get_uri(self->view_)));
+    auto call = to_call(message, self->shown_->origin());
     // The reply value is made in the context the message came from.
     auto context =
         std::shared_ptr<JSCContext>(retain(jsc_value_get_context(value)).release(), GObjectUnref{});

@@ -180,10 +180,10 @@ void SchemeHandler::serve_call(WebKitURISchemeRequest *request, const char *path
     if (dev_origin_ && it->second == *dev_origin_) {
       pending->reader_origin = it->second;
     }
-  } else if (WebKitWebView *view = webkit_uri_scheme_request_get_web_view(request)) {
+  } else {
     // WebKit omits Origin on same-origin requests to a custom scheme; a cross-origin
-    // request always carries it. Without it, the caller is the view's own page.
-    pending->call.origin = origin_of(webkit_web_view_get_uri(view));
+    // request always carries it. Without it, the caller is the page the view shows.
+    pending->call.origin = shown_.origin();
   }
   if (auto it = h.find("host-invoke-key"); it != h.end()) {
     pending->call.key = it->second;
