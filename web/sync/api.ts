@@ -24,6 +24,7 @@ import {
 import { clearHydrationState } from "./hydration";
 import { Core } from "./integrations";
 import { logger } from "./logger";
+import { clearLocalTourRows, pullTable, rpc } from "./remoteProcedures";
 import { hydrateTable, pullSync } from "./pullSync";
 import { canReachNetwork, supabase } from "./supabaseClient";
 import {
@@ -76,6 +77,9 @@ export const api = {
   entities,
   auth,
   functions: { invoke },
+  rpc,
+  clearLocalTourRows,
+  pullTable,
   integrations: { Core },
   fileUploadQueue,
   forceFullSync,
