@@ -1,4 +1,5 @@
 #include "auth_store.hpp"
+#include "../core/text.hpp"
 
 #include "../core/jwt.hpp"
 #include "../core/log.hpp"
@@ -25,12 +26,6 @@ select json_build_object('id', u.id, 'aud', u.aud, 'role', u.role, 'email', u.em
   u.id::text, u.email, coalesce(u.encrypted_password, ''),
   coalesce(u.banned_until > now(), false), u.email_confirmed_at is not null
 from auth.users u )SQL";
-
-std::string lower(std::string s) {
-  for (auto &c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string text_field(const nlohmann::json &body, const char *key) {
   auto it = body.find(key);
@@ -195,7 +190,7 @@ bool AuthStore::send_mail(const std::string &to, const std::string &subject,
 }
 
 AuthReply AuthStore::sign_up(const nlohmann::json &body, const std::string &redirect_to) {
-  std::string email = lower(text_field(body, "email"));
+  std::string email = lower_ascii(text_field(body, "email"));
   std::string password = text_field(body, "password");
   if (!valid_email(email))
     return AuthReply::fail(http::status::bad_request, "validation_failed",
@@ -239,7 +234,7 @@ AuthReply AuthStore::sign_up(const nlohmann::json &body, const std::string &redi
 }
 
 AuthReply AuthStore::password_grant(const nlohmann::json &body) {
-  std::string email = lower(text_field(body, "email"));
+  std::string email = lower_ascii(text_field(body, "email"));
   std::string password = text_field(body, "password");
   if (email.empty() || password.empty())
     return AuthReply::fail(http::status::bad_request, "validation_failed",
@@ -365,7 +360,7 @@ AuthReply AuthStore::logout(const Claims &claims, const std::string &scope) {
 }
 
 AuthReply AuthStore::recover(const nlohmann::json &body, const std::string &redirect_to) {
-  std::string email = lower(text_field(body, "email"));
+  std::string email = lower_ascii(text_field(body, "email"));
   if (!valid_email(email))
     return AuthReply::fail(http::status::bad_request, "validation_failed",
                            "Unable to validate email address: invalid format");

@@ -13,8 +13,16 @@ namespace quelvar::gateway {
 // Defaults of the limits a deployment may override in backend.env.
 inline constexpr std::size_t default_max_body_bytes = 8 * 1024 * 1024; // MAX_BODY_BYTES
 inline constexpr std::size_t default_row_cap = 1000;                   // DB_MAX_ROWS
-inline constexpr std::size_t default_pool_size = 8;                    // DB_POOL_SIZE
-inline constexpr std::int64_t default_jwt_expiry_seconds = 3600;       // JWT_EXPIRY
+// DB_POOL_SIZE unset, 0 or "auto": connections (and worker threads) per hardware thread, within
+// these bounds. Each request holds a connection only for its one round trip, so a few per core
+// keep the cores busy while others wait on the network.
+inline constexpr std::size_t kPoolPerHardwareThread = 2;
+inline constexpr std::size_t kMinPoolSize = 4;
+inline constexpr std::size_t kMaxPoolSize = 64;
+inline constexpr std::int64_t default_jwt_expiry_seconds = 3600; // JWT_EXPIRY
+
+// The pool size for this machine (see kPoolPerHardwareThread).
+std::size_t machine_pool_size();
 
 class Config {
 public:
@@ -38,7 +46,7 @@ public:
   std::filesystem::path web_dist;  // WEB_DIST: built front end served at '/'
   std::size_t max_body_bytes = default_max_body_bytes;
   std::size_t row_cap = default_row_cap;
-  std::size_t pool_size = default_pool_size;
+  std::size_t pool_size = machine_pool_size();
   std::int64_t jwt_expiry_seconds = default_jwt_expiry_seconds;
   bool mailer_autoconfirm = true; // MAILER_AUTOCONFIRM: false sends confirmation mail
 

@@ -1,4 +1,5 @@
 #include "jwt.hpp"
+#include "json_input.hpp"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -99,8 +100,8 @@ JwtVerdict verify_jwt(std::string_view token, std::string_view secret, std::int6
       !base64url_decode(token.substr(first + 1, second - first - 1), payload_text) ||
       !base64url_decode(token.substr(second + 1), signature))
     return verdict;
-  auto header = nlohmann::json::parse(header_text, nullptr, false);
-  auto payload = nlohmann::json::parse(payload_text, nullptr, false);
+  auto header = parse_json(header_text);
+  auto payload = parse_json(payload_text);
   if (!header.is_object() || !payload.is_object())
     return verdict;
   auto alg = header.find("alg");

@@ -1,4 +1,5 @@
 #include "ai_provider.hpp"
+#include "../core/json_input.hpp"
 
 #ifdef QUELVAR_HAVE_CURL
 #include <curl/curl.h>
@@ -75,7 +76,7 @@ std::variant<nlohmann::json, AiFailure> ask_model(const AiSettings &settings,
     return AiFailure{std::string("AI request failed: ") + curl_easy_strerror(rc)};
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  const auto doc = nlohmann::json::parse(answer, nullptr, false);
+  const auto doc = parse_json(answer);
   if (status < 200 || status >= 300 || !doc.is_object()) {
     return AiFailure{"AI service answered status " + std::to_string(status)};
   }
@@ -88,7 +89,7 @@ std::variant<nlohmann::json, AiFailure> ask_model(const AiSettings &settings,
   const std::string text = (*choices)[0]["message"]["content"].get<std::string>();
   if (!wants_json)
     return nlohmann::json{{"response", text}};
-  auto parsed = nlohmann::json::parse(text, nullptr, false);
+  auto parsed = parse_json(text);
   if (parsed.is_discarded())
     return AiFailure{"AI service answer was not valid JSON"};
   return parsed;

@@ -1,4 +1,5 @@
 #include "function_routes.hpp"
+#include "../core/json_input.hpp"
 
 #include "function_registry.hpp"
 
@@ -39,7 +40,7 @@ boost::asio::awaitable<Response> handle(HandlerInput in) {
   }
   nlohmann::json body = nlohmann::json::object();
   if (!in.req.body().empty()) {
-    body = nlohmann::json::parse(in.req.body(), nullptr, false);
+    body = parse_json(in.req.body());
     if (body.is_discarded()) {
       co_return reply(in.req, function_error(http::status::bad_request, "Invalid JSON body"));
     }

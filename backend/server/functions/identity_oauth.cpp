@@ -11,10 +11,11 @@
 // The state is made here (never by the page), belongs to its caller, expires, and takes one
 // code. Provider tokens stay in private.email_provider_tokens; answers never carry them.
 #include "identity_oauth.hpp"
+#include "../core/json_input.hpp"
 #include "identity_oauth_rules.hpp"
 
+#include "../core/request_transaction.hpp"
 #include "../core/run_blocking.hpp"
-#include "../storage/caller_transaction.hpp"
 #include "builtin_functions.hpp"
 #include "caller_checks.hpp"
 
@@ -71,7 +72,7 @@ nlohmann::json provider_request(const std::string &url, const std::string &form_
   const CURLcode rc = curl_easy_perform(c);
   if (rc != CURLE_OK)
     throw std::runtime_error(std::string("provider unreachable: ") + curl_easy_strerror(rc));
-  return nlohmann::json::parse(answer, nullptr, false);
+  return parse_json(answer);
 }
 
 std::string text_field(const nlohmann::json &body, const char *key) {

@@ -1,4 +1,5 @@
 #include "rest_routes.hpp"
+#include "../core/json_input.hpp"
 
 #include "../core/api_error.hpp"
 #include "../core/request_transaction.hpp"
@@ -44,7 +45,14 @@ std::size_t to_size(const std::string &text) {
 Outcome run_statement(RequestTransaction &tx, const SqlStatement &stmt, const SqlStatement *count,
                       bool single_object, bool authenticated) {
   Outcome out;
-  auto res = tx.exec(stmt.text, stmt.params);
+  // One round trip in the common case: set-up, statement(s) and COMMIT together. The
+  // single-object rule is judged on the result, so that case commits afterwards.
+  const bool commit_now = !single_object;
+  std::vector<PgStatementRef> batch{{stmt.text, &stmt.params}};
+  if (count != nullptr)
+    batch.push_back({count->text, &count->params});
+  auto results = tx.exec_all(batch, commit_now);
+  const PgResult &res = results[0];
   if (!res.ok()) {
     out.ok = false;
     out.error = api_error_from_pg(res, authenticated);
@@ -57,7 +65,7 @@ Outcome run_statement(RequestTransaction &tx, const SqlStatement &stmt, const Sq
     out.rows = to_size(res.value(0, 1));
   }
   if (count != nullptr) {
-    auto c = tx.exec(count->text, count->params);
+    const PgResult &c = results[1];
     if (!c.ok()) {
       out.ok = false;
       out.error = api_error_from_pg(c, authenticated);
@@ -74,7 +82,7 @@ Outcome run_statement(RequestTransaction &tx, const SqlStatement &stmt, const Sq
                          {}};
     return out;
   }
-  auto done = tx.commit();
+  const PgResult done = commit_now ? std::move(results.back()) : tx.commit();
   if (!done.ok()) {
     out.ok = false;
     out.error = api_error_from_pg(done, authenticated);
@@ -139,7 +147,7 @@ boost::asio::awaitable<Response> handle_table(HandlerInput in, const Claims &cla
     auto job = [read, single, counted, authenticated](RequestTransaction &tx) {
       return run_statement(tx, read.rows, counted ? &read.count : nullptr, single, authenticated);
     };
-    Outcome out = co_await with_request_transaction(in.app.db, claims, std::move(job));
+    Outcome out = co_await run_as(in.app.db, claims, job);
     http::status status = http::status::ok;
     if (out.ok && out.total && r.offset + out.rows < *out.total && !r.single_object)
       status = http::status::partial_content;
@@ -151,7 +159,7 @@ boost::asio::awaitable<Response> handle_table(HandlerInput in, const Claims &cla
                                                  : WriteKind::remove;
   nlohmann::json body = nlohmann::json::array();
   if (kind != WriteKind::remove) {
-    body = nlohmann::json::parse(req.body(), nullptr, false);
+    body = parse_json(req.body());
     bool valid =
         kind == WriteKind::insert ? (body.is_object() || body.is_array()) : body.is_object();
     if (valid && body.is_array())
@@ -170,7 +178,7 @@ boost::asio::awaitable<Response> handle_table(HandlerInput in, const Claims &cla
   auto job = [stmt, single, authenticated](RequestTransaction &tx) {
     return run_statement(tx, stmt, nullptr, single, authenticated);
   };
-  Outcome out = co_await with_request_transaction(in.app.db, claims, std::move(job));
+  Outcome out = co_await run_as(in.app.db, claims, job);
   if (out.ok && r.want_count)
     out.total = out.rows;
   bool representation = r.want_representation || r.single_object;
@@ -195,7 +203,7 @@ boost::asio::awaitable<Response> handle_rpc(HandlerInput in, const Claims &claim
   nlohmann::json args = nlohmann::json::object();
   if (req.method() == http::verb::post) {
     if (!req.body().empty()) {
-      args = nlohmann::json::parse(req.body(), nullptr, false);
+      args = parse_json(req.body());
       if (!args.is_object())
         co_return rest_error(req, GatewayError::bad_request, "PGRST102", "Empty or invalid json");
     }
@@ -212,7 +220,7 @@ boost::asio::awaitable<Response> handle_rpc(HandlerInput in, const Claims &claim
   auto job = [rpc, single, authenticated](RequestTransaction &tx) {
     return run_statement(tx, rpc.call, nullptr, single && !rpc.returns_single, authenticated);
   };
-  Outcome out = co_await with_request_transaction(in.app.db, claims, std::move(job));
+  Outcome out = co_await run_as(in.app.db, claims, job);
   if (!out.ok)
     co_return rest_error(req, out.error);
   if (rpc.returns_void)

@@ -1,5 +1,6 @@
 #include "storage_routes.hpp"
-#include "caller_transaction.hpp"
+#include "../core/json_input.hpp"
+#include "../core/request_transaction.hpp"
 
 #include "bucket_catalog.hpp"
 #include "multipart_form.hpp"
@@ -35,7 +36,7 @@ constexpr const char *kObjectColumns =
 
 storage::StoredObjectRow row_of(const PgResult &r, int i) {
   return {r.value(i, 0), r.value(i, 1), r.value(i, 2),
-          r.value(i, 3), r.value(i, 4), nlohmann::json::parse(r.value(i, 5), nullptr, false)};
+          r.value(i, 3), r.value(i, 4), parse_json(r.value(i, 5))};
 }
 
 // The caller's claims; a request without a token acts as the anonymous role.
@@ -427,7 +428,7 @@ boost::asio::awaitable<Response> handle(HandlerInput in) {
   const bool json_body =
       header_value(req, "content-type").find("application/json") != std::string::npos;
   if (json_body && !req.body().empty()) {
-    body = nlohmann::json::parse(req.body(), nullptr, false);
+    body = parse_json(req.body());
     if (body.is_discarded())
       co_return storage_error(req, http::status::bad_request, "InvalidRequest",
                               "Invalid JSON body");
@@ -451,6 +452,13 @@ boost::asio::awaitable<Response> handle(HandlerInput in) {
   if (auto *r = std::get_if<Response>(&target))
     co_return std::move(*r);
   const auto &t = std::get<ObjectTarget>(target);
+  // Writing needs an identity: the anonymous key alone may read public objects, never change
+  // one (otherwise the database's refusal would surface as a server error).
+  const bool writes =
+      method == http::verb::post || method == http::verb::put || method == http::verb::delete_;
+  if (writes && !claims->is_user() && !claims->is_service())
+    co_return storage_error(req, http::status::unauthorized, "Unauthorized",
+                            "Sign in to change stored files");
   switch (method) {
   case http::verb::post:
   case http::verb::put:
