@@ -14,6 +14,8 @@ void add_admin_delete_user(FunctionRegistry &registry);
 void add_delete_account(FunctionRegistry &registry);
 void add_calendar_feed_token(FunctionRegistry &registry);
 void add_analyze_tour_document(FunctionRegistry &registry);
+void add_file_functions(
+    FunctionRegistry &registry); // upload-file, create-signed-url, generate-image
 
 inline void add_builtin_functions(FunctionRegistry &registry) {
   add_send_email(registry);
@@ -24,6 +26,7 @@ inline void add_builtin_functions(FunctionRegistry &registry) {
   add_calendar_feed_token(registry);
   add_analyze_tour_document(registry);
   add_identity_oauth(registry);
+  add_file_functions(registry);
 }
 
 } // namespace quelvar::gateway::functions
