@@ -183,4 +183,10 @@ describe("bank and invoicing", () => {
     expect(bankChangesFromForm(form)).toMatchObject({ bank_iban: " GB00 ", billing_name: null, payment_terms_days: 30, billing_currency: "EUR" });
     for (const bad of ["-1", "1.5", "x", ""]) expect(bankChangesFromForm({ ...form, payment_terms_days: bad }).payment_terms_days).toBeNull();
   });
+
+  it("leaves the bank fields out when the stored details were never read, so a save cannot empty them", () => {
+    const changes = bankChangesFromForm({ ...bankFormFromArtist({}), vat_number: "GB1" }, false);
+    expect(Object.keys(changes).filter((k) => k.startsWith("bank_"))).toEqual([]);
+    expect(changes.vat_number).toBe("GB1");
+  });
 });
