@@ -66,13 +66,13 @@ Config Config::parse(const std::string &text) {
   cfg.web_dist = cfg.get("WEB_DIST");
   cfg.site_url = cfg.get("SITE_URL", "http://127.0.0.1:" + std::to_string(cfg.port));
   cfg.issuer = cfg.get("JWT_ISSUER", "http://127.0.0.1:" + std::to_string(cfg.port) + "/auth/v1");
-  cfg.max_body_bytes = to_size(cfg.get("MAX_BODY_BYTES"), default_max_body_bytes);
-  cfg.row_cap = to_size(cfg.get("DB_MAX_ROWS"), default_row_cap);
+  cfg.max_body_bytes = to_size(cfg.get("MAX_BODY_BYTES"), kDefaultMaxBodyBytes);
+  cfg.row_cap = to_size(cfg.get("DB_MAX_ROWS"), kDefaultRowCap);
   cfg.pool_size = to_size(cfg.get("DB_POOL_SIZE"), 0);
   if (cfg.pool_size == 0)
     cfg.pool_size = machine_pool_size();
   cfg.jwt_expiry_seconds =
-      static_cast<std::int64_t>(to_size(cfg.get("JWT_EXPIRY"), default_jwt_expiry_seconds));
+      static_cast<std::int64_t>(to_size(cfg.get("JWT_EXPIRY"), kDefaultJwtExpirySeconds));
   cfg.mailer_autoconfirm = cfg.get("MAILER_AUTOCONFIRM", "true") != "false";
   return cfg;
 }

@@ -73,7 +73,7 @@ Gateway &gateway() {
 // Parses `bytes` as the server's session does (same header limit, the route's body limit).
 bool parse_request(Gateway &g, std::string_view bytes, Request &out) {
   http::request_parser<http::string_body> parser;
-  parser.header_limit(header_limit_bytes);
+  parser.header_limit(kHeaderLimitBytes);
   parser.body_limit(g.config.max_body_bytes);
   parser.eager(true);
   boost::system::error_code ec;

@@ -11,8 +11,8 @@ namespace quelvar::gateway {
 
 namespace {
 
-constexpr std::string_view rest_prefix = "/rest/v1/";
-constexpr std::string_view rpc_prefix = "/rest/v1/rpc/";
+constexpr std::string_view kRestPrefix = "/rest/v1/";
+constexpr std::string_view kRpcPrefix = "/rest/v1/rpc/";
 
 // What one statement run inside the request transaction produced.
 struct Outcome {
@@ -123,7 +123,7 @@ std::shared_ptr<const Catalogue> catalogue_of(AppContext &app) {
 
 boost::asio::awaitable<Response> handle_table(HandlerInput in, const Claims &claims) {
   const Request &req = in.req;
-  std::string table_name = url_decode(in.path.substr(rest_prefix.size()), false);
+  std::string table_name = url_decode(in.path.substr(kRestPrefix.size()), false);
   auto cat = catalogue_of(in.app);
   const TableInfo *table = cat->table(table_name);
   if (table == nullptr)
@@ -190,7 +190,7 @@ boost::asio::awaitable<Response> handle_table(HandlerInput in, const Claims &cla
 
 boost::asio::awaitable<Response> handle_rpc(HandlerInput in, const Claims &claims) {
   const Request &req = in.req;
-  std::string name = url_decode(in.path.substr(rpc_prefix.size()), false);
+  std::string name = url_decode(in.path.substr(kRpcPrefix.size()), false);
   auto cat = catalogue_of(in.app);
   std::vector<std::string> arg_names;
   for (const FunctionInfo *f : cat->functions(name))
@@ -237,14 +237,14 @@ boost::asio::awaitable<Response> handle_rest(HandlerInput in) {
   if (auto failure = rest_auth_failure(in.req, in.auth))
     co_return *failure;
   const Claims &claims = *in.auth.claims;
-  if (in.path.rfind(rpc_prefix, 0) == 0) {
+  if (in.path.rfind(kRpcPrefix, 0) == 0) {
     auto m = in.req.method();
     if (m != http::verb::get && m != http::verb::post && m != http::verb::head)
       co_return rest_error(in.req, GatewayError::method_not_allowed, "PGRST117",
                            "Unsupported HTTP method: " + std::string(in.req.method_string()));
     co_return co_await handle_rpc(in, claims);
   }
-  if (in.path.size() <= rest_prefix.size())
+  if (in.path.size() <= kRestPrefix.size())
     co_return rest_error(in.req, GatewayError::not_found, "PGRST125",
                          "Invalid path specified in request URL");
   co_return co_await handle_table(in, claims);
