@@ -153,12 +153,14 @@ int authorize(void *, int action, const char *arg1, const char *arg2, const char
 }
 
 // Limits what statements sent by the page can reach (see `authorize`); throws SqliteError.
+// The schema stays trusted: it is written only by the page's own migrations (no other file can
+// be attached and the catalogue cannot be written), and its JSON expression indexes use
+// json_extract, which SQLite refuses in an untrusted schema.
 void confine(sqlite3 *db) {
   sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
   const int settings[][2] = {
       {SQLITE_DBCONFIG_DEFENSIVE, 1},
       {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
-      {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
   };
   for (const auto &[option, value] : settings) {
     if (sqlite3_db_config(db, option, value, nullptr) != SQLITE_OK) {

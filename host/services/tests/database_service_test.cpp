@@ -176,9 +176,15 @@ TEST_F(DatabaseServiceTest, FailuresCarrySqliteOwnText) {
   }
   EXPECT_EQ(error("select", {{"db", "sqlite:nope.db"}, {"query", "SELECT 1"}}),
             "database sqlite:nope.db is not loaded");
-  // JSON functions are built in (the page indexes JSON fields with them).
+  // JSON functions are built in, and the page indexes JSON fields with them: an expression
+  // index on json_extract must be accepted and used by writes on every connection.
   EXPECT_EQ(select("SELECT json_extract('{\"a\":{\"b\":7}}', '$.a.b') AS v"),
             json::parse(R"([{"v":7}])"));
+  exec("CREATE TABLE j(id TEXT PRIMARY KEY, data TEXT)");
+  exec("CREATE INDEX idx_j_owner ON j (json_extract(data, '$.owner'))");
+  exec("INSERT INTO j VALUES ('1', '{\"owner\":\"a\"}')");
+  EXPECT_EQ(select("SELECT id FROM j WHERE json_extract(data, '$.owner') = 'a'"),
+            json::parse(R"([{"id":"1"}])"));
 }
 
 TEST_F(DatabaseServiceTest, BusyDatabaseReportsDatabaseIsLocked) {
