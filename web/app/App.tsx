@@ -1,3 +1,4 @@
+import { createLogger } from "../data/logger";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { Suspense, useEffect, useState } from "react";
 import { RouterProvider } from "react-router";
@@ -11,13 +12,15 @@ import {
 } from "../data";
 import { isAndroid } from "../data";
 import { probeReachability } from "../sync";
-import { ConfirmProvider } from "./confirm/ConfirmProvider";
+import { ConfirmProvider } from "./kit/confirm/ConfirmProvider";
 import { tourArtist } from "./layout/layoutServices";
 import { hierarchyBack } from "./routing/hierarchyBack";
 import { createAppRouter, type AppRouter } from "./routing/router";
 import { startPhoneLifecycle } from "./startup/phoneLifecycle";
 import { waitForDatabase } from "./startup/waitForDatabase";
-import { Toaster } from "./ui/Toaster";
+import { Toaster } from "./kit/ui/Toaster";
+
+const logger = createLogger("App");
 
 /** The page's one query cache: local-first reads, one retry, kept for a day. */
 export const queryClient = new QueryClient({
@@ -89,13 +92,13 @@ export default function App() {
     void restoreBootstrapIfMissing()
       .then((outcome) => {
         if (outcome.restored) {
-          console.log("[App] Restored bootstrap from Preferences:", outcome.restoredCounts);
+          logger.log("[App] Restored bootstrap from Preferences:", outcome.restoredCounts);
           void queryClient.invalidateQueries();
         } else if (outcome.reason === "error") {
-          console.warn("[App] Bootstrap restore failed:", outcome.error);
+          logger.warn("[App] Bootstrap restore failed:", outcome.error);
         }
       })
-      .catch((e: unknown) => console.warn("[App] Bootstrap restore failed:", e instanceof Error ? e.message : e));
+      .catch((e: unknown) => logger.warn("[App] Bootstrap restore failed:", e instanceof Error ? e.message : e));
 
     return () => {
       alive = false;
@@ -106,7 +109,7 @@ export default function App() {
   }, []);
 
   useEffect(() => {
-    if (ready && dbError) console.warn("[App] Database initialization warning:", dbError);
+    if (ready && dbError) logger.warn("[App] Database initialization warning:", dbError);
   }, [ready, dbError]);
 
   if (!ready) return <StartScreen />;

@@ -66,6 +66,6 @@ export {
   type RestoreOutcome,
 } from "./bootstrapBackup";
 export { AdapterTable, AdapterQuery } from "./AdapterTable";
-export { setDataLogger, type DataLogger } from "./logger";
+export { createLogger, setLogSink, type Logger, type LogLine } from "./logger";
 export { compareQueueEntries, recordKeyOf } from "./StorageAdapter";
 export type { StoredRecord, RecordKey, SyncQueueEntry, SyncMeta, Criteria } from "./types";

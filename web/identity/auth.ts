@@ -1,5 +1,5 @@
 /**
- * `api.auth`: who the user is, online and offline.
+ * `auth`: who the user is, online and offline.
  *
  * Sign-in state machine (the flag `explicit_logout` in local storage decides "signed out"):
  *

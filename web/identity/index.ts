@@ -17,7 +17,6 @@ export {
 } from "./accessRules";
 export { storeOfflineCredentials, verifyOfflineCredentials, hashPassword, generateSalt, OFFLINE_CREDENTIAL_ITERATIONS } from "./offlineCredentials";
 export { cacheSession, getCachedSession, SESSION_CACHE_DAYS, AUTH_BACKUP_KEY } from "./sessionCache";
-export { setIdentityLogger, type IdentityLogger } from "./logger";
 export {
   sendAccessRequest,
   visibleAccessRequests,
@@ -43,4 +42,4 @@ export { DuplicateArtistModal } from "./components/DuplicateArtistModal";
 export { AccessRequestsPanel } from "./components/AccessRequestsPanel";
 export { ConnectedEmailCard } from "./components/ConnectedEmailCard";
 export { adoptSessionFromLink } from "./auth";
-export { installIdentity } from "./install";
+export { isSuperAdminEmail } from "./settings";

@@ -8,7 +8,7 @@
  * Invariant [P1]: every e-mail lookup compares trimmed, lower-cased values for equality
  * (`eq`), never a pattern, so "_" and "%" in an address are ordinary characters.
  */
-import { api, supabase } from "../sync";
+import { api, isForcedOffline, supabase } from "../sync";
 import { db, ensureDbReady } from "../data";
 import {
   ALL_MODULES,
@@ -34,14 +34,7 @@ type Repo = {
 };
 const repo = (name: string) => (api.entities as unknown as Record<string, Repo>)[name]!;
 /** The browser's own online state; the forced-offline switch counts as offline. */
-const online = () => {
-  try {
-    if (localStorage.getItem("qvs_force_offline")) return false;
-  } catch {
-    /* no storage */
-  }
-  return typeof navigator === "undefined" || navigator.onLine;
-};
+const online = () => !isForcedOffline() && (typeof navigator === "undefined" || navigator.onLine);
 
 const CACHE_MS = 60_000;
 const permissionCache = new Map<string, { at: number; value: EffectivePermissions }>();

@@ -28,6 +28,11 @@ export function superAdminEmails(): string[] {
     .filter(Boolean);
 }
 
+/** Whether the address is one of the configured super administrators'. */
+export function isSuperAdminEmail(email: string | null | undefined): boolean {
+  return !!email && superAdminEmails().includes(email.trim().toLowerCase());
+}
+
 /** Address that contact-admin messages are e-mailed to. */
 export function adminNotificationEmail(): string {
   const e = import.meta.env as Record<string, string | undefined>;

@@ -108,10 +108,3 @@ export interface LocalDb {
   /** Every table of the store (data and internal), by name. */
   readonly tables: ReadonlyArray<{ name: string }>;
 }
-
-/** Logger with the bracketed component tags; injected so tests can read the lines. */
-export interface SyncLogger {
-  log(...args: unknown[]): void;
-  warn(...args: unknown[]): void;
-  error(...args: unknown[]): void;
-}

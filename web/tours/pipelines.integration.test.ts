@@ -115,7 +115,6 @@ describe.skipIf(!backendConfigured)("tour creation pipelines", { timeout: 60_000
   let pipelines: typeof import("./pipelines");
   let artist: { id: string; name: string };
   let crew: Row[];
-  const logLines: string[] = [];
 
   const api = () => page.sync.api.entities;
   const local = async (table: string, tourId: string) =>
@@ -137,11 +136,6 @@ describe.skipIf(!backendConfigured)("tour creation pipelines", { timeout: 60_000
     account = await signUpOnPage(page);
     admin = serviceClient();
     pipelines = await import("./pipelines");
-    pipelines.setPipelineLogger({
-      log: (...a) => logLines.push(a.map(String).join(" ")),
-      warn: (...a) => logLines.push(a.map(String).join(" ")),
-      error: (...a) => logLines.push(a.map(String).join(" ")),
-    });
     const a = await api().Artist.create({ name: `Pipeline Artist ${tag()}`, owner_email: account.email });
     artist = { id: String(a.id), name: String(a.name) };
     crew = [
@@ -270,7 +264,7 @@ describe.skipIf(!backendConfigured)("tour creation pipelines", { timeout: 60_000
 
   it("Budgeting list: artist created once, scenario Default, ordered venues, venue-named incomes, crew lines; AI failure tolerated", async () => {
     const artistName = `Budget Artist ${tag()}`;
-    logLines.length = 0;
+    page.lines.length = 0;
     const deals = [
       DEALS[0]!,
       { ...DEALS[1]!, currency: "" },
@@ -285,7 +279,7 @@ describe.skipIf(!backendConfigured)("tour creation pipelines", { timeout: 60_000
     const tour = await pipelines.createTourFromBudgetingList(p);
     const tourId = String(tour.id);
     // No AI provider on the local backend: the failure is logged and the pipeline went on.
-    expect(logLines.some((l) => l.includes("[CreateTour] AI notes analysis failed"))).toBe(true);
+    expect(page.lines.some((l) => l.text.includes("[CreateTour] AI notes analysis failed"))).toBe(true);
 
     // A second tour for the same artist does not create the artist again.
     const second = await pipelines.createTourFromBudgetingList(payload({ artist_name: artistName, venues: [], selectedCrew: [] }));

@@ -12,32 +12,12 @@
  *  4. Only a failure to create the tour itself (and, on the Budgeting list, its scenario, venues
  *     and incomes) reaches the caller; every later step logs its failure and the tour stays.
  */
+import { createLogger } from "../data/logger";
 import { api, canReachNetwork, supabase, type EntityRecord } from "../sync/index";
 import { daysBetween, eachDate, isCalendarDate } from "./calendarDays";
 import { computeVenueDeal, parseAmount, type VenueDeal } from "./venueDeal";
 
-/** Where the pipelines write their "[CreateTour]" lines; tests swap it to read them. */
-export interface PipelineLogger {
-  log(...args: unknown[]): void;
-  warn(...args: unknown[]): void;
-  error(...args: unknown[]): void;
-}
-
-let sink: PipelineLogger = console;
-const logger: PipelineLogger = {
-  log: (...a) => sink.log(...a),
-  warn: (...a) => sink.warn(...a),
-  error: (...a) => sink.error(...a),
-};
-
-/** Replaces the log sink; returns a function that puts the previous one back. */
-export function setPipelineLogger(next: PipelineLogger): () => void {
-  const previous = sink;
-  sink = next;
-  return () => {
-    sink = previous;
-  };
-}
+const logger = createLogger("CreateTour");
 
 function errorText(e: unknown): string {
   if (e instanceof Error) return e.message;

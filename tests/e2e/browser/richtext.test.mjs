@@ -27,7 +27,7 @@ async function buildProbe() {
       emptyOutDir: true,
       target: "es2022",
       rollupOptions: {
-        input: { probe: path.join(web, "app/richtext/testing/richTextProbe.tsx") },
+        input: { probe: path.join(web, "app/kit/richtext/testing/richTextProbe.tsx") },
         output: { entryFileNames: "assets/[name].js" },
       },
     },

@@ -4,10 +4,8 @@
  * exposes the real local store, `api`, sync engine and the artist's tour-creation pipeline as
  * `window.__toursProbe`.
  */
-import { baseProbe, keep, table } from "./probe-base";
-import { createTourForArtist, setPipelineLogger, type Payload } from "../../../web/tours/pipelines";
-
-setPipelineLogger({ log: keep, warn: keep, error: keep });
+import { baseProbe, table } from "./probe-base";
+import { createTourForArtist, type Payload } from "../../../web/tours/pipelines";
 
 const probe = {
   ...baseProbe,

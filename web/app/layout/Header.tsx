@@ -1,7 +1,7 @@
 import { ListTodo, Menu, MessageCircle, Moon, Sun } from "lucide-react";
 import { Link } from "react-router";
 import { SyncQueueIndicator } from "../../sync";
-import { isSuperAdminEmail } from "../config";
+import { isSuperAdminEmail } from "../../identity";
 import type { LayoutUser } from "./layoutServices";
 import { UserMenu } from "./UserMenu";
 

@@ -1,3 +1,4 @@
+import { createLogger } from "../../data/logger";
 import { useCallback, useEffect, useState } from "react";
 import { Outlet, useLocation } from "react-router";
 import { isNativePlatform } from "../../data";
@@ -7,7 +8,7 @@ import { Footer } from "./Footer";
 import { Header } from "./Header";
 import { rememberRoute } from "./lastRoute";
 import { saveLightModeOnProfile } from "./layoutServices";
-import { PullToRefresh } from "./PullToRefresh";
+import { PullToRefresh } from "../kit/PullToRefresh";
 import { SideMenu } from "./SideMenu";
 import { SignOutDialog } from "../../identity";
 import { TasksPanelSlot } from "./TasksPanelSlot";
@@ -15,6 +16,8 @@ import { applyLightMode, storeAndAnnounceLightMode, THEME_CHANGE_EVENT } from ".
 import { UpdatePrompt } from "../update/UpdatePrompt";
 import { useLayoutUser } from "./useLayoutUser";
 import { useMembershipFeed } from "./useMembershipFeed";
+
+const logger = createLogger("Layout");
 
 const WIDE_QUERY = "(min-width: 768px)";
 export const OPEN_TASKS_EVENT = "quelvarsuite:openTasks";
@@ -45,7 +48,7 @@ export default function Layout() {
     setLightMode(next);
     applyLightMode(next, "gradient");
     storeAndAnnounceLightMode(next);
-    void saveLightModeOnProfile(next).catch((e) => console.warn("Failed to save light mode preference:", e));
+    void saveLightModeOnProfile(next).catch((e) => logger.warn("Failed to save light mode preference:", e));
   }, [lightMode, setLightMode]);
 
   useEffect(() => {

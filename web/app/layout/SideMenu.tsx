@@ -1,5 +1,5 @@
 import { Link } from "react-router";
-import { Sheet, SheetContent, SheetHeader, SheetTitle } from "../ui/Sheet";
+import { Sheet, SheetContent, SheetHeader, SheetTitle } from "../kit/ui/Sheet";
 import type { LayoutUser } from "./layoutServices";
 
 interface Props {

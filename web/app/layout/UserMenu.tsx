@@ -8,8 +8,8 @@ import {
   DropdownMenuLabel,
   DropdownMenuSeparator,
   DropdownMenuTrigger,
-} from "../ui/DropdownMenu";
-import { createPageUrl } from "../routing/navigation";
+} from "../kit/ui/DropdownMenu";
+import { createPageUrl } from "../kit/navigation";
 import type { LayoutUser } from "./layoutServices";
 
 export function UserMenu({ user, isSuperAdmin, onSignOut }: { user: LayoutUser | null; isSuperAdmin: boolean; onSignOut: () => void }) {

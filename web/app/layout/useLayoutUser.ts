@@ -1,5 +1,6 @@
+import { createLogger } from "../../data/logger";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { isSuperAdminEmail } from "../config";
+import { isSuperAdminEmail } from "../../identity";
 import {
   countUnread,
   fetchMe,
@@ -9,6 +10,8 @@ import {
   type LayoutUser,
 } from "./layoutServices";
 import { applyLightMode, readStoredLightMode, resolveLightMode } from "./theme";
+
+const logger = createLogger("Layout");
 
 export const USER_CACHE_KEY = "user_cache";
 export const USER_CACHE_TTL_MS = 300_000;
@@ -115,7 +118,7 @@ export function useLayoutUser(): LayoutUserState {
         const count = await unreadAtMount(() => countUnread(u!, admin), now);
         if (alive) setUnread(count);
       } catch (e) {
-        console.warn("[Layout] could not load the user:", e);
+        logger.warn("[Layout] could not load the user:", e);
         const stored = readStoredLightMode();
         if (stored !== null) applyLightMode(stored, "plain");
         sessionStorage.removeItem(USER_CACHE_KEY);

@@ -1,6 +1,9 @@
+import { createLogger } from "../../data/logger";
 import { useEffect } from "react";
 import { supabase, type LayoutUser } from "./layoutServices";
 import { USER_CACHE_KEY } from "./useLayoutUser";
+
+const logger = createLogger("Layout");
 
 export const MEMBERSHIP_EVENT = "artistMembershipChanged";
 
@@ -24,7 +27,7 @@ export function useMembershipFeed(user: LayoutUser | null): void {
 
     const open = () => {
       if (!navigator.onLine) {
-        console.log("[Layout] Skipping realtime subscribe — offline");
+        logger.log("[Layout] Skipping realtime subscribe — offline");
         return;
       }
       try {
@@ -39,7 +42,7 @@ export function useMembershipFeed(user: LayoutUser | null): void {
           })
           .subscribe();
       } catch (e) {
-        console.warn("[Layout] realtime subscribe failed:", e);
+        logger.warn("[Layout] realtime subscribe failed:", e);
       }
     };
     const close = () => {

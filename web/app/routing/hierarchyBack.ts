@@ -1,6 +1,9 @@
+import { createLogger } from "../../data/logger";
 import { isDesktopHost } from "../../data/host";
 import { isAndroid, isNativePlatform } from "../../data";
-import { TOUR_ID_ALIASES, firstParam } from "./navigation";
+import { TOUR_ID_ALIASES, firstParam } from "../kit/navigation";
+
+const logger = createLogger("hierarchyBack");
 
 /**
  * Back and Forward follow the page hierarchy rather than the browsing history:
@@ -54,7 +57,7 @@ function split(route: string): RouteLike {
 export async function parentRoute(
   left: RouteLike,
   lookupArtist: TourArtistLookup,
-  log: (...args: unknown[]) => void = console.warn,
+  log: (...args: unknown[]) => void = logger.warn,
 ): Promise<string | null> {
   const params = new URLSearchParams(left.search);
   const tourId = firstParam(params, TOUR_ID_ALIASES);
@@ -119,7 +122,7 @@ export function hierarchyBack(
       try {
         await router.navigate(parent, { replace: true });
       } catch (e) {
-        console.warn("[hierarchyBack] rewrite navigation failed", e);
+        logger.warn("[hierarchyBack] rewrite navigation failed", e);
       }
     });
   });

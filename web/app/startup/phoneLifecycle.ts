@@ -1,4 +1,7 @@
+import { createLogger } from "../../data/logger";
 import { isAndroid, isNativePlatform } from "../../data";
+
+const logger = createLogger("deeplink");
 
 /** The mobile shell's plugins (its global), when the page runs inside it. */
 function shellPlugins(): Record<string, unknown> | undefined {
@@ -64,7 +67,7 @@ export function startPhoneLifecycle(opts: {
   on("appUrlOpen", ({ url }) => {
     const route = deepLinkRoute(String(url ?? ""));
     if (route) opts.navigate(route);
-    else console.log("[deeplink] unrecognised url:", url);
+    else logger.log("[deeplink] unrecognised url:", url);
   });
   return () => handles.forEach((h) => void h.then((x) => x.remove()).catch(() => {}));
 }

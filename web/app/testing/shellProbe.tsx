@@ -3,12 +3,12 @@
  * Chromium) by the end-to-end suites, so they drive the shell's real helpers there.
  */
 import { createRoot } from "react-dom/client";
-import { ConfirmProvider, useConfirm, type ConfirmFn } from "../confirm/ConfirmProvider";
-import type { ConfirmRequest } from "../confirm/confirmRequest";
-import { saveCsv, saveExcel, savePdf } from "../export/exportHelpers";
-import { downloadFile, downloadFilesAsZip, saveBlobToFile } from "../export/saveFile";
-import { RichTextDisplay } from "../richtext/RichTextDisplay";
-import { PdfPreviewDialog } from "../pdf/PdfPreviewDialog";
+import { ConfirmProvider, useConfirm, type ConfirmFn } from "../kit/confirm/ConfirmProvider";
+import type { ConfirmRequest } from "../kit/confirm/confirmRequest";
+import { saveCsv, saveExcel, savePdf } from "../kit/export/exportHelpers";
+import { downloadFile, downloadFilesAsZip, saveBlobToFile } from "../kit/export/saveFile";
+import { RichTextDisplay } from "../kit/richtext/RichTextDisplay";
+import { PdfPreviewDialog } from "../kit/pdf/PdfPreviewDialog";
 import { jsPDF } from "jspdf";
 import { useState } from "react";
 

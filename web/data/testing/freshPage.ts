@@ -29,10 +29,8 @@ export async function loadFreshPage(options: { desktop: boolean; prepare?: (host
     uninstall = host.install();
   }
   const lines: FreshPage["lines"] = [];
-  const push = (level: "info" | "warn" | "error") => (...a: unknown[]) =>
-    lines.push({ level, text: a.map((x) => (typeof x === "string" ? x : JSON.stringify(x))).join(" ") });
-  const { setDataLogger } = await import("../logger");
-  setDataLogger({ info: push("info"), warn: push("warn"), error: push("error") });
+  const { lineText, setLogSink } = await import("../logger");
+  setLogSink(({ level, args }) => lines.push({ level: level === "log" ? "info" : level, text: lineText(args) }));
   const offlineDb = await import("../offlineDb");
   const storage = await import("../storage");
   await offlineDb.dbReady;

@@ -1,6 +1,6 @@
 import { format } from "date-fns";
 import { useCallback, useEffect, useState } from "react";
-import { Badge, Button, Card, CardContent } from "../../app";
+import { Badge, Button, Card, CardContent } from "../../app/kit";
 import { approveAccessRequest, createdDateOf, denyAccessRequest, visibleAccessRequests } from "../accessRequests";
 import { messageOf } from "../logger";
 

@@ -1,6 +1,6 @@
 import { Loader2 } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, useConfirm } from "../../app";
+import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, useConfirm } from "../../app/kit";
 import { isDesktopHost } from "../../data";
 import { HostShell } from "../../data/host";
 import { edgeFunctions } from "../../sync";

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { Button, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, Textarea } from "../../app";
+import { Button, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, Textarea } from "../../app/kit";
 import { sendAccessRequest } from "../accessRequests";
 import { messageOf } from "../logger";
 

@@ -1,6 +1,6 @@
 import { Loader2 } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "../../app";
+import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "../../app/kit";
 import { api } from "../../sync";
 import { auth } from "../auth";
 import { logger, messageOf } from "../logger";

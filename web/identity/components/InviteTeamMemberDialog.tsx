@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { Button, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label } from "../../app";
+import { Button, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label } from "../../app/kit";
 import { DEFAULT_ALLOWED_MODULES } from "../accessRules";
 import { messageOf } from "../logger";
 import { sendTeamInvite, type Person } from "../teams";

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from "react";
-import { Badge, Button, Dialog, DialogContent, DialogHeader, DialogTitle, saveBlobToFile } from "../../app";
+import { Badge, Button, Dialog, DialogContent, DialogHeader, DialogTitle, saveBlobToFile } from "../../app/kit";
 import { ALL_MODULES, type Verdict } from "../accessRules";
 import { logger, messageOf } from "../logger";
 import { checkModuleAccess, invalidateModuleAccessCache } from "../moduleAccess";

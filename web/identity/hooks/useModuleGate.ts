@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { createPageUrl, navigateToPage } from "../../app";
+import { createPageUrl, navigateToPage } from "../../app/kit";
 import { canReachNetwork } from "../../sync";
 import { auth } from "../auth";
 import { logger, messageOf } from "../logger";

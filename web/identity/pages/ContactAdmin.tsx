@@ -1,6 +1,6 @@
 import { ArrowLeft, Loader2 } from "lucide-react";
 import { useEffect, useState, type FormEvent } from "react";
-import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Input, Label, navigateToPage, Textarea } from "../../app";
+import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Input, Label, navigateToPage, Textarea } from "../../app/kit";
 import { api } from "../../sync";
 import { auth, type CurrentUser } from "../auth";
 import { adminNotificationEmail, webAppBaseUrl } from "../settings";

@@ -1,6 +1,6 @@
 import { Loader2 } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Button, Card, CardContent, CardHeader, CardTitle, getUrlParams, navigateToPage } from "../../app";
+import { Button, Card, CardContent, CardHeader, CardTitle, getUrlParams, navigateToPage } from "../../app/kit";
 import { api } from "../../sync";
 import { auth, type CurrentUser } from "../auth";
 import { acceptJoinInvite, findJoinInvite } from "../teams";

@@ -1,6 +1,6 @@
 import { Eye, EyeOff, Loader2 } from "lucide-react";
 import { useEffect, useState, type FormEvent } from "react";
-import { Alert, AlertDescription, Button, Input, Label, navigateToPage } from "../../app";
+import { Alert, AlertDescription, Button, Input, Label, navigateToPage } from "../../app/kit";
 import { auth } from "../auth";
 import { offlineRefusal, passwordProblem, thrownMessage, type LandingMode } from "../formRules";
 import { logger, messageOf } from "../logger";

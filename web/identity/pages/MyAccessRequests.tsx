@@ -1,7 +1,7 @@
 import { format } from "date-fns";
 import { ArrowLeft, CheckCircle2, Loader2, XCircle } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Badge, Card, CardContent, CardHeader, CardTitle, createPageUrl } from "../../app";
+import { Badge, Card, CardContent, CardHeader, CardTitle, createPageUrl } from "../../app/kit";
 import { createdDateOf, myAccessRequests } from "../accessRequests";
 import { auth } from "../auth";
 

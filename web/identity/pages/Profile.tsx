@@ -1,6 +1,6 @@
 import { ArrowLeft, Camera, Loader2 } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { Button, Card, CardContent, CardHeader, CardTitle, Input, Label, navigateToPage, toast, useConfirm } from "../../app";
+import { Button, Card, CardContent, CardHeader, CardTitle, Input, Label, navigateToPage, toast, useConfirm } from "../../app/kit";
 import { isDesktopHost } from "../../data";
 import { api } from "../../sync";
 import { auth, forgetDeletedAccount, type CurrentUser } from "../auth";

@@ -1,6 +1,6 @@
 import { Loader2 } from "lucide-react";
 import { useEffect, useState, type FormEvent } from "react";
-import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Input, Label } from "../../app";
+import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Input, Label } from "../../app/kit";
 import { adoptSessionFromLink, auth } from "../auth";
 import { passwordProblem } from "../formRules";
 import { logger, messageOf } from "../logger";

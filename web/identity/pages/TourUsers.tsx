@@ -13,7 +13,7 @@ import {
   navigateToPage,
   toast,
   useConfirm,
-} from "../../app";
+} from "../../app/kit";
 import { api, supabase } from "../../sync";
 import { normalizeEmail, type EffectivePermissions } from "../accessRules";
 import { auth, type CurrentUser } from "../auth";

@@ -1,6 +1,6 @@
 import { Loader2, Trash2, X } from "lucide-react";
 import { useCallback, useEffect, useMemo, useState } from "react";
-import { Badge, Button, Card, CardContent, CardHeader, CardTitle, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, navigateToPage, useConfirm } from "../../app";
+import { Badge, Button, Card, CardContent, CardHeader, CardTitle, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, navigateToPage, useConfirm } from "../../app/kit";
 import { api } from "../../sync";
 import { DEFAULT_ALLOWED_MODULES, normalizeEmail } from "../accessRules";
 import { auth, type CurrentUser } from "../auth";

@@ -36,13 +36,6 @@ export interface IdentityPage extends Page {
 export async function openIdentityPage(dataDir?: string): Promise<IdentityPage> {
   const page = await openPage(BACKEND_URL, dataDir);
   const identity = await import("../index");
-  const { setIdentityLogger } = await import("../logger");
-  const text = (a: unknown[]) => a.map((x) => (typeof x === "string" ? x : JSON.stringify(x))).join(" ");
-  setIdentityLogger({
-    log: (...a) => page.lines.push({ level: "log", text: text(a) }),
-    warn: (...a) => page.lines.push({ level: "warn", text: text(a) }),
-    error: (...a) => page.lines.push({ level: "error", text: text(a) }),
-  });
   return Object.assign(page, { identity });
 }
 

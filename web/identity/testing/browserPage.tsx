@@ -4,7 +4,7 @@
  */
 import "../../app/styles/index.css";
 import { createRoot } from "react-dom/client";
-import { ConfirmProvider, Toaster } from "../../app";
+import { ConfirmProvider, Toaster } from "../../app/kit";
 import { db, ensureDbReady } from "../../data";
 import { auth } from "../auth";
 import Landing from "../pages/Landing";

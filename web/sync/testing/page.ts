@@ -48,16 +48,11 @@ export async function openPage(url = BACKEND_URL, dataDir?: string) {
   const data = await import("../../data");
   await data.initializeSQLiteIfNeeded();
   const sync = await import("../index");
-  const logging = await import("../logger");
+  const logging = await import("../../data/logger");
   const engine = await import("../syncEngine");
   const lines: LogLine[] = [];
-  const text = (a: unknown[]) => a.map((x) => (typeof x === "string" ? x : JSON.stringify(x))).join(" ");
   const hooks: Array<(line: LogLine) => void> = [];
-  logging.setSyncLogger({
-    log: (...a) => push({ level: "log", text: text(a) }),
-    warn: (...a) => push({ level: "warn", text: text(a) }),
-    error: (...a) => push({ level: "error", text: text(a) }),
-  });
+  logging.setLogSink(({ level, args }) => push({ level: level === "info" ? "log" : level, text: logging.lineText(args) }));
   function push(line: LogLine) {
     lines.push(line);
     for (const h of hooks) h(line);

@@ -2,9 +2,12 @@
  * The artist-management page's reads and writes, all through the `api` object and the
  * backend client of web/sync. Every function here states what it returns and when it throws.
  */
+import { createLogger } from "../../data/logger";
 import { api, checkPasswordSignIn, DuplicateRecordError, pullSync, supabase } from "../../sync";
 import { fetchOwnedArtists } from "../home/serverReads";
 import { findNameClash, ownedArtists, type Row } from "./artistRoster";
+
+const logger = createLogger("ArtistManagement");
 
 type Repo = {
   list(order?: string): Promise<Row[]>;
@@ -53,7 +56,7 @@ export async function loadOwnedArtists(email: unknown): Promise<OwnedArtists> {
       return { artists: ownedArtists(owned as Row[], email), error: null };
     } catch (e) {
       const text = failureText(e) || "unknown error";
-      console.error(`${TAG} Failed to load artists:`, text);
+      logger.error(`${TAG} Failed to load artists:`, text);
       const cached = await local();
       return { artists: cached, error: cached.length > 0 ? null : text };
     }
@@ -92,7 +95,7 @@ export async function createArtist(user: { id: string; email?: unknown }, name: 
   try {
     await repo("ArtistMember").create({ artist_id: artist.id, user_id: user.id, role: "admin" });
   } catch (e) {
-    console.error(`${TAG} Failed to create the admin membership:`, failureText(e));
+    logger.error(`${TAG} Failed to create the admin membership:`, failureText(e));
   }
   return { kind: "created", artist };
 }

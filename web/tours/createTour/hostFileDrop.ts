@@ -4,7 +4,10 @@
  * drag-and-drop), in which case the host never emits these events and this subscription stays
  * silent; it exists so a host that does report them still reaches the dialog's drop zone.
  */
+import { createLogger } from "../../data/logger";
 import { HostEvents, HostFiles, isDesktopHost } from "../../data/host";
+
+const logger = createLogger("CreateTour");
 
 export const HOST_DRAG_OVER = "host:drag-over";
 export const HOST_DRAG_LEAVE = "host:drag-leave";
@@ -67,7 +70,7 @@ export function subscribeHostFileDrops(h: HostFileDropHandlers): () => void {
       if (!ended) handler(e.payload);
     })
       .then((stop) => (ended ? void stop() : stops.push(stop)))
-      .catch((e) => console.warn(`[CreateTour] could not subscribe to ${event}:`, e));
+      .catch((e) => logger.warn(`[CreateTour] could not subscribe to ${event}:`, e));
   };
   add(HOST_DRAG_OVER, () => h.isOpen() && h.onHighlight(true));
   add(HOST_DRAG_LEAVE, () => h.onHighlight(false));

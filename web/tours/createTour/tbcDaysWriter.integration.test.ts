@@ -5,7 +5,7 @@
  * is logged, not thrown.
  */
 import { randomUUID } from "node:crypto";
-import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { backendConfigured, createAccount, serviceClient, SKIP_MESSAGE } from "../../identity/testing/backend";
 import { openPage } from "../../sync/testing/page";
 
@@ -17,6 +17,7 @@ describe.skipIf(!backendConfigured)("TBC days on the backend", () => {
   const foreign = { id: randomUUID(), name: `Other Artist ${randomUUID().slice(0, 8)}` };
   const tours = { fresh: randomUUID(), withDays: randomUUID(), foreign: randomUUID() };
   let addTbcDaysIfEmpty: typeof import("./tbcDaysWriter").addTbcDaysIfEmpty;
+  let page: Awaited<ReturnType<typeof openPage>>;
 
   const days = async (tourId: string) =>
     ((await admin.from("tour_dates").select("date, name, city, country, day_type").eq("tour_id", tourId).order("date")).data ?? []);
@@ -37,7 +38,7 @@ describe.skipIf(!backendConfigured)("TBC days on the backend", () => {
       await admin.from("tour_dates").insert({ tour_id: tours.withDays, date: "2026-04-02", name: "Booked", city: "Leeds" }),
     ];
     for (const r of setup) if (r.error) throw new Error(r.error.message);
-    const page = await openPage();
+    page = await openPage();
     const signIn = await page.sync.supabase.auth.signInWithPassword({ email: me.email, password: me.password });
     if (signIn.error) throw signIn.error;
     ({ addTbcDaysIfEmpty } = await import("./tbcDaysWriter"));
@@ -59,13 +60,8 @@ describe.skipIf(!backendConfigured)("TBC days on the backend", () => {
   });
 
   it("a refused write is logged and the caller goes on", async () => {
-    const logged = vi.spyOn(console, "error").mockImplementation(() => undefined);
-    try {
-      await expect(addTbcDaysIfEmpty({ id: tours.foreign, start_date: "2026-05-01", end_date: "2026-05-02" }, null)).resolves.toBeUndefined();
-      expect(await days(tours.foreign)).toEqual([]);
-      expect(logged.mock.calls.some((c) => String(c[0]).startsWith("[CreateTour] Could not add the tour's TBC days"))).toBe(true);
-    } finally {
-      logged.mockRestore();
-    }
+    await expect(addTbcDaysIfEmpty({ id: tours.foreign, start_date: "2026-05-01", end_date: "2026-05-02" }, null)).resolves.toBeUndefined();
+    expect(await days(tours.foreign)).toEqual([]);
+    expect(page.lines.some((l) => l.level === "error" && l.text.startsWith("[CreateTour] Could not add the tour's TBC days"))).toBe(true);
   });
 });

@@ -1,6 +1,9 @@
 /** Writes a new tour's "TBC" days straight to the backend, unless it already holds days for it. */
+import { createLogger } from "../../data/logger";
 import { supabase } from "../../sync/index";
 import { tbcDays } from "./tbcDays";
+
+const logger = createLogger("CreateTour");
 
 /** Writes the tour's "TBC" days when the backend holds none yet; failures are only logged. */
 export async function addTbcDaysIfEmpty(
@@ -19,6 +22,6 @@ export async function addTbcDaysIfEmpty(
     const inserted = await supabase.from("tour_dates").insert(rows);
     if (inserted.error) throw inserted.error;
   } catch (e) {
-    console.error("[CreateTour] Could not add the tour's TBC days:", e);
+    logger.error("[CreateTour] Could not add the tour's TBC days:", e);
   }
 }

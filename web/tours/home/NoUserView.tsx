@@ -1,4 +1,4 @@
-import { Button } from "../../app";
+import { Button } from "../../app/kit";
 
 export interface NoUserViewProps {
   online: boolean;

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { createLogger } from "../../data/logger";
 import { clearHydrationState } from "../../sync";
 import { createArtistListLoader, type ArtistListLoader } from "./artistList";
 import { runBootFlow } from "./bootFlow";
@@ -12,7 +13,7 @@ export const SAFETY_TIMEOUT_MS = 20_000;
 const RERUN_AFTER_SYNC_MS = 100;
 const RERUN_AFTER_LOGIN_MS = 50;
 
-const log: HomeLogger = console;
+const log: HomeLogger = createLogger("Index");
 
 export interface HomeSession {
   currentUser: HomeUser | null;

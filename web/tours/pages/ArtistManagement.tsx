@@ -1,5 +1,6 @@
+import { createLogger } from "../../data/logger";
 import { useCallback, useEffect, useState } from "react";
-import { Tabs, TabsContent, TabsList, TabsTrigger, toast, useConfirm } from "../../app";
+import { Tabs, TabsContent, TabsList, TabsTrigger, toast, useConfirm } from "../../app/kit";
 import { AccessRequestsPanel, auth, DuplicateArtistModal, type CurrentUser } from "../../identity";
 import { api } from "../../sync";
 import { createArtist, failureText, loadOwnedArtists, refreshRenamedCopies, renameArtistOnBackend, repo } from "../artists/artistData";
@@ -7,6 +8,8 @@ import { NAME_TAKEN_TOAST, renameFailureToast, type Row } from "../artists/artis
 import { ArtistDetailsDialog } from "../artists/components/ArtistDetailsDialog";
 import { ArtistDialog } from "../artists/components/ArtistDialog";
 import { ArtistRoster } from "../artists/components/ArtistRoster";
+
+const logger = createLogger("ArtistManagement");
 
 /** Where a user creates the artists he owns and keeps their teams, crew and business details. */
 export default function ArtistManagement() {
@@ -40,7 +43,7 @@ export default function ArtistManagement() {
         setUser(me);
         await reload(me);
       } catch (e) {
-        console.error("[ArtistManagement] Failed to load the user:", failureText(e));
+        logger.error("[ArtistManagement] Failed to load the user:", failureText(e));
       }
     })();
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -93,7 +96,7 @@ export default function ArtistManagement() {
       await repo("Artist").update(String(artist.id), { logo_url: url });
       await reload();
     } catch (e) {
-      console.error("[ArtistManagement] Logo upload failed:", failureText(e));
+      logger.error("[ArtistManagement] Logo upload failed:", failureText(e));
     }
   }
 

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from "react";
 import { useLocation } from "react-router";
-import { PagePlaceholder, getUrlParams, useConfirm } from "../../app/index";
+import { PagePlaceholder, getUrlParams, useConfirm } from "../../app/kit";
 import { api, type EntityRecord } from "../../sync/index";
 import { CreateTourDialog } from "../createTour/index";
 import { createTourForArtist, type Payload } from "../pipelines";

@@ -1,5 +1,5 @@
 import { useEffect, useId, useState } from "react";
-import { Label, PagePlaceholder } from "../../app/index";
+import { Label, PagePlaceholder } from "../../app/kit";
 import { api, type EntityRecord } from "../../sync/index";
 import { CreateTourDialog } from "../createTour/index";
 import { createTourFromBudgetingList } from "../pipelines";

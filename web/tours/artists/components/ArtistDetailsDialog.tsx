@@ -1,5 +1,6 @@
+import { createLogger } from "../../../data/logger";
 import { useCallback, useEffect, useState } from "react";
-import { Dialog, DialogContent, DialogHeader, DialogTitle, Tabs, TabsContent, TabsList, TabsTrigger } from "../../../app";
+import { Dialog, DialogContent, DialogHeader, DialogTitle, Tabs, TabsContent, TabsList, TabsTrigger } from "../../../app/kit";
 import { getArtistMembers, getModuleAccessForMember } from "../../../identity";
 import { StorageImage } from "../../../sync";
 import { artistGradient, artistInitial } from "../../artistTile";
@@ -11,6 +12,8 @@ import { CrewTab } from "./CrewTab";
 import { FleetEditor } from "./FleetEditor";
 import { TaskTemplateEditor } from "./TaskTemplateEditor";
 import { UsersTab } from "./UsersTab";
+
+const logger = createLogger("ArtistManagement");
 
 interface Props {
   artist: Row | null;
@@ -46,7 +49,7 @@ export function ArtistDetailsDialog({ artist, crew, email, onClose, reloadRoster
       setMembers(list);
       setModules(Object.fromEntries(pairs));
     } catch (e) {
-      console.error("[ArtistManagement] Failed to load members:", failureText(e));
+      logger.error("[ArtistManagement] Failed to load members:", failureText(e));
     } finally {
       setLoadingMembers(false);
     }

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Label } from "../../../app";
+import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Label } from "../../../app/kit";
 
 /** "New artist" / "Rename artist": one required name; submitting closes the dialog at once. */
 export function ArtistDialog(props: { open: boolean; initialName: string; renaming: boolean; onClose(): void; onSubmit(name: string): void }) {

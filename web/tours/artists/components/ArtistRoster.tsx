@@ -1,6 +1,6 @@
 import { ImagePlus, Music, Pencil, Plus, Search, Trash2, Users } from "lucide-react";
 import { useRef, useState } from "react";
-import { Button, Card, CardContent, Input } from "../../../app";
+import { Button, Card, CardContent, Input } from "../../../app/kit";
 import { StorageImage } from "../../../sync";
 import { artistGradient, artistInitial } from "../../artistTile";
 import { rosterFigures, searchArtists, tileCaption, type Row } from "../artistRoster";

@@ -1,6 +1,6 @@
 import { Eye, EyeOff } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Button, Input, Label, Textarea, toast } from "../../../app";
+import { Button, Input, Label, Textarea, toast } from "../../../app/kit";
 import { failureText, repo } from "../artistData";
 import type { Row } from "../artistRoster";
 import { BANK_FIELDS, bankChangesFromForm, bankFormFromArtist, BILLING_CURRENCIES, type BankForm } from "../bankForm";

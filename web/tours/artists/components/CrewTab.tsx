@@ -1,6 +1,6 @@
 import { Pencil, Plus, Trash2 } from "lucide-react";
 import { useState } from "react";
-import { Button, Input, Label, Textarea, toast, useConfirm } from "../../../app";
+import { Button, Input, Label, Textarea, toast, useConfirm } from "../../../app/kit";
 import { failureText, repo } from "../artistData";
 import type { Row } from "../artistRoster";
 import { crewFormFromRecord, crewRecordFromForm, EMPTY_CREW_FORM, type CrewForm } from "../crewForm";

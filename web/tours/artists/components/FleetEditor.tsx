@@ -1,7 +1,7 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Archive, Bus, Car, Pencil, Plus, Truck } from "lucide-react";
 import { useState } from "react";
-import { Button, toast } from "../../../app";
+import { Button, toast } from "../../../app/kit";
 import { failureText, repo } from "../artistData";
 import { avoidsLine, listedVehicles, vehicleFormFromRecord, vehicleKind, vehicleRecordFromForm, vehicleSummary, type Row, type VehicleForm } from "../vehicles";
 import { VehicleDialog } from "./VehicleDialog";

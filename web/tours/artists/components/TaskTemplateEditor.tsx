@@ -1,7 +1,7 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Check, ChevronDown, ChevronRight, Pencil, Plus, Trash2, X } from "lucide-react";
 import { useState } from "react";
-import { Button, Input, Label, Textarea, toast } from "../../../app";
+import { Button, Input, Label, Textarea, toast } from "../../../app/kit";
 import { failureText, repo } from "../artistData";
 import { editedItemChanges, formatOffset, groupItems, itemCountLabel, newItemRecord, type Row } from "../templateItems";
 

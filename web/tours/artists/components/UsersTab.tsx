@@ -1,6 +1,6 @@
 import { Loader2, Trash2 } from "lucide-react";
 import { useState } from "react";
-import { Button, Checkbox, Input, Label, toast, useConfirm } from "../../../app";
+import { Button, Checkbox, Input, Label, toast, useConfirm } from "../../../app/kit";
 import { ALL_MODULES, getArtistMembers, inviteToArtist, removeFromArtist, setModuleAccess, updateArtistMemberRole } from "../../../identity";
 import { failureText } from "../artistData";
 import { defaultInviteModules, inviteTarget, memberDisplayName, memberSecondaryEmail, moduleLabel, type Row } from "../memberInvite";

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { Button, Checkbox, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Label } from "../../../app";
+import { Button, Checkbox, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Label } from "../../../app/kit";
 import { EMPTY_VEHICLE_FORM, VEHICLE_TYPES, vehicleKind, type VehicleForm } from "../vehicles";
 
 const DIMENSIONS: { key: "height_m" | "width_m" | "length_m" | "weight_t" | "axles"; label: string; step: string }[] = [

@@ -1,3 +1,4 @@
+import { createLogger } from "../../../data/logger";
 import { Loader2, Plus } from "lucide-react";
 import { useCallback, useEffect, useId, useMemo, useRef, useState, type FormEvent } from "react";
 import {
@@ -10,7 +11,7 @@ import {
   Label,
   Textarea,
   cn,
-} from "../../../app/index";
+} from "../../../app/kit";
 import { exchangeRateService } from "../../../road/index";
 import { supabase, type EntityRecord } from "../../../sync/index";
 import type { Payload } from "../../pipelines";
@@ -28,6 +29,8 @@ import { RoutingDropZone } from "./RoutingDropZone";
 import { TourFields } from "./TourFields";
 import { VenueIncomeForm } from "./VenueIncomeForm";
 import { YearCheckDialog } from "./YearCheckDialog";
+
+const logger = createLogger("CreateTour");
 
 const defaultRate: RateLookup = (from, to) => exchangeRateService.getRate(from, to);
 
@@ -87,7 +90,7 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, lightMode, getRa
         if (live) setCrew((data ?? []) as CrewOption[]);
       })
       .catch((e: unknown) => {
-        console.warn("[CreateTour] Could not read the crew:", e);
+        logger.warn("[CreateTour] Could not read the crew:", e);
         if (live) setCrew([]);
       });
     return () => {

@@ -1,6 +1,6 @@
 import { CheckCircle2, FileSpreadsheet, FileText, Loader2, Upload, X } from "lucide-react";
 import { useRef, useState, type DragEvent } from "react";
-import { Button, cn } from "../../../app/index";
+import { Button, cn } from "../../../app/kit";
 import { ROUTING_FILE_ACCEPT, uploadedKind } from "../routingImport";
 
 export interface UploadedRoutingFile {

@@ -1,5 +1,5 @@
 import { Pencil, Trash2 } from "lucide-react";
-import { Button, COUNTRIES } from "../../../app/index";
+import { Button, COUNTRIES } from "../../../app/kit";
 import { amountPrefix, computeVenueDeal, formatBritish, parseAmount, type VenueDeal } from "../../venueDeal";
 
 const countryName = (code: string | undefined) =>

@@ -1,6 +1,6 @@
 import { Loader2 } from "lucide-react";
 import { useId, type ReactNode } from "react";
-import { Button, COUNTRIES, Input, Label, Textarea } from "../../../app/index";
+import { Button, COUNTRIES, Input, Label, Textarea } from "../../../app/kit";
 import { TOUR_CURRENCIES, currencySymbol, dealCurrencyLabel, parseAmount } from "../../venueDeal";
 import { canSaveVenue, suggestedWht, withCountry, withWhtSwitch, type VenueFormState } from "../venueForm";
 
