@@ -21,6 +21,7 @@
  *       amount offline without a cached rate is taken unconverted. Callers that must not accept
  *       1 check the answer themselves.
  */
+import { createLogger } from "../data/logger";
 import { FX_REQUEST_TIMEOUT_MS, fxDatedBaseUrl, fxLatestBaseUrl } from "./settings";
 
 /** A cached rate: the rate and when it was fetched (ms since the epoch). */
@@ -77,11 +78,7 @@ export const EXCHANGE_RATE_CACHE_KEY = "exchange_rate_cache";
 /** How long a cached rate is used without asking the service again: 24 hours in ms. */
 export const EXCHANGE_RATE_CACHE_TTL_MS = 86_400_000;
 
-const consoleLogger: FxLogger = {
-  log: (...a) => console.log(...a),
-  warn: (...a) => console.warn(...a),
-  error: (...a) => console.error(...a),
-};
+const consoleLogger: FxLogger = createLogger("ExchangeRates");
 
 /** Local storage when the page has one; reading it can throw (e.g. storage disabled). */
 function defaultStorage(): RateCacheStorage | null {

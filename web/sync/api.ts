@@ -84,7 +84,6 @@ export const api = {
 export default api;
 
 declare global {
-  // eslint-disable-next-line no-var
   var __syncEngine: Record<string, unknown> | undefined;
 }
 

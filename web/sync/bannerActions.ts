@@ -35,6 +35,7 @@ async function conflictCount(): Promise<number> {
 export async function showDetails(d: Dialogs): Promise<void> {
   const items = await getSyncQueueItems();
   logger.log("[SyncQueue] Current items:");
+  // eslint-disable-next-line no-console -- the queue's table is read in the developer console
   console.table(
     items.map((e) => ({
       table: e.tableName,

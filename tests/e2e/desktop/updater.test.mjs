@@ -9,7 +9,7 @@ import { copyFileSync, existsSync, mkdtempSync, readFileSync, writeFileSync, chm
 import { createServer } from "node:https";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { freshDirs, hostBin, repo, startDriver, webdriver } from "./harness.mjs";
+import { freshDirs, hostBin, startDriver, webdriver } from "./harness.mjs";
 
 const { By, until } = webdriver;
 const work = mkdtempSync(path.join(tmpdir(), "qvs-updater-"));

@@ -31,6 +31,7 @@ export { RichTextEditor } from "./richtext/RichTextEditor";
 export { RichTextDisplay } from "./richtext/RichTextDisplay";
 export { parseLocalDate, formatDate } from "./dates";
 export { COUNTRIES, type Country } from "./countries";
+export { SUPPORT_EMAIL, SUPPORT_URL, LEGAL_EMAIL, PRIVACY_EMAIL, WEBSITE_URL } from "./config";
 export {
   createPageUrl,
   navigateToPage,

@@ -1,6 +1,6 @@
 import { Loader2, Plus } from "lucide-react";
 import { Link } from "react-router";
-import { SUPPORT_EMAIL } from "../../app/kit/config";
+import { SUPPORT_EMAIL } from "../../app/kit";
 import { Button, createPageUrl, navigateToPage, useConfirm } from "../../app/kit";
 import { invalidateModuleAccessCache, leaveArtist } from "../../identity";
 import { MyCalendar } from "../components/MyCalendar";

@@ -3,6 +3,7 @@
  * chosen folder: path separators and characters Windows reserves become "-", control
  * characters too, and names that would mean a folder ("", ".", "..") become "file".
  */
+// eslint-disable-next-line no-control-regex -- control characters are what it removes
 const RESERVED = /[\\/:*?"<>|\u0000-\u001f]/g;
 
 export function safeFileName(name: string | null | undefined): string {

@@ -98,6 +98,7 @@ export default function QuillEditor({
       host.replaceChildren();
     };
     // Only a new toolbar needs a new editor; value and placeholder are updated below.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [advanced]);
 
   useEffect(() => {

@@ -7,7 +7,6 @@ import {
   DialogContent,
   DialogHeader,
   DialogTitle,
-  Input,
   Label,
   Textarea,
   cn,

@@ -54,6 +54,7 @@ export function VenueIncomeForm({
     firstBudget.current = budgetCurrency;
     void fetchRate(form.currency, form);
     // Only the budget currency triggers this; the form is read as it is then.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [budgetCurrency]);
 
   const reset = () => {
