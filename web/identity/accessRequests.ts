@@ -3,7 +3,7 @@
  * administrators approve or deny once. Approval runs on the backend in one step
  * (`approve_access_request`), so approving twice never grants twice.
  */
-import { api, supabase } from "../sync";
+import { api } from "../sync";
 import { normalizeEmail } from "./accessRules";
 import { auth } from "./auth";
 import { isSuperAdmin } from "./permissions";
@@ -62,7 +62,7 @@ export async function visibleAccessRequests(user: { email?: unknown; role?: unkn
 
 /** Grants the requested permission and marks the request approved, once (backend-enforced). */
 export async function approveAccessRequest(requestId: string): Promise<string> {
-  const { data, error } = await supabase.rpc("approve_access_request", { p_request_id: requestId });
+  const { data, error } = await api.remote.rpc("approve_access_request", { p_request_id: requestId });
   if (error) throw new Error(error.message);
   return String(data);
 }

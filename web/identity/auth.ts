@@ -29,7 +29,7 @@ import {
   getValidSession,
   markInitialSyncComplete,
   processQueue,
-  supabase,
+  api,
   syncAllUserData,
 } from "../sync";
 import { db, ensureDbReady, getDataTableNames, getInternalTableNames, isDesktopHost } from "../data";
@@ -104,8 +104,7 @@ async function localProfile(id: string): Promise<Profile | null> {
 
 async function writeLocalProfile(record: Record<string, unknown>): Promise<void> {
   try {
-    await ensureDbReady();
-    await table("profiles").put({ ...record, _pendingSync: false, _lastSyncedUpdatedAt: record.updated_at ?? null });
+    await api.remote.keepServerRows("profiles", [record]);
   } catch {
     /* the local copy catches up with the next sync */
   }
@@ -113,7 +112,7 @@ async function writeLocalProfile(record: Record<string, unknown>): Promise<void>
 
 async function backendProfile(id: string): Promise<Profile | null> {
   try {
-    const { data } = await supabase.from("profiles").select("*").eq("id", id).maybeSingle();
+    const { data } = await api.remote.row("profiles", { match: { id } });
     return (data as Profile | null) ?? null;
   } catch {
     return null;
@@ -162,11 +161,11 @@ function refreshCurrentUserInBackground(userId: string): Promise<void> {
 
 async function refreshCurrentUser(userId: string): Promise<void> {
   try {
-    const { data, error } = await race(supabase.auth.getUser(), ACCOUNT_CHECK_MS, "bg auth timeout");
+    const { data, error } = await race(api.session.account(), ACCOUNT_CHECK_MS, "bg auth timeout");
     if (error || !data.user || data.user.id !== userId) return;
     const profile = await backendProfile(userId);
     if (profile) await writeLocalProfile({ ...data.user, ...profile, id: userId });
-    const { data: s } = await supabase.auth.getSession();
+    const { data: s } = await api.session.current();
     await cacheSession(toCachedUser(data.user), profile, s.session);
   } catch {
     /* a background refresh never disturbs the page */
@@ -185,7 +184,7 @@ async function me(): Promise<CurrentUser> {
   }
   if (!user) {
     try {
-      const { data } = await supabase.auth.getSession();
+      const { data } = await api.session.current();
       if (data.session?.user) user = toCachedUser(data.session.user);
     } catch {
       /* no stored session */
@@ -205,12 +204,12 @@ async function me(): Promise<CurrentUser> {
   }
   if (canReachNetwork()) {
     try {
-      const { data, error } = await race(supabase.auth.getUser(), ACCOUNT_CHECK_MS, "Auth timeout");
+      const { data, error } = await race(api.session.account(), ACCOUNT_CHECK_MS, "Auth timeout");
       if (!error && data.user) {
         const account = data.user as unknown as Record<string, unknown> & { id: string };
         const row = await backendProfile(account.id);
         if (row) await writeLocalProfile({ ...account, ...row, id: account.id });
-        const { data: s } = await supabase.auth.getSession();
+        const { data: s } = await api.session.current();
         await cacheSession(toCachedUser(data.user), row, s.session);
         const key = `last_full_sync_${account.id}`;
         const last = Number(localStorage.getItem(key) ?? 0);
@@ -242,16 +241,14 @@ async function getCurrentUser() {
 }
 
 async function updateMe(fields: Record<string, unknown>): Promise<Profile> {
-  const { data, error: userError } = await supabase.auth.getUser();
+  const { data, error: userError } = await api.session.account();
   if (userError || !data.user) throw new Error("Not authenticated");
-  const { data: row, error } = await supabase
-    .from("profiles")
-    .upsert(
-      { id: data.user.id, email: data.user.email, ...fields, updated_at: new Date().toISOString() },
-      { onConflict: "id" },
-    )
-    .select()
-    .single();
+  const { data: row, error } = await api.remote.upsert(
+    "profiles",
+    { id: data.user.id, email: data.user.email, ...fields, updated_at: new Date().toISOString() },
+    "id",
+    { returning: true },
+  );
   if (error) throw error;
   await writeLocalProfile(row as Record<string, unknown>);
   return row as Profile;
@@ -295,9 +292,9 @@ async function signIn(email: string, password: string) {
     logger.log("[Auth] Not reachable, trying offline login directly...");
     return signInOffline(email, password);
   }
-  let result: Awaited<ReturnType<typeof supabase.auth.signInWithPassword>>;
+  let result: Awaited<ReturnType<typeof api.session.signInWithPassword>>;
   try {
-    result = await race(supabase.auth.signInWithPassword({ email, password }), SIGN_IN_MS, "Login request timed out");
+    result = await race(api.session.signInWithPassword(email, password), SIGN_IN_MS, "Login request timed out");
   } catch {
     logger.log("[Auth] Network request failed, trying offline login...");
     return signInOffline(email, password);
@@ -319,7 +316,7 @@ async function signIn(email: string, password: string) {
 }
 
 function signUp(email: string, password: string, fullName?: string) {
-  return supabase.auth.signUp({
+  return api.session.signUp({
     email,
     password,
     options: {
@@ -378,7 +375,7 @@ export async function prepareSignOut(): Promise<{ unsent: number; online: boolea
 
 async function backendSignOutLocal(limitMs: number | null): Promise<void> {
   try {
-    const work = supabase.auth.signOut({ scope: "local" });
+    const work = api.session.signOutHere();
     if (limitMs === null) await work;
     else await race(work, limitMs, "sign-out timed out");
   } catch (e) {
@@ -433,7 +430,7 @@ export async function adoptSessionFromLink(): Promise<boolean> {
   const refresh_token = params.get("refresh_token");
   window.history.replaceState(null, "", window.location.pathname + window.location.search);
   if (!access_token || !refresh_token) return false;
-  const { error } = await supabase.auth.setSession({ access_token, refresh_token });
+  const { error } = await api.session.adopt({ access_token, refresh_token });
   return !error;
 }
 
@@ -452,12 +449,10 @@ export const auth = {
   signInOffline,
   signUp,
   signOut,
-  resetPassword: (email: string) =>
-    supabase.auth.resetPasswordForEmail(email, { redirectTo: `${webAppBaseUrl()}/reset-password` }),
-  updatePassword: (newPassword: string) => supabase.auth.updateUser({ password: newPassword }),
-  getCurrentSession: () => supabase.auth.getSession(),
-  onAuthStateChange: (callback: Parameters<typeof supabase.auth.onAuthStateChange>[0]) =>
-    supabase.auth.onAuthStateChange(callback),
+  resetPassword: (email: string) => api.session.sendPasswordReset(email, `${webAppBaseUrl()}/reset-password`),
+  updatePassword: (newPassword: string) => api.session.updatePassword(newPassword),
+  getCurrentSession: () => api.session.current(),
+  onAuthStateChange: api.session.onChange,
   getValidSession,
   prepareSignOut,
 };

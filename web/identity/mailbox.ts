@@ -5,7 +5,7 @@
  * Desktop flow: start-oauth-flow (server makes the state) → consent in the system browser →
  * the web callback deposits the code under that state → this page polls its own pending row.
  */
-import { api, edgeFunctions, supabase } from "../sync";
+import { api, edgeFunctions } from "../sync";
 import { gmailOAuthAuthorizeUrl, gmailOAuthClientId, webAppBaseUrl } from "./settings";
 import { logger, messageOf } from "./logger";
 
@@ -63,7 +63,7 @@ export async function waitForCode(
   const pollMs = options.pollMs ?? POLL_MS;
   const limitMs = options.limitMs ?? POLL_LIMIT_MS;
   const started = Date.now();
-  const remove = () => supabase.from("pending_oauth_authorizations").delete().eq("id", state);
+  const remove = () => api.remote.delete("pending_oauth_authorizations", { id: state });
   for (;;) {
     if (cancelled()) {
       await remove();
@@ -73,7 +73,10 @@ export async function waitForCode(
       await remove();
       throw new Error("Sign-in timed out. Please try again.");
     }
-    const { data, error } = await supabase.from("pending_oauth_authorizations").select("oauth_code").eq("id", state).maybeSingle();
+    const { data, error } = await api.remote.row("pending_oauth_authorizations", {
+      columns: "oauth_code",
+      match: { id: state },
+    });
     if (error) logger.warn("[OAuth] Poll failed:", error.message);
     const code = (data as { oauth_code?: string | null } | null)?.oauth_code;
     if (code) return code;
@@ -94,7 +97,7 @@ export interface ConnectAnswer {
 /** Hands the code to the backend; deletes the pending row afterwards when there is one. */
 export async function connectWithCode(code: string, redirect: string | undefined, state?: string): Promise<ConnectAnswer> {
   const { data, error } = await edgeFunctions.connectEmailProvider({ provider: "gmail", code, ...(redirect ? { redirect_uri: redirect } : {}) });
-  if (state) await supabase.from("pending_oauth_authorizations").delete().eq("id", state);
+  if (state) await api.remote.delete("pending_oauth_authorizations", { id: state });
   if (error) throw new Error(error.message || "Connection failed");
   return (data ?? {}) as ConnectAnswer;
 }

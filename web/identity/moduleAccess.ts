@@ -4,7 +4,7 @@
  * unreachable or the function fails. Verdicts are cached per page load under a key that ends
  * with an epoch; invalidation moves the epoch, so older keys can never match again.
  */
-import { api, canReachNetwork, supabase } from "../sync";
+import { api, canReachNetwork } from "../sync";
 import { ALL_MODULES, clientVerdict, type Verdict } from "./accessRules";
 import { auth } from "./auth";
 import { logger, messageOf } from "./logger";
@@ -33,7 +33,7 @@ async function currentUserId(): Promise<string | null> {
     return (await auth.me()).id;
   } catch {
     try {
-      return (await supabase.auth.getSession()).data.session?.user?.id ?? null;
+      return (await api.session.current()).data.session?.user?.id ?? null;
     } catch {
       return null;
     }

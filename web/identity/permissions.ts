@@ -8,8 +8,7 @@
  * Invariant [P1]: every e-mail lookup compares trimmed, lower-cased values for equality
  * (`eq`), never a pattern, so "_" and "%" in an address are ordinary characters.
  */
-import { api, isForcedOffline, supabase } from "../sync";
-import { db, ensureDbReady } from "../data";
+import { api, isForcedOffline } from "../sync";
 import {
   ALL_MODULES,
   artistCapabilities,
@@ -66,8 +65,7 @@ export async function isSuperAdminAsync(email: string | null | undefined): Promi
   };
   if (superAdminEmails().includes(lower)) return remember(true);
   try {
-    await ensureDbReady();
-    const local = (await db.table("user_roles").toArray()) as Row[];
+    const local = await api.local.rows("user_roles");
     if (local.some((r) => normalizeEmail(r.email as string) === lower && r.role === "super_admin" && !r._deleted)) {
       return remember(true);
     }
@@ -76,21 +74,13 @@ export async function isSuperAdminAsync(email: string | null | undefined): Promi
   }
   if (online()) {
     try {
-      const { data, error } = await supabase
-        .from("user_roles")
-        .select("*")
-        .eq("email", lower)
-        .eq("role", "super_admin")
-        .limit(1);
+      const { data, error } = await api.remote.rows("user_roles", {
+        match: { email: lower, role: "super_admin" },
+        limit: 1,
+      });
       if (error) throw error;
-      const row = (data as Row[] | null)?.[0];
-      if (row) {
-        try {
-          await db.table("user_roles").put({ ...row, email: lower, _pendingSync: false });
-        } catch {
-          /* local copy is optional */
-        }
-      }
+      const row = data?.[0];
+      if (row) await api.remote.keepServerRows("user_roles", [{ ...row, email: lower }]);
       return remember(!!row);
     } catch (e) {
       logger.warn("[permissions] Failed to check user_roles:", messageOf(e));
@@ -109,14 +99,14 @@ export function isSuperAdmin(email: string | null | undefined): boolean {
 async function currentAccount(): Promise<{ id: string | null; email: string | null }> {
   try {
     if (online()) {
-      const { data } = await supabase.auth.getUser();
+      const { data } = await api.session.account();
       if (data.user) return { id: data.user.id, email: data.user.email ?? null };
     }
   } catch {
     /* fall through */
   }
   try {
-    const { data } = await supabase.auth.getSession();
+    const { data } = await api.session.current();
     if (data.session?.user) return { id: data.session.user.id, email: data.session.user.email ?? null };
   } catch {
     /* fall through */
@@ -180,22 +170,19 @@ export async function getTourMembers(tourId: string): Promise<Row[]> {
     /* try the backend */
   }
   if (!online()) return [];
-  const { data, error } = await supabase
-    .from("tour_members")
-    .select("id, user_id, tour_role, created_at")
-    .eq("tour_id", tourId);
+  const { data, error } = await api.remote.rows("tour_members", {
+    columns: "id, user_id, tour_role, created_at",
+    match: { tour_id: tourId },
+  });
   if (error) {
     logger.error("getTourMembers error:", error);
     return [];
   }
-  const rows = (data as Row[]) ?? [];
-  for (const row of rows) {
-    try {
-      await db.table("tour_members").put({ ...row, tour_id: tourId, _pendingSync: false });
-    } catch {
-      /* local copy is optional */
-    }
-  }
+  const rows = data ?? [];
+  await api.remote.keepServerRows(
+    "tour_members",
+    rows.map((row) => ({ ...row, tour_id: tourId })),
+  );
   return rows;
 }
 
@@ -223,7 +210,8 @@ export async function assignUserToTour(tourId: string, userId: string, role = "v
       if (existing[0]?.id) await repo("TourMember").update(existing[0].id, { tour_role: role });
       else await repo("TourMember").create({ tour_id: tourId, user_id: userId, tour_role: role });
     },
-    () => supabase.from("tour_members").upsert({ tour_id: tourId, user_id: userId, tour_role: role }, { onConflict: "tour_id,user_id" }),
+    () =>
+      api.remote.upsert("tour_members", { tour_id: tourId, user_id: userId, tour_role: role }, "tour_id,user_id"),
     "Assigning users requires internet connection",
   );
 }
@@ -235,7 +223,7 @@ export async function removeUserFromTour(tourId: string, userId: string): Promis
       if (!row?.id) throw new Error("not found locally");
       await repo("TourMember").delete(row.id);
     },
-    () => supabase.from("tour_members").delete().eq("tour_id", tourId).eq("user_id", userId),
+    () => api.remote.delete("tour_members", { tour_id: tourId, user_id: userId }),
     "Removing users requires internet connection",
   );
 }
@@ -247,7 +235,7 @@ export async function updateTourMemberRole(tourId: string, userId: string, role:
       if (!row?.id) throw new Error("not found locally");
       await repo("TourMember").update(row.id, { tour_role: role });
     },
-    () => supabase.from("tour_members").update({ tour_role: role }).eq("tour_id", tourId).eq("user_id", userId),
+    () => api.remote.update("tour_members", { tour_role: role }, { tour_id: tourId, user_id: userId }),
     "Updating roles requires internet connection",
   );
 }
@@ -255,7 +243,7 @@ export async function updateTourMemberRole(tourId: string, userId: string, role:
 export async function removeFromArtist(_artistId: string, memberId: string): Promise<void> {
   await membershipWrite(
     () => repo("ArtistMember").delete(memberId),
-    () => supabase.from("artist_members").delete().eq("id", memberId),
+    () => api.remote.delete("artist_members", { id: memberId }),
     "Removing users requires internet connection",
   );
 }
@@ -263,7 +251,7 @@ export async function removeFromArtist(_artistId: string, memberId: string): Pro
 export async function updateArtistMemberRole(_artistId: string, memberId: string, role: string): Promise<void> {
   await membershipWrite(
     () => repo("ArtistMember").update(memberId, { role }),
-    () => supabase.from("artist_members").update({ role }).eq("id", memberId),
+    () => api.remote.update("artist_members", { role }, { id: memberId }),
     "Updating roles requires internet connection",
   );
 }
@@ -275,33 +263,33 @@ function invitationMessage(prefix: string, artistName: unknown, role: string): s
 export async function claimPendingInvites(): Promise<void> {
   try {
     if (!online()) return;
-    const { data } = await supabase.auth.getUser();
+    const { data } = await api.session.account();
     const email = normalizeEmail(data.user?.email);
     const userId = data.user?.id;
     if (!email || !userId) {
       logger.log("[claimPendingInvites] No user email found");
       return;
     }
-    const { data: rows, error } = await supabase
-      .from("artist_members")
-      .select("id, role, artist_id, artists(name)")
-      .eq("invited_email", email)
-      .is("user_id", null);
+    const { data: rows, error } = await api.remote.rows("artist_members", {
+      columns: "id, role, artist_id, artists(name)",
+      match: { invited_email: email, user_id: null },
+    });
     if (error) {
       logger.error("[claimPendingInvites] Query failed:", error);
       return;
     }
-    for (const row of (rows as Row[]) ?? []) {
-      const { error: claimError } = await supabase
-        .from("artist_members")
-        .update({ user_id: userId, invited_email: null })
-        .eq("id", row.id as string);
+    for (const row of rows ?? []) {
+      const { error: claimError } = await api.remote.update(
+        "artist_members",
+        { user_id: userId, invited_email: null },
+        { id: row.id as string },
+      );
       if (claimError) {
         logger.error("[claimPendingInvites] Claim failed:", claimError);
         continue;
       }
       const artist = row.artists as { name?: string } | null;
-      const { error: noticeError } = await supabase.from("notifications").insert({
+      const { error: noticeError } = await api.remote.insert("notifications", {
         user_id: userId,
         title: "Artist Invitation",
         message: invitationMessage("You've been added to ", artist?.name, String(row.role)),
@@ -310,14 +298,17 @@ export async function claimPendingInvites(): Promise<void> {
       });
       if (noticeError) logger.error("[claimPendingInvites] Notice failed:", noticeError);
     }
-    if ((rows as Row[] | null)?.length) {
+    if (rows?.length) {
       window.dispatchEvent(
-        new CustomEvent("artistMembershipChanged", { detail: { eventType: "claimed", count: (rows as Row[]).length, userId } }),
+        new CustomEvent("artistMembershipChanged", { detail: { eventType: "claimed", count: rows.length, userId } }),
       );
     }
-    const { data: tourRows } = await supabase.from("tour_members").select("id").eq("invited_email", email).is("user_id", null);
-    for (const row of (tourRows as Row[]) ?? []) {
-      await supabase.from("tour_members").update({ user_id: userId, invited_email: null }).eq("id", row.id as string);
+    const { data: tourRows } = await api.remote.rows("tour_members", {
+      columns: "id",
+      match: { invited_email: email, user_id: null },
+    });
+    for (const row of tourRows ?? []) {
+      await api.remote.update("tour_members", { user_id: userId, invited_email: null }, { id: row.id as string });
     }
   } catch (e) {
     logger.error("Error claiming pending invites:", messageOf(e));
@@ -327,32 +318,31 @@ export async function claimPendingInvites(): Promise<void> {
 export async function getArtistMembers(artistId: string): Promise<Row[]> {
   const local = async () => {
     try {
-      await ensureDbReady();
-      return ((await db.table("artist_members").toArray()) as Row[]).filter((r) => r.artist_id === artistId && !r._deleted);
+      return (await api.local.rows("artist_members")).filter((r) => r.artist_id === artistId && !r._deleted);
     } catch {
       return [];
     }
   };
   if (!online()) return local();
   try {
-    const { data, error } = await supabase
-      .from("artist_members")
-      .select("id, user_id, role, invited_email, created_at")
-      .eq("artist_id", artistId);
+    const { data, error } = await api.remote.rows("artist_members", {
+      columns: "id, user_id, role, invited_email, created_at",
+      match: { artist_id: artistId },
+    });
     if (error) {
       logger.error("[getArtistMembers] Query failed:", error);
       return [];
     }
-    const members = (data as Row[]) ?? [];
+    const members = data ?? [];
     const ids = members.map((m) => m.user_id).filter(Boolean) as string[];
     let profiles: Row[] = [];
     if (ids.length) {
-      const rpc = await supabase.rpc("get_artist_member_profiles", { p_artist_id: artistId });
+      const rpc = await api.remote.rpc<Row[]>("get_artist_member_profiles", { p_artist_id: artistId });
       if (rpc.error) {
         logger.warn("[getArtistMembers] get_artist_member_profiles failed:", rpc.error.message);
-        profiles = ((await supabase.from("profiles").select("id, email, full_name").in("id", ids)).data as Row[]) ?? [];
+        profiles = (await api.remote.rows("profiles", { columns: "id, email, full_name", match: { id: ids } })).data ?? [];
         profiles = profiles.map((p) => ({ ...p, user_id: p.id }));
-      } else profiles = (rpc.data as Row[]) ?? [];
+      } else profiles = rpc.data ?? [];
     }
     const out = members.map((m) => {
       const p = profiles.find((x) => x.user_id === m.user_id);
@@ -363,13 +353,7 @@ export async function getArtistMembers(artistId: string): Promise<Row[]> {
         profile_name: (p?.full_name as string) || (p?.email as string) || (m.invited_email as string) || null,
       };
     });
-    for (const m of out) {
-      try {
-        await db.table("artist_members").put({ ...m, _pendingSync: false });
-      } catch {
-        /* local copy is optional */
-      }
-    }
+    await api.remote.keepServerRows("artist_members", out);
     return out;
   } catch (e) {
     logger.warn("[getArtistMembers] Falling back to the local copy:", messageOf(e));
@@ -380,36 +364,38 @@ export async function getArtistMembers(artistId: string): Promise<Row[]> {
 export async function inviteToArtist(artistId: string, email: string, role = "viewer"): Promise<Row> {
   if (!online()) throw new Error("Inviting users requires internet connection");
   const normalized = normalizeEmail(email); // [P1]
-  const { data: invited } = await supabase
-    .from("artist_members")
-    .select("id")
-    .eq("artist_id", artistId)
-    .eq("invited_email", normalized)
-    .limit(1);
-  if ((invited as Row[] | null)?.length) throw new Error(`${email} has already been invited to this artist`);
-  const { data: profiles } = await supabase.from("profiles").select("id, email").eq("email", normalized).limit(1);
-  const profile = (profiles as Row[] | null)?.[0] ?? null;
+  const { data: invited } = await api.remote.rows("artist_members", {
+    columns: "id",
+    match: { artist_id: artistId, invited_email: normalized },
+    limit: 1,
+  });
+  if (invited?.length) throw new Error(`${email} has already been invited to this artist`);
+  const { data: profiles } = await api.remote.rows("profiles", {
+    columns: "id, email",
+    match: { email: normalized },
+    limit: 1,
+  });
+  const profile = profiles?.[0] ?? null;
   if (profile) {
-    const { data: member } = await supabase
-      .from("artist_members")
-      .select("id")
-      .eq("artist_id", artistId)
-      .eq("user_id", profile.id as string)
-      .limit(1);
-    if ((member as Row[] | null)?.length) throw new Error(`${email} is already a member of this artist`);
+    const { data: member } = await api.remote.rows("artist_members", {
+      columns: "id",
+      match: { artist_id: artistId, user_id: profile.id as string },
+      limit: 1,
+    });
+    if (member?.length) throw new Error(`${email} is already a member of this artist`);
   }
   const record = profile
     ? { artist_id: artistId, role, user_id: profile.id, invited_email: null }
     : { artist_id: artistId, role, invited_email: normalized };
-  const { data: inserted, error } = await supabase.from("artist_members").insert(record).select().single();
+  const { data: inserted, error } = await api.remote.insert("artist_members", record, { returning: true });
   if (error) throw error;
   invalidatePermissionCache();
   if (profile) {
-    const { data: artist } = await supabase.from("artists").select("name").eq("id", artistId).maybeSingle();
-    const { error: noticeError } = await supabase.from("notifications").insert({
+    const { data: artist } = await api.remote.row("artists", { columns: "name", match: { id: artistId } });
+    const { error: noticeError } = await api.remote.insert("notifications", {
       user_id: profile.id,
       title: "Artist Invitation",
-      message: invitationMessage("You've been invited to join ", (artist as Row | null)?.name, role),
+      message: invitationMessage("You've been invited to join ", artist?.name, role),
       link: "/",
       is_read: false,
     });
@@ -424,15 +410,20 @@ export async function getCurrentUserArtistRole(artistId: string): Promise<string
     if (!id && !email) return null;
     if (await isSuperAdminAsync(email)) return "owner";
     let artist: Row | null = null;
-    if (online()) artist = ((await supabase.from("artists").select("owner_email").eq("id", artistId).maybeSingle()).data as Row) ?? null;
-    else artist = ((await db.table("artists").get(artistId)) as Row) ?? null;
+    if (online()) artist = (await api.remote.row("artists", { columns: "owner_email", match: { id: artistId } })).data;
+    else artist = await api.local.get("artists", artistId);
     if (artist && email && normalizeEmail(artist.owner_email as string) === normalizeEmail(email)) return "owner";
     if (!id) return null;
     let member: Row | undefined;
     if (online()) {
-      member = ((await supabase.from("artist_members").select("role").eq("artist_id", artistId).eq("user_id", id).limit(1)).data as Row[] | null)?.[0];
+      const found = await api.remote.rows("artist_members", {
+        columns: "role",
+        match: { artist_id: artistId, user_id: id },
+        limit: 1,
+      });
+      member = found.data?.[0];
     } else {
-      member = ((await db.table("artist_members").toArray()) as Row[]).find((m) => m.artist_id === artistId && m.user_id === id && !m._deleted);
+      member = (await api.local.rows("artist_members")).find((m) => m.artist_id === artistId && m.user_id === id && !m._deleted);
     }
     return (member?.role as string) ?? null;
   } catch (e) {
@@ -449,22 +440,20 @@ export const canDeleteTourForArtist = async (artistId: string) =>
 
 export async function leaveArtist(artistId: string): Promise<void> {
   if (!artistId) throw new Error("artistId is required");
-  const { data } = await supabase.auth.getUser();
+  const { data } = await api.session.account();
   if (!data.user) throw new Error("Not authenticated");
-  const { data: artist } = await supabase.from("artists").select("owner_email, name").eq("id", artistId).maybeSingle();
-  if (!artist) throw new Error("Artist not found");
-  const a = artist as Row;
+  const { data: a } = await api.remote.row("artists", { columns: "owner_email, name", match: { id: artistId } });
+  if (!a) throw new Error("Artist not found");
   if (normalizeEmail(a.owner_email as string) === normalizeEmail(data.user.email)) {
     throw new Error(`You're the owner of ${String(a.name)}. Transfer ownership or delete the artist to remove yourself.`);
   }
-  const { data: rows, error } = await supabase
-    .from("artist_members")
-    .select("id")
-    .eq("artist_id", artistId)
-    .eq("user_id", data.user.id)
-    .limit(1);
+  const { data: rows, error } = await api.remote.rows("artist_members", {
+    columns: "id",
+    match: { artist_id: artistId, user_id: data.user.id },
+    limit: 1,
+  });
   if (error) throw error;
-  const row = (rows as Row[] | null)?.[0];
+  const row = rows?.[0];
   if (!row) throw new Error("You are not a member of this artist.");
   await removeFromArtist(artistId, row.id as string);
 }
@@ -472,7 +461,7 @@ export async function leaveArtist(artistId: string): Promise<void> {
 export async function getModuleAccessForMember(memberId: string): Promise<string[]> {
   const local = async () => {
     try {
-      return ((await db.table("user_module_access").toArray()) as Row[])
+      return (await api.local.rows("user_module_access"))
         .filter((r) => r.artist_member_id === memberId && !r._deleted)
         .map((r) => String(r.module));
     } catch {
@@ -481,12 +470,15 @@ export async function getModuleAccessForMember(memberId: string): Promise<string
   };
   if (!online()) return local();
   try {
-    const { data, error } = await supabase.from("user_module_access").select("module").eq("artist_member_id", memberId);
+    const { data, error } = await api.remote.rows("user_module_access", {
+      columns: "module",
+      match: { artist_member_id: memberId },
+    });
     if (error) {
       logger.error("[getModuleAccessForMember] Query failed:", error);
       return [];
     }
-    return ((data as Row[]) ?? []).map((r) => String(r.module));
+    return (data ?? []).map((r) => String(r.module));
   } catch {
     return local();
   }
@@ -494,12 +486,13 @@ export async function getModuleAccessForMember(memberId: string): Promise<string
 
 export async function setModuleAccess(memberId: string, modules: string[]): Promise<void> {
   if (!online()) throw new Error("Setting module access requires internet connection");
-  const { error: delError } = await supabase.from("user_module_access").delete().eq("artist_member_id", memberId);
+  const { error: delError } = await api.remote.delete("user_module_access", { artist_member_id: memberId });
   if (delError) logger.error("[setModuleAccess] Delete failed:", delError);
   if (modules.length) {
-    const { error } = await supabase
-      .from("user_module_access")
-      .insert(modules.map((module) => ({ artist_member_id: memberId, module })));
+    const { error } = await api.remote.insert(
+      "user_module_access",
+      modules.map((module) => ({ artist_member_id: memberId, module })),
+    );
     if (error) throw error;
   }
   invalidatePermissionCache();
@@ -513,9 +506,7 @@ export async function canAccessModule(userId: string, tourId: string, module: st
       return (await repo(entity).filter(criteria))[0] ?? null;
     } catch {
       if (!online()) throw new Error("offline");
-      let q = supabase.from(table).select(columns);
-      for (const [k, v] of Object.entries(criteria)) q = q.eq(k, v);
-      return ((await q.limit(1)).data as unknown as Row[] | null)?.[0] ?? null;
+      return (await api.remote.rows(table, { columns, match: criteria, limit: 1 })).data?.[0] ?? null;
     }
   };
   try {
@@ -537,7 +528,7 @@ export async function canAccessModule(userId: string, tourId: string, module: st
 }
 
 export async function adminDeleteUser(targetUserId: string): Promise<{ success: true }> {
-  const { data } = await supabase.auth.getSession();
+  const { data } = await api.session.current();
   if (!data.session) throw new Error("Not authenticated");
   const res = await fetch(`${backendBaseUrl()}/functions/v1/admin-delete-user`, {
     method: "POST",

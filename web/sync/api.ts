@@ -25,6 +25,7 @@ import { clearHydrationState } from "./hydration";
 import { Core } from "./integrations";
 import { logger } from "./logger";
 import { hydrateTable, pullSync } from "./pullSync";
+import { feeds, local, remote, session, storage } from "./remote";
 import { canReachNetwork, supabase } from "./supabaseClient";
 import {
   clearOrphanedItems,
@@ -76,6 +77,11 @@ export const api = {
   entities,
   auth,
   functions: { invoke },
+  remote,
+  local,
+  session,
+  storage,
+  feeds,
   integrations: { Core },
   fileUploadQueue,
   forceFullSync,

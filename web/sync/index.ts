@@ -62,5 +62,6 @@ export { StorageImage } from "./components/StorageImage";
 export { ENTITY_TABLES, type EntityName } from "./entities";
 export { DuplicateRecordError, type CreateOptions } from "./entityRepository";
 export { checkPasswordSignIn } from "./passwordCheck";
+export type { Match, RemoteQuery, RemoteResult, RemoteError, FeedChange, FeedSubscription } from "./remote";
 export { isForcedOffline, FORCE_OFFLINE_KEY } from "./forcedOffline";
 export type { EntityRecord, SyncQueueEntry, SyncStatus, ConflictRecord } from "./types";

@@ -13,7 +13,7 @@
  *     and incomes) reaches the caller; every later step logs its failure and the tour stays.
  */
 import { createLogger } from "../data/logger";
-import { api, canReachNetwork, supabase, type EntityRecord } from "../sync/index";
+import { api, canReachNetwork, type EntityRecord } from "../sync";
 import { daysBetween, eachDate, isCalendarDate } from "./calendarDays";
 import { computeVenueDeal, parseAmount, type VenueDeal } from "./venueDeal";
 
@@ -429,7 +429,7 @@ async function artistExists(name: string): Promise<boolean> {
   if (local.length > 0) return true;
   if (!canReachNetwork()) return false;
   try {
-    const { data, error } = await supabase.from("artists").select("id").eq("name", name).limit(1);
+    const { data, error } = await api.remote.rows("artists", { columns: "id", match: { name }, limit: 1 });
     if (error) throw error;
     return (data ?? []).length > 0;
   } catch (e) {
@@ -479,7 +479,7 @@ export async function createTourFromBudgetingList(payload: Payload): Promise<Ent
   if (artistName && !(await artistExists(artistName))) {
     // The backend only accepts an artist its creator owns; without the owner the artist (and
     // with it the tour, which names it) would be refused at sync time.
-    const { data } = await supabase.auth.getSession();
+    const { data } = await api.session.current();
     const email = data.session?.user?.email?.trim().toLowerCase();
     await api.entities.Artist.create(email ? { name: artistName, owner_email: email } : { name: artistName });
   }

@@ -1,6 +1,6 @@
 import { createLogger } from "../../data/logger";
 import { auth, claimPendingInvites, isSuperAdminAsync } from "../../identity";
-import { api, supabase, syncAllUserData } from "../../sync";
+import { api, syncAllUserData } from "../../sync";
 
 const logger = createLogger("Layout");
 
@@ -56,4 +56,3 @@ export function startUserBackgroundWork(user: LayoutUser): void {
   }
 }
 
-export { supabase };

@@ -14,7 +14,7 @@ import {
   toast,
   useConfirm,
 } from "../../app/kit";
-import { api, supabase } from "../../sync";
+import { api } from "../../sync";
 import { normalizeEmail, type EffectivePermissions } from "../accessRules";
 import { auth, type CurrentUser } from "../auth";
 import { messageOf } from "../logger";
@@ -80,8 +80,8 @@ export default function TourUsers() {
     setBusy(true);
     try {
       const wanted = normalizeEmail(email);
-      const { data } = await supabase.from("profiles").select("id, email").eq("email", wanted).limit(1);
-      const profile = (data as Row[] | null)?.[0];
+      const { data } = await api.remote.rows("profiles", { columns: "id, email", match: { email: wanted }, limit: 1 });
+      const profile = data?.[0];
       if (!profile) throw new Error(`No user found with email "${email}". They must sign up first.`);
       await assignUserToTour(tourId, String(profile.id), role);
       await loadMembers();

@@ -3,7 +3,7 @@
  * backend client of web/sync. Every function here states what it returns and when it throws.
  */
 import { createLogger } from "../../data/logger";
-import { api, checkPasswordSignIn, DuplicateRecordError, pullSync, supabase } from "../../sync";
+import { api, checkPasswordSignIn, DuplicateRecordError, pullSync } from "../../sync";
 import { fetchOwnedArtists } from "../home/serverReads";
 import { findNameClash, ownedArtists, type Row } from "./artistRoster";
 
@@ -52,7 +52,7 @@ export async function loadOwnedArtists(email: unknown): Promise<OwnedArtists> {
   if (online()) {
     try {
       // The same owner read as Home's: matched on the backend, then exactly here.
-      const owned = await fetchOwnedArtists(supabase, typeof email === "string" ? email : "");
+      const owned = await fetchOwnedArtists(api.remote.rows, typeof email === "string" ? email : "");
       return { artists: ownedArtists(owned as Row[], email), error: null };
     } catch (e) {
       const text = failureText(e) || "unknown error";
@@ -79,9 +79,9 @@ export type CreateOutcome =
 export async function createArtist(user: { id: string; email?: unknown }, name: string): Promise<CreateOutcome> {
   const trimmed = name.trim();
   if (online()) {
-    const { data, error } = await supabase.from("artists").select("id, name");
+    const { data, error } = await api.remote.rows("artists", { columns: "id, name" });
     if (!error) {
-      const clash = findNameClash((data as Row[]) ?? [], trimmed);
+      const clash = findNameClash(data ?? [], trimmed);
       if (clash) return { kind: "taken", existing: clash };
     }
   }
@@ -103,7 +103,7 @@ export async function createArtist(user: { id: string; email?: unknown }, name: 
 /** Calls the backend's rename; resolves to the error text, or null on success. Never throws. */
 export async function renameArtistOnBackend(artistId: string, newName: string): Promise<string | null> {
   try {
-    const { error } = await supabase.rpc("rename_artist", { p_artist_id: artistId, p_new_name: newName });
+    const { error } = await api.remote.rpc("rename_artist", { p_artist_id: artistId, p_new_name: newName });
     return error ? failureText(error) || "Failed to update artist." : null;
   } catch (e) {
     return failureText(e) || "Failed to update artist.";

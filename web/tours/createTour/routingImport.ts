@@ -9,7 +9,7 @@
  *     reads it), never the signed address, which expires after ten minutes.
  *  3. The reader's answer is outside input: it is coerced field by field (importedVenues.ts).
  */
-import { getValidSession, sanitizeUploadName, storedUrlFor, supabase } from "../../sync/index";
+import { api, getValidSession, sanitizeUploadName, storedUrlFor } from "../../sync";
 import { importedVenuesToDeals, type RateLookup } from "./importedVenues";
 import type { VenueDeal } from "../venueDeal";
 
@@ -63,14 +63,13 @@ export async function uploadRoutingFile(
   now: number = Date.now(),
 ): Promise<{ reference: string; signedUrl: string }> {
   const path = `tour-routing/${now}-${sanitizeUploadName(file.name)}`;
-  const bucket = supabase.storage.from(ROUTING_BUCKET);
-  const up = await bucket.upload(path, file, { contentType: file.type || undefined });
+  const up = await api.storage.upload(ROUTING_BUCKET, path, file, { contentType: file.type || undefined });
   if (up.error) throw new Error(`Failed to upload file: ${up.error.message}`);
-  const signed = await bucket.createSignedUrl(path, READER_URL_SECONDS);
-  if (signed.error || !signed.data?.signedUrl) {
+  const signed = await api.storage.signedUrl(ROUTING_BUCKET, path, READER_URL_SECONDS);
+  if (signed.error || !signed.data) {
     throw new Error(`Failed to get file URL: ${signed.error?.message ?? "no address returned"}`);
   }
-  return { reference: storedUrlFor(path), signedUrl: signed.data.signedUrl };
+  return { reference: storedUrlFor(path), signedUrl: signed.data };
 }
 
 /** Asks the document reader for the venues of the file at `fileUrl`; throws with the alert's message. */

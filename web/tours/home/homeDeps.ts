@@ -3,7 +3,6 @@ import {
   canReachNetwork,
   clearHydrationState,
   forceFullSync,
-  supabase,
 } from "../../sync";
 import { auth, invalidateModuleAccessCache } from "../../identity";
 import type { ArtistListDeps } from "./artistList";
@@ -37,7 +36,7 @@ function storage(kind: "localStorage" | "sessionStorage"): KeyValueStore | undef
 }
 
 async function sessionUser(): Promise<HomeUser | null> {
-  const { data } = await withTimeout(supabase.auth.getSession(), SESSION_READ_MS, "session read");
+  const { data } = await withTimeout(api.session.current(), SESSION_READ_MS, "session read");
   const user = data.session?.user;
   return user ? ({ ...user } as unknown as HomeUser) : null;
 }
@@ -78,17 +77,17 @@ export function artistListDeps(log: HomeLogger): ArtistListDeps {
     canReachNetwork,
     browserOnline,
     hasSession: async () => {
-      const { data } = await withTimeout(supabase.auth.getSession(), SESSION_READ_MS, "session read");
+      const { data } = await withTimeout(api.session.current(), SESSION_READ_MS, "session read");
       return Boolean(data.session);
     },
     refreshSession: async () => {
-      const { data } = await supabase.auth.refreshSession();
+      const { data } = await api.session.refresh();
       return Boolean(data.session);
     },
-    fetchOwnedArtists: (email) => fetchOwnedArtists(supabase, email),
-    fetchMemberships: (userId) => fetchMemberships(supabase, userId),
-    fetchPermissions: (email) => fetchPermissions(supabase, email),
-    fetchArtistsByIds: (ids) => fetchArtistsByIds(supabase, ids),
+    fetchOwnedArtists: (email) => fetchOwnedArtists(api.remote.rows, email),
+    fetchMemberships: (userId) => fetchMemberships(api.remote.rows, userId),
+    fetchPermissions: (email) => fetchPermissions(api.remote.rows, email),
+    fetchArtistsByIds: (ids) => fetchArtistsByIds(api.remote.rows, ids),
     sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
     log,
   };

@@ -12,7 +12,7 @@ import {
   cn,
 } from "../../../app/kit";
 import { exchangeRateService } from "../../../road/index";
-import { supabase, type EntityRecord } from "../../../sync/index";
+import { api, type EntityRecord } from "../../../sync";
 import type { Payload } from "../../pipelines";
 import { parseAmount, type VenueDeal } from "../../venueDeal";
 import { dialogTotals } from "../dialogTotals";
@@ -83,7 +83,8 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, lightMode, getRa
       return;
     }
     let live = true;
-    Promise.resolve(supabase.from("crew_members").select("*").eq("artist_name", artist))
+    api.remote
+      .rows("crew_members", { match: { artist_name: artist } })
       .then(({ data, error }) => {
         if (error) throw error;
         if (live) setCrew((data ?? []) as CrewOption[]);
