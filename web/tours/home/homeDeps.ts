@@ -4,6 +4,7 @@ import {
   clearHydrationState,
   forceFullSync,
 } from "../../sync";
+import { ensureDbReady } from "../../data";
 import { auth, invalidateModuleAccessCache } from "../../identity";
 import type { ArtistListDeps } from "./artistList";
 import type { BootDeps } from "./bootFlow";
@@ -93,7 +94,6 @@ export function artistListDeps(log: HomeLogger): ArtistListDeps {
   };
 }
 
-type ReadableTable = { get(key: string): Promise<unknown>; toArray(): Promise<unknown[]> };
 
 export function diagnosticsDeps(): DiagnosticsDeps {
   return {
@@ -102,13 +102,10 @@ export function diagnosticsDeps(): DiagnosticsDeps {
     online: browserOnline(),
     location: typeof window === "undefined" ? "" : window.location.href,
     openLocalStore: async () => {
-      const data = await import("../../data");
-      await data.ensureDbReady();
-      const table = (name: string) => (data.db as unknown as { table(n: string): ReadableTable }).table(name);
+      await ensureDbReady();
       return {
-        authCacheRecord: () => table("_auth_cache").get("current_session"),
-        profiles: async () =>
-          ((await table("profiles").toArray()) as Record<string, unknown>[]).filter((r) => !r._deleted),
+        authCacheRecord: () => api.local.get("_auth_cache", "current_session"),
+        profiles: async () => (await api.local.rows("profiles")).filter((r) => !r._deleted),
       };
     },
     localStorage: (() => {
