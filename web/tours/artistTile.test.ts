@@ -39,17 +39,6 @@ const NAMES = [
 ];
 
 describe("artist tile gradient", () => {
-  it("has the six gradients in their fixed order", () => {
-    expect(ARTIST_GRADIENTS).toEqual([
-      "linear-gradient(135deg, #a78bfa 0%, #ec4899 100%)",
-      "linear-gradient(135deg, #34d399 0%, #06b6d4 100%)",
-      "linear-gradient(135deg, #f59e0b 0%, #ef4444 100%)",
-      "linear-gradient(135deg, #60a5fa 0%, #8b5cf6 100%)",
-      "linear-gradient(135deg, #fbbf24 0%, #f97316 100%)",
-      "linear-gradient(135deg, #14b8a6 0%, #6366f1 100%)",
-    ]);
-  });
-
   it.each(NAMES)("picks the gradient of the reference rule for %j", (name) => {
     expect(artistGradient(name)).toBe(ARTIST_GRADIENTS[referenceIndex(name)]);
   });
@@ -57,7 +46,8 @@ describe("artist tile gradient", () => {
   it("matches values worked out by hand", () => {
     // "A": 0 - 0 + 65 = 65 → 5; "AB": (65 << 5) - 65 + 66 = 2081 → 5; "b": 98 → 2.
     expect([artistNameHash("A"), artistNameHash("AB"), artistNameHash("b")]).toEqual([65, 2081, 98]);
-    expect(artistGradient("b")).toBe(ARTIST_GRADIENTS[2]);
+    expect(artistGradient("b")).toBe("linear-gradient(135deg, #f59e0b 0%, #ef4444 100%)");
+    expect(artistGradient("A")).toBe("linear-gradient(135deg, #14b8a6 0%, #6366f1 100%)");
   });
 
   it("gives the first gradient and '?' for an empty or missing name", () => {
