@@ -12,8 +12,9 @@ mode="${1:-check}"
 cpp_files() { git ls-files -z -- '*.cpp' '*.hpp' '*.h' '*.cc'; }
 
 if [ "$mode" = fix ]; then
-  "$bin/prettier" --write --log-level warn web tests
+  # ESLint's fixes first: Prettier then lays out what they rewrote.
   "$bin/eslint" --fix web tests
+  "$bin/prettier" --write --log-level warn web tests
   cpp_files | xargs -0 clang-format -i
   exit 0
 fi
