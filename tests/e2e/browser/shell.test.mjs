@@ -131,7 +131,7 @@ describe("routes", () => {
   });
 
   it("catches a page whose code cannot be fetched with the error page", async () => {
-    await page.route(/\/assets\/Tours-[^/]+\.js$/, (r) => r.abort());
+    await page.route(/\/assets\/ToursEntry-[^/]+\.js$/, (r) => r.abort());
     try {
       await page.goto(server.url + "/tours");
       await page.getByText("Something went wrong").waitFor();
@@ -142,7 +142,7 @@ describe("routes", () => {
       await page.getByRole("button", { name: "Hide details" }).click();
       assert.equal(await page.getByTestId("error-details").count(), 0);
     } finally {
-      await page.unroute(/\/assets\/Tours-[^/]+\.js$/);
+      await page.unroute(/\/assets\/ToursEntry-[^/]+\.js$/);
     }
   });
 });
