@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVAR_WERROR=ON
 
-.PHONY: run test setup secrets web build lint format clean
+.PHONY: run test setup secrets web build lint format clean clean-backend
 
 setup:
 	bash scripts/setup.sh
@@ -35,3 +35,7 @@ test: build lint
 
 clean:
 	rm -rf $(BUILD) web/dist
+
+# Deletes the local backend's database cluster (every row in it); the next start makes an empty one.
+clean-backend:
+	bash scripts/backend.sh remove

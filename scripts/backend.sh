@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
-# Local backend control: init | start | stop | status.
+# Local backend control: init | start | stop | status | remove.
 #
 #   init    generate secrets once into $QUELVAR_VAR/backend.env and the front end's web.env
 #   start   init, create the PostgreSQL cluster on first use, start it, apply pending migrations,
 #           upsert settings, start the gateway and wait until it answers
 #   stop    stop the gateway and the cluster (by their pid files)
-#   status  print what runs
+#   status  print what runs; exits 1 when the gateway is dead (its pid file names no running
+#           gateway) or runs without answering its health check
+#   remove  stop, then delete the database cluster (every row of the local backend; the secrets
+#           in backend.env stay, so the next start creates an empty cluster with them)
+#
+# Where the cluster lives: run as root, PostgreSQL runs as the unprivileged `postgres` user, who
+# may not be able to enter the checkout (a clone in root's home or in a `mktemp -d` folder sits
+# behind a folder only root may enter). Its files (data, socket folder, log, the password file
+# initdb reads) then live in a folder of their own, $QUELVAR_PG_ROOT/<checkout>-<hash of var/>,
+# owned by `postgres` with mode 700, so two checkouts never share a cluster and the checkout's own
+# permissions stay as they are. Run as any other user, or when var/pgdata already holds a cluster
+# made before, the cluster stays under var/.
 #
 # Environment: QUELVAR_VAR (default <repo>/var), QUELVAR_PG_PORT (54329),
-# QUELVAR_GATEWAY_PORT (54321), QUELVAR_GATEWAY_BIN (default <repo>/build/backend/server/quelvar-gateway).
+# QUELVAR_GATEWAY_PORT (54321), QUELVAR_GATEWAY_BIN (default <repo>/build/backend/server/quelvar-gateway),
+# QUELVAR_PG_ROOT (default /var/lib/quelvar/clusters).
 # Every step is idempotent.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,21 +28,39 @@ VAR="${QUELVAR_VAR:-$here/var}"
 mkdir -p "$VAR"
 VAR="$(cd "$VAR" && pwd)"
 ENV_FILE="$VAR/backend.env"
-PGDATA="$VAR/pgdata"
-PGRUN="$VAR/run"
 GATEWAY_PID="$VAR/gateway.pid"
 GATEWAY_LOG="$VAR/gateway.log"
-PG_LOG="$VAR/postgres.log"
 HEALTH_WAIT_SECONDS=30
+PG_ROOT="${QUELVAR_PG_ROOT:-/var/lib/quelvar/clusters}"
+
+is_root() { [ "$(id -u)" -eq 0 ]; }
+
+# The folder of this var/'s cluster outside the checkout: readable name, unique by the hash.
+outside_pg_home() {
+  local name
+  name="$(basename "$(dirname "$VAR")")"
+  name="${name//[^A-Za-z0-9._-]/_}"
+  printf '%s/%s-%s' "$PG_ROOT" "$name" "$(printf '%s' "$VAR" | sha256sum | cut -c1-16)"
+}
+
+if is_root && [ ! -f "$VAR/pgdata/PG_VERSION" ]; then
+  PG_HOME="$(outside_pg_home)"
+else
+  PG_HOME="$VAR"
+fi
+PGDATA="$PG_HOME/pgdata"
+PGRUN="$PG_HOME/run"
+PG_LOG="$PG_HOME/postgres.log"
 
 pg_bin() { ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1; }
 PGBIN="$(pg_bin)"
 
 log() { echo "[backend] $*"; }
 
-# Runs a PostgreSQL server binary as the unprivileged OS user when we are root.
+# Runs a PostgreSQL server binary as the unprivileged OS user when we are root, from / since
+# that user may not enter the caller's folder (every path given is absolute).
 as_pg() {
-  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+  if is_root; then (cd / && runuser -u postgres -- "$@"); else "$@"; fi
 }
 
 rand_hex() { openssl rand -hex "$1"; }
@@ -119,20 +149,39 @@ pg_running() {
   [ -f "$PGDATA/postmaster.pid" ] && as_pg "$PGBIN/pg_ctl" -D "$PGDATA" status >/dev/null 2>&1
 }
 
+# Makes the cluster's own folder outside the checkout (see the top of this file). Folders above
+# it may only be passed through, so one checkout's cluster cannot be found from another's name.
+make_pg_home() {
+  [ "$PG_HOME" = "$VAR" ] && return 0
+  if [ ! -d "$PG_ROOT" ]; then
+    (umask 022 && mkdir -p "$(dirname "$PG_ROOT")")
+    install -d -m 711 "$PG_ROOT"
+  fi
+  install -d -m 700 -o postgres -g postgres "$PG_HOME"
+  if ! runuser -u postgres -- test -x "$PG_HOME"; then
+    log "the postgres user cannot enter $PG_HOME: let it pass through the folders above"
+    return 1
+  fi
+  # Which var/ folder the cluster belongs to, for whoever cleans up after a deleted checkout.
+  printf '%s\n' "$VAR" > "$PG_HOME/checkout"
+}
+
 start_postgres() {
+  make_pg_home
   if [ ! -f "$PGDATA/PG_VERSION" ]; then
     log "creating the database cluster in $PGDATA"
     mkdir -p "$PGDATA"
-    local pwfile="$VAR/.pwfile"
+    local pwfile="$PG_HOME/.pwfile"
     (umask 077; env_get ADMIN_PASSWORD > "$pwfile")
-    if [ "$(id -u)" -eq 0 ]; then chown postgres: "$PGDATA" "$pwfile"; fi
+    if is_root; then chown postgres: "$PGDATA" "$pwfile"; fi
     as_pg "$PGBIN/initdb" -D "$PGDATA" -U quelvar_admin --pwfile="$pwfile" \
-      --auth-local=scram-sha-256 --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 >/dev/null
+      --auth-local=scram-sha-256 --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 >/dev/null ||
+      { rm -f "$pwfile"; return 1; }
     rm -f "$pwfile"
   fi
   mkdir -p "$PGRUN"
   touch "$PG_LOG"
-  if [ "$(id -u)" -eq 0 ]; then chown -R postgres: "$PGDATA" "$PGRUN" "$PG_LOG"; fi
+  if is_root; then chown -R postgres: "$PGDATA" "$PGRUN" "$PG_LOG"; fi
   if pg_running; then return 0; fi
   log "starting PostgreSQL on 127.0.0.1:$(pg_port)"
   as_pg "$PGBIN/pg_ctl" -D "$PGDATA" -l "$PG_LOG" -w -t 60 \
@@ -174,25 +223,35 @@ SQL
   admin_psql -c "notify pgrst, 'reload schema'"
 }
 
-gateway_running() {
-  [ -f "$GATEWAY_PID" ] && kill -0 "$(cat "$GATEWAY_PID")" 2>/dev/null
+# The pid in the pid file, when it is still our gateway: a process started with this var/'s
+# backend.env (a pid reused by another program after a crash or reboot is not ours to stop).
+gateway_pid() {
+  local pid
+  pid="$(cat "$GATEWAY_PID" 2>/dev/null)" || return 1
+  [ -n "$pid" ] && tr '\0' '\n' 2>/dev/null < "/proc/$pid/cmdline" | grep -qxF -- "$ENV_FILE" &&
+    echo "$pid"
 }
+
+gateway_running() { gateway_pid >/dev/null; }
 
 health_url() { echo "http://127.0.0.1:$(env_get QUELVAR_GATEWAY_PORT)/auth/v1/health"; }
 
+gateway_healthy() { curl -sf --max-time 3 -o /dev/null "$(health_url)"; }
+
 start_gateway() {
-  if gateway_running; then return 0; fi
-  local bin="${QUELVAR_GATEWAY_BIN:-$here/build/backend/server/quelvar-gateway}"
-  if [ ! -x "$bin" ]; then
-    log "gateway binary not found at $bin (build it, or set QUELVAR_GATEWAY_BIN)"
-    return 1
+  if ! gateway_running; then
+    local bin="${QUELVAR_GATEWAY_BIN:-$here/build/backend/server/quelvar-gateway}"
+    if [ ! -x "$bin" ]; then
+      log "gateway binary not found at $bin (build it, or set QUELVAR_GATEWAY_BIN)"
+      return 1
+    fi
+    log "starting the gateway on 127.0.0.1:$(env_get QUELVAR_GATEWAY_PORT)"
+    QUELVAR_VAR="$VAR" nohup "$bin" --env "$ENV_FILE" >> "$GATEWAY_LOG" 2>&1 &
+    echo $! > "$GATEWAY_PID"
   fi
-  log "starting the gateway on 127.0.0.1:$(env_get QUELVAR_GATEWAY_PORT)"
-  QUELVAR_VAR="$VAR" nohup "$bin" --env "$ENV_FILE" >> "$GATEWAY_LOG" 2>&1 &
-  echo $! > "$GATEWAY_PID"
   local i
   for ((i = 0; i < HEALTH_WAIT_SECONDS * 5; i++)); do
-    if curl -sf -o /dev/null "$(health_url)"; then return 0; fi
+    if gateway_healthy; then return 0; fi
     if ! gateway_running; then break; fi
     sleep 0.2
   done
@@ -201,10 +260,25 @@ start_gateway() {
   return 1
 }
 
+# Prints the gateway's state; fails when it is dead or does not answer.
+gateway_status() {
+  local pid
+  if [ ! -f "$GATEWAY_PID" ]; then
+    echo "gateway: stopped"
+  elif ! pid="$(gateway_pid)"; then
+    echo "gateway: dead (pid $(cat "$GATEWAY_PID") of $GATEWAY_PID is gone; see $GATEWAY_LOG)"
+    return 1
+  elif ! gateway_healthy; then
+    echo "gateway: not answering (pid $pid runs, but $(health_url) fails; see $GATEWAY_LOG)"
+    return 1
+  else
+    echo "gateway: running (pid $pid, $(health_url))"
+  fi
+}
+
 stop_gateway() {
-  if gateway_running; then
-    local pid i
-    pid="$(cat "$GATEWAY_PID")"
+  local pid i
+  if pid="$(gateway_pid)"; then
     kill "$pid" 2>/dev/null || true
     for ((i = 0; i < 50; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$pid" 2>/dev/null && kill -9 "$pid" 2>/dev/null || true
@@ -218,6 +292,17 @@ stop_postgres() {
     as_pg "$PGBIN/pg_ctl" -D "$PGDATA" -m fast -w stop >/dev/null
     log "PostgreSQL stopped"
   fi
+}
+
+# Deletes the cluster and the files that belong to it (its folder outside the checkout, or
+# pgdata, run and postgres.log under var/).
+remove_cluster() {
+  if [ "$PG_HOME" = "$VAR" ]; then
+    rm -rf "$PGDATA" "$PGRUN" "$PG_LOG"
+  else
+    rm -rf "$PG_HOME"
+  fi
+  log "removed the database cluster $PGDATA"
 }
 
 case "${1:-}" in
@@ -234,8 +319,19 @@ case "${1:-}" in
     stop_postgres
     ;;
   status)
-    if pg_running; then echo "postgres: running (port $(pg_port))"; else echo "postgres: stopped"; fi
-    if gateway_running; then echo "gateway: running (pid $(cat "$GATEWAY_PID"))"; else echo "gateway: stopped"; fi
+    if pg_running; then
+      echo "postgres: running (port $(pg_port), $PGDATA)"
+    elif [ -f "$PGDATA/PG_VERSION" ]; then
+      echo "postgres: stopped ($PGDATA)"
+    else
+      echo "postgres: stopped (no cluster yet; start makes one in $PGDATA)"
+    fi
+    gateway_status
     ;;
-  *) echo "usage: $0 init|start|stop|status" >&2; exit 2 ;;
+  remove)
+    stop_gateway
+    stop_postgres
+    remove_cluster
+    ;;
+  *) echo "usage: $0 init|start|stop|status|remove" >&2; exit 2 ;;
 esac

@@ -28,6 +28,7 @@ export QUELVAR_VAR="${QUELVAR_VAR:-$here/var}"
 suite ctest ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 300
 suite sql backend/tests/sql/run.sh "$(env_get ADMIN_DB_URL)"
 suite contract tests/contract/run.sh
+suite private-checkout tests/scripts/private-checkout.test.sh
 suite vitest bash -c "cd web && npx vitest run"
 if [ -x tests/e2e/browser/run.sh ]; then suite browser-e2e tests/e2e/browser/run.sh; fi
 if [ -x tests/e2e/desktop/run.sh ]; then suite desktop-e2e tests/e2e/desktop/run.sh; fi

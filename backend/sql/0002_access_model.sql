@@ -16,7 +16,11 @@
 --       but user_id and invited_email.
 --   A6. created_at / updated_at are text, stored exactly as the client sends them; the default
 --       applies only when the client sends none and no trigger ever rewrites them.
---   A7. E-mail comparisons are exact equality of lower-cased, trimmed text; never patterns.
+--   A7. E-mail addresses and artist names are compared as lower-cased, trimmed text (exact
+--       equality of that form; never patterns).
+--   A8. Nothing keyed by an e-mail address (ownership, permissions, invitations, assigned users,
+--       team membership) reaches an account whose address is not confirmed: anyone can sign up
+--       with any address, and only the confirmation link proves it is theirs.
 
 -- ─── Tables ─────────────────────────────────────────────────────────────────────────────────
 
@@ -83,7 +87,7 @@ create table if not exists public.artists (
   constraint artists_name_key unique (name)
 );
 create index if not exists artists_owner_email_idx on public.artists (lower(btrim(owner_email)));
--- Permissions that name their artist only by name are matched case-insensitively.
+-- Rows that name their artist only by name are matched by this form (A7).
 create index if not exists artists_name_lower_idx on public.artists (lower(btrim(name)));
 
 -- A user's membership of an artist with a role, or a pending invitation by e-mail (A1, A5).
@@ -402,10 +406,15 @@ create trigger tour_members_guard_claim before update on public.tour_members
 -- Each answers one question about the caller; all are stable, security definer (they read
 -- membership tables the caller may not see) and pin search_path.
 
--- The caller's e-mail, lower-cased and trimmed (A7), or null.
+-- The caller's e-mail, lower-cased and trimmed (A7), or null — also while the account's address
+-- is not confirmed (A8).
 create or replace function private.current_email() returns text
 language sql stable security definer set search_path = ''
-as $$ select nullif(lower(btrim(auth.email())), '') $$;
+as $$
+  select nullif(lower(btrim(auth.email())), '')
+   where exists (select 1 from auth.users u
+                  where u.id = auth.uid() and u.email_confirmed_at is not null)
+$$;
 revoke execute on function private.current_email() from public;
 grant execute on function private.current_email() to anon, authenticated, service_role;
 
@@ -508,8 +517,9 @@ grant execute on function private.is_invited_to_artist(text) to anon, authentica
 create or replace function private.tour_artist_id(tour_id text) returns text
 language sql stable security definer set search_path = ''
 as $$
-  select coalesce(t.artist_id,
-                  (select a.id from public.artists a where a.name = t.artist_name limit 1))
+  select coalesce(nullif(t.artist_id, ''),
+                  (select a.id from public.artists a
+                    where lower(btrim(a.name)) = lower(btrim(t.artist_name)) limit 1))
     from public.tours t where t.id = tour_artist_id.tour_id
 $$;
 revoke execute on function private.tour_artist_id(text) from public;
@@ -578,26 +588,6 @@ $$;
 revoke execute on function private.can_manage_tour(text) from public;
 grant execute on function private.can_manage_tour(text) to anon, authenticated, service_role;
 
--- May the caller read the data of the tour a tour date belongs to?
-create or replace function private.can_read_tour_date(tour_date_id text) returns boolean
-language sql stable security definer set search_path = ''
-as $$
-  select coalesce((select private.can_read_tour(d.tour_id) from public.tour_dates d
-                    where d.id = tour_date_id), private.is_app_admin())
-$$;
-revoke execute on function private.can_read_tour_date(text) from public;
-grant execute on function private.can_read_tour_date(text) to anon, authenticated, service_role;
-
--- May the caller change the data of the tour a tour date belongs to?
-create or replace function private.can_write_tour_date(tour_date_id text) returns boolean
-language sql stable security definer set search_path = ''
-as $$
-  select coalesce((select private.can_write_tour(d.tour_id) from public.tour_dates d
-                    where d.id = tour_date_id), private.is_app_admin())
-$$;
-revoke execute on function private.can_write_tour_date(text) from public;
-grant execute on function private.can_write_tour_date(text) to anon, authenticated, service_role;
-
 -- ─── Access sets (the same model, answered once per statement) ──────────────────────────────
 -- A policy that calls a per-row helper repeats the membership look-ups for every row it filters,
 -- which makes a large read cost milliseconds per row. The functions below answer "which ids may
@@ -661,8 +651,9 @@ as $$
   select t.id from public.tours t where t.artist_id in (select id from artist_ids)
   union
   -- Older tours name their artist only by its (unique) name.
-  select t.id from public.tours t join public.artists a on a.name = t.artist_name
-   where t.artist_id is null and a.id in (select id from artist_ids)
+  select t.id from public.tours t
+    join public.artists a on lower(btrim(a.name)) = lower(btrim(t.artist_name))
+   where nullif(t.artist_id, '') is null and a.id in (select id from artist_ids)
   union
   select m.tour_id from public.tour_members m, me
    where m.user_id = me.uid and (tour_roles is null or m.tour_role = any (tour_roles))
@@ -704,25 +695,6 @@ language sql stable security definer set search_path = ''
 as $$ select private.tour_ids_with_role(array['owner', 'admin'], array['admin']) $$;
 revoke execute on function private.managed_tour_ids() from public;
 grant execute on function private.managed_tour_ids() to anon, authenticated, service_role;
-
--- Tour dates whose tour the caller may read / change, administrators aside.
-create or replace function private.readable_tour_date_ids() returns setof text
-language sql stable security definer set search_path = ''
-as $$
-  select d.id from public.tour_dates d
-   where d.tour_id in (select x.id from private.readable_tour_ids() as x(id))
-$$;
-revoke execute on function private.readable_tour_date_ids() from public;
-grant execute on function private.readable_tour_date_ids() to anon, authenticated, service_role;
-
-create or replace function private.writable_tour_date_ids() returns setof text
-language sql stable security definer set search_path = ''
-as $$
-  select d.id from public.tour_dates d
-   where d.tour_id in (select x.id from private.writable_tour_ids() as x(id))
-$$;
-revoke execute on function private.writable_tour_date_ids() from public;
-grant execute on function private.writable_tour_date_ids() to anon, authenticated, service_role;
 
 -- The policy expression of a named access check applied to the given (already quoted) columns.
 -- Checks with a set form are written against the sets, so a policy costs one hash probe per row;
@@ -844,6 +816,9 @@ end
 $$;
 revoke execute on procedure private.scope_table(text, text[], text, text, text, text) from public;
 
+-- scope_parent_helpers and scope_membership_table: generators shared with later migrations.
+\ir lib/scope_generators.sql
+
 -- Writes the four policies of a table whose rows belong to one user (user_column = the caller).
 create or replace procedure private.personal_table(tbl text, user_column text)
 language plpgsql
@@ -941,55 +916,10 @@ create policy "Artist owners can delete artists" on public.artists
   for delete to authenticated
   using (lower(btrim(owner_email)) = (select private.current_email()) or (select private.is_super_admin()));
 
--- artist_members
-drop policy if exists "Artist readers and invitees can read artist members" on public.artist_members;
-create policy "Artist readers and invitees can read artist members" on public.artist_members
-  for select to authenticated
-  using ((select private.is_app_admin()) or artist_id in (select private.readable_artist_ids())
-         or user_id = (select auth.uid())::text
-         or lower(btrim(invited_email)) = (select private.current_email()));
-drop policy if exists "Artist managers can add artist members" on public.artist_members;
-create policy "Artist managers can add artist members" on public.artist_members
-  for insert to authenticated with check (private.can_manage_artist(artist_id));
-drop policy if exists "Artist managers and invitees can update artist members" on public.artist_members;
-create policy "Artist managers and invitees can update artist members" on public.artist_members
-  for update to authenticated
-  using (private.can_manage_artist(artist_id)
-         or (nullif(user_id, '') is null
-             and lower(btrim(invited_email)) = (select private.current_email())))
-  with check (private.can_manage_artist(artist_id) or user_id = (select auth.uid())::text);
-drop policy if exists "Artist managers and the member can delete artist members" on public.artist_members;
-create policy "Artist managers and the member can delete artist members" on public.artist_members
-  for delete to authenticated
-  using (private.can_manage_artist(artist_id) or user_id = (select auth.uid())::text);
+-- artist_members (A1, A5)
+call private.scope_membership_table('artist_members', 'artist_id', 'artist');
 
--- artist_permissions: the holder reads their own rows; artist managers keep them.
-drop policy if exists "Holders and artist readers can read artist permissions" on public.artist_permissions;
-create policy "Holders and artist readers can read artist permissions" on public.artist_permissions
-  for select to authenticated
-  using (lower(btrim(user_email)) = (select private.current_email())
-         or (select private.is_app_admin())
-         or coalesce(artist_id,
-              (select a.id from public.artists a where a.name = artist_name limit 1))
-            in (select private.readable_artist_ids()));
-drop policy if exists "Artist managers can grant artist permissions" on public.artist_permissions;
-create policy "Artist managers can grant artist permissions" on public.artist_permissions
-  for insert to authenticated
-  with check (private.can_manage_artist(coalesce(artist_id,
-                (select a.id from public.artists a where a.name = artist_name limit 1))));
-drop policy if exists "Artist managers can update artist permissions" on public.artist_permissions;
-create policy "Artist managers can update artist permissions" on public.artist_permissions
-  for update to authenticated
-  using (private.can_manage_artist(coalesce(artist_id,
-           (select a.id from public.artists a where a.name = artist_name limit 1))))
-  with check (private.can_manage_artist(coalesce(artist_id,
-                (select a.id from public.artists a where a.name = artist_name limit 1))));
-drop policy if exists "Artist managers and holders can delete artist permissions" on public.artist_permissions;
-create policy "Artist managers and holders can delete artist permissions" on public.artist_permissions
-  for delete to authenticated
-  using (lower(btrim(user_email)) = (select private.current_email())
-         or private.can_manage_artist(coalesce(artist_id,
-              (select a.id from public.artists a where a.name = artist_name limit 1))));
+-- artist_permissions: its policies are in 0120_artist_names.sql (they match names one way).
 
 -- user_module_access: follows the membership it belongs to.
 create or replace function private.member_artist_id(artist_member_id text) returns text
@@ -1056,7 +986,9 @@ create or replace function private.artist_id_by_name(artist_id text, artist_name
 returns text
 language sql stable security definer set search_path = ''
 as $$
-  select coalesce(artist_id, (select a.id from public.artists a where a.name = artist_name limit 1))
+  select coalesce(nullif(artist_id, ''),
+                  (select a.id from public.artists a
+                    where lower(btrim(a.name)) = lower(btrim(artist_name)) limit 1))
 $$;
 revoke execute on function private.artist_id_by_name(text, text) from public;
 grant execute on function private.artist_id_by_name(text, text) to anon, authenticated, service_role;
@@ -1082,29 +1014,11 @@ drop policy if exists "Tour managers can delete tours" on public.tours;
 create policy "Tour managers can delete tours" on public.tours
   for delete to authenticated using (private.can_manage_tour(id));
 
--- tour_members: tour readers see the member list, each user their own rows and invitations;
--- tour managers change it; invitees claim (A5).
-drop policy if exists "Tour readers and invitees can read tour members" on public.tour_members;
-create policy "Tour readers and invitees can read tour members" on public.tour_members
-  for select to authenticated
-  using ((select private.is_app_admin()) or tour_id in (select private.readable_tour_ids())
-         or user_id = (select auth.uid())::text
-         or lower(btrim(invited_email)) = (select private.current_email()));
-drop policy if exists "Tour managers can add tour members" on public.tour_members;
-create policy "Tour managers can add tour members" on public.tour_members
-  for insert to authenticated with check (private.can_manage_tour(tour_id));
-drop policy if exists "Tour managers and invitees can update tour members" on public.tour_members;
-create policy "Tour managers and invitees can update tour members" on public.tour_members
-  for update to authenticated
-  using (private.can_manage_tour(tour_id)
-         or (nullif(user_id, '') is null
-             and lower(btrim(invited_email)) = (select private.current_email())))
-  with check (private.can_manage_tour(tour_id) or user_id = (select auth.uid())::text);
-drop policy if exists "Tour managers and the member can delete tour members" on public.tour_members;
-create policy "Tour managers and the member can delete tour members" on public.tour_members
-  for delete to authenticated
-  using (private.can_manage_tour(tour_id) or user_id = (select auth.uid())::text);
+-- tour_members (A2, A5)
+call private.scope_membership_table('tour_members', 'tour_id', 'tour');
 
+-- Tour dates follow their tour.
+call private.scope_parent_helpers('tour_date', 'tour_dates', 'tour_date_id', 'tour', '{tour_id}');
 call private.scope_table('tour_dates', '{tour_id}', 'can_read_tour', 'can_write_tour',
                          'Tour readers', 'Tour writers');
 call private.scope_table('tour_module_links', '{tour_id}', 'can_read_tour', 'can_write_tour',

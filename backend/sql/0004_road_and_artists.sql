@@ -293,44 +293,8 @@ $$;
 revoke execute on function private.can_write_artist_ref(text, text) from public;
 grant execute on function private.can_write_artist_ref(text, text) to anon, authenticated, service_role;
 
--- May the caller read an item of a task template?
-create or replace function private.can_read_task_template(template_id text) returns boolean
-language sql stable security definer set search_path = ''
-as $$
-  select coalesce((select private.can_read_artist(t.artist_id) from public.task_templates t
-                      where t.id = template_id), private.is_app_admin())
-$$;
-revoke execute on function private.can_read_task_template(text) from public;
-grant execute on function private.can_read_task_template(text) to anon, authenticated, service_role;
-
--- May the caller change an item of a task template?
-create or replace function private.can_write_task_template(template_id text) returns boolean
-language sql stable security definer set search_path = ''
-as $$
-  select coalesce((select private.can_write_artist(t.artist_id) from public.task_templates t
-                      where t.id = template_id), private.is_app_admin())
-$$;
-revoke execute on function private.can_write_task_template(text) from public;
-grant execute on function private.can_write_task_template(text) to anon, authenticated, service_role;
-
--- Task templates whose artist the caller may read / change, administrators aside.
-create or replace function private.readable_task_template_ids() returns setof text
-language sql stable security definer set search_path = ''
-as $$
-  select t.id from public.task_templates t
-   where t.artist_id in (select x.id from private.readable_artist_ids() as x(id))
-$$;
-revoke execute on function private.readable_task_template_ids() from public;
-grant execute on function private.readable_task_template_ids() to anon, authenticated, service_role;
-
-create or replace function private.writable_task_template_ids() returns setof text
-language sql stable security definer set search_path = ''
-as $$
-  select t.id from public.task_templates t
-   where t.artist_id in (select x.id from private.writable_artist_ids() as x(id))
-$$;
-revoke execute on function private.writable_task_template_ids() from public;
-grant execute on function private.writable_task_template_ids() to anon, authenticated, service_role;
+-- Task template items follow their template's artist.
+call private.scope_parent_helpers('task_template', 'task_templates', 'template_id', 'artist', '{artist_id}');
 
 
 -- ─── Policies ────────────────────────────────────────────────────────────────────────────────────

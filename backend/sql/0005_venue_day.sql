@@ -457,50 +457,9 @@ $$;
 revoke execute on function private.can_write_day(text, text) from public;
 grant execute on function private.can_write_day(text, text) to anon, authenticated, service_role;
 
--- May the caller read the vehicles of a travel leg?
-create or replace function private.can_read_travel_leg(travel_info_id text) returns boolean
-language sql stable security definer set search_path = ''
-as $$
-  select coalesce((select private.can_read_day(i.venue_id, i.tour_id)
-                       from public.quelvar_travel_info i where i.id = travel_info_id),
-                    private.is_app_admin())
-$$;
-revoke execute on function private.can_read_travel_leg(text) from public;
-grant execute on function private.can_read_travel_leg(text) to anon, authenticated, service_role;
-
--- May the caller change the vehicles of a travel leg?
-create or replace function private.can_write_travel_leg(travel_info_id text) returns boolean
-language sql stable security definer set search_path = ''
-as $$
-  select coalesce((select private.can_write_day(i.venue_id, i.tour_id)
-                       from public.quelvar_travel_info i where i.id = travel_info_id),
-                    private.is_app_admin())
-$$;
-revoke execute on function private.can_write_travel_leg(text) from public;
-grant execute on function private.can_write_travel_leg(text) to anon, authenticated, service_role;
-
--- Travel information (by id) whose day the caller may read / change, administrators aside.
-create or replace function private.readable_travel_leg_ids() returns setof text
-language sql stable security definer set search_path = ''
-as $$
-  select i.id from public.quelvar_travel_info i
-   where case when i.venue_id is not null
-              then i.venue_id in (select x.id from private.readable_tour_date_ids() as x(id))
-              else i.tour_id in (select x.id from private.readable_tour_ids() as x(id)) end
-$$;
-revoke execute on function private.readable_travel_leg_ids() from public;
-grant execute on function private.readable_travel_leg_ids() to anon, authenticated, service_role;
-
-create or replace function private.writable_travel_leg_ids() returns setof text
-language sql stable security definer set search_path = ''
-as $$
-  select i.id from public.quelvar_travel_info i
-   where case when i.venue_id is not null
-              then i.venue_id in (select x.id from private.writable_tour_date_ids() as x(id))
-              else i.tour_id in (select x.id from private.writable_tour_ids() as x(id)) end
-$$;
-revoke execute on function private.writable_travel_leg_ids() from public;
-grant execute on function private.writable_travel_leg_ids() to anon, authenticated, service_role;
+-- Travel leg vehicles follow their travel information's day.
+call private.scope_parent_helpers('travel_leg', 'quelvar_travel_info', 'travel_info_id', 'day',
+                                  '{venue_id,tour_id}');
 
 
 -- ─── Policies ────────────────────────────────────────────────────────────────────────────────────

@@ -259,83 +259,12 @@ create index if not exists advance_bookings_tour_id_idx on public.advance_bookin
 
 -- ─── Helpers ─────────────────────────────────────────────────────────────────────────────────────
 
--- May the caller read a record of an advance request?
-create or replace function private.can_read_advance_request(advance_request_id text) returns boolean
-language sql stable security definer set search_path = ''
-as $$
-  select coalesce((select private.can_read_tour(r.tour_id) from public.advance_requests r
-                      where r.id = advance_request_id), private.is_app_admin())
-$$;
-revoke execute on function private.can_read_advance_request(text) from public;
-grant execute on function private.can_read_advance_request(text) to anon, authenticated, service_role;
+-- Records of an advance request, and messages of an advance conversation, follow its tour.
+call private.scope_parent_helpers('advance_request', 'advance_requests', 'advance_request_id',
+                                  'tour', '{tour_id}');
 
--- May the caller change a record of an advance request?
-create or replace function private.can_write_advance_request(advance_request_id text) returns boolean
-language sql stable security definer set search_path = ''
-as $$
-  select coalesce((select private.can_write_tour(r.tour_id) from public.advance_requests r
-                      where r.id = advance_request_id), private.is_app_admin())
-$$;
-revoke execute on function private.can_write_advance_request(text) from public;
-grant execute on function private.can_write_advance_request(text) to anon, authenticated, service_role;
-
--- Advance requests whose tour the caller may read / change, administrators aside.
-create or replace function private.readable_advance_request_ids() returns setof text
-language sql stable security definer set search_path = ''
-as $$
-  select r.id from public.advance_requests r
-   where r.tour_id in (select x.id from private.readable_tour_ids() as x(id))
-$$;
-revoke execute on function private.readable_advance_request_ids() from public;
-grant execute on function private.readable_advance_request_ids() to anon, authenticated, service_role;
-
-create or replace function private.writable_advance_request_ids() returns setof text
-language sql stable security definer set search_path = ''
-as $$
-  select r.id from public.advance_requests r
-   where r.tour_id in (select x.id from private.writable_tour_ids() as x(id))
-$$;
-revoke execute on function private.writable_advance_request_ids() from public;
-grant execute on function private.writable_advance_request_ids() to anon, authenticated, service_role;
-
--- May the caller read a message of an advance conversation?
-create or replace function private.can_read_email_thread(thread_id text) returns boolean
-language sql stable security definer set search_path = ''
-as $$
-  select coalesce((select private.can_read_tour(t.tour_id) from public.advance_email_threads t
-                      where t.id = thread_id), private.is_app_admin())
-$$;
-revoke execute on function private.can_read_email_thread(text) from public;
-grant execute on function private.can_read_email_thread(text) to anon, authenticated, service_role;
-
--- May the caller change a message of an advance conversation?
-create or replace function private.can_write_email_thread(thread_id text) returns boolean
-language sql stable security definer set search_path = ''
-as $$
-  select coalesce((select private.can_write_tour(t.tour_id) from public.advance_email_threads t
-                      where t.id = thread_id), private.is_app_admin())
-$$;
-revoke execute on function private.can_write_email_thread(text) from public;
-grant execute on function private.can_write_email_thread(text) to anon, authenticated, service_role;
-
--- E-mail threads whose tour the caller may read / change, administrators aside.
-create or replace function private.readable_email_thread_ids() returns setof text
-language sql stable security definer set search_path = ''
-as $$
-  select t.id from public.advance_email_threads t
-   where t.tour_id in (select x.id from private.readable_tour_ids() as x(id))
-$$;
-revoke execute on function private.readable_email_thread_ids() from public;
-grant execute on function private.readable_email_thread_ids() to anon, authenticated, service_role;
-
-create or replace function private.writable_email_thread_ids() returns setof text
-language sql stable security definer set search_path = ''
-as $$
-  select t.id from public.advance_email_threads t
-   where t.tour_id in (select x.id from private.writable_tour_ids() as x(id))
-$$;
-revoke execute on function private.writable_email_thread_ids() from public;
-grant execute on function private.writable_email_thread_ids() to anon, authenticated, service_role;
+call private.scope_parent_helpers('email_thread', 'advance_email_threads', 'thread_id', 'tour',
+                                  '{tour_id}');
 
 
 -- ─── Policies ────────────────────────────────────────────────────────────────────────────────────

@@ -244,52 +244,9 @@ $$;
 revoke execute on function private.can_write_rider_owner(text, text, text) from public;
 grant execute on function private.can_write_rider_owner(text, text, text) to anon, authenticated, service_role;
 
--- May the caller read a section of a rider pack?
-create or replace function private.can_read_rider_pack(rider_pack_id text) returns boolean
-language sql stable security definer set search_path = ''
-as $$
-  select coalesce((select private.can_read_rider_owner(p.tour_id, p.artist_id, p.artist_name)
-                       from public.rider_packs p where p.id = rider_pack_id),
-                    private.is_app_admin())
-$$;
-revoke execute on function private.can_read_rider_pack(text) from public;
-grant execute on function private.can_read_rider_pack(text) to anon, authenticated, service_role;
-
--- May the caller change a section of a rider pack?
-create or replace function private.can_write_rider_pack(rider_pack_id text) returns boolean
-language sql stable security definer set search_path = ''
-as $$
-  select coalesce((select private.can_write_rider_owner(p.tour_id, p.artist_id, p.artist_name)
-                       from public.rider_packs p where p.id = rider_pack_id),
-                    private.is_app_admin())
-$$;
-revoke execute on function private.can_write_rider_pack(text) from public;
-grant execute on function private.can_write_rider_pack(text) to anon, authenticated, service_role;
-
--- Rider packs whose tour or artist the caller may read / change, administrators aside.
-create or replace function private.readable_rider_pack_ids() returns setof text
-language sql stable security definer set search_path = ''
-as $$
-  select p.id from public.rider_packs p
-   where (p.tour_id is not null
-          and p.tour_id in (select x.id from private.readable_tour_ids() as x(id)))
-      or private.artist_id_by_name(p.artist_id, p.artist_name)
-           in (select x.id from private.readable_artist_ids() as x(id))
-$$;
-revoke execute on function private.readable_rider_pack_ids() from public;
-grant execute on function private.readable_rider_pack_ids() to anon, authenticated, service_role;
-
-create or replace function private.writable_rider_pack_ids() returns setof text
-language sql stable security definer set search_path = ''
-as $$
-  select p.id from public.rider_packs p
-   where (p.tour_id is not null
-          and p.tour_id in (select x.id from private.writable_tour_ids() as x(id)))
-      or private.artist_id_by_name(p.artist_id, p.artist_name)
-           in (select x.id from private.writable_artist_ids() as x(id))
-$$;
-revoke execute on function private.writable_rider_pack_ids() from public;
-grant execute on function private.writable_rider_pack_ids() to anon, authenticated, service_role;
+-- Sections of a rider pack follow the pack's tour or artist.
+call private.scope_parent_helpers('rider_pack', 'rider_packs', 'rider_pack_id', 'rider_owner',
+                                  '{tour_id,artist_id,artist_name}');
 
 
 -- ─── Policies ────────────────────────────────────────────────────────────────────────────────────

@@ -211,48 +211,9 @@ $$;
 revoke execute on function private.can_write_tour_or_artist(text, text) from public;
 grant execute on function private.can_write_tour_or_artist(text, text) to anon, authenticated, service_role;
 
--- May the caller read a record of a merchandise item?
-create or replace function private.can_read_merch_item(item_id text) returns boolean
-language sql stable security definer set search_path = ''
-as $$
-  select coalesce((select private.can_read_tour_or_artist(m.tour_id, m.artist_id)
-                       from public.merch_items m where m.id = item_id), private.is_app_admin())
-$$;
-revoke execute on function private.can_read_merch_item(text) from public;
-grant execute on function private.can_read_merch_item(text) to anon, authenticated, service_role;
-
--- May the caller change a record of a merchandise item?
-create or replace function private.can_write_merch_item(item_id text) returns boolean
-language sql stable security definer set search_path = ''
-as $$
-  select coalesce((select private.can_write_tour_or_artist(m.tour_id, m.artist_id)
-                       from public.merch_items m where m.id = item_id), private.is_app_admin())
-$$;
-revoke execute on function private.can_write_merch_item(text) from public;
-grant execute on function private.can_write_merch_item(text) to anon, authenticated, service_role;
-
--- Merchandise items whose tour (else artist) the caller may read / change, administrators aside.
-create or replace function private.readable_merch_item_ids() returns setof text
-language sql stable security definer set search_path = ''
-as $$
-  select m.id from public.merch_items m
-   where case when m.tour_id is not null
-              then m.tour_id in (select x.id from private.readable_tour_ids() as x(id))
-              else m.artist_id in (select x.id from private.readable_artist_ids() as x(id)) end
-$$;
-revoke execute on function private.readable_merch_item_ids() from public;
-grant execute on function private.readable_merch_item_ids() to anon, authenticated, service_role;
-
-create or replace function private.writable_merch_item_ids() returns setof text
-language sql stable security definer set search_path = ''
-as $$
-  select m.id from public.merch_items m
-   where case when m.tour_id is not null
-              then m.tour_id in (select x.id from private.writable_tour_ids() as x(id))
-              else m.artist_id in (select x.id from private.writable_artist_ids() as x(id)) end
-$$;
-revoke execute on function private.writable_merch_item_ids() from public;
-grant execute on function private.writable_merch_item_ids() to anon, authenticated, service_role;
+-- Records of a merchandise item follow the item's tour, else its artist.
+call private.scope_parent_helpers('merch_item', 'merch_items', 'item_id', 'tour_or_artist',
+                                  '{tour_id,artist_id}');
 
 
 -- ─── Policies ────────────────────────────────────────────────────────────────────────────────────

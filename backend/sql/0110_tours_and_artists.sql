@@ -10,8 +10,8 @@
 --   T3. A rename changes the artist and every row that names it (artist_name) in one
 --       transaction, so no row is left pointing at the old name; each changed row gets a new
 --       updated_at so that clients' pull sync fetches it.
---   T4. No two artists share a name ignoring letter case and surrounding blanks when one is
---       renamed; the exact-name unique constraint (artists_name_key) still holds for creation.
+--   T4. No two artists share a name ignoring letter case and surrounding blanks, at rename as
+--       at creation (the unique index of 0120_artist_names.sql).
 --   T5. Whoever creates an artist they own, or a tour of an artist they may read, can read the
 --       new row back in the same statement.
 
@@ -112,7 +112,8 @@ begin
                              'artist_access_requests', 'invitations'] loop
     execute format(
       'update public.%I t set artist_name = $1, updated_at = $2
-        where (t.artist_id = $3 or (nullif(t.artist_id, '''') is null and t.artist_name = $4))
+        where (t.artist_id = $3 or (nullif(t.artist_id, '''') is null
+                                    and lower(btrim(t.artist_name)) = lower(btrim($4))))
           and t.artist_name is distinct from $1', tbl)
       using new_name, stamp, p_artist_id, old_name;
   end loop;

@@ -12,8 +12,9 @@
 --         b. a super administrator or application administrator;
 --         c. when its name starts with "artists/<id>/", "tours/<id>/" or "tour_dates/<id>/",
 --            whoever may read that artist, tour or tour date;
---         d. whoever may read an artist the uploader belongs to (member, or owner by e-mail):
---            a team shares its receipts and documents, a stranger to the team sees nothing.
+--       Nothing is opened through the uploader's memberships: anyone may add anyone as a
+--       member of their own artist without asking, so such a rule would let a stranger read a
+--       person's private files by adding that person first.
 --   S4. Objects are written (created, replaced, removed) by their uploader, by administrators,
 --       or, for names under artists/, tours/ or tour_dates/, by whoever may change that record.
 --       A new object's owner is always the caller (a trigger sets it; callers cannot forge it).
@@ -132,14 +133,7 @@ as $$
               when 'tour' then private.can_read_tour(split_part(can_read_object.name, '/', 2))
               when 'tour_date' then private.can_read_tour_date(split_part(can_read_object.name, '/', 2))
               else false
-            end
-         or exists (select 1 from public.artist_members m
-                     where m.user_id = can_read_object.owner::text
-                       and private.can_read_artist(m.artist_id))
-         or exists (select 1 from public.artists a
-                      join auth.users u on u.email = lower(btrim(a.owner_email))
-                     where u.id = can_read_object.owner
-                       and private.can_read_artist(a.id))))
+            end))
 $$;
 revoke execute on function private.can_read_object(text, text, uuid) from public;
 grant execute on function private.can_read_object(text, text, uuid) to anon, authenticated, service_role;

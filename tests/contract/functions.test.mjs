@@ -97,12 +97,27 @@ test('resolveModuleAccess decides for the calling user', async () => {
     [stranger.owner, 'budgeting', 'false:User is not a member of this artist'],
   ];
   for (const [who, module, want] of cases) assert.equal(await ask(who, module), want, `${who.email} ${module}`);
-  assert.equal(await ask(team.admin, 'budgeting', { artist_name: `missing ${runId}` }), 'false:Could not determine artist');
-  const { data } = await team.admin.client.functions.invoke('resolveModuleAccess', {
+  // "Not yours" and "does not exist" answer alike, for names and tours.
+  for (const extra of [{ artist_name: `missing ${runId}` }, { artist_name: null, tour_id: `missing-${runId}` }]) {
+    assert.equal(await ask(stranger.owner, 'budgeting', extra), 'false:User is not a member of this artist');
+  }
+  assert.equal(await ask(stranger.owner, 'budgeting', { artist_name: ` ${team.artistName.toUpperCase()} ` }),
+    'false:User is not a member of this artist');
+  assert.equal(await ask(team.admin, 'budgeting', { artist_name: team.artistName.toUpperCase() }),
+    'true:Artist admin has full access', 'names are compared ignoring letter case');
+  // The debug trace (ids, rows consulted) is for administrators only.
+  const debugOf = async (who) => (await who.client.functions.invoke('resolveModuleAccess', {
     body: { artist_name: team.artistName, module_key: 'budgeting', debug: true },
-  });
-  assert.equal(data.debug.inputs.userEmail, team.admin.email);
-  assert.equal(data.debug.decision.precedence, 'artist_admin');
+  })).data;
+  const plain = await debugOf(team.admin);
+  assert.equal(plain.allowed, true);
+  assert.equal(plain.debug, undefined);
+  const boss = await signedInUser('fn-debug');
+  assert.equal((await svc.from('user_roles').insert({ email: boss.email, role: 'super_admin' })).error, null);
+  const traced = await debugOf(boss);
+  assert.equal(traced.debug.inputs.userEmail, boss.email);
+  assert.equal(traced.debug.lookups.artist_id, team.artistId);
+  assert.equal((await svc.from('user_roles').delete().eq('email', boss.email)).error, null);
 });
 
 test('get_artist_member_profiles shows members to readers of the artist only', async () => {

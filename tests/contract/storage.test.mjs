@@ -21,19 +21,25 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // Downloads report a failed reply as the raw response (originalError); other calls as status.
 const statusOf = (error) => error.status ?? error.originalError?.status;
 
-test('private upload: raw and multipart bodies round-trip; the team reads, a stranger does not', async () => {
+test('private upload: raw and multipart bodies round-trip; the uploader and readers of the record the path names read, a stranger does not', async () => {
   const png = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0xff, 0x0d, 0x0a]);
+  // [what, path, body, options, who reads besides the uploader]
   const cases = [
-    ['raw body', `receipts/${Date.now()}-raw ${runId}.png`, png, { contentType: 'image/png' }],
-    ['multipart blob', `receipts/${Date.now()}-blob-${runId}.png`, new Blob([png], { type: 'image/png' }), {}],
+    ['raw body', `artists/${red.artistId}/${Date.now()}-raw ${runId}.png`, png, { contentType: 'image/png' }, 'teammate'],
+    ['multipart blob', `artists/${red.artistId}/${Date.now()}-blob-${runId}.png`, new Blob([png], { type: 'image/png' }), {}, 'teammate'],
+    ['unfiled receipt', `receipts/${Date.now()}-own-${runId}.png`, png, { contentType: 'image/png' }, null],
   ];
-  for (const [what, path, body, options] of cases) {
+  for (const [what, path, body, options, reader] of cases) {
     const up = await red.owner.client.storage.from('uploads').upload(path, body, options);
     assert.equal(up.error, null, what);
     assert.equal(up.data.path, path, what);
     assert.equal(up.data.fullPath, `uploads/${path}`, what);
 
-    for (const [who, client] of [['owner', red.owner.client], ['teammate', red.editor.client]]) {
+    if (!reader) {
+      const teammate = await red.editor.client.storage.from('uploads').download(path);
+      assert.equal(statusOf(teammate.error), 404, `${what}: a teammate does not read the uploader's unfiled file`);
+    }
+    for (const [who, client] of [['owner', red.owner.client], ...(reader ? [['teammate', red.editor.client]] : [])]) {
       const down = await client.storage.from('uploads').download(path);
       assert.equal(down.error, null, `${what}: ${who} downloads`);
       assert.deepEqual(await bytesOf(down.data), png, `${what}: ${who} gets the same bytes`);

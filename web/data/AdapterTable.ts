@@ -82,6 +82,10 @@ export class AdapterTable {
   async toArray() {
     return (await this.adapter()).toArray(this.name);
   }
+  /** Like `toArray`, failing instead of giving an empty list when the store cannot be read. */
+  async readAllOrFail() {
+    return (await this.adapter()).readAllOrFail(this.name);
+  }
   async count() {
     return (await this.adapter()).count(this.name);
   }

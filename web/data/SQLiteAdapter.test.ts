@@ -167,7 +167,7 @@ describe("records and rows", () => {
     // A value that looks like SQL is only ever a value.
     expect(await a.where("tours", "artist_id", "A' OR '1'='1")).toEqual([]);
     expect(await a.count("tours")).toBe(1);
-    await expect(a.updateSyncQueueItem(1, { ["status = 'x', tableName" as "status"]: "y" })).rejects.toThrow("unknown column");
+    await expect(a.updateSyncQueueItem(1, { ["status = 'x', tableName" as "status"]: "y" } as never)).rejects.toThrow("unknown column");
   });
 
   it("keys records by id, tableName, key, email or url and refuses a record without one", async () => {

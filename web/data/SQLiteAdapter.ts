@@ -360,12 +360,16 @@ export class SQLiteAdapter extends StorageAdapter {
     }
   }
 
+  override async readAllOrFail(table: string): Promise<StoredRecord[]> {
+    await this._ensureOpen();
+    const t = this._table(table);
+    const rows = await this._select(`SELECT * FROM ${t}${isDataTable(t) ? " WHERE _deleted = 0" : ""}`);
+    return await this.rows.toRecords(t, rows);
+  }
+
   async toArray(table: string): Promise<StoredRecord[]> {
     try {
-      await this._ensureOpen();
-      const t = this._table(table);
-      const rows = await this._select(`SELECT * FROM ${t}${isDataTable(t) ? " WHERE _deleted = 0" : ""}`);
-      return await this.rows.toRecords(t, rows);
+      return await this.readAllOrFail(table);
     } catch (error) {
       log.warn(`[SQLiteAdapter] toArray(${table}) failed:`, messageOf(error));
       return [];

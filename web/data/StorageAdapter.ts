@@ -53,6 +53,13 @@ export abstract class StorageAdapter {
   bulkDelete(_table: string, _keys: RecordKey[]): Promise<void> {
     return notImplemented();
   }
+  /**
+   * The table's live records like `toArray`, but a failure reaches the caller instead of
+   * becoming an empty list: for readers that must tell "nothing stored" from "unreadable".
+   */
+  readAllOrFail(table: string): Promise<StoredRecord[]> {
+    return this.toArray(table);
+  }
   toArray(_table: string): Promise<StoredRecord[]> {
     return notImplemented();
   }

@@ -93,7 +93,8 @@ describe.skipIf(!backendConfigured)("access per persona", () => {
       expect(await ask()).toBe(first);
       expect(asked).toHaveLength(1);
       const traced = await ask(true);
-      expect((traced.debug as { decision?: { precedence?: string } }).decision?.precedence).toBe("module_grant");
+      // The server keeps its trace (ids, rows consulted) for administrators; the verdict is the same.
+      expect([traced.allowed, traced.reason, traced.debug]).toEqual([first.allowed, first.reason, undefined]);
       expect(await ask()).toBe(first); // the debug answer did not replace the cached one
       expect(asked).toHaveLength(2);
       id().invalidateModuleAccessCache();

@@ -3,7 +3,7 @@
  * administrators approve or deny once. Approval runs on the backend in one step
  * (`approve_access_request`), so approving twice never grants twice.
  */
-import { api } from "../sync";
+import { api, canReachNetwork } from "../sync";
 import { normalizeEmail } from "./accessRules";
 import { auth } from "./auth";
 import { isSuperAdmin } from "./permissions";
@@ -18,6 +18,7 @@ type Repo = {
 const requests = () => (api.entities as unknown as Record<string, Repo>).ArtistAccessRequest!;
 
 export const DUPLICATE_REQUEST = "You already have a pending request for this artist.";
+export const REQUEST_NOT_RESOLVABLE = "This request is no longer pending or you may not resolve it.";
 
 /** Creation time for display and sorting: created_date when the backend supplied one, else created_at. */
 export function createdDateOf(row: Row): string {
@@ -67,12 +68,28 @@ export async function approveAccessRequest(requestId: string): Promise<string> {
   return String(data);
 }
 
+/**
+ * Marks a pending request denied. Online the backend decides first, so a refusal (not this
+ * artist's manager, or already resolved elsewhere) reaches the caller instead of being queued
+ * behind a local "denied" that never lands; offline the change waits in the queue.
+ */
 export async function denyAccessRequest(requestId: string, resolverEmail: string): Promise<void> {
-  await requests().update(requestId, {
+  const changes = {
     status: "denied",
     resolved_at: new Date().toISOString(),
     resolved_by_user_email: normalizeEmail(resolverEmail),
-  });
+  };
+  if (canReachNetwork()) {
+    const { data, error } = await api.remote.update(
+      "artist_access_requests",
+      changes,
+      { id: requestId, status: "pending" },
+      { returning: "id" },
+    );
+    if (error) throw new Error(error.message);
+    if (!data?.length) throw new Error(REQUEST_NOT_RESOLVABLE);
+  }
+  await requests().update(requestId, changes);
 }
 
 export async function myAccessRequests(email: string): Promise<{ pending: Row[]; resolved: Row[] }> {

@@ -13,6 +13,7 @@ import { api } from "../sync";
 import { DEFAULT_ALLOWED_MODULES, escapeHtml, generateInviteToken, normalizeEmail } from "./accessRules";
 import { createPageUrl } from "./pagePaths";
 import { webAppBaseUrl } from "./settings";
+import { legacyTourAccess, type LegacyTourAccess } from "./userDirectory";
 
 type Row = Record<string, unknown> & { id?: string };
 type Repo = {
@@ -214,4 +215,21 @@ export async function acceptJoinInvite(invite: Row, user: Person): Promise<void>
     link: createPageUrl("UserManagement"),
     is_read: false,
   });
+}
+
+/**
+ * Recomputes the profile's derived tour lists from the e-mail's artist permissions. Only a
+ * profile the page lists (`listed`) is written; resolves to the lists, or null when skipped.
+ */
+export async function updateLegacyTourAccess(email: string, listed: Row[]): Promise<LegacyTourAccess | null> {
+  const wanted = normalizeEmail(email);
+  const permissions = (await entity("ArtistUserPermission").filter({})).filter(
+    (p) => normalizeEmail(p.user_email as string) === wanted,
+  );
+  const tours = await entity("Tour").filter({});
+  const access = legacyTourAccess(permissions, tours);
+  const profile = listed.find((u) => normalizeEmail(u.email as string) === wanted);
+  if (!profile?.id) return null;
+  await entity("User").update(String(profile.id), { ...access });
+  return access;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { filterUsers, mayManageUsers, moduleAbbreviation, visibleUsers } from "./userDirectory";
+import { filterUsers, legacyTourAccess, mayManageUsers, moduleAbbreviation, visibleUsers } from "./userDirectory";
 
 const profiles = [
   { id: "1", email: "dev@x.test", full_name: "Dana Dev", role: "developer", status: "active" },
@@ -45,4 +45,48 @@ describe("user directory", () => {
     expect(run("", "invited", "Theirs")).toEqual(["4"]);
     expect(["on_the_road", "quelvar", "merch", "riders", "advance", "budgeting"].map(moduleAbbreviation)).toEqual(["OTR", "QV", "M", "R", "A", "B"]);
   });
+});
+
+describe("legacy tour access lists", () => {
+  const tours = [
+    { id: "t1", artist_name: "Mine" },
+    { id: "t2", artist_name: "Mine" },
+    { id: "t3", artist_name: "Theirs" },
+    { id: "t4", artist_name: "mine" }, // another artist: names match exactly
+    { id: "t5", artist_name: "Empty Artist Elsewhere" },
+  ];
+  const cases: Array<[string, Record<string, unknown>[], string[], string[], string[]]> = [
+    ["no permissions", [], [], [], []],
+    ["viewer sees, edits nothing", [{ artist_name: "Mine", permission_level: "viewer" }], ["t1", "t2"], [], ["Mine"]],
+    [
+      "editor on one, viewer on another",
+      [
+        { artist_name: "Mine", permission_level: "editor" },
+        { artist_name: "Theirs", permission_level: "commenter" },
+      ],
+      ["t1", "t2", "t3"],
+      ["t1", "t2"],
+      ["Mine", "Theirs"],
+    ],
+    [
+      "a permission twice lists its tours once",
+      [
+        { artist_name: "Mine", permission_level: "viewer" },
+        { artist_name: "Mine", permission_level: "editor" },
+      ],
+      ["t1", "t2"],
+      ["t1", "t2"],
+      ["Mine"],
+    ],
+    ["an artist without tours is still named", [{ artist_name: "No Tours", permission_level: "editor" }], [], [], ["No Tours"]],
+  ];
+  for (const [name, perms, accessible, editable, names] of cases) {
+    it(name, () => {
+      expect(legacyTourAccess(perms, tours)).toEqual({
+        accessible_tour_ids: accessible,
+        editable_tour_ids: editable,
+        assigned_artist_names: names,
+      });
+    });
+  }
 });

@@ -46,3 +46,31 @@ export function filterUsers(
     return true;
   });
 }
+
+/** The derived tour lists kept on a profile for older readers of access. */
+export interface LegacyTourAccess {
+  accessible_tour_ids: string[];
+  editable_tour_ids: string[];
+  assigned_artist_names: string[];
+}
+
+/**
+ * A user's tour lists from their artist permissions: every tour of a permitted artist (matched
+ * by artist name) is accessible, and editable where the permission is "editor". Each id and
+ * name appears once, in permission order.
+ */
+export function legacyTourAccess(permissions: Row[], tours: Row[]): LegacyTourAccess {
+  const accessible = new Set<string>();
+  const editable = new Set<string>();
+  const names = new Set<string>();
+  for (const p of permissions) {
+    const artist = String(p.artist_name ?? "");
+    names.add(artist);
+    for (const t of tours) {
+      if (String(t.artist_name ?? "") !== artist) continue;
+      accessible.add(String(t.id));
+      if (p.permission_level === "editor") editable.add(String(t.id));
+    }
+  }
+  return { accessible_tour_ids: [...accessible], editable_tour_ids: [...editable], assigned_artist_names: [...names] };
+}

@@ -93,7 +93,12 @@ declare global {
   var __syncEngine: Record<string, unknown> | undefined;
 }
 
-globalThis.__syncEngine = {
+/** Whether a test driver (WebDriver, Playwright) runs this page: only then is the engine exposed. */
+function underAutomation(): boolean {
+  return typeof navigator !== "undefined" && navigator.webdriver === true;
+}
+
+if (underAutomation()) globalThis.__syncEngine = {
   getSyncStatus,
   getSyncQueueItems,
   getFailedItems,

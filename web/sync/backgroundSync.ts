@@ -3,9 +3,9 @@ import { browserOnline, readForcedOffline } from "./forcedOffline";
 import { reconnectionRefresh } from "./fullSync";
 import { errorText, logger } from "./logger";
 import { hasTable, readyDb } from "./localStore";
-import { duplicateEntries, failedByNetwork, isSchemaCacheMiss, plural } from "./queueRules";
+import { failedByNetwork, foldDuplicates, isSchemaCacheMiss, plural } from "./queueRules";
 import { canSync, processQueue, refreshSyncStatus } from "./syncEngine";
-import type { SyncQueueEntry } from "./types";
+import { queueTable } from "./syncQueue";
 
 export const DEFAULT_INTERVAL_MS = 30_000;
 export const FIRST_DRAIN_DELAY_MS = 2_000;
@@ -21,7 +21,7 @@ export function setUploadQueueProcessor(fn: () => Promise<void>): void {
 /** Start-up clean-up of entries left by an earlier run. */
 export async function startupCleanup(): Promise<void> {
   const db = await readyDb();
-  const q = db.table<SyncQueueEntry>("_sync_queue");
+  const q = queueTable(db);
   let changed = false;
 
   const failed = await q.where("status").equals("failed").toArray();
@@ -58,7 +58,8 @@ export async function startupCleanup(): Promise<void> {
 
   try {
     const all = (await q.toArray()).sort((a, b) => (a.localId ?? 0) - (b.localId ?? 0));
-    const dropped = duplicateEntries(all);
+    const { dropped, replaced } = foldDuplicates(all);
+    for (const [localId, data] of replaced) await q.update(localId, { data });
     for (const e of dropped) await q.delete(e.localId);
     if (dropped.length) {
       changed = true;

@@ -9,6 +9,7 @@ import {
   refreshSyncStatus,
   retryFailedItems,
 } from "./syncEngine";
+import { resetToPending } from "./syncQueue";
 import type { SyncQueueEntry } from "./types";
 
 export interface Dialogs {
@@ -120,10 +121,7 @@ export async function resolveConflictsAction(d: Dialogs): Promise<void> {
   if (records === 0) {
     try {
       const db = await readyDb();
-      const q = db.table<SyncQueueEntry>("_sync_queue");
-      const stuck = await q.where("status").equals("conflicted").toArray();
-      for (const e of stuck) await q.update(e.localId, { status: "pending", retryCount: 0, lastError: null });
-      reset = stuck.length;
+      reset = await resetToPending(db, "conflicted");
     } catch (e) {
       logger.warn("[SyncQueue] Orphan sweep failed:", errorText(e));
     }

@@ -4,8 +4,10 @@ import { errorText, logger } from "./logger";
 import { hasTable, readyDb } from "./localStore";
 import { differingFields, plural, prepareForServer, semanticallyEqual } from "./queueRules";
 import { canReachNetwork, supabase } from "./supabaseClient";
+import { noteLocalChange } from "./backendRows";
+import { removeEntriesOfRecord } from "./syncQueue";
 import { enqueueSyncItem, refreshSyncStatus } from "./syncEngine";
-import type { ConflictRecord, EntityRecord, LocalDb, SyncQueueEntry } from "./types";
+import type { ConflictRecord, EntityRecord, LocalDb } from "./types";
 
 /** A stored version as a record; text that does not parse becomes `{ _raw }`. */
 export function versionOf(v: ConflictRecord["localVersion"]): EntityRecord {
@@ -29,10 +31,7 @@ export function conflictFields(local: EntityRecord, server: EntityRecord): strin
 
 async function dropConflict(db: LocalDb, c: ConflictRecord): Promise<void> {
   await db.table("_conflicts").delete(c.id);
-  await db
-    .table<SyncQueueEntry>("_sync_queue")
-    .where({ tableName: c.tableName, recordId: c.recordId, status: "conflicted" })
-    .delete();
+  await removeEntriesOfRecord(db, c.tableName, c.recordId, "conflicted");
 }
 
 export async function readConflicts(): Promise<ConflictRecord[]> {
@@ -83,10 +82,12 @@ export async function resolveConflict(id: number | string, choice: "local" | "se
   if (choice === "local") chosen.updated_at = new Date().toISOString();
   const serverUpdatedAt = typeof server.updated_at === "string" ? server.updated_at : null;
 
+  noteLocalChange(c.tableName, c.recordId);
   if (canReachNetwork()) {
     const res = await supabase.from(c.tableName).update(chosen).eq("id", c.recordId);
     const failure = failureOf(res);
     if (failure) throw new Error(failure.message || "Update failed");
+    noteLocalChange(c.tableName, c.recordId);
     await db
       .table(c.tableName)
       .put({ ...chosen, _pendingSync: false, _lastSyncedUpdatedAt: chosen.updated_at });

@@ -8,7 +8,8 @@ import { browserOnline } from "./forcedOffline";
 import { clearHydrationState } from "./hydration";
 import { errorText, logger } from "./logger";
 import { localStore, readyDb } from "./localStore";
-import { fetchAllRows, hydrateTable, storeRows, type PagedResult } from "./pullSync";
+import { beginRead } from "./backendRows";
+import { fetchAllRows, hydrateTable, storeRead, type PagedResult } from "./pullSync";
 import { supabase } from "./supabaseClient";
 import { fullSyncProgress } from "./syncStatus";
 import type { EntityRecord, FullSyncProgress, LocalDb } from "./types";
@@ -111,12 +112,13 @@ function chunks<T>(items: T[], size: number): T[][] {
 /** All rows whose `field` is among `ids`, in id batches, each batch read page by page. */
 async function fetchByIds(table: string, field: string, ids: string[]): Promise<PagedResult> {
   const rows: EntityRecord[] = [];
+  const read = beginRead();
   for (const batch of chunks(ids, ID_BATCH)) {
     const res = await fetchAllRows(() => selectFrom(supabase, table).in(field, batch));
     rows.push(...res.rows);
-    if (res.error) return { rows, complete: false, error: res.error };
+    if (res.error) return { rows, read, complete: false, error: res.error };
   }
-  return { rows, complete: true, error: null };
+  return { rows, read, complete: true, error: null };
 }
 
 async function syncTableByIds(
@@ -131,7 +133,7 @@ async function syncTableByIds(
   }
   const res = await fetchByIds(table, field, ids);
   if (res.error) logger.warn(`[SyncEngine] Could not fetch ${table}:`, res.error.message);
-  const outcome = await serializedWrite(() => storeRows(db, table, res.rows));
+  const outcome = await serializedWrite(() => storeRead(db, table, res));
   logger.log(
     `[SyncEngine] Synced ${outcome?.stored ?? 0} records from ${table} (skipped ${outcome?.skipped ?? 0} pending)`,
   );
@@ -158,10 +160,10 @@ export async function syncArtistMemberships(userId: string): Promise<string[]> {
     selectFrom(supabase, "artist_members").eq("user_id", userId),
   );
   if (members.rows.length) {
-    await serializedWrite(() => storeRows(db, "artist_members", members.rows));
+    await serializedWrite(() => storeRead(db, "artist_members", members));
     const artistIds = [...new Set(members.rows.map((m) => String(m.artist_id)).filter(Boolean))];
     const artists = await fetchByIds("artists", "id", artistIds);
-    await serializedWrite(() => storeRows(db, "artists", artists.rows));
+    await serializedWrite(() => storeRead(db, "artists", artists));
     for (const a of artists.rows) ids.add(String(a.id));
   }
   if (email) {
@@ -171,7 +173,7 @@ export async function syncArtistMemberships(userId: string): Promise<string[]> {
     const mine = owned.rows.filter((a) => String(a.owner_email ?? "").toLowerCase() === email);
     if (mine.length) {
       logger.log(`[SyncEngine] Found ${mine.length} owned artists:`, mine.map((a) => a.name));
-      await serializedWrite(() => storeRows(db, "artists", mine));
+      await serializedWrite(() => storeRead(db, "artists", { rows: mine, read: owned.read }));
       for (const a of mine) ids.add(String(a.id));
     } else logger.log("[SyncEngine] No owned artists found");
 
@@ -182,10 +184,10 @@ export async function syncArtistMemberships(userId: string): Promise<string[]> {
     const permArtistIds = [...new Set(myPerms.map((p) => String(p.artist_id)).filter(Boolean))];
     if (permArtistIds.length) {
       const artists = await fetchByIds("artists", "id", permArtistIds);
-      await serializedWrite(() => storeRows(db, "artists", artists.rows));
+      await serializedWrite(() => storeRead(db, "artists", artists));
       for (const a of artists.rows) ids.add(String(a.id));
     }
-    if (myPerms.length) await serializedWrite(() => storeRows(db, "artist_permissions", myPerms));
+    if (myPerms.length) await serializedWrite(() => storeRead(db, "artist_permissions", { rows: myPerms, read: perms.read }));
   }
   if (members.rows.length) {
     const access = await fetchByIds(
@@ -193,7 +195,7 @@ export async function syncArtistMemberships(userId: string): Promise<string[]> {
       "artist_member_id",
       members.rows.map((m) => String(m.id)),
     );
-    await serializedWrite(() => storeRows(db, "user_module_access", access.rows));
+    await serializedWrite(() => storeRead(db, "user_module_access", access));
   }
   logger.log("[SyncEngine] syncArtistMemberships complete, total artist IDs:", ids.size);
   return [...ids];
@@ -212,7 +214,7 @@ async function syncToursOfArtists(db: LocalDb, artistIds: string[]): Promise<str
     logger.warn("[SyncEngine] Could not fetch tours:", tours.error.message);
     return [];
   }
-  await serializedWrite(() => storeRows(db, "tours", tours.rows));
+  await serializedWrite(() => storeRead(db, "tours", tours));
   return tours.rows.map((t) => String(t.id));
 }
 
@@ -268,10 +270,12 @@ async function runFullSync(userId: string): Promise<boolean> {
 
     requireNetwork();
     step("Syncing profile...");
+    const profileRead = beginRead();
     const profile = await supabase.from("profiles").select("*").eq("id", userId).maybeSingle();
     if (profile.error) logger.warn("[SyncEngine] Could not fetch profile:", profile.error.message);
     else if (profile.data) {
-      await serializedWrite(() => storeRows(db, "profiles", [profile.data as EntityRecord]));
+      const rows = [profile.data as EntityRecord];
+      await serializedWrite(() => storeRead(db, "profiles", { rows, read: profileRead }));
     }
 
     requireNetwork();
@@ -316,7 +320,7 @@ async function runFullSync(userId: string): Promise<boolean> {
           "[SyncEngine] budget_notes sync skipped - run migration 20260205_fix_budget_notes_schema.sql",
         );
       } else {
-        await serializedWrite(() => storeRows(db, "budget_notes", notes.rows));
+        await serializedWrite(() => storeRead(db, "budget_notes", notes));
       }
     }
 

@@ -5,6 +5,7 @@
 import { failureOf, selectFrom, type LooseQuery } from "./backendErrors";
 import { errorText, logger } from "./logger";
 import { hasTable, readyDb } from "./localStore";
+import { beginRead, changedSince, storeBackendRows, type ReadTicket } from "./backendRows";
 import { isPendingRecord } from "./queueRules";
 import { supabase } from "./supabaseClient";
 import { browserOnline } from "./forcedOffline";
@@ -33,6 +34,8 @@ type Query = LooseQuery;
 
 export interface PagedResult {
   rows: EntityRecord[];
+  /** When the first page was asked for: the age of every row in `rows` [I8]. */
+  read: ReadTicket;
   /** True only when every page was read; a failure or the bound leaves it false [I5]. */
   complete: boolean;
   error: { message: string; code?: string } | null;
@@ -50,61 +53,29 @@ export async function fetchAllRows(
   const pageSize = options.pageSize ?? PAGE_SIZE;
   const maxRows = options.maxRows ?? Number.POSITIVE_INFINITY;
   const rows: EntityRecord[] = [];
+  const read = beginRead();
   for (let from = 0; ; ) {
     const res = await build()
       .order("id", { ascending: true })
       .range(from, from + pageSize - 1);
     const failure = failureOf(res);
-    if (failure) return { rows, complete: false, error: failure };
+    if (failure) return { rows, read, complete: false, error: failure };
     const page = (res.data ?? []) as unknown as EntityRecord[];
-    if (page.length === 0) return { rows, complete: true, error: null };
+    if (page.length === 0) return { rows, read, complete: true, error: null };
     rows.push(...page);
     from += page.length;
-    if (rows.length >= maxRows) return { rows, complete: false, error: null };
+    if (rows.length >= maxRows) return { rows, read, complete: false, error: null };
   }
 }
 
-/** Stores backend rows, skipping those whose local copy is pending (unless `force`). */
-export async function storeRows(
+/** Stores a read's rows under the invariants; gives how many were stored and kept back. */
+export async function storeRead(
   db: LocalDb,
   table: string,
-  rows: EntityRecord[],
-  options: { force?: boolean; skipIds?: Set<string> } = {},
+  result: Pick<PagedResult, "rows" | "read">,
 ): Promise<{ stored: number; skipped: number }> {
-  const t = db.table(table);
-  let skipped = 0;
-  const toPut: EntityRecord[] = [];
-  let local: Map<string, EntityRecord> | null = null;
-  if (!options.force && rows.length > 50) {
-    // One read of the table beats a read per row for big answers.
-    local = new Map((await t.toArray()).map((r) => [String(r.id), r]));
-  }
-  for (const row of rows) {
-    const id = String(row.id);
-    if (options.skipIds?.has(id)) {
-      skipped++;
-      continue;
-    }
-    if (!options.force) {
-      const existing = local ? local.get(id) : await t.get(id);
-      if (isPendingRecord(existing)) {
-        skipped++;
-        continue;
-      }
-    }
-    toPut.push({ ...row, _pendingSync: false, _lastSyncedUpdatedAt: row.updated_at });
-  }
-  if (toPut.length) await t.bulkPut(toPut);
-  return { stored: toPut.length, skipped };
-}
-
-/** Ids with a delete still queued: a pull must not bring such a record back. */
-export async function queuedDeleteIds(db: LocalDb, table: string): Promise<Set<string>> {
-  const entries = (await db
-    .table("_sync_queue")
-    .where({ tableName: table, operation: "delete" })
-    .toArray()) as Array<{ recordId: string; status: string }>;
-  return new Set(entries.filter((e) => e.status === "pending").map((e) => e.recordId));
+  const outcome = await storeBackendRows(db, table, result.rows, { read: result.read });
+  return { stored: outcome.stored.length, skipped: result.rows.length - outcome.stored.length };
 }
 
 function missingTable(e: { message?: string; code?: string } | null): boolean {
@@ -134,7 +105,7 @@ export async function pullSync(table: string): Promise<void> {
       result = await fetchAllRows(() => selectFrom(supabase, table));
     }
     if (result.error) throw result.error;
-    await storeRows(db, table, result.rows, { skipIds: await queuedDeleteIds(db, table) });
+    await storeRead(db, table, result);
     if (result.complete) await db.table("_sync_meta").put({ tableName: table, lastSyncedAt: startedAt });
     if (RECONCILED.includes(table)) {
       try {
@@ -167,7 +138,7 @@ export async function hydrateTable(table: string): Promise<void> {
       return;
     }
     if (result.error) throw result.error;
-    await storeRows(db, table, result.rows, { skipIds: await queuedDeleteIds(db, table) });
+    await storeRead(db, table, result);
     if (result.complete) await db.table("_sync_meta").put({ tableName: table, lastSyncedAt: startedAt });
   } catch (e) {
     logger.warn(`[SyncEngine] Hydration failed for ${table}:`, errorText(e));
@@ -198,7 +169,13 @@ export async function reconcileDeletions(table: string): Promise<void> {
     return;
   }
   const serverIds = new Set(result.rows.map((r) => String(r.id)));
-  const orphans = local.filter((r) => !serverIds.has(String(r.id)) && !isPendingRecord(r));
+  // A record written here after the id list was read may simply be newer than the list [I8].
+  const orphans = local.filter(
+    (r) =>
+      !serverIds.has(String(r.id)) &&
+      !isPendingRecord(r) &&
+      !changedSince(table, String(r.id), result.read),
+  );
   if (orphans.length === 0) return;
   if (orphans.length > local.length / 2) {
     logger.warn(
@@ -206,6 +183,7 @@ export async function reconcileDeletions(table: string): Promise<void> {
     );
     return;
   }
-  await db.table(table).bulkDelete(orphans.map((r) => r.id));
-  logger.log(`[SyncEngine] Deletion reconcile ${table}: removed ${orphans.length} orphan local rows`);
+  const gone = orphans.filter((r) => !changedSince(table, String(r.id), result.read));
+  await db.table(table).bulkDelete(gone.map((r) => r.id));
+  logger.log(`[SyncEngine] Deletion reconcile ${table}: removed ${gone.length} orphan local rows`);
 }

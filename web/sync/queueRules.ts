@@ -3,8 +3,20 @@
  */
 import type { DrainSummary, EntityRecord, SyncQueueEntry } from "./types";
 
+/**
+ * In a queued record: the versions of earlier entries of the record that the start-up
+ * clean-up folded into this one. The backend may hold any of them already [I9].
+ */
+export const REPLACED_VERSIONS = "_replacedVersions";
+
 /** Fields that never leave the client. */
-export const LOCAL_ONLY_FIELDS = ["_pendingSync", "_lastSyncedUpdatedAt", "_localOnly", "localId"];
+export const LOCAL_ONLY_FIELDS = [
+  "_pendingSync",
+  "_lastSyncedUpdatedAt",
+  "_localOnly",
+  "localId",
+  REPLACED_VERSIONS,
+];
 
 /**
  * Numeric fields whose empty text or missing value is sent as null. The budget line and
@@ -38,6 +50,11 @@ export const NUMERIC_FIELDS: Readonly<Record<string, readonly string[]>> = {
   bus_expense_items: ["total_cost", "order"],
 };
 
+/** Per table, fields kept only on this device and never sent (schedule items' `date`). */
+export const LOCAL_ONLY_COLUMNS: Readonly<Record<string, readonly string[]>> = {
+  quelvar_schedule_items: ["date"],
+};
+
 /** The pending-record rule [I1]: a local record a backend row must not replace. */
 export function isPendingRecord(record: EntityRecord | null | undefined): boolean {
   return !!record && record._pendingSync === true;
@@ -56,7 +73,7 @@ export function prepareForServer(table: string, record: EntityRecord): EntityRec
   for (const f of NUMERIC_FIELDS[table] ?? []) {
     if (out[f] === undefined || out[f] === "") out[f] = null;
   }
-  if (table === "quelvar_schedule_items") delete out.date;
+  for (const f of LOCAL_ONLY_COLUMNS[table] ?? []) delete out[f];
   for (const [k, v] of Object.entries(out)) if (v === "") out[k] = null;
   return out;
 }
@@ -115,6 +132,14 @@ const PERMANENT_TEXTS = [
 export function isForeignKeyRefusal(e: unknown): boolean {
   const o = (e && typeof e === "object" ? e : {}) as ErrorLike;
   return o.code === "23503" || failureMessage(e).includes("violates foreign key constraint");
+}
+
+/** A failure meaning another record already holds this record's unique key. */
+export function isUniqueKeyRefusal(e: unknown): boolean {
+  const o = (e && typeof e === "object" ? e : {}) as ErrorLike;
+  if (o.code === "23505") return true;
+  const m = failureMessage(e);
+  return m.includes("duplicate key") || m.includes("violates unique constraint");
 }
 
 export function isPermanentFailure(e: unknown): boolean {
@@ -234,11 +259,69 @@ export function semanticallyEqual(
   return differingFields(a, b).length === 0;
 }
 
-/** Drain order [I3]: `timestamp`, then `localId`. */
-export function compareQueueOrder(a: SyncQueueEntry, b: SyncQueueEntry): number {
-  if (a.timestamp < b.timestamp) return -1;
-  if (a.timestamp > b.timestamp) return 1;
-  return (a.localId ?? 0) - (b.localId ?? 0);
+function sameInstant(a: unknown, b: unknown): boolean {
+  if (typeof a !== "string" || typeof b !== "string") return false;
+  const x = instant(a);
+  const y = instant(b);
+  return Number.isNaN(x) || Number.isNaN(y) ? a === b : x === y;
+}
+
+/**
+ * Whether the backend row is exactly a version this device sent: the same `updated_at` and,
+ * in every column both carry, the same value as the prepared record.
+ */
+export function isSentVersion(table: string, version: EntityRecord, server: EntityRecord): boolean {
+  if (!sameInstant(version.updated_at, server.updated_at)) return false;
+  const sent = prepareForServer(table, version);
+  const shared = (f: string) => !(f in sent) || !(f in server);
+  return differingFields(sent, server, shared).length === 0;
+}
+
+/**
+ * Which of this device's versions of a record the backend row is [I9]: "this" (the entry's
+ * own record, so the entry is already applied), "earlier" (a version it replaced), or null.
+ */
+export function ownVersionOnBackend(
+  table: string,
+  data: EntityRecord | null,
+  server: EntityRecord,
+): "this" | "earlier" | null {
+  if (!data) return null;
+  if (isSentVersion(table, data, server)) return "this";
+  const replaced = Array.isArray(data[REPLACED_VERSIONS]) ? (data[REPLACED_VERSIONS] as EntityRecord[]) : [];
+  return replaced.some((v) => isSentVersion(table, v, server)) ? "earlier" : null;
+}
+
+/** Drain order [I3]: `timestamp`, then `localId` (the store reads the queue the same way). */
+export { compareQueueEntries as compareQueueOrder } from "../data/StorageAdapter";
+
+/**
+ * The start-up dedupe: of entries with the same table, record and operation the latest is
+ * kept, the rest go; each kept entry's record also carries the versions of the entries it
+ * replaced, so a replaced version already on the backend is known as this device's [I9].
+ * Gives the dropped entries and the new `data` of kept entries that replaced any.
+ */
+export function foldDuplicates(entries: SyncQueueEntry[]): {
+  dropped: SyncQueueEntry[];
+  replaced: Map<number | undefined, EntityRecord>;
+} {
+  const dropped = duplicateEntries(entries);
+  const goneIds = new Set(dropped.map((e) => e.localId));
+  const keyOf = (e: SyncQueueEntry) => `${e.tableName}\u0000${e.recordId}\u0000${e.operation}`;
+  const kept = new Map(entries.filter((e) => !goneIds.has(e.localId)).map((e) => [keyOf(e), e]));
+  const replaced = new Map<number | undefined, EntityRecord>();
+  for (const d of dropped) {
+    const k = kept.get(keyOf(d));
+    if (!k?.data || !d.data) continue;
+    const data = replaced.get(k.localId) ?? { ...k.data };
+    const earlier = (d.data[REPLACED_VERSIONS] as EntityRecord[] | undefined) ?? [];
+    const { [REPLACED_VERSIONS]: _nested, ...version } = d.data;
+    void _nested;
+    const known = (data[REPLACED_VERSIONS] as EntityRecord[] | undefined) ?? [];
+    data[REPLACED_VERSIONS] = [...known, ...earlier, version];
+    replaced.set(k.localId, data);
+  }
+  return { dropped, replaced };
 }
 
 /** Of entries with the same table, record and operation, keep the latest; the rest go. */

@@ -11,7 +11,9 @@
  */
 import type { AuthChangeEvent, Session } from "@supabase/supabase-js";
 import { readyDb } from "./localStore";
-import { storeBackendRows } from "./serverRows";
+import { beginRead, storeBackendRows } from "./backendRows";
+import { clearHydrationState } from "./hydration";
+import { pullSync } from "./pullSync";
 import { supabase } from "./supabaseClient";
 import type { EntityRecord } from "./types";
 
@@ -105,8 +107,16 @@ export const remote = {
     return { data: null, error };
   },
 
-  async update(table: string, changes: Row, match: Match): Promise<RemoteResult<null>> {
-    const { error } = await filtered(supabase.from(table).update(changes as never), { match });
+  /** Updates the matching rows; with `returning` the updated rows come back with those columns. */
+  async update(
+    table: string,
+    changes: Row,
+    match: Match,
+    options: { returning?: string } = {},
+  ): Promise<RemoteResult<Row[] | null>> {
+    const q = filtered(supabase.from(table).update(changes as never), { match });
+    if (options.returning) return rowsOf(q.select(options.returning));
+    const { error } = await q;
     return { data: null, error };
   },
 
@@ -138,18 +148,38 @@ export const remote = {
    * Keeps rows read from the backend in the local copy, never over a record with unsent
    * changes [I1]. Failures are ignored: the local copy is a cache here.
    */
-  keepServerRows(table: string, rows: Row[]): Promise<void> {
-    return storeBackendRows(table, rows);
+  async keepServerRows(table: string, rows: Row[]): Promise<void> {
+    const read = beginRead();
+    try {
+      await storeBackendRows(await readyDb(), table, rows, { read, mergeColumns: true });
+    } catch {
+      /* the next pull brings the rows */
+    }
   },
 };
 
-/** Reads of the local copy, as it stands (deleted-but-unsent records included). */
+/**
+ * The local copy: reads as it stands (deleted-but-unsent records included), a refresh from
+ * the backend, and the clean-up after the backend replaced a tour's rows.
+ */
 export const local = {
   async rows(table: string): Promise<Row[]> {
     return (await readyDb()).table(table).toArray();
   },
   async get(table: string, id: string): Promise<Row | null> {
     return ((await (await readyDb()).table(table).get(id)) as Row | undefined) ?? null;
+  },
+  /** Brings the local copy of `table` up to date with rows the backend wrote itself. */
+  refresh(table: string): Promise<void> {
+    return pullSync(table);
+  },
+  /** Drops every local row of `table` with this `tour_id` (not queued: the backend replaced them). */
+  async clearTourRows(table: string, tourId: string): Promise<void> {
+    const db = await readyDb();
+    const rows = await db.table(table).where("tour_id").equals(tourId).toArray();
+    if (rows.length) await db.table(table).bulkDelete(rows.map((r) => r.id));
+    await db.table("_sync_meta").delete(table);
+    clearHydrationState([table]);
   },
 };
 

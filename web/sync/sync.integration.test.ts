@@ -146,16 +146,44 @@ describe.skipIf(!backendConfigured)("sync against the local backend", { timeout:
     expect(await serverRow("tours", tour.id as string)).toMatchObject({ name: "from the queue" });
   });
 
-  it("a queued create refused for a key another row holds is a refusal, not counted as sent", async () => {
-    page.offline();
-    const twin = await api().Artist.create({ name: artist.name, owner_email: account.email });
-    page.online();
-    await page.drain();
-    expect(await serverRow("artists", twin.id as string)).toBeNull();
-    expect(page.find(`Permanent failure for artists/${twin.id}`)).toHaveLength(1);
-    expect(page.sync.getSyncStatus().lastError).toMatch(/duplicate key|unique/);
-    expect(await queue()).toEqual([]);
-    expect(await page.db.table("artists").get(twin.id as string)).toBeFalsy();
+  describe("a queued create refused for a key another record holds", () => {
+    async function refusedTwin() {
+      page.offline();
+      const twin = await api().Artist.create({ name: artist.name, owner_email: account.email });
+      page.online();
+      await page.drain();
+      expect(await serverRow("artists", twin.id as string)).toBeNull();
+      expect(page.sync.getSyncStatus().lastError).toMatch(/duplicate key|unique/);
+      const entries = await queue();
+      expect(entries.map((e) => [e.operation, e.status, e.recordId])).toEqual([["create", "failed", twin.id]]);
+      expect(await page.db.table("artists").get(twin.id as string)).toMatchObject({
+        name: artist.name,
+        _pendingSync: true,
+      });
+      const refused = await import("./refusedCreates");
+      const listed = await refused.readRefusedCreates();
+      expect(listed.map((r) => [r.record.id, r.entry.lastError])).toEqual([[twin.id, entries[0]!.lastError]]);
+      return { twin, refused, localId: entries[0]!.localId as number };
+    }
+
+    it("is kept as not sent, and once renamed reaches the backend", async () => {
+      const { twin, refused, localId } = await refusedTwin();
+      // An edit made meanwhile travels with the renamed record.
+      await api().Artist.update(twin.id as string, { billing_name: "Folk Ltd" });
+      await refused.renameRefusedRecord(localId, `${artist.name} (2)`);
+      await page.drain();
+      expect(await queue()).toEqual([]);
+      expect(await serverRow("artists", twin.id as string)).toMatchObject({ name: `${artist.name} (2)`, billing_name: "Folk Ltd" });
+      expect(await page.db.table("artists").get(twin.id as string)).toMatchObject({ _pendingSync: false });
+    });
+
+    it("is gone from the queue and this device once discarded", async () => {
+      const { twin, refused, localId } = await refusedTwin();
+      await refused.discardRefusedRecord(localId);
+      expect(await queue()).toEqual([]);
+      expect(await page.db.table("artists").get(twin.id as string)).toBeFalsy();
+      expect(page.sync.getSyncStatus().failed).toBe(0);
+    });
   });
 
   it("a network failure stops the drain and leaves the rest unchanged", async () => {
@@ -341,6 +369,41 @@ describe.skipIf(!backendConfigured)("sync against the local backend", { timeout:
     const signed = await page.sync.getSignedUrl(stored);
     const res = await fetch(signed);
     expect([res.status, (await res.arrayBuffer()).byteLength]).toEqual([200, 2048]);
+  });
+
+  describe("offline, a failed local read", () => {
+    const reads = [
+      ["list", () => api().Tour.list()],
+      ["filter", () => api().Tour.filter({ artist_id: artist.id })],
+    ] as const;
+
+    it.each(reads)("of %s is read again from the reopened store", async (op, read) => {
+      const tour = await newTour(`recovery ${op}`);
+      page.offline();
+      await read();
+      page.host.closeAll(); // the host lost the database under the page
+      const again = await read();
+      expect(again.map((t) => t.id)).toContain(tour.id);
+      const failedText = op === "list" ? "IndexedDB read failed for tours:" : "IndexedDB filter failed for tours:";
+      expect(page.find(failedText)).toHaveLength(1);
+      expect(page.find("[OfflineDB] Recovery read successful:")).toHaveLength(1);
+      page.lines.length = 0;
+    });
+
+    it.each(reads)("of %s that fails again says so before giving nothing", async (op, read) => {
+      page.offline();
+      await read();
+      page.host.closeAll();
+      page.host.loadError = "disk gone";
+      try {
+        expect(await read()).toEqual([]);
+      } finally {
+        page.host.loadError = null;
+      }
+      expect(page.find(`[OfflineDB] Recovery read failed for tours: disk gone`)).toHaveLength(1);
+      await page.data.db.open?.();
+      page.lines.length = 0;
+    });
   });
 
   it("switch 1: nothing reaches the network, writes queue and the gate is closed", async () => {

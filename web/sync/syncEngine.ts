@@ -21,6 +21,7 @@
  */
 import { ConflictError, failureOf, type BackendFailure } from "./backendErrors";
 import { logger, errorText } from "./logger";
+import { noteLocalChange } from "./backendRows";
 import { hasTable, localStore, readyDb } from "./localStore";
 import {
   classifyFailure,
@@ -31,18 +32,21 @@ import {
   isDuplicateRefusal,
   isForeignKeyRefusal,
   isOrphanedEntry,
+  isPendingRecord,
+  isUniqueKeyRefusal,
+  ownVersionOnBackend,
   prepareForServer,
   semanticallyEqual,
   serverChangedSince,
 } from "./queueRules";
 import { canReachNetwork, ensureValidSession, supabase } from "./supabaseClient";
+import { entriesOfRecord, queueTable } from "./syncQueue";
 import { syncStatus } from "./syncStatus";
 import type { DrainSummary, EntityRecord, LocalDb, SyncOperation, SyncQueueEntry } from "./types";
 import { browserOnline } from "./forcedOffline";
 
 export const MAX_ATTEMPTS = 5;
 export const MAX_COLUMN_STRIPS = 5;
-const QUEUE = "_sync_queue";
 const CONFLICTS = "_conflicts";
 
 /** The gate of every drain: the same test as `canReachNetwork`. */
@@ -51,9 +55,7 @@ export const canSync = canReachNetwork;
 /** The drain in progress, if any: one at a time [I3]. */
 let draining: Promise<void> | null = null;
 
-function queue(db: LocalDb) {
-  return db.table<SyncQueueEntry>(QUEUE);
-}
+const queue = queueTable;
 
 export async function refreshSyncStatus() {
   try {
@@ -129,17 +131,21 @@ export async function withColumnStripping(
   }
 }
 
-/** Clears the local pending flag unless later queued changes of the record still wait. */
+/**
+ * The backend holds this entry's change: later entries of the record are rebased on it, and
+ * the local pending flag is cleared unless they still wait [I9].
+ */
 async function markRecordSynced(
   db: LocalDb,
   entry: SyncQueueEntry,
   lastSynced: string | undefined,
 ): Promise<void> {
-  const others = await queue(db)
-    .where({ tableName: entry.tableName, recordId: entry.recordId })
-    .toArray();
-  const later = others.filter((o) => o.localId !== entry.localId && o.status === "pending");
-  const stillQueued = later.length > 0;
+  noteLocalChange(entry.tableName, entry.recordId);
+  const others = await entriesOfRecord(db, entry.tableName, entry.recordId);
+  const rest = others.filter((o) => o.localId !== entry.localId);
+  const later = rest.filter((o) => o.status === "pending");
+  // Any entry left (also a failed or conflicted one) means the backend lacks a change.
+  const stillQueued = rest.length > 0;
   // Later edits of this record were made on top of the version just pushed: that version,
   // not the older one they saw when queued, is their basis for conflict detection.
   if (lastSynced) {
@@ -187,9 +193,24 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
     if (readFailure) throw readFailure;
     const server = read.data as EntityRecord | null;
     // The basis may have moved since the drain read the queue (an earlier push of this record).
-    const basis = ((await queue(db).get(entry.localId)) ?? entry).lastKnownServerUpdatedAt;
+    // The local copy counts too: an earlier entry recorded as sent after this one was queued
+    // could not rebase it, yet this change was built on that version (a pending record takes
+    // no backend row, so its last synced time is this device's own) [I9].
+    const queuedBasis = ((await queue(db).get(entry.localId)) ?? entry).lastKnownServerUpdatedAt;
+    const local = hasTable(db, table) ? ((await db.table(table).get(id)) as EntityRecord | null) : null;
+    const localBasis =
+      isPendingRecord(local) && typeof local?._lastSyncedUpdatedAt === "string" ? local._lastSyncedUpdatedAt : null;
+    const basis =
+      localBasis && (!queuedBasis || serverChangedSince(localBasis, queuedBasis)) ? localBasis : queuedBasis;
     if (server && serverChangedSince(server.updated_at, basis)) {
-      throw new ConflictError(server);
+      // The backend's newer row may be this device's own write whose answer was lost [I9].
+      const own = ownVersionOnBackend(table, entry.data, server);
+      if (own === "this") {
+        logger.log(`[SyncEngine] Already on the backend: ${table}/${id} — counted as sent`);
+        await markRecordSynced(db, entry, server.updated_at as string);
+        return;
+      }
+      if (own !== "earlier") throw new ConflictError(server);
     }
     const row = prepareForServer(table, entry.data ?? { id });
     logger.log(`[SyncEngine] Updating ${table}/${id}:`, Object.keys(row));
@@ -204,6 +225,7 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
   const res = await supabase.from(table).delete().eq("id", id);
   const failure = failureOf(res);
   if (failure && failure.code !== "PGRST116") throw failure;
+  noteLocalChange(table, id);
 }
 
 function emptySummary(): DrainSummary {
@@ -243,10 +265,8 @@ async function handleConflict(
     );
     await queue(db).delete(key);
     try {
-      await db.table(entry.tableName).update(entry.recordId, {
-        _pendingSync: false,
-        _lastSyncedUpdatedAt: server.updated_at,
-      });
+      // Later entries of the record build on the backend's version from now on [I9].
+      await markRecordSynced(db, entry, server.updated_at as string | undefined);
     } catch (e) {
       logger.warn(
         "[SyncEngine] Could not advance _lastSyncedUpdatedAt after spurious conflict:",
@@ -293,6 +313,12 @@ async function handleFailure(
   // A child refused because its parent is still waiting in this drain is not orphaned.
   if (kind === "permanent" && earlierLeftUnsent && isForeignKeyRefusal(error)) kind = "other";
   syncStatus.set({ lastError: message });
+  if (entry.operation === "create" && isUniqueKeyRefusal(error)) {
+    // The user's new record is kept, marked not sent with the reason, to rename or discard.
+    await queue(db).update(entry.localId, { status: "failed", retryCount: attempt, lastError: message });
+    logger.warn(`[SyncEngine] Create refused for a unique key, kept as not sent: ${where}: ${message}`);
+    return "failed";
+  }
   if (kind === "permanent") {
     logger.warn(`[SyncEngine] Permanent failure for ${where}: ${message}`);
     logger.warn("[SyncEngine] Removing orphaned entry from sync queue");

@@ -1,7 +1,7 @@
 /**
  * Shapes shared by the backend client, the entity layer and the sync engine.
  *
- * Invariants that guard the user's data (cited in the code as [I1]…[I6]):
+ * Invariants that guard the user's data (cited in the code as [I1]…[I9]):
  *  [I1] A backend row never replaces a local record whose `_pendingSync` flag is set
  *       (pulls, hydrations, background refreshes, realtime, full-sync tour/date steps).
  *  [I2] A queue entry is removed only after the backend confirmed it, or when the backend
@@ -11,30 +11,23 @@
  *       same record must not overtake an earlier one that is still waiting.
  *  [I5] Local rows are deleted by a reconcile only on the strength of a complete read.
  *  [I6] Access and refresh tokens never reach the local store's tables or plain storage.
+ *  [I7] A queued delete hides its record from every writer: while a delete of the record waits
+ *       in the queue (whatever its status) or is being sent, no backend row brings it back.
+ *  [I8] A read that started before a local change of a record never overwrites it: a backend
+ *       row read before the record was last written here, or before the backend confirmed a
+ *       push of it, is not stored (nor does it revive a record deleted here).
+ *  [I9] An entry is sent exactly once as seen from the backend: a backend row carrying exactly
+ *       the `updated_at` and values this device sent for an entry is this device's own write;
+ *       the entry counts as sent and later entries of the record are rebased on it.
+ *  [I1], [I7] and [I8] hold because every path that stores backend rows (repository reads
+ *  and refreshes, pulls, hydrations, the full per-user sync, realtime) calls one function,
+ *  `storeBackendRows` (backendRows.ts).
  */
 
 /** A record of any entity: snake_case fields plus the local-only `_` flags. */
 export type EntityRecord = Record<string, unknown> & { id?: string };
 
-export type SyncOperation = "create" | "update" | "delete";
-export type SyncEntryStatus = "pending" | "conflicted" | "failed";
-
-/** One row of `_sync_queue`. `localId` is assigned by the store. */
-export interface SyncQueueEntry {
-  localId?: number;
-  tableName: string;
-  operation: SyncOperation;
-  recordId: string;
-  /** Deep copy of the record when queued; null for deletes. */
-  data: EntityRecord | null;
-  /** ISO-8601 time the entry was queued (first drain key). */
-  timestamp: string;
-  status: SyncEntryStatus;
-  retryCount: number;
-  lastError: string | null;
-  /** The backend `updated_at` the change was based on; basis of conflict detection. */
-  lastKnownServerUpdatedAt: string | null;
-}
+export type { SyncEntryStatus, SyncOperation, SyncQueueEntry } from "../data/types";
 
 /** One row of `_conflicts`. */
 export interface ConflictRecord {
@@ -94,6 +87,8 @@ export interface LocalTable<T = EntityRecord> {
   bulkPut(records: T[]): Promise<unknown>;
   bulkDelete(keys: unknown[]): Promise<unknown>;
   toArray(): Promise<T[]>;
+  /** Like `toArray`, but a store that cannot be read fails instead of giving nothing. */
+  readAllOrFail?(): Promise<T[]>;
   count(): Promise<number>;
   clear(): Promise<unknown>;
   where(fieldOrCriteria: string | Record<string, unknown>): LocalQuery<T>;

@@ -262,6 +262,37 @@ describe.skipIf(!backendConfigured)("tour creation pipelines", { timeout: 60_000
     await page.drain();
   });
 
+  it("duplicate name: asks the backend online even when the local copy has not pulled the tour; offline asks the local copy", async () => {
+    const suffix = tag();
+    // Made on the backend by someone else: the local copy knows nothing of it.
+    const { error } = await admin.from("tours").insert({ name: ` summer run ${suffix}`, artist_id: artist.id, artist_name: artist.name, status: "planning" });
+    if (error) throw new Error(error.message);
+    const name = `Summer Run ${suffix}`;
+    const asked: string[] = [];
+    const answerNo = { artist, confirm: async (m: string) => (asked.push(m), false) };
+    expect(await pipelines.createTourForArtist(payload({ name, venues: [], selectedCrew: [] }), answerNo)).toBeUndefined();
+    expect(asked).toHaveLength(1);
+    const { data } = await admin.from("tours").select("id").eq("artist_id", artist.id).ilike("name", `%summer run ${suffix}%`);
+    expect(data).toHaveLength(1);
+
+    // Offline only the local copy is asked: a local tour of that name is found, the backend's is not.
+    page.offline();
+    try {
+      asked.length = 0;
+      const offlineName = `Offline Run ${suffix}`;
+      await api().Tour.create({ name: offlineName, artist_id: artist.id, artist_name: artist.name, status: "planning" });
+      expect(await pipelines.createTourForArtist(payload({ name: ` offline RUN ${suffix}`, venues: [], selectedCrew: [] }), answerNo)).toBeUndefined();
+      expect(asked).toHaveLength(1);
+      asked.length = 0;
+      const made = await pipelines.createTourForArtist(payload({ name: `Backend Only ${suffix}`, venues: [], selectedCrew: [] }), answerNo);
+      expect(made).toBeDefined();
+      expect(asked).toEqual([]);
+    } finally {
+      page.online();
+    }
+    await page.drain();
+  });
+
   it("Budgeting list: artist created once, scenario Default, ordered venues, venue-named incomes, crew lines; AI failure tolerated", async () => {
     const artistName = `Budget Artist ${tag()}`;
     page.lines.length = 0;

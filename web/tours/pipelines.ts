@@ -332,6 +332,37 @@ async function selectedCrewMembers(ids: readonly string[] | null | undefined): P
 }
 
 /**
+ * The artist's tours for the same-name question. Online the backend answers, since the local
+ * copy may not have pulled a tour made elsewhere yet; offline (or when the backend fails) the
+ * local copy does. Older tours name their artist only by `artist_name`; newer ones also carry
+ * `artist_id`, so both are asked.
+ */
+async function artistTours(artist: ArtistContext["artist"]): Promise<EntityRecord[]> {
+  if (canReachNetwork()) {
+    try {
+      const columns = "id, name, status, deleted_at";
+      const byName = await api.remote.rows("tours", { columns, match: { artist_name: artist.name } });
+      if (byName.error) throw byName.error;
+      const byId = artist.id ? await api.remote.rows("tours", { columns, match: { artist_id: artist.id } }) : { data: [], error: null };
+      if (byId.error) throw byId.error;
+      // Tours made here and not yet sent count too.
+      const local = await localArtistTours(artist);
+      return [...(byName.data ?? []), ...(byId.data ?? []), ...local] as EntityRecord[];
+    } catch (e) {
+      logger.warn("[CreateTour] Tour name check on the backend failed, using the local copy:", errorText(e));
+    }
+  }
+  return localArtistTours(artist);
+}
+
+async function localArtistTours(artist: ArtistContext["artist"]): Promise<EntityRecord[]> {
+  return [
+    ...(await api.entities.Tour.filter({ artist_name: artist.name })),
+    ...(artist.id ? await api.entities.Tour.filter({ artist_id: artist.id }) : []),
+  ];
+}
+
+/**
  * The pipeline of an artist's tours page. Returns the created tour, or undefined when the user
  * declined a second tour of the same name. Throws only when the tour itself cannot be created.
  */
@@ -339,11 +370,7 @@ export async function createTourForArtist(
   payload: Payload,
   { artist, confirm }: ArtistContext,
 ): Promise<EntityRecord | undefined> {
-  // Older tours name their artist only by `artist_name`; newer ones also carry `artist_id`.
-  const existing = [
-    ...(await api.entities.Tour.filter({ artist_name: artist.name })),
-    ...(artist.id ? await api.entities.Tour.filter({ artist_id: artist.id }) : []),
-  ];
+  const existing = await artistTours(artist);
   if (existing.some((t) => !deletedTour(t) && sameName(t.name, payload.name))) {
     const goOn = await confirm(
       `A tour called "${payload.name}" already exists for ${artist.name}. ` +

@@ -14,6 +14,8 @@ void add_admin_delete_user(FunctionRegistry &registry);
 void add_delete_account(FunctionRegistry &registry);
 void add_calendar_feed_token(FunctionRegistry &registry);
 void add_analyze_tour_document(FunctionRegistry &registry);
+void add_share_budget_token(FunctionRegistry &registry); // and budget-share
+void add_budget_data(FunctionRegistry &registry);        // income check, backup, repair
 
 inline void add_builtin_functions(FunctionRegistry &registry) {
   add_send_email(registry);
@@ -23,6 +25,8 @@ inline void add_builtin_functions(FunctionRegistry &registry) {
   add_delete_account(registry);
   add_calendar_feed_token(registry);
   add_analyze_tour_document(registry);
+  add_share_budget_token(registry);
+  add_budget_data(registry);
   add_identity_oauth(registry);
 }
 

@@ -17,8 +17,9 @@ std::string text_field(const nlohmann::json &body, const char *key) {
 }
 
 struct Lookups {
-  std::string artist_id; // "" when no artist was found
-  std::string member_id; // the caller's artist_members row, "" when none
+  bool app_admin = false; // profile role admin or developer
+  std::string artist_id;  // "" when no artist was found
+  std::string member_id;  // the caller's artist_members row, "" when none
   std::string member_role;
   bool module_granted = false;
 };
@@ -32,6 +33,11 @@ Lookups lookup(PgConn &conn, const std::string &user_id, const std::string &arti
     if (!r.ok())
       throw std::runtime_error("module access lookup failed: " + r.message());
   };
+  const PgResult profile = conn.exec(
+      "select 1 from public.profiles p where p.id = $1 and p.role in ('admin', 'developer')",
+      {user_id});
+  check(profile);
+  l.app_admin = profile.rows() > 0;
   if (!tour_id.empty()) {
     const PgResult tour = conn.exec("select coalesce(t.artist_id, '') from public.tours t "
                                     "join public.artists a on a.id = t.artist_id where t.id = $1",
@@ -41,13 +47,10 @@ Lookups lookup(PgConn &conn, const std::string &user_id, const std::string &arti
       l.artist_id = tour.value(0, 0);
   }
   if (l.artist_id.empty() && !artist_name.empty()) {
-    // Names are not unique: prefer the artist the caller belongs to.
-    const PgResult artist = conn.exec(
-        "select a.id from public.artists a where a.name = $1 "
-        "order by exists (select 1 from public.artist_members m "
-        "                 where m.artist_id = a.id and m.user_id = $2) desc, a.created_at "
-        "limit 1",
-        {artist_name, user_id});
+    // Names are unique ignoring letter case and surrounding blanks, and compared that way.
+    const PgResult artist =
+        conn.exec("select a.id from public.artists a where lower(btrim(a.name)) = lower(btrim($1))",
+                  {artist_name});
     check(artist);
     if (artist.rows() > 0)
       l.artist_id = artist.value(0, 0);
@@ -88,14 +91,17 @@ boost::asio::awaitable<FunctionReply> resolve_module_access(FunctionCall &call) 
     found = co_await run_on(call.app.admin, [&](PgConn &conn) {
       return lookup(conn, call.claims->sub, artist_name, tour_id, module_key);
     });
-    facts.artist_found = !found.artist_id.empty();
+    // To anyone but a super administrator an unknown artist or tour answers as one the caller
+    // has no membership of, so the answer tells nothing about other teams' records.
+    facts.artist_found = !found.artist_id.empty() || !facts.super_admin;
     if (!found.member_id.empty())
       facts.member_role = found.member_role;
     facts.module_granted = found.module_granted;
   }
   const ModuleAccessVerdict verdict = decide_module_access(facts);
   nlohmann::json reply = verdict_json(verdict, module_key);
-  if (debug) {
+  // The trace names records and ids the caller may not read: administrators only.
+  if (debug && (facts.super_admin || found.app_admin)) {
     reply["debug"] = {
         {"inputs",
          {{"userId", call.claims->sub},

@@ -6,7 +6,8 @@ begin;
 -- An artist admin (member role 'admin') beside the fixture's owner, editor and viewer.
 insert into tests.personas values
   ('artist_admin', '00000000-0000-0000-0000-00000000000c', 'admin@q.test', 'authenticated');
-insert into auth.users (id, email) values ('00000000-0000-0000-0000-00000000000c', 'admin@q.test');
+insert into auth.users (id, email, email_confirmed_at)
+values ('00000000-0000-0000-0000-00000000000c', 'admin@q.test', now());
 insert into public.artist_members (id, artist_id, user_id, role) values
   ('m-admin', 'artist-a', '00000000-0000-0000-0000-00000000000c', 'admin');
 

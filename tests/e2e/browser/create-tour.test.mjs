@@ -125,7 +125,7 @@ describe("create-tour dialog in Chromium", { skip }, () => {
 
     // Net = fee − commission − WHT + buyout, in GBP: 850 − 102 − 127.5 + 170; 2000; 1500 − 150.
     assert.deepEqual(await dialog().getByTestId("venue-net").allInnerTexts(), ["£790.50", "£2,000.00", "£1,350.00"]);
-    assert.match(await dialog().getByTestId("venue-deal").first().innerText(), /Gross Fee: €1,000\.00 \(≈ £850\)/);
+    assert.match(await dialog().getByTestId("venue-deal").first().innerText(), /Gross Fee: €1,000\.00 \(≈ £850\.00\)/);
     assert.equal(await dialog().getByLabel("Expected Income (GBP)").inputValue(), "4140.50");
     assert.equal(await dialog().getByLabel("Potential Income (GBP)").inputValue(), "425.00");
 

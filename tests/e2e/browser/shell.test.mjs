@@ -73,7 +73,7 @@ describe("routes", () => {
       // Home sends a visitor who is not signed in on to the landing page.
       ["/", "QUELVAR SUITE", false, "/landing"],
       ["/index", "QUELVAR SUITE", false, "/landing"],
-      ["/tour-budget?tour_id=7", "TourBudget", true],
+      ["/merch-dashboard?tour_id=7", "MerchDashboard", true],
       ["/quelvar-tour?tourId=1", "QuelvarTour", true],
       ["/on-the-road-dashboard", "OnTheRoadDashboard", true],
       ["/rider-detail", "RiderDetail", true],

@@ -82,7 +82,7 @@ describe("the application root in the desktop program", () => {
       assert.ok(existsSync(path.join(app.dirs.data, "quelvarsuite.db")));
 
       const routes = [
-        ["#/tour-budget?tour_id=7", "TourBudget", "#/tour-budget?tour_id=7"],
+        ["#/merch-dashboard?tour_id=7", "MerchDashboard", "#/merch-dashboard?tour_id=7"],
         ["#/organisations", "ArtistManagement", "#/artist-management"],
         ["#/nowhere", "Index", "#/"],
         ["#/venues/12/suggest-edit", "PublicVenueSubmit (edit)", "#/venues/12/suggest-edit"],

@@ -13,7 +13,7 @@ import { createPageUrl } from "../kit/navigation";
 import type { LayoutUser } from "./layoutServices";
 
 export function UserMenu({ user, isSuperAdmin, onSignOut }: { user: LayoutUser | null; isSuperAdmin: boolean; onSignOut: () => void }) {
-  const picture = user?.profile_picture || user?.avatar_url;
+  const picture = user?.profile_image_url;
   return (
     <DropdownMenu>
       <DropdownMenuTrigger

@@ -11,8 +11,7 @@ export interface LayoutUser {
   full_name?: string;
   role?: string;
   light_mode?: boolean;
-  profile_picture?: string;
-  avatar_url?: string;
+  profile_image_url?: string;
   [key: string]: unknown;
 }
 

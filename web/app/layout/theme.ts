@@ -24,9 +24,13 @@ export function resolveLightMode(profileLightMode: unknown): boolean {
   return readStoredLightMode() ?? profileLightMode === true;
 }
 
-/** Root class plus body background: plain at start, the gradient after a switch. */
+/**
+ * Root classes plus body background: plain at start, the gradient after a switch. "dark" switches
+ * the kit's colour variables, so dialogs, cards, alerts and buttons follow the mode too.
+ */
 export function applyLightMode(light: boolean, background: "plain" | "gradient"): void {
   document.documentElement.classList.toggle("light-mode", light);
+  document.documentElement.classList.toggle("dark", !light);
   const body = document.body.style;
   if (background === "plain") {
     body.background = light ? PLAIN.light : PLAIN.dark;

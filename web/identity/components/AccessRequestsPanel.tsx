@@ -26,9 +26,13 @@ export function AccessRequestsPanel({ currentUser }: { currentUser: { email?: un
     }
   }
   async function deny(row: Row) {
-    await denyAccessRequest(String(row.id), String(currentUser?.email ?? ""));
-    await refresh();
-    alert("Request denied.");
+    try {
+      await denyAccessRequest(String(row.id), String(currentUser?.email ?? ""));
+      await refresh();
+      alert("Request denied.");
+    } catch (e) {
+      alert(messageOf(e));
+    }
   }
 
   if (rows.length === 0) return <p className="text-muted-foreground">No access requests</p>;

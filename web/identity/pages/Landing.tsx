@@ -1,6 +1,7 @@
 import { Eye, EyeOff, Loader2 } from "lucide-react";
 import { useEffect, useState, type FormEvent } from "react";
-import { Alert, AlertDescription, Button, Input, Label, navigateToPage } from "../../app/kit";
+import { useNavigate } from "react-router";
+import { Alert, AlertDescription, Button, createPageUrl, Input, Label, navigateToPage } from "../../app/kit";
 import { auth } from "../auth";
 import { offlineRefusal, passwordProblem, thrownMessage, type LandingMode } from "../formRules";
 import { logger, messageOf } from "../logger";
@@ -20,6 +21,9 @@ function useBrowserOnline(): boolean {
   return online;
 }
 
+const SIGNED_UP_AND_IN = "Account created! You're signed in.";
+const SIGNED_UP_CONFIRM = "Account created! Check your email to verify.";
+
 /** The public landing page: sign in, create an account, or ask for a reset e-mail. */
 export default function Landing() {
   const [mode, setMode] = useState<LandingMode>("signin");
@@ -33,6 +37,9 @@ export default function Landing() {
   const [success, setSuccess] = useState("");
   const [checking, setChecking] = useState(true);
   const online = useBrowserOnline();
+  const navigate = useNavigate();
+  // Inside the app: a reload is not needed to start clean and fails offline in a browser.
+  const goHome = () => navigate(createPageUrl("Index"), { replace: true });
 
   useEffect(() => {
     let gone = false;
@@ -70,7 +77,7 @@ export default function Landing() {
         if (failure) setError(failure.message);
         else if (data.user) {
           setSuccess("Signed in! Redirecting...");
-          setTimeout(() => window.location.assign("/"), 1_000);
+          setTimeout(goHome, 1_000);
         }
       } else if (mode === "signup") {
         const problem = passwordProblem(password, confirmation);
@@ -80,9 +87,19 @@ export default function Landing() {
         }
         const { data, error: failure } = await auth.signUp(email, password);
         if (failure) setError(failure.message);
-        else if (data.user) {
+        else if (data.user && data.session) {
+          // The backend signed the new account in at once: finish a full sign-in (offline
+          // credentials, cached session, first sync) and go on to Home.
+          const signedIn = await auth.signIn(email, password);
+          if (signedIn.error) {
+            setError(signedIn.error.message);
+            return;
+          }
           if (fullName.trim()) await auth.updateMe({ full_name: fullName.trim() }).catch(() => undefined);
-          setSuccess("Account created! Check your email to verify.");
+          setSuccess(SIGNED_UP_AND_IN);
+          setTimeout(goHome, 1_000);
+        } else if (data.user) {
+          setSuccess(SIGNED_UP_CONFIRM);
           setEmail("");
           setPassword("");
           setConfirmation("");

@@ -2,7 +2,7 @@ import { ArrowLeft, Camera, Loader2 } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { Button, Card, CardContent, CardHeader, CardTitle, Input, Label, navigateToPage, toast, useConfirm } from "../../app/kit";
 import { isDesktopHost } from "../../data";
-import { api } from "../../sync";
+import { api, StorageImage } from "../../sync";
 import { auth, forgetDeletedAccount, type CurrentUser } from "../auth";
 import { ConnectedEmailCard } from "../components/ConnectedEmailCard";
 import { joinFullName, splitFullName } from "../formRules";
@@ -112,7 +112,7 @@ export default function Profile() {
         <CardContent className="flex items-center gap-4">
           <div className="relative">
             {user.profile_image_url ? (
-              <img src={String(user.profile_image_url)} alt="" className="h-20 w-20 rounded-full object-cover" />
+              <StorageImage src={String(user.profile_image_url)} alt="" className="h-20 w-20 rounded-full object-cover" />
             ) : (
               <div className="flex h-20 w-20 items-center justify-center rounded-full bg-violet-600 text-2xl text-white">{initial}</div>
             )}

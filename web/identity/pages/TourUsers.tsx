@@ -36,6 +36,18 @@ const ROLE_LABEL: Record<string, [string, string]> = {
   viewer: ["Viewer", "bg-slate-500"],
 };
 
+/**
+ * The profile with this e-mail (trimmed, any letter case), read local-first so that adding a
+ * member works offline; the backend is asked only when the local copy has no such profile.
+ */
+async function findProfileByEmail(typed: string): Promise<Row | null> {
+  const wanted = normalizeEmail(typed);
+  const matches = (rows: Row[]) => rows.find((p) => normalizeEmail(String(p.email ?? "")) === wanted) ?? null;
+  const local = matches(await api.entities.User.list().catch(() => []));
+  if (local) return local;
+  return matches(await api.entities.User.filter({ email: wanted }).catch(() => []));
+}
+
 /** The members of one tour, for its administrators. */
 export default function TourUsers() {
   const tourId = getUrlParams().get("id") ?? "";
@@ -76,12 +88,22 @@ export default function TourUsers() {
     })();
   }, [tourId, loadMembers]);
 
+  /** A role change or removal: on failure the list stays as it was and the error is shown. */
+  async function changeMember(change: () => Promise<void>, done: string) {
+    try {
+      await change();
+    } catch (e) {
+      toast({ title: "Error", description: messageOf(e), variant: "destructive" });
+      return;
+    }
+    await loadMembers();
+    toast({ title: done });
+  }
+
   async function add() {
     setBusy(true);
     try {
-      const wanted = normalizeEmail(email);
-      const { data } = await api.remote.rows("profiles", { columns: "id, email", match: { email: wanted }, limit: 1 });
-      const profile = data?.[0];
+      const profile = await findProfileByEmail(email);
       if (!profile) throw new Error(`No user found with email "${email}". They must sign up first.`);
       await assignUserToTour(tourId, String(profile.id), role);
       await loadMembers();
@@ -153,10 +175,9 @@ export default function TourUsers() {
                     aria-label="Tour role"
                     className="h-8 rounded border bg-transparent px-1"
                     value={String(m.tour_role)}
-                    onChange={async (e) => {
-                      await updateTourMemberRole(tourId, String(m.user_id), e.target.value).catch(() => undefined);
-                      await loadMembers();
-                      toast({ title: "Role updated" });
+                    onChange={(e) => {
+                      const next = e.target.value;
+                      void changeMember(() => updateTourMemberRole(tourId, String(m.user_id), next), "Role updated");
                     }}
                   >
                     <option value="editor">Editor</option>
@@ -175,9 +196,7 @@ export default function TourUsers() {
                         destructive: true,
                       });
                       if (!ok) return;
-                      await removeUserFromTour(tourId, String(m.user_id)).catch(() => undefined);
-                      await loadMembers();
-                      toast({ title: "Member removed from tour" });
+                      await changeMember(() => removeUserFromTour(tourId, String(m.user_id)), "Member removed from tour");
                     }}
                   >
                     <Trash2 className="h-4 w-4" />

@@ -1,14 +1,14 @@
 import { Loader2, Trash2, X } from "lucide-react";
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { Badge, Button, Card, CardContent, CardHeader, CardTitle, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, navigateToPage, useConfirm } from "../../app/kit";
-import { api } from "../../sync";
+import { api, StorageImage } from "../../sync";
 import { DEFAULT_ALLOWED_MODULES, normalizeEmail } from "../accessRules";
 import { auth, type CurrentUser } from "../auth";
 import { InviteTeamMemberDialog, ModuleChecks } from "../components/InviteTeamMemberDialog";
 import { logger, messageOf } from "../logger";
 import { adminDeleteUser, isSuperAdmin, isSuperAdminAsync } from "../permissions";
 import { superAdminEmails, webAppBaseUrl } from "../settings";
-import { ensureAdminTeam } from "../teams";
+import { ensureAdminTeam, updateLegacyTourAccess } from "../teams";
 import { filterUsers, mayManageUsers, moduleAbbreviation, visibleUsers } from "../userDirectory";
 
 type Row = Record<string, unknown>;
@@ -154,7 +154,7 @@ export default function UserManagement() {
             <CardContent className="space-y-2 p-4">
               <div className="flex items-center gap-2">
                 <div className="flex h-9 w-9 items-center justify-center overflow-hidden rounded-full bg-violet-600 text-white">
-                  {u.profile_image_url ? <img src={String(u.profile_image_url)} alt="" /> : name.charAt(0).toUpperCase()}
+                  {u.profile_image_url ? <StorageImage src={String(u.profile_image_url)} alt="" className="h-full w-full object-cover" /> : name.charAt(0).toUpperCase()}
                 </div>
                 <span className="font-medium">{name}</span>
                 <Badge className={status === "active" ? "bg-green-600" : status === "disabled" ? "bg-red-600" : "bg-amber-500"}>{status}</Badge>
@@ -235,6 +235,7 @@ export default function UserManagement() {
         <AssignArtistDialog
           user={assigning}
           admin={me}
+          listed={shown}
           artists={artists.filter((a) => !permissions.some((p) => p.artist_id === a.id && normalizeEmail(p.user_email as string) === normalizeEmail(assigning.email as string)))}
           onClose={() => setAssigning(null)}
           onDone={() => refresh(team)}
@@ -244,7 +245,7 @@ export default function UserManagement() {
   );
 }
 
-function AssignArtistDialog(props: { user: Row; admin: CurrentUser; artists: Row[]; onClose: () => void; onDone: () => void }) {
+function AssignArtistDialog(props: { user: Row; admin: CurrentUser; artists: Row[]; listed: Row[]; onClose: () => void; onDone: () => void }) {
   const { user, admin, artists } = props;
   const [artistId, setArtistId] = useState("");
   const [level, setLevel] = useState("viewer");
@@ -263,6 +264,9 @@ function AssignArtistDialog(props: { user: Row; admin: CurrentUser; artists: Row
       allowed_modules: modules.length ? modules : DEFAULT_ALLOWED_MODULES,
       assigned_by_email: admin.email,
     });
+    await updateLegacyTourAccess(String(user.email ?? ""), props.listed).catch((e) =>
+      logger.warn("[UserManagement] Tour access lists not updated:", messageOf(e)),
+    );
     const core = api.integrations.Core as unknown as { SendEmail(a: Record<string, unknown>): Promise<unknown> };
     const first = String(user.full_name || String(user.email ?? "").split("@")[0]);
     await core

@@ -4,6 +4,7 @@
  */
 import "../../app/styles/index.css";
 import { createRoot } from "react-dom/client";
+import { BrowserRouter, Route, Routes } from "react-router";
 import { ConfirmProvider, Toaster } from "../../app/kit";
 import { db, ensureDbReady } from "../../data";
 import { auth } from "../auth";
@@ -31,10 +32,17 @@ window.__identity = {
   },
 };
 
-const Page = pages[window.location.pathname] ?? (() => <div data-testid="home">Home</div>);
+const Home = () => <div data-testid="home">Home</div>;
 createRoot(document.getElementById("root")!).render(
-  <ConfirmProvider>
-    <Page />
-    <Toaster />
-  </ConfirmProvider>,
+  <BrowserRouter>
+    <ConfirmProvider>
+      <Routes>
+        {Object.entries(pages).map(([path, Page]) => (
+          <Route key={path} path={path} element={<Page />} />
+        ))}
+        <Route path="*" element={<Home />} />
+      </Routes>
+      <Toaster />
+    </ConfirmProvider>
+  </BrowserRouter>,
 );

@@ -6,6 +6,7 @@ import { logger } from "../logger";
 import { plural } from "../queueRules";
 import { subscribeSyncStatus } from "../syncEngine";
 import type { ConflictRecord } from "../types";
+import { RefusedRecords } from "./RefusedRecords";
 
 const AUTO_CLOSE_MS = 1_200;
 
@@ -99,6 +100,8 @@ export function ConflictResolver() {
 
   const n = conflicts.length;
   return (
+    <>
+    <RefusedRecords />
     <Dialog.Root open={open} onOpenChange={setOpen}>
       {n > 0 && (
         <Dialog.Trigger asChild>
@@ -138,5 +141,6 @@ export function ConflictResolver() {
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>
+    </>
   );
 }

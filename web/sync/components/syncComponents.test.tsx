@@ -73,3 +73,50 @@ describe("sync status display", () => {
     expect(entries.map((e) => e.status)).toEqual(["pending", "pending", "pending"]);
   });
 });
+
+describe("records the backend refused for a taken name", () => {
+  const refusal = 'duplicate key value violates unique constraint "artists_name_key"';
+  async function seedRefused(id: string) {
+    const record = { id, name: "Taken", updated_at: new Date().toISOString(), _pendingSync: true };
+    await page.db.table("artists").put(record);
+    await page.db.table("_sync_queue").add({
+      tableName: "artists",
+      operation: "create",
+      recordId: id,
+      data: record,
+      timestamp: new Date().toISOString(),
+      status: "failed",
+      retryCount: 1,
+      lastError: refusal,
+      lastKnownServerUpdatedAt: null,
+    });
+    await page.sync.refreshSyncStatus();
+    render(<page.sync.ConflictResolver />);
+    fireEvent.click(await screen.findByText("1 record not sent"));
+    await screen.findByText('artists "Taken" was not sent');
+    expect(screen.getByText(refusal)).toBeTruthy();
+  }
+
+  it("a renamed record is queued again under its new name", async () => {
+    await seedRefused("refused-rename");
+    fireEvent.change(screen.getByLabelText("New name"), { target: { value: "Taken Too" } });
+    await act(async () => {
+      fireEvent.click(screen.getByText("Rename and send"));
+    });
+    await waitFor(async () => {
+      const [entry] = (await page.db.table("_sync_queue").toArray()) as unknown as SyncQueueEntry[];
+      expect([entry!.status, entry!.lastError, entry!.data?.name]).toEqual(["pending", null, "Taken Too"]);
+    });
+    expect(await page.db.table("artists").get("refused-rename")).toMatchObject({ name: "Taken Too", _pendingSync: true });
+    await waitFor(() => expect(screen.queryByText("1 record not sent")).toBeNull());
+  });
+
+  it("a discarded record leaves the queue and the device", async () => {
+    await seedRefused("refused-discard");
+    await act(async () => {
+      fireEvent.click(screen.getByText("Discard"));
+    });
+    await waitFor(async () => expect(await page.db.table("_sync_queue").count()).toBe(0));
+    expect(await page.db.table("artists").get("refused-discard")).toBeFalsy();
+  });
+});

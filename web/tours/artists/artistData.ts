@@ -110,6 +110,24 @@ export async function renameArtistOnBackend(artistId: string, newName: string): 
   }
 }
 
+/**
+ * The artist's bank details, which the backend keeps apart from the artist row (every reader of
+ * the artist syncs that row) and answers only to the artist's owner and administrators.
+ * Resolves to the five bank fields, or null when they cannot be read (offline, not allowed).
+ * Never throws.
+ */
+export async function readBankDetails(artistId: string): Promise<Row | null> {
+  if (!online()) return null;
+  try {
+    const { data, error } = await api.remote.rpc<Row>("get_artist_bank_details", { p_artist_id: artistId });
+    if (error) throw error;
+    return data ?? null;
+  } catch (e) {
+    logger.warn("Could not read the bank details:", failureText(e));
+    return null;
+  }
+}
+
 /** Brings the local copies of artists, tours and crew up to date after a rename. Never throws. */
 export async function refreshRenamedCopies(): Promise<void> {
   await Promise.all(["artists", "tours", "crew_members"].map((t) => pullSync(t).catch(() => undefined)));

@@ -3,7 +3,7 @@ import { findNameClash, ownedArtists, renameFailureToast, rosterFigures, tileCap
 import { bankChangesFromForm, bankFormFromArtist } from "./bankForm";
 import { contactSavePlan, newContactRow, type ContactRow } from "./contactPlan";
 import { crewRecordFromForm, EMPTY_CREW_FORM } from "./crewForm";
-import { inviteTarget, moduleLabel } from "./memberInvite";
+import { inviteTarget, isArtistOwner, moduleLabel } from "./memberInvite";
 import { editedItemChanges, formatOffset, groupItems, newItemRecord } from "./templateItems";
 import { avoidsLine, EMPTY_VEHICLE_FORM, vehicleRecordFromForm, vehicleSummary } from "./vehicles";
 
@@ -183,4 +183,21 @@ describe("bank and invoicing", () => {
     expect(bankChangesFromForm(form)).toMatchObject({ bank_iban: " GB00 ", billing_name: null, payment_terms_days: 30, billing_currency: "EUR" });
     for (const bad of ["-1", "1.5", "x", ""]) expect(bankChangesFromForm({ ...form, payment_terms_days: bad }).payment_terms_days).toBeNull();
   });
+
+  it("leaves the bank fields out when the stored details were never read, so a save cannot empty them", () => {
+    const changes = bankChangesFromForm({ ...bankFormFromArtist({}), vat_number: "GB1" }, false);
+    expect(Object.keys(changes).filter((k) => k.startsWith("bank_"))).toEqual([]);
+    expect(changes.vat_number).toBe("GB1");
+  });
+});
+
+describe("artist owner among the members", () => {
+  it.each([
+    [{ profile_email: "Boss@X.test" }, " boss@x.test ", true],
+    [{ profile_email: "", invited_email: "boss@x.test" }, "boss@x.test", true],
+    [{ profile_email: "other@x.test" }, "boss@x.test", false],
+    [{ profile_email: "boss@x.test" }, "", false],
+    [{ profile_email: "boss@x.test" }, null, false],
+    [{}, "boss@x.test", false],
+  ])("%j owned by %j → %s", (member, owner, want) => expect(isArtistOwner(member, owner)).toBe(want));
 });

@@ -22,10 +22,14 @@ export function parsePaymentTerms(text: string): number | null {
   return Number.parseInt(t, 10);
 }
 
-/** Bank fields as typed; invoicing text empty → null; payment terms an integer or null. */
-export function bankChangesFromForm(form: BankForm): Row {
+/**
+ * Bank fields as typed; invoicing text empty → null; payment terms an integer or null. Without
+ * `withBank` (the stored bank details were never read into the form) the bank fields are left
+ * out, so saving the invoicing details cannot empty them.
+ */
+export function bankChangesFromForm(form: BankForm, withBank = true): Row {
   const out: Row = {};
-  for (const k of BANK_FIELDS) out[k] = form[k];
+  if (withBank) for (const k of BANK_FIELDS) out[k] = form[k];
   for (const k of INVOICE_TEXT_FIELDS) out[k] = form[k].trim() ? form[k] : null;
   out.payment_terms_days = parsePaymentTerms(form.payment_terms_days);
   out.billing_currency = (BILLING_CURRENCIES as readonly string[]).includes(form.billing_currency) ? form.billing_currency : null;

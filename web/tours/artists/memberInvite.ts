@@ -44,3 +44,14 @@ export function memberSecondaryEmail(m: Row): string | null {
   const email = (m.profile_email as string) || (m.invited_email as string) || "";
   return email && email !== memberDisplayName(m) ? email : null;
 }
+
+/**
+ * Whether the member is the artist's owner: the owner is derived from the artist's owner
+ * e-mail (ignoring case and blanks), never from a stored role, and always has full access.
+ */
+export function isArtistOwner(m: Row, ownerEmail: unknown): boolean {
+  const owner = typeof ownerEmail === "string" ? ownerEmail.trim().toLowerCase() : "";
+  if (!owner) return false;
+  const email = String(m.profile_email || m.invited_email || "").trim().toLowerCase();
+  return email === owner;
+}

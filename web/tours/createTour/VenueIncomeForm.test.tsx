@@ -78,7 +78,7 @@ describe("the venue form", () => {
     expect(listed[0]).toMatchObject({ gross_fee: 1000, potential_walkout: 1000, exchange_rate: 0.85, withholding_tax_rate: 15, buyout_commissioned: true });
     const card = within(screen.getByTestId("venue-deal"));
     expect(card.getByTestId("venue-net").textContent).toBe("£790.50");
-    expect(card.getByText(/Gross Fee: €1,000.00/).textContent).toBe("Gross Fee: €1,000.00 (≈ £850)");
+    expect(card.getByText(/Gross Fee: €1,000.00/).textContent).toBe("Gross Fee: €1,000.00 (≈ £850.00)");
     expect(card.getByText(/Agent Comm/).textContent).toBe("- Agent Comm 10% (from gross) (£102.00)");
     // The form is empty again, back in GBP with the default commission.
     expect((screen.getByLabelText("Venue Name") as HTMLInputElement).value).toBe("");

@@ -41,6 +41,13 @@ describe("local pass selection", () => {
   ])("%s", (_n, email, memberships, expected) => {
     expect(ids(reachableLocalArtists(artists, email, memberships))).toEqual(expected);
   });
+  it.each<[string, ArtistLink[], ArtistLink[], string[]]>([
+    ["a permission alone reaches its artist", [], [{ artist_id: "foreign" }], ["own", "foreign"]],
+    ["membership and permission of one artist list it once", [{ artist_id: "mem" }], [{ artist_id: "mem" }], ["own", "mem"]],
+    ["a permission for an artist not held locally adds nothing", [], [{ artist_id: "gone" }], ["own"]],
+  ])("%s", (_n, memberships, permissions, expected) => {
+    expect(ids(reachableLocalArtists(artists, "ann@example.test", memberships, permissions))).toEqual(expected);
+  });
 });
 
 describe("grid rule", () => {
@@ -60,6 +67,7 @@ describe("grid rule", () => {
 interface Script {
   local?: ArtistRecord[];
   localMembers?: ArtistLink[];
+  localPerms?: ArtistLink[] | Error;
   owned?: (ArtistRecord[] | Error)[];
   members?: (ArtistLink[] | Error)[];
   perms?: (ArtistLink[] | Error)[];
@@ -83,6 +91,10 @@ function loaderFor(script: Script) {
     clearHydrationState: () => {},
     listLocalArtists: async () => script.local ?? [],
     listLocalMemberships: async () => script.localMembers ?? [],
+    listLocalPermissions: async () => {
+      if (script.localPerms instanceof Error) throw script.localPerms;
+      return script.localPerms ?? [];
+    },
     canReachNetwork: () => script.reachable ?? true,
     browserOnline: () => true,
     hasSession: async () => script.session ?? true,
@@ -115,6 +127,25 @@ function loaderFor(script: Script) {
 const FAIL = new Error("Failed to fetch");
 
 describe("artist list runs", () => {
+  it("the local pass already shows a permission artist, so the server pass never drops it from the grid", async () => {
+    const perm = a("p", "Perm", "boss@x.test");
+    const h = loaderFor({
+      local: [a("o", "Owned", "ann@example.test"), perm, a("f", "Foreign", "zoe@x.test")],
+      localPerms: [{ artist_id: "p", user_email: "ann@example.test" }],
+      owned: [[a("o", "Owned", "ann@example.test")]],
+      perms: [[{ artist_id: "p" }]],
+      byIds: [perm],
+    });
+    await h.loader.run(USER, true);
+    expect(h.shows).toEqual([["o", "p"], ["o", "p"]]);
+  });
+
+  it("offline a failed local permission read still shows the owned artists", async () => {
+    const h = loaderFor({ local: [a("o", "Owned", "ann@example.test")], localPerms: FAIL, reachable: false });
+    await h.loader.run(USER, true);
+    expect(h.shows).toEqual([["o"]]);
+  });
+
   it("merges owned, membership and permission artists on the server pass", async () => {
     const h = loaderFor({
       owned: [[a("o", "Owned", "ann@example.test")]],

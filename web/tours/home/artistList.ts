@@ -8,7 +8,8 @@ import { messageOf, normalizedEmail, type ArtistLink, type ArtistRecord, type Ho
  *       only a non-empty answer replaces it.
  *  [L2] One run at a time: a trigger that arrives while a run is in flight is dropped.
  *  [L3] The list holds each artist id once and is sorted by name (locale-aware).
- *  [L4] Only artists the user owns or is linked to (membership or permission) are shown.
+ *  [L4] Only artists the user owns or is linked to (membership or permission) are shown, by
+ *       the local pass and the server pass alike.
  */
 export interface ArtistListDeps {
   clearHydrationState(tables: string[]): void;
@@ -16,6 +17,8 @@ export interface ArtistListDeps {
   listLocalArtists(): Promise<ArtistRecord[]>;
   /** Local pass: the user's local `ArtistMember` records. */
   listLocalMemberships(userId: string): Promise<ArtistLink[]>;
+  /** Local pass: the local `ArtistUserPermission` records of the e-mail (any letter case). */
+  listLocalPermissions(email: string): Promise<ArtistLink[]>;
   canReachNetwork(): boolean;
   browserOnline(): boolean;
   /** True when the backend client holds a session. */
@@ -61,10 +64,19 @@ export function linkedArtistIds(...lists: readonly (readonly ArtistLink[])[]): s
   return [...ids];
 }
 
-/** [L4] The local artists the user owns (by e-mail, ignoring case and blanks) or is a member of. */
-export function reachableLocalArtists(artists: readonly ArtistRecord[], email: string, memberships: readonly ArtistLink[]): ArtistRecord[] {
+/**
+ * [L4] The local artists the user owns (by e-mail, ignoring case and blanks) or is linked to by
+ * a membership or an artist permission, so the first pass already shows what the server pass
+ * will, and offline shows it at all.
+ */
+export function reachableLocalArtists(
+  artists: readonly ArtistRecord[],
+  email: string,
+  memberships: readonly ArtistLink[],
+  permissions: readonly ArtistLink[] = [],
+): ArtistRecord[] {
   const me = normalizedEmail(email);
-  const memberOf = new Set(linkedArtistIds(memberships));
+  const memberOf = new Set(linkedArtistIds(memberships, permissions));
   return artists.filter((a) => (me !== "" && normalizedEmail(a.owner_email) === me) || memberOf.has(a.id));
 }
 
@@ -115,13 +127,11 @@ export function createArtistListLoader(deps: ArtistListDeps, view: ArtistListVie
       deps.clearHydrationState(["artists", "artist_members"]);
       const artists = await deps.listLocalArtists();
       if (artists.length === 0) return;
-      let memberships: ArtistLink[] = [];
-      try {
-        memberships = await deps.listLocalMemberships(String(user.id ?? ""));
-      } catch {
-        memberships = [];
-      }
-      const mine = reachableLocalArtists(artists, email, memberships);
+      const [memberships, permissions] = await Promise.all([
+        settle(() => deps.listLocalMemberships(String(user.id ?? ""))),
+        settle(() => deps.listLocalPermissions(email)),
+      ]);
+      const mine = reachableLocalArtists(artists, email, memberships.rows, permissions.rows);
       if (mine.length > 0) {
         log.log(`[Index] Showing ${mine.length} cached artists immediately`);
         apply(sortArtistsByName(mine));

@@ -11,7 +11,7 @@ import type { BootDeps } from "./bootFlow";
 import type { DiagnosticsDeps } from "./diagnostics";
 import { recoverUser, type RecoveryDeps } from "./recoveryChain";
 import { fetchArtistsByIds, fetchMemberships, fetchOwnedArtists, fetchPermissions } from "./serverReads";
-import type { ArtistLink, ArtistRecord, HomeLogger, HomeUser, KeyValueStore } from "./types";
+import { normalizedEmail, type ArtistLink, type ArtistRecord, type HomeLogger, type HomeUser, type KeyValueStore } from "./types";
 
 /** Reading the backend client's session can wait on a token refresh; offline that must not stall recovery. */
 const SESSION_READ_MS = 5_000;
@@ -75,6 +75,8 @@ export function artistListDeps(log: HomeLogger): ArtistListDeps {
     clearHydrationState,
     listLocalArtists: async () => (await api.entities.Artist.list()) as ArtistRecord[],
     listLocalMemberships: async (userId) => (await api.entities.ArtistMember.filter({ user_id: userId })) as ArtistLink[],
+    listLocalPermissions: async (email) =>
+      ((await api.entities.ArtistUserPermission.list()) as ArtistLink[]).filter((p) => normalizedEmail(p.user_email) === email),
     canReachNetwork,
     browserOnline,
     hasSession: async () => {

@@ -82,20 +82,16 @@ export function ConfirmProvider({ children }: { children: ReactNode }) {
   // Nobody may wait on a dialog that left with its provider.
   useEffect(() => () => pendingRef.current?.settle(false), []);
 
-  const light = typeof localStorage !== "undefined" && localStorage.getItem("light_mode") === "true";
   const r = pending?.request;
   return (
     <ConfirmContext.Provider value={confirm}>
       {children}
       <AlertDialog open={pending !== null} onOpenChange={(open) => !open && pending?.settle(false)}>
         {r && (
-          <AlertDialogContent
-            data-testid="confirm-dialog"
-            className={cn(light ? "bg-white text-slate-900 border-slate-200" : "bg-slate-900 text-white border-slate-700")}
-          >
+          <AlertDialogContent data-testid="confirm-dialog">
             <AlertDialogHeader>
               <AlertDialogTitle>{r.title}</AlertDialogTitle>
-              <AlertDialogDescription className={light ? "text-slate-600" : "text-slate-300"}>
+              <AlertDialogDescription>
                 {r.message}
               </AlertDialogDescription>
             </AlertDialogHeader>

@@ -13,7 +13,8 @@ export const buttonVariants = cva(
         outline: "border border-input bg-background shadow-sm hover:bg-accent hover:text-accent-foreground",
         secondary: "bg-secondary text-secondary-foreground shadow-sm hover:bg-secondary/80",
         ghost: "hover:bg-accent hover:text-accent-foreground",
-        link: "text-primary underline-offset-4 hover:underline",
+        // On the dark page the filled violet is too dark for text: links take a lighter shade.
+        link: "text-primary underline-offset-4 hover:underline dark:text-violet-300",
       },
       size: {
         default: "h-9 px-4 py-2",

@@ -8,7 +8,7 @@ export const Sheet = SheetPrimitive.Root;
 export const SheetTrigger = SheetPrimitive.Trigger;
 export const SheetClose = SheetPrimitive.Close;
 
-const sheetVariants = cva("fixed z-50 gap-4 bg-background p-6 shadow-lg transition ease-in-out", {
+const sheetVariants = cva("fixed z-50 gap-4 bg-background p-6 text-foreground shadow-lg transition ease-in-out", {
   variants: {
     side: {
       top: "inset-x-0 top-0 border-b",

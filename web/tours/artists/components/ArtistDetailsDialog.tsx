@@ -88,6 +88,7 @@ export function ArtistDetailsDialog({ artist, crew, email, onClose, reloadRoster
             <TabsContent value="users">
               <UsersTab
                 artistId={artistId}
+                ownerEmail={artist.owner_email}
                 members={members}
                 modules={modules}
                 loading={loadingMembers}

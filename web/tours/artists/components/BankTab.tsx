@@ -1,7 +1,7 @@
 import { Eye, EyeOff } from "lucide-react";
 import { useEffect, useState } from "react";
 import { Button, Input, Label, Textarea, toast } from "../../../app/kit";
-import { failureText, repo } from "../artistData";
+import { failureText, readBankDetails, repo } from "../artistData";
 import type { Row } from "../artistRoster";
 import { BANK_FIELDS, bankChangesFromForm, bankFormFromArtist, BILLING_CURRENCIES, type BankForm } from "../bankForm";
 import { VerifyIdentityDialog } from "./VerifyIdentityDialog";
@@ -26,9 +26,22 @@ export function BankTab(props: { artist: Row; email: string; unlocked: boolean; 
   const [form, setForm] = useState<BankForm>(() => bankFormFromArtist(artist));
   const [shown, setShown] = useState(false);
   const [verifying, setVerifying] = useState(false);
+  // Whether the stored bank details were read into the form (they are not in the artist row).
+  const [bankLoaded, setBankLoaded] = useState(false);
   useEffect(() => {
     setForm(bankFormFromArtist(artist));
     setShown(false);
+    setBankLoaded(false);
+    let current = true;
+    void readBankDetails(String(artist.id)).then((details) => {
+      if (!current || !details) return;
+      const loaded = bankFormFromArtist(details);
+      setForm((f) => ({ ...f, ...Object.fromEntries(BANK_FIELDS.map((k) => [k, loaded[k]])) }));
+      setBankLoaded(true);
+    });
+    return () => {
+      current = false;
+    };
   }, [artist.id]); // eslint-disable-line react-hooks/exhaustive-deps
 
   const visible = shown && unlocked;
@@ -36,7 +49,7 @@ export function BankTab(props: { artist: Row; email: string; unlocked: boolean; 
 
   async function save() {
     try {
-      await repo("Artist").update(String(artist.id), bankChangesFromForm(form));
+      await repo("Artist").update(String(artist.id), bankChangesFromForm(form, bankLoaded));
       toast({ title: "Saved", description: "Bank details updated." });
       await onSaved();
     } catch (e) {

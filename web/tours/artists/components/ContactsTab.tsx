@@ -124,6 +124,7 @@ export function ContactsTab({ artistId, saved, reload }: { artistId: string; sav
           </div>
         );
       })}
+      {rows.length === 0 && <p className="text-sm text-muted-foreground">No contacts yet. Add one below.</p>}
       <div className="flex gap-2">
         <Button variant="outline" onClick={() =>
             setRows((rs) => {

@@ -1,12 +1,14 @@
 import { Loader2, Trash2 } from "lucide-react";
 import { useState } from "react";
-import { Button, Checkbox, Input, Label, toast, useConfirm } from "../../../app/kit";
+import { Badge, Button, Checkbox, Input, Label, toast, useConfirm } from "../../../app/kit";
 import { ALL_MODULES, getArtistMembers, inviteToArtist, removeFromArtist, setModuleAccess, updateArtistMemberRole } from "../../../identity";
 import { failureText } from "../artistData";
-import { defaultInviteModules, inviteTarget, memberDisplayName, memberSecondaryEmail, moduleLabel, type Row } from "../memberInvite";
+import { defaultInviteModules, inviteTarget, isArtistOwner, memberDisplayName, memberSecondaryEmail, moduleLabel, type Row } from "../memberInvite";
 
 interface Props {
   artistId: string;
+  /** The artist's owner e-mail: that member shows as owner, with every module and no removal. */
+  ownerEmail?: unknown;
   members: Row[];
   modules: Record<string, string[]>;
   loading: boolean;
@@ -14,7 +16,7 @@ interface Props {
   setModules(memberId: string, modules: string[]): void;
 }
 
-function ModuleBoxes({ idPrefix, value, onChange }: { idPrefix: string; value: string[]; onChange(next: string[]): void }) {
+function ModuleBoxes({ idPrefix, value, onChange, disabled }: { idPrefix: string; value: string[]; onChange(next: string[]): void; disabled?: boolean }) {
   return (
     <div className="flex flex-wrap gap-3">
       {ALL_MODULES.map((m) => (
@@ -22,6 +24,7 @@ function ModuleBoxes({ idPrefix, value, onChange }: { idPrefix: string; value: s
           <Checkbox
             id={`${idPrefix}-${m}`}
             checked={value.includes(m)}
+            disabled={disabled}
             onCheckedChange={(c) => onChange(c === true ? [...value.filter((x) => x !== m), m] : value.filter((x) => x !== m))}
           />
           <Label htmlFor={`${idPrefix}-${m}`}>{moduleLabel(m)}</Label>
@@ -32,7 +35,7 @@ function ModuleBoxes({ idPrefix, value, onChange }: { idPrefix: string; value: s
 }
 
 /** Members of the artist: invite with modules, role, removal and each member's modules. */
-export function UsersTab({ artistId, members, modules, loading, reload, setModules }: Props) {
+export function UsersTab({ artistId, ownerEmail, members, modules, loading, reload, setModules }: Props) {
   const confirm = useConfirm();
   const [email, setEmail] = useState("");
   const [role, setRole] = useState("viewer");
@@ -113,6 +116,7 @@ export function UsersTab({ artistId, members, modules, loading, reload, setModul
         members.map((m) => {
           const id = String(m.id);
           const secondary = memberSecondaryEmail(m);
+          const owner = isArtistOwner(m, ownerEmail);
           return (
             <div key={id} className="space-y-2 rounded-md border p-3" data-testid="artist-member">
               <div className="flex items-center justify-between gap-2">
@@ -121,19 +125,27 @@ export function UsersTab({ artistId, members, modules, loading, reload, setModul
                   {secondary && <div className="text-xs text-muted-foreground">{secondary}</div>}
                   {!m.user_id && <div className="text-xs text-amber-600">Pending - invite sent</div>}
                 </div>
-                <div className="flex items-center gap-2">
-                  <select aria-label="Member role" className="h-9 rounded-md border bg-transparent px-2" value={String(m.role ?? "viewer")} onChange={(e) => void changeRole(m, e.target.value)}>
-                    <option value="admin">Admin</option>
-                    <option value="editor">Editor</option>
-                    <option value="viewer">Viewer</option>
-                  </select>
-                  <Button size="icon" variant="ghost" aria-label="Remove member" onClick={() => void remove(m)}>
-                    <Trash2 className="h-4 w-4" />
-                  </Button>
-                </div>
+                {owner ? (
+                  <Badge className="bg-purple-600">Owner • Full Access</Badge>
+                ) : (
+                  <div className="flex items-center gap-2">
+                    <select aria-label="Member role" className="h-9 rounded-md border bg-transparent px-2" value={String(m.role ?? "viewer")} onChange={(e) => void changeRole(m, e.target.value)}>
+                      <option value="admin">Admin</option>
+                      <option value="editor">Editor</option>
+                      <option value="viewer">Viewer</option>
+                    </select>
+                    <Button size="icon" variant="ghost" aria-label="Remove member" onClick={() => void remove(m)}>
+                      <Trash2 className="h-4 w-4" />
+                    </Button>
+                  </div>
+                )}
               </div>
               <div className="text-sm font-medium">Module Access</div>
-              <ModuleBoxes idPrefix={`member-${id}`} value={modules[id] ?? []} onChange={(next) => void changeModules(m, next)} />
+              {owner ? (
+                <ModuleBoxes idPrefix={`member-${id}`} value={[...ALL_MODULES]} onChange={() => undefined} disabled />
+              ) : (
+                <ModuleBoxes idPrefix={`member-${id}`} value={modules[id] ?? []} onChange={(next) => void changeModules(m, next)} />
+              )}
             </div>
           );
         })

@@ -12,7 +12,7 @@ import {
   cn,
 } from "../../../app/kit";
 import { exchangeRateService } from "../../../road/index";
-import { api, type EntityRecord } from "../../../sync";
+import { api, canReachNetwork, type EntityRecord } from "../../../sync";
 import type { Payload } from "../../pipelines";
 import { parseAmount, type VenueDeal } from "../../venueDeal";
 import { dialogTotals } from "../dialogTotals";
@@ -46,6 +46,24 @@ export interface CreateTourDialogProps {
   getRate?: RateLookup;
 }
 
+async function readArtistCrew(artist: string): Promise<CrewOption[]> {
+  if (canReachNetwork()) {
+    try {
+      const { data, error } = await api.remote.rows("crew_members", { match: { artist_name: artist } });
+      if (error) throw error;
+      return (data ?? []) as CrewOption[];
+    } catch (e) {
+      logger.warn("Could not read the crew from the backend, using the local copy:", e);
+    }
+  }
+  try {
+    return (await api.entities.CrewMember.filter({ artist_name: artist })) as CrewOption[];
+  } catch (e) {
+    logger.warn("Could not read the crew:", e);
+    return [];
+  }
+}
+
 /** "New Tour": collects a tour with its shows, deals and crew, and hands it to the page's pipeline. */
 export function CreateTourDialog({ onCreateTour, defaultArtist, lightMode, getRate = defaultRate }: CreateTourDialogProps) {
   const id = useId();
@@ -76,23 +94,15 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, lightMode, getRa
 
   const totals = useMemo(() => dialogTotals(venues, form.budget_currency), [venues, form.budget_currency]);
 
-  // The crew is read straight from the backend; offline the list is empty.
+  // The crew is read from the backend while it can be reached, else (offline, or the read
+  // failed) from the local copy, so the crew section is there offline too.
   useEffect(() => {
     if (!open || !artist) {
       setCrew([]);
       return;
     }
     let live = true;
-    api.remote
-      .rows("crew_members", { match: { artist_name: artist } })
-      .then(({ data, error }) => {
-        if (error) throw error;
-        if (live) setCrew((data ?? []) as CrewOption[]);
-      })
-      .catch((e: unknown) => {
-        logger.warn("[CreateTour] Could not read the crew:", e);
-        if (live) setCrew([]);
-      });
+    void readArtistCrew(artist).then((rows) => live && setCrew(rows));
     return () => {
       live = false;
     };

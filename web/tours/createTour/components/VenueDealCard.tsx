@@ -43,7 +43,7 @@ export function VenueDealCard({
           </div>
           <div>
             Gross Fee: {money(currency, r.grossLocal)}
-            {foreign && ` (≈ ${money(budgetCurrency, r.grossBase, 0)})`}
+            {foreign && ` (≈ ${money(budgetCurrency, r.grossBase)})`}
           </div>
           <div className="text-xs">
             ✓ Guaranteed {money(currency, guaranteed)}

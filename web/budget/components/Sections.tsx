@@ -1,0 +1,519 @@
+import { Pencil, Plus, Trash2 } from "lucide-react";
+import { useState, type ReactNode } from "react";
+import { Button, Card, Input, Label } from "../../app/kit";
+import { lineVariance } from "../actuals";
+import type { Row } from "../data";
+import {
+  findPerDiemLine,
+  itemRecord,
+  perDiemDescription,
+  perDiemFigures,
+  salaryRecord,
+  airfareDescription,
+  type ItemForm,
+  type SalaryForm,
+} from "../lineForms";
+import { formatGbp, formatVariance, num, sumBy } from "../money";
+import { applyVat, nextOrder, VAT_TREATMENTS, type LineType } from "../model";
+
+export interface Pointers {
+  allocations: Row[];
+  manualActuals: Row[];
+  adjustments: Row[];
+  /** The actual-cost rule over these records, indexed once per render. */
+  actualOf: (lineType: LineType, lineId: string) => number;
+}
+
+export interface LineOps {
+  onAdd?: (record: Record<string, unknown>) => Promise<unknown>;
+  onUpdate?: (id: string, changes: Record<string, unknown>) => Promise<unknown>;
+  onDelete?: (id: string) => Promise<unknown>;
+}
+
+function Field({
+  id,
+  label,
+  children,
+}: {
+  id: string;
+  label: string;
+  children: ReactNode;
+}) {
+  return (
+    <div className="flex flex-col gap-1">
+      <Label htmlFor={id}>{label}</Label>
+      {children}
+    </div>
+  );
+}
+
+function LineCard({
+  line,
+  lineType,
+  pointers,
+  ops,
+  onEdit,
+  children,
+}: {
+  line: Row;
+  lineType: LineType;
+  pointers: Pointers;
+  ops: LineOps;
+  onEdit: () => void;
+  children: ReactNode;
+}) {
+  const actual = pointers.actualOf(lineType, line.id);
+  const variance = lineVariance(line.total_cost, actual);
+  return (
+    <Card className="p-3" data-testid="budget-line">
+      <div className="flex items-start justify-between gap-2">
+        <div className="min-w-0 flex-1">{children}</div>
+        {ops.onUpdate && (
+          <Button size="sm" variant="ghost" title="Edit" onClick={onEdit}>
+            <Pencil className="h-4 w-4" />
+          </Button>
+        )}
+        {ops.onDelete && (
+          <Button
+            size="sm"
+            variant="ghost"
+            title="Delete"
+            onClick={() => void ops.onDelete!(line.id)}
+          >
+            <Trash2 className="h-4 w-4" />
+          </Button>
+        )}
+      </div>
+      <div className="mt-2 grid grid-cols-3 gap-2 text-sm">
+        <div>
+          <div className="text-muted-foreground">Budgeted</div>
+          <div data-testid="line-budgeted">{formatGbp(line.total_cost)}</div>
+        </div>
+        <div>
+          <div className="text-muted-foreground">Actual</div>
+          <div data-testid="line-actual">{formatGbp(actual)}</div>
+        </div>
+        <div>
+          <div className="text-muted-foreground">Variance</div>
+          <div
+            data-testid="line-variance"
+            className={variance >= 0 ? "text-green-600" : "text-red-600"}
+          >
+            {variance >= 0 ? formatVariance(variance) : formatGbp(-variance)}
+          </div>
+        </div>
+      </div>
+    </Card>
+  );
+}
+
+function SectionFrame({
+  title,
+  lines,
+  addLabel,
+  canAdd,
+  onOpenAdd,
+  empty,
+  form,
+  children,
+}: {
+  title: string;
+  lines: Row[];
+  addLabel: string;
+  canAdd: boolean;
+  onOpenAdd: () => void;
+  empty: string;
+  form: ReactNode;
+  children: ReactNode;
+}) {
+  return (
+    <section className="flex flex-col gap-2" aria-label={title}>
+      <div className="flex items-center justify-between">
+        {title && <h3 className="font-semibold">{title}</h3>}
+        <span className="text-sm" data-testid="section-total">
+          Total Budget: {formatGbp(sumBy(lines, (l) => l.total_cost))}
+        </span>
+        {canAdd && (
+          <Button size="sm" onClick={onOpenAdd}>
+            <Plus className="h-4 w-4" /> {addLabel}
+          </Button>
+        )}
+      </div>
+      {form}
+      {lines.length === 0 ? (
+        <p className="text-sm text-muted-foreground">{empty}</p>
+      ) : (
+        children
+      )}
+    </section>
+  );
+}
+
+const EMPTY_SALARY: SalaryForm = {
+  crew_name: "",
+  role: "",
+  show_day_rate: "",
+  number_of_show_days: "",
+  travel_day_rate: "",
+  number_of_travel_days: "",
+  per_diem_rate: "",
+  notes: "",
+};
+
+const asText = (v: unknown) =>
+  v === null || v === undefined ? "" : String(v);
+
+export function SalariesSection({
+  lines,
+  budgetLines,
+  pointers,
+  ops,
+  addBudgetLine,
+  updateBudgetLine,
+}: {
+  lines: Row[];
+  budgetLines: Row[];
+  pointers: Pointers;
+  ops: LineOps;
+  addBudgetLine?: (r: Record<string, unknown>) => Promise<unknown>;
+  updateBudgetLine?: (id: string, r: Record<string, unknown>) => Promise<unknown>;
+}) {
+  const [form, setForm] = useState<SalaryForm | null>(null);
+  const [editing, setEditing] = useState<Row | null>(null);
+  const [perDiem, setPerDiem] = useState(
+    () => localStorage.getItem("salary_auto_per_diem") !== "false",
+  );
+  const [airfare, setAirfare] = useState(
+    () => localStorage.getItem("salary_auto_airfare") !== "false",
+  );
+  const set = (k: keyof SalaryForm) => (e: { target: { value: string } }) =>
+    setForm((f) => (f ? { ...f, [k]: e.target.value } : f));
+
+  const save = async () => {
+    if (!form || !form.crew_name.trim()) return;
+    const record = salaryRecord(
+      form,
+      editing ? num(editing.order) : nextOrder(lines),
+    );
+    const oldName = editing ? String(editing.crew_name ?? "") : null;
+    if (editing) await ops.onUpdate?.(editing.id, record);
+    else await ops.onAdd?.(record);
+    if (perDiem) {
+      const figures = perDiemFigures(record);
+      const existing = findPerDiemLine(budgetLines, record.crew_name, oldName);
+      if (existing)
+        await updateBudgetLine?.(String(existing.id), {
+          ...figures,
+          description: perDiemDescription(record.crew_name),
+        });
+      else
+        await addBudgetLine?.({
+          category: "per_diems",
+          description: perDiemDescription(record.crew_name),
+          ...figures,
+        });
+    }
+    if (
+      airfare &&
+      !budgetLines.some(
+        (l) =>
+          l.category === "airfares_ground_transport" &&
+          l.description === airfareDescription(record.crew_name),
+      )
+    )
+      await addBudgetLine?.({
+        category: "airfares_ground_transport",
+        description: airfareDescription(record.crew_name),
+        quantity: 1,
+        unit_cost: 0,
+        total_cost: 0,
+      });
+    if (!editing) {
+      localStorage.setItem("salary_auto_per_diem", String(perDiem));
+      localStorage.setItem("salary_auto_airfare", String(airfare));
+    }
+    setForm(null);
+    setEditing(null);
+  };
+
+  const preview = form ? salaryRecord(form, 0) : null;
+  const formView = form && (
+    <Card className="flex flex-col gap-2 p-3">
+      <div className="grid grid-cols-2 gap-2">
+        <Field id="crew-name" label="Crew Name *">
+          <Input id="crew-name" value={form.crew_name} onChange={set("crew_name")} />
+        </Field>
+        <Field id="crew-role" label="Role/Position">
+          <Input
+            id="crew-role"
+            placeholder="e.g., Tour Manager, Sound Engineer"
+            value={form.role}
+            onChange={set("role")}
+          />
+        </Field>
+        <Field id="show-rate" label="Show Day Rate (£)">
+          <Input id="show-rate" type="number" step="0.01" min="0" value={form.show_day_rate} onChange={set("show_day_rate")} />
+        </Field>
+        <Field id="show-days" label="Number of Show Days">
+          <Input id="show-days" type="number" step="0.5" min="0" value={form.number_of_show_days} onChange={set("number_of_show_days")} />
+        </Field>
+        <Field id="travel-rate" label="Travel Day Rate (£)">
+          <Input id="travel-rate" type="number" step="0.01" min="0" value={form.travel_day_rate} onChange={set("travel_day_rate")} />
+        </Field>
+        <Field id="travel-days" label="Number of Travel Days">
+          <Input id="travel-days" type="number" step="0.5" min="0" value={form.number_of_travel_days} onChange={set("number_of_travel_days")} />
+        </Field>
+        <Field id="per-diem-rate" label="Per Diem Rate (£/day)">
+          <Input id="per-diem-rate" type="number" step="0.01" placeholder="Daily per diem allowance" value={form.per_diem_rate} onChange={set("per_diem_rate")} />
+        </Field>
+        <Field id="salary-notes" label="Notes">
+          <Input id="salary-notes" value={form.notes} onChange={set("notes")} />
+        </Field>
+      </div>
+      {preview && preview.per_diem_rate > 0 && (
+        <p className="text-sm">
+          Total per diems: {formatGbp(perDiemFigures(preview).total_cost)}
+        </p>
+      )}
+      {preview && (form.show_day_rate || form.travel_day_rate) && (
+        <p className="text-sm">
+          Calculated Total: <strong>{formatGbp(preview.total_cost)}</strong>
+        </p>
+      )}
+      <div className="rounded border p-2 text-sm">
+        <div className="font-medium">
+          {editing ? "Related budget lines" : "Also add for this crew member"}
+        </div>
+        <label className="mr-4">
+          <input type="checkbox" checked={perDiem} onChange={(e) => setPerDiem(e.target.checked)} /> Per diem line item
+        </label>
+        <label>
+          <input type="checkbox" checked={airfare} onChange={(e) => setAirfare(e.target.checked)} /> Airfare line item
+        </label>
+      </div>
+      <div className="flex justify-end gap-2">
+        <Button variant="outline" onClick={() => { setForm(null); setEditing(null); }}>
+          Cancel
+        </Button>
+        <Button onClick={() => void save()}>{editing ? "Update" : "Add"}</Button>
+      </div>
+    </Card>
+  );
+
+  return (
+    <SectionFrame
+      title="Salaries"
+      lines={lines}
+      addLabel="Add Crew Member"
+      canAdd={!!ops.onAdd && !form}
+      onOpenAdd={() => { setEditing(null); setForm({ ...EMPTY_SALARY }); }}
+      empty="No crew members added yet"
+      form={!editing && formView}
+    >
+      {lines.map((l) => (
+        <div key={l.id}>
+          <LineCard
+            line={l}
+            lineType="salary"
+            pointers={pointers}
+            ops={ops}
+            onEdit={() => {
+              setEditing(l);
+              setPerDiem(!!findPerDiemLine(budgetLines, String(l.crew_name ?? ""), null));
+              setAirfare(budgetLines.some((b) => b.description === airfareDescription(String(l.crew_name ?? ""))));
+              setForm({
+                crew_name: asText(l.crew_name),
+                role: asText(l.role),
+                show_day_rate: asText(l.show_day_rate),
+                number_of_show_days: asText(l.number_of_show_days),
+                travel_day_rate: asText(l.travel_day_rate),
+                number_of_travel_days: asText(l.number_of_travel_days),
+                per_diem_rate: asText(l.per_diem_rate),
+                notes: asText(l.notes),
+              });
+            }}
+          >
+            <div className="font-medium">{String(l.crew_name ?? "")}</div>
+            {!!l.role && <div className="text-sm text-muted-foreground">{String(l.role)}</div>}
+            <div className="text-sm">
+              Show Days {num(l.number_of_show_days)} × {formatGbp(l.show_day_rate)} · Travel Days{" "}
+              {num(l.number_of_travel_days)} × {formatGbp(l.travel_day_rate)}
+            </div>
+          </LineCard>
+          {editing?.id === l.id && formView}
+        </div>
+      ))}
+    </SectionFrame>
+  );
+}
+
+const EMPTY_ITEM: ItemForm = {
+  description: "",
+  quantity: "1",
+  unit_cost: "",
+  date: "",
+  vat_treatment: "no_vat",
+  notes: "",
+};
+
+export function CategorySection({
+  title,
+  category,
+  lines,
+  pointers,
+  ops,
+}: {
+  title: string;
+  category: string;
+  lines: Row[];
+  pointers: Pointers;
+  ops: LineOps;
+}) {
+  const [form, setForm] = useState<ItemForm | null>(null);
+  const [editing, setEditing] = useState<Row | null>(null);
+  const set = (k: keyof ItemForm) => (e: { target: { value: string } }) =>
+    setForm((f) => (f ? { ...f, [k]: e.target.value } : f));
+  const save = async () => {
+    if (!form || !form.description.trim()) return;
+    const record = itemRecord(
+      form,
+      category,
+      editing ? num(editing.order) : nextOrder(lines),
+    );
+    if (editing) await ops.onUpdate?.(editing.id, record);
+    else await ops.onAdd?.(record);
+    setForm(null);
+    setEditing(null);
+  };
+  const vat = form
+    ? applyVat(num(form.quantity) * num(form.unit_cost), form.vat_treatment)
+    : null;
+  const idp = `item-${category}`;
+  const formView = form && (
+    <Card className="flex flex-col gap-2 p-3">
+      <div className="grid grid-cols-2 gap-2">
+        <Field id={`${idp}-description`} label="Description *">
+          <Input id={`${idp}-description`} placeholder="e.g., Flight from London to New York" value={form.description} onChange={set("description")} />
+        </Field>
+        <Field id={`${idp}-quantity`} label="Quantity">
+          <Input id={`${idp}-quantity`} type="number" step="0.01" min="0" value={form.quantity} onChange={set("quantity")} />
+        </Field>
+        <Field id={`${idp}-unit`} label="Unit Cost (£)">
+          <Input id={`${idp}-unit`} type="number" step="0.01" value={form.unit_cost} onChange={set("unit_cost")} />
+        </Field>
+        <Field id={`${idp}-date`} label="Date">
+          <Input id={`${idp}-date`} type="date" value={form.date} onChange={set("date")} />
+        </Field>
+        <Field id={`${idp}-vat`} label="VAT Treatment">
+          <select
+            id={`${idp}-vat`}
+            className="h-9 rounded-md border bg-transparent px-2 text-sm"
+            value={form.vat_treatment}
+            onChange={set("vat_treatment")}
+          >
+            {VAT_TREATMENTS.map((v) => (
+              <option key={v.value} value={v.value}>
+                {v.label}
+              </option>
+            ))}
+          </select>
+        </Field>
+        <Field id={`${idp}-notes`} label="Notes">
+          <Input id={`${idp}-notes`} value={form.notes} onChange={set("notes")} />
+        </Field>
+      </div>
+      {vat && form.quantity && form.unit_cost && (
+        <p className="text-sm">
+          Calculated Total: <strong>{formatGbp(vat.total_cost)}</strong>
+          {vat.vat_amount > 0 && <> · VAT Amount: {formatGbp(vat.vat_amount)}</>}
+        </p>
+      )}
+      <div className="flex justify-end gap-2">
+        <Button variant="outline" onClick={() => { setForm(null); setEditing(null); }}>
+          Cancel
+        </Button>
+        <Button onClick={() => void save()}>{editing ? "Update" : "Add"}</Button>
+      </div>
+    </Card>
+  );
+  return (
+    <SectionFrame
+      title={title}
+      lines={lines}
+      addLabel="Add Item"
+      canAdd={!!ops.onAdd && !form}
+      onOpenAdd={() => { setEditing(null); setForm({ ...EMPTY_ITEM }); }}
+      empty="No items added yet"
+      form={!editing && formView}
+    >
+      {lines.map((l) => (
+        <div key={l.id}>
+          <LineCard
+            line={l}
+            lineType="budget_line_item"
+            pointers={pointers}
+            ops={ops}
+            onEdit={() => {
+              setEditing(l);
+              setForm({
+                description: asText(l.description),
+                quantity: asText(l.quantity),
+                unit_cost: asText(l.unit_cost),
+                date: asText(l.date),
+                vat_treatment: asText(l.vat_treatment) || "no_vat",
+                notes: asText(l.notes),
+              });
+            }}
+          >
+            <div className="font-medium">{String(l.description ?? "")}</div>
+            <div className="text-sm">
+              {num(l.quantity)} × {formatGbp(l.unit_cost)}
+              {l.date ? ` • ${String(l.date)}` : ""}
+              {l.vat_treatment === "plus_vat" && " Plus VAT"}
+              {l.vat_treatment === "inclusive" && " Inclusive of VAT"}
+              {num(l.vat_amount) > 0 && ` (${formatGbp(l.vat_amount)} VAT)`}
+            </div>
+          </LineCard>
+          {editing?.id === l.id && formView}
+        </div>
+      ))}
+    </SectionFrame>
+  );
+}
+
+/** Accommodation and bus lines, read-only cards with their budget and actuals. */
+export function SimpleLinesSection({
+  title,
+  lineType,
+  lines,
+  pointers,
+  ops,
+  describe,
+  empty,
+}: {
+  title: string;
+  lineType: LineType;
+  lines: Row[];
+  pointers: Pointers;
+  ops: LineOps;
+  describe: (l: Row) => string;
+  empty: string;
+}) {
+  return (
+    <SectionFrame
+      title={title}
+      lines={lines}
+      addLabel=""
+      canAdd={false}
+      onOpenAdd={() => {}}
+      empty={empty}
+      form={null}
+    >
+      {lines.map((l) => (
+        <LineCard key={l.id} line={l} lineType={lineType} pointers={pointers} ops={{ onDelete: ops.onDelete }} onEdit={() => {}}>
+          <div className="font-medium">{describe(l)}</div>
+        </LineCard>
+      ))}
+    </SectionFrame>
+  );
+}

@@ -1,0 +1,190 @@
+// The budget page's reads and writes, all through the api's repositories and operations, with
+// the shared query keys other pages invalidate after writing.
+import {
+  useMutation,
+  useQuery,
+  useQueryClient,
+  type QueryClient,
+} from "@tanstack/react-query";
+import { api } from "../sync";
+import { createLogger } from "../data/logger";
+import { BUDGET_LINE_TYPES, type LineType } from "./model";
+
+export type Row = Record<string, unknown> & { id: string };
+
+const log = createLogger("TourBudget");
+const FRESH = { staleTime: 300_000, gcTime: 1_800_000 };
+
+const repo = (entity: string) =>
+  (api.entities as unknown as Record<string, typeof api.entities.Tour>)[
+    entity
+  ];
+
+async function byTour(entity: string, tourId: string): Promise<Row[]> {
+  return (await repo(entity).filter({ tour_id: tourId })) as Row[];
+}
+
+export const LINE_TYPE_OF_QUERY: Record<string, LineType> = {
+  salaries: "salary",
+  accommodations: "accommodation",
+  budgetLineItems: "budget_line_item",
+  busExpenses: "bus_expense",
+};
+
+export function useTourList(key: string, entity: string, tourId: string) {
+  return useQuery({
+    queryKey: [key, tourId],
+    queryFn: () => byTour(entity, tourId),
+    enabled: !!tourId,
+    networkMode: "offlineFirst",
+    ...FRESH,
+  });
+}
+
+export function useTour(tourId: string) {
+  return useQuery({
+    queryKey: ["tour", tourId],
+    queryFn: async () =>
+      ((await api.entities.Tour.get(tourId)) as Row | null) ?? null,
+    enabled: !!tourId,
+    networkMode: "offlineFirst",
+    ...FRESH,
+  });
+}
+
+const creatingKey = (tourId: string) => `creating_scenario_${tourId}`;
+
+/** The tour's scenarios; online, a tour without one gets its "Default Budget". */
+export async function loadScenarios(
+  tourId: string,
+  { wait = true } = {},
+): Promise<Row[]> {
+  const read = () => byTour("BudgetScenario", tourId);
+  const found = await read();
+  if (found.length > 0 || !navigator.onLine) return found;
+  if (sessionStorage.getItem(creatingKey(tourId)) === "true") {
+    if (wait) await new Promise((r) => setTimeout(r, 500));
+    return read();
+  }
+  sessionStorage.setItem(creatingKey(tourId), "true");
+  try {
+    const again = await read();
+    if (again.length > 0) return again;
+    await api.entities.BudgetScenario.create({
+      tour_id: tourId,
+      name: "Default Budget",
+      is_default: true,
+    });
+    return await read();
+  } catch (e) {
+    log.warn("default scenario creation failed", e);
+    return read();
+  } finally {
+    sessionStorage.removeItem(creatingKey(tourId));
+  }
+}
+
+export function useScenarios(tourId: string) {
+  return useQuery({
+    queryKey: ["scenarios", tourId],
+    queryFn: () => loadScenarios(tourId),
+    enabled: !!tourId,
+    networkMode: "offlineFirst",
+    staleTime: 60_000,
+    gcTime: 120_000,
+    refetchOnMount: false,
+    refetchOnWindowFocus: false,
+  });
+}
+
+export function useScenarioList(
+  key: string,
+  entity: string,
+  tourId: string,
+  scenarioId: string | null,
+) {
+  return useQuery({
+    queryKey: [key, tourId, scenarioId],
+    queryFn: async () => {
+      const rows = await byTour(entity, tourId);
+      return rows;
+    },
+    enabled: !!tourId,
+    networkMode: "offlineFirst",
+    ...FRESH,
+  });
+}
+
+export function useFundingSources(scenarioId: string | null) {
+  return useQuery({
+    queryKey: ["fundingSources", scenarioId],
+    queryFn: async () =>
+      scenarioId
+        ? ((await api.entities.FundingSource.filter({
+            budget_id: scenarioId,
+          })) as Row[])
+        : [],
+    networkMode: "offlineFirst",
+    ...FRESH,
+  });
+}
+
+/** Create, update and delete of one line kind; a create takes the selected scenario. */
+export function useLineWrites(
+  queryKey: string,
+  tourId: string,
+  scenarioId: string | null,
+) {
+  const qc = useQueryClient();
+  const entity = BUDGET_LINE_TYPES[LINE_TYPE_OF_QUERY[queryKey]].entity;
+  const refresh = () => {
+    void qc.invalidateQueries({ queryKey: [queryKey, tourId] });
+    if (queryKey === "salaries")
+      void qc.invalidateQueries({ queryKey: ["budgetLineItems", tourId] });
+  };
+  const networkMode =
+    queryKey === "budgetLineItems" || queryKey === "busExpenses"
+      ? ("always" as const)
+      : ("online" as const);
+  const create = useMutation({
+    networkMode,
+    mutationFn: (record: Record<string, unknown>) =>
+      repo(entity).create({
+        ...record,
+        tour_id: tourId,
+        scenario_id:
+          "scenario_id" in record ? record.scenario_id : scenarioId,
+      }),
+    onSuccess: refresh,
+  });
+  const update = useMutation({
+    networkMode,
+    mutationFn: ({ id, data }: { id: string; data: Record<string, unknown> }) =>
+      repo(entity).update(id, data),
+    onSuccess: refresh,
+  });
+  const remove = useMutation({
+    networkMode,
+    mutationFn: (id: string) => repo(entity).delete(id),
+    onSuccess: refresh,
+  });
+  return { create, update, remove };
+}
+
+/** Every query of the budget that a restore or a scenario change makes stale. */
+export function refreshBudget(qc: QueryClient, tourId: string) {
+  for (const key of [
+    "budgetLineItems",
+    "salaries",
+    "accommodations",
+    "busExpenses",
+    "incomes",
+    "manualActuals",
+    "actualAdjustments",
+    "expenses",
+    "budgetAllocations",
+    "scenarios",
+    "tour",
+  ])
+    void qc.invalidateQueries({ queryKey: [key, tourId] });
+}

@@ -1,0 +1,284 @@
+/**
+ * The read side of a repository: local store first, then the backend, by the table's read
+ * policy (repositoryPolicy.ts). Every backend row it keeps goes through `storeBackendRows`.
+ */
+import type { RealtimeChannel } from "@supabase/supabase-js";
+import { selectFrom, type LooseQuery } from "./backendErrors";
+import { storeBackendRows, withRead } from "./backendRows";
+import { browserOnline } from "./forcedOffline";
+import { ensureHydrated } from "./hydration";
+import { errorText, logger } from "./logger";
+import { readyDb } from "./localStore";
+import { isPendingRecord } from "./queueRules";
+import { matchesCriteria, parseSort, publicRecord, sortAndLimit, type SortSpec } from "./recordQuery";
+import { emptyOfflineMeansUnsynced, readsBackendEveryTime } from "./repositoryPolicy";
+import { canReachNetwork, supabase } from "./supabaseClient";
+import type { EntityRecord, LocalDb } from "./types";
+
+export interface ListOptions {
+  filter?: Record<string, unknown>;
+  order?: string;
+  limit?: number;
+  select?: string;
+}
+
+export interface RepositoryReads {
+  list(sortOrOptions?: string | ListOptions, limit?: number): Promise<EntityRecord[]>;
+  filter(
+    criteria?: Record<string, unknown>,
+    sortOrOptions?: string | { select?: string; order?: string },
+    limit?: number,
+  ): Promise<EntityRecord[]>;
+  get(id: string, options?: { select?: string }): Promise<EntityRecord | null>;
+  subscribe(callback: (change: unknown) => void): RealtimeChannel;
+}
+
+function backendQuery(
+  table: string,
+  criteria: Record<string, unknown>,
+  select: string | undefined,
+  sort: SortSpec | null,
+  limit: number | undefined,
+): LooseQuery {
+  let q = selectFrom(supabase, table, select ?? "*");
+  for (const [field, value] of Object.entries(criteria)) {
+    q = value === null ? q.is(field, null) : q.eq(field, value);
+  }
+  if (sort) q = q.order(sort.field, { ascending: !sort.descending });
+  if (typeof limit === "number") q = q.limit(limit);
+  return q;
+}
+
+interface Query {
+  criteria: Record<string, unknown>;
+  select?: string;
+  sort: SortSpec | null;
+  limit?: number;
+}
+
+export function createRepositoryReads(table: string): RepositoryReads {
+  async function openDb(op: string): Promise<LocalDb> {
+    const db = await readyDb();
+    if (!db.isOpen()) {
+      logger.log(`[OfflineDB] Database closed before ${op}(${table}), reopening...`);
+      await db.open();
+    }
+    return db;
+  }
+
+  /** Live local records matching the criteria; fails when the store cannot be read. */
+  async function localMatches(db: LocalDb, criteria: Record<string, unknown>) {
+    const t = db.table(table);
+    const all = t.readAllOrFail ? await t.readAllOrFail() : await t.toArray();
+    return all.filter(
+      (r) => r._deleted !== true && matchesCriteria(r, criteria),
+    );
+  }
+
+  /** Background refresh after a local read: stored under the invariants, failures ignored. */
+  function backgroundRefresh(criteria: Record<string, unknown>, limit?: number): void {
+    void withRead(async (read) => {
+      const res = await backendQuery(table, criteria, undefined, null, limit);
+      if (res.error || !res.data) return;
+      await storeBackendRows(await readyDb(), table, res.data as EntityRecord[], { read });
+    }).catch(() => undefined);
+  }
+
+  /**
+   * After a failed local read: offline, close and reopen the store and read once more; then
+   * the backend's answer when it can be reached. Null when neither could answer.
+   */
+  async function recover(op: "list" | "filter", q: Query): Promise<EntityRecord[] | null> {
+    if (!canReachNetwork()) {
+      try {
+        const db = await readyDb();
+        await (db as LocalDb & { close?: () => unknown }).close?.();
+        await db.open();
+        const again = sortAndLimit(await localMatches(db, q.criteria), q.sort, q.limit);
+        logger.log(`[OfflineDB] Recovery read successful: ${again.length} records`);
+        return again.map(publicRecord);
+      } catch (e) {
+        logger.warn(`[OfflineDB] Recovery read failed for ${table}:`, errorText(e));
+      }
+    }
+    if (!canReachNetwork()) return null;
+    const res = await backendQuery(table, q.criteria, q.select, q.sort, q.limit);
+    if (res.error) {
+      const text =
+        op === "list"
+          ? `[OfflineDB] list(${table}) live fetch failed, returning empty:`
+          : `[OfflineDB] filter(${table}) fallback failed:`;
+      logger.warn(text, res.error.message);
+      return null;
+    }
+    return (res.data ?? []) as EntityRecord[];
+  }
+
+  async function list(sortOrOptions?: string | ListOptions, limitArg?: number) {
+    const opts: ListOptions =
+      typeof sortOrOptions === "object" && sortOrOptions !== null
+        ? sortOrOptions
+        : { order: sortOrOptions, limit: limitArg };
+    const q: Query = {
+      criteria: opts.filter ?? {},
+      select: opts.select,
+      sort: parseSort(opts.order),
+      limit: opts.limit,
+    };
+    await ensureHydrated(table);
+    try {
+      const db = await openDb("list");
+      const matched = await localMatches(db, q.criteria);
+      if (!browserOnline()) {
+        logger.log(`[OfflineDB] list(${table}) offline: found ${matched.length} records`);
+      }
+      const out = sortAndLimit(matched, q.sort, q.limit).map(publicRecord);
+      if (browserOnline()) backgroundRefresh({}, q.limit);
+      return out;
+    } catch (e) {
+      logger.warn(`[OfflineDB] IndexedDB read failed for ${table}:`, errorText(e));
+      return (await recover("list", q)) ?? [];
+    }
+  }
+
+  /** The backend's answer merged with the local copies that stay, plus pending local rows. */
+  async function mergedWithBackend(db: LocalDb, local: EntityRecord[], q: Query) {
+    const keepLocal = () => sortAndLimit(local, q.sort, q.limit).map(publicRecord);
+    return withRead(async (read) => {
+      const res = await backendQuery(table, q.criteria, q.select, q.sort, q.limit);
+      if (res.error) {
+        logger.warn(`[OfflineDB] Server fetch failed for ${table}, using local:`, res.error.message);
+        return keepLocal();
+      }
+      const rows = (res.data ?? []) as EntityRecord[];
+      if (rows.length === 0) return keepLocal();
+      const outcome = await storeBackendRows(db, table, rows, { read, keepEditedLocal: true }).catch(
+        () => null,
+      );
+      const merged: EntityRecord[] = [];
+      const seen = new Set<string>();
+      for (const row of rows) {
+        const id = String(row.id);
+        seen.add(id);
+        if (outcome?.hidden.has(id)) continue;
+        merged.push(outcome?.keptLocal.get(id) ?? row);
+      }
+      const pendingOnly = local.filter((r) => isPendingRecord(r) && !seen.has(String(r.id)));
+      if (pendingOnly.length) {
+        logger.log(
+          `[OfflineDB] Merging ${pendingOnly.length} pending-sync local rows into ${table} server response`,
+        );
+      }
+      return sortAndLimit([...merged, ...pendingOnly], q.sort, q.limit).map(publicRecord);
+    });
+  }
+
+  /** Nothing local matched: the backend's answer, stored and given. */
+  async function fetchMissing(db: LocalDb, q: Query) {
+    logger.log(
+      `[OfflineDB] No local results for ${table} with filters ${JSON.stringify(q.criteria)}, fetching from server...`,
+    );
+    return withRead(async (read) => {
+      const res = await backendQuery(table, q.criteria, q.select, q.sort, q.limit);
+      if (res.error) {
+        logger.warn(`[OfflineDB] filter(${table}) live fetch failed:`, res.error.message);
+        return [];
+      }
+      const rows = (res.data ?? []) as EntityRecord[];
+      logger.log(`[OfflineDB] Server returned ${rows.length} results for ${table}`);
+      const outcome = await storeBackendRows(db, table, rows, { read }).catch(() => null);
+      return rows
+        .filter((r) => !outcome?.hidden.has(String(r.id)))
+        .map((r) => publicRecord(outcome?.keptLocal.get(String(r.id)) ?? r));
+    });
+  }
+
+  async function filter(
+    criteria: Record<string, unknown> = {},
+    sortOrOptions?: string | { select?: string; order?: string },
+    limit?: number,
+  ) {
+    const q: Query = {
+      criteria,
+      select: typeof sortOrOptions === "object" ? sortOrOptions?.select : undefined,
+      sort: parseSort(typeof sortOrOptions === "string" ? sortOrOptions : sortOrOptions?.order),
+      limit,
+    };
+    await ensureHydrated(table);
+    let local: EntityRecord[];
+    let db: LocalDb;
+    try {
+      db = await openDb("filter");
+      local = await localMatches(db, criteria);
+    } catch (e) {
+      logger.warn(`[OfflineDB] IndexedDB filter failed for ${table}:`, errorText(e));
+      return (await recover("filter", q)) ?? [];
+    }
+    const online = canReachNetwork();
+    if (!online && emptyOfflineMeansUnsynced(criteria) && local.length === 0) {
+      logger.warn(`[OfflineDB] ${table} has 0 records offline — sync may not have completed`);
+      return [];
+    }
+    if (online && readsBackendEveryTime(table, criteria)) return mergedWithBackend(db, local, q);
+    if (online && local.length === 0) return fetchMissing(db, q);
+    if (online) backgroundRefresh(criteria);
+    return sortAndLimit(local, q.sort, q.limit).map(publicRecord);
+  }
+
+  async function get(id: string, options: { select?: string } = {}) {
+    await ensureHydrated(table);
+    try {
+      const db = await readyDb();
+      const local = await db.table(table).get(id);
+      if (local) {
+        if (browserOnline()) {
+          void withRead(async (read) => {
+            const res = await supabase.from(table).select("*").eq("id", id).maybeSingle();
+            if (res.error || !res.data) return;
+            await storeBackendRows(db, table, [res.data as EntityRecord], { read });
+          }).catch(() => undefined);
+        }
+        return publicRecord(local);
+      }
+    } catch (e) {
+      logger.warn(`[OfflineDB] IndexedDB get failed for ${table}:`, errorText(e));
+    }
+    if (!canReachNetwork()) return null;
+    return withRead(async (read) => {
+      const res = await supabase.from(table).select(options.select ?? "*").eq("id", id).single();
+      if (res.error) throw res.error;
+      const row = res.data as unknown as EntityRecord;
+      void readyDb()
+        .then((db) => storeBackendRows(db, table, [row], { read }))
+        .catch(() => undefined);
+      return row;
+    });
+  }
+
+  function subscribe(callback: (change: unknown) => void): RealtimeChannel {
+    const channel = supabase.channel(`${table}_changes`);
+    channel.on(
+      "postgres_changes" as never,
+      { event: "*", schema: "public", table },
+      (payload: { eventType: string; new: EntityRecord; old: EntityRecord }) => {
+        void withRead(async (read) => {
+          try {
+            const db = await readyDb();
+            if (payload.eventType === "DELETE") {
+              if (payload.old?.id) await db.table(table).delete(payload.old.id);
+            } else if (payload.new?.id) {
+              await storeBackendRows(db, table, [payload.new], { read });
+            }
+          } catch {
+            /* the local copy catches up on the next pull */
+          }
+          callback(payload);
+        });
+      },
+    );
+    channel.subscribe();
+    return channel;
+  }
+
+  return { list, filter, get, subscribe };
+}

@@ -1,0 +1,174 @@
+/**
+ * The write side of a repository: local store first, then the backend at once when it can
+ * be reached with a valid session and no earlier change of the record waits, else the queue.
+ */
+import { failureOf } from "./backendErrors";
+import { noteLocalChange, whileDeleting } from "./backendRows";
+import { errorText, logger } from "./logger";
+import { readyDb } from "./localStore";
+import { withoutLocalFields } from "./queueRules";
+import { publicRecord } from "./recordQuery";
+import { canReachNetwork, ensureValidSession, supabase } from "./supabaseClient";
+import { enqueueSyncItem, withColumnStripping } from "./syncEngine";
+import { hasQueuedChanges } from "./syncQueue";
+import type { EntityRecord, LocalDb } from "./types";
+
+/** Options of `create`. */
+export interface CreateOptions {
+  /**
+   * When the backend refuses the immediate insert with a unique violation (23505), drop the
+   * local copy and reject with that refusal instead of writing over / queueing: for records
+   * whose unique key (e.g. an artist's name) another user may already hold, where a queued
+   * create would only be refused by the sync later, after the user was told it worked.
+   */
+  rejectDuplicate?: boolean;
+}
+
+/** The backend's unique-key refusal of a create made with `rejectDuplicate`. */
+export class DuplicateRecordError extends Error {
+  override readonly name = "DuplicateRecordError";
+  readonly code = "23505";
+}
+
+export interface RepositoryWrites {
+  create(record: EntityRecord, options?: CreateOptions): Promise<EntityRecord>;
+  bulkCreate(records?: EntityRecord[] | null): Promise<EntityRecord[]>;
+  update(id: string, changes: EntityRecord): Promise<EntityRecord>;
+  delete(id: string): Promise<void>;
+}
+
+async function canPushNow(db: LocalDb, table: string, id: string): Promise<boolean> {
+  if (!canReachNetwork()) return false;
+  // A new push must not overtake changes of the record that still wait in the queue.
+  if (await hasQueuedChanges(db, table, id)) return false;
+  const session = await ensureValidSession().catch(() => null);
+  return !!session;
+}
+
+/** Marks a record written locally; the note comes first, so no read older than it lands [I8]. */
+async function writeLocal(table: string, id: string, write: () => Promise<unknown>, what: string) {
+  noteLocalChange(table, id);
+  try {
+    await write();
+  } catch (e) {
+    logger.warn(`[OfflineDB] IndexedDB ${what} failed for ${table}:`, errorText(e));
+  }
+}
+
+/** After the backend confirmed a push: the local copy is what the backend holds. */
+async function recordPushed(db: LocalDb, table: string, id: string, updatedAt: unknown) {
+  noteLocalChange(table, id);
+  if (updatedAt === undefined) return;
+  await db.table(table).update(id, { _pendingSync: false, _lastSyncedUpdatedAt: updatedAt });
+}
+
+export function createRepositoryWrites(table: string): RepositoryWrites {
+  async function create(input: EntityRecord, options: CreateOptions = {}) {
+    const now = new Date().toISOString();
+    const record: EntityRecord = {
+      ...input,
+      id: input.id ?? crypto.randomUUID(),
+      created_at: input.created_at ?? now,
+      updated_at: now,
+      // Pending until the backend confirms: a refresh or reconcile meanwhile must not touch it.
+      _pendingSync: true,
+    };
+    const id = record.id as string;
+    const db = await readyDb();
+    await writeLocal(table, id, () => db.table(table).put(record), "create");
+    if (await canPushNow(db, table, id)) {
+      const row = withoutLocalFields(record);
+      let failure = await withColumnStripping(table, row, (r) => supabase.from(table).insert(r));
+      if (failure?.code === "23505" && options.rejectDuplicate) {
+        await db.table(table).delete(id).catch(() => undefined);
+        logger.warn(`[OfflineDB] Create of ${table}/${id} refused as a duplicate:`, failure.message);
+        throw new DuplicateRecordError(
+          failure.message || "duplicate key value violates unique constraint",
+        );
+      }
+      if (failure?.code === "23505") {
+        // The row exists already: write over it, and queue the create if that fails too.
+        failure = failureOf(await supabase.from(table).upsert(row));
+      }
+      if (!failure) {
+        await recordPushed(db, table, id, record.updated_at);
+        logger.log(`[OfflineDB] Immediately synced ${table}/${id} to Supabase`);
+        return publicRecord(record);
+      }
+      logger.warn(`[OfflineDB] Immediate sync failed for ${table}, queuing:`, failure.message);
+    }
+    await enqueueSyncItem(table, "create", id, record);
+    return publicRecord(record);
+  }
+
+  async function bulkCreate(records?: EntityRecord[] | null) {
+    if (!records || records.length === 0) return [];
+    const now = new Date().toISOString();
+    const built = records.map((r) => ({
+      ...r,
+      id: r.id ?? crypto.randomUUID(),
+      created_at: r.created_at ?? now,
+      updated_at: now,
+      _pendingSync: true,
+    }));
+    const db = await readyDb();
+    for (const r of built) noteLocalChange(table, r.id);
+    await writeLocal(table, built[0]!.id, () => db.table(table).bulkPut(built), "bulkCreate");
+    for (const r of built) await enqueueSyncItem(table, "create", r.id, r);
+    return built.map(publicRecord);
+  }
+
+  async function update(id: string, changes: EntityRecord) {
+    const db = await readyDb();
+    let local: EntityRecord | null = null;
+    try {
+      local = ((await db.table(table).get(id)) as EntityRecord | null) ?? null;
+    } catch {
+      local = null;
+    }
+    const merged: EntityRecord = {
+      ...(local ?? {}),
+      ...changes,
+      id,
+      updated_at: new Date().toISOString(),
+      _pendingSync: true,
+      _lastSyncedUpdatedAt: local?._lastSyncedUpdatedAt ?? local?.updated_at,
+    };
+    await writeLocal(table, id, () => db.table(table).put(merged), "update");
+    if (await canPushNow(db, table, id)) {
+      const row = withoutLocalFields(merged);
+      delete row._deleted;
+      const failure = await withColumnStripping(table, row, (r) =>
+        supabase.from(table).update(r).eq("id", id),
+      );
+      if (!failure) {
+        await recordPushed(db, table, id, merged.updated_at);
+        logger.log(`[OfflineDB] Immediately synced update ${table}/${id} to Supabase`);
+        return publicRecord(merged);
+      }
+      logger.warn(`[OfflineDB] Immediate update sync failed for ${table}, queuing:`, failure.message);
+    }
+    await enqueueSyncItem(table, "update", id, merged);
+    return publicRecord(merged);
+  }
+
+  async function remove(id: string) {
+    const db = await readyDb();
+    // From the local delete until the queue holds it or the backend confirmed it.
+    await whileDeleting(table, id, async () => {
+      await writeLocal(table, id, () => db.table(table).delete(id), "delete");
+      if (await canPushNow(db, table, id)) {
+        const failure = failureOf(await supabase.from(table).delete().eq("id", id));
+        if (!failure) {
+          await recordPushed(db, table, id, undefined);
+          logger.log(`[OfflineDB] Immediately deleted ${table}/${id} from Supabase`);
+          return;
+        }
+        logger.warn(`[OfflineDB] Immediate delete failed for ${table}, queuing:`, failure.message);
+      }
+      await enqueueSyncItem(table, "delete", id, null);
+    });
+  }
+
+  return { create, bulkCreate, update, delete: remove };
+}

@@ -1,0 +1,166 @@
+/**
+ * Test support: an HTTP proxy in front of the local backend that can lose or hold back the
+ * backend's answers. The request always reaches the backend and is applied there; only
+ * what comes back is tampered with, as when a timeout or a dropped connection hits after
+ * the backend did its work.
+ */
+import http from "node:http";
+import type { AddressInfo } from "node:net";
+
+export interface SeenRequest {
+  method: string;
+  /** Path and query, e.g. "/rest/v1/tours?id=eq.…". */
+  url: string;
+  body: string;
+}
+
+type Match = (req: SeenRequest) => boolean;
+
+interface Hold {
+  match: Match;
+  /** Resolves when a matching request got its answer from the backend (held from then on). */
+  arrived: Promise<void>;
+  markArrived: () => void;
+  release: () => void;
+  released: Promise<void>;
+  /** Set when the hold is given up: the held connection is closed without an answer. */
+  cut: boolean;
+}
+
+export interface HeldAnswer {
+  /** Resolves when the backend has answered the matching request (and the answer waits). */
+  arrived: Promise<void>;
+  /** Lets the held answer go to the page. */
+  release(): void;
+  /** Drops the held connection without an answer. */
+  drop(): void;
+}
+
+export interface FaultProxy {
+  url: string;
+  /** Every request seen, in order. */
+  seen: SeenRequest[];
+  /** The next request matching: forwarded and applied, then its connection dropped unanswered. */
+  cutNext(match: Match): void;
+  /** The next request matching: forwarded and applied, its answer held until released. */
+  holdNext(match: Match): HeldAnswer;
+  close(): Promise<void>;
+}
+
+const HOP_HEADERS = new Set([
+  "host",
+  "connection",
+  "content-length",
+  "transfer-encoding",
+  "content-encoding",
+  "keep-alive",
+]);
+
+export async function startFaultProxy(target: string): Promise<FaultProxy> {
+  const cuts: Match[] = [];
+  const holds: Hold[] = [];
+  const seen: SeenRequest[] = [];
+  const sockets = new Set<import("node:net").Socket>();
+
+  const server = http.createServer(async (req, res) => {
+    const chunks: Buffer[] = [];
+    for await (const c of req) chunks.push(c as Buffer);
+    const body = Buffer.concat(chunks);
+    const info: SeenRequest = { method: req.method ?? "GET", url: req.url ?? "/", body: body.toString() };
+    seen.push(info);
+    const cutAt = cuts.findIndex((m) => m(info));
+    if (cutAt >= 0) cuts.splice(cutAt, 1);
+    const holdAt = holds.findIndex((h) => h.match(info));
+    const hold = holdAt >= 0 ? holds.splice(holdAt, 1)[0] : undefined;
+    const headers: Record<string, string> = {};
+    for (const [k, v] of Object.entries(req.headers)) {
+      if (!HOP_HEADERS.has(k) && typeof v === "string") headers[k] = v;
+    }
+    let upstream: Response;
+    try {
+      upstream = await fetch(target + info.url, {
+        method: info.method,
+        headers,
+        body: info.method === "GET" || info.method === "HEAD" ? undefined : body,
+      });
+    } catch {
+      req.socket.destroy();
+      return;
+    }
+    const answer = Buffer.from(await upstream.arrayBuffer());
+    if (cutAt >= 0) {
+      req.socket.destroy();
+      return;
+    }
+    if (hold) {
+      hold.markArrived();
+      await hold.released;
+      if (hold.cut) {
+        req.socket.destroy();
+        return;
+      }
+    }
+    const out: Record<string, string> = {};
+    upstream.headers.forEach((v, k) => {
+      if (!HOP_HEADERS.has(k)) out[k] = v;
+    });
+    res.writeHead(upstream.status, out);
+    res.end(answer);
+  });
+  server.on("connection", (s) => {
+    sockets.add(s);
+    s.on("close", () => sockets.delete(s));
+  });
+  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const port = (server.address() as AddressInfo).port;
+
+  return {
+    url: `http://127.0.0.1:${port}`,
+    seen,
+    cutNext(match) {
+      cuts.push(match);
+    },
+    holdNext(match) {
+      let markArrived = () => undefined as void;
+      let release = () => undefined as void;
+      const arrived = new Promise<void>((r) => (markArrived = r));
+      const released = new Promise<void>((r) => (release = r));
+      const hold: Hold = { match, arrived, markArrived, release, released, cut: false };
+      holds.push(hold);
+      return {
+        arrived,
+        release,
+        drop() {
+          hold.cut = true;
+          release();
+        },
+      };
+    },
+    async close() {
+      for (const h of holds) {
+        h.cut = true;
+        h.release();
+      }
+      for (const s of sockets) s.destroy();
+      await new Promise<void>((resolve) => server.close(() => resolve()));
+    },
+  };
+}
+
+function pathOf(url: string): string {
+  return url.split("?")[0] ?? url;
+}
+
+/** A request writing to one table (insert, update or delete), optionally of one record. */
+export function writeTo(table: string, id?: string): Match {
+  return (r) =>
+    r.method !== "GET" &&
+    r.method !== "HEAD" &&
+    pathOf(r.url) === `/rest/v1/${table}` &&
+    (id === undefined || r.url.includes(`id=eq.${id}`) || r.body.includes(id));
+}
+
+/** A read of one table's rows. */
+export function readOf(table: string, extra: (url: string) => boolean = () => true): Match {
+  return (r) => r.method === "GET" && pathOf(r.url) === `/rest/v1/${table}` && extra(r.url);
+}
