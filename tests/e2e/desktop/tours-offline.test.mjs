@@ -23,7 +23,8 @@ const toursProbe = pageProbe({
       name: "sync-api-only",
       enforce: "pre",
       resolveId(source, importer) {
-        if (source === "../sync/index" && importer?.endsWith(path.join("web", "tours", "pipelines.ts"))) {
+        const syncIndex = source === "../sync" || source === "../sync/index";
+        if (syncIndex && importer?.endsWith(path.join("web", "tours", "pipelines.ts"))) {
           return path.join(path.dirname(importer), "..", "sync", "api.ts");
         }
         return null;
