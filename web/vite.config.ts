@@ -1,10 +1,24 @@
 import { defineConfig, loadEnv } from "vite";
 import react from "@vitejs/plugin-react";
+import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
+
+/**
+ * The VITE_* lines setup writes into ../var/web.env. Vite itself reads only `.env` files,
+ * so they are handed to it as environment; a variable the caller set wins.
+ */
+function takeWebEnv(file: string): void {
+  if (!existsSync(file)) return;
+  for (const line of readFileSync(file, "utf8").split("\n")) {
+    const match = /^(VITE_[A-Z0-9_]+)=(.*)$/.exec(line.trim());
+    if (match && process.env[match[1]] === undefined) process.env[match[1]] = match[2];
+  }
+}
 
 // Build-time settings (backend address, anonymous key, service addresses) come from
 // VITE_* variables that setup writes into ../var/web.env.
 export default defineConfig(({ mode }) => {
+  takeWebEnv(path.resolve(__dirname, "../var/web.env"));
   const env = loadEnv(mode, path.resolve(__dirname, "../var"), "VITE_");
   return {
     root: __dirname,
