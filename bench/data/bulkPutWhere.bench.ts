@@ -10,36 +10,13 @@ import path from "node:path";
 import { SQLiteAdapter } from "../../web/data/SQLiteAdapter";
 import { setDataLogger } from "../../web/data/logger";
 import { HostStandIn } from "../../web/data/testing/hostDatabaseStandIn";
+import { WHERE_TOURS, expense } from "./records";
 
 const BULK_RECORDS = 10_000;
 const WHERE_ROWS = 100_000;
-const WHERE_TOURS = 1_000; // so each query matches about 100 rows
 const WHERE_QUERIES = 200;
 
 const PRAGMAS = ["journal_mode=WAL", "busy_timeout=30000", "synchronous=NORMAL", "cache_size=-64000", "temp_store=MEMORY", "mmap_size=268435456"];
-
-/** An expense of a realistic size (~700 bytes of JSON). */
-function expense(i: number): Record<string, unknown> {
-  return {
-    id: `00000000-0000-4000-8000-${String(i).padStart(12, "0")}`,
-    tour_id: `tour-${i % WHERE_TOURS}`,
-    created_by: "5b0e7f0c-8f1a-4c52-9d5e-0b8c2c8a1f11",
-    created_at: "2025-06-01T10:00:00.000Z",
-    updated_at: new Date(Date.UTC(2025, 5, 1, 10, 0, i % 60)).toISOString(),
-    description: `Diesel and tolls for leg ${i} between venues, paid by the tour manager`,
-    category: "Travel",
-    amount: 123.45 + (i % 100),
-    currency: "EUR",
-    amount_gbp: 104.12 + (i % 100),
-    exchange_rate: 0.8434,
-    date: "2025-06-01",
-    payment_method: "card",
-    receipt_url: `https://storage.example/receipts/${i}.jpg`,
-    notes: "Receipt scanned on the bus; VAT reclaimable; allocated to bus and trucking.",
-    allocations: [{ line_type: "bus_expense", line_id: `line-${i % 37}`, amount: 50 }],
-    _pendingSync: i % 10 === 0,
-  };
-}
 
 const time = async (fn: () => Promise<unknown> | unknown) => {
   const start = performance.now();
@@ -67,17 +44,19 @@ async function main() {
       "CREATE INDEX idx_expenses_updated_at ON expenses (updated_at); CREATE INDEX idx_expenses_pending_sync ON expenses (_pending_sync);",
   );
 
-  // bulkPut: one statement per record, as the adapter sends them.
+  // bulkPut through the adapter against the true floor: the same rows, one prepared
+  // statement, one transaction.
   const records = Array.from({ length: BULK_RECORDS }, (_, i) => expense(i));
   const adapterBulk = await time(() => adapter.bulkPut("expenses", records));
   const insert = base.prepare(
     "INSERT OR REPLACE INTO expenses (id, data, updated_at, _pending_sync, _last_synced_updated_at, _deleted) VALUES (?, ?, ?, ?, ?, 0)",
   );
-  const directBulk = await time(() => {
-    for (const r of records) {
-      insert.run(r.id, adapter._serializeRecord(r), r.updated_at, r._pendingSync ? 1 : 0, null);
-    }
-  });
+  const rows = records.map((r) => [r.id, adapter._serializeRecord(r), r.updated_at, r._pendingSync ? 1 : 0, null]);
+  const directBulk = await time(() =>
+    base.transaction(() => {
+      for (const row of rows) insert.run(...row);
+    })(),
+  );
 
   // where: fill both files to 100,000 rows, then the same query many times.
   const fill = (db: Database.Database) => {

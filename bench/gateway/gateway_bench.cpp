@@ -1,7 +1,12 @@
-// Indexed single-row reads under row-level security: through the gateway (HTTP keep-alive,
-// `concurrency` clients) against the same statements run directly over libpq (`concurrency`
-// connections, the same role and claims set-up the gateway does). Prints both rates and the
-// ratio; the baseline is measured in the same run.
+// The gateway against its floor, measured in the same run and repeated (`runs`, at least 3):
+//  1. indexed single-row reads under row-level security at 8 and 32 clients: through the
+//     gateway (HTTP keep-alive) vs the same statements over libpq, pipelined the way the
+//     gateway sends them (BEGIN, role, claims, query, COMMIT in one round trip), one
+//     connection per client;
+//  2. one client listing 1,000 rows: through the gateway vs the same SELECT over libpq as the
+//     same user.
+// Prints every run, then the min and median of each ratio. A run whose gateway or libpq side
+// saw an unexpected answer is dropped.
 #include "core/config.hpp"
 #include "core/jwt.hpp"
 #include "core/pg.hpp"
@@ -15,6 +20,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -72,80 +78,152 @@ asio::awaitable<void> http_client(const Config &cfg, std::string target, std::st
   }
 }
 
+// The statement set one gateway request sends, as a libpq pipeline.
+std::vector<PgResult> pipelined(const PgConn &conn, const Claims &claims, const std::string &sql,
+                                const std::vector<PgParam> &params) {
+  const std::vector<PgParam> claim_values{claims.raw.dump(), claims.sub, claims.role, claims.email};
+  return conn.exec_pipeline({{"BEGIN"},
+                             {"SET LOCAL ROLE authenticated"},
+                             {"select set_config('request.jwt.claims', $1, true), "
+                              "set_config('request.jwt.claim.sub', $2, true), "
+                              "set_config('request.jwt.claim.role', $3, true), "
+                              "set_config('request.jwt.claim.email', $4, true)",
+                              &claim_values},
+                             {sql, &params},
+                             {"COMMIT"}});
+}
+
+std::string rows_sql(const std::string &where) {
+  return "select coalesce(json_agg(_r), '[]'::json)::text, count(*) from (select _t0.* from "
+         "public.\"artists\" _t0" +
+         where + " limit 1000 offset 0) _r";
+}
+
+// Requests per second through the gateway with `clients` keep-alive clients; -1 when a client
+// saw an unexpected answer.
+double gateway_rate(const Config &cfg, const std::string &target, const std::string &token,
+                    int clients, int seconds) {
+  std::atomic<long> done{0};
+  asio::io_context io;
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  for (int i = 0; i < clients; ++i)
+    asio::co_spawn(io, http_client(cfg, target, token, end, done), asio::detached);
+  const auto start = Clock::now();
+  io.run();
+  if (Clock::now() < end)
+    return -1; // a client stopped early
+  return static_cast<double>(done) / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double libpq_rate(const Config &cfg, const Claims &claims, const std::string &sql,
+                  const std::vector<PgParam> &params, long expect_rows, int clients, int seconds) {
+  std::atomic<long> done{0};
+  std::atomic<bool> bad{false};
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  std::vector<std::thread> threads;
+  const auto start = Clock::now();
+  for (int i = 0; i < clients; ++i) {
+    threads.emplace_back([&] {
+      PgConn conn(cfg.db_url);
+      while (Clock::now() < end) {
+        auto r = pipelined(conn, claims, sql, params);
+        if (!r[3].ok() || !r[4].ok() || std::stol(r[3].value(0, 1)) != expect_rows) {
+          bad = true;
+          return;
+        }
+        ++done;
+      }
+    });
+  }
+  for (auto &t : threads)
+    t.join();
+  if (bad)
+    return -1;
+  return static_cast<double>(done) / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Series {
+  std::string name;
+  std::vector<double> ratios;
+  void print() const {
+    if (ratios.empty()) {
+      std::cout << name << ": no valid run\n";
+      return;
+    }
+    auto sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    std::cout << name << ": min " << sorted.front() << ", median " << sorted[sorted.size() / 2]
+              << " (" << sorted.size() << " valid runs)\n";
+  }
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
-  const int concurrency = argc > 2 ? std::atoi(argv[2]) : 32;
+  const int runs = std::max(3, argc > 2 ? std::atoi(argv[2]) : 3);
   const char *var = std::getenv("QUELVAR_VAR");
   const Config cfg = Config::load(std::string(var ? var : "var") + "/backend.env");
 
-  // A fresh user who owns one artist: the row each read fetches through its RLS policy.
+  // A fresh user who owns 1,000 artists: one is the single-row read, all are the list.
   std::mt19937_64 rng(std::random_device{}());
-  std::string email = "bench-" + std::to_string(rng()) + "@bench.test";
+  const std::string email = "bench-" + std::to_string(rng()) + "@bench.test";
   auto signup = call(cfg, http::verb::post, "/auth/v1/signup", cfg.anon_key,
                      nlohmann::json{{"email", email}, {"password", "bench-pass-1"}}.dump());
-  auto session = nlohmann::json::parse(signup.body());
-  std::string token = session.at("access_token");
-  std::string artist_id = "bench-" + std::to_string(rng());
-  auto created =
-      call(cfg, http::verb::post, "/rest/v1/artists", token,
-           nlohmann::json{{"id", artist_id}, {"name", "Bench " + artist_id}, {"owner_email", email}}
-               .dump());
-  // return=minimal: the row is checked by the insert policy only (its read policy looks the
-  // artist up by id, which the inserting statement itself cannot see yet).
+  const std::string token = nlohmann::json::parse(signup.body()).at("access_token");
+  const std::string prefix = "bench-" + std::to_string(rng()) + "-";
+  nlohmann::json rows = nlohmann::json::array();
+  for (int i = 0; i < 1000; ++i)
+    rows.push_back({{"id", prefix + std::to_string(i)},
+                    {"name", "Bench " + prefix + std::to_string(i)},
+                    {"owner_email", email}});
+  // return=minimal: the rows are checked by the insert policy only.
+  auto created = call(cfg, http::verb::post, "/rest/v1/artists", token, rows.dump());
   if (created.result() != http::status::created) {
-    std::cerr << "cannot create the benchmark row: " << created.body() << "\n";
+    std::cerr << "cannot create the benchmark rows: " << created.body() << "\n";
     return 1;
   }
-  const std::string target = "/rest/v1/artists?select=*&id=eq." + artist_id;
+  const std::string one_id = prefix + "0";
+  const auto claims =
+      claims_from_payload(verify_jwt(token, cfg.jwt_secret, unix_now()).payload).value();
 
-  // Through the gateway.
-  std::atomic<long> via_gateway{0};
-  {
-    asio::io_context io;
-    auto end = Clock::now() + std::chrono::seconds(seconds);
-    for (int i = 0; i < concurrency; ++i)
-      asio::co_spawn(io, http_client(cfg, target, token, end, via_gateway), asio::detached);
-    io.run();
-  }
-
-  // Directly over libpq, with the gateway's transaction set-up.
-  auto verdict = verify_jwt(token, cfg.jwt_secret, unix_now());
-  auto claims = claims_from_payload(verdict.payload).value();
-  std::atomic<long> direct{0};
-  {
-    auto end = Clock::now() + std::chrono::seconds(seconds);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < concurrency; ++i) {
-      threads.emplace_back([&] {
-        PgConn conn(cfg.db_url);
-        while (Clock::now() < end) {
-          conn.exec("BEGIN");
-          conn.exec("SET LOCAL ROLE authenticated");
-          conn.exec("select set_config('request.jwt.claims', $1, true), "
-                    "set_config('request.jwt.claim.sub', $2, true), "
-                    "set_config('request.jwt.claim.role', $3, true), "
-                    "set_config('request.jwt.claim.email', $4, true)",
-                    {claims.raw.dump(), claims.sub, claims.role, claims.email});
-          auto r = conn.exec(
-              "select coalesce(json_agg(_r), '[]'::json)::text, count(*) from (select _t0.* from "
-              "public.\"artists\" _t0 where (_t0.\"id\" = $1) limit 1000 offset 0) _r",
-              {artist_id});
-          conn.exec("ROLLBACK");
-          if (r.ok() && r.value(0, 1) == "1")
-            ++direct;
-        }
-      });
+  Series single8{"single-row read, 8 clients, gateway/libpq", {}};
+  Series single32{"single-row read, 32 clients, gateway/libpq", {}};
+  Series list{"1,000-row list, 1 client, gateway time/libpq time", {}};
+  std::vector<double> rate32;
+  for (int run = 1; run <= runs; ++run) {
+    for (const int clients : {8, 32}) {
+      const double g =
+          gateway_rate(cfg, "/rest/v1/artists?select=*&id=eq." + one_id, token, clients, seconds);
+      const double d = libpq_rate(cfg, claims, rows_sql(" where (_t0.\"id\" = $1)"), {one_id}, 1,
+                                  clients, seconds);
+      std::cout << "run " << run << ", " << clients << " clients: gateway " << static_cast<long>(g)
+                << " req/s, libpq pipelined " << static_cast<long>(d) << " req/s";
+      if (g <= 0 || d <= 0) {
+        std::cout << " (dropped)\n";
+        continue;
+      }
+      std::cout << ", ratio " << g / d << "\n";
+      (clients == 8 ? single8 : single32).ratios.push_back(g / d);
+      if (clients == 32)
+        rate32.push_back(g);
     }
-    for (auto &t : threads)
-      t.join();
+    const double gl = gateway_rate(cfg, "/rest/v1/artists?select=*", token, 1, seconds);
+    const double dl = libpq_rate(cfg, claims, rows_sql(""), {}, 1000, 1, seconds);
+    std::cout << "run " << run << ", list: gateway " << (gl > 0 ? 1000.0 / gl : 0)
+              << " ms/read, libpq " << (dl > 0 ? 1000.0 / dl : 0) << " ms/read";
+    if (gl <= 0 || dl <= 0) {
+      std::cout << " (dropped)\n";
+      continue;
+    }
+    std::cout << ", ratio " << dl / gl << "\n";
+    list.ratios.push_back(dl / gl);
   }
-  double g = static_cast<double>(via_gateway) / seconds;
-  double d = static_cast<double>(direct) / seconds;
-  std::cout << "concurrency " << concurrency << ", " << seconds << " s each\n"
-            << "gateway (HTTP, RLS):  " << static_cast<long>(g) << " req/s\n"
-            << "libpq direct (RLS):   " << static_cast<long>(d) << " req/s\n"
-            << "ratio gateway/direct: " << (d > 0 ? g / d : 0.0) << "\n";
+  single8.print();
+  single32.print();
+  list.print();
+  Series r32{"gateway req/s at 32 clients", rate32};
+  r32.print();
+  std::cout << "goals: single-row ratios >= 0.5, >= 5,000 req/s at 32 clients, list <= 1.5\n";
   return 0;
 }

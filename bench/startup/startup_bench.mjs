@@ -22,7 +22,8 @@ async function launchToReady(driver, binary, name, args) {
     if (document.readyState !== "loading") done(read());
     else document.addEventListener("DOMContentLoaded", () => setTimeout(() => done(read())));`);
   await session.quit();
-  return ready - t0;
+  // The engine sometimes reports the time as 0 (not yet recorded): no sample, not a fast one.
+  return ready > t0 ? ready - t0 : null;
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -30,14 +31,28 @@ const driver = await startDriver();
 try {
   const host = [];
   const base = [];
+  let dropped = 0;
   for (let i = 0; i < runs; i++) {
     const dirs = freshDirs();
-    host.push(await launchToReady(driver, hostBin, "Quelvar Suite", ["--automation", "--data-dir", dirs.data]));
-    base.push(await launchToReady(driver, baselineBin, "Baseline", ["--automation"]));
+    const h = await launchToReady(driver, hostBin, "Quelvar Suite", ["--automation", "--data-dir", dirs.data]);
+    const b = await launchToReady(driver, baselineBin, "Baseline", ["--automation"]);
+    if (h === null || b === null) {
+      dropped += 1; // both samples of the pair go, so the two lists stay comparable
+      continue;
+    }
+    host.push(h);
+    base.push(b);
   }
+  if (host.length === 0) throw new Error("every sample was invalid");
   const h = median(host);
   const b = median(base);
-  console.log(`startup: quelvarsuite median ${h.toFixed(0)} ms, minimal WebKitGTK ${b.toFixed(0)} ms, ratio ${(h / b).toFixed(2)} (${runs} runs each)`);
+  const hMin = Math.min(...host);
+  const bMin = Math.min(...base);
+  console.log(
+    `startup: quelvarsuite median ${h.toFixed(0)} ms (min ${hMin}), minimal WebKitGTK median ${b.toFixed(0)} ms (min ${bMin}), ` +
+      `ratio of medians ${(h / b).toFixed(2)}, ratio of minima ${(hMin / bMin).toFixed(2)} ` +
+      `(${host.length} valid pairs, ${dropped} dropped)`,
+  );
 } finally {
   await driver.stop();
 }

@@ -1,4 +1,9 @@
 // Benchmark (run by hand, see README.md): full per-user sync against its floor.
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { buildSchemaStatements } from "../../web/data/schema";
+import { HostStandIn } from "../../web/data/testing/hostDatabaseStandIn";
 import { ANON_KEY, BACKEND_URL, backendConfigured, openPage, signUpOnPage, SKIP_MESSAGE } from "../../web/sync/testing/page";
 
 const ARTISTS = 20;
@@ -27,7 +32,7 @@ function sampler() {
 }
 
 (backendConfigured ? describe : describe.skip)("full per-user sync of a large team", () => {
-  it("stays within 2x of fetch + bulkPut", async () => {
+  it("stays within 2x of fetch + one-transaction inserts", async () => {
     const page = await openPage();
     const account = await signUpOnPage(page);
     const client = page.sync.supabase;
@@ -74,7 +79,8 @@ function sampler() {
       for (const t of db.tables.map((x) => x.name)) if (!t.startsWith("_") || t === "_sync_meta") await db.table(t).clear();
     };
 
-    // Floor: the same rows with plain fetch (pages of 1,000), one bulkPut per table.
+    // Floor: the same rows with plain fetch (pages of 1,000), then every row written straight
+    // to SQLite in one transaction, in the store's own row form and schema.
     await emptyStore();
     const token = (await client.auth.getSession()).data.session!.access_token;
     const headers = { apikey: ANON_KEY, Authorization: `Bearer ${token}` };
@@ -103,10 +109,22 @@ function sampler() {
         floorRows[table]!.push(...(await fetchAll(table, `tour_id=${inList(tourIds.slice(i, i + 100))}`)));
       }
     }
-    for (const [table, rows] of Object.entries(floorRows)) {
-      await db.table(table).bulkPut(rows.map((r) => ({ ...r, _pendingSync: false, _lastSyncedUpdatedAt: r.updated_at })));
-    }
+    const floorDir = fs.mkdtempSync(path.join(os.tmpdir(), "quelvar-sync-floor-"));
+    // A plain better-sqlite3 connection (the stand-in owns the package).
+    const floorDb = new HostStandIn({ dataDir: floorDir }).inspect("sqlite:floor.db");
+    for (const p of ["journal_mode=WAL", "synchronous=NORMAL", "cache_size=-64000", "temp_store=MEMORY"]) floorDb.pragma(p);
+    floorDb.exec(buildSchemaStatements().map((q) => q.trim().replace(/;$/, "")).join(";\n"));
+    floorDb.transaction(() => {
+      for (const [table, rows] of Object.entries(floorRows)) {
+        const insert = floorDb.prepare(
+          `INSERT OR REPLACE INTO ${table} (id, data, updated_at, _pending_sync, _last_synced_updated_at, _deleted) VALUES (?, ?, ?, 0, ?, 0)`,
+        );
+        for (const { id, ...data } of rows) insert.run(String(id), JSON.stringify(data), data.updated_at ?? null, data.updated_at ?? null);
+      }
+    })();
     const floorMs = performance.now() - t0;
+    floorDb.close();
+    fs.rmSync(floorDir, { recursive: true, force: true });
     const floorMem = stop();
     const floorCount = Object.values(floorRows).reduce((n, r) => n + r.length, 0);
 
@@ -120,7 +138,7 @@ function sampler() {
     let syncCount = 0;
     for (const t of tables) if (t !== "artist_members") syncCount += await db.table(t).count();
 
-    console.log(`[bench] floor (fetch + bulkPut): ${floorMs.toFixed(0)} ms, peak +${floorMem.toFixed(0)} MiB, ${floorCount} rows`);
+    console.log(`[bench] floor (fetch + one-transaction SQLite): ${floorMs.toFixed(0)} ms, peak +${floorMem.toFixed(0)} MiB, ${floorCount} rows`);
     console.log(`[bench] syncAllUserData:          ${syncMs.toFixed(0)} ms, peak +${syncMem.toFixed(0)} MiB, ${syncCount} rows`);
     console.log(`[bench] ratio sync/floor: time ${(syncMs / floorMs).toFixed(2)}x, memory ${(syncMem / Math.max(floorMem, 1)).toFixed(2)}x`);
     expect(ok).toBe(true);

@@ -1,9 +1,11 @@
 #include "host_dispatcher.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 
 #include "host/config/grants.hpp"
+#include "host/services/json_depth.hpp"
 
 namespace quelvar::host {
 
@@ -38,8 +40,9 @@ bool is_name(std::string_view s) {
 } // namespace
 
 HostDispatcher::HostDispatcher(InvokeKey key, std::vector<std::unique_ptr<Service>> services,
-                               GrantCheck grant)
-    : key_(std::move(key)), services_(std::move(services)), grant_(std::move(grant)) {}
+                               GrantCheck grant, std::vector<std::string> page_origins)
+    : key_(std::move(key)), services_(std::move(services)), grant_(std::move(grant)),
+      page_origins_(std::move(page_origins)) {}
 
 std::vector<std::string> HostDispatcher::service_names() const {
   std::vector<std::string> names;
@@ -67,7 +70,7 @@ std::variant<HostCall, std::string> HostDispatcher::admit(const IncomingCall &in
   if (!in.origin) {
     return "Refused " + shown + ": the caller's origin is unknown";
   }
-  if (*in.origin != kAppOrigin) {
+  if (std::find(page_origins_.begin(), page_origins_.end(), *in.origin) == page_origins_.end()) {
     return "Refused " + shown + ": origin " + printable(*in.origin) + " has no host rights";
   }
   const auto dot = in.command.find('.');
@@ -78,12 +81,18 @@ std::variant<HostCall, std::string> HostDispatcher::admit(const IncomingCall &in
   HostCall call;
   call.service = in.command.substr(0, dot);
   call.operation = in.command.substr(dot + 1);
-  if (!grant_(kMainWindow, *in.origin, call.service, call.operation)) {
+  // Every page origin of this run holds the app page's grants.
+  if (!grant_(kMainWindow, kAppOrigin, call.service, call.operation)) {
     return "Refused " + shown + ": not allowed on window " + std::string(kMainWindow);
   }
   if (in.content_type.starts_with("application/octet-stream")) {
     call.raw = in.body;
   } else if (!in.body.empty()) {
+    const std::string_view text(reinterpret_cast<const char *>(in.body.data()), in.body.size());
+    if (!json_depth_within(text)) {
+      return "Refused " + shown + ": arguments nested deeper than " +
+             std::to_string(kMaxJsonDepth) + " levels";
+    }
     auto args = nlohmann::json::parse(in.body.begin(), in.body.end(), nullptr, false);
     if (args.is_discarded() || !(args.is_object() || args.is_null())) {
       return "Refused " + shown + ": arguments are not a JSON object";

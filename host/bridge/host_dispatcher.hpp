@@ -6,6 +6,7 @@
 //     `<Service>.<operation>` for window `main` have all been checked, in that order.
 //  2. A refusal answers an error text naming the operation; it never reveals the key.
 //  3. Each call is answered exactly once, also when a service throws or answers twice.
+//  4. JSON arguments nested deeper than kMaxJsonDepth are refused before any value is built.
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/config/grants.hpp"
 #include "host/services/service.hpp"
 #include "incoming_call.hpp"
 #include "invoke_key.hpp"
@@ -29,7 +31,10 @@ public:
   /// Answers one call; may be invoked from any thread (the shell marshals it).
   using Done = std::function<void(WireReply)>;
 
-  HostDispatcher(InvokeKey key, std::vector<std::unique_ptr<Service>> services, GrantCheck grant);
+  /// `page_origins`: the origins whose pages are the program's own (the app origin, and the
+  /// development server's in a development run).
+  HostDispatcher(InvokeKey key, std::vector<std::unique_ptr<Service>> services, GrantCheck grant,
+                 std::vector<std::string> page_origins = {std::string(kAppOrigin)});
 
   /// Checks `call` and, when admitted, runs it on its service. Main thread only.
   void dispatch(IncomingCall call, Done done);
@@ -46,6 +51,7 @@ private:
   InvokeKey key_;                                  ///< immutable after construction
   std::vector<std::unique_ptr<Service>> services_; ///< registration order; main thread only
   GrantCheck grant_;                               ///< immutable after construction
+  std::vector<std::string> page_origins_;          ///< immutable after construction
 };
 
 } // namespace quelvar::host

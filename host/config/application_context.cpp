@@ -77,7 +77,7 @@ ApplicationContext buildApplicationContext(const store::EmbeddedStore &store) {
   ApplicationContext context;
   context.identity = identity();
   context.window = main_window();
-  context.front_end.dev_server_url = "http://localhost:5173";
+  context.front_end.dev_server_url = std::string(kDevServerOrigin);
   context.updater = updater();
   context.windows = windows_resources();
   context.store = &store;

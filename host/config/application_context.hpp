@@ -58,6 +58,9 @@ struct WindowSettings {
   std::optional<std::span<const std::uint8_t>> icon_rgba;
 };
 
+/// The local development server a development run loads the page from (`--dev-server`).
+inline constexpr std::string_view kDevServerOrigin = "http://localhost:5173";
+
 struct FrontEndSettings {
   /// Where development builds load the page from instead of the embedded store.
   std::string dev_server_url;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/services/call_args.hpp"
+#include "host/services/post_reply.hpp"
 #include "host/services/serial_worker.hpp"
 #include "host/services/sqlite_connection.hpp"
 
@@ -91,17 +92,13 @@ void DatabaseService::load(const HostCall &call, Responder &respond) {
     }
     db = slot; // D3: the same entry, so the same connection
   }
-  db->worker.post([db, url, data_dir = data_dir_, respond = std::move(respond)] {
-    try {
-      if (!db->connection) {
-        std::error_code ec;
-        fs::create_directories(data_dir, ec); // a failure shows as SQLite's open error
-        db->connection = std::make_unique<SqliteConnection>(db->file);
-      }
-      respond(HostReply::value(url));
-    } catch (const std::exception &e) {
-      respond(HostReply::error(e.what()));
+  post_reply(db->worker, std::move(respond), [db, url, data_dir = data_dir_] {
+    if (!db->connection) {
+      std::error_code ec;
+      fs::create_directories(data_dir, ec); // a failure shows as SQLite's open error
+      db->connection = std::make_unique<SqliteConnection>(db->file);
     }
+    return HostReply::value(url);
   });
 }
 
@@ -115,27 +112,30 @@ void DatabaseService::run_statement(const HostCall &call, Responder &respond, bo
   const std::string key = required_string(call, "db");
   std::string query = required_string(call, "query");
   nlohmann::json values = call.args.value("values", nlohmann::json::array());
+  // D4: a batch is the one extension of execute; select has none.
+  const auto batch_arg = call.args.find("batch");
+  const bool batch = !select && batch_arg != call.args.end() && !batch_arg->is_null();
+  if (batch) {
+    values = std::move(*batch_arg);
+  }
   auto db = find(key);
   if (!db) {
     respond(HostReply::error("database " + key + " is not loaded"));
     return;
   }
   // D2: queued behind every earlier call for this database.
-  db->worker.post([db, key, select, query = std::move(query), values = std::move(values),
-                   respond = std::move(respond)] {
-    try {
-      if (!db->connection) {
-        respond(HostReply::error("database " + key + " is not loaded"));
-      } else if (select) {
-        respond(HostReply::value(db->connection->select(query, values)));
-      } else {
-        const auto r = db->connection->execute(query, values);
-        respond(HostReply::value(nlohmann::json::array({r.rows_affected, r.last_insert_id})));
-      }
-    } catch (const std::exception &e) {
-      respond(HostReply::error(e.what()));
-    }
-  });
+  post_reply(db->worker, std::move(respond),
+             [db, key, select, batch, query = std::move(query), values = std::move(values)] {
+               if (!db->connection) {
+                 return HostReply::error("database " + key + " is not loaded");
+               }
+               if (select) {
+                 return HostReply::value(db->connection->select(query, values));
+               }
+               const auto r = batch ? db->connection->execute_batch(query, values)
+                                    : db->connection->execute(query, values);
+               return HostReply::value(nlohmann::json::array({r.rows_affected, r.last_insert_id}));
+             });
 }
 
 void DatabaseService::close(const HostCall &call, Responder &respond) {

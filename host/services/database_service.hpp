@@ -8,8 +8,12 @@
 //  D2. One connection per key, owned by one SerialWorker: every statement of that database
 //      runs on that thread in the order the calls arrived (load, execute, select, close).
 //  D3. Loading an open key again answers the same key and keeps the same connection.
+//  D4. execute with `batch` (a list of value lists) runs its one statement, prepared once,
+//      for every list in one transaction: all rows are written or none, and a failure
+//      answers SQLite's own error text.
 //
-// Operations: load {url} -> url; execute {db, query, values} -> [rowsAffected, lastInsertId];
+// Operations: load {url} -> url; execute {db, query, values} or {db, query, batch} ->
+// [rowsAffected, lastInsertId];
 // select {db, query, values} -> [row objects]; close {db?} -> null (all when db is absent).
 // Errors are SQLite's own texts (see SqliteConnection).
 

@@ -1,5 +1,6 @@
 #include "host/services/files_service.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -18,6 +20,8 @@
 
 #include "host/config/scopes.hpp"
 #include "host/services/call_args.hpp"
+#include "host/services/json_depth.hpp"
+#include "host/services/post_reply.hpp"
 
 namespace quelvar::host {
 namespace fs = std::filesystem;
@@ -30,6 +34,7 @@ struct Fd {
   explicit Fd(int f) : fd(f) {}
   Fd(const Fd &) = delete;
   Fd &operator=(const Fd &) = delete;
+  Fd(Fd &&other) noexcept : fd(std::exchange(other.fd, -1)) {}
   ~Fd() {
     if (fd >= 0) {
       ::close(fd);
@@ -49,10 +54,51 @@ bool option_flag(const nlohmann::json &options, const char *key) {
   return options.is_object() && options.value(key, false) == true;
 }
 
+// F3: the folder that holds `path`, opened by walking the path from "/" one component at a
+// time without following any link, so a link swapped into the path after the scope test
+// fails the walk instead of leading somewhere else.
+Fd open_parent(const HostCall &call, const fs::path &path) {
+  Fd dir(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) {
+    fail(call, path, errno);
+  }
+  for (const auto &part : path.parent_path().relative_path()) {
+    Fd next(::openat(dir.fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.fd < 0) {
+      fail(call, path, errno == ENOTDIR ? ELOOP : errno);
+    }
+    std::swap(dir.fd, next.fd);
+  }
+  return dir;
+}
+
+// F3: what is at the final name, without following it; a link there is refused. Returns
+// false when nothing is there.
+bool entry_at(const HostCall &call, const fs::path &path, int parent, struct stat &st) {
+  if (::fstatat(parent, path.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) {
+      return false;
+    }
+    fail(call, path, errno);
+  }
+  if (S_ISLNK(st.st_mode)) {
+    throw std::runtime_error(command_name(call) + ": " + path.string() +
+                             ": refused: the path is a symbolic link");
+  }
+  return true;
+}
+
+void no_link_at(const HostCall &call, const fs::path &path, int parent) {
+  struct stat st {};
+  entry_at(call, path, parent, st);
+}
+
 void write_all(const HostCall &call, const fs::path &path, const std::uint8_t *data,
                std::size_t size, bool append) {
+  const Fd parent = open_parent(call, path);
+  no_link_at(call, path, parent.fd);
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
-  Fd file(::open(path.c_str(), flags, 0644)); // F2
+  Fd file(::openat(parent.fd, path.filename().c_str(), flags, 0644)); // F2
   if (file.fd < 0) {
     fail(call, path, errno);
   }
@@ -73,7 +119,8 @@ void write_all(const HostCall &call, const fs::path &path, const std::uint8_t *d
 }
 
 std::vector<std::uint8_t> read_all(const HostCall &call, const fs::path &path) {
-  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)); // F2
+  const Fd parent = open_parent(call, path);
+  Fd file(::openat(parent.fd, path.filename().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)); // F2
   if (file.fd < 0) {
     fail(call, path, errno);
   }
@@ -98,6 +145,37 @@ std::vector<std::uint8_t> read_all(const HostCall &call, const fs::path &path) {
       return bytes;
     }
     bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+}
+
+// Removes `name` in `parent` and, for a folder, everything in it. Links inside are removed
+// as links, never followed.
+void remove_tree(const HostCall &call, const fs::path &shown, int parent, const char *name) {
+  struct stat st {};
+  if (::fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    fail(call, shown, errno);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      fail(call, shown, errno);
+    }
+    DIR *dir = ::fdopendir(fd); // owns fd from here
+    if (dir == nullptr) {
+      const int err = errno;
+      ::close(fd);
+      fail(call, shown, err);
+    }
+    std::unique_ptr<DIR, int (*)(DIR *)> closer(dir, &::closedir);
+    while (const dirent *entry = ::readdir(dir)) {
+      const std::string_view child = entry->d_name;
+      if (child != "." && child != "..") {
+        remove_tree(call, shown, ::dirfd(dir), entry->d_name);
+      }
+    }
+  }
+  if (::unlinkat(parent, name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) {
+    fail(call, shown, errno);
   }
 }
 
@@ -144,9 +222,31 @@ std::string FilesService::percent_decode(std::string_view encoded) {
   return out;
 }
 
+std::optional<fs::path> FilesService::normalize_entry_path(std::string_view raw) {
+  if (raw.empty() || raw.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::error_code ec;
+  fs::path lexical = fs::absolute(fs::path(raw), ec).lexically_normal();
+  if (ec) {
+    return std::nullopt;
+  }
+  if (lexical.has_relative_path() && !lexical.has_filename()) {
+    lexical = lexical.parent_path(); // "a/b/" names "a/b"
+  }
+  if (!lexical.has_relative_path()) {
+    return lexical; // the root itself
+  }
+  auto parent = normalize_scope_path(lexical.parent_path().native());
+  if (!parent) {
+    return std::nullopt;
+  }
+  return *parent / lexical.filename();
+}
+
 fs::path FilesService::checked(const Scope &scope, const HostCall &call, const std::string &raw,
                                bool allow_picked) {
-  const auto path = normalize_scope_path(raw);
+  const auto path = normalize_entry_path(raw);
   const auto root = normalize_scope_path(scope.local_data.native());
   if (path && root) {
     if (path_within(*path, *root, true) ||
@@ -158,13 +258,8 @@ fs::path FilesService::checked(const Scope &scope, const HostCall &call, const s
 }
 
 void FilesService::call(HostCall call, Responder respond) {
-  pool_->post([scope = scope_, call = std::move(call), respond = std::move(respond)] {
-    try {
-      respond(run(*scope, call));
-    } catch (const std::exception &e) {
-      respond(HostReply::error(e.what()));
-    }
-  });
+  post_reply(*pool_, std::move(respond),
+             [scope = scope_, call = std::move(call)] { return run(*scope, call); });
 }
 
 namespace {
@@ -188,7 +283,7 @@ HostReply write_op(const HostCall &call, const Checker &check) {
     throw std::invalid_argument(command_name(call) + ": missing path header");
   }
   const auto opts = call.headers.find("options");
-  const nlohmann::json options = opts == call.headers.end()
+  const nlohmann::json options = opts == call.headers.end() || !json_depth_within(opts->second)
                                      ? nlohmann::json::object()
                                      : nlohmann::json::parse(opts->second, nullptr, false);
   // Only write_file may reach a file picked in the save dialog.
@@ -206,39 +301,54 @@ HostReply read_op(const HostCall &call, const Checker &check) {
 
 HostReply mkdir_op(const HostCall &call, const Checker &check) {
   const fs::path path = check(required_string(call, "path"), false);
-  std::error_code ec;
-  if (option_flag(options_of(call), "recursive")) {
-    fs::create_directories(path, ec);
-  } else if (!fs::create_directory(path, ec) && !ec) {
-    ec = std::make_error_code(std::errc::file_exists);
+  if (!option_flag(options_of(call), "recursive")) {
+    const Fd parent = open_parent(call, path);
+    if (::mkdirat(parent.fd, path.filename().c_str(), 0755) != 0) {
+      fail(call, path, errno);
+    }
+    return HostReply::nothing();
   }
-  if (ec) {
-    fail(call, path, ec);
+  // Each folder is made (or found) and entered without following a link.
+  Fd dir(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  for (const auto &part : path.relative_path()) {
+    if (::mkdirat(dir.fd, part.c_str(), 0755) != 0 && errno != EEXIST) {
+      fail(call, path, errno);
+    }
+    Fd next(::openat(dir.fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.fd < 0) {
+      fail(call, path, errno == ENOTDIR ? EEXIST : errno);
+    }
+    std::swap(dir.fd, next.fd);
   }
   return HostReply::nothing();
 }
 
 HostReply exists_op(const HostCall &call, const Checker &check) {
   std::error_code ec;
-  return HostReply::value(fs::exists(check(required_string(call, "path"), false), ec));
+  // A link counts as an entry; its target (maybe outside the scope) is not looked at.
+  return HostReply::value(
+      fs::exists(fs::symlink_status(check(required_string(call, "path"), false), ec)));
 }
 
 HostReply remove_op(const HostCall &call, const Checker &check) {
   const fs::path path = check(required_string(call, "path"), false);
-  std::error_code ec;
-  const bool removed = option_flag(options_of(call), "recursive") ? fs::remove_all(path, ec) > 0
-                                                                  : fs::remove(path, ec);
-  if (!ec && !removed) {
-    ec = std::make_error_code(std::errc::no_such_file_or_directory);
+  const Fd parent = open_parent(call, path);
+  struct stat st {};
+  if (!entry_at(call, path, parent.fd, st)) {
+    fail(call, path, ENOENT);
   }
-  if (ec) {
-    fail(call, path, ec);
+  if (option_flag(options_of(call), "recursive")) {
+    remove_tree(call, path, parent.fd, path.filename().c_str());
+  } else if (::unlinkat(parent.fd, path.filename().c_str(),
+                        S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) {
+    fail(call, path, errno);
   }
   return HostReply::nothing();
 }
 
 HostReply read_dir_op(const HostCall &call, const Checker &check) {
   const fs::path path = check(required_string(call, "path"), false);
+  no_link_at(call, path, open_parent(call, path).fd);
   std::error_code ec;
   nlohmann::json entries = nlohmann::json::array();
   for (const auto &entry : fs::directory_iterator(path, ec)) {
@@ -257,7 +367,8 @@ HostReply read_dir_op(const HostCall &call, const Checker &check) {
 HostReply stat_op(const HostCall &call, const Checker &check) {
   const fs::path path = check(required_string(call, "path"), false);
   std::error_code ec;
-  const auto status = fs::status(path, ec);
+  // A link is described as a link; its target (maybe outside the scope) is not looked at.
+  const auto status = fs::symlink_status(path, ec);
   if (ec) {
     fail(call, path, ec);
   }
@@ -273,14 +384,18 @@ HostReply move_op(const HostCall &call, const Checker &check) {
   const bool rename = call.operation == "rename";
   const fs::path from = check(required_string(call, rename ? "oldPath" : "fromPath"), false);
   const fs::path to = check(required_string(call, rename ? "newPath" : "toPath"), false);
-  std::error_code ec;
-  if (rename) {
-    fs::rename(from, to, ec);
-  } else {
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (!rename) {
+    const auto bytes = read_all(call, from);
+    write_all(call, to, bytes.data(), bytes.size(), false);
+    return HostReply::nothing();
   }
-  if (ec) {
-    fail(call, from, ec);
+  const Fd from_parent = open_parent(call, from);
+  const Fd to_parent = open_parent(call, to);
+  no_link_at(call, from, from_parent.fd);
+  no_link_at(call, to, to_parent.fd);
+  if (::renameat(from_parent.fd, from.filename().c_str(), to_parent.fd, to.filename().c_str()) !=
+      0) {
+    fail(call, from, errno);
   }
   return HostReply::nothing();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/services/call_args.hpp"
+#include "host/services/post_reply.hpp"
 
 namespace quelvar::host {
 namespace {
@@ -102,13 +103,9 @@ void NotificationsService::call(HostCall call, Responder respond) {
     std::string title = options["title"].get<std::string>();
     const auto b = options.find("body");
     std::string body = b != options.end() && b->is_string() ? b->get<std::string>() : "";
-    worker_.post([title = std::move(title), body = std::move(body), respond = std::move(respond)] {
-      try {
-        show(title, body);
-        respond(HostReply::nothing());
-      } catch (const std::exception &e) {
-        respond(HostReply::error(e.what()));
-      }
+    post_reply(worker_, std::move(respond), [title = std::move(title), body = std::move(body)] {
+      show(title, body);
+      return HostReply::nothing();
     });
   } catch (const std::exception &e) {
     respond(HostReply::error(e.what()));

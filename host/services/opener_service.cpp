@@ -12,6 +12,7 @@
 
 #include "host/config/scopes.hpp"
 #include "host/services/call_args.hpp"
+#include "host/services/post_reply.hpp"
 
 namespace quelvar::host {
 namespace fs = std::filesystem;
@@ -95,13 +96,9 @@ void OpenerService::call(HostCall call, Responder respond) {
         respond(HostReply::error("HostOpener.open_url: address not allowed: " + url));
         return;
       }
-      pool_->post([launcher = launcher_, url, respond = std::move(respond)] {
-        try {
-          launcher->open_uri(url);
-          respond(HostReply::nothing());
-        } catch (const std::exception &e) {
-          respond(HostReply::error(e.what()));
-        }
+      post_reply(*pool_, std::move(respond), [launcher = launcher_, url] {
+        launcher->open_uri(url);
+        return HostReply::nothing();
       });
       return;
     }
@@ -109,25 +106,21 @@ void OpenerService::call(HostCall call, Responder respond) {
       respond(unknown_operation(call));
       return;
     }
-    pool_->post([call = std::move(call), local = local_data_, launcher = launcher_,
-                 respond = std::move(respond)] {
-      try {
-        const fs::path path = below_local_data(call, local, required_string(call, "path"));
-        if (call.operation == "open_path") {
-          if (auto reason = refusal_reason(path)) { // O3
-            throw std::invalid_argument("HostOpener.open_path: refused to open " + path.string() +
-                                        ": " + *reason);
-          }
-          launcher->open_uri(SystemLauncher::file_uri(path.string()));
-        } else {
-          // Shows the folder that holds the item; the item itself is never launched.
-          launcher->open_uri(SystemLauncher::file_uri(path.parent_path().string()));
-        }
-        respond(HostReply::nothing());
-      } catch (const std::exception &e) {
-        respond(HostReply::error(e.what()));
-      }
-    });
+    post_reply(*pool_, std::move(respond),
+               [call = std::move(call), local = local_data_, launcher = launcher_] {
+                 const fs::path path = below_local_data(call, local, required_string(call, "path"));
+                 if (call.operation == "open_path") {
+                   if (auto reason = refusal_reason(path)) { // O3
+                     throw std::invalid_argument("HostOpener.open_path: refused to open " +
+                                                 path.string() + ": " + *reason);
+                   }
+                   launcher->open_uri(SystemLauncher::file_uri(path.string()));
+                 } else {
+                   // Shows the folder that holds the item; the item itself is never launched.
+                   launcher->open_uri(SystemLauncher::file_uri(path.parent_path().string()));
+                 }
+                 return HostReply::nothing();
+               });
   } catch (const std::exception &e) {
     respond(HostReply::error(e.what()));
   }

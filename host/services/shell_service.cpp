@@ -4,6 +4,7 @@
 
 #include "host/config/scopes.hpp"
 #include "host/services/call_args.hpp"
+#include "host/services/post_reply.hpp"
 
 namespace quelvar::host {
 
@@ -18,13 +19,9 @@ void ShellService::call(HostCall call, Responder respond) {
       respond(HostReply::error("HostShell.open: address not allowed: " + address));
       return;
     }
-    pool_->post([launcher = launcher_, address, respond = std::move(respond)] {
-      try {
-        launcher->open_uri(address);
-        respond(HostReply::nothing());
-      } catch (const std::exception &e) {
-        respond(HostReply::error(e.what()));
-      }
+    post_reply(*pool_, std::move(respond), [launcher = launcher_, address] {
+      launcher->open_uri(address);
+      return HostReply::nothing();
     });
   } catch (const std::exception &e) {
     respond(HostReply::error(e.what()));

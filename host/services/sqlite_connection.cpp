@@ -33,6 +33,10 @@ bool only_blank(const char *begin, const char *end) {
   return true;
 }
 
+std::size_t parameter_count(sqlite3_stmt *stmt) {
+  return static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt));
+}
+
 void bind_blob(sqlite3_stmt *stmt, int index, const std::vector<std::uint8_t> &bytes) {
   if (bytes.empty()) {
     sqlite3_bind_zeroblob(stmt, index, 0); // an empty BLOB, not NULL
@@ -123,6 +127,59 @@ nlohmann::json column_value(sqlite3_stmt *stmt, int i) {
   }
 }
 
+// The page never needs SQL that reaches beyond its one database file: another file
+// (ATTACH, which VACUUM INTO also goes through), extension code, or the catalogue's raw
+// text. Everything else is allowed.
+int authorize(void *, int action, const char *arg1, const char *arg2, const char *, const char *) {
+  switch (action) {
+  case SQLITE_ATTACH:
+  case SQLITE_DETACH:
+    return SQLITE_DENY;
+  case SQLITE_PRAGMA:
+    if (arg1 != nullptr && (sqlite3_stricmp(arg1, "writable_schema") == 0 ||
+                            sqlite3_stricmp(arg1, "temp_store_directory") == 0 ||
+                            sqlite3_stricmp(arg1, "data_store_directory") == 0)) {
+      return SQLITE_DENY;
+    }
+    return SQLITE_OK;
+  case SQLITE_FUNCTION:
+    if (arg2 != nullptr && sqlite3_stricmp(arg2, "load_extension") == 0) {
+      return SQLITE_DENY;
+    }
+    return SQLITE_OK;
+  default:
+    return SQLITE_OK;
+  }
+}
+
+// Limits what statements sent by the page can reach (see `authorize`); throws SqliteError.
+void confine(sqlite3 *db) {
+  sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+  const int settings[][2] = {
+      {SQLITE_DBCONFIG_DEFENSIVE, 1},
+      {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
+      {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+  };
+  for (const auto &[option, value] : settings) {
+    if (sqlite3_db_config(db, option, value, nullptr) != SQLITE_OK) {
+      throw SqliteError(sqlite3_errmsg(db));
+    }
+  }
+  if (sqlite3_set_authorizer(db, &authorize, nullptr) != SQLITE_OK) {
+    throw SqliteError(sqlite3_errmsg(db));
+  }
+}
+
+/// Prepares the first statement of [tail, end); `end` must point at the text's terminator,
+/// so SQLite reads the text in place instead of copying the rest of it for each statement.
+Statement prepare(sqlite3 *db, const char *tail, const char *end, const char **rest) {
+  sqlite3_stmt *raw = nullptr;
+  if (sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail) + 1, &raw, rest) != SQLITE_OK) {
+    throw SqliteError(sqlite3_errmsg(db));
+  }
+  return Statement(raw);
+}
+
 } // namespace
 
 SqliteConnection::SqliteConnection(const std::filesystem::path &file) {
@@ -136,13 +193,22 @@ SqliteConnection::SqliteConnection(const std::filesystem::path &file) {
     db_ = nullptr;
     throw SqliteError(message);
   }
-  // Foreign keys are off by default in SQLite and are a per-connection setting.
-  char *error = nullptr;
-  if (sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string message = error != nullptr ? error : sqlite3_errmsg(db_);
-    sqlite3_free(error);
+  try {
+    // Foreign keys are off by default in SQLite and are a per-connection setting.
+    exec_plain("PRAGMA foreign_keys = ON");
+    confine(db_);
+  } catch (const SqliteError &) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    throw;
+  }
+}
+
+void SqliteConnection::exec_plain(const char *sql) {
+  char *error = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string message = error != nullptr ? error : sqlite3_errmsg(db_);
+    sqlite3_free(error);
     throw SqliteError(message);
   }
 }
@@ -190,17 +256,13 @@ void SqliteConnection::run(const std::string &sql, const nlohmann::json &values,
   const char *tail = sql.c_str();
   const char *const end = tail + sql.size();
   while (tail < end) {
-    sqlite3_stmt *raw = nullptr;
     const char *rest = nullptr;
-    if (sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &raw, &rest) != SQLITE_OK) {
-      throw SqliteError(sqlite3_errmsg(db_));
-    }
-    Statement stmt(raw);
+    Statement stmt = prepare(db_, tail, end, &rest);
     tail = rest;
     if (!stmt) {
       continue; // only white space or a comment
     }
-    const auto params = static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt.get()));
+    const auto params = parameter_count(stmt.get());
     if (next + params > count) {
       throw SqliteError("a statement needs " + std::to_string(params) + " values but " +
                         std::to_string(count - next) + " are left");
@@ -213,23 +275,78 @@ void SqliteConnection::run(const std::string &sql, const nlohmann::json &values,
       throw SqliteError(std::to_string(count - next) +
                         " values left over after the last statement");
     }
-    const auto before = sqlite3_total_changes64(db_);
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-      on_row(stmt.get());
-    }
-    if (rc != SQLITE_DONE) {
-      throw SqliteError(sqlite3_errmsg(db_));
-    }
-    // Counts only statements that changed rows: sqlite3_changes keeps the last DML's count.
-    if (sqlite3_total_changes64(db_) != before) {
-      result.rows_affected += sqlite3_changes64(db_);
-    }
+    step_all(stmt.get(), on_row, result);
   }
   if (next != count) {
     throw SqliteError(std::to_string(count - next) + " values left over after the last statement");
   }
   result.last_insert_id = sqlite3_last_insert_rowid(db_);
+}
+
+template <typename OnRow>
+void SqliteConnection::step_all(sqlite3_stmt *stmt, OnRow &&on_row, ExecuteResult &result) {
+  const auto before = sqlite3_total_changes64(db_);
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    on_row(stmt);
+  }
+  if (rc != SQLITE_DONE) {
+    throw SqliteError(sqlite3_errmsg(db_));
+  }
+  // Counts only statements that changed rows: sqlite3_changes keeps the last DML's count.
+  if (sqlite3_total_changes64(db_) != before) {
+    result.rows_affected += sqlite3_changes64(db_);
+  }
+}
+
+SqliteConnection::ExecuteResult SqliteConnection::execute_batch(const std::string &sql,
+                                                                const nlohmann::json &rows) {
+  if (db_ == nullptr) {
+    throw SqliteError("database is closed");
+  }
+  if (!rows.is_array()) {
+    throw SqliteError("batch must be a list of value lists");
+  }
+  const char *const end = sql.c_str() + sql.size();
+  const char *rest = nullptr;
+  Statement stmt = prepare(db_, sql.c_str(), end, &rest);
+  if (!stmt || !only_blank(rest, end)) {
+    throw SqliteError("a batch runs exactly one statement");
+  }
+  const auto params = parameter_count(stmt.get());
+  // Inside a transaction the page opened, a savepoint keeps the batch all-or-nothing
+  // without ending that transaction.
+  const bool own_transaction = sqlite3_get_autocommit(db_) != 0;
+  exec_plain(own_transaction ? "BEGIN IMMEDIATE" : "SAVEPOINT quelvar_batch");
+  ExecuteResult result;
+  try {
+    std::size_t position = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const auto &row = rows[r];
+      if (!row.is_array() || row.size() != params) {
+        throw SqliteError("batch row " + std::to_string(r + 1) + " has " +
+                          std::to_string(row.is_array() ? row.size() : 0) +
+                          " values but the statement needs " + std::to_string(params));
+      }
+      sqlite3_reset(stmt.get());
+      for (std::size_t i = 0; i < params; ++i) {
+        bind_value(stmt.get(), static_cast<int>(i + 1), row[i], ++position);
+      }
+      step_all(
+          stmt.get(), [](sqlite3_stmt *) {}, result);
+    }
+    stmt.reset();
+    exec_plain(own_transaction ? "COMMIT" : "RELEASE quelvar_batch");
+  } catch (...) {
+    stmt.reset();
+    // The batch's own error is what the caller needs; the undo is best effort.
+    sqlite3_exec(db_,
+                 own_transaction ? "ROLLBACK" : "ROLLBACK TO quelvar_batch; RELEASE quelvar_batch",
+                 nullptr, nullptr, nullptr);
+    throw;
+  }
+  result.last_insert_id = sqlite3_last_insert_rowid(db_);
+  return result;
 }
 
 SqliteConnection::ExecuteResult SqliteConnection::execute(const std::string &sql,

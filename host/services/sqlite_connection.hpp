@@ -15,6 +15,15 @@
 // runs; values left over fail it before the last statement runs. Each statement commits on its own
 // (autocommit) unless the text opens a transaction, so a failure leaves the statements before it
 // applied.
+//
+// Batch rule: one statement, prepared once, runs for each list of values in turn inside one
+// transaction (a savepoint when the caller already opened one). Any failing row undoes every
+// row of the batch and the call fails with SQLite's error text.
+//
+// Confinement: statements reach only this one file. ATTACH/DETACH (and so VACUUM INTO),
+// extension loading, writable_schema and the directory pragmas are refused on every
+// connection (authorizer, no attached databases allowed, defensive mode), with SQLite's own
+// error text.
 
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +33,7 @@
 #include <nlohmann/json.hpp>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace quelvar::host {
 
@@ -50,6 +60,9 @@ public:
 
   /// Runs every statement of `sql` (rows they yield are discarded). Throws SqliteError.
   ExecuteResult execute(const std::string &sql, const nlohmann::json &values);
+  /// Runs the one statement `sql` once per value list of `rows`, all in one transaction;
+  /// a failure undoes the whole batch. Throws SqliteError.
+  ExecuteResult execute_batch(const std::string &sql, const nlohmann::json &rows);
   /// Runs every statement of `sql` and returns the rows of all statements that yield rows,
   /// in order, each an object keyed by column name. Throws SqliteError.
   nlohmann::json select(const std::string &sql, const nlohmann::json &values);
@@ -61,6 +74,11 @@ private:
   template <typename OnRow>
   void run(const std::string &sql, const nlohmann::json &values, OnRow &&on_row,
            ExecuteResult &result);
+
+  template <typename OnRow>
+  void step_all(sqlite3_stmt *stmt, OnRow &&on_row, ExecuteResult &result);
+  /// Runs fixed SQL text of the host's own; throws SqliteError.
+  void exec_plain(const char *sql);
 
   sqlite3 *db_ = nullptr; ///< owned; null once closed or moved from
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/services/call_args.hpp"
+#include "host/services/post_reply.hpp"
 #include "host/services/updater/https_fetcher.hpp"
 #include "host/services/updater/minisign_verifier.hpp"
 #include "host/services/updater/package_unpacker.hpp"
@@ -167,32 +168,27 @@ void UpdaterService::call(HostCall call, Responder respond) {
 void UpdaterService::check(const Responder &respond) {
   Effective settings = effective(config_);
   MinisignVerifier{settings.pubkey}; // a malformed built-in key fails every check
-  pool_->post([settings = std::move(settings), resources = resources_, respond]() {
-    try {
-      const auto current = SemVer::parse(settings.current_version);
-      if (!current) {
-        throw std::runtime_error("the running version is not a semantic version");
-      }
-      const HttpsFetcher fetcher(settings.loopback_ca);
-      const auto body = fetcher.get(settings.endpoint, kMaxManifestBytes);
-      auto manifest = UpdateManifest::parse(
-          std::string_view(reinterpret_cast<const char *>(body.data()), body.size()));
-      if (!(manifest.version > *current)) { // U2: never offer the same or an older version
-        respond(HostReply::nothing());
-        return;
-      }
-      HttpsFetcher::check_url(manifest.url); // U1
-      json reply{{"version", manifest.version.text()},
-                 {"currentVersion", settings.current_version},
-                 {"date", manifest.pub_date ? json(*manifest.pub_date) : json(nullptr)},
-                 {"body", manifest.notes},
-                 {"rawJson", manifest.raw},
-                 {"available", true}};
-      reply["rid"] = resources->add(std::make_shared<PendingUpdate>(std::move(manifest)));
-      respond(HostReply::value(std::move(reply)));
-    } catch (const std::exception &e) {
-      respond(HostReply::error(e.what()));
+  post_reply(*pool_, respond, [settings = std::move(settings), resources = resources_] {
+    const auto current = SemVer::parse(settings.current_version);
+    if (!current) {
+      throw std::runtime_error("the running version is not a semantic version");
     }
+    const HttpsFetcher fetcher(settings.loopback_ca);
+    const auto body = fetcher.get(settings.endpoint, kMaxManifestBytes);
+    auto manifest = UpdateManifest::parse(
+        std::string_view(reinterpret_cast<const char *>(body.data()), body.size()));
+    if (!(manifest.version > *current)) { // U2: never offer the same or an older version
+      return HostReply::nothing();
+    }
+    HttpsFetcher::check_url(manifest.url); // U1
+    json reply{{"version", manifest.version.text()},
+               {"currentVersion", settings.current_version},
+               {"date", manifest.pub_date ? json(*manifest.pub_date) : json(nullptr)},
+               {"body", manifest.notes},
+               {"rawJson", manifest.raw},
+               {"available", true}};
+    reply["rid"] = resources->add(std::make_shared<PendingUpdate>(std::move(manifest)));
+    return HostReply::value(std::move(reply));
   });
 }
 
@@ -235,13 +231,9 @@ void UpdaterService::install(const HostCall &call, const Responder &respond) {
     throw std::invalid_argument(command_name(call) + ": no downloaded package with id " +
                                 std::to_string(rid));
   }
-  pool_->post([package, program = program_, respond]() {
-    try {
-      updater::ProgramInstaller(program).install(package->bytes);
-      respond(HostReply::nothing());
-    } catch (const std::exception &e) {
-      respond(HostReply::error(e.what()));
-    }
+  post_reply(*pool_, respond, [package, program = program_] {
+    updater::ProgramInstaller(program).install(package->bytes);
+    return HostReply::nothing();
   });
 }
 

@@ -1,8 +1,14 @@
 #include "gtk_shell.hpp"
 
+#include <iostream>
 #include <stdexcept>
+#include <thread>
 
+#include "host/config/grants.hpp"
+#include "host/config/scopes.hpp"
+#include "host/services/system_launcher.hpp"
 #include "main_thread.hpp"
+#include "page_origin.hpp"
 
 namespace quelvar::shell {
 
@@ -15,7 +21,44 @@ std::unique_ptr<DialogAnswers> dialog_answers(const ShellOptions &options) {
   return std::make_unique<DialogAnswers>(*options.dialog_answers);
 }
 
+bool is_web_address(std::string_view uri) {
+  return uri.starts_with("http://") || uri.starts_with("https://");
+}
+
 } // namespace
+
+void GtkShell::on_load_changed(WebKitLoadEvent event) {
+  const char *uri = webkit_web_view_get_uri(view_.get());
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    shown_.committed(uri); // from now on, calls are this page's
+  }
+  const auto origin = origin_of(uri);
+  if (origin == host::kAppOrigin || (options_.dev_origin && origin == options_.dev_origin)) {
+    return;
+  }
+  const std::string address = uri != nullptr ? uri : "";
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
+    // The main view shows only the program's own pages. A web address goes to the system's
+    // browser under the shell's address rule; anything else is dropped.
+    webkit_web_view_stop_loading(view_.get());
+    if (is_web_address(address) && host::shell_address_allowed(address)) {
+      std::thread([address] {
+        try {
+          host::SystemLauncher().open_uri(address);
+        } catch (const std::exception &e) {
+          std::cerr << "[Host] could not hand " << address << " to the browser: " << e.what()
+                    << '\n';
+        }
+      }).detach();
+    } else {
+      std::cerr << "[Host] refused to show " << address.substr(0, 200) << " in the window\n";
+    }
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    // Should a foreign page ever commit (a load that could not be stopped), it is replaced
+    // by the start page at once; it never gets the bridge, so it cannot call the host.
+    webkit_web_view_load_uri(view_.get(), start_url_.c_str());
+  }
+}
 
 std::unique_ptr<Shell> make_shell(ShellOptions options) {
   return std::make_unique<GtkShell>(std::move(options));
@@ -67,7 +110,15 @@ GtkShell::make_content_manager(const std::vector<std::string> &start_scripts) {
   // Only the program's own pages get the bridge, so the invoke key never reaches a page
   // of another origin, even if the window were navigated away.
   const std::string own_pages = std::string(SchemeHandler::kScheme) + "://localhost/*";
-  const char *allow[] = {own_pages.c_str(), nullptr};
+  // WebKit's address patterns carry no port: the view itself shows only the development
+  // server's port (see on_load_changed), and the host checks the origin with its port.
+  std::string dev_pages = options_.dev_origin.value_or("");
+  if (const auto colon = dev_pages.rfind(':'); colon != std::string::npos && colon > 5) {
+    dev_pages.resize(colon);
+  }
+  dev_pages += "/*";
+  const char *allow[] = {own_pages.c_str(), options_.dev_origin ? dev_pages.c_str() : nullptr,
+                         nullptr};
   for (const auto &source : start_scripts) {
     WebKitUserScript *script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -118,7 +169,8 @@ void GtkShell::run(const host::ApplicationContext &context,
   if (context.store == nullptr) {
     throw std::runtime_error("the application context has no front-end store");
   }
-  scheme_ = std::make_unique<SchemeHandler>(*context.store, dispatcher);
+  scheme_ =
+      std::make_unique<SchemeHandler>(*context.store, dispatcher, shown_, options_.dev_origin);
   scheme_->install(web_context_.get());
 
   auto manager = make_content_manager(start_scripts);
@@ -132,7 +184,7 @@ void GtkShell::run(const host::ApplicationContext &context,
                    manager.get(), "settings", settings.get(), "is-controlled-by-automation",
                    options_.automation ? TRUE : FALSE, nullptr)));
   channel_ = std::make_unique<MessageChannel>(dispatcher);
-  channel_->install(manager.get(), view_.get());
+  channel_->install(manager.get(), shown_);
 
   window_ = make_window(context.window);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
@@ -154,9 +206,13 @@ void GtkShell::run(const host::ApplicationContext &context,
                    }),
                    this);
 
-  const std::string url =
-      options_.page_url.value_or("app://localhost/" + context.window.start_page);
-  webkit_web_view_load_uri(view_.get(), url.c_str());
+  start_url_ = options_.page_url.value_or("app://localhost/" + context.window.start_page);
+  g_signal_connect(view_.get(), "load-changed",
+                   G_CALLBACK(+[](WebKitWebView *, WebKitLoadEvent event, gpointer self) {
+                     static_cast<GtkShell *>(self)->on_load_changed(event);
+                   }),
+                   this);
+  webkit_web_view_load_uri(view_.get(), start_url_.c_str());
   if (context.window.visible) {
     gtk_widget_show_all(window_);
   }

@@ -31,15 +31,19 @@ private:
   make_content_manager(const std::vector<std::string> &start_scripts);
   GtkWidget *make_window(const host::WindowSettings &settings);
   void on_automation_started(WebKitAutomationSession *session);
+  /// Keeps every page of another origin out of the view (see run()).
+  void on_load_changed(WebKitLoadEvent event);
 
   ShellOptions options_; ///< immutable after construction
   GtkDesktopUi ui_;      ///< lives as long as the shell
   const host::ApplicationContext *context_ = nullptr;
+  ShownPage shown_;                         ///< outlives the scheme handler and the channel
   std::unique_ptr<SchemeHandler> scheme_;   ///< outlives the web context
   std::unique_ptr<MessageChannel> channel_; ///< outlives the content manager
   GObjectPtr<WebKitWebContext> web_context_;
   GObjectPtr<WebKitWebView> view_; ///< our reference; the window holds another
   GtkWidget *window_ = nullptr;    ///< owned by GTK; null once destroyed
+  std::string start_url_;          ///< the page the view loads first; set by run()
   bool running_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "gobject_ptr.hpp"
+#include "host/services/json_depth.hpp"
 #include "main_thread.hpp"
 #include "page_origin.hpp"
 
@@ -66,8 +67,8 @@ host::IncomingCall to_call(const nlohmann::json &m, std::optional<std::string> o
 
 } // namespace
 
-void MessageChannel::install(WebKitUserContentManager *manager, WebKitWebView *view) {
-  view_ = view;
+void MessageChannel::install(WebKitUserContentManager *manager, const ShownPage &shown) {
+  shown_ = &shown;
   const std::string signal = std::string("script-message-with-reply-received::") + kHandlerName;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(&MessageChannel::on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName,
@@ -81,13 +82,15 @@ gboolean MessageChannel::on_message(WebKitUserContentManager *, JSCValue *value,
                                                         ReplyUnref{});
   try {
     GCharPtr json(jsc_value_to_json(value, 0));
-    auto message = nlohmann::json::parse(json ? json.get() : "null", nullptr, false);
+    const std::string_view text = json ? json.get() : "null";
+    auto message = host::json_depth_within(text) ? nlohmann::json::parse(text, nullptr, false)
+                                                 : nlohmann::json();
     if (!message.is_object()) {
       webkit_script_message_reply_return_error_message(held.get(), "malformed host call");
       return TRUE;
     }
     // Only the top frame gets the bridge, so the view's page is the caller.
-    auto call = to_call(message, origin_of(webkit_web_view_get_uri(self->view_)));
+    auto call = to_call(message, self->shown_->origin());
     // The reply value is made in the context the message came from.
     auto context =
         std::shared_ptr<JSCContext>(retain(jsc_value_get_context(value)).release(), GObjectUnref{});

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include "host/bridge/host_dispatcher.hpp"
+#include "shown_page.hpp"
 
 namespace quelvar::shell {
 
@@ -17,16 +18,16 @@ public:
   MessageChannel(const MessageChannel &) = delete;
   MessageChannel &operator=(const MessageChannel &) = delete;
 
-  /// Registers the handler on `manager`; `view` supplies the caller's origin. This
-  /// object must outlive both.
-  void install(WebKitUserContentManager *manager, WebKitWebView *view);
+  /// Registers the handler on `manager`; `shown` supplies the caller's origin. This
+  /// object must outlive the manager, and `shown` this object.
+  void install(WebKitUserContentManager *manager, const ShownPage &shown);
 
 private:
   static gboolean on_message(WebKitUserContentManager *manager, JSCValue *value,
                              WebKitScriptMessageReply *reply, gpointer self) noexcept;
 
   host::HostDispatcher &dispatcher_;
-  WebKitWebView *view_ = nullptr; ///< not owned
+  const ShownPage *shown_ = nullptr; ///< not owned
 };
 
 } // namespace quelvar::shell

@@ -25,7 +25,8 @@ void fail(WebKitURISchemeRequest *request, GQuark domain, int code, const std::s
 
 // set_http_headers replaces the whole map, so Content-Type goes into it as well.
 void finish(WebKitURISchemeRequest *request, GInputStream *body, gint64 length, unsigned status,
-            const std::string &content_type, const char *host_response) {
+            const std::string &content_type, const char *host_response,
+            const std::string &reader_origin = {}) {
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(body, length));
   webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
@@ -35,16 +36,22 @@ void finish(WebKitURISchemeRequest *request, GInputStream *body, gint64 length, 
     soup_message_headers_replace(headers, "Host-Response", host_response);
     soup_message_headers_replace(headers, "Cache-Control", "no-store");
   }
+  if (!reader_origin.empty()) {
+    soup_message_headers_replace(headers, "Access-Control-Allow-Origin", reader_origin.c_str());
+    soup_message_headers_replace(headers, "Access-Control-Expose-Headers",
+                                 "Host-Response, Content-Type");
+  }
   webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void finish_call(WebKitURISchemeRequest *request, const host::WireReply &reply) {
+void finish_call(WebKitURISchemeRequest *request, const host::WireReply &reply,
+                 const std::string &reader_origin = {}) {
   GBytes *bytes = g_bytes_new(reply.body.data(), reply.body.size());
   GObjectPtr<GInputStream> body(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
   finish(request, body.get(), static_cast<gint64>(reply.body.size()), reply.status,
-         reply.content_type, reply.response.c_str());
+         reply.content_type, reply.response.c_str(), reader_origin);
 }
 
 std::string lower(const char *text) {
@@ -74,6 +81,7 @@ bool is_app_origin_request(WebKitURISchemeRequest *request) {
 // One host call while its body is read.
 struct PendingCall {
   GObjectPtr<WebKitURISchemeRequest> request;
+  std::string reader_origin; ///< the development page's origin when it made the call
   GObjectPtr<GOutputStream> sink;
   host::IncomingCall call;
   host::HostDispatcher *dispatcher = nullptr;
@@ -82,10 +90,14 @@ struct PendingCall {
 void dispatch(std::unique_ptr<PendingCall> pending) {
   auto request = std::shared_ptr<WebKitURISchemeRequest>(
       pending->request.release(), [](WebKitURISchemeRequest *r) { g_object_unref(r); });
-  pending->dispatcher->dispatch(std::move(pending->call), [request](host::WireReply reply) {
-    // Services may answer from their own threads; WebKit is touched only on the main one.
-    run_on_main([request, reply = std::move(reply)] { finish_call(request.get(), reply); });
-  });
+  pending->dispatcher->dispatch(std::move(pending->call),
+                                [request, reader = pending->reader_origin](host::WireReply reply) {
+                                  // Services may answer from their own threads; WebKit is touched
+                                  // only on the main one.
+                                  run_on_main([request, reader, reply = std::move(reply)] {
+                                    finish_call(request.get(), reply, reader);
+                                  });
+                                });
 }
 
 void on_body_read(GObject *source, GAsyncResult *result, gpointer data) {
@@ -165,10 +177,13 @@ void SchemeHandler::serve_call(WebKitURISchemeRequest *request, const char *path
   auto &h = pending->call.headers;
   if (auto it = h.find("origin"); it != h.end()) {
     pending->call.origin = it->second;
-  } else if (WebKitWebView *view = webkit_uri_scheme_request_get_web_view(request)) {
+    if (dev_origin_ && it->second == *dev_origin_) {
+      pending->reader_origin = it->second;
+    }
+  } else {
     // WebKit omits Origin on same-origin requests to a custom scheme; a cross-origin
-    // request always carries it. Without it, the caller is the view's own page.
-    pending->call.origin = origin_of(webkit_web_view_get_uri(view));
+    // request always carries it. Without it, the caller is the page the view shows.
+    pending->call.origin = shown_.origin();
   }
   if (auto it = h.find("host-invoke-key"); it != h.end()) {
     pending->call.key = it->second;

@@ -1,4 +1,9 @@
 #pragma once
+
+#include <optional>
+#include <string>
+
+#include "shown_page.hpp"
 // Answers every request of the web view for app://localhost/: page files from the
 // embedded store, and host calls at app://localhost/__host/<Service>.<operation>.
 // Main thread only; service answers arriving on other threads are marshalled back.
@@ -15,8 +20,13 @@ public:
   static constexpr const char *kScheme = "app";
 
   /// `store` lives for the whole process; `dispatcher` outlives the web context.
-  SchemeHandler(const store::EmbeddedStore &store, host::HostDispatcher &dispatcher) noexcept
-      : store_(store), dispatcher_(dispatcher) {}
+  /// `dev_origin`: in a development run, the development server's origin, whose page calls
+  /// the host from another origin and so may read the replies; none otherwise.
+  /// `shown` names the page the view shows; it must outlive this object.
+  SchemeHandler(const store::EmbeddedStore &store, host::HostDispatcher &dispatcher,
+                const ShownPage &shown,
+                std::optional<std::string> dev_origin = std::nullopt) noexcept
+      : store_(store), dispatcher_(dispatcher), shown_(shown), dev_origin_(std::move(dev_origin)) {}
   SchemeHandler(const SchemeHandler &) = delete;
   SchemeHandler &operator=(const SchemeHandler &) = delete;
 
@@ -30,6 +40,8 @@ private:
 
   const store::EmbeddedStore &store_;
   host::HostDispatcher &dispatcher_;
+  const ShownPage &shown_;
+  const std::optional<std::string> dev_origin_;
 };
 
 } // namespace quelvar::shell

@@ -24,6 +24,9 @@ struct ShellOptions {
   bool automation = false;
   /// Load the page from this address instead of the embedded store (development).
   std::optional<std::string> page_url;
+  /// Development: a further origin whose pages the view may show and that gets the bridge
+  /// (the development server); none otherwise.
+  std::optional<std::string> dev_origin;
   /// Scripted dialog answers (automation only); see DialogAnswers.
   std::optional<std::filesystem::path> dialog_answers;
 };

@@ -105,12 +105,18 @@ int main(int argc, char **argv) {
     shell_options.web_cache_dir = dirs.local_data / "webview-cache";
     shell_options.automation = options.automation;
     shell_options.dialog_answers = options.dialog_answers;
+    std::vector<std::string> page_origins{std::string(host::kAppOrigin)};
+    if (options.dev_server) {
+      shell_options.page_url = std::string(host::kDevServerOrigin) + "/";
+      shell_options.dev_origin = std::string(host::kDevServerOrigin);
+      page_origins.emplace_back(host::kDevServerOrigin);
+    }
     window_system = shell::make_shell(std::move(shell_options));
     auto services = host::make_services({window_system->ui(), dirs,
                                          make_relaunch(options, args, *window_system),
                                          updater_config.get_future().share()});
-    dispatcher =
-        std::make_unique<host::HostDispatcher>(*key, std::move(services), &host::is_granted);
+    dispatcher = std::make_unique<host::HostDispatcher>(*key, std::move(services),
+                                                        &host::is_granted, page_origins);
     scripts = host::bridge_scripts(kPlatform, *key, dispatcher->service_names());
   } catch (const std::exception &e) {
     fatal(std::string("error while running application: ") + e.what());

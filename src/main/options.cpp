@@ -5,11 +5,13 @@
 namespace quelvar::app {
 
 const char *usage() noexcept {
-  return "usage: quelvarsuite [--data-dir DIR] [--download-dir DIR]\n"
+  return "usage: quelvarsuite [--data-dir DIR] [--download-dir DIR] [--dev-server]\n"
          "                    [--automation [--test-dialog-answers FILE]\n"
          "                     [--test-relaunch-log FILE] [--test-key-digest FILE]]\n"
          "  --data-dir DIR        keep data, local data and web-view storage under DIR\n"
          "  --download-dir DIR    use DIR as the download folder\n"
+         "  --dev-server          development: load the page from http://localhost:5173\n"
+         "                        (npm run dev in web/) instead of the embedded store\n"
          "  --automation          let WebKitWebDriver drive the window\n"
          "  --test-dialog-answers FILE  answer save/confirm dialogs from a JSON array\n"
          "                        (each dialog shown is logged to FILE.shown)\n"
@@ -30,6 +32,8 @@ Options parse_options(const std::vector<std::string> &args) {
     };
     if (a == "--automation") {
       o.automation = true;
+    } else if (a == "--dev-server") {
+      o.dev_server = true;
     } else if (a == "--data-dir") {
       o.data_dir = value();
     } else if (a == "--download-dir") {

@@ -14,6 +14,9 @@ struct Options {
   bool automation = false;
   /// Root of every per-user folder (data, local data, web-view storage).
   std::optional<std::filesystem::path> data_dir;
+  /// Development: load the page from the local development server instead of the embedded
+  /// store, and give that origin (only in this mode) the app page's host rights.
+  bool dev_server = false;
   /// The user's download folder.
   std::optional<std::filesystem::path> download_dir;
   // Test hooks, honoured only together with --automation:

@@ -74,6 +74,7 @@ test('AI functions answer a clear error without a configured provider', async ()
   for (const [name, body] of [
     ['invoke-ai', { prompt: 'Summarise this', response_json_schema: { type: 'object' } }],
     ['extract-file-data', { file_url: `${baseUrl}/storage/v1/object/authenticated/uploads/receipts/x.pdf`, response_json_schema: {} }],
+    ['generate-image', { prompt: 'A tour poster', size: '1024x1024' }],
   ]) {
     const { status, body: reply } = await failure(await team.owner.client.functions.invoke(name, { body }));
     assert.ok(status >= 400, name);
@@ -155,4 +156,45 @@ test('account deletion: only super administrators delete others; anyone deletes 
   assert.equal(gone.error, null);
   assert.equal((await anonClient().auth.signInWithPassword({ email: leaver.email, password: leaver.password })).error?.status, 400);
   assert.ok(env.JWT_SECRET);
+});
+
+test('upload-file stores a private file as the caller; create-signed-url signs only what the caller may read', async () => {
+  const form = new FormData();
+  form.append('file', new Blob(['private bytes'], { type: 'text/plain' }), 'my notes: v1?.txt');
+  form.append('private', 'true');
+  const up = await team.owner.client.functions.invoke('upload-file', { body: form });
+  assert.equal(up.error, null);
+  const { file_path: path, file_url: fileUrl, signed_url: uploadSigned } = up.data;
+  assert.match(path, /^receipts\/\d+-my_notes-_v1-\.txt$/);
+  assert.equal(fileUrl, `${baseUrl}/storage/v1/object/authenticated/uploads/${path}`);
+  assert.equal(await (await fetch(uploadSigned)).text(), 'private bytes');
+  // The stored address itself opens nothing without a token.
+  assert.notEqual((await fetch(fileUrl)).status, 200);
+
+  for (const file_path of [path, fileUrl]) {
+    const signed = await team.owner.client.functions.invoke('create-signed-url', { body: { file_path, expires_in: 60 } });
+    assert.equal(signed.error, null, file_path);
+    assert.equal(signed.data.expires_in, 60);
+    assert.equal(await (await fetch(signed.data.signed_url)).text(), 'private bytes');
+  }
+  const byDefault = await team.owner.client.functions.invoke('create-signed-url', { body: { file_path: path } });
+  assert.equal(byDefault.data.expires_in, 300);
+
+  const refused = [
+    [stranger.owner.client, { file_path: path }, 404],
+    [team.owner.client, { file_path: 'receipts/missing.txt' }, 404],
+    [team.owner.client, { file_path: '../../etc/passwd' }, 400],
+    [team.owner.client, {}, 400],
+    [team.owner.client, { file_path: path, expires_in: -5 }, 400],
+  ];
+  for (const [client, body, expected] of refused) {
+    const { status, body: reply } = await failure(await client.functions.invoke('create-signed-url', { body }));
+    assert.equal(status, expected, JSON.stringify(body));
+    assert.ok(reply.error);
+  }
+  // A form without a file, and a caller without a session.
+  const empty = new FormData();
+  empty.append('private', 'true');
+  assert.equal((await failure(await team.owner.client.functions.invoke('upload-file', { body: empty }))).status, 400);
+  assert.equal((await failure(await anonClient().functions.invoke('upload-file', { body: form }))).status, 401);
 });

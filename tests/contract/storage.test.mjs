@@ -157,6 +157,16 @@ test('remove deletes only what the caller may remove', async () => {
   assert.equal(byStranger.error, null);
   assert.deepEqual(byStranger.data, []);
   assert.equal((await red.owner.client.storage.from('uploads').download(path)).error, null);
+  // The anonymous key alone is refused as unauthenticated, on a bucket and on one object.
+  for (const target of ['uploads', `uploads/${path}`]) {
+    const anonymous = await fetch(`${baseUrl}/storage/v1/object/${target}`, {
+      method: 'DELETE',
+      headers: { apikey: env.ANON_KEY, authorization: `Bearer ${env.ANON_KEY}`, 'content-type': 'application/json' },
+      body: JSON.stringify({ prefixes: [path] }),
+    });
+    assert.equal(anonymous.status, 401, `anonymous DELETE ${target}`);
+  }
+  assert.equal((await red.owner.client.storage.from('uploads').download(path)).error, null);
 
   const byOwner = await red.owner.client.storage.from('uploads').remove([path]);
   assert.equal(byOwner.error, null);

@@ -257,6 +257,37 @@ describe("write lock and busy database", () => {
     expect(await a.count("expenses")).toBe(3);
   });
 
+  it("bulkPut writes a data table in one host call and one transaction; a failing row undoes the batch and each record is tried alone", async () => {
+    const a = await openAdapter();
+    await a.put("tours", { id: "old", name: "before" });
+    const before = host.statements.length;
+    const records = Array.from({ length: 250 }, (_, i) => ({ id: `t${i}`, name: `Tour ${i}`, updated_at: "2026-01-01T00:00:00Z" }));
+    expect(await a.bulkPut("tours", records)).toBe(records);
+    expect(host.statements.slice(before).filter((q) => q.startsWith("INSERT OR REPLACE INTO tours"))).toHaveLength(1);
+    expect(await a.count("tours")).toBe(251);
+
+    // One row the database refuses: the batch leaves nothing behind, then the others land
+    // one by one and the refused one is reported with SQLite's text.
+    const seen: string[] = [];
+    host.fault = (q, v) => {
+      if (!q.startsWith("INSERT OR REPLACE INTO expenses")) return undefined;
+      seen.push(String(v[0]));
+      return v[0] === "bad" ? "CHECK constraint failed: amount" : undefined;
+    };
+    const raw = host.inspect();
+    try {
+      const batchFailed = a.bulkPut("expenses", [{ id: "e1" }, { id: "bad" }, { id: "e2" }]);
+      await batchFailed;
+      expect(seen).toEqual(["e1", "bad", "e1", "bad", "e2"]);
+      expect(raw.prepare("SELECT id FROM expenses ORDER BY id").all()).toEqual([{ id: "e1" }, { id: "e2" }]);
+    } finally {
+      raw.close();
+    }
+    expect(logs.find("warn", "bulkPut(expenses) record error:")).toEqual([
+      "[SQLiteAdapter] bulkPut(expenses) record error: CHECK constraint failed: amount",
+    ]);
+  });
+
   it("shares one open among concurrent callers and tries again after a failed open", async () => {
     host.loadError = "unable to open database file";
     const a = new SQLiteAdapter();

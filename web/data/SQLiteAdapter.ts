@@ -11,7 +11,7 @@ import {
   isInternalTable,
 } from "./schema";
 import { SideFileStore } from "./SideFileStore";
-import { SqliteRowCodec } from "./SqliteRowCodec";
+import { SqliteRowCodec, dataRowWrite } from "./SqliteRowCodec";
 import { RefusedName, bindable, type Row } from "./sqlValues";
 import { StorageAdapter, recordKeyOf } from "./StorageAdapter";
 import type { Criteria, RecordKey, StoredRecord, SyncQueueEntry, TransactionMode } from "./types";
@@ -321,6 +321,7 @@ export class SQLiteAdapter extends StorageAdapter {
       return records;
     }
     await this._locked(async () => {
+      if (await this._bulkPutBatch(table, records)) return;
       for (const record of records) {
         try {
           await this.rows.write(table, record);
@@ -340,6 +341,29 @@ export class SQLiteAdapter extends StorageAdapter {
       }
     }).catch((error) => log.warn(`[SQLiteAdapter] bulkPut(${table}) record error:`, messageOf(error)));
     return records;
+  }
+
+  /**
+   * The fast path of `bulkPut` for a data table: every record in one host call and one
+   * transaction. True when all were written. On failure nothing was written; after a busy
+   * database it waits once, and the caller then writes record by record, so each record
+   * gets its own retry and its own warning.
+   */
+  private async _bulkPutBatch(table: string, records: StoredRecord[]): Promise<boolean> {
+    if (!isDataTable(table)) return false;
+    const keyed = records.filter((record) => recordKeyOf(record) !== undefined);
+    if (keyed.length < records.length) return false; // the record-by-record path warns for them
+    try {
+      await HostDatabase.executeBatch(
+        this.db!,
+        dataRowWrite(table),
+        keyed.map((record) => this.rows.dataRowValues(record).map(bindable)),
+      );
+      return true;
+    } catch (error) {
+      if (isBusy(messageOf(error))) await sleep(BUSY_RETRY_DELAY_MS);
+      return false;
+    }
   }
 
   async bulkDelete(table: string, keys: RecordKey[]): Promise<void> {

@@ -8,6 +8,11 @@ import type { RecordKey, StoredRecord } from "./types";
 /** Record fields that become row columns instead of JSON. */
 const ROW_ONLY_FIELDS = ["id", "_pendingSync", "_lastSyncedUpdatedAt", "_deleted", "localId"];
 
+/** The write form of a data-table record; its values come from `dataRowValues`. */
+export const dataRowWrite = (table: string) =>
+  `INSERT OR REPLACE INTO ${table} (id, data, updated_at, _pending_sync, _last_synced_updated_at, _deleted) ` +
+  "VALUES (?, ?, ?, ?, ?, 0)";
+
 /** The statements a codec may run: the adapter's own, on its one connection. */
 export interface SqlRunner {
   exec(query: string, values?: unknown[]): Promise<{ rowsAffected: number; lastInsertId: number }>;
@@ -209,14 +214,15 @@ export class SqliteRowCodec {
       default: {
         const key = recordKeyOf(r);
         if (key === undefined) throw new Error("no id field");
-        await this.sql.exec(
-          `INSERT OR REPLACE INTO ${table} (id, data, updated_at, _pending_sync, _last_synced_updated_at, _deleted) ` +
-            "VALUES (?, ?, ?, ?, ?, 0)",
-          [String(key), this.serialize(r), r.updated_at ?? now(), r._pendingSync === true ? 1 : 0, r._lastSyncedUpdatedAt ?? null],
-        );
+        await this.sql.exec(dataRowWrite(table), this.dataRowValues(r));
         return record;
       }
     }
+  }
+
+  /** The values of `dataRowWrite` for a data-table record that has a key. */
+  dataRowValues(r: StoredRecord): unknown[] {
+    return [String(recordKeyOf(r)), this.serialize(r), r.updated_at ?? now(), r._pendingSync === true ? 1 : 0, r._lastSyncedUpdatedAt ?? null];
   }
 
   /** Removes one row (soft on data tables, A3). Caller holds the lock. */

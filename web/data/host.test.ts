@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { HostDatabase, HostFiles, HostUpdater, invokeHost, isDesktopHost, type HostBridge } from "./host";
+import { HostDatabase, HostFiles, HostNotifications, HostUpdater, invokeHost, isDesktopHost, type HostBridge } from "./host";
 
 type Sent = { command: string; args: unknown; options: unknown };
 
@@ -26,6 +26,25 @@ describe("host helpers", () => {
     await expect(invokeHost("HostDatabase.load", { url: "sqlite:x.db" })).rejects.toBe(
       "Not running inside the desktop host",
     );
+  });
+
+  it("answers the notification permission from the page's own state unless it is default", async () => {
+    const cases: Array<[string | undefined, boolean, boolean, boolean]> = [
+      // [page permission, host answer, expected, host asked]
+      ["granted", false, true, false],
+      ["denied", true, false, false],
+      ["default", true, true, true],
+      ["default", false, false, true],
+      [undefined, true, true, true],
+    ];
+    for (const [permission, hostAnswer, expected, asked] of cases) {
+      const sent = installBridge(() => hostAnswer);
+      if (permission !== undefined) {
+        (globalThis as unknown as { window: Record<string, unknown> }).window.Notification = { permission };
+      }
+      expect(await HostNotifications.isPermissionGranted(), String(permission)).toBe(expected);
+      expect(sent.length > 0, String(permission)).toBe(asked);
+    }
   });
 
   it("name the execute pair and send raw bytes with the path in a header", async () => {

@@ -74,6 +74,18 @@ export const HostDatabase = {
     });
     return { rowsAffected, lastInsertId };
   },
+  /**
+   * Runs the one statement `query` once for each list of values, all in one transaction:
+   * every row is written or none, and a failing row rejects with SQLite's own error text.
+   */
+  executeBatch: async (db: string, query: string, rows: SqlValue[][]) => {
+    const [rowsAffected, lastInsertId] = await invokeHost<[number, number]>("HostDatabase.execute", {
+      db,
+      query,
+      batch: rows,
+    });
+    return { rowsAffected, lastInsertId };
+  },
   /** Resolves to the rows as objects keyed by column name. */
   select: <T = Record<string, unknown>>(db: string, query: string, values: SqlValue[] = []) =>
     invokeHost<T[]>("HostDatabase.select", { db, query, values }),
@@ -120,7 +132,15 @@ export const HostDialog = {
 };
 
 export const HostNotifications = {
-  isPermissionGranted: () => invokeHost<boolean>("HostNotifications.is_permission_granted", {}),
+  /**
+   * The page's own notification permission when it has one ("granted" or "denied");
+   * the host is asked only while it is "default" or the page has no notification object.
+   */
+  isPermissionGranted: async (): Promise<boolean> => {
+    const own = typeof window !== "undefined" ? window.Notification?.permission : undefined;
+    if (own === "granted" || own === "denied") return own === "granted";
+    return invokeHost<boolean>("HostNotifications.is_permission_granted", {});
+  },
   requestPermission: () =>
     invokeHost<"granted" | "denied" | "default">("HostNotifications.request_permission", {}),
   sendNotification: (options: { title: string; body?: string }) =>

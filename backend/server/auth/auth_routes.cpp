@@ -1,4 +1,5 @@
 #include "auth_routes.hpp"
+#include "../core/json_input.hpp"
 
 #include "auth_store.hpp"
 
@@ -27,7 +28,7 @@ template <class F> asio::awaitable<AuthReply> on_store(AppContext &app, F op) {
 
 // Parses a JSON object body; nullopt answers the client's "bad_json" error.
 std::optional<nlohmann::json> json_body(const Request &req) {
-  auto body = nlohmann::json::parse(req.body().empty() ? "{}" : req.body(), nullptr, false);
+  auto body = parse_json(req.body().empty() ? "{}" : req.body());
   if (!body.is_object())
     return std::nullopt;
   return body;

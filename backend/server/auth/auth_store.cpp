@@ -1,4 +1,5 @@
 #include "auth_store.hpp"
+#include "../core/text.hpp"
 
 #include "../core/jwt.hpp"
 #include "../core/log.hpp"
@@ -10,12 +11,12 @@ namespace quelvar::gateway {
 
 namespace {
 
-constexpr std::size_t min_password_length = 6;
-constexpr std::size_t refresh_token_bytes = 24;
-constexpr std::size_t one_time_token_bytes = 32;
-constexpr std::string_view one_time_token_lifetime = "1 hour";
+constexpr std::size_t kMinPasswordLength = 6;
+constexpr std::size_t kRefreshTokenBytes = 24;
+constexpr std::size_t kOneTimeTokenBytes = 32;
+constexpr std::string_view kOneTimeTokenLifetime = "1 hour";
 
-constexpr std::string_view user_columns = R"SQL(
+constexpr std::string_view kUserColumns = R"SQL(
 select json_build_object('id', u.id, 'aud', u.aud, 'role', u.role, 'email', u.email,
   'email_confirmed_at', u.email_confirmed_at, 'confirmed_at', u.email_confirmed_at, 'phone', '',
   'confirmation_sent_at', u.confirmation_sent_at, 'last_sign_in_at', u.last_sign_in_at,
@@ -25,12 +26,6 @@ select json_build_object('id', u.id, 'aud', u.aud, 'role', u.role, 'email', u.em
   u.id::text, u.email, coalesce(u.encrypted_password, ''),
   coalesce(u.banned_until > now(), false), u.email_confirmed_at is not null
 from auth.users u )SQL";
-
-std::string lower(std::string s) {
-  for (auto &c : s)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string text_field(const nlohmann::json &body, const char *key) {
   auto it = body.find(key);
@@ -74,7 +69,7 @@ std::string form_encode(std::string_view text) {
 
 AuthStore::UserRow AuthStore::load_user(std::string_view where_sql, const std::string &key) {
   UserRow row;
-  auto res = conn_.exec(std::string(user_columns) + std::string(where_sql), {key});
+  auto res = conn_.exec(std::string(kUserColumns) + std::string(where_sql), {key});
   if (!res.ok() || res.rows() != 1)
     return row;
   row.found = true;
@@ -123,7 +118,7 @@ std::optional<nlohmann::json> AuthStore::start_session(const UserRow &user) {
     return std::nullopt;
   }
   std::string session_id = session.value(0, 0);
-  std::string token = random_token(refresh_token_bytes);
+  std::string token = random_token(kRefreshTokenBytes);
   auto stored =
       conn_.exec("insert into auth.refresh_tokens (token_hash, user_id, session_id, "
                  "revoked, created_at, updated_at) values ($1, $2::uuid, $3::uuid, false, "
@@ -165,14 +160,14 @@ std::string AuthStore::safe_redirect(const std::string &requested, const Config 
 }
 
 std::string AuthStore::issue_one_time_token(const std::string &user_id, const std::string &kind) {
-  std::string token = random_token(one_time_token_bytes);
+  std::string token = random_token(kOneTimeTokenBytes);
   (void)conn_.exec("delete from auth.one_time_tokens where user_id = $1::uuid and kind = $2",
                    {user_id, kind});
   auto res =
       conn_.exec("insert into auth.one_time_tokens (id, user_id, kind, token_hash, "
                  "created_at, expires_at) values (gen_random_uuid(), $1::uuid, $2, $3, now(), "
                  "now() + $4::interval)",
-                 {user_id, kind, sha256_hex(token), std::string(one_time_token_lifetime)});
+                 {user_id, kind, sha256_hex(token), std::string(kOneTimeTokenLifetime)});
   if (!res.ok()) {
     fail("one-time token", res.message());
     return {};
@@ -195,12 +190,12 @@ bool AuthStore::send_mail(const std::string &to, const std::string &subject,
 }
 
 AuthReply AuthStore::sign_up(const nlohmann::json &body, const std::string &redirect_to) {
-  std::string email = lower(text_field(body, "email"));
+  std::string email = lower_ascii(text_field(body, "email"));
   std::string password = text_field(body, "password");
   if (!valid_email(email))
     return AuthReply::fail(http::status::bad_request, "validation_failed",
                            "Unable to validate email address: invalid format");
-  if (password.size() < min_password_length)
+  if (password.size() < kMinPasswordLength)
     return weak_password();
   nlohmann::json data =
       body.contains("data") && body["data"].is_object() ? body["data"] : nlohmann::json::object();
@@ -239,7 +234,7 @@ AuthReply AuthStore::sign_up(const nlohmann::json &body, const std::string &redi
 }
 
 AuthReply AuthStore::password_grant(const nlohmann::json &body) {
-  std::string email = lower(text_field(body, "email"));
+  std::string email = lower_ascii(text_field(body, "email"));
   std::string password = text_field(body, "password");
   if (email.empty() || password.empty())
     return AuthReply::fail(http::status::bad_request, "validation_failed",
@@ -289,7 +284,7 @@ AuthReply AuthStore::refresh_grant(const nlohmann::json &body) {
     (void)conn_.exec("ROLLBACK");
     return not_found;
   }
-  std::string next = random_token(refresh_token_bytes);
+  std::string next = random_token(kRefreshTokenBytes);
   auto revoke = conn_.exec("update auth.refresh_tokens set revoked = true, updated_at = now() "
                            "where token_hash = $1",
                            {sha256_hex(token)});
@@ -325,7 +320,7 @@ AuthReply AuthStore::update_user(const Claims &claims, const nlohmann::json &bod
     return current;
   if (body.contains("password")) {
     std::string password = text_field(body, "password");
-    if (password.size() < min_password_length)
+    if (password.size() < kMinPasswordLength)
       return weak_password();
     UserRow user = load_user("where u.id = $1::uuid", claims.sub);
     if (verify_password(password, user.password_hash))
@@ -365,7 +360,7 @@ AuthReply AuthStore::logout(const Claims &claims, const std::string &scope) {
 }
 
 AuthReply AuthStore::recover(const nlohmann::json &body, const std::string &redirect_to) {
-  std::string email = lower(text_field(body, "email"));
+  std::string email = lower_ascii(text_field(body, "email"));
   if (!valid_email(email))
     return AuthReply::fail(http::status::bad_request, "validation_failed",
                            "Unable to validate email address: invalid format");

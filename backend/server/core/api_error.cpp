@@ -43,7 +43,7 @@ struct SqlstateRule {
   std::string_view code;
   GatewayError error;
 };
-constexpr std::array<SqlstateRule, 29> sqlstate_rules{{
+constexpr std::array<SqlstateRule, 29> kSqlstateRules{{
     {"23503", GatewayError::conflict},           // foreign key violation
     {"23505", GatewayError::conflict},           // unique violation
     {"25006", GatewayError::method_not_allowed}, // read-only transaction
@@ -84,10 +84,10 @@ nlohmann::json text_or_null(const std::string &s) {
 GatewayError gateway_error_for_sqlstate(std::string_view sqlstate, bool authenticated) {
   if (sqlstate == "42501")
     return authenticated ? GatewayError::forbidden : GatewayError::unauthorized;
-  for (const auto &rule : sqlstate_rules)
+  for (const auto &rule : kSqlstateRules)
     if (rule.code.size() == 5 && rule.code == sqlstate)
       return rule.error;
-  for (const auto &rule : sqlstate_rules)
+  for (const auto &rule : kSqlstateRules)
     if (rule.code.size() == 2 && sqlstate.substr(0, 2) == rule.code)
       return rule.error;
   return GatewayError::bad_request;

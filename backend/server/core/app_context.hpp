@@ -16,7 +16,7 @@ class Catalogue;
 struct AppContext {
   boost::asio::io_context &io; // the one network thread runs it
   const Config &config;        // immutable
-  DbPool &db;                  // login `authenticator`; use with with_request_transaction
+  DbPool &db;                  // login `authenticator`; use with run_as
   DbPool &admin;               // privileged login: auth tables, catalogue, outbox
   // The REST schema cache (tables, columns, foreign keys, functions); replaced whole on a
   // reload, so a holder keeps a consistent snapshot.

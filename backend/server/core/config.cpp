@@ -1,21 +1,18 @@
 #include "config.hpp"
+#include "text.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace quelvar::gateway {
 
 namespace {
 
-std::string trim(std::string s) {
-  auto b = s.find_first_not_of(" \t\r");
-  if (b == std::string::npos)
-    return {};
-  auto e = s.find_last_not_of(" \t\r");
-  return s.substr(b, e - b + 1);
-}
+std::string trim_line(std::string_view s) { return std::string(trim(s, " \t\r")); }
 
 std::size_t to_size(const std::string &text, std::size_t fallback) {
   try {
@@ -38,16 +35,16 @@ Config Config::parse(const std::string &text) {
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
-    line = trim(line);
+    line = trim_line(line);
     if (line.empty() || line[0] == '#')
       continue;
     if (line.rfind("export ", 0) == 0)
-      line = trim(line.substr(7));
+      line = trim_line(line.substr(7));
     auto eq = line.find('=');
     if (eq == std::string::npos)
       continue;
-    std::string key = trim(line.substr(0, eq));
-    std::string value = trim(line.substr(eq + 1));
+    std::string key = trim_line(line.substr(0, eq));
+    std::string value = trim_line(line.substr(eq + 1));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
       value = value.substr(1, value.size() - 2);
@@ -69,13 +66,20 @@ Config Config::parse(const std::string &text) {
   cfg.web_dist = cfg.get("WEB_DIST");
   cfg.site_url = cfg.get("SITE_URL", "http://127.0.0.1:" + std::to_string(cfg.port));
   cfg.issuer = cfg.get("JWT_ISSUER", "http://127.0.0.1:" + std::to_string(cfg.port) + "/auth/v1");
-  cfg.max_body_bytes = to_size(cfg.get("MAX_BODY_BYTES"), default_max_body_bytes);
-  cfg.row_cap = to_size(cfg.get("DB_MAX_ROWS"), default_row_cap);
-  cfg.pool_size = to_size(cfg.get("DB_POOL_SIZE"), default_pool_size);
+  cfg.max_body_bytes = to_size(cfg.get("MAX_BODY_BYTES"), kDefaultMaxBodyBytes);
+  cfg.row_cap = to_size(cfg.get("DB_MAX_ROWS"), kDefaultRowCap);
+  cfg.pool_size = to_size(cfg.get("DB_POOL_SIZE"), 0);
+  if (cfg.pool_size == 0)
+    cfg.pool_size = machine_pool_size();
   cfg.jwt_expiry_seconds =
-      static_cast<std::int64_t>(to_size(cfg.get("JWT_EXPIRY"), default_jwt_expiry_seconds));
+      static_cast<std::int64_t>(to_size(cfg.get("JWT_EXPIRY"), kDefaultJwtExpirySeconds));
   cfg.mailer_autoconfirm = cfg.get("MAILER_AUTOCONFIRM", "true") != "false";
   return cfg;
+}
+
+std::size_t machine_pool_size() {
+  const std::size_t threads = std::thread::hardware_concurrency();
+  return std::clamp(threads * kPoolPerHardwareThread, kMinPoolSize, kMaxPoolSize);
 }
 
 Config Config::load(const std::filesystem::path &env_file) {

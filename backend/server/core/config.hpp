@@ -11,10 +11,18 @@
 namespace quelvar::gateway {
 
 // Defaults of the limits a deployment may override in backend.env.
-inline constexpr std::size_t default_max_body_bytes = 8 * 1024 * 1024; // MAX_BODY_BYTES
-inline constexpr std::size_t default_row_cap = 1000;                   // DB_MAX_ROWS
-inline constexpr std::size_t default_pool_size = 8;                    // DB_POOL_SIZE
-inline constexpr std::int64_t default_jwt_expiry_seconds = 3600;       // JWT_EXPIRY
+inline constexpr std::size_t kDefaultMaxBodyBytes = 8 * 1024 * 1024; // MAX_BODY_BYTES
+inline constexpr std::size_t kDefaultRowCap = 1000;                  // DB_MAX_ROWS
+// DB_POOL_SIZE unset, 0 or "auto": connections (and worker threads) per hardware thread, within
+// these bounds. Each request holds a connection only for its one round trip, so a few per core
+// keep the cores busy while others wait on the network.
+inline constexpr std::size_t kPoolPerHardwareThread = 2;
+inline constexpr std::size_t kMinPoolSize = 4;
+inline constexpr std::size_t kMaxPoolSize = 64;
+inline constexpr std::int64_t kDefaultJwtExpirySeconds = 3600; // JWT_EXPIRY
+
+// The pool size for this machine (see kPoolPerHardwareThread).
+std::size_t machine_pool_size();
 
 class Config {
 public:
@@ -36,10 +44,10 @@ public:
   std::string issuer;              // JWT `iss`; <public url>/auth/v1
   std::filesystem::path var_dir;   // QUELVAR_VAR
   std::filesystem::path web_dist;  // WEB_DIST: built front end served at '/'
-  std::size_t max_body_bytes = default_max_body_bytes;
-  std::size_t row_cap = default_row_cap;
-  std::size_t pool_size = default_pool_size;
-  std::int64_t jwt_expiry_seconds = default_jwt_expiry_seconds;
+  std::size_t max_body_bytes = kDefaultMaxBodyBytes;
+  std::size_t row_cap = kDefaultRowCap;
+  std::size_t pool_size = machine_pool_size();
+  std::int64_t jwt_expiry_seconds = kDefaultJwtExpirySeconds;
   bool mailer_autoconfirm = true; // MAILER_AUTOCONFIRM: false sends confirmation mail
 
   // Every key of the file (and the environment overrides), for modules' own settings.

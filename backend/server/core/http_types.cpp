@@ -1,4 +1,5 @@
 #include "http_types.hpp"
+#include "text.hpp"
 
 namespace quelvar::gateway {
 
@@ -29,18 +30,6 @@ Target split_target(std::string_view target) {
     return {target, {}};
   return {target.substr(0, q), target.substr(q + 1)};
 }
-
-namespace {
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-} // namespace
 
 std::string url_decode(std::string_view in, bool plus_is_space) {
   std::string out;

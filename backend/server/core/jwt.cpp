@@ -1,4 +1,5 @@
 #include "jwt.hpp"
+#include "json_input.hpp"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -11,7 +12,7 @@ namespace quelvar::gateway {
 
 namespace {
 
-constexpr std::string_view b64url_alphabet =
+constexpr std::string_view kB64urlAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 std::string hmac_sha256(std::string_view key, std::string_view data) {
@@ -34,11 +35,11 @@ std::string base64url_encode(std::string_view bytes) {
     bits += 8;
     while (bits >= 6) {
       bits -= 6;
-      out.push_back(b64url_alphabet[(acc >> bits) & 0x3F]);
+      out.push_back(kB64urlAlphabet[(acc >> bits) & 0x3F]);
     }
   }
   if (bits > 0)
-    out.push_back(b64url_alphabet[(acc << (6 - bits)) & 0x3F]);
+    out.push_back(kB64urlAlphabet[(acc << (6 - bits)) & 0x3F]);
   return out;
 }
 
@@ -56,7 +57,7 @@ bool base64url_decode(std::string_view text, std::string &out) {
   std::uint32_t acc = 0;
   int bits = 0;
   for (char c : text) {
-    auto pos = b64url_alphabet.find(c);
+    auto pos = kB64urlAlphabet.find(c);
     if (pos == std::string_view::npos)
       return false;
     acc = (acc << 6) | static_cast<std::uint32_t>(pos);
@@ -99,8 +100,8 @@ JwtVerdict verify_jwt(std::string_view token, std::string_view secret, std::int6
       !base64url_decode(token.substr(first + 1, second - first - 1), payload_text) ||
       !base64url_decode(token.substr(second + 1), signature))
     return verdict;
-  auto header = nlohmann::json::parse(header_text, nullptr, false);
-  auto payload = nlohmann::json::parse(payload_text, nullptr, false);
+  auto header = parse_json(header_text);
+  auto payload = parse_json(payload_text);
   if (!header.is_object() || !payload.is_object())
     return verdict;
   auto alg = header.find("alg");

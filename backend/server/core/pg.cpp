@@ -87,14 +87,64 @@ bool PgConn::ensure_connected() {
 
 PgResult PgConn::exec(std::string_view sql) const { return exec(sql, {}); }
 
-PgResult PgConn::exec(std::string_view sql, const std::vector<PgParam> &params) const {
-  std::string text(sql);
+namespace {
+// libpq wants NUL-terminated texts; the values of `params` already are.
+struct Bound {
+  std::string text;
   std::vector<const char *> values;
-  values.reserve(params.size());
-  for (const auto &p : params)
-    values.push_back(p ? p->c_str() : nullptr);
-  return PgResult(PQexecParams(conn_, text.c_str(), static_cast<int>(values.size()), nullptr,
-                               values.data(), nullptr, nullptr, 0));
+
+  Bound(std::string_view sql, const std::vector<PgParam> *params) : text(sql) {
+    if (params == nullptr)
+      return;
+    values.reserve(params->size());
+    for (const auto &p : *params)
+      values.push_back(p ? p->c_str() : nullptr);
+  }
+  int count() const { return static_cast<int>(values.size()); }
+};
+} // namespace
+
+PgResult PgConn::exec(std::string_view sql, const std::vector<PgParam> &params) const {
+  const Bound b(sql, &params);
+  return PgResult(PQexecParams(conn_, b.text.c_str(), b.count(), nullptr, b.values.data(), nullptr,
+                               nullptr, 0));
+}
+
+std::vector<PgResult> PgConn::exec_pipeline(const std::vector<PgStatementRef> &statements) const {
+  std::vector<PgResult> out;
+  out.reserve(statements.size());
+  if (PQenterPipelineMode(conn_) != 1) {
+    for (const auto &s : statements)
+      out.push_back(exec(s.sql, s.params != nullptr ? *s.params : std::vector<PgParam>{}));
+    return out;
+  }
+  std::size_t sent = 0;
+  for (const auto &s : statements) {
+    const Bound b(s.sql, s.params);
+    if (PQsendQueryParams(conn_, b.text.c_str(), b.count(), nullptr, b.values.data(), nullptr,
+                          nullptr, 0) != 1)
+      break;
+    ++sent;
+  }
+  const bool synced = PQpipelineSync(conn_) == 1;
+  for (std::size_t i = 0; i < sent; ++i) {
+    // Each statement's results end with a null; the first is the one that counts.
+    out.emplace_back(PQgetResult(conn_));
+    while (PGresult *extra = PQgetResult(conn_))
+      PQclear(extra);
+  }
+  if (synced) {
+    while (PGresult *r = PQgetResult(conn_)) {
+      const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+      PQclear(r);
+      if (sync)
+        break;
+    }
+  }
+  (void)PQexitPipelineMode(conn_);
+  while (out.size() < statements.size())
+    out.emplace_back(); // not sent: no result (not ok)
+  return out;
 }
 
 } // namespace quelvar::gateway

@@ -13,6 +13,12 @@ namespace quelvar::gateway {
 // One statement parameter: a text value or SQL NULL. Values are always bound, never spliced.
 using PgParam = std::optional<std::string>;
 
+// One statement of a pipeline: its text and bound parameters (both must outlive the call).
+struct PgStatementRef {
+  std::string_view sql;
+  const std::vector<PgParam> *params = nullptr; // none when null
+};
+
 // Owns a PGresult. Move-only.
 class PgResult {
 public:
@@ -59,6 +65,11 @@ public:
   bool ensure_connected();
   PgResult exec(std::string_view sql) const;
   PgResult exec(std::string_view sql, const std::vector<PgParam> &params) const;
+  // Sends every statement, then reads every result: one network round trip for all of them
+  // (libpq's pipeline mode). One result per statement, in order; after a failed statement
+  // the server skips the rest (their results are not ok) and an explicit transaction is left
+  // failed, for the caller to roll back.
+  std::vector<PgResult> exec_pipeline(const std::vector<PgStatementRef> &statements) const;
   PGconn *get() const { return conn_; }
 
 private:

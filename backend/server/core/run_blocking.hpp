@@ -62,7 +62,9 @@ template <> struct BlockingSignature<void> { using type = void(std::exception_pt
 } // namespace detail
 
 // Runs fn() on `pool`; the awaiting coroutine resumes on its own executor with the result
-// (or the exception fn threw). `fn` must own everything it uses (capture by value).
+// (or the exception fn threw). The awaiting coroutine's frame outlives the job, so `fn` may
+// capture its locals by reference; the rule on temporaries of a co_await expression
+// (request_transaction.hpp) applies to `fn` as to every job.
 template <class F>
 auto run_blocking(boost::asio::thread_pool &pool, F fn)
     -> boost::asio::awaitable<std::invoke_result_t<F>> {

@@ -1,5 +1,5 @@
 // admin-delete-user {targetUserId}: a super administrator removes another person's account.
-#include "../storage/caller_transaction.hpp"
+#include "../core/request_transaction.hpp"
 #include "account_deletion.hpp"
 #include "builtin_functions.hpp"
 #include "caller_checks.hpp"

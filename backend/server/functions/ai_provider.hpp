@@ -4,6 +4,7 @@
 #pragma once
 
 #include "../core/config.hpp"
+#include "../core/http_client.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,7 @@ struct AiSettings {
   std::string base_url; // "" = not configured
   std::string api_key;  // never logged
   std::string model;
+  std::string image_model; // AI_IMAGE_MODEL, for generate-image
 
   static AiSettings from(const Config &config);
   bool configured() const { return !base_url.empty(); }
@@ -28,6 +30,10 @@ struct AiSettings {
 struct AiFailure {
   std::string message;
 };
+
+// A POST of `payload` to `endpoint` (e.g. "chat/completions") under the base URL, with the key.
+OutgoingRequest ai_request(const AiSettings &settings, std::string_view endpoint,
+                           const nlohmann::json &payload);
 
 // Sends `messages` (chat-completions format). With a `response_schema` (a JSON schema object)
 // the model is asked for JSON and the parsed object is returned; otherwise the answer text as

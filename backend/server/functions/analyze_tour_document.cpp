@@ -2,6 +2,7 @@
 // the caller uploaded to this backend's storage and asks the configured AI model for its venue
 // list, answered as {"venues": [...]} with the fields of analyze_tour_document.hpp (D2).
 #include "analyze_tour_document.hpp"
+#include "../core/text.hpp"
 
 #include "ai_provider.hpp"
 #include "builtin_functions.hpp"
@@ -10,7 +11,6 @@
 #include "../core/request_transaction.hpp"
 #include "../core/run_blocking.hpp"
 #include "../storage/bucket_catalog.hpp"
-#include "../storage/caller_transaction.hpp"
 #include "../storage/object_path.hpp"
 #include "../storage/object_store.hpp"
 #include "../storage/signed_url_token.hpp"
@@ -47,20 +47,6 @@ std::optional<std::string_view> after_scheme(std::string_view url) {
   return std::nullopt;
 }
 
-std::string trimmed(std::string_view s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos)
-    return {};
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(b, e - b + 1));
-}
-
-std::string upper_ascii(std::string s) {
-  for (auto &c : s)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool all_letters(std::string_view s) {
   return std::all_of(s.begin(), s.end(),
                      [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
@@ -69,7 +55,7 @@ bool all_letters(std::string_view s) {
 std::string text_of(const nlohmann::json &v) {
   if (!v.is_string())
     return {};
-  std::string s = trimmed(v.get<std::string>());
+  std::string s(trim(v.get<std::string>(), kWhitespace));
   if (s.size() > kMaxFieldChars)
     s.resize(kMaxFieldChars);
   return s;

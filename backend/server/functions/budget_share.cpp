@@ -6,7 +6,7 @@
 #include "builtin_functions.hpp"
 
 #include "../auth/secrets.hpp"
-#include "../storage/caller_transaction.hpp"
+#include "../core/request_transaction.hpp"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "budget_sql.hpp"
 
-#include "../storage/caller_transaction.hpp"
+#include "../core/request_transaction.hpp"
 
 namespace quelvar::gateway::functions {
 

@@ -16,6 +16,8 @@ void add_calendar_feed_token(FunctionRegistry &registry);
 void add_analyze_tour_document(FunctionRegistry &registry);
 void add_share_budget_token(FunctionRegistry &registry); // and budget-share
 void add_budget_data(FunctionRegistry &registry);        // income check, backup, repair
+void add_file_functions(
+    FunctionRegistry &registry); // upload-file, create-signed-url, generate-image
 
 inline void add_builtin_functions(FunctionRegistry &registry) {
   add_send_email(registry);
@@ -28,6 +30,7 @@ inline void add_builtin_functions(FunctionRegistry &registry) {
   add_share_budget_token(registry);
   add_budget_data(registry);
   add_identity_oauth(registry);
+  add_file_functions(registry);
 }
 
 } // namespace quelvar::gateway::functions

@@ -1,5 +1,5 @@
 #include "caller_checks.hpp"
-#include "../storage/caller_transaction.hpp"
+#include "../core/request_transaction.hpp"
 
 #include "../core/request_transaction.hpp"
 

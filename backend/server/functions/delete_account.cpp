@@ -1,5 +1,5 @@
 // delete-account {}: the caller removes their own account.
-#include "../storage/caller_transaction.hpp"
+#include "../core/request_transaction.hpp"
 #include "account_deletion.hpp"
 #include "builtin_functions.hpp"
 #include "caller_checks.hpp"

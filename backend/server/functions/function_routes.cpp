@@ -1,4 +1,6 @@
 #include "function_routes.hpp"
+#include "../core/json_input.hpp"
+#include "../core/text.hpp"
 
 #include "function_registry.hpp"
 
@@ -38,8 +40,11 @@ boost::asio::awaitable<Response> handle(HandlerInput in) {
     co_return reply(in.req, function_error(http::status::unauthorized, "Not authenticated"));
   }
   nlohmann::json body = nlohmann::json::object();
-  if (!in.req.body().empty()) {
-    body = nlohmann::json::parse(in.req.body(), nullptr, false);
+  // A form (file upload) is read by its function; every other body is JSON.
+  const bool form =
+      lower_ascii(header_value(in.req, "content-type")).starts_with("multipart/form-data");
+  if (!in.req.body().empty() && !form) {
+    body = parse_json(in.req.body());
     if (body.is_discarded()) {
       co_return reply(in.req, function_error(http::status::bad_request, "Invalid JSON body"));
     }

@@ -11,16 +11,16 @@
 // The state is made here (never by the page), belongs to its caller, expires, and takes one
 // code. Provider tokens stay in private.email_provider_tokens; answers never carry them.
 #include "identity_oauth.hpp"
+#include "../core/json_input.hpp"
 #include "identity_oauth_rules.hpp"
 
+#include "../core/request_transaction.hpp"
 #include "../core/run_blocking.hpp"
-#include "../storage/caller_transaction.hpp"
 #include "builtin_functions.hpp"
 #include "caller_checks.hpp"
 
-#include <curl/curl.h>
+#include "../core/http_client.hpp"
 
-#include <memory>
 #include <stdexcept>
 
 namespace quelvar::gateway::functions {
@@ -31,47 +31,21 @@ constexpr long kProviderTimeoutSeconds = 30;
 constexpr const char *kIsoNow =
     "to_char(now() at time zone 'utc', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
 
-struct CurlDeleter {
-  void operator()(CURL *c) const noexcept { curl_easy_cleanup(c); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist *l) const noexcept { curl_slist_free_all(l); }
-};
-
-std::size_t collect(char *data, std::size_t size, std::size_t n, void *out) {
-  static_cast<std::string *>(out)->append(data, size * n);
-  return size * n;
-}
-
 // One HTTP request to the provider; the answer body parsed as JSON. Blocking.
 nlohmann::json provider_request(const std::string &url, const std::string &form_body,
                                 const std::string &bearer) {
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl)
-    throw std::runtime_error("provider request could not be prepared");
-  curl_slist *headers = nullptr;
-  const std::string auth = "Authorization: Bearer " + bearer;
+  OutgoingRequest request;
+  request.url = url;
   if (!bearer.empty())
-    headers = curl_slist_append(headers, auth.c_str());
-  headers = curl_slist_append(headers, "Accept: application/json");
-  std::unique_ptr<curl_slist, SlistDeleter> header_list(headers);
-  std::string answer;
-  CURL *c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
-  if (!form_body.empty()) {
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, form_body.c_str());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(form_body.size()));
-  }
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, kProviderTimeoutSeconds);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  const CURLcode rc = curl_easy_perform(c);
-  if (rc != CURLE_OK)
-    throw std::runtime_error(std::string("provider unreachable: ") + curl_easy_strerror(rc));
-  return nlohmann::json::parse(answer, nullptr, false);
+    request.headers.push_back("Authorization: Bearer " + bearer);
+  request.headers.push_back("Accept: application/json");
+  if (!form_body.empty())
+    request.body = form_body;
+  request.timeout_seconds = kProviderTimeoutSeconds;
+  const OutgoingAnswer answer = send_request(request);
+  if (!answer.arrived())
+    throw std::runtime_error("provider unreachable: " + answer.failure);
+  return parse_json(answer.body);
 }
 
 std::string text_field(const nlohmann::json &body, const char *key) {

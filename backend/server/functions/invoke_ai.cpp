@@ -2,7 +2,7 @@
 // and extract-file-data {file_url, response_json_schema}: questions to the configured model.
 // Files are read from this backend's storage only, and only when the caller's row security
 // lets them read the object: the gateway never fetches arbitrary addresses for a caller.
-#include "../storage/caller_transaction.hpp"
+#include "../core/request_transaction.hpp"
 #include "ai_provider.hpp"
 #include "builtin_functions.hpp"
 

@@ -1,6 +1,6 @@
 // resolveModuleAccess {artist_name, tour_id, module_key, debug}: the module-access rule
 // (module_access_rule.hpp) for the calling user, with the facts read from the database.
-#include "../storage/caller_transaction.hpp"
+#include "../core/request_transaction.hpp"
 #include "builtin_functions.hpp"
 #include "caller_checks.hpp"
 #include "module_access_rule.hpp"

@@ -1,7 +1,7 @@
 // send-email {to, subject, body, html, from_name?}: every message is recorded in
 // public.email_outbox first; with SMTP configured it is then delivered and the row marked
 // sent (or given the delivery error), without SMTP the row waits there.
-#include "../storage/caller_transaction.hpp"
+#include "../core/request_transaction.hpp"
 #include "builtin_functions.hpp"
 #include "email_message.hpp"
 #include "smtp_sender.hpp"

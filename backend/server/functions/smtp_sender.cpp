@@ -5,7 +5,7 @@
 // libcurl is optional at build time: without it a configured SMTP server gets a clear refusal
 // and the message stays in the outbox.
 #ifdef QUELVAR_HAVE_CURL
-#include <curl/curl.h>
+#include "../core/curl_handles.hpp"
 #endif
 
 #include <memory>
@@ -15,12 +15,6 @@ namespace quelvar::gateway::functions {
 #ifdef QUELVAR_HAVE_CURL
 namespace {
 
-struct CurlDeleter {
-  void operator()(CURL *c) const noexcept { curl_easy_cleanup(c); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist *l) const noexcept { curl_slist_free_all(l); }
-};
 struct MimeDeleter {
   void operator()(curl_mime *m) const noexcept { curl_mime_free(m); }
 };

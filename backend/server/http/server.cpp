@@ -80,11 +80,11 @@ asio::awaitable<void> Server::session(asio::ip::tcp::socket socket) const {
   boost::system::error_code ec;
   for (;;) {
     http::request_parser<http::string_body> parser;
-    parser.header_limit(header_limit_bytes);
+    parser.header_limit(kHeaderLimitBytes);
     // The limit depends on the route, known only after the header: checked below. (An empty
     // optional would reject every body: Beast compares the length against it.)
     parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-    stream.expires_after(read_timeout);
+    stream.expires_after(kReadTimeout);
     co_await http::async_read_header(stream, buffer, parser,
                                      asio::redirect_error(use_awaitable, ec));
     if (ec) {
@@ -119,7 +119,7 @@ asio::awaitable<void> Server::session(asio::ip::tcp::socket socket) const {
                                 "Payload Too Large: the request body exceeds the limit");
       add_cors_headers(parser.get(), res);
       res.keep_alive(false);
-      stream.expires_after(write_timeout);
+      stream.expires_after(kWriteTimeout);
       co_await http::async_write(stream, res, asio::redirect_error(use_awaitable, ec));
       break;
     }
@@ -130,7 +130,7 @@ asio::awaitable<void> Server::session(asio::ip::tcp::socket socket) const {
     Request req = parser.release();
     Response res = co_await handle(req);
     bool keep = res.keep_alive();
-    stream.expires_after(write_timeout);
+    stream.expires_after(kWriteTimeout);
     co_await http::async_write(stream, res, asio::redirect_error(use_awaitable, ec));
     if (ec) {
       fail(ec, "write");

@@ -13,9 +13,9 @@
 
 namespace quelvar::gateway {
 
-inline constexpr std::size_t header_limit_bytes = 16 * 1024;
-inline constexpr std::chrono::seconds read_timeout{60};
-inline constexpr std::chrono::seconds write_timeout{60};
+inline constexpr std::size_t kHeaderLimitBytes = 16 * 1024;
+inline constexpr std::chrono::seconds kReadTimeout{60};
+inline constexpr std::chrono::seconds kWriteTimeout{60};
 
 // Accepts connections and runs one coroutine session per connection:
 // read header → (upgrade hand-off | read body → handle → write) → repeat while keep-alive.

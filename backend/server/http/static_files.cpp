@@ -8,7 +8,7 @@
 namespace quelvar::gateway {
 
 namespace {
-constexpr std::array<std::pair<std::string_view, std::string_view>, 22> content_types{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kContentTypes{{
     {".html", "text/html; charset=utf-8"},
     {".js", "text/javascript; charset=utf-8"},
     {".mjs", "text/javascript; charset=utf-8"},
@@ -39,7 +39,7 @@ std::string_view content_type_for(std::string_view filename) {
   if (dot == std::string_view::npos)
     return "application/octet-stream";
   auto ext = filename.substr(dot);
-  for (const auto &[e, type] : content_types)
+  for (const auto &[e, type] : kContentTypes)
     if (e == ext)
       return type;
   return "application/octet-stream";

@@ -1,4 +1,5 @@
 #include "change_event.hpp"
+#include "../core/json_input.hpp"
 
 namespace quelvar::gateway::realtime {
 
@@ -15,7 +16,7 @@ bool plain_identifier(std::string_view name) {
 }
 
 std::optional<ChangeEvent> parse_change_event(std::string_view payload) {
-  const auto doc = nlohmann::json::parse(payload, nullptr, false);
+  const auto doc = parse_json(payload);
   if (!doc.is_object())
     return std::nullopt;
   auto text = [&](const char *key) -> std::optional<std::string> {

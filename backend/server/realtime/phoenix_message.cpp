@@ -1,4 +1,5 @@
 #include "phoenix_message.hpp"
+#include "../core/json_input.hpp"
 
 namespace quelvar::gateway::realtime {
 
@@ -10,7 +11,7 @@ bool valid_ref(const nlohmann::json &v) { return v.is_null() || v.is_string() ||
 std::variant<PhoenixMessage, DecodeError> decode_message(std::string_view text) {
   if (text.size() > kMaxClientFrameBytes)
     return DecodeError{"message too large"};
-  const auto doc = nlohmann::json::parse(text, nullptr, false);
+  const auto doc = parse_json(text);
   if (!doc.is_object())
     return DecodeError{"message is not a JSON object"};
   PhoenixMessage m;

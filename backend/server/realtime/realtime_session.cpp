@@ -1,5 +1,6 @@
 #include "realtime_session.hpp"
-#include "../storage/caller_transaction.hpp"
+#include "../core/json_input.hpp"
+#include "../core/request_transaction.hpp"
 
 #include "../core/jwt.hpp"
 #include "../core/log.hpp"
@@ -310,7 +311,7 @@ asio::awaitable<void> RealtimeSession::deliver(const ChangeEvent &change) {
       });
       if (row.empty())
         continue;
-      record = nlohmann::json::parse(row, nullptr, false);
+      record = parse_json(row);
       if (!record.is_object())
         continue;
     } else {

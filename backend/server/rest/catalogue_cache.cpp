@@ -10,8 +10,8 @@
 namespace quelvar::gateway {
 
 namespace {
-constexpr auto listen_poll_interval = std::chrono::milliseconds(250);
-constexpr auto reconnect_delay = std::chrono::seconds(1);
+constexpr auto kListenPollInterval = std::chrono::milliseconds(250);
+constexpr auto kReconnectDelay = std::chrono::seconds(1);
 
 std::shared_ptr<const Catalogue> read_catalogue(const PgConn &conn) {
   auto res = conn.exec(Catalogue::load_query());
@@ -52,7 +52,7 @@ void CatalogueCache::listen_loop() {
   while (!stopping_) {
     PgConn conn(conninfo_);
     if (!conn.ok() || !conn.exec("LISTEN pgrst").ok()) {
-      std::this_thread::sleep_for(reconnect_delay);
+      std::this_thread::sleep_for(kReconnectDelay);
       continue;
     }
     while (!stopping_ && conn.ok()) {
@@ -61,7 +61,7 @@ void CatalogueCache::listen_loop() {
       FD_ZERO(&set);
       FD_SET(fd, &set);
       timeval tv{0,
-                 static_cast<suseconds_t>(std::chrono::microseconds(listen_poll_interval).count())};
+                 static_cast<suseconds_t>(std::chrono::microseconds(kListenPollInterval).count())};
       if (select(fd + 1, &set, nullptr, nullptr, &tv) > 0)
         PQconsumeInput(conn.get());
       bool notified = false;

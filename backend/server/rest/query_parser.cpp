@@ -117,7 +117,7 @@ Parsed<SelectItem> parse_select_item(std::string_view text, std::size_t depth) {
     if (rest.back() != ')')
       return error("failed to parse select parameter (" + std::string(text) + ")",
                    "unbalanced parentheses");
-    if (depth + 1 > max_select_depth)
+    if (depth + 1 > kMaxSelectDepth)
       return error("failed to parse select parameter (" + std::string(text) + ")",
                    "embedding is nested too deeply");
     auto children = parse_select_level(rest.substr(1, rest.size() - 2), depth + 1);
@@ -163,7 +163,7 @@ struct OpName {
   std::string_view text;
   FilterOp op;
 };
-constexpr std::array<OpName, 10> op_names{{{"eq", FilterOp::eq},
+constexpr std::array<OpName, 10> kOpNames{{{"eq", FilterOp::eq},
                                            {"neq", FilterOp::neq},
                                            {"gt", FilterOp::gt},
                                            {"gte", FilterOp::gte},
@@ -183,7 +183,7 @@ bool parse_in_list(std::string_view text, std::vector<std::string> &out) {
   std::vector<std::string_view> parts;
   if (!split_top_level(text, parts))
     return false;
-  if (parts.size() > max_list_items)
+  if (parts.size() > kMaxListItems)
     return false;
   for (auto p : parts)
     out.push_back(unquote(p));
@@ -207,7 +207,7 @@ Parsed<Condition> parse_condition(std::string_view column, std::string_view valu
   auto dot = rest.find('.');
   auto op_text = rest.substr(0, dot);
   const OpName *found = nullptr;
-  for (const auto &o : op_names)
+  for (const auto &o : kOpNames)
     if (o.text == op_text)
       found = &o;
   if (found == nullptr || dot == std::string_view::npos)
@@ -279,7 +279,7 @@ Parsed<FilterNode> parse_logic_element(std::string_view text, std::size_t depth)
 
 Parsed<FilterNode> parse_logic_body(bool any, bool negated, std::string_view inner,
                                     std::size_t depth) {
-  if (depth > max_filter_depth)
+  if (depth > kMaxFilterDepth)
     return error("failed to parse logic tree", "the logic tree is nested too deeply");
   std::vector<std::string_view> parts;
   if (inner.empty() || !split_top_level(inner, parts))

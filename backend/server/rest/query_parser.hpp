@@ -11,9 +11,9 @@ namespace quelvar::gateway {
 
 // Pure parsers of PostgREST's query grammar. Each returns the parsed value or a ParseError;
 // none touches SQL. Limits keep hostile input cheap.
-inline constexpr std::size_t max_select_depth = 8;
-inline constexpr std::size_t max_filter_depth = 16;
-inline constexpr std::size_t max_list_items = 50000; // the client sends up to 50,000 ids
+inline constexpr std::size_t kMaxSelectDepth = 8;
+inline constexpr std::size_t kMaxFilterDepth = 16;
+inline constexpr std::size_t kMaxListItems = 50000; // the client sends up to 50,000 ids
 
 template <class T> using Parsed = std::variant<T, ParseError>;
 

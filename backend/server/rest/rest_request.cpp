@@ -1,4 +1,5 @@
 #include "rest_request.hpp"
+#include "../core/text.hpp"
 
 #include "../core/http_types.hpp"
 #include "query_parser.hpp"
@@ -8,14 +9,6 @@
 namespace quelvar::gateway {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-    s.remove_suffix(1);
-  return s;
-}
 
 void apply_prefer(std::string_view prefer, RestRequest &r) {
   while (!prefer.empty()) {

@@ -1,4 +1,5 @@
 #include "rest_routes.hpp"
+#include "../core/json_input.hpp"
 
 #include "../core/api_error.hpp"
 #include "../core/request_transaction.hpp"
@@ -10,8 +11,8 @@ namespace quelvar::gateway {
 
 namespace {
 
-constexpr std::string_view rest_prefix = "/rest/v1/";
-constexpr std::string_view rpc_prefix = "/rest/v1/rpc/";
+constexpr std::string_view kRestPrefix = "/rest/v1/";
+constexpr std::string_view kRpcPrefix = "/rest/v1/rpc/";
 
 // What one statement run inside the request transaction produced.
 struct Outcome {
@@ -44,7 +45,14 @@ std::size_t to_size(const std::string &text) {
 Outcome run_statement(RequestTransaction &tx, const SqlStatement &stmt, const SqlStatement *count,
                       bool single_object, bool authenticated) {
   Outcome out;
-  auto res = tx.exec(stmt.text, stmt.params);
+  // One round trip in the common case: set-up, statement(s) and COMMIT together. The
+  // single-object rule is judged on the result, so that case commits afterwards.
+  const bool commit_now = !single_object;
+  std::vector<PgStatementRef> batch{{stmt.text, &stmt.params}};
+  if (count != nullptr)
+    batch.push_back({count->text, &count->params});
+  auto results = tx.exec_all(batch, commit_now);
+  const PgResult &res = results[0];
   if (!res.ok()) {
     out.ok = false;
     out.error = api_error_from_pg(res, authenticated);
@@ -57,7 +65,7 @@ Outcome run_statement(RequestTransaction &tx, const SqlStatement &stmt, const Sq
     out.rows = to_size(res.value(0, 1));
   }
   if (count != nullptr) {
-    auto c = tx.exec(count->text, count->params);
+    const PgResult &c = results[1];
     if (!c.ok()) {
       out.ok = false;
       out.error = api_error_from_pg(c, authenticated);
@@ -74,7 +82,7 @@ Outcome run_statement(RequestTransaction &tx, const SqlStatement &stmt, const Sq
                          {}};
     return out;
   }
-  auto done = tx.commit();
+  const PgResult done = commit_now ? std::move(results.back()) : tx.commit();
   if (!done.ok()) {
     out.ok = false;
     out.error = api_error_from_pg(done, authenticated);
@@ -115,7 +123,7 @@ std::shared_ptr<const Catalogue> catalogue_of(AppContext &app) {
 
 boost::asio::awaitable<Response> handle_table(HandlerInput in, const Claims &claims) {
   const Request &req = in.req;
-  std::string table_name = url_decode(in.path.substr(rest_prefix.size()), false);
+  std::string table_name = url_decode(in.path.substr(kRestPrefix.size()), false);
   auto cat = catalogue_of(in.app);
   const TableInfo *table = cat->table(table_name);
   if (table == nullptr)
@@ -139,7 +147,7 @@ boost::asio::awaitable<Response> handle_table(HandlerInput in, const Claims &cla
     auto job = [read, single, counted, authenticated](RequestTransaction &tx) {
       return run_statement(tx, read.rows, counted ? &read.count : nullptr, single, authenticated);
     };
-    Outcome out = co_await with_request_transaction(in.app.db, claims, std::move(job));
+    Outcome out = co_await run_as(in.app.db, claims, job);
     http::status status = http::status::ok;
     if (out.ok && out.total && r.offset + out.rows < *out.total && !r.single_object)
       status = http::status::partial_content;
@@ -151,7 +159,7 @@ boost::asio::awaitable<Response> handle_table(HandlerInput in, const Claims &cla
                                                  : WriteKind::remove;
   nlohmann::json body = nlohmann::json::array();
   if (kind != WriteKind::remove) {
-    body = nlohmann::json::parse(req.body(), nullptr, false);
+    body = parse_json(req.body());
     bool valid =
         kind == WriteKind::insert ? (body.is_object() || body.is_array()) : body.is_object();
     if (valid && body.is_array())
@@ -170,7 +178,7 @@ boost::asio::awaitable<Response> handle_table(HandlerInput in, const Claims &cla
   auto job = [stmt, single, authenticated](RequestTransaction &tx) {
     return run_statement(tx, stmt, nullptr, single, authenticated);
   };
-  Outcome out = co_await with_request_transaction(in.app.db, claims, std::move(job));
+  Outcome out = co_await run_as(in.app.db, claims, job);
   if (out.ok && r.want_count)
     out.total = out.rows;
   bool representation = r.want_representation || r.single_object;
@@ -182,7 +190,7 @@ boost::asio::awaitable<Response> handle_table(HandlerInput in, const Claims &cla
 
 boost::asio::awaitable<Response> handle_rpc(HandlerInput in, const Claims &claims) {
   const Request &req = in.req;
-  std::string name = url_decode(in.path.substr(rpc_prefix.size()), false);
+  std::string name = url_decode(in.path.substr(kRpcPrefix.size()), false);
   auto cat = catalogue_of(in.app);
   std::vector<std::string> arg_names;
   for (const FunctionInfo *f : cat->functions(name))
@@ -195,7 +203,7 @@ boost::asio::awaitable<Response> handle_rpc(HandlerInput in, const Claims &claim
   nlohmann::json args = nlohmann::json::object();
   if (req.method() == http::verb::post) {
     if (!req.body().empty()) {
-      args = nlohmann::json::parse(req.body(), nullptr, false);
+      args = parse_json(req.body());
       if (!args.is_object())
         co_return rest_error(req, GatewayError::bad_request, "PGRST102", "Empty or invalid json");
     }
@@ -212,7 +220,7 @@ boost::asio::awaitable<Response> handle_rpc(HandlerInput in, const Claims &claim
   auto job = [rpc, single, authenticated](RequestTransaction &tx) {
     return run_statement(tx, rpc.call, nullptr, single && !rpc.returns_single, authenticated);
   };
-  Outcome out = co_await with_request_transaction(in.app.db, claims, std::move(job));
+  Outcome out = co_await run_as(in.app.db, claims, job);
   if (!out.ok)
     co_return rest_error(req, out.error);
   if (rpc.returns_void)
@@ -229,14 +237,14 @@ boost::asio::awaitable<Response> handle_rest(HandlerInput in) {
   if (auto failure = rest_auth_failure(in.req, in.auth))
     co_return *failure;
   const Claims &claims = *in.auth.claims;
-  if (in.path.rfind(rpc_prefix, 0) == 0) {
+  if (in.path.rfind(kRpcPrefix, 0) == 0) {
     auto m = in.req.method();
     if (m != http::verb::get && m != http::verb::post && m != http::verb::head)
       co_return rest_error(in.req, GatewayError::method_not_allowed, "PGRST117",
                            "Unsupported HTTP method: " + std::string(in.req.method_string()));
     co_return co_await handle_rpc(in, claims);
   }
-  if (in.path.size() <= rest_prefix.size())
+  if (in.path.size() <= kRestPrefix.size())
     co_return rest_error(in.req, GatewayError::not_found, "PGRST125",
                          "Invalid path specified in request URL");
   co_return co_await handle_table(in, claims);

@@ -1,4 +1,5 @@
 #include "multipart_form.hpp"
+#include "../core/text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -7,24 +8,9 @@ namespace quelvar::gateway::storage {
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-    s.remove_suffix(1);
-  return s;
-}
-
 // The value of `key` in a header value such as `form-data; name="x"; filename="y"`.
 std::string param_value(std::string_view header, std::string_view key) {
-  const std::string lowered = lower(header);
+  const std::string lowered = lower_ascii(header);
   std::size_t pos = 0;
   const std::string needle = std::string(key) + "=";
   while ((pos = lowered.find(needle, pos)) != std::string::npos) {
@@ -52,7 +38,7 @@ std::string param_value(std::string_view header, std::string_view key) {
 } // namespace
 
 std::optional<std::string> multipart_boundary(std::string_view content_type) {
-  if (lower(content_type).rfind("multipart/form-data", 0) != 0)
+  if (lower_ascii(content_type).rfind("multipart/form-data", 0) != 0)
     return std::nullopt;
   std::string boundary = param_value(content_type, "boundary");
   if (boundary.empty() || boundary.size() > 200)
@@ -86,7 +72,7 @@ std::optional<std::vector<FormPart>> parse_multipart(std::string_view body,
       const std::size_t colon = line.find(':');
       if (colon == std::string_view::npos)
         return std::nullopt;
-      const std::string name = lower(trim(line.substr(0, colon)));
+      const std::string name = lower_ascii(trim(line.substr(0, colon)));
       const std::string_view value = trim(line.substr(colon + 1));
       if (name == "content-disposition") {
         part.name = param_value(value, "name");

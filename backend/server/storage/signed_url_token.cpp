@@ -1,4 +1,5 @@
 #include "signed_url_token.hpp"
+#include "../core/json_input.hpp"
 
 #include "../core/jwt.hpp"
 
@@ -50,7 +51,7 @@ TokenCheck verify_object_token(std::string_view token, std::string_view bucket,
   std::string decoded;
   if (!base64url_decode(head, decoded))
     return check;
-  const auto payload = nlohmann::json::parse(decoded, nullptr, false);
+  const auto payload = parse_json(decoded);
   if (!payload.is_object() || !payload.contains("url") || !payload["url"].is_string() ||
       !payload.contains("exp") || !payload["exp"].is_number_integer()) {
     return check;

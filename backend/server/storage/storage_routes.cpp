@@ -1,5 +1,7 @@
 #include "storage_routes.hpp"
-#include "caller_transaction.hpp"
+#include "../core/json_input.hpp"
+#include "../core/request_transaction.hpp"
+#include "object_access.hpp"
 
 #include "bucket_catalog.hpp"
 #include "multipart_form.hpp"
@@ -20,7 +22,10 @@ namespace quelvar::gateway {
 
 namespace {
 
+using storage::readable;
+using storage::signed_url;
 using storage::storage_error;
+using storage::store_of;
 
 constexpr std::string_view kPrefix = "/storage/v1";
 // Largest file accepted in one upload.
@@ -35,7 +40,7 @@ constexpr const char *kObjectColumns =
 
 storage::StoredObjectRow row_of(const PgResult &r, int i) {
   return {r.value(i, 0), r.value(i, 1), r.value(i, 2),
-          r.value(i, 3), r.value(i, 4), nlohmann::json::parse(r.value(i, 5), nullptr, false)};
+          r.value(i, 3), r.value(i, 4), parse_json(r.value(i, 5))};
 }
 
 // The caller's claims; a request without a token acts as the anonymous role.
@@ -68,10 +73,6 @@ std::variant<ObjectTarget, Response> parse_target(const Request &req, std::strin
     return storage_error(req, http::status::bad_request, "InvalidKey", e->message);
   }
   return ObjectTarget{*bucket, std::get<std::string>(std::move(name))};
-}
-
-storage::ObjectStore store_of(const AppContext &app) {
-  return storage::ObjectStore(app.config.var_dir / "storage");
 }
 
 Response from_pg_failure(const Request &req, const PgResult &r) {
@@ -114,33 +115,13 @@ boost::asio::awaitable<Response> upload(const HandlerInput &in, const Claims &cl
                             "new row violates row-level security policy");
   }
   const bool upsert = req.method() == http::verb::put || header_value(req, "x-upsert") == "true";
-  const nlohmann::json metadata{
-      {"mimetype", content_type},
-      {"size", bytes.size()},
-      {"contentLength", bytes.size()},
-      {"cacheControl", cache_control.empty() ? "no-cache" : cache_control}};
-  const std::string sql =
-      std::string(
-          "insert into storage.objects (bucket_id, name, metadata) values ($1, $2, $3::jsonb) ") +
-      (upsert ? "on conflict (bucket_id, name) do update set metadata = excluded.metadata, "
-                "last_accessed_at = now() "
-              : "") +
-      "returning id::text";
-  const auto store = store_of(in.app);
-  auto outcome = co_await run_as(
-      in.app.db, claims, [&](RequestTransaction &tx) -> std::variant<std::string, PgResult> {
-        PgResult r = tx.exec(sql, {std::string(target.bucket.id), target.name, metadata.dump()});
-        if (!r.ok())
-          return r;
-        // Bytes first, commit second: a failed write rolls the metadata back.
-        const std::string error = store.write(target.bucket.id, target.name, bytes);
-        if (!error.empty())
-          throw std::runtime_error(error);
-        PgResult c = tx.commit();
-        if (!c.ok())
-          return c;
-        return r.value(0, 0);
-      });
+  const storage::NewObject object{target.bucket.id,
+                                  target.name,
+                                  bytes,
+                                  content_type,
+                                  cache_control.empty() ? "no-cache" : cache_control,
+                                  upsert};
+  auto outcome = co_await storage::store_object(in.app, claims, object);
   if (auto *failure = std::get_if<PgResult>(&outcome))
     co_return from_pg_failure(req, *failure);
   co_return json_response(
@@ -211,32 +192,8 @@ std::optional<std::int64_t> lifetime_of(const nlohmann::json &body) {
   return static_cast<std::int64_t>(seconds);
 }
 
-std::string signed_url(const AppContext &app, std::string_view bucket, const std::string &name,
-                       std::int64_t seconds) {
-  return "/object/sign/" + std::string(bucket) + "/" + name + "?token=" +
-         storage::sign_object_token(bucket, name, unix_now() + seconds,
-                                    app.config.storage_signing_key);
-}
-
 constexpr std::string_view kNoAccess =
     "Either the object does not exist or you do not have access to it";
-
-// Which of `names` the caller may read in `bucket`.
-boost::asio::awaitable<std::vector<bool>> readable(AppContext &app, const Claims &claims,
-                                                   const std::string &bucket,
-                                                   const std::vector<std::string> &names) {
-  co_return co_await run_as(app.db, claims, [&](RequestTransaction &tx) {
-    std::vector<bool> out;
-    for (const auto &name : names) {
-      const PgResult r = tx.exec("select 1 from storage.objects where bucket_id = $1 and name = $2",
-                                 {bucket, name});
-      if (!r.ok())
-        throw std::runtime_error("object lookup failed: " + r.message());
-      out.push_back(r.rows() > 0);
-    }
-    return out;
-  });
-}
 
 boost::asio::awaitable<Response> sign(const HandlerInput &in, const Claims &claims,
                                       const ObjectTarget &target, const nlohmann::json &body) {
@@ -427,7 +384,7 @@ boost::asio::awaitable<Response> handle(HandlerInput in) {
   const bool json_body =
       header_value(req, "content-type").find("application/json") != std::string::npos;
   if (json_body && !req.body().empty()) {
-    body = nlohmann::json::parse(req.body(), nullptr, false);
+    body = parse_json(req.body());
     if (body.is_discarded())
       co_return storage_error(req, http::status::bad_request, "InvalidRequest",
                               "Invalid JSON body");
@@ -451,6 +408,13 @@ boost::asio::awaitable<Response> handle(HandlerInput in) {
   if (auto *r = std::get_if<Response>(&target))
     co_return std::move(*r);
   const auto &t = std::get<ObjectTarget>(target);
+  // Writing needs an identity: the anonymous key alone may read public objects, never change
+  // one (otherwise the database's refusal would surface as a server error).
+  const bool writes =
+      method == http::verb::post || method == http::verb::put || method == http::verb::delete_;
+  if (writes && !claims->is_user() && !claims->is_service())
+    co_return storage_error(req, http::status::unauthorized, "Unauthorized",
+                            "Sign in to change stored files");
   switch (method) {
   case http::verb::post:
   case http::verb::put:

@@ -1,11 +1,56 @@
 // The page's side of the host bridge. Injected at document start into the top frame,
 // before any page script. The invoke key lives only in this closure; page scripts can
-// neither read it nor intercept it, because the functions used to send calls are taken
-// here, before the page can replace them.
+// neither read it nor intercept it: every built-in used after start-up is taken here,
+// before the page can replace it, and every object that carries the key has no prototype,
+// so no getter or setter a page script plants on Object.prototype ever sees it.
 (function () {
   "use strict";
-  if (Object.prototype.hasOwnProperty.call(window, "__hostBridge")) {
+  const ObjectRef = Object;
+  const hasOwn = ObjectRef.prototype.hasOwnProperty.call.bind(ObjectRef.prototype.hasOwnProperty);
+  if (hasOwn(window, "__hostBridge")) {
     return;
+  }
+  const create = ObjectRef.create;
+  const keys = ObjectRef.keys;
+  const freeze = ObjectRef.freeze;
+  const fromEntries = ObjectRef.fromEntries;
+  const defineProperty = ObjectRef.defineProperty;
+  const PromiseRef = Promise;
+  const MapRef = Map;
+  const StringRef = String;
+  const ArrayFrom = Array.from;
+  const Uint8ArrayRef = Uint8Array;
+  const Uint32ArrayRef = Uint32Array;
+  const ArrayBufferRef = ArrayBuffer;
+  const isView = ArrayBuffer.isView;
+  const apply = Reflect.apply;
+  const then = Promise.prototype.then;
+  const catchOf = Promise.prototype.catch;
+  const parseJson = JSON.parse;
+  const responseProto = Response.prototype;
+  const getHeaders = ObjectRef.getOwnPropertyDescriptor(responseProto, "headers").get;
+  const readJson = responseProto.json;
+  const readText = responseProto.text;
+  const readBytes = responseProto.arrayBuffer;
+  const headerGet = Headers.prototype.get;
+  const startsWith = StringRef.prototype.startsWith;
+  const mapGet = MapRef.prototype.get;
+  const mapSet = MapRef.prototype.set;
+  const mapHas = MapRef.prototype.has;
+  const mapDelete = MapRef.prototype.delete;
+  const push = Array.prototype.push;
+  const shift = Array.prototype.shift;
+
+  // Calls a method taken at start-up, whatever the page did to the prototype since.
+  const call = (fn, self, ...args) => apply(fn, self, args);
+  const after = (promise, onOk, onFail) => call(then, promise, onOk, onFail);
+  // An object that owns exactly the given properties and inherits nothing.
+  function bare(entries) {
+    const object = create(null);
+    for (const name of keys(entries)) {
+      object[name] = entries[name];
+    }
+    return object;
   }
 
   const PLATFORM = "@QUELVAR_PLATFORM@";
@@ -24,71 +69,71 @@
   const postToHost = messageHandler ? messageHandler.postMessage.bind(messageHandler) : null;
 
   // --- callbacks -------------------------------------------------------------------
-  const callbacks = new Map();
+  const callbacks = new MapRef();
 
   function newCallbackId() {
-    const word = new Uint32Array(1);
+    const word = new Uint32ArrayRef(1);
     do {
       getRandomValues(word);
-    } while (callbacks.has(word[0]));
+    } while (call(mapHas, callbacks, word[0]));
     return word[0];
   }
 
   function registerHostCallback(fn, once) {
     const id = newCallbackId();
-    callbacks.set(id, { fn: fn, once: Boolean(once) });
+    call(mapSet, callbacks, id, bare({ fn: fn, once: Boolean(once) }));
     return id;
   }
 
   function unregisterHostCallback(id) {
-    callbacks.delete(id);
+    call(mapDelete, callbacks, id);
   }
 
   function runHostCallback(id, data) {
-    const entry = callbacks.get(id);
+    const entry = call(mapGet, callbacks, id);
     if (!entry) {
       // The page was reloaded, or the call already settled, while the host worked.
       warn("[HostBridge] Couldn't find callback id " + id + "; the page may have been reloaded");
       return;
     }
     if (entry.once) {
-      callbacks.delete(id);
+      call(mapDelete, callbacks, id);
     }
     entry.fn(data);
   }
 
   // --- serialisation ---------------------------------------------------------------
   function isBytes(value) {
-    return value instanceof ArrayBuffer || ArrayBuffer.isView(value);
+    return value instanceof ArrayBufferRef || isView(value);
   }
 
   function toUint8(value) {
-    if (value instanceof ArrayBuffer) {
-      return new Uint8Array(value);
+    if (value instanceof ArrayBufferRef) {
+      return new Uint8ArrayRef(value);
     }
-    return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+    return new Uint8ArrayRef(value.buffer, value.byteOffset, value.byteLength);
   }
 
   // Maps become objects, nested byte arrays become arrays of numbers; channels and
   // resources serialise through their own toJSON (their reference).
   function replacer(_key, value) {
-    if (value instanceof Map) {
-      return Object.fromEntries(value);
+    if (value instanceof MapRef) {
+      return fromEntries(value);
     }
     if (isBytes(value)) {
-      return Array.from(toUint8(value));
+      return ArrayFrom(toUint8(value));
     }
     return value;
   }
 
   function encodeArgs(args) {
     if (args !== undefined && args !== null && isBytes(args)) {
-      return { contentType: "application/octet-stream", body: toUint8(args) };
+      return bare({ contentType: "application/octet-stream", body: toUint8(args) });
     }
-    return {
+    return bare({
       contentType: "application/json",
       body: stringify(args === undefined ? {} : args, replacer),
-    };
+    });
   }
 
   // --- transports ------------------------------------------------------------------
@@ -96,55 +141,74 @@
   // channel carries every later call of this page.
   let useMessageChannel = false;
 
+  // The page's extra headers first, then the bridge's own, which no page header can replace.
+  function pageHeaders(headers) {
+    const copy = create(null);
+    for (const name of keys(headers)) {
+      copy[name] = StringRef(headers[name]);
+    }
+    return copy;
+  }
+
+  function requestHeaders(headers, encoded, successId, errorId) {
+    const all = pageHeaders(headers);
+    all["Content-Type"] = encoded.contentType;
+    all["Host-Callback"] = StringRef(successId);
+    all["Host-Error"] = StringRef(errorId);
+    all["Host-Invoke-Key"] = INVOKE_KEY;
+    return all;
+  }
+
   function sendByFetch(command, encoded, headers, successId, errorId) {
-    const all = Object.assign({}, headers, {
-      "Content-Type": encoded.contentType,
-      "Host-Callback": String(successId),
-      "Host-Error": String(errorId),
-      "Host-Invoke-Key": INVOKE_KEY,
+    const init = bare({
+      method: "POST",
+      body: encoded.body,
+      headers: requestHeaders(headers, encoded, successId, errorId),
     });
     // Only a rejected fetch means the endpoint is unreachable; a reply that fails to read
     // reached the host already and must not be sent a second time.
-    return fetchFn(ENDPOINT + command, { method: "POST", body: encoded.body, headers: all }).then(
+    return after(
+      fetchFn(ENDPOINT + command, init),
       function (response) {
-        const ok = response.headers.get("Host-Response") === "ok";
-        const type = response.headers.get("Content-Type") || "";
-        const read = type.startsWith("application/json")
-          ? response.json()
-          : type.startsWith("text/plain")
-            ? response.text()
-            : response.arrayBuffer();
-        return read.then(function (data) {
+        const replyHeaders = call(getHeaders, response);
+        const ok = call(headerGet, replyHeaders, "Host-Response") === "ok";
+        const type = call(headerGet, replyHeaders, "Content-Type") || "";
+        const read = call(startsWith, type, "application/json")
+          ? call(readJson, response)
+          : call(startsWith, type, "text/plain")
+            ? call(readText, response)
+            : call(readBytes, response);
+        return after(read, function (data) {
           runHostCallback(ok ? successId : errorId, data);
         });
       },
       function (e) {
-        throw { unreachable: true, cause: e };
+        throw bare({ unreachable: true, cause: e });
       },
     );
   }
 
   function sendByMessage(command, encoded, headers, successId, errorId) {
     if (!postToHost) {
-      return Promise.reject(new TypeError("Load failed"));
+      return PromiseRef.reject(new TypeError("Load failed"));
     }
-    const message = {
+    const message = bare({
       cmd: command,
       callback: successId,
       error: errorId,
       key: INVOKE_KEY,
-      headers: headers,
+      headers: pageHeaders(headers),
       contentType: encoded.contentType,
       payload:
         encoded.contentType === "application/octet-stream"
-          ? Array.from(encoded.body)
+          ? ArrayFrom(encoded.body)
           : encoded.body,
-    };
-    return postToHost(message).then(function (reply) {
-      const answer = typeof reply === "string" ? JSON.parse(reply) : reply;
+    });
+    return after(postToHost(message), function (reply) {
+      const answer = typeof reply === "string" ? parseJson(reply) : reply;
       let data = answer.data;
       if (answer.kind === "bytes") {
-        data = new Uint8Array(data).buffer;
+        data = new Uint8ArrayRef(data).buffer;
       }
       runHostCallback(answer.response === "ok" ? successId : errorId, data);
     });
@@ -155,21 +219,21 @@
     try {
       encoded = encodeArgs(args);
     } catch (e) {
-      runHostCallback(errorId, "invalid arguments for " + command + ": " + String(e));
+      runHostCallback(errorId, "invalid arguments for " + command + ": " + StringRef(e));
       return;
     }
     const headers = (options && options.headers) || {};
     const fail = function (e) {
-      runHostCallback(errorId, String(e && e.message ? e.message : e));
+      runHostCallback(errorId, StringRef(e && e.message ? e.message : e));
     };
     if (useMessageChannel) {
-      sendByMessage(command, encoded, headers, successId, errorId).catch(fail);
+      call(catchOf, sendByMessage(command, encoded, headers, successId, errorId), fail);
       return;
     }
-    sendByFetch(command, encoded, headers, successId, errorId).catch(function (e) {
+    call(catchOf, sendByFetch(command, encoded, headers, successId, errorId), function (e) {
       if (e && e.unreachable && postToHost) {
         useMessageChannel = true;
-        sendByMessage(command, encoded, headers, successId, errorId).catch(fail);
+        call(catchOf, sendByMessage(command, encoded, headers, successId, errorId), fail);
       } else {
         fail(e && e.unreachable ? e.cause : e);
       }
@@ -186,13 +250,13 @@
       return;
     }
     while (queue.length > 0) {
-      const call = queue.shift();
-      send(call[0], call[1], call[2], call[3], call[4]);
+      const next = call(shift, queue);
+      send(next[0], next[1], next[2], next[3], next[4]);
     }
   }
 
   function invokeHost(command, args, options) {
-    return new Promise(function (resolve, reject) {
+    return new PromiseRef(function (resolve, reject) {
       let errorId = 0;
       const successId = registerHostCallback(function (data) {
         unregisterHostCallback(errorId);
@@ -203,7 +267,7 @@
         reject(data);
       }, true);
       if (!transportReady || queue.length > 0) {
-        queue.push([command, args, options, successId, errorId]);
+        call(push, queue, [command, args, options, successId, errorId]);
         if (queue.length === 1) {
           setTimer(drainQueue, READY_POLL_MS);
         }
@@ -218,13 +282,13 @@
   // {end: lastIndex} once; messages reach `onmessage` strictly in index order.
   class HostChannel {
     #next = 0;
-    #held = new Map();
+    #held = new MapRef();
     #end = null;
 
     constructor(onmessage) {
       this.onmessage = onmessage || function () {};
       this.id = registerHostCallback((raw) => this.#receive(raw), false);
-      Object.freeze(this.id);
+      freeze(this.id);
     }
 
     #receive(raw) {
@@ -273,7 +337,7 @@
     }
   }
 
-  const bridge = Object.freeze({
+  const bridge = freeze({
     platform: PLATFORM,
     invokeHost: invokeHost,
     registerHostCallback: registerHostCallback,
@@ -285,7 +349,7 @@
     HostChannel: HostChannel,
     HostResource: HostResource,
   });
-  Object.defineProperty(window, "__hostBridge", {
+  defineProperty(window, "__hostBridge", {
     value: bridge,
     writable: false,
     enumerable: false,

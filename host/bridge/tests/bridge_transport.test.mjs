@@ -11,12 +11,7 @@ const source = readFileSync(new URL("../js/bridge.js", import.meta.url), "utf8")
   .replace('"@QUELVAR_INVOKE_KEY@"', '"0123456789abcdefghij"');
 
 function reply(status, headers, body) {
-  return {
-    headers: { get: (name) => headers[name] ?? null },
-    json: async () => JSON.parse(body),
-    text: async () => body,
-    arrayBuffer: async () => new TextEncoder().encode(body).buffer,
-  };
+  return () => new Response(body, { status, headers });
 }
 
 // fetchPlan: one entry per fetch call: "unreachable", "broken-reply", or a reply.
@@ -29,8 +24,11 @@ function load(fetchPlan) {
       sent.push({ url, init });
       const step = fetchPlan.shift();
       if (step === "unreachable") throw new TypeError("Load failed");
-      if (step === "broken-reply") return { headers: { get: () => "application/json" }, json: async () => { throw new TypeError("body stream lost"); } };
-      return step;
+      if (step === "broken-reply") {
+        const body = new ReadableStream({ start: (c) => c.error(new TypeError("body stream lost")) });
+        return new Response(body, { headers: { "Content-Type": "application/json" } });
+      }
+      return step();
     },
     webkit: {
       messageHandlers: {
@@ -43,7 +41,7 @@ function load(fetchPlan) {
       },
     },
   };
-  const context = vm.createContext({ window, console: { warn() {} }, crypto: globalThis.crypto, JSON, Map, Promise, Uint8Array, Uint32Array, ArrayBuffer, Object, Array, TypeError, String, Boolean });
+  const context = vm.createContext({ window, console: { warn() {} }, crypto: globalThis.crypto, JSON, Map, Promise, Uint8Array, Uint32Array, ArrayBuffer, Object, Array, TypeError, String, Boolean, Reflect, Response, Headers });
   vm.runInContext(source, context);
   return { bridge: window.__hostBridge, sent, posted };
 }

@@ -42,20 +42,23 @@ struct Fixture {
   std::vector<HostCall> ran;
   HostDispatcher dispatcher;
 
-  Fixture() : dispatcher(make()) {}
+  explicit Fixture(std::vector<std::string> origins = {"app://localhost"})
+      : dispatcher(make(std::move(origins))) {}
 
-  HostDispatcher make() {
+  HostDispatcher make(std::vector<std::string> origins) {
     std::vector<std::unique_ptr<Service>> services;
     services.push_back(std::make_unique<RecordingService>(ran));
     const std::set<std::string> granted = {"HostFiles.write_file", "HostFiles.read_file",
                                            "HostFiles.throws", "HostFiles.twice",
                                            "HostDatabase.select"};
-    return HostDispatcher(InvokeKey::from_text(kKey), std::move(services),
-                          [granted](std::string_view window, std::string_view origin,
-                                    std::string_view service, std::string_view op) {
-                            return window == "main" && origin == "app://localhost" &&
-                                   granted.count(std::string(service) + "." + std::string(op));
-                          });
+    return HostDispatcher(
+        InvokeKey::from_text(kKey), std::move(services),
+        [granted](std::string_view window, std::string_view origin, std::string_view service,
+                  std::string_view op) {
+          return window == "main" && origin == "app://localhost" &&
+                 granted.count(std::string(service) + "." + std::string(op));
+        },
+        std::move(origins));
   }
 
   std::vector<WireReply> run(IncomingCall call) {
@@ -119,6 +122,16 @@ TEST(HostDispatcher, RefusesBeforeRunningAnything) {
          c.body.assign({'{', 'x'});
        }),
        "Refused HostFiles.write_file: arguments are not a JSON object"},
+      {"arguments nested 65 deep", with([](auto &c) {
+         const std::string deep = "{\"a\":" + std::string(64, '[') + std::string(64, ']') + "}";
+         c.body.assign(deep.begin(), deep.end());
+       }),
+       "Refused HostFiles.write_file: arguments nested deeper than 64 levels"},
+      {"arguments nested 100,000 deep", with([](auto &c) {
+         const std::string deep = "{\"a\":" + std::string(100000, '[');
+         c.body.assign(deep.begin(), deep.end());
+       }),
+       "Refused HostFiles.write_file: arguments nested deeper than 64 levels"},
   };
   for (const auto &c : cases) {
     Fixture f;
@@ -130,6 +143,44 @@ TEST(HostDispatcher, RefusesBeforeRunningAnything) {
     EXPECT_EQ(text(replies[0]).find(kKey), std::string::npos) << c.what;
     EXPECT_TRUE(f.ran.empty()) << c.what;
   }
+}
+
+TEST(HostDispatcher, TheDevelopmentServerHasHostRightsOnlyInADevelopmentRun) {
+  auto from_dev = good_call();
+  from_dev.origin = "http://localhost:5173";
+  Fixture release;
+  auto refused = release.run(from_dev);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(text(refused[0]),
+            "Refused HostFiles.write_file: origin http://localhost:5173 has no host rights");
+  EXPECT_TRUE(release.ran.empty());
+
+  Fixture development({"app://localhost", "http://localhost:5173"});
+  auto admitted = development.run(from_dev);
+  ASSERT_EQ(admitted.size(), 1u);
+  EXPECT_EQ(admitted[0].response, "ok") << text(admitted[0]);
+  // The grants stay those of the app page: nothing more is allowed from there.
+  from_dev.command = "HostProcess.exit";
+  EXPECT_EQ(text(development.run(from_dev)[0]),
+            "Refused HostProcess.exit: not allowed on window main");
+  auto other = good_call();
+  other.origin = "http://localhost:5174";
+  EXPECT_EQ(text(development.run(other)[0]),
+            "Refused HostFiles.write_file: origin http://localhost:5174 has no host rights");
+}
+
+TEST(HostDispatcher, AcceptsArgumentsNestedToTheBound) {
+  // 64 levels pass; brackets inside strings and escaped quotes do not count as nesting.
+  Fixture f;
+  auto c = good_call();
+  const std::string body = "{\"s\":\"\\\"[[[[\"," + std::string("\"a\":") + std::string(63, '[') +
+                           std::string(63, ']') + "}";
+  c.body.assign(body.begin(), body.end());
+  const auto replies = f.run(c);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].response, "ok") << text(replies[0]);
+  ASSERT_EQ(f.ran.size(), 1u);
+  EXPECT_EQ(f.ran[0].args["s"], "\"[[[[");
 }
 
 TEST(HostDispatcher, RunsAdmittedCallsAndEncodesEachReplyKind) {

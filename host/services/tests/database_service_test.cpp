@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -231,6 +232,104 @@ TEST_F(DatabaseServiceTest, CallsRunInArrivalOrder) {
   for (std::size_t k = 1; k < rows.size(); ++k) {
     EXPECT_LT(rows[k - 1]["seq"], rows[k]["seq"]);
   }
+}
+
+TEST_F(DatabaseServiceTest, StatementsCannotReachBeyondTheirOwnFile) {
+  ok("load", {{"url", "sqlite:t.db"}});
+  exec("CREATE TABLE k(x); INSERT INTO k VALUES ('kept')");
+  const auto outside = dir.path / "outside.db";
+  const auto into = dir.path / "copy.db";
+  struct Case {
+    std::string sql;
+    std::string expected; // SQLite's own text
+  };
+  const Case cases[] = {
+      {"ATTACH DATABASE '" + outside.string() + "' AS o", "not authorized"},
+      {"ATTACH '" + outside.string() + "' AS o; CREATE TABLE o.t(x)", "not authorized"},
+      {"VACUUM INTO '" + into.string() + "'", "authorization denied"},
+      {"DETACH DATABASE main", "not authorized"},
+      {"PRAGMA writable_schema = ON", "not authorized"},
+      {"PRAGMA writable_schema", "not authorized"},
+      {"PRAGMA temp_store_directory = '" + dir.path.string() + "'", "not authorized"},
+      {"SELECT load_extension('/usr/lib/x86_64-linux-gnu/libsqlite3.so.0')",
+       "not authorized to use function: load_extension"},
+      // Even with the pragma's effect, defensive mode keeps the catalogue's text read-only.
+      {"UPDATE sqlite_master SET sql = 'CREATE TABLE k(y)' WHERE name = 'k'",
+       "table sqlite_master may not be modified"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(error("execute", {{"db", "sqlite:t.db"}, {"query", c.sql}}), c.expected) << c.sql;
+    EXPECT_EQ(error("select", {{"db", "sqlite:t.db"}, {"query", c.sql}}), c.expected) << c.sql;
+  }
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  EXPECT_FALSE(std::filesystem::exists(into));
+  EXPECT_EQ(select("SELECT x FROM k"), json::parse(R"([{"x":"kept"}])"));
+  EXPECT_EQ(select("SELECT sql FROM sqlite_master WHERE name = 'k'"),
+            json::parse(R"j([{"sql":"CREATE TABLE k(x)"}])j"));
+  // What the page does need still works: its own pragmas.
+  EXPECT_EQ(select("PRAGMA journal_mode=WAL"), json::parse(R"([{"journal_mode":"wal"}])"));
+  exec("PRAGMA busy_timeout=30000; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY");
+}
+
+TEST_F(DatabaseServiceTest, BatchWritesEveryRowOrNone) {
+  ok("load", {{"url", "sqlite:t.db"}});
+  exec("CREATE TABLE t(id TEXT PRIMARY KEY, n INTEGER NOT NULL)");
+  auto batch = [&](json rows) {
+    return call("execute", {{"db", "sqlite:t.db"},
+                            {"query", "INSERT OR REPLACE INTO t (id, n) VALUES (?, ?)"},
+                            {"batch", std::move(rows)}});
+  };
+  auto r = batch(json::parse(R"([["a",1],["b",2],["a",3]])"));
+  ASSERT_TRUE(r.ok) << r.text;
+  EXPECT_EQ(r.json[0], 3);
+  EXPECT_EQ(select("SELECT id, n FROM t ORDER BY id"),
+            json::parse(R"([{"id":"a","n":3},{"id":"b","n":2}])"));
+
+  struct Case {
+    const char *rows;
+    const char *expected;
+  };
+  const Case failing[] = {
+      // SQLite's own text for the row that fails; the rows before it are undone.
+      {R"([["c",1],["d",null],["e",5]])", "NOT NULL constraint failed: t.n"},
+      {R"([["c",1],["d"]])", "batch row 2 has 1 values but the statement needs 2"},
+      {R"([["c",1],"d"])", "batch row 2 has 0 values but the statement needs 2"},
+      {R"({"c":1})", "batch must be a list of value lists"},
+  };
+  for (const auto &c : failing) {
+    auto f = batch(json::parse(c.rows));
+    EXPECT_FALSE(f.ok) << c.rows;
+    EXPECT_EQ(f.text, c.expected) << c.rows;
+    EXPECT_EQ(select("SELECT count(*) AS n FROM t"), json::parse(R"([{"n":2}])")) << c.rows;
+  }
+  EXPECT_EQ(error("execute", {{"db", "sqlite:t.db"},
+                              {"query", "INSERT INTO t VALUES (?, ?); DELETE FROM t"},
+                              {"batch", json::array()}}),
+            "a batch runs exactly one statement");
+  EXPECT_EQ(select("SELECT count(*) AS n FROM t"), json::parse(R"([{"n":2}])"));
+
+  // Inside the page's own transaction the batch is undone alone and the transaction goes on.
+  exec("BEGIN; INSERT INTO t VALUES ('x', 9)");
+  EXPECT_FALSE(batch(json::parse(R"([["y",1],["z",null]])")).ok);
+  ASSERT_TRUE(batch(json::parse(R"([["w",4]])")).ok);
+  exec("COMMIT");
+  EXPECT_EQ(select("SELECT id FROM t ORDER BY id"),
+            json::parse(R"([{"id":"a"},{"id":"b"},{"id":"w"},{"id":"x"}])"));
+}
+
+TEST_F(DatabaseServiceTest, LongScriptsRunWithoutCopyingTheRestOfTheText) {
+  // Thousands of statements in one text: quadratic copying would take seconds here.
+  ok("load", {{"url", "sqlite:t.db"}});
+  std::string script = "CREATE TABLE t(n); BEGIN;";
+  json values = json::array();
+  for (int i = 0; i < 20000; ++i) {
+    script += "INSERT INTO t VALUES (?);";
+    values.push_back(i);
+  }
+  script += "COMMIT;";
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(exec(script, values)[0], 20000);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 TEST_F(DatabaseServiceTest, CloseThenReuse) {

@@ -130,6 +130,66 @@ TEST_F(FilesServiceTest, PathsOutsideTheScopeAreRefused) {
             "malformed percent-encoding in the path header");
 }
 
+TEST_F(FilesServiceTest, LinksAtTheFinalNameAreRefusedAndNeverFollowed) {
+  std::ofstream(outside / "secret") << "s";
+  std::ofstream(local / "inside") << "i";
+  fs::create_directories(local / "dir");
+  // Links inside the data folder: dangling to outside, to an outside file, to an inside file,
+  // to an outside folder.
+  fs::create_symlink(outside / "new-file", local / "dangling");
+  fs::create_symlink(outside / "secret", local / "to-secret");
+  fs::create_symlink(local / "inside", local / "to-inside");
+  fs::create_symlink(outside, local / "to-outside-dir");
+  const std::string links[] = {"dangling", "to-secret", "to-inside", "to-outside-dir"};
+  for (const auto &name : links) {
+    const std::string link = (local / name).string();
+    const std::string refused = link + ": refused: the path is a symbolic link";
+    struct Case {
+      const char *op;
+      json args;
+    };
+    const Case cases[] = {
+        {"copy_file", {{"fromPath", (local / "inside").string()}, {"toPath", link}}},
+        {"copy_file", {{"fromPath", link}, {"toPath", (local / "copy").string()}}},
+        {"rename", {{"oldPath", (local / "inside").string()}, {"newPath", link}}},
+        {"rename", {{"oldPath", link}, {"newPath", (local / "moved").string()}}},
+        {"remove", {{"path", link}}},
+        {"remove", {{"path", link}, {"options", {{"recursive", true}}}}},
+        {"write_text_file", {{"path", link}, {"data", "x"}}},
+        {"read_dir", {{"path", link}}},
+    };
+    for (const auto &c : cases) {
+      const auto r = call(c.op, c.args);
+      EXPECT_FALSE(r.ok) << c.op << " " << c.args.dump();
+      EXPECT_NE(r.text.find(name), std::string::npos) << c.op << ": " << r.text;
+    }
+    EXPECT_EQ(write_file(link, "x").text, "HostFiles.write_file: " + refused);
+    EXPECT_FALSE(call("read_file", {{"path", link}}).ok) << name;
+    EXPECT_FALSE(call("mkdir", {{"path", link}}).ok) << name;
+    EXPECT_TRUE(fs::is_symlink(local / name)) << name;
+    // Described as a link, never by its target.
+    EXPECT_EQ(call("exists", {{"path", link}}).json, true);
+    EXPECT_EQ(call("stat", {{"path", link}}).json["isSymlink"], true);
+  }
+  EXPECT_FALSE(fs::exists(outside / "new-file"));
+  EXPECT_EQ(read_text(outside / "secret"), "s");
+  EXPECT_EQ(read_text(local / "inside"), "i");
+  EXPECT_FALSE(fs::exists(local / "copy"));
+  EXPECT_FALSE(fs::exists(local / "moved"));
+
+  // A recursive remove takes links inside the tree away as links and leaves their targets.
+  fs::create_symlink(outside, local / "dir" / "out");
+  ASSERT_TRUE(
+      call("remove", {{"path", (local / "dir").string()}, {"options", {{"recursive", true}}}}).ok);
+  EXPECT_FALSE(fs::exists(local / "dir"));
+  EXPECT_EQ(read_text(outside / "secret"), "s");
+  // A recursive mkdir does not pass through a link either.
+  EXPECT_FALSE(call("mkdir", {{"path", (local / "to-outside-dir" / "x").string()},
+                              {"options", {{"recursive", true}}}})
+                   .ok);
+  EXPECT_FALSE(fs::exists(outside / "x"));
+}
+
 TEST_F(FilesServiceTest, APathPickedInTheSaveDialogIsWritableButNothingElse) {
   const fs::path report = outside / "report.pdf";
   picked->add(report);

@@ -1,5 +1,7 @@
 #include "host/services/updater/update_manifest.hpp"
 
+#include "host/services/json_depth.hpp"
+
 #include <cctype>
 
 namespace quelvar::host::updater {
@@ -79,6 +81,9 @@ bool is_rfc3339(std::string_view s) {
 }
 
 UpdateManifest UpdateManifest::parse(std::string_view text, std::string_view platform) {
+  if (!json_depth_within(text)) {
+    throw ManifestError("the update manifest is nested too deeply");
+  }
   json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
     throw ManifestError("the update manifest is not a JSON object");

@@ -112,18 +112,14 @@ describe("calls refused before anything runs", () => {
 });
 
 describe("pages of another origin", () => {
-  it("get neither the bridge nor the start scripts", async () => {
+  it("never load in the window, even when the program is told to load one", async () => {
     await withApp(driver, {}, async (app) => {
-      await app.session.get("data:text/html,<title>elsewhere</title><p>x</p>");
-      // The navigation may still be committing when get() returns.
-      assert.ok(await waitFor(async () => (await app.session.getTitle()) === "elsewhere"), "navigated");
-      const r = await app.session.executeScript(
-        "return [typeof window.__hostBridge, String(window.alert).includes('native code')];");
-      assert.deepEqual(r, ["undefined", true]);
-      // Back home, the bridge is there again.
-      await app.session.get("app://localhost/index.html");
-      const home = () => app.session.executeScript("return typeof (window.__hostBridge || {}).invokeHost");
-      assert.equal(await waitFor(async () => (await home()) === "function" && "function"), "function");
+      // A program-side load (here the automation session's) of a foreign page is refused.
+      await app.session.get("data:text/html,<title>elsewhere</title><p>x</p>").catch(() => undefined);
+      await new Promise((resolve) => setTimeout(resolve, 700));
+      assert.notEqual(await app.session.getTitle(), "elsewhere");
+      const r = await app.session.executeScript("return [location.origin, typeof window.__hostBridge];");
+      assert.deepEqual(r, ["app://localhost", "object"]);
     });
   });
 });

@@ -129,6 +129,22 @@ export class HostStandIn {
       case "HostDatabase.execute": {
         const db = this.database(a.db);
         const query = String(a.query);
+        if (Array.isArray(a.batch)) {
+          // One statement over every list of values, all in one transaction, as the host does.
+          this.statements.push(query);
+          const statement = db.prepare(query);
+          const rows = (a.batch as unknown[][]).map((row) => bindAll(row));
+          let changes = 0;
+          db.transaction(() => {
+            for (const row of rows) {
+              const fault = this.fault?.(query, row);
+              if (fault) throw new Error(fault);
+              changes += statement.run(...row).changes;
+            }
+          })();
+          const last = db.prepare("SELECT last_insert_rowid() AS l").get() as { l: number };
+          return [changes, last.l];
+        }
         const values = bindAll((a.values as unknown[]) ?? []);
         this.statements.push(query);
         const fault = this.fault?.(query, values);

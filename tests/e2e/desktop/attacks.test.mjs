@@ -1,0 +1,169 @@
+// Attacks a page script can make on the real program, each refused with nothing changed on
+// disk: SQL that reaches other files, links in the data folder, capturing the invoke key,
+// moving the window to a foreign site, and arguments nested deep enough to exhaust a stack.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { startDriver, waitFor, withApp } from "./harness.mjs";
+
+let driver;
+before(async () => {
+  driver = await startDriver();
+});
+after(async () => {
+  await driver.stop();
+});
+
+const DB = "sqlite:attack.db";
+
+describe("a page script attacking the host", () => {
+  it("cannot reach files beyond its database through SQL", async () => {
+    await withApp(driver, {}, async (app) => {
+      const outside = path.join(app.dirs.root, "outside.db");
+      const copy = path.join(app.dirs.root, "copy.db");
+      const setup = await app.page(
+        `await bridge.invokeHost("HostDatabase.load", { url: args[0] });
+         return await bridge.invokeHost("HostDatabase.execute", { db: args[0],
+           query: "CREATE TABLE k(x); INSERT INTO k VALUES ('kept')", values: [] });`,
+        DB,
+      );
+      assert.ok(setup.ok, setup.error);
+      const cases = [
+        [`ATTACH DATABASE '${outside}' AS o`, "not authorized"],
+        [`VACUUM INTO '${copy}'`, "authorization denied"],
+        ["PRAGMA writable_schema = ON", "not authorized"],
+        ["UPDATE sqlite_master SET sql = 'CREATE TABLE k(y)' WHERE name = 'k'", "table sqlite_master may not be modified"],
+      ];
+      for (const [query, expected] of cases) {
+        for (const op of ["execute", "select"]) {
+          const r = await app.call(`HostDatabase.${op}`, { db: DB, query, values: [] });
+          assert.deepEqual(r, { ok: false, error: expected }, `${op} ${query}`);
+        }
+      }
+      assert.equal(existsSync(outside), false);
+      assert.equal(existsSync(copy), false);
+      const db = app.sqlite("attack.db");
+      try {
+        assert.equal(db.prepare("SELECT sql FROM sqlite_master WHERE name = 'k'").get().sql, "CREATE TABLE k(x)");
+        assert.equal(db.prepare("SELECT x FROM k").get().x, "kept");
+      } finally {
+        db.close();
+      }
+    });
+  });
+
+  it("cannot write, copy, rename or remove through a link in the data folder", async () => {
+    await withApp(driver, {}, async (app) => {
+      const target = path.join(app.dirs.root, "planted.txt");
+      const secret = path.join(app.dirs.root, "secret.txt");
+      writeFileSync(secret, "secret");
+      const inside = path.join(app.dirs.data, "inside.txt");
+      writeFileSync(inside, "inside");
+      symlinkSync(target, path.join(app.dirs.data, "dangling"));
+      symlinkSync(secret, path.join(app.dirs.data, "to-secret"));
+      for (const name of ["dangling", "to-secret"]) {
+        const link = path.join(app.dirs.data, name);
+        const cases = [
+          ["HostFiles.copy_file", { fromPath: inside, toPath: link }],
+          ["HostFiles.rename", { oldPath: inside, newPath: link }],
+          ["HostFiles.remove", { path: link }],
+          ["HostFiles.write_text_file", { path: link, data: "x" }],
+        ];
+        for (const [command, args] of cases) {
+          const r = await app.call(command, args);
+          assert.equal(r.ok, false, `${command} ${name}`);
+          assert.match(r.error, new RegExp(`${name}: refused: the path is a symbolic link`), command);
+        }
+      }
+      assert.equal(existsSync(target), false);
+      assert.equal(readFileSync(secret, "utf8"), "secret");
+      assert.equal(readFileSync(inside, "utf8"), "inside");
+    });
+  });
+
+  it("cannot capture the invoke key by replacing built-ins or planting accessors", async () => {
+    await withApp(driver, {}, async (app) => {
+      const r = await app.page(`
+        const seen = [];
+        const look = (where, value) => { if (typeof value === "string" && value.length === 20) seen.push(where); };
+        const scan = (where, object) => {
+          try { for (const k of Reflect.ownKeys(object ?? {})) look(where + "." + String(k), object[k]); } catch {}
+          try { if (object && object.headers) scan(where + ".headers", object.headers); } catch {}
+        };
+        const saved = { assign: Object.assign, fetch: window.fetch, stringify: JSON.stringify, Headers: window.Headers };
+        const planted = ["Host-Invoke-Key", "headers", "signal", "credentials", "cache", "redirect", "referrer",
+          "referrerPolicy", "integrity", "keepalive", "mode", "priority", "window", "duplex", "method", "body",
+          "key", "Content-Type"];
+        for (const name of planted) {
+          Object.defineProperty(Object.prototype, name, { configurable: true,
+            get() { scan("get " + name, this); return undefined; },
+            set(v) { look("set " + name, v); scan("set " + name, this); } });
+        }
+        Object.assign = function (...a) { for (const o of a) scan("Object.assign", o); return saved.assign(...a); };
+        window.fetch = function (u, init) { scan("fetch", init); return saved.fetch(u, init); };
+        JSON.stringify = function (v, ...rest) { scan("JSON.stringify", v); return saved.stringify(v, ...rest); };
+        window.Headers = function (init) { scan("Headers", init); return new saved.Headers(init); };
+        let result;
+        try {
+          result = await bridge.invokeHost("HostPaths.join", { paths: ["a", "b"] });
+        } finally {
+          for (const name of planted) delete Object.prototype[name];
+          Object.assign = saved.assign; window.fetch = saved.fetch; JSON.stringify = saved.stringify;
+          window.Headers = saved.Headers;
+        }
+        return { result, seen };`);
+      assert.ok(r.ok, r.error);
+      assert.deepEqual(r.value, { result: "a/b", seen: [] });
+    });
+  });
+
+  it("cannot show a foreign page in the window", async () => {
+    await withApp(driver, {}, async (app) => {
+      const cases = [
+        // [address, handed to the system's browser]
+        ["https://example.com/elsewhere", true],
+        ["http://127.0.0.1:9/attack", true],
+        ["file:///etc/passwd", false],
+        ["data:text/html,<script>1</script>", false],
+      ];
+      for (const [address, handed] of cases) {
+        await app.page("setTimeout(() => { location.href = args[0]; }, 0); return null;", address);
+        // Wait out the attempt; the window must still show the program's own page.
+        await new Promise((resolve) => setTimeout(resolve, 700));
+        const r = await app.page("return [location.origin, typeof window.__hostBridge];");
+        assert.deepEqual(r, { ok: true, value: ["app://localhost", "object"] }, address);
+        if (handed) await waitFor(() => driver.opened().includes(address));
+        else assert.equal(driver.opened().includes(address), false, address);
+      }
+      // Host calls still work from the program's page.
+      assert.deepEqual(await app.call("HostPaths.join", { paths: ["x", "y"] }), { ok: true, value: "x/y" });
+    });
+  });
+
+  it("cannot crash the program with deeply nested arguments", async () => {
+    await withApp(driver, {}, async (app) => {
+      const file = path.join(app.dirs.data, "deep.bin");
+      const r = await app.page(`
+        const results = [];
+        // Arguments nested 100,000 deep, sent with the key by the page's own bridge.
+        let deep = 0;
+        for (let i = 0; i < 100000; i++) deep = [deep];
+        results.push(await bridge.invokeHost("HostPaths.join", { paths: deep }).then(() => "ran", (e) => String(e)));
+        // The same in the write options header, which the file service reads as JSON.
+        results.push(await bridge.invokeHost("HostFiles.write_file", new Uint8Array([1]),
+          { headers: { path: encodeURIComponent(args[0]), options: "[".repeat(100000) } }).then(() => "ran", (e) => String(e)));
+        results.push(await bridge.invokeHost("HostPaths.join", { paths: ["still", "alive"] }));
+        return results;`,
+        file,
+      );
+      assert.ok(r.ok, r.error);
+      const [deepArgs, deepHeader, after] = r.value;
+      assert.match(deepArgs, /^(Refused HostPaths\.join: arguments nested deeper than 64 levels|invalid arguments for HostPaths\.join: RangeError.*)$/);
+      // A header too deep to read counts as no options: a plain write of the one byte.
+      assert.equal(deepHeader, "ran");
+      assert.deepEqual([...readFileSync(file)], [1]);
+      assert.equal(after, "still/alive");
+    });
+  });
+});
