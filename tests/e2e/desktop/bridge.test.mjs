@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
-import { freshDirs, hostBin, startDriver, waitFor, withApp } from "./harness.mjs";
+import { freshDirs, hostBin, startDriver, withApp } from "./harness.mjs";
 
 let driver;
 before(async () => {
