@@ -14,6 +14,8 @@ cpp_files() { git ls-files -z -- '*.cpp' '*.hpp' '*.h' '*.cc'; }
 if [ "$mode" = fix ]; then
   # ESLint's fixes first: Prettier then lays out what they rewrote.
   "$bin/eslint" --fix web tests
+  # A second pass: Prettier lays out some call chains differently once it has joined them.
+  "$bin/prettier" --write --log-level warn web tests
   "$bin/prettier" --write --log-level warn web tests
   cpp_files | xargs -0 clang-format -i
   exit 0
