@@ -11,7 +11,8 @@ function takeWebEnv(file: string): void {
   if (!existsSync(file)) return;
   for (const line of readFileSync(file, "utf8").split("\n")) {
     const match = /^(VITE_[A-Z0-9_]+)=(.*)$/.exec(line.trim());
-    if (match && process.env[match[1]] === undefined) process.env[match[1]] = match[2];
+    if (match && process.env[match[1]] === undefined)
+      process.env[match[1]] = match[2];
   }
 }
 
@@ -26,9 +27,17 @@ export default defineConfig(({ mode }) => {
     envDir: path.resolve(__dirname, "../var"),
     plugins: [react()],
     define: Object.fromEntries(
-      Object.entries(env).map(([k, v]) => [`import.meta.env.${k}`, JSON.stringify(v)]),
+      Object.entries(env).map(([k, v]) => [
+        `import.meta.env.${k}`,
+        JSON.stringify(v),
+      ]),
     ),
-    build: { outDir: "dist", emptyOutDir: true, sourcemap: false, chunkSizeWarningLimit: 4096 },
+    build: {
+      outDir: "dist",
+      emptyOutDir: true,
+      sourcemap: false,
+      chunkSizeWarningLimit: 4096,
+    },
     server: { port: 5173, strictPort: true },
     test: {
       include: ["**/*.test.{ts,tsx}"],

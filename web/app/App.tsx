@@ -36,7 +36,10 @@ export const queryClient = new QueryClient({
 
 function StartScreen() {
   return (
-    <div data-testid="start-screen" className="flex min-h-screen flex-col items-center justify-center gap-4 bg-[#0a0a0f] text-slate-200">
+    <div
+      data-testid="start-screen"
+      className="flex min-h-screen flex-col items-center justify-center gap-4 bg-[#0a0a0f] text-slate-200"
+    >
       <div className="h-10 w-10 animate-spin rounded-full border-4 border-orange-500 border-t-transparent" />
       <p>Initializing database...</p>
     </div>
@@ -65,7 +68,8 @@ export default function App() {
       startPhoneLifecycle({
         navigate: (route) => void router.navigate(route),
         invalidateAll: () => void queryClient.invalidateQueries(),
-        recheckReachability: () => void probeReachability({ force: true }).catch(() => {}),
+        recheckReachability: () =>
+          void probeReachability({ force: true }).catch(() => {}),
       }),
     [router],
   );
@@ -75,8 +79,12 @@ export default function App() {
     // A file dropped outside a drop zone must never navigate the window to the file.
     window.addEventListener("dragover", preventDefault);
     window.addEventListener("drop", preventDefault);
-    void Promise.resolve().then(requestPersistentStorage).catch(() => {});
-    void Promise.resolve().then(logCacheDiagnostic).catch(() => {});
+    void Promise.resolve()
+      .then(requestPersistentStorage)
+      .catch(() => {});
+    void Promise.resolve()
+      .then(logCacheDiagnostic)
+      .catch(() => {});
 
     let wait: ReturnType<typeof waitForDatabase> | null = null;
     let alive = true;
@@ -92,13 +100,21 @@ export default function App() {
     void restoreBootstrapIfMissing()
       .then((outcome) => {
         if (outcome.restored) {
-          logger.log("[App] Restored bootstrap from Preferences:", outcome.restoredCounts);
+          logger.log(
+            "[App] Restored bootstrap from Preferences:",
+            outcome.restoredCounts,
+          );
           void queryClient.invalidateQueries();
         } else if (outcome.reason === "error") {
           logger.warn("[App] Bootstrap restore failed:", outcome.error);
         }
       })
-      .catch((e: unknown) => logger.warn("[App] Bootstrap restore failed:", e instanceof Error ? e.message : e));
+      .catch((e: unknown) =>
+        logger.warn(
+          "[App] Bootstrap restore failed:",
+          e instanceof Error ? e.message : e,
+        ),
+      );
 
     return () => {
       alive = false;
@@ -109,7 +125,8 @@ export default function App() {
   }, []);
 
   useEffect(() => {
-    if (ready && dbError) logger.warn("[App] Database initialization warning:", dbError);
+    if (ready && dbError)
+      logger.warn("[App] Database initialization warning:", dbError);
   }, [ready, dbError]);
 
   if (!ready) return <StartScreen />;
@@ -121,7 +138,12 @@ export default function App() {
           <Suspense fallback={<LoadingScreen />}>
             <RouterProvider router={router} />
             <Toaster />
-            <QuickToaster position="top-center" richColors closeButton theme="system" />
+            <QuickToaster
+              position="top-center"
+              richColors
+              closeButton
+              theme="system"
+            />
           </Suspense>
         </ConfirmProvider>
       </QueryClientProvider>

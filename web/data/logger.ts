@@ -46,12 +46,19 @@ export function createLogger(tag: string): Logger {
       else if (!first.startsWith("[")) line = [`${prefix} ${first}`, ...rest];
       sink({ level, tag, args: line });
     };
-  return { log: write("log"), info: write("info"), warn: write("warn"), error: write("error") };
+  return {
+    log: write("log"),
+    info: write("info"),
+    warn: write("warn"),
+    error: write("error"),
+  };
 }
 
 /** A line's arguments as one text (objects as JSON), for sinks that keep lines. */
 export function lineText(args: unknown[]): string {
-  return args.map((a) => (typeof a === "string" ? a : JSON.stringify(a))).join(" ");
+  return args
+    .map((a) => (typeof a === "string" ? a : JSON.stringify(a)))
+    .join(" ");
 }
 
 /** The message of an error, or the value itself as text. */

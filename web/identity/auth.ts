@@ -32,9 +32,19 @@ import {
   api,
   syncAllUserData,
 } from "../sync";
-import { db, ensureDbReady, getDataTableNames, getInternalTableNames, isDesktopHost } from "../data";
+import {
+  db,
+  ensureDbReady,
+  getDataTableNames,
+  getInternalTableNames,
+  isDesktopHost,
+} from "../data";
 import { logger, messageOf } from "./logger";
-import { removeOfflineCredentials, storeOfflineCredentials, verifyOfflineCredentials } from "./offlineCredentials";
+import {
+  removeOfflineCredentials,
+  storeOfflineCredentials,
+  verifyOfflineCredentials,
+} from "./offlineCredentials";
 import {
   cacheSession,
   clearSessionCaches,
@@ -54,7 +64,11 @@ const BACKEND_SIGN_OUT_MS = 2_000;
 const FULL_SYNC_INTERVAL_MS = 300_000;
 
 /** The current user: the account overlaid with its profile, `id` forced to the account id. */
-export type CurrentUser = Record<string, unknown> & { id: string; email?: string | null; role?: string };
+export type CurrentUser = Record<string, unknown> & {
+  id: string;
+  email?: string | null;
+  role?: string;
+};
 
 type AnyTable = {
   get(k: string): Promise<unknown>;
@@ -68,19 +82,30 @@ function table(name: string): AnyTable {
   return (db as unknown as { table(n: string): AnyTable }).table(name);
 }
 
-function race<T>(work: PromiseLike<T>, ms: number, message: string): Promise<T> {
+function race<T>(
+  work: PromiseLike<T>,
+  ms: number,
+  message: string,
+): Promise<T> {
   let timer: ReturnType<typeof setTimeout> | undefined;
   const timeout = new Promise<never>((_, reject) => {
     timer = setTimeout(() => reject(new Error(message)), ms);
   });
-  return Promise.race([Promise.resolve(work), timeout]).finally(() => clearTimeout(timer));
+  return Promise.race([Promise.resolve(work), timeout]).finally(() =>
+    clearTimeout(timer),
+  );
 }
 
 function publicFields(row: Record<string, unknown>): Profile {
-  return Object.fromEntries(Object.entries(row).filter(([k]) => !k.startsWith("_"))) as Profile;
+  return Object.fromEntries(
+    Object.entries(row).filter(([k]) => !k.startsWith("_")),
+  ) as Profile;
 }
 
-export function buildCurrentUser(account: Record<string, unknown> & { id: string }, profile: Profile | null): CurrentUser {
+export function buildCurrentUser(
+  account: Record<string, unknown> & { id: string },
+  profile: Profile | null,
+): CurrentUser {
   return { ...account, ...(profile ?? {}), id: account.id } as CurrentUser;
 }
 
@@ -95,14 +120,17 @@ function signedOutFlag(): boolean {
 async function localProfile(id: string): Promise<Profile | null> {
   try {
     await ensureDbReady();
-    const row = (await table("profiles").get(id)) as Record<string, unknown> | null | undefined;
+    const row = (await table("profiles").get(id)) as
+      Record<string, unknown> | null | undefined;
     return row ? publicFields(row) : null;
   } catch {
     return null;
   }
 }
 
-async function writeLocalProfile(record: Record<string, unknown>): Promise<void> {
+async function writeLocalProfile(
+  record: Record<string, unknown>,
+): Promise<void> {
   try {
     await api.remote.keepServerRows("profiles", [record]);
   } catch {
@@ -123,10 +151,16 @@ async function backendProfile(id: string): Promise<Profile | null> {
 async function soleKnownLocalProfile(): Promise<Profile | null> {
   try {
     await ensureDbReady();
-    const rows = ((await table("profiles").toArray()) as Record<string, unknown>[]).filter((r) => !r._deleted);
+    const rows = (
+      (await table("profiles").toArray()) as Record<string, unknown>[]
+    ).filter((r) => !r._deleted);
     if (rows.length !== 1) return null;
-    const credentials = (await table("_offline_credentials").toArray()) as { userId?: string }[];
-    return credentials.some((c) => c.userId === rows[0]!.id) ? publicFields(rows[0]!) : null;
+    const credentials = (await table("_offline_credentials").toArray()) as {
+      userId?: string;
+    }[];
+    return credentials.some((c) => c.userId === rows[0]!.id)
+      ? publicFields(rows[0]!)
+      : null;
   } catch {
     return null;
   }
@@ -137,7 +171,8 @@ function startFullSync(userId: string, markKey: boolean): void {
     .then(() => syncAllUserData(userId))
     .then(async (ok) => {
       if (!ok) return;
-      if (markKey) localStorage.setItem(`last_full_sync_${userId}`, String(Date.now()));
+      if (markKey)
+        localStorage.setItem(`last_full_sync_${userId}`, String(Date.now()));
       await markInitialSyncComplete();
       if (!markKey) logger.log("[Auth] Full offline sync completed");
     })
@@ -161,10 +196,15 @@ function refreshCurrentUserInBackground(userId: string): Promise<void> {
 
 async function refreshCurrentUser(userId: string): Promise<void> {
   try {
-    const { data, error } = await race(api.session.account(), ACCOUNT_CHECK_MS, "bg auth timeout");
+    const { data, error } = await race(
+      api.session.account(),
+      ACCOUNT_CHECK_MS,
+      "bg auth timeout",
+    );
     if (error || !data.user || data.user.id !== userId) return;
     const profile = await backendProfile(userId);
-    if (profile) await writeLocalProfile({ ...data.user, ...profile, id: userId });
+    if (profile)
+      await writeLocalProfile({ ...data.user, ...profile, id: userId });
     const { data: s } = await api.session.current();
     await cacheSession(toCachedUser(data.user), profile, s.session);
   } catch {
@@ -193,31 +233,49 @@ async function me(): Promise<CurrentUser> {
   if (!user) {
     const row = await soleKnownLocalProfile();
     if (row?.id) {
-      user = { id: String(row.id), email: (row.email as string) ?? null, user_metadata: {} };
+      user = {
+        id: String(row.id),
+        email: (row.email as string) ?? null,
+        user_metadata: {},
+      };
       profile = row;
     }
   }
   if (user) {
     if (!profile) profile = await localProfile(user.id);
     if (canReachNetwork()) void refreshCurrentUserInBackground(user.id);
-    return buildCurrentUser(user as CachedUser & Record<string, unknown>, profile);
+    return buildCurrentUser(
+      user as CachedUser & Record<string, unknown>,
+      profile,
+    );
   }
   if (canReachNetwork()) {
     try {
-      const { data, error } = await race(api.session.account(), ACCOUNT_CHECK_MS, "Auth timeout");
+      const { data, error } = await race(
+        api.session.account(),
+        ACCOUNT_CHECK_MS,
+        "Auth timeout",
+      );
       if (!error && data.user) {
-        const account = data.user as unknown as Record<string, unknown> & { id: string };
+        const account = data.user as unknown as Record<string, unknown> & {
+          id: string;
+        };
         const row = await backendProfile(account.id);
-        if (row) await writeLocalProfile({ ...account, ...row, id: account.id });
+        if (row)
+          await writeLocalProfile({ ...account, ...row, id: account.id });
         const { data: s } = await api.session.current();
         await cacheSession(toCachedUser(data.user), row, s.session);
         const key = `last_full_sync_${account.id}`;
         const last = Number(localStorage.getItem(key) ?? 0);
-        if (!last || Date.now() - last > FULL_SYNC_INTERVAL_MS) startFullSync(account.id, true);
+        if (!last || Date.now() - last > FULL_SYNC_INTERVAL_MS)
+          startFullSync(account.id, true);
         return buildCurrentUser(account, row);
       }
     } catch (e) {
-      logger.warn("[Auth] Live auth check failed with no cache to fall back to:", messageOf(e));
+      logger.warn(
+        "[Auth] Live auth check failed with no cache to fall back to:",
+        messageOf(e),
+      );
     }
   }
   throw new Error("Not authenticated");
@@ -245,7 +303,12 @@ async function updateMe(fields: Record<string, unknown>): Promise<Profile> {
   if (userError || !data.user) throw new Error("Not authenticated");
   const { data: row, error } = await api.remote.upsert(
     "profiles",
-    { id: data.user.id, email: data.user.email, ...fields, updated_at: new Date().toISOString() },
+    {
+      id: data.user.id,
+      email: data.user.email,
+      ...fields,
+      updated_at: new Date().toISOString(),
+    },
     "id",
     { returning: true },
   );
@@ -256,14 +319,20 @@ async function updateMe(fields: Record<string, unknown>): Promise<Profile> {
 
 async function signInOffline(email: string, password: string) {
   const verified = await verifyOfflineCredentials(email, password);
-  if (!verified) return { data: { user: null, session: null }, error: { message: OFFLINE_LOGIN_FAILED } };
+  if (!verified)
+    return {
+      data: { user: null, session: null },
+      error: { message: OFFLINE_LOGIN_FAILED },
+    };
   const profile = await localProfile(verified.userId).catch((e) => {
     logger.warn("[Auth] Could not read the cached profile:", messageOf(e));
     return null;
   });
   let hasOfflineData = false;
   try {
-    hasOfflineData = (await table("artists").count()) > 0 || (await table("tours").count()) > 0;
+    hasOfflineData =
+      (await table("artists").count()) > 0 ||
+      (await table("tours").count()) > 0;
   } catch {
     hasOfflineData = false;
   }
@@ -281,10 +350,15 @@ async function signInOffline(email: string, password: string) {
   await cacheSession(user, profile, null);
   if (!hasOfflineData) {
     logger.warn("[Auth] Signed in offline with no cached data");
-    logger.warn("[Auth] This happens when local data was cleared or on a fresh store");
+    logger.warn(
+      "[Auth] This happens when local data was cleared or on a fresh store",
+    );
     logger.warn("[Auth] Data will appear once the network returns");
   }
-  return { data: { user, session: { user, _offlineSession: true } }, error: null };
+  return {
+    data: { user, session: { user, _offlineSession: true } },
+    error: null,
+  };
 }
 
 async function signIn(email: string, password: string) {
@@ -294,7 +368,11 @@ async function signIn(email: string, password: string) {
   }
   let result: Awaited<ReturnType<typeof api.session.signInWithPassword>>;
   try {
-    result = await race(api.session.signInWithPassword(email, password), SIGN_IN_MS, "Login request timed out");
+    result = await race(
+      api.session.signInWithPassword(email, password),
+      SIGN_IN_MS,
+      "Login request timed out",
+    );
   } catch {
     logger.log("[Auth] Network request failed, trying offline login...");
     return signInOffline(email, password);
@@ -355,7 +433,10 @@ async function clearTables(keep: ReadonlySet<string>): Promise<void> {
  * [A4] Before sign-out: online, push what is queued; then say how many changes are still
  * unsent. The caller asks the user before calling `logout` when the count is above zero.
  */
-export async function prepareSignOut(): Promise<{ unsent: number; online: boolean }> {
+export async function prepareSignOut(): Promise<{
+  unsent: number;
+  online: boolean;
+}> {
   const online = canReachNetwork();
   if (online) {
     try {
@@ -398,7 +479,9 @@ async function logout(options: { navigate?: boolean } = {}): Promise<void> {
         /* skipped */
       }
     }
-    logger.log("[Auth] Offline logout - preserving data for next offline login");
+    logger.log(
+      "[Auth] Offline logout - preserving data for next offline login",
+    );
   }
   await backendSignOutLocal(BACKEND_SIGN_OUT_MS);
   if (options.navigate !== false) goToLanding();
@@ -428,14 +511,20 @@ export async function adoptSessionFromLink(): Promise<boolean> {
   const params = new URLSearchParams(fragment);
   const access_token = params.get("access_token");
   const refresh_token = params.get("refresh_token");
-  window.history.replaceState(null, "", window.location.pathname + window.location.search);
+  window.history.replaceState(
+    null,
+    "",
+    window.location.pathname + window.location.search,
+  );
   if (!access_token || !refresh_token) return false;
   const { error } = await api.session.adopt({ access_token, refresh_token });
   return !error;
 }
 
 /** After the account was deleted on the backend: its offline credential goes too. */
-export async function forgetDeletedAccount(email: string | null | undefined): Promise<void> {
+export async function forgetDeletedAccount(
+  email: string | null | undefined,
+): Promise<void> {
   await removeOfflineCredentials(email);
 }
 
@@ -449,8 +538,10 @@ export const auth = {
   signInOffline,
   signUp,
   signOut,
-  resetPassword: (email: string) => api.session.sendPasswordReset(email, `${webAppBaseUrl()}/reset-password`),
-  updatePassword: (newPassword: string) => api.session.updatePassword(newPassword),
+  resetPassword: (email: string) =>
+    api.session.sendPasswordReset(email, `${webAppBaseUrl()}/reset-password`),
+  updatePassword: (newPassword: string) =>
+    api.session.updatePassword(newPassword),
   getCurrentSession: () => api.session.current(),
   onAuthStateChange: api.session.onChange,
   getValidSession,

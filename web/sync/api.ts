@@ -4,10 +4,17 @@
  */
 import "./localBinding";
 import { auth } from "./auth";
-import { applyForcedOfflineAtStart, setUploadQueueProcessor, startBackgroundSync } from "./backgroundSync";
+import {
+  applyForcedOfflineAtStart,
+  setUploadQueueProcessor,
+  startBackgroundSync,
+} from "./backgroundSync";
 import { edgeFunctions } from "./edgeFunctions";
 import { ENTITY_TABLES, type EntityName } from "./entities";
-import { createEntityRepository, type EntityRepository } from "./entityRepository";
+import {
+  createEntityRepository,
+  type EntityRepository,
+} from "./entityRepository";
 import { fileUploadQueue, setUploadTargetWriter } from "./fileUploadQueue";
 import { browserOnline } from "./forcedOffline";
 import {
@@ -49,13 +56,19 @@ function repositoryFor(table: string): EntityRepository {
 }
 
 const entities = Object.fromEntries(
-  Object.entries(ENTITY_TABLES).map(([name, table]) => [name, repositoryFor(table)]),
+  Object.entries(ENTITY_TABLES).map(([name, table]) => [
+    name,
+    repositoryFor(table),
+  ]),
 ) as Record<EntityName, EntityRepository>;
 
 /** Calls a server function; never rejects. */
 async function invoke(name: string, body: Record<string, unknown> = {}) {
   if (!browserOnline()) {
-    return { data: null, error: new Error("Offline — edge functions require internet") };
+    return {
+      data: null,
+      error: new Error("Offline — edge functions require internet"),
+    };
   }
   try {
     const { data, error } = await supabase.functions.invoke(name, { body });
@@ -70,7 +83,9 @@ async function invoke(name: string, body: Record<string, unknown> = {}) {
   }
 }
 
-setUploadTargetWriter((table, id, field, url) => repositoryFor(table).update(id, { [field]: url }));
+setUploadTargetWriter((table, id, field, url) =>
+  repositoryFor(table).update(id, { [field]: url }),
+);
 setUploadQueueProcessor(() => fileUploadQueue.processQueue());
 
 export const api = {
@@ -98,22 +113,23 @@ function underAutomation(): boolean {
   return typeof navigator !== "undefined" && navigator.webdriver === true;
 }
 
-if (underAutomation()) globalThis.__syncEngine = {
-  getSyncStatus,
-  getSyncQueueItems,
-  getFailedItems,
-  clearSyncQueue,
-  retryFailedItems,
-  deleteFailedItems,
-  clearOrphanedItems,
-  processQueue,
-  pullSync,
-  hydrateTable,
-  syncAllUserData,
-  hasCompletedInitialSync,
-  onInitialSyncProgress,
-  syncPermissionData,
-};
+if (underAutomation())
+  globalThis.__syncEngine = {
+    getSyncStatus,
+    getSyncQueueItems,
+    getFailedItems,
+    clearSyncQueue,
+    retryFailedItems,
+    deleteFailedItems,
+    clearOrphanedItems,
+    processQueue,
+    pullSync,
+    hydrateTable,
+    syncAllUserData,
+    hasCompletedInitialSync,
+    onInitialSyncProgress,
+    syncPermissionData,
+  };
 
 /** Page start: forced-offline start effects and the engine's background work. */
 export function startSync(): void {

@@ -20,7 +20,10 @@ import type { EntityRecord } from "./types";
 export type Row = EntityRecord;
 
 /** Equality per column: `null` matches IS NULL, an array matches any of its values. */
-export type Match = Record<string, string | number | boolean | null | readonly (string | number)[]>;
+export type Match = Record<
+  string,
+  string | number | boolean | null | readonly (string | number)[]
+>;
 
 export interface RemoteQuery {
   /** Columns (and embedded tables) as the REST interface takes them; "*" by default. */
@@ -57,41 +60,67 @@ type Filterable = {
   select(columns?: string): Filterable;
 } & PromiseLike<RemoteResult<unknown>>;
 
-function filtered(builder: unknown, query: Omit<RemoteQuery, "columns"> = {}): Filterable {
+function filtered(
+  builder: unknown,
+  query: Omit<RemoteQuery, "columns"> = {},
+): Filterable {
   let q = builder as Filterable;
   for (const [column, value] of Object.entries(query.match ?? {})) {
     if (value === null) q = q.is(column, null);
     else if (Array.isArray(value)) q = q.in(column, value);
     else q = q.eq(column, value);
   }
-  for (const [column, pattern] of Object.entries(query.like ?? {})) q = q.ilike(column, pattern);
-  if (query.order) q = q.order(query.order.column, { ascending: query.order.ascending ?? true });
+  for (const [column, pattern] of Object.entries(query.like ?? {}))
+    q = q.ilike(column, pattern);
+  if (query.order)
+    q = q.order(query.order.column, {
+      ascending: query.order.ascending ?? true,
+    });
   if (query.limit !== undefined) q = q.limit(query.limit);
   return q;
 }
 
-async function rowsOf(q: PromiseLike<RemoteResult<unknown>>): Promise<RemoteResult<Row[] | null>> {
+async function rowsOf(
+  q: PromiseLike<RemoteResult<unknown>>,
+): Promise<RemoteResult<Row[] | null>> {
   const { data, error } = await q;
   return { data: (data as Row[] | null) ?? null, error };
 }
 
 export const remote = {
   /** The rows the backend answers for the query. */
-  rows(table: string, query: RemoteQuery = {}): Promise<RemoteResult<Row[] | null>> {
-    return rowsOf(filtered(supabase.from(table).select(query.columns ?? "*"), query));
+  rows(
+    table: string,
+    query: RemoteQuery = {},
+  ): Promise<RemoteResult<Row[] | null>> {
+    return rowsOf(
+      filtered(supabase.from(table).select(query.columns ?? "*"), query),
+    );
   },
 
   /** At most one row (an error when the query matches several). */
-  async row(table: string, query: RemoteQuery = {}): Promise<RemoteResult<Row | null>> {
-    return filtered(supabase.from(table).select(query.columns ?? "*"), query).maybeSingle();
+  async row(
+    table: string,
+    query: RemoteQuery = {},
+  ): Promise<RemoteResult<Row | null>> {
+    return filtered(
+      supabase.from(table).select(query.columns ?? "*"),
+      query,
+    ).maybeSingle();
   },
 
   /** How many rows match, without reading them. */
-  async count(table: string, match: Match = {}): Promise<RemoteResult<number | null>> {
+  async count(
+    table: string,
+    match: Match = {},
+  ): Promise<RemoteResult<number | null>> {
     const { count, error } = await filtered(
       supabase.from(table).select("*", { count: "exact", head: true }),
       { match },
-    ).then((r) => r as unknown as { count: number | null; error: RemoteError | null });
+    ).then(
+      (r) =>
+        r as unknown as { count: number | null; error: RemoteError | null },
+    );
     return { data: count, error };
   },
 
@@ -102,7 +131,8 @@ export const remote = {
     options: { returning?: boolean } = {},
   ): Promise<RemoteResult<Row | null>> {
     const q = supabase.from(table).insert(rows as never);
-    if (options.returning) return (q.select() as unknown as Filterable).single();
+    if (options.returning)
+      return (q.select() as unknown as Filterable).single();
     const { error } = await q;
     return { data: null, error };
   },
@@ -114,7 +144,9 @@ export const remote = {
     match: Match,
     options: { returning?: string } = {},
   ): Promise<RemoteResult<Row[] | null>> {
-    const q = filtered(supabase.from(table).update(changes as never), { match });
+    const q = filtered(supabase.from(table).update(changes as never), {
+      match,
+    });
     if (options.returning) return rowsOf(q.select(options.returning));
     const { error } = await q;
     return { data: null, error };
@@ -128,7 +160,8 @@ export const remote = {
     options: { returning?: boolean } = {},
   ): Promise<RemoteResult<Row | null>> {
     const q = supabase.from(table).upsert(row as never, { onConflict });
-    if (options.returning) return (q.select() as unknown as Filterable).single();
+    if (options.returning)
+      return (q.select() as unknown as Filterable).single();
     const { error } = await q;
     return { data: null, error };
   },
@@ -139,7 +172,10 @@ export const remote = {
   },
 
   /** Calls a remote procedure. */
-  async rpc<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<RemoteResult<T | null>> {
+  async rpc<T = unknown>(
+    name: string,
+    args: Record<string, unknown> = {},
+  ): Promise<RemoteResult<T | null>> {
     const { data, error } = await supabase.rpc(name, args);
     return { data: (data as T) ?? null, error };
   },
@@ -151,7 +187,10 @@ export const remote = {
   async keepServerRows(table: string, rows: Row[]): Promise<void> {
     const read = beginRead();
     try {
-      await storeBackendRows(await readyDb(), table, rows, { read, mergeColumns: true });
+      await storeBackendRows(await readyDb(), table, rows, {
+        read,
+        mergeColumns: true,
+      });
     } catch {
       /* the next pull brings the rows */
     }
@@ -167,7 +206,10 @@ export const local = {
     return (await readyDb()).table(table).toArray();
   },
   async get(table: string, id: string): Promise<Row | null> {
-    return ((await (await readyDb()).table(table).get(id)) as Row | undefined) ?? null;
+    return (
+      ((await (await readyDb()).table(table).get(id)) as Row | undefined) ??
+      null
+    );
   },
   /** Brings the local copy of `table` up to date with rows the backend wrote itself. */
   refresh(table: string): Promise<void> {
@@ -176,7 +218,11 @@ export const local = {
   /** Drops every local row of `table` with this `tour_id` (not queued: the backend replaced them). */
   async clearTourRows(table: string, tourId: string): Promise<void> {
     const db = await readyDb();
-    const rows = await db.table(table).where("tour_id").equals(tourId).toArray();
+    const rows = await db
+      .table(table)
+      .where("tour_id")
+      .equals(tourId)
+      .toArray();
     if (rows.length) await db.table(table).bulkDelete(rows.map((r) => r.id));
     await db.table("_sync_meta").delete(table);
     clearHydrationState([table]);
@@ -190,15 +236,18 @@ export const session = {
   refresh: () => supabase.auth.refreshSession(),
   signInWithPassword: (email: string, password: string) =>
     supabase.auth.signInWithPassword({ email, password }),
-  signUp: (args: Parameters<typeof supabase.auth.signUp>[0]) => supabase.auth.signUp(args),
+  signUp: (args: Parameters<typeof supabase.auth.signUp>[0]) =>
+    supabase.auth.signUp(args),
   /** Ends the session on this device only. */
   signOutHere: () => supabase.auth.signOut({ scope: "local" }),
-  adopt: (tokens: { access_token: string; refresh_token: string }) => supabase.auth.setSession(tokens),
+  adopt: (tokens: { access_token: string; refresh_token: string }) =>
+    supabase.auth.setSession(tokens),
   sendPasswordReset: (email: string, redirectTo: string) =>
     supabase.auth.resetPasswordForEmail(email, { redirectTo }),
   updatePassword: (password: string) => supabase.auth.updateUser({ password }),
-  onChange: (callback: (event: AuthChangeEvent, session: Session | null) => void) =>
-    supabase.auth.onAuthStateChange(callback),
+  onChange: (
+    callback: (event: AuthChangeEvent, session: Session | null) => void,
+  ) => supabase.auth.onAuthStateChange(callback),
 };
 
 /** Stored files in a bucket. */
@@ -209,11 +258,19 @@ export const storage = {
     file: Blob,
     options: { contentType?: string } = {},
   ): Promise<RemoteResult<{ path: string } | null>> {
-    const { data, error } = await supabase.storage.from(bucket).upload(path, file, options);
+    const { data, error } = await supabase.storage
+      .from(bucket)
+      .upload(path, file, options);
     return { data: data ? { path: data.path } : null, error };
   },
-  async signedUrl(bucket: string, path: string, seconds: number): Promise<RemoteResult<string | null>> {
-    const { data, error } = await supabase.storage.from(bucket).createSignedUrl(path, seconds);
+  async signedUrl(
+    bucket: string,
+    path: string,
+    seconds: number,
+  ): Promise<RemoteResult<string | null>> {
+    const { data, error } = await supabase.storage
+      .from(bucket)
+      .createSignedUrl(path, seconds);
     return { data: data?.signedUrl ?? null, error };
   },
 };
@@ -239,7 +296,12 @@ export const feeds = {
     for (const s of subscriptions) {
       channel = channel.on(
         "postgres_changes" as never,
-        { event: s.event, schema: "public", table: s.table, ...(s.filter ? { filter: s.filter } : {}) },
+        {
+          event: s.event,
+          schema: "public",
+          table: s.table,
+          ...(s.filter ? { filter: s.filter } : {}),
+        },
         (payload: FeedChange) => s.onChange(payload),
       );
     }

@@ -36,9 +36,13 @@ export const baseProbe = {
     const { data } = await supabase.auth.getSession();
     return data.session?.user.id ?? null;
   },
-  sessionUserId: async () => (await supabase.auth.getSession()).data.session?.user.id ?? null,
+  sessionUserId: async () =>
+    (await supabase.auth.getSession()).data.session?.user.id ?? null,
   createArtist: async (name: string, ownerEmail: string) => {
-    const artist = await api.entities.Artist.create({ name, owner_email: ownerEmail });
+    const artist = await api.entities.Artist.create({
+      name,
+      owner_email: ownerEmail,
+    });
     return String(artist.id);
   },
   startSync: () => startSync(),

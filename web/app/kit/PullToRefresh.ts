@@ -17,7 +17,9 @@ export function pullFor(d: number): number {
  * Pull-to-refresh for pages on a phone; elsewhere it does nothing and reports
  * { refreshing: false }.
  */
-export function PullToRefresh(refresh: () => Promise<unknown> | unknown): { refreshing: boolean } {
+export function PullToRefresh(refresh: () => Promise<unknown> | unknown): {
+  refreshing: boolean;
+} {
   const [refreshing, setRefreshing] = useState(false);
   const refreshRef = useRef(refresh);
   refreshRef.current = refresh;
@@ -25,14 +27,33 @@ export function PullToRefresh(refresh: () => Promise<unknown> | unknown): { refr
   useEffect(() => {
     if (!isNativePlatform()) return;
     const bar = document.createElement("div");
-    Object.assign(bar.style, { position: "fixed", top: "0", left: "0", right: "0", height: "0", overflow: "hidden", zIndex: "60", display: "flex", justifyContent: "center", alignItems: "center" });
+    Object.assign(bar.style, {
+      position: "fixed",
+      top: "0",
+      left: "0",
+      right: "0",
+      height: "0",
+      overflow: "hidden",
+      zIndex: "60",
+      display: "flex",
+      justifyContent: "center",
+      alignItems: "center",
+    });
     const icon = document.createElement("div");
     icon.textContent = "⟳";
-    Object.assign(icon.style, { color: "#f97316", fontSize: "22px", opacity: "0" });
+    Object.assign(icon.style, {
+      color: "#f97316",
+      fontSize: "22px",
+      opacity: "0",
+    });
     bar.appendChild(icon);
     document.body.appendChild(bar);
 
-    let startX = 0, startY = 0, pull = 0, tracking = false, running = false;
+    let startX = 0,
+      startY = 0,
+      pull = 0,
+      tracking = false,
+      running = false;
     const closeBar = () => {
       bar.style.height = "0";
       icon.style.animation = "";
@@ -40,7 +61,10 @@ export function PullToRefresh(refresh: () => Promise<unknown> | unknown): { refr
     };
     const onStart = (e: TouchEvent) => {
       const target = e.target as Element | null;
-      tracking = !running && window.scrollY <= 5 && !target?.closest?.("[data-sheet-drag]");
+      tracking =
+        !running &&
+        window.scrollY <= 5 &&
+        !target?.closest?.("[data-sheet-drag]");
       startX = e.touches[0].clientX;
       startY = e.touches[0].clientY;
       pull = 0;

@@ -9,7 +9,9 @@ const CALENDAR_DATE = /^\d{4}-\d{2}-\d{2}$/;
  * Calendar dates ("YYYY-MM-DD") are days, not instants: they are read at local midnight so
  * that a show on the 14th stays on the 14th in every time zone.
  */
-export function parseLocalDate(value: string | Date | null | undefined): Date | null {
+export function parseLocalDate(
+  value: string | Date | null | undefined,
+): Date | null {
   if (value === null || value === undefined || value === "") return null;
   if (value instanceof Date) return value;
   if (CALENDAR_DATE.test(value)) {

@@ -8,9 +8,20 @@ import { isDesktopHost } from "../../data/host";
  */
 
 /** Every alias under which pages pass a tour id, in the order they are tried. */
-export const TOUR_ID_ALIASES = ["tourId", "tourid", "tour_id", "id", "tour"] as const;
+export const TOUR_ID_ALIASES = [
+  "tourId",
+  "tourid",
+  "tour_id",
+  "id",
+  "tour",
+] as const;
 const ARTIST_ID_ALIASES = ["artistId", "artist_id", "artistid"] as const;
-const TOUR_DATE_ID_ALIASES = ["tourDateId", "tour_date_id", "venueId", "venue"] as const;
+const TOUR_DATE_ID_ALIASES = [
+  "tourDateId",
+  "tour_date_id",
+  "venueId",
+  "venue",
+] as const;
 
 /** "TourDetail" → "/tour-detail", "Quelvar Tour" → "/quelvar-tour", "" or "Index" → "/". */
 export function createPageUrl(name: string): string {
@@ -37,7 +48,10 @@ export function getUrlParams(): URLSearchParams {
   return new URLSearchParams(window.location.search);
 }
 
-export function firstParam(params: URLSearchParams, names: readonly string[]): string | null {
+export function firstParam(
+  params: URLSearchParams,
+  names: readonly string[],
+): string | null {
   for (const n of names) {
     const v = params.get(n);
     if (v !== null && v !== "") return v;

@@ -2,7 +2,15 @@
  * The frame's tasks panel. It lists no tasks in this version: an empty side panel shows
  * that the toggle works.
  */
-export function TasksPanelSlot({ open, onClose, lightMode }: { open: boolean; onClose: () => void; lightMode: boolean }) {
+export function TasksPanelSlot({
+  open,
+  onClose,
+  lightMode,
+}: {
+  open: boolean;
+  onClose: () => void;
+  lightMode: boolean;
+}) {
   if (!open) return null;
   return (
     <aside

@@ -27,13 +27,21 @@ export async function logout(): Promise<void> {
   await auth.logout();
 }
 
-export async function countUnread(user: LayoutUser, isAdmin: boolean): Promise<number> {
-  const rows = await api.entities.Message.filter({ status: "unread", recipient_email: isAdmin ? "admin" : user.email });
+export async function countUnread(
+  user: LayoutUser,
+  isAdmin: boolean,
+): Promise<number> {
+  const rows = await api.entities.Message.filter({
+    status: "unread",
+    recipient_email: isAdmin ? "admin" : user.email,
+  });
   return rows.length;
 }
 
 export async function ownsTeam(user: LayoutUser): Promise<boolean> {
-  return (await api.entities.Team.filter({ owner_user_id: user.id })).length > 0;
+  return (
+    (await api.entities.Team.filter({ owner_user_id: user.id })).length > 0
+  );
 }
 
 /** Artist of a tour, for the Back rewrite; null when the tour has none or is gone. */
@@ -54,4 +62,3 @@ export function startUserBackgroundWork(user: LayoutUser): void {
       .catch((e) => logger.warn("[Layout] full sync failed:", e));
   }
 }
-

@@ -8,7 +8,6 @@ const logger = createLogger("Layout");
 
 export const MEMBERSHIP_EVENT = "artistMembershipChanged";
 
-
 /** Live membership changes of the signed-in user, re-opened when the network returns. */
 export function useMembershipFeed(user: LayoutUser | null): void {
   const userId = user?.id;
@@ -18,9 +17,12 @@ export function useMembershipFeed(user: LayoutUser | null): void {
     let closeFeed: (() => void) | null = null;
 
     const announce = (change: FeedChange) => {
-      const record = change.new && Object.keys(change.new).length ? change.new : change.old;
+      const record =
+        change.new && Object.keys(change.new).length ? change.new : change.old;
       window.dispatchEvent(
-        new CustomEvent(MEMBERSHIP_EVENT, { detail: { eventType: change.eventType, record, userId } }),
+        new CustomEvent(MEMBERSHIP_EVENT, {
+          detail: { eventType: change.eventType, record, userId },
+        }),
       );
       sessionStorage.removeItem(USER_CACHE_KEY);
     };
@@ -32,12 +34,19 @@ export function useMembershipFeed(user: LayoutUser | null): void {
       }
       try {
         closeFeed = api.feeds.open("artist_members_realtime", [
-          { table: "artist_members", event: "*", filter: `user_id=eq.${userId}`, onChange: announce },
+          {
+            table: "artist_members",
+            event: "*",
+            filter: `user_id=eq.${userId}`,
+            onChange: announce,
+          },
           {
             table: "artist_members",
             event: "INSERT",
             onChange: (change) => {
-              const invited = String(change.new?.invited_email ?? "").toLowerCase();
+              const invited = String(
+                change.new?.invited_email ?? "",
+              ).toLowerCase();
               if (email && invited === email) announce(change);
             },
           },

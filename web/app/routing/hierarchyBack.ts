@@ -50,7 +50,9 @@ export interface RouteLike {
 
 function split(route: string): RouteLike {
   const q = route.indexOf("?");
-  return q < 0 ? { pathname: route, search: "" } : { pathname: route.slice(0, q), search: route.slice(q) };
+  return q < 0
+    ? { pathname: route, search: "" }
+    : { pathname: route.slice(0, q), search: route.slice(q) };
 }
 
 /** The parent route of `left`, or null when the route has none (the pop then stands). */
@@ -68,7 +70,9 @@ export async function parentRoute(
     if (!tourId) return "/";
     try {
       const artistId = await lookupArtist(tourId);
-      return artistId ? "/artist-tours?artist_id=" + encodeURIComponent(artistId) : "/";
+      return artistId
+        ? "/artist-tours?artist_id=" + encodeURIComponent(artistId)
+        : "/";
     } catch (e) {
       log("[hierarchyBack] tour lookup failed", e);
       return "/";
@@ -89,7 +93,9 @@ export function isAtParent(arrived: RouteLike, parent: string): boolean {
 /** The part of the data router that the rewrite uses. */
 export interface HistoryRouter {
   state: { location: RouteLike; historyAction: string };
-  subscribe(fn: (state: { location: RouteLike; historyAction: string }) => void): () => void;
+  subscribe(
+    fn: (state: { location: RouteLike; historyAction: string }) => void,
+  ): () => void;
   navigate(to: string, opts: { replace: boolean }): Promise<void> | void;
 }
 
@@ -111,14 +117,18 @@ export function hierarchyBack(
   const key = (l: RouteLike) => l.pathname + l.search;
   let current: RouteLike = { ...router.state.location };
   return router.subscribe((state) => {
-    const next: RouteLike = { pathname: state.location.pathname, search: state.location.search };
+    const next: RouteLike = {
+      pathname: state.location.pathname,
+      search: state.location.search,
+    };
     if (key(next) === key(current) && state.historyAction !== "POP") return;
     const left = current;
     current = next;
     if (state.historyAction !== "POP") return;
     void parentRoute(left, lookupArtist).then(async (parent) => {
       // A later navigation wins over a rewrite that is still being worked out.
-      if (!parent || key(current) !== key(next) || isAtParent(next, parent)) return;
+      if (!parent || key(current) !== key(next) || isAtParent(next, parent))
+        return;
       try {
         await router.navigate(parent, { replace: true });
       } catch (e) {

@@ -11,7 +11,9 @@ import { RouteErrorPage } from "./RouteErrorPage";
 
 type Page = LazyExoticComponent<ComponentType>;
 
-const PublicVenueSubmit = lazy(() => import("../../venues/pages/PublicVenueSubmit"));
+const PublicVenueSubmit = lazy(
+  () => import("../../venues/pages/PublicVenueSubmit"),
+);
 
 /** Pages shown without the layout. */
 const PUBLIC_PAGES: [string, Page | ComponentType][] = [
@@ -21,7 +23,10 @@ const PUBLIC_PAGES: [string, Page | ComponentType][] = [
   ["/advance-form", lazy(() => import("../../advance/pages/AdvanceForm"))],
   ["/venues", lazy(() => import("../../venues/pages/PublicVenues"))],
   ["/venues/submit", () => <PublicVenueSubmit mode="new" />],
-  ["/venues/verify", lazy(() => import("../../venues/pages/PublicVenueVerify"))],
+  [
+    "/venues/verify",
+    lazy(() => import("../../venues/pages/PublicVenueVerify")),
+  ],
   ["/venues/:id", lazy(() => import("../../venues/pages/PublicVenueDetail"))],
   ["/venues/:id/suggest-edit", () => <PublicVenueSubmit mode="edit" />],
 ];
@@ -30,7 +35,10 @@ const PUBLIC_PAGES: [string, Page | ComponentType][] = [
 export const LAYOUT_PAGES: [string, Page | ComponentType][] = [
   ["index", Index],
   ["artist-tours", lazy(() => import("../../tours/pages/ArtistToursEntry"))],
-  ["artist-management", lazy(() => import("../../tours/pages/ArtistManagement"))],
+  [
+    "artist-management",
+    lazy(() => import("../../tours/pages/ArtistManagement")),
+  ],
   ["tours", lazy(() => import("../../tours/pages/ToursEntry"))],
   ["tour-detail", lazy(() => import("../../tours/pages/TourDetail"))],
   ["tour-budget", lazy(() => import("../../budget/pages/TourBudget"))],
@@ -42,21 +50,33 @@ export const LAYOUT_PAGES: [string, Page | ComponentType][] = [
   ["merch-dashboard", lazy(() => import("../../merch/pages/MerchDashboard"))],
   ["merch-show", lazy(() => import("../../merch/pages/MerchShow"))],
   ["on-the-road", lazy(() => import("../../road/pages/OnTheRoad"))],
-  ["on-the-road-dashboard", lazy(() => import("../../road/pages/OnTheRoadDashboard"))],
+  [
+    "on-the-road-dashboard",
+    lazy(() => import("../../road/pages/OnTheRoadDashboard")),
+  ],
   ["messages", lazy(() => import("../../messages/pages/Messages"))],
   ["admin-messages", lazy(() => import("../../messages/pages/AdminMessages"))],
   ["admin-venues", lazy(() => import("../../venues/pages/AdminVenues"))],
   ["profile", lazy(() => import("../../identity/pages/Profile"))],
-  ["user-management", lazy(() => import("../../identity/pages/UserManagement"))],
+  [
+    "user-management",
+    lazy(() => import("../../identity/pages/UserManagement")),
+  ],
   ["tour-users", lazy(() => import("../../identity/pages/TourUsers"))],
   ["privacy", lazy(() => import("../static/Privacy"))],
   ["terms", lazy(() => import("../static/Terms"))],
   ["invites", lazy(() => import("../../identity/pages/Invites"))],
   ["join-team", lazy(() => import("../../identity/pages/JoinTeam"))],
-  ["my-access-requests", lazy(() => import("../../identity/pages/MyAccessRequests"))],
+  [
+    "my-access-requests",
+    lazy(() => import("../../identity/pages/MyAccessRequests")),
+  ],
   ["contact-admin", lazy(() => import("../../identity/pages/ContactAdmin"))],
   ["tour-bin", lazy(() => import("../../tours/pages/TourBin"))],
-  ["budget-data-recovery", lazy(() => import("../../budget/pages/BudgetDataRecovery"))],
+  [
+    "budget-data-recovery",
+    lazy(() => import("../../budget/pages/BudgetDataRecovery")),
+  ],
   ["shared-receipts", lazy(() => import("../../road/pages/SharedReceipts"))],
   ["rapid-budget", lazy(() => import("../../budget/pages/RapidBudget"))],
   ["riders", lazy(() => import("../../riders/pages/Riders"))],
@@ -67,15 +87,26 @@ export const LAYOUT_PAGES: [string, Page | ComponentType][] = [
 export function buildRoutes(): RouteObject[] {
   const errorElement = <RouteErrorPage />;
   return [
-    ...PUBLIC_PAGES.map(([path, Page]) => ({ path, element: <Page />, errorElement })),
+    ...PUBLIC_PAGES.map(([path, Page]) => ({
+      path,
+      element: <Page />,
+      errorElement,
+    })),
     {
       path: "/",
       element: <Layout />,
       errorElement,
       children: [
         { index: true, element: <Index /> },
-        ...LAYOUT_PAGES.map(([path, Page]) => ({ path, element: <Page />, errorElement })),
-        { path: "organisations", element: <Navigate to="/artist-management" replace /> },
+        ...LAYOUT_PAGES.map(([path, Page]) => ({
+          path,
+          element: <Page />,
+          errorElement,
+        })),
+        {
+          path: "organisations",
+          element: <Navigate to="/artist-management" replace />,
+        },
       ],
     },
     { path: "*", element: <Navigate to="/" replace /> },

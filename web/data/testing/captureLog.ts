@@ -11,11 +11,17 @@ export interface CapturedLog {
 export function captureLog(): CapturedLog {
   const lines: CapturedLog["lines"] = [];
   const restore = setLogSink(({ level, args }) =>
-    lines.push({ level: level === "log" ? "info" : level, text: lineText(args) }),
+    lines.push({
+      level: level === "log" ? "info" : level,
+      text: lineText(args),
+    }),
   );
   return {
     lines,
-    find: (level, fragment) => lines.filter((l) => l.level === level && l.text.includes(fragment)).map((l) => l.text),
+    find: (level, fragment) =>
+      lines
+        .filter((l) => l.level === level && l.text.includes(fragment))
+        .map((l) => l.text),
     restore,
   };
 }

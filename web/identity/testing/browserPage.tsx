@@ -28,7 +28,11 @@ window.__identity = {
   auth,
   async table(name: string) {
     await ensureDbReady();
-    return (db as unknown as { table(n: string): { toArray(): Promise<unknown[]> } }).table(name).toArray();
+    return (
+      db as unknown as { table(n: string): { toArray(): Promise<unknown[]> } }
+    )
+      .table(name)
+      .toArray();
   },
 };
 

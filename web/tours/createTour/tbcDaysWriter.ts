@@ -11,14 +11,27 @@ export async function addTbcDaysIfEmpty(
   homeCountry: string | null,
 ): Promise<void> {
   const tourId = typeof tour.id === "string" ? tour.id : "";
-  const days = tbcDays(tourId, tour.start_date as string, tour.end_date as string, homeCountry);
+  const days = tbcDays(
+    tourId,
+    tour.start_date as string,
+    tour.end_date as string,
+    homeCountry,
+  );
   if (!tourId || days.length === 0) return;
   try {
-    const existing = await api.remote.rows("tour_dates", { columns: "date, id, venue_name", match: { tour_id: tourId } });
+    const existing = await api.remote.rows("tour_dates", {
+      columns: "date, id, venue_name",
+      match: { tour_id: tourId },
+    });
     if (existing.error) throw existing.error;
     if ((existing.data ?? []).length > 0) return;
     const stamp = new Date().toISOString();
-    const rows = days.map((d) => ({ ...d, id: crypto.randomUUID(), created_at: stamp, updated_at: stamp }));
+    const rows = days.map((d) => ({
+      ...d,
+      id: crypto.randomUUID(),
+      created_at: stamp,
+      updated_at: stamp,
+    }));
     const inserted = await api.remote.insert("tour_dates", rows);
     if (inserted.error) throw inserted.error;
   } catch (e) {

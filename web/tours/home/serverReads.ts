@@ -21,21 +21,40 @@ function rowsOf<T>(result: { data: unknown; error: unknown }): T[] {
 }
 
 /** Reads rows from the backend: `api.remote.rows`, or a stand-in in tests. */
-export type ReadRows = (table: string, query: RemoteQuery) => Promise<RemoteResult<unknown>>;
+export type ReadRows = (
+  table: string,
+  query: RemoteQuery,
+) => Promise<RemoteResult<unknown>>;
 
-export async function fetchOwnedArtists(read: ReadRows, email: string): Promise<ArtistRecord[]> {
+export async function fetchOwnedArtists(
+  read: ReadRows,
+  email: string,
+): Promise<ArtistRecord[]> {
   const me = normalizedEmail(email);
   if (!me) return [];
-  const rows = rowsOf<ArtistRecord>(await read("artists", { like: { owner_email: likeExact(me) } }));
+  const rows = rowsOf<ArtistRecord>(
+    await read("artists", { like: { owner_email: likeExact(me) } }),
+  );
   return rows.filter((a) => normalizedEmail(a.owner_email) === me);
 }
 
-export async function fetchMemberships(read: ReadRows, userId: string): Promise<ArtistLink[]> {
+export async function fetchMemberships(
+  read: ReadRows,
+  userId: string,
+): Promise<ArtistLink[]> {
   if (!userId) return [];
-  return rowsOf<ArtistLink>(await read("artist_members", { columns: "id, artist_id, user_id, role", match: { user_id: userId } }));
+  return rowsOf<ArtistLink>(
+    await read("artist_members", {
+      columns: "id, artist_id, user_id, role",
+      match: { user_id: userId },
+    }),
+  );
 }
 
-export async function fetchPermissions(read: ReadRows, email: string): Promise<ArtistLink[]> {
+export async function fetchPermissions(
+  read: ReadRows,
+  email: string,
+): Promise<ArtistLink[]> {
   const me = normalizedEmail(email);
   if (!me) return [];
   const rows = rowsOf<ArtistLink>(
@@ -47,7 +66,10 @@ export async function fetchPermissions(read: ReadRows, email: string): Promise<A
   return rows.filter((p) => normalizedEmail(p.user_email) === me);
 }
 
-export async function fetchArtistsByIds(read: ReadRows, ids: string[]): Promise<ArtistRecord[]> {
+export async function fetchArtistsByIds(
+  read: ReadRows,
+  ids: string[],
+): Promise<ArtistRecord[]> {
   if (ids.length === 0) return [];
   return rowsOf<ArtistRecord>(await read("artists", { match: { id: ids } }));
 }

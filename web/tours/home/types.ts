@@ -18,7 +18,9 @@ export type ArtistRecord = Record<string, unknown> & {
 };
 
 /** A row that points at an artist: a membership or a permission. */
-export type ArtistLink = Record<string, unknown> & { artist_id?: string | null };
+export type ArtistLink = Record<string, unknown> & {
+  artist_id?: string | null;
+};
 
 /** Where the page's "[Index]" lines go; the page passes its logger, tests a recorder. */
 export type HomeLogger = Pick<Logger, "log" | "warn" | "error">;
@@ -28,7 +30,8 @@ export type KeyValueStore = Pick<Storage, "getItem" | "setItem">;
 
 export function messageOf(e: unknown): string {
   if (e instanceof Error) return e.message;
-  if (e && typeof e === "object" && "message" in e) return String((e as { message: unknown }).message);
+  if (e && typeof e === "object" && "message" in e)
+    return String((e as { message: unknown }).message);
   return String(e);
 }
 

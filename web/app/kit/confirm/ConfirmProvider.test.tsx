@@ -1,16 +1,57 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import {
+  act,
+  cleanup,
+  fireEvent,
+  render,
+  screen,
+} from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ConfirmProvider, useConfirm, type ConfirmFn } from "./ConfirmProvider";
 import { resolveConfirmRequest } from "./confirmRequest";
 
 describe("resolveConfirmRequest", () => {
   it.each([
-    [undefined, { title: "Confirm", message: "Are you sure?", confirmText: "OK", cancelText: "Cancel", destructive: false }],
-    ["Delete this tour?", { title: "Confirm", message: "Delete this tour?", confirmText: "OK", cancelText: "Cancel", destructive: true }],
-    [{ message: "REMOVE the hotel" }, { message: "REMOVE the hotel", destructive: true }],
+    [
+      undefined,
+      {
+        title: "Confirm",
+        message: "Are you sure?",
+        confirmText: "OK",
+        cancelText: "Cancel",
+        destructive: false,
+      },
+    ],
+    [
+      "Delete this tour?",
+      {
+        title: "Confirm",
+        message: "Delete this tour?",
+        confirmText: "OK",
+        cancelText: "Cancel",
+        destructive: true,
+      },
+    ],
+    [
+      { message: "REMOVE the hotel" },
+      { message: "REMOVE the hotel", destructive: true },
+    ],
     [{ message: "Remove it", destructive: false }, { destructive: false }],
-    [{ message: "Save changes?", destructive: true, title: "Budget", confirmText: "Save", cancelText: "Back" }, { title: "Budget", confirmText: "Save", cancelText: "Back", destructive: true }],
+    [
+      {
+        message: "Save changes?",
+        destructive: true,
+        title: "Budget",
+        confirmText: "Save",
+        cancelText: "Back",
+      },
+      {
+        title: "Budget",
+        confirmText: "Save",
+        cancelText: "Back",
+        destructive: true,
+      },
+    ],
   ])("%j", (request, expected) => {
     expect(resolveConfirmRequest(request)).toMatchObject(expected);
   });
@@ -35,9 +76,24 @@ afterEach(() => {
 
 describe("in-page confirmation", () => {
   it.each([
-    ["the confirm button", () => fireEvent.click(screen.getByTestId("confirm-ok")), true],
-    ["the cancel button", () => fireEvent.click(screen.getByText("Cancel")), false],
-    ["Escape", () => fireEvent.keyDown(screen.getByTestId("confirm-dialog"), { key: "Escape" }), false],
+    [
+      "the confirm button",
+      () => fireEvent.click(screen.getByTestId("confirm-ok")),
+      true,
+    ],
+    [
+      "the cancel button",
+      () => fireEvent.click(screen.getByText("Cancel")),
+      false,
+    ],
+    [
+      "Escape",
+      () =>
+        fireEvent.keyDown(screen.getByTestId("confirm-dialog"), {
+          key: "Escape",
+        }),
+      false,
+    ],
   ])("settles on %s", async (_how, act_, expected) => {
     mount();
     let answer: Promise<boolean>;
@@ -62,14 +118,18 @@ describe("in-page confirmation", () => {
     });
     await expect(first!).resolves.toBe(false);
     expect(screen.queryByText("First?")).toBeNull();
-    expect(screen.getByTestId("confirm-ok").className).toContain("bg-purple-600");
+    expect(screen.getByTestId("confirm-ok").className).toContain(
+      "bg-purple-600",
+    );
     act(() => fireEvent.click(screen.getByText("Go")));
     await expect(second!).resolves.toBe(true);
   });
 
   it("refuses to work outside the provider", () => {
     const spy = vi.spyOn(console, "error").mockImplementation(() => {});
-    expect(() => render(<Grab />)).toThrow("useConfirm must be used within a ConfirmProvider");
+    expect(() => render(<Grab />)).toThrow(
+      "useConfirm must be used within a ConfirmProvider",
+    );
     spy.mockRestore();
   });
 });
@@ -85,13 +145,18 @@ describe("desktop confirmation", () => {
     const invokeHost = bridge(async () => true);
     mount();
     await expect(confirm("Delete this?")).resolves.toBe(true);
-    expect(invokeHost.mock.calls.map((c) => c.slice(0, 2))).toEqual([["HostDialog.confirm", {
-      message: "Delete this?",
-      title: "Confirm",
-      okLabel: "OK",
-      cancelLabel: "Cancel",
-      kind: "warning",
-    }]]);
+    expect(invokeHost.mock.calls.map((c) => c.slice(0, 2))).toEqual([
+      [
+        "HostDialog.confirm",
+        {
+          message: "Delete this?",
+          title: "Confirm",
+          okLabel: "OK",
+          cancelLabel: "Cancel",
+          kind: "warning",
+        },
+      ],
+    ]);
     expect(screen.queryByTestId("confirm-dialog")).toBeNull();
   });
 

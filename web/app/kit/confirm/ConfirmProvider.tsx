@@ -1,5 +1,13 @@
 import { createLogger } from "../../../data/logger";
-import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useRef,
+  useState,
+  type ReactNode,
+} from "react";
 import { HostDialog, isDesktopHost } from "../../../data/host";
 import {
   AlertDialog,
@@ -11,7 +19,11 @@ import {
   AlertDialogTitle,
 } from "../ui/AlertDialog";
 import { cn } from "../ui/cn";
-import { resolveConfirmRequest, type ConfirmRequest, type ResolvedConfirm } from "./confirmRequest";
+import {
+  resolveConfirmRequest,
+  type ConfirmRequest,
+  type ResolvedConfirm,
+} from "./confirmRequest";
 
 const logger = createLogger("Confirm");
 
@@ -86,24 +98,29 @@ export function ConfirmProvider({ children }: { children: ReactNode }) {
   return (
     <ConfirmContext.Provider value={confirm}>
       {children}
-      <AlertDialog open={pending !== null} onOpenChange={(open) => !open && pending?.settle(false)}>
+      <AlertDialog
+        open={pending !== null}
+        onOpenChange={(open) => !open && pending?.settle(false)}
+      >
         {r && (
           <AlertDialogContent data-testid="confirm-dialog">
             <AlertDialogHeader>
               <AlertDialogTitle>{r.title}</AlertDialogTitle>
-              <AlertDialogDescription>
-                {r.message}
-              </AlertDialogDescription>
+              <AlertDialogDescription>{r.message}</AlertDialogDescription>
             </AlertDialogHeader>
             <AlertDialogFooter>
-              <AlertDialogCancel onClick={() => pending?.settle(false)}>{r.cancelText}</AlertDialogCancel>
+              <AlertDialogCancel onClick={() => pending?.settle(false)}>
+                {r.cancelText}
+              </AlertDialogCancel>
               <button
                 type="button"
                 data-testid="confirm-ok"
                 onClick={() => pending?.settle(true)}
                 className={cn(
                   "inline-flex h-9 items-center justify-center rounded-md px-4 text-sm font-medium text-white",
-                  r.destructive ? "bg-red-600 hover:bg-red-700" : "bg-purple-600 hover:bg-purple-700",
+                  r.destructive
+                    ? "bg-red-600 hover:bg-red-700"
+                    : "bg-purple-600 hover:bg-purple-700",
                 )}
               >
                 {r.confirmText}
@@ -118,6 +135,7 @@ export function ConfirmProvider({ children }: { children: ReactNode }) {
 
 export function useConfirm(): ConfirmFn {
   const confirm = useContext(ConfirmContext);
-  if (!confirm) throw new Error("useConfirm must be used within a ConfirmProvider");
+  if (!confirm)
+    throw new Error("useConfirm must be used within a ConfirmProvider");
   return confirm;
 }

@@ -11,8 +11,11 @@ export type ConfirmRequest = string | ConfirmOptions | undefined;
 export type ResolvedConfirm = Required<ConfirmOptions>;
 
 /** Fills the defaults; a request is destructive by its words unless it says otherwise. */
-export function resolveConfirmRequest(request: ConfirmRequest): ResolvedConfirm {
-  const r: ConfirmOptions = typeof request === "string" ? { message: request } : (request ?? {});
+export function resolveConfirmRequest(
+  request: ConfirmRequest,
+): ResolvedConfirm {
+  const r: ConfirmOptions =
+    typeof request === "string" ? { message: request } : (request ?? {});
   const message = r.message || "Are you sure?";
   const lower = message.toLowerCase();
   return {
@@ -20,6 +23,7 @@ export function resolveConfirmRequest(request: ConfirmRequest): ResolvedConfirm 
     message,
     confirmText: r.confirmText || "OK",
     cancelText: r.cancelText || "Cancel",
-    destructive: r.destructive ?? (lower.includes("delete") || lower.includes("remove")),
+    destructive:
+      r.destructive ?? (lower.includes("delete") || lower.includes("remove")),
   };
 }

@@ -15,7 +15,8 @@ export interface PdfDocument {
   save(filename: string): unknown;
 }
 
-const XLSX_TYPE = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+const XLSX_TYPE =
+  "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 const CSV_TYPE = "text/csv;charset=utf-8;";
 
 /**
@@ -31,11 +32,16 @@ async function exportDocument(
 ): Promise<void> {
   if (isDesktopHost()) {
     try {
-      const path = await saveThroughHost(bytes, safeFileName(fileName), [filter]);
+      const path = await saveThroughHost(bytes, safeFileName(fileName), [
+        filter,
+      ]);
       if (path) showExportToast(path);
       return;
     } catch (e) {
-      logger.error("[exportHelpers] desktop save failed, downloading instead:", e);
+      logger.error(
+        "[exportHelpers] desktop save failed, downloading instead:",
+        e,
+      );
     }
   }
   try {
@@ -46,7 +52,10 @@ async function exportDocument(
   }
 }
 
-export async function savePdf(doc: PdfDocument, fileName: string): Promise<void> {
+export async function savePdf(
+  doc: PdfDocument,
+  fileName: string,
+): Promise<void> {
   let bytes: Uint8Array;
   try {
     bytes = new Uint8Array(doc.output("arraybuffer"));
@@ -54,22 +63,42 @@ export async function savePdf(doc: PdfDocument, fileName: string): Promise<void>
     logger.error("[exportHelpers] could not render the PDF:", e);
     return;
   }
-  await exportDocument(bytes, fileName, { name: "PDF", extensions: ["pdf"] }, () =>
-    doc.save(fileName),
+  await exportDocument(
+    bytes,
+    fileName,
+    { name: "PDF", extensions: ["pdf"] },
+    () => doc.save(fileName),
   );
 }
 
-export async function saveExcel(buffer: ArrayBuffer | Uint8Array, fileName: string): Promise<void> {
+export async function saveExcel(
+  buffer: ArrayBuffer | Uint8Array,
+  fileName: string,
+): Promise<void> {
   const bytes = buffer instanceof Uint8Array ? buffer : new Uint8Array(buffer);
-  await exportDocument(bytes, fileName, { name: "Excel Workbook", extensions: ["xlsx"] }, () =>
-    browserDownload(new Blob([bytes as BlobPart], { type: XLSX_TYPE }), fileName),
+  await exportDocument(
+    bytes,
+    fileName,
+    { name: "Excel Workbook", extensions: ["xlsx"] },
+    () =>
+      browserDownload(
+        new Blob([bytes as BlobPart], { type: XLSX_TYPE }),
+        fileName,
+      ),
   );
 }
 
 export async function saveCsv(text: string, fileName: string): Promise<void> {
   // UTF-8 without a byte-order mark.
   const bytes = new TextEncoder().encode(text);
-  await exportDocument(bytes, fileName, { name: "CSV", extensions: ["csv"] }, () =>
-    browserDownload(new Blob([bytes as BlobPart], { type: CSV_TYPE }), fileName),
+  await exportDocument(
+    bytes,
+    fileName,
+    { name: "CSV", extensions: ["csv"] },
+    () =>
+      browserDownload(
+        new Blob([bytes as BlobPart], { type: CSV_TYPE }),
+        fileName,
+      ),
   );
 }

@@ -1,4 +1,9 @@
-import { HostDialog, HostFiles, HostPaths, type DialogFilter } from "../../../data/host";
+import {
+  HostDialog,
+  HostFiles,
+  HostPaths,
+  type DialogFilter,
+} from "../../../data/host";
 
 /**
  * The desktop save: the native save dialog opened in the Downloads folder with the safe
@@ -17,7 +22,9 @@ export async function saveThroughHost(
   } catch {
     folder = null;
   }
-  const defaultPath = folder ? `${folder.replace(/[\\/]+$/, "")}/${safeName}` : safeName;
+  const defaultPath = folder
+    ? `${folder.replace(/[\\/]+$/, "")}/${safeName}`
+    : safeName;
   const path = await HostDialog.save({ defaultPath, filters });
   if (!path) return null;
   await HostFiles.writeFile(path, bytes);
@@ -25,7 +32,11 @@ export async function saveThroughHost(
 }
 
 /** A browser download of `blob` under `name` through a temporary link. */
-export function browserDownload(blob: Blob, name: string, revokeAfterMs = 0): void {
+export function browserDownload(
+  blob: Blob,
+  name: string,
+  revokeAfterMs = 0,
+): void {
   const url = URL.createObjectURL(blob);
   const a = document.createElement("a");
   a.href = url;
@@ -35,11 +46,14 @@ export function browserDownload(blob: Blob, name: string, revokeAfterMs = 0): vo
   document.body.appendChild(a);
   a.click();
   a.remove();
-  if (revokeAfterMs > 0) setTimeout(() => URL.revokeObjectURL(url), revokeAfterMs);
+  if (revokeAfterMs > 0)
+    setTimeout(() => URL.revokeObjectURL(url), revokeAfterMs);
   else URL.revokeObjectURL(url);
 }
 
-export async function toBytes(data: Blob | ArrayBuffer | Uint8Array): Promise<Uint8Array> {
+export async function toBytes(
+  data: Blob | ArrayBuffer | Uint8Array,
+): Promise<Uint8Array> {
   if (data instanceof Uint8Array) return data;
   if (data instanceof ArrayBuffer) return new Uint8Array(data);
   return new Uint8Array(await data.arrayBuffer());

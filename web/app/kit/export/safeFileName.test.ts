@@ -1,5 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { baseName, extensionOf, safeFileName, uniqueName } from "./safeFileName";
+import {
+  baseName,
+  extensionOf,
+  safeFileName,
+  uniqueName,
+} from "./safeFileName";
 import { nameFromUrl } from "./saveFile";
 
 describe("file names", () => {
@@ -12,11 +17,20 @@ describe("file names", () => {
     ["", "file"],
     ["tab\there", "tab-here"],
     ["Budget – Été 2025.xlsx", "Budget – Été 2025.xlsx"],
-  ])("safeFileName(%j) = %j", (input, output) => expect(safeFileName(input)).toBe(output));
+  ])("safeFileName(%j) = %j", (input, output) =>
+    expect(safeFileName(input)).toBe(output),
+  );
 
   it("gives every archive entry once", () => {
     const taken = new Set<string>();
-    const names = ["receipt.pdf", "receipt.pdf", "Receipt.PDF", "notes", "notes", "receipt (2).pdf"];
+    const names = [
+      "receipt.pdf",
+      "receipt.pdf",
+      "Receipt.PDF",
+      "notes",
+      "notes",
+      "receipt (2).pdf",
+    ];
     expect(names.map((n) => uniqueName(n, taken))).toEqual([
       "receipt.pdf",
       "receipt (2).pdf",
@@ -31,7 +45,9 @@ describe("file names", () => {
     ["https://h/x/report%20final.pdf?token=1", "report final.pdf"],
     ["https://h/x/", "file"],
     ["blob:https://h/uuid", "uuid"],
-  ])("nameFromUrl(%j) = %j", (url, name) => expect(nameFromUrl(url)).toBe(name));
+  ])("nameFromUrl(%j) = %j", (url, name) =>
+    expect(nameFromUrl(url)).toBe(name),
+  );
 
   it.each([
     ["C:\\Users\\a\\Downloads\\x.pdf", "x.pdf", "pdf"],

@@ -2,7 +2,12 @@ import { createLogger } from "../../../data/logger";
 import { isDesktopHost } from "../../../data/host";
 import { showExportToast } from "./exportToast";
 import { browserDownload, saveThroughHost, toBytes } from "./hostSave";
-import { baseName, extensionOf, safeFileName, uniqueName } from "./safeFileName";
+import {
+  baseName,
+  extensionOf,
+  safeFileName,
+  uniqueName,
+} from "./safeFileName";
 
 const logger = createLogger("downloadFile");
 
@@ -19,7 +24,9 @@ export async function saveBlobToFile(
   if (isDesktopHost()) {
     try {
       const ext = extensionOf(name);
-      const filters = ext ? [{ name: ext.toUpperCase(), extensions: [ext] }] : [];
+      const filters = ext
+        ? [{ name: ext.toUpperCase(), extensions: [ext] }]
+        : [];
       const path = await saveThroughHost(await toBytes(data), name, filters);
       if (path) showExportToast(path);
       return true;
@@ -29,7 +36,10 @@ export async function saveBlobToFile(
     }
   }
   try {
-    const blob = data instanceof Blob ? data : new Blob([(await toBytes(data)) as BlobPart]);
+    const blob =
+      data instanceof Blob
+        ? data
+        : new Blob([(await toBytes(data)) as BlobPart]);
     browserDownload(blob, name, 1_000);
     showExportToast(name);
     return true;
@@ -51,7 +61,10 @@ export function nameFromUrl(url: string): string {
   return last && !last.includes(":") ? last : "file";
 }
 
-export async function downloadFile(url: string, fileName?: string): Promise<boolean> {
+export async function downloadFile(
+  url: string,
+  fileName?: string,
+): Promise<boolean> {
   if (!url) return false;
   try {
     const res = await fetch(url);
@@ -79,7 +92,10 @@ export async function downloadFilesAsZip(
       try {
         const res = await fetch(item.url);
         if (!res.ok) throw new Error("Fetch " + res.status);
-        return { name: item.name, bytes: new Uint8Array(await res.arrayBuffer()) };
+        return {
+          name: item.name,
+          bytes: new Uint8Array(await res.arrayBuffer()),
+        };
       } catch (e) {
         logger.warn("[downloadFile] zip skip", item.url, e);
         return null;
@@ -92,7 +108,8 @@ export async function downloadFilesAsZip(
   const zip = new JSZip();
   const taken = new Set<string>();
   // Entries are flat names: no folder parts and no "." or "..", so unpacking stays put.
-  for (const f of files) zip.file(uniqueName(safeFileName(f.name), taken), f.bytes);
+  for (const f of files)
+    zip.file(uniqueName(safeFileName(f.name), taken), f.bytes);
   const bytes = await zip.generateAsync({ type: "uint8array" });
   return saveBlobToFile(bytes, zipName);
 }

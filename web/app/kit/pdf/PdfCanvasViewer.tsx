@@ -21,9 +21,17 @@ async function loadPdfJs() {
 }
 
 /** Renders every page of `doc`, fitted to the area's width, stacked on white. */
-export function PdfCanvasViewer({ doc, lightMode = false }: { doc: PreviewableDocument | null; lightMode?: boolean }) {
+export function PdfCanvasViewer({
+  doc,
+  lightMode = false,
+}: {
+  doc: PreviewableDocument | null;
+  lightMode?: boolean;
+}) {
   const area = useRef<HTMLDivElement>(null);
-  const [status, setStatus] = useState<"idle" | "rendering" | "done" | "error">("idle");
+  const [status, setStatus] = useState<"idle" | "rendering" | "done" | "error">(
+    "idle",
+  );
   const [error, setError] = useState<string | null>(null);
 
   useEffect(() => {
@@ -36,7 +44,9 @@ export function PdfCanvasViewer({ doc, lightMode = false }: { doc: PreviewableDo
     setError(null);
     (async () => {
       const pdfjs = await loadPdfJs();
-      const task = pdfjs.getDocument({ data: new Uint8Array(doc.output("arraybuffer")) });
+      const task = pdfjs.getDocument({
+        data: new Uint8Array(doc.output("arraybuffer")),
+      });
       release = () => void task.destroy();
       const pdf = await task.promise;
       const width = Math.max(100, el.clientWidth - SIDE_MARGIN_PX);
@@ -44,7 +54,9 @@ export function PdfCanvasViewer({ doc, lightMode = false }: { doc: PreviewableDo
       for (let n = 1; n <= pdf.numPages && !cancelled; n++) {
         const page = await pdf.getPage(n);
         const base = page.getViewport({ scale: 1 });
-        const viewport = page.getViewport({ scale: (width / base.width) * ratio });
+        const viewport = page.getViewport({
+          scale: (width / base.width) * ratio,
+        });
         const canvas = document.createElement("canvas");
         canvas.width = Math.floor(viewport.width);
         canvas.height = Math.floor(viewport.height);
@@ -69,12 +81,22 @@ export function PdfCanvasViewer({ doc, lightMode = false }: { doc: PreviewableDo
   }, [doc]);
 
   return (
-    <div className={cn("relative h-full overflow-auto", lightMode ? "bg-slate-100" : "bg-slate-800")}>
+    <div
+      className={cn(
+        "relative h-full overflow-auto",
+        lightMode ? "bg-slate-100" : "bg-slate-800",
+      )}
+    >
       {status === "rendering" && (
-        <span className="absolute right-2 top-2 z-10 rounded bg-slate-900/80 px-2 py-0.5 text-xs text-white">Rendering…</span>
+        <span className="absolute right-2 top-2 z-10 rounded bg-slate-900/80 px-2 py-0.5 text-xs text-white">
+          Rendering…
+        </span>
       )}
       {status === "error" && (
-        <span role="alert" className="absolute right-2 top-2 z-10 rounded bg-red-600 px-2 py-0.5 text-xs text-white">
+        <span
+          role="alert"
+          className="absolute right-2 top-2 z-10 rounded bg-red-600 px-2 py-0.5 text-xs text-white"
+        >
           {error || "Preview failed"}
         </span>
       )}

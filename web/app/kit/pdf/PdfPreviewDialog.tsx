@@ -4,7 +4,13 @@ import { toast } from "sonner";
 import { savePdf, type PdfDocument } from "../export/exportHelpers";
 import { Button } from "../ui/Button";
 import { cn } from "../ui/cn";
-import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "../ui/Dialog";
+import {
+  Dialog,
+  DialogContent,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "../ui/Dialog";
 import { PdfCanvasViewer } from "./PdfCanvasViewer";
 
 export interface PdfPreviewDialogProps {
@@ -16,7 +22,14 @@ export interface PdfPreviewDialogProps {
   lightMode?: boolean;
 }
 
-export function PdfPreviewDialog({ open, onClose, doc, filename, title = "Preview & export", lightMode = false }: PdfPreviewDialogProps) {
+export function PdfPreviewDialog({
+  open,
+  onClose,
+  doc,
+  filename,
+  title = "Preview & export",
+  lightMode = false,
+}: PdfPreviewDialogProps) {
   const [saving, setSaving] = useState(false);
 
   async function download() {
@@ -27,7 +40,9 @@ export function PdfPreviewDialog({ open, onClose, doc, filename, title = "Previe
       toast.success("Downloaded");
       onClose();
     } catch (e) {
-      toast.error(e instanceof Error && e.message ? e.message : "Download failed");
+      toast.error(
+        e instanceof Error && e.message ? e.message : "Download failed",
+      );
     } finally {
       setSaving(false);
     }

@@ -43,7 +43,10 @@ function buildToolbar(advanced: boolean): HTMLDivElement {
 /** Puts HTML into the editor without reporting it back as an edit. */
 function load(quill: Quill, html: string | undefined): void {
   const safe = sanitizeEditorHtml(html);
-  quill.setContents(quill.clipboard.convert({ html: safe, text: "\n" }), "silent");
+  quill.setContents(
+    quill.clipboard.convert({ html: safe, text: "\n" }),
+    "silent",
+  );
 }
 
 /**

@@ -3,7 +3,13 @@ import { cn } from "../ui/cn";
 import { toSafeDisplayHtml } from "./linkify";
 
 /** Stored rich text, sanitised, with addresses made into links. */
-export function RichTextDisplay({ content, className }: { content?: string | null; className?: string }) {
+export function RichTextDisplay({
+  content,
+  className,
+}: {
+  content?: string | null;
+  className?: string;
+}) {
   const html = useMemo(() => toSafeDisplayHtml(content), [content]);
   return (
     <div

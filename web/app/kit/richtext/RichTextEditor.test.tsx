@@ -1,5 +1,11 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import {
+  cleanup,
+  fireEvent,
+  render,
+  screen,
+  waitFor,
+} from "@testing-library/react";
 import Quill from "quill";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -10,11 +16,16 @@ afterEach(cleanup);
 /** Renders the editor and waits for Quill (a lazily loaded chunk) to take over its frame. */
 async function mount(ui: React.ReactElement) {
   const view = render(ui);
-  const box = await waitFor(() => {
-    const el = view.container.querySelector<HTMLElement>(".ql-editor[role=textbox]");
-    if (!el) throw new Error("editor not ready");
-    return el;
-  }, { timeout: 5000 });
+  const box = await waitFor(
+    () => {
+      const el = view.container.querySelector<HTMLElement>(
+        ".ql-editor[role=textbox]",
+      );
+      if (!el) throw new Error("editor not ready");
+      return el;
+    },
+    { timeout: 5000 },
+  );
   return { ...view, box };
 }
 
@@ -27,10 +38,31 @@ function typeInto(box: HTMLElement, html: string) {
 describe("RichTextEditor", () => {
   it.each([
     [false, ["Bold", "Italic", "Underline"]],
-    [true, ["Small", "Normal", "Large", "Huge", "Bold", "Italic", "Underline", "Align left", "Align centre", "Align right", "Numbered list", "Bulleted list", "Background colour", "Link", "Remove formatting"]],
+    [
+      true,
+      [
+        "Small",
+        "Normal",
+        "Large",
+        "Huge",
+        "Bold",
+        "Italic",
+        "Underline",
+        "Align left",
+        "Align centre",
+        "Align right",
+        "Numbered list",
+        "Bulleted list",
+        "Background colour",
+        "Link",
+        "Remove formatting",
+      ],
+    ],
   ])("advanced=%s offers its toolbar", async (advanced, tools) => {
     await mount(<RichTextEditor value="" advanced={advanced} />);
-    expect(screen.getAllByRole("button").map((b) => b.getAttribute("title"))).toEqual(tools);
+    expect(
+      screen.getAllByRole("button").map((b) => b.getAttribute("title")),
+    ).toEqual(tools);
   });
 
   it("keeps key presses inside, reports edits as HTML and never loads script from its value", async () => {
@@ -38,27 +70,62 @@ describe("RichTextEditor", () => {
     window.addEventListener("keydown", pageKeys);
     const onChange = vi.fn();
     const { box } = await mount(
-      <RichTextEditor value={'<p>Hi<img src=x onerror="window.__ran=1"></p><script>window.__ran=2</script>'} onChange={onChange} />,
+      <RichTextEditor
+        value={
+          '<p>Hi<img src=x onerror="window.__ran=1"></p><script>window.__ran=2</script>'
+        }
+        onChange={onChange}
+      />,
     );
     expect(box.innerHTML).toBe("<p>Hi</p>");
     fireEvent.keyDown(box, { key: "j", ctrlKey: true });
     expect(pageKeys).not.toHaveBeenCalled();
     typeInto(box, "<p>Hi <strong>there</strong></p>");
-    await waitFor(() => expect(onChange).toHaveBeenLastCalledWith("<p>Hi <strong>there</strong></p>"));
+    await waitFor(() =>
+      expect(onChange).toHaveBeenLastCalledWith(
+        "<p>Hi <strong>there</strong></p>",
+      ),
+    );
     expect((window as unknown as { __ran?: number }).__ran).toBeUndefined();
     window.removeEventListener("keydown", pageKeys);
   });
 
   it.each([
     // [mode, typed DOM, reported value]
-    ["basic keeps only bold, italic and underline", false, '<p><strong>a</strong> <em>b</em> <u>c</u> <span style="background-color: red;">d</span></p>', "<p><strong>a</strong> <em>b</em> <u>c</u> d</p>"],
-    ["advanced keeps size, alignment, lists and background", true, '<p class="ql-align-center"><span class="ql-size-large">Big</span></p><ol><li data-list="bullet">x</li></ol><p><span style="background-color: rgb(253, 230, 138);">hi</span></p>', '<p class="ql-align-center"><span class="ql-size-large">Big</span></p><ul><li>x</li></ul><p><span style="background-color: rgb(253, 230, 138);">hi</span></p>'],
-    ["links keep only http(s) and mailto addresses", true, '<p><a href="https://a.com" rel="noopener noreferrer" target="_blank">a</a> <a href="mailto:x@y.io" rel="noopener noreferrer" target="_blank">m</a> <a href="javascript:alert(1)" rel="noopener noreferrer" target="_blank">j</a></p>', '<p><a href="https://a.com" rel="noopener noreferrer" target="_blank">a</a> <a href="mailto:x@y.io" rel="noopener noreferrer" target="_blank">m</a> <a rel="noopener noreferrer" target="_blank">j</a></p>'],
+    [
+      "basic keeps only bold, italic and underline",
+      false,
+      '<p><strong>a</strong> <em>b</em> <u>c</u> <span style="background-color: red;">d</span></p>',
+      "<p><strong>a</strong> <em>b</em> <u>c</u> d</p>",
+    ],
+    [
+      "advanced keeps size, alignment, lists and background",
+      true,
+      '<p class="ql-align-center"><span class="ql-size-large">Big</span></p><ol><li data-list="bullet">x</li></ol><p><span style="background-color: rgb(253, 230, 138);">hi</span></p>',
+      '<p class="ql-align-center"><span class="ql-size-large">Big</span></p><ul><li>x</li></ul><p><span style="background-color: rgb(253, 230, 138);">hi</span></p>',
+    ],
+    [
+      "links keep only http(s) and mailto addresses",
+      true,
+      '<p><a href="https://a.com" rel="noopener noreferrer" target="_blank">a</a> <a href="mailto:x@y.io" rel="noopener noreferrer" target="_blank">m</a> <a href="javascript:alert(1)" rel="noopener noreferrer" target="_blank">j</a></p>',
+      '<p><a href="https://a.com" rel="noopener noreferrer" target="_blank">a</a> <a href="mailto:x@y.io" rel="noopener noreferrer" target="_blank">m</a> <a rel="noopener noreferrer" target="_blank">j</a></p>',
+    ],
     ["an emptied editor reports an empty value", false, "<p><br></p>", ""],
-    ["numbered and bulleted items become their own lists", true, '<ol><li data-list="ordered">1</li><li data-list="bullet" class="ql-align-right">b</li></ol>', '<ol><li>1</li></ol><ul><li class="ql-align-right">b</li></ul>'],
+    [
+      "numbered and bulleted items become their own lists",
+      true,
+      '<ol><li data-list="ordered">1</li><li data-list="bullet" class="ql-align-right">b</li></ol>',
+      '<ol><li>1</li></ol><ul><li class="ql-align-right">b</li></ul>',
+    ],
   ])("%s", async (_name, advanced, typed, reported) => {
     const onChange = vi.fn();
-    const { box } = await mount(<RichTextEditor value="<p>start</p>" advanced={advanced} onChange={onChange} />);
+    const { box } = await mount(
+      <RichTextEditor
+        value="<p>start</p>"
+        advanced={advanced}
+        onChange={onChange}
+      />,
+    );
     typeInto(box, typed);
     await waitFor(() => expect(onChange).toHaveBeenLastCalledWith(reported));
   });
@@ -66,8 +133,14 @@ describe("RichTextEditor", () => {
   it.each([
     // [value, what the editor shows]
     ['<p><a href="www.venue.com/rider">rider</a></p>', "<p>rider</p>"],
-    ['<p><a href="javascript:alert(1)">x</a><span style="color: red">y</span></p>', "<p>xy</p>"],
-    ['<h1>Title</h1><p class="ql-align-right">r</p>', '<p>Title</p><p class="ql-align-right">r</p>'],
+    [
+      '<p><a href="javascript:alert(1)">x</a><span style="color: red">y</span></p>',
+      "<p>xy</p>",
+    ],
+    [
+      '<h1>Title</h1><p class="ql-align-right">r</p>',
+      '<p>Title</p><p class="ql-align-right">r</p>',
+    ],
   ])("loads %s through the same filter", async (value, shown) => {
     const { box } = await mount(<RichTextEditor value={value} advanced />);
     expect(box.innerHTML).toBe(shown);
@@ -81,17 +154,26 @@ describe("RichTextEditor", () => {
     ["www.venue.com", ' href="https://www.venue.com"'],
     ["javascript:alert(1)", ""],
     ["tel:+44123", ""],
-  ])("a link to %s, typed or pasted, keeps only a web or mail address", async (address, href) => {
-    const onChange = vi.fn();
-    const { box } = await mount(<RichTextEditor value="<p>rider</p>" advanced onChange={onChange} />);
-    const quill = Quill.find(box.parentElement as HTMLElement) as Quill;
-    const link = `<a${href} rel="noopener noreferrer" target="_blank">`;
-    quill.formatText(0, 5, "link", address, "user");
-    expect(onChange).toHaveBeenLastCalledWith(`<p>${link}rider</a></p>`);
-    quill.setText("\n", "user");
-    quill.clipboard.dangerouslyPasteHTML(0, `<p><a href="${address}">pasted</a></p>`, "user");
-    expect(onChange).toHaveBeenLastCalledWith(`<p>${link}pasted</a></p>`);
-  });
+  ])(
+    "a link to %s, typed or pasted, keeps only a web or mail address",
+    async (address, href) => {
+      const onChange = vi.fn();
+      const { box } = await mount(
+        <RichTextEditor value="<p>rider</p>" advanced onChange={onChange} />,
+      );
+      const quill = Quill.find(box.parentElement as HTMLElement) as Quill;
+      const link = `<a${href} rel="noopener noreferrer" target="_blank">`;
+      quill.formatText(0, 5, "link", address, "user");
+      expect(onChange).toHaveBeenLastCalledWith(`<p>${link}rider</a></p>`);
+      quill.setText("\n", "user");
+      quill.clipboard.dangerouslyPasteHTML(
+        0,
+        `<p><a href="${address}">pasted</a></p>`,
+        "user",
+      );
+      expect(onChange).toHaveBeenLastCalledWith(`<p>${link}pasted</a></p>`);
+    },
+  );
 
   it("takes a new value from its owner without echoing its own edits back into the text", async () => {
     const seen: string[] = [];
@@ -99,8 +181,14 @@ describe("RichTextEditor", () => {
       const [value, setValue] = useState("<p>one</p>");
       return (
         <>
-          <button onClick={() => setValue("<p>from <em>outside</em></p>")}>replace</button>
-          <RichTextEditor value={value} onChange={(html) => (seen.push(html), setValue(html))} advanced={false} />
+          <button onClick={() => setValue("<p>from <em>outside</em></p>")}>
+            replace
+          </button>
+          <RichTextEditor
+            value={value}
+            onChange={(html) => (seen.push(html), setValue(html))}
+            advanced={false}
+          />
         </>
       );
     }
@@ -112,17 +200,26 @@ describe("RichTextEditor", () => {
     expect(box.innerHTML).toBe("<p>one two</p>");
     expect(box.firstChild).toBe(typed);
     fireEvent.click(screen.getByText("replace"));
-    await waitFor(() => expect(box.innerHTML).toBe("<p>from <em>outside</em></p>"));
+    await waitFor(() =>
+      expect(box.innerHTML).toBe("<p>from <em>outside</em></p>"),
+    );
     expect(seen).toHaveLength(1);
   });
 
   it("reports a blur only when the focus leaves the editor", async () => {
     const onBlur = vi.fn();
-    const { box, container } = await mount(<><RichTextEditor value="" onBlur={onBlur} /><input aria-label="outside" /></>);
+    const { box, container } = await mount(
+      <>
+        <RichTextEditor value="" onBlur={onBlur} />
+        <input aria-label="outside" />
+      </>,
+    );
     const bold = screen.getByTitle("Bold");
     fireEvent.blur(box, { relatedTarget: bold });
     expect(onBlur).not.toHaveBeenCalled();
-    fireEvent.blur(box, { relatedTarget: container.querySelector("input[aria-label=outside]") });
+    fireEvent.blur(box, {
+      relatedTarget: container.querySelector("input[aria-label=outside]"),
+    });
     fireEvent.blur(box, { relatedTarget: null });
     expect(onBlur).toHaveBeenCalledTimes(2);
   });

@@ -25,7 +25,9 @@ export function RichTextEditor(props: RichTextEditorProps) {
       aria-busy="true"
       className={cn(
         "rich-text-editor min-h-[138px] rounded-md border",
-        props.lightMode ? "border-slate-300 bg-white" : "border-slate-700 bg-slate-900",
+        props.lightMode
+          ? "border-slate-300 bg-white"
+          : "border-slate-700 bg-slate-900",
         props.className,
       )}
     />

@@ -10,7 +10,21 @@ import createDOMPurify, { type DOMPurify as Purifier } from "dompurify";
  *     background colour. Stored notes therefore cannot restyle the page around them.
  */
 export const EDITOR_PURIFY = {
-  ALLOWED_TAGS: ["p", "br", "strong", "b", "em", "i", "u", "a", "ul", "ol", "li", "span", "div"],
+  ALLOWED_TAGS: [
+    "p",
+    "br",
+    "strong",
+    "b",
+    "em",
+    "i",
+    "u",
+    "a",
+    "ul",
+    "ol",
+    "li",
+    "span",
+    "div",
+  ],
   ALLOWED_ATTR: ["href", "target", "rel", "class", "style"],
   ALLOW_DATA_ATTR: false,
   ALLOWED_URI_REGEXP: /^(?:https?:|mailto:)/i,
@@ -19,8 +33,10 @@ export const EDITOR_PURIFY = {
   ADD_URI_SAFE_ATTR: ["target", "rel"],
 };
 
-const EDITOR_CLASS = /^ql-(?:size-(?:small|large|huge)|align-(?:center|right|justify)|indent-[1-8])$/;
-const BACKGROUND = /^\s*background-color\s*:\s*(#[0-9a-f]{3,8}|rgba?\([\d\s.,%]+\)|[a-z]+)\s*;?\s*$/i;
+const EDITOR_CLASS =
+  /^ql-(?:size-(?:small|large|huge)|align-(?:center|right|justify)|indent-[1-8])$/;
+const BACKGROUND =
+  /^\s*background-color\s*:\s*(#[0-9a-f]{3,8}|rgba?\([\d\s.,%]+\)|[a-z]+)\s*;?\s*$/i;
 
 let purifier: Purifier | null = null;
 
@@ -30,7 +46,10 @@ function editorPurifier(): Purifier {
   const p = createDOMPurify(window);
   p.addHook("uponSanitizeAttribute", (_node, data) => {
     if (data.attrName === "class") {
-      data.attrValue = data.attrValue.split(/\s+/).filter((c) => EDITOR_CLASS.test(c)).join(" ");
+      data.attrValue = data.attrValue
+        .split(/\s+/)
+        .filter((c) => EDITOR_CLASS.test(c))
+        .join(" ");
       if (!data.attrValue) data.keepAttr = false;
     } else if (data.attrName === "style") {
       const m = BACKGROUND.exec(data.attrValue);
@@ -57,12 +76,15 @@ export function sanitizeEditorHtml(html: string | null | undefined): string {
 export function storedHtml(root: HTMLElement): string {
   const doc = root.cloneNode(true) as HTMLElement;
   doc.querySelectorAll(".ql-ui").forEach((ui) => ui.remove());
-  doc.querySelectorAll(".ql-cursor").forEach((cursor) => cursor.replaceWith(...Array.from(cursor.childNodes)));
+  doc
+    .querySelectorAll(".ql-cursor")
+    .forEach((cursor) => cursor.replaceWith(...Array.from(cursor.childNodes)));
   for (const list of Array.from(doc.querySelectorAll("ol"))) {
     const runs: HTMLElement[] = [];
     let kind: string | null = null;
     for (const item of Array.from(list.children)) {
-      const itemKind = item.getAttribute("data-list") === "ordered" ? "ol" : "ul";
+      const itemKind =
+        item.getAttribute("data-list") === "ordered" ? "ol" : "ul";
       if (itemKind !== kind) {
         runs.push(list.ownerDocument.createElement(itemKind));
         kind = itemKind;
@@ -75,9 +97,15 @@ export function storedHtml(root: HTMLElement): string {
   // The editor shows spaces as typed; stored HTML would fold a run of them into one, so every
   // space after the first in a run becomes non-breaking (single spaces still wrap).
   const walker = doc.ownerDocument.createTreeWalker(doc, NodeFilter.SHOW_TEXT);
-  for (let t = walker.nextNode() as Text | null; t; t = walker.nextNode() as Text | null) {
+  for (
+    let t = walker.nextNode() as Text | null;
+    t;
+    t = walker.nextNode() as Text | null
+  ) {
     // The caret's placeholder character is not text.
-    t.data = t.data.replace(/\uFEFF/g, "").replace(/ {2,}/g, (run) => " " + "\u00a0".repeat(run.length - 1));
+    t.data = t.data
+      .replace(/\uFEFF/g, "")
+      .replace(/ {2,}/g, (run) => " " + "\u00a0".repeat(run.length - 1));
   }
   return doc.innerHTML;
 }

@@ -12,7 +12,22 @@ export const ADDRESS = new RegExp(
 const SKIP = new Set(["A", "CODE", "PRE"]);
 
 export const DISPLAY_PURIFY = {
-  ALLOWED_TAGS: ["p", "br", "strong", "em", "u", "a", "ul", "ol", "li", "h1", "h2", "h3", "span", "div"],
+  ALLOWED_TAGS: [
+    "p",
+    "br",
+    "strong",
+    "em",
+    "u",
+    "a",
+    "ul",
+    "ol",
+    "li",
+    "h1",
+    "h2",
+    "h3",
+    "span",
+    "div",
+  ],
   ALLOWED_ATTR: ["href", "target", "rel", "class"],
   ALLOW_DATA_ATTR: false,
 };
@@ -27,7 +42,11 @@ function linkifyTree(root: Node, doc: Document): void {
   const walk = (node: Node) => {
     for (const child of Array.from(node.childNodes)) {
       if (child.nodeType === Node.TEXT_NODE) texts.push(child as Text);
-      else if (child.nodeType === Node.ELEMENT_NODE && !SKIP.has((child as Element).tagName)) walk(child);
+      else if (
+        child.nodeType === Node.ELEMENT_NODE &&
+        !SKIP.has((child as Element).tagName)
+      )
+        walk(child);
     }
   };
   walk(root);
@@ -40,7 +59,8 @@ function linkifyTree(root: Node, doc: Document): void {
     let last = 0;
     for (const m of value.matchAll(ADDRESS)) {
       const at = m.index ?? 0;
-      if (at > last) frag.appendChild(doc.createTextNode(value.slice(last, at)));
+      if (at > last)
+        frag.appendChild(doc.createTextNode(value.slice(last, at)));
       const a = doc.createElement("a");
       a.setAttribute("href", linkTarget(m[0]));
       a.setAttribute("target", "_blank");
@@ -49,7 +69,8 @@ function linkifyTree(root: Node, doc: Document): void {
       frag.appendChild(a);
       last = at + m[0].length;
     }
-    if (last < value.length) frag.appendChild(doc.createTextNode(value.slice(last)));
+    if (last < value.length)
+      frag.appendChild(doc.createTextNode(value.slice(last)));
     text.replaceWith(frag);
   }
 }
@@ -68,8 +89,15 @@ export function toSafeDisplayHtml(content: string | null | undefined): string {
     ALLOWED_TAGS: [...DISPLAY_PURIFY.ALLOWED_TAGS, "code", "pre"],
   }) as unknown as string;
   ADDRESS.lastIndex = 0;
-  if (!ADDRESS.test(clean)) return DOMPurify.sanitize(clean, DISPLAY_PURIFY) as unknown as string;
-  const doc = new DOMParser().parseFromString(`<body>${clean}</body>`, "text/html");
+  if (!ADDRESS.test(clean))
+    return DOMPurify.sanitize(clean, DISPLAY_PURIFY) as unknown as string;
+  const doc = new DOMParser().parseFromString(
+    `<body>${clean}</body>`,
+    "text/html",
+  );
   linkifyTree(doc.body, doc);
-  return DOMPurify.sanitize(doc.body.innerHTML, DISPLAY_PURIFY) as unknown as string;
+  return DOMPurify.sanitize(
+    doc.body.innerHTML,
+    DISPLAY_PURIFY,
+  ) as unknown as string;
 }

@@ -46,6 +46,15 @@ export function toolsFor(advanced: boolean): Tool[] {
  */
 export function formatsFor(advanced: boolean): string[] {
   return advanced
-    ? ["size", "bold", "italic", "underline", "align", "list", "background", "link"]
+    ? [
+        "size",
+        "bold",
+        "italic",
+        "underline",
+        "align",
+        "list",
+        "background",
+        "link",
+      ]
     : ["bold", "italic", "underline"];
 }

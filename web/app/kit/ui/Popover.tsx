@@ -1,5 +1,9 @@
 import * as PopoverPrimitive from "@radix-ui/react-popover";
-import { forwardRef, type ComponentPropsWithoutRef, type ElementRef } from "react";
+import {
+  forwardRef,
+  type ComponentPropsWithoutRef,
+  type ElementRef,
+} from "react";
 import { cn } from "./cn";
 
 export const Popover = PopoverPrimitive.Root;
@@ -14,7 +18,10 @@ export const PopoverContent = forwardRef<
       ref={ref}
       align={align}
       sideOffset={sideOffset}
-      className={cn("z-50 w-72 rounded-md border bg-popover p-4 text-popover-foreground shadow-md outline-none", className)}
+      className={cn(
+        "z-50 w-72 rounded-md border bg-popover p-4 text-popover-foreground shadow-md outline-none",
+        className,
+      )}
       {...props}
     />
   </PopoverPrimitive.Portal>

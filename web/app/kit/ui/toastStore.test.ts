@@ -22,28 +22,38 @@ describe("toast store", () => {
   it.each([
     { variant: "default" as const, closesAt: 5_000 },
     { variant: "destructive" as const, closesAt: 10_000 },
-  ])("a $variant toast closes after $closesAt ms and leaves 5 s later", async ({ variant, closesAt }) => {
-    const s = await freshStore();
-    const { id } = s.toast({ title: "x", variant });
-    await vi.advanceTimersByTimeAsync(closesAt - 1);
-    expect(s.getToasts()[0]).toMatchObject({ id, open: true });
-    await vi.advanceTimersByTimeAsync(1);
-    expect(s.getToasts()[0]).toMatchObject({ id, open: false });
-    await vi.advanceTimersByTimeAsync(s.REMOVE_DELAY_MS - 1);
-    expect(s.getToasts()).toHaveLength(1);
-    await vi.advanceTimersByTimeAsync(1);
-    expect(s.getToasts()).toHaveLength(0);
-  });
+  ])(
+    "a $variant toast closes after $closesAt ms and leaves 5 s later",
+    async ({ variant, closesAt }) => {
+      const s = await freshStore();
+      const { id } = s.toast({ title: "x", variant });
+      await vi.advanceTimersByTimeAsync(closesAt - 1);
+      expect(s.getToasts()[0]).toMatchObject({ id, open: true });
+      await vi.advanceTimersByTimeAsync(1);
+      expect(s.getToasts()[0]).toMatchObject({ id, open: false });
+      await vi.advanceTimersByTimeAsync(s.REMOVE_DELAY_MS - 1);
+      expect(s.getToasts()).toHaveLength(1);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(s.getToasts()).toHaveLength(0);
+    },
+  );
 
   it("dismisses one or all, schedules each removal once, and merges updates", async () => {
     const s = await freshStore();
     const a = s.toast({ title: "a" });
     const b = s.toast({ title: "b" });
     b.update({ description: "more" });
-    expect(s.getToasts().find((t) => t.id === b.id)).toMatchObject({ title: "b", description: "more", open: true });
+    expect(s.getToasts().find((t) => t.id === b.id)).toMatchObject({
+      title: "b",
+      description: "more",
+      open: true,
+    });
     await vi.advanceTimersByTimeAsync(1_000);
     a.dismiss();
-    expect(s.getToasts().map((t) => [t.id, t.open])).toEqual([[b.id, true], [a.id, false]]);
+    expect(s.getToasts().map((t) => [t.id, t.open])).toEqual([
+      [b.id, true],
+      [a.id, false],
+    ]);
     await vi.advanceTimersByTimeAsync(3_000);
     s.dismiss(); // all; a's removal must keep its first schedule
     await vi.advanceTimersByTimeAsync(2_000);

@@ -55,17 +55,28 @@ export function dismiss(id?: string): void {
   const closing = toasts.filter((t) => id === undefined || t.id === id);
   if (closing.length === 0) return;
   closing.forEach((t) => scheduleRemoval(t.id));
-  publish(toasts.map((t) => (id === undefined || t.id === id ? { ...t, open: false } : t)));
+  publish(
+    toasts.map((t) =>
+      id === undefined || t.id === id ? { ...t, open: false } : t,
+    ),
+  );
 }
 
 export function update(id: string, props: Partial<ToastInput>): void {
   publish(toasts.map((t) => (t.id === id ? { ...t, ...props } : t)));
 }
 
-export function toast(input: ToastInput): { id: string; dismiss: () => void; update: (p: Partial<ToastInput>) => void } {
+export function toast(input: ToastInput): {
+  id: string;
+  dismiss: () => void;
+  update: (p: Partial<ToastInput>) => void;
+} {
   const id = String(++counter);
   publish([{ ...input, id, open: true }, ...toasts].slice(0, TOAST_LIMIT)); // invariant 2
-  setTimeout(() => dismiss(id), input.variant === "destructive" ? AUTO_CLOSE_DESTRUCTIVE_MS : AUTO_CLOSE_MS);
+  setTimeout(
+    () => dismiss(id),
+    input.variant === "destructive" ? AUTO_CLOSE_DESTRUCTIVE_MS : AUTO_CLOSE_MS,
+  );
   return { id, dismiss: () => dismiss(id), update: (p) => update(id, p) };
 }
 

@@ -22,7 +22,9 @@ export function IncomeTotals({
           <span>£</span>
           <Input id={`${id}-expected`} readOnly value={expected.toFixed(2)} />
         </div>
-        <p className="mt-1 text-xs text-muted-foreground">Auto-calculated from venues</p>
+        <p className="mt-1 text-xs text-muted-foreground">
+          Auto-calculated from venues
+        </p>
       </div>
       <div>
         <Label htmlFor={`${id}-potential`}>Potential Income (GBP)</Label>
@@ -39,7 +41,9 @@ export function IncomeTotals({
           />
         </div>
         <p className="mt-1 text-xs text-muted-foreground">
-          {fromWalkouts ? "Auto-calculated from walkout amounts" : "Estimated additional income"}
+          {fromWalkouts
+            ? "Auto-calculated from walkout amounts"
+            : "Estimated additional income"}
         </p>
       </div>
     </div>
