@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVAR_WERROR=ON
 
-.PHONY: run test setup secrets web build clean clean-backend
+.PHONY: run test setup secrets web build lint format clean clean-backend
 
 setup:
 	bash scripts/setup.sh
@@ -22,7 +22,15 @@ build: web
 run: build
 	bash scripts/run.sh
 
-test: build
+# tsc, ESLint and Prettier on web/ and tests/, clang-format on the C++ sources.
+lint: setup
+	bash scripts/lint.sh
+
+# Rewrites what the linters can fix (Prettier, ESLint's fixes, clang-format) across the tree.
+format: setup
+	bash scripts/lint.sh fix
+
+test: build lint
 	bash scripts/test.sh
 
 clean:

@@ -1,10 +1,25 @@
 import { defineConfig, loadEnv } from "vite";
 import react from "@vitejs/plugin-react";
+import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
+
+/**
+ * The VITE_* lines setup writes into ../var/web.env. Vite itself reads only `.env` files,
+ * so they are handed to it as environment; a variable the caller set wins.
+ */
+function takeWebEnv(file: string): void {
+  if (!existsSync(file)) return;
+  for (const line of readFileSync(file, "utf8").split("\n")) {
+    const match = /^(VITE_[A-Z0-9_]+)=(.*)$/.exec(line.trim());
+    if (match && process.env[match[1]] === undefined)
+      process.env[match[1]] = match[2];
+  }
+}
 
 // Build-time settings (backend address, anonymous key, service addresses) come from
 // VITE_* variables that setup writes into ../var/web.env.
 export default defineConfig(({ mode }) => {
+  takeWebEnv(path.resolve(__dirname, "../var/web.env"));
   const env = loadEnv(mode, path.resolve(__dirname, "../var"), "VITE_");
   return {
     root: __dirname,
@@ -12,9 +27,17 @@ export default defineConfig(({ mode }) => {
     envDir: path.resolve(__dirname, "../var"),
     plugins: [react()],
     define: Object.fromEntries(
-      Object.entries(env).map(([k, v]) => [`import.meta.env.${k}`, JSON.stringify(v)]),
+      Object.entries(env).map(([k, v]) => [
+        `import.meta.env.${k}`,
+        JSON.stringify(v),
+      ]),
     ),
-    build: { outDir: "dist", emptyOutDir: true, sourcemap: false, chunkSizeWarningLimit: 4096 },
+    build: {
+      outDir: "dist",
+      emptyOutDir: true,
+      sourcemap: false,
+      chunkSizeWarningLimit: 4096,
+    },
     server: { port: 5173, strictPort: true },
     test: {
       include: ["**/*.test.{ts,tsx}"],

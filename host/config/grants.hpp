@@ -17,4 +17,4 @@ bool is_granted(std::string_view window, std::string_view origin, std::string_vi
 /// Number of granted operations (the grant table's size), for tests and diagnostics.
 std::size_t granted_operation_count() noexcept;
 
-}  // namespace quelvar::host
+} // namespace quelvar::host

@@ -16,8 +16,8 @@
 namespace quelvar::host {
 
 struct HostCall {
-  std::string service;    ///< page-side service name, e.g. "HostFiles". Immutable.
-  std::string operation;  ///< snake_case command name, e.g. "write_file". Immutable.
+  std::string service;   ///< page-side service name, e.g. "HostFiles". Immutable.
+  std::string operation; ///< snake_case command name, e.g. "write_file". Immutable.
   /// Arguments when the page sent JSON (an object; empty object when absent or raw).
   nlohmann::json args = nlohmann::json::object();
   /// The body when the page sent raw bytes (application/octet-stream); empty otherwise.
@@ -28,11 +28,11 @@ struct HostCall {
 
 struct HostReply {
   enum class Kind { Json, Text, Bytes };
-  bool ok = true;          ///< false selects the page's error callback
-  Kind kind = Kind::Json;  ///< decides the reply's content type
-  nlohmann::json json;     ///< Kind::Json payload (null for "nothing")
-  std::string text;        ///< Kind::Text payload; the error text when !ok
-  std::vector<std::uint8_t> bytes;  ///< Kind::Bytes payload
+  bool ok = true;                  ///< false selects the page's error callback
+  Kind kind = Kind::Json;          ///< decides the reply's content type
+  nlohmann::json json;             ///< Kind::Json payload (null for "nothing")
+  std::string text;                ///< Kind::Text payload; the error text when !ok
+  std::vector<std::uint8_t> bytes; ///< Kind::Bytes payload
 
   static HostReply value(nlohmann::json j) {
     HostReply r;
@@ -59,4 +59,4 @@ struct HostReply {
 /// thread (the transport marshals it back to the main thread).
 using Responder = std::function<void(HostReply)>;
 
-}  // namespace quelvar::host
+} // namespace quelvar::host

@@ -9,7 +9,7 @@
 namespace quelvar::host {
 
 class Service {
- public:
+public:
   virtual ~Service() = default;
   /// Page-side name, e.g. "HostDatabase".
   virtual std::string_view name() const noexcept = 0;
@@ -19,4 +19,4 @@ class Service {
   virtual void call(HostCall call, Responder respond) = 0;
 };
 
-}  // namespace quelvar::host
+} // namespace quelvar::host

@@ -42,7 +42,7 @@ std::vector<std::unique_ptr<Service>> make_services(ServiceDeps deps) {
   // The eight registered services, in their fixed order.
   services.push_back(std::make_unique<ShellService>(launcher, pool));
   services.push_back(std::make_unique<UpdaterService>(deps.updater_config, resources, pool, deps.ui,
-                                                     running_program()));
+                                                      running_program()));
   services.push_back(std::make_unique<DialogService>(deps.ui, picked));
   services.push_back(std::make_unique<ProcessService>(deps.relaunch));
   services.push_back(std::make_unique<DatabaseService>(deps.dirs.data));

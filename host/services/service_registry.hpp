@@ -16,13 +16,13 @@ namespace quelvar::host {
 
 /// Folders the services work in. Immutable after start-up.
 struct AppDirs {
-  std::filesystem::path data;        ///< per-user data folder (databases live here)
-  std::filesystem::path local_data;  ///< per-user local data folder (attachments, caches)
-  std::filesystem::path downloads;   ///< the user's download folder
+  std::filesystem::path data;       ///< per-user data folder (databases live here)
+  std::filesystem::path local_data; ///< per-user local data folder (attachments, caches)
+  std::filesystem::path downloads;  ///< the user's download folder
 };
 
 struct ServiceDeps {
-  DesktopUi& ui;  ///< main thread only
+  DesktopUi &ui; ///< main thread only
   AppDirs dirs;
   /// Starts a new process of the program and ends this one (HostProcess.restart).
   std::function<void()> relaunch;
@@ -36,4 +36,4 @@ struct ServiceDeps {
 /// also reaches (paths, events, resources) and the granted ones without a caller.
 std::vector<std::unique_ptr<Service>> make_services(ServiceDeps deps);
 
-}  // namespace quelvar::host
+} // namespace quelvar::host

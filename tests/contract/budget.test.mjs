@@ -1,11 +1,18 @@
 // The budget's server side through the real client: versions saved and restored by editors
 // only, share links (hashed, revocable, expiring, password-protected) read by anonymous
 // recipients, the income check, and the administrators' backup and repair.
-import { test, before, after } from 'node:test';
-import assert from 'node:assert/strict';
-import { anonKey, baseUrl, env, runId, serviceClient, signedInUser } from './helpers.mjs';
-import { dropTeam, makeTeam } from './team_fixture.mjs';
-import { execFileSync } from 'node:child_process';
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import {
+  anonKey,
+  baseUrl,
+  env,
+  runId,
+  serviceClient,
+  signedInUser,
+} from "./helpers.mjs";
+import { dropTeam, makeTeam } from "./team_fixture.mjs";
+import { execFileSync } from "node:child_process";
 
 const svc = serviceClient();
 const tourId = `bud-tour-${runId}`;
@@ -16,21 +23,73 @@ let stranger;
 let admin;
 
 before(async () => {
-  team = await makeTeam('bud', { editor: 'editor', viewer: 'viewer' });
-  stranger = await signedInUser('bud-stranger');
-  admin = await signedInUser('bud-admin');
-  await svc.from('profiles').upsert({ id: admin.user.id, email: admin.email, role: 'admin' });
+  team = await makeTeam("bud", { editor: "editor", viewer: "viewer" });
+  stranger = await signedInUser("bud-stranger");
+  admin = await signedInUser("bud-admin");
+  await svc
+    .from("profiles")
+    .upsert({ id: admin.user.id, email: admin.email, role: "admin" });
   const rows = [
-    ['tours', { id: tourId, name: 'Budget Tour', artist_id: team.artistId, artist_name: team.artistName }],
-    ['budgets', [
-      { id: defaultId, tour_id: tourId, name: 'Default Budget', is_default: true },
-      { id: otherId, tour_id: tourId, name: 'Acoustic', is_default: false }]],
-    ['salary_line_items', [
-      { id: `bud-sal-1-${runId}`, tour_id: tourId, scenario_id: null, crew_name: 'Sam', total_cost: 300, notes: 'private' },
-      { id: `bud-sal-2-${runId}`, tour_id: tourId, scenario_id: otherId, crew_name: 'Lee', total_cost: 100 }]],
-    ['income', [
-      { id: `bud-inc-1-${runId}`, tour_id: tourId, scenario_id: defaultId, amount_gbp: 1000.1, net_income_gbp: 800.05 },
-      { id: `bud-inc-2-${runId}`, tour_id: tourId, scenario_id: null, amount_gbp: 0.2, net_income_gbp: 0.1 }]],
+    [
+      "tours",
+      {
+        id: tourId,
+        name: "Budget Tour",
+        artist_id: team.artistId,
+        artist_name: team.artistName,
+      },
+    ],
+    [
+      "budgets",
+      [
+        {
+          id: defaultId,
+          tour_id: tourId,
+          name: "Default Budget",
+          is_default: true,
+        },
+        { id: otherId, tour_id: tourId, name: "Acoustic", is_default: false },
+      ],
+    ],
+    [
+      "salary_line_items",
+      [
+        {
+          id: `bud-sal-1-${runId}`,
+          tour_id: tourId,
+          scenario_id: null,
+          crew_name: "Sam",
+          total_cost: 300,
+          notes: "private",
+        },
+        {
+          id: `bud-sal-2-${runId}`,
+          tour_id: tourId,
+          scenario_id: otherId,
+          crew_name: "Lee",
+          total_cost: 100,
+        },
+      ],
+    ],
+    [
+      "income",
+      [
+        {
+          id: `bud-inc-1-${runId}`,
+          tour_id: tourId,
+          scenario_id: defaultId,
+          amount_gbp: 1000.1,
+          net_income_gbp: 800.05,
+        },
+        {
+          id: `bud-inc-2-${runId}`,
+          tour_id: tourId,
+          scenario_id: null,
+          amount_gbp: 0.2,
+          net_income_gbp: 0.1,
+        },
+      ],
+    ],
   ];
   for (const [table, value] of rows) {
     const { error } = await svc.from(table).insert(value);
@@ -38,150 +97,289 @@ before(async () => {
   }
 });
 after(async () => {
-  await svc.from('tours').delete().eq('id', tourId);
+  await svc.from("tours").delete().eq("id", tourId);
   await dropTeam(team);
 });
 
 // One statement on the backend's own login, for what no client may see (the share table).
 // Values are passed as psql variables, never spliced into the text.
 function adminSql(sql, vars = {}) {
-  const args = [env.ADMIN_DB_URL, '-X', '-At', '-v', 'ON_ERROR_STOP=1'];
-  for (const [k, v] of Object.entries(vars)) args.push('-v', `${k}=${v}`);
-  return execFileSync('psql', args, { input: sql, encoding: 'utf8' }).trim().split('\n').filter(Boolean);
+  const args = [env.ADMIN_DB_URL, "-X", "-At", "-v", "ON_ERROR_STOP=1"];
+  for (const [k, v] of Object.entries(vars)) args.push("-v", `${k}=${v}`);
+  return execFileSync("psql", args, { input: sql, encoding: "utf8" })
+    .trim()
+    .split("\n")
+    .filter(Boolean);
 }
 
 async function failure(result) {
-  assert.ok(result.error, 'expected a failure');
-  return { status: result.error.context?.status, body: await result.error.context?.json?.() };
+  assert.ok(result.error, "expected a failure");
+  return {
+    status: result.error.context?.status,
+    body: await result.error.context?.json?.(),
+  };
 }
 
 // The public share read as a recipient's browser would make it: no session, the link as given.
 async function openShare(url, password) {
   const headers = { apikey: anonKey };
-  if (password) headers['x-share-password'] = password;
+  if (password) headers["x-share-password"] = password;
   const res = await fetch(url, { headers });
   return { status: res.status, body: await res.json() };
 }
 
-test('versions: an editor saves and restores with a pre-restore backup; a viewer can do neither', async () => {
+test("versions: an editor saves and restores with a pre-restore backup; a viewer can do neither", async () => {
   const editor = team.editor.client;
-  const saved = await editor.rpc('create_tour_budget_snapshot', { p_tour_id: tourId, p_change_note: 'Before tour', p_is_auto: false });
+  const saved = await editor.rpc("create_tour_budget_snapshot", {
+    p_tour_id: tourId,
+    p_change_note: "Before tour",
+    p_is_auto: false,
+  });
   assert.equal(saved.error, null);
-  assert.equal(saved.data.change_note, 'Before tour');
+  assert.equal(saved.data.change_note, "Before tour");
   assert.equal(saved.data.snapshot.salary_line_items.length, 2);
 
-  const denied = await team.viewer.client.rpc('create_tour_budget_snapshot', { p_tour_id: tourId, p_change_note: null, p_is_auto: true });
-  assert.equal(denied.error?.code, '42501');
-  const direct = await editor.from('budget_snapshots').insert({ tour_id: tourId, snapshot: {} });
-  assert.ok(direct.error, 'a version row cannot be written directly');
+  const denied = await team.viewer.client.rpc("create_tour_budget_snapshot", {
+    p_tour_id: tourId,
+    p_change_note: null,
+    p_is_auto: true,
+  });
+  assert.equal(denied.error?.code, "42501");
+  const direct = await editor
+    .from("budget_snapshots")
+    .insert({ tour_id: tourId, snapshot: {} });
+  assert.ok(direct.error, "a version row cannot be written directly");
 
-  await editor.from('salary_line_items').update({ total_cost: 999 }).eq('id', `bud-sal-1-${runId}`);
-  const viewerRestore = await team.viewer.client.rpc('restore_tour_budget_snapshot', { p_snapshot_id: saved.data.id });
-  assert.equal(viewerRestore.error?.code, '42501');
-  const restored = await editor.rpc('restore_tour_budget_snapshot', { p_snapshot_id: saved.data.id });
+  await editor
+    .from("salary_line_items")
+    .update({ total_cost: 999 })
+    .eq("id", `bud-sal-1-${runId}`);
+  const viewerRestore = await team.viewer.client.rpc(
+    "restore_tour_budget_snapshot",
+    { p_snapshot_id: saved.data.id },
+  );
+  assert.equal(viewerRestore.error?.code, "42501");
+  const restored = await editor.rpc("restore_tour_budget_snapshot", {
+    p_snapshot_id: saved.data.id,
+  });
   assert.equal(restored.error, null);
-  const { data: line } = await editor.from('salary_line_items').select('total_cost').eq('id', `bud-sal-1-${runId}`).single();
+  const { data: line } = await editor
+    .from("salary_line_items")
+    .select("total_cost")
+    .eq("id", `bud-sal-1-${runId}`)
+    .single();
   assert.equal(Number(line.total_cost), 300);
-  const { data: versions } = await team.viewer.client.from('budget_snapshots')
-    .select('change_note, is_auto').eq('tour_id', tourId).order('created_at', { ascending: false });
-  assert.deepEqual(versions.map((v) => v.change_note).sort(), ['Before tour', 'Pre-restore backup']);
-  const del = await team.viewer.client.from('budget_snapshots').delete().eq('tour_id', tourId).select('id');
-  assert.equal(del.data?.length ?? 0, 0, 'a viewer deletes no version');
+  const { data: versions } = await team.viewer.client
+    .from("budget_snapshots")
+    .select("change_note, is_auto")
+    .eq("tour_id", tourId)
+    .order("created_at", { ascending: false });
+  assert.deepEqual(versions.map((v) => v.change_note).sort(), [
+    "Before tour",
+    "Pre-restore backup",
+  ]);
+  const del = await team.viewer.client
+    .from("budget_snapshots")
+    .delete()
+    .eq("tour_id", tourId)
+    .select("id");
+  assert.equal(del.data?.length ?? 0, 0, "a viewer deletes no version");
 });
 
-test('share links: shown once, hashed, honour their options, stop on revoke', async () => {
+test("share links: shown once, hashed, honour their options, stop on revoke", async () => {
   const editor = team.editor.client;
-  const created = await editor.functions.invoke('share-budget-token', {
-    body: { action: 'create', tour_id: tourId, scenario_id: defaultId, password: null, is_locked: false, expires_in: '30d',
-            share_options: { hide_actuals: true, hide_notes: true, hide_adjustments: false, include_expenses: false, include_cash_tracker: false } },
+  const created = await editor.functions.invoke("share-budget-token", {
+    body: {
+      action: "create",
+      tour_id: tourId,
+      scenario_id: defaultId,
+      password: null,
+      is_locked: false,
+      expires_in: "30d",
+      share_options: {
+        hide_actuals: true,
+        hide_notes: true,
+        hide_adjustments: false,
+        include_expenses: false,
+        include_cash_tracker: false,
+      },
+    },
   });
   assert.equal(created.error, null);
   const url = created.data.url;
-  const token = new URL(url).searchParams.get('token');
-  assert.ok(token.length >= 43, 'the token carries at least 256 bits');
+  const token = new URL(url).searchParams.get("token");
+  assert.ok(token.length >= 43, "the token carries at least 256 bits");
 
-  const stored = adminSql('select token_hash from private.budget_shares where tour_id = :\'tour\';', { tour: tourId });
+  const stored = adminSql(
+    "select token_hash from private.budget_shares where tour_id = :'tour';",
+    { tour: tourId },
+  );
   assert.equal(stored.length, 1);
-  assert.notEqual(stored[0], token, 'the token is not stored in the clear');
+  assert.notEqual(stored[0], token, "the token is not stored in the clear");
   assert.equal(stored[0].includes(token), false);
 
   const opened = await openShare(url);
   assert.equal(opened.status, 200);
   const budget = opened.body.budget;
-  assert.deepEqual(budget.salary_line_items.map((l) => l.crew_name), ['Sam'], 'the default scenario with its legacy line');
-  assert.equal(budget.salary_line_items[0].notes, undefined, 'notes are hidden');
-  assert.equal(budget.budget_allocations, undefined, 'actuals are hidden');
-  assert.equal(budget.expenses, undefined, 'expenses are not included');
+  assert.deepEqual(
+    budget.salary_line_items.map((l) => l.crew_name),
+    ["Sam"],
+    "the default scenario with its legacy line",
+  );
+  assert.equal(
+    budget.salary_line_items[0].notes,
+    undefined,
+    "notes are hidden",
+  );
+  assert.equal(budget.budget_allocations, undefined, "actuals are hidden");
+  assert.equal(budget.expenses, undefined, "expenses are not included");
 
-  const list = await editor.functions.invoke('share-budget-token', { body: { action: 'list', tour_id: tourId } });
+  const list = await editor.functions.invoke("share-budget-token", {
+    body: { action: "list", tour_id: tourId },
+  });
   assert.equal(list.data.shares.length, 1);
   assert.equal(list.data.shares[0].view_count, 1);
   assert.equal(list.data.shares[0].has_password, false);
-  assert.equal('token_hash' in list.data.shares[0], false);
+  assert.equal("token_hash" in list.data.shares[0], false);
 
-  const viewerList = await team.viewer.client.functions.invoke('share-budget-token', { body: { action: 'list', tour_id: tourId } });
+  const viewerList = await team.viewer.client.functions.invoke(
+    "share-budget-token",
+    { body: { action: "list", tour_id: tourId } },
+  );
   assert.equal((await failure(viewerList)).status, 403);
-  const strangerRevoke = await stranger.client.functions.invoke('share-budget-token', { body: { action: 'revoke', share_id: list.data.shares[0].id } });
+  const strangerRevoke = await stranger.client.functions.invoke(
+    "share-budget-token",
+    { body: { action: "revoke", share_id: list.data.shares[0].id } },
+  );
   assert.equal((await failure(strangerRevoke)).status, 403);
 
-  const revoked = await editor.functions.invoke('share-budget-token', { body: { action: 'revoke', share_id: list.data.shares[0].id } });
+  const revoked = await editor.functions.invoke("share-budget-token", {
+    body: { action: "revoke", share_id: list.data.shares[0].id },
+  });
   assert.equal(revoked.error, null);
   assert.equal((await openShare(url)).status, 404);
-  const after = await editor.functions.invoke('share-budget-token', { body: { action: 'list', tour_id: tourId } });
+  const after = await editor.functions.invoke("share-budget-token", {
+    body: { action: "list", tour_id: tourId },
+  });
   assert.equal(after.data.shares.length, 0);
-  assert.equal((await openShare(`${baseUrl}/functions/v1/budget-share?token=guess`)).status, 404);
+  assert.equal(
+    (await openShare(`${baseUrl}/functions/v1/budget-share?token=guess`))
+      .status,
+    404,
+  );
 });
 
-test('share links: a password is asked for and checked; an expired link is refused', async () => {
+test("share links: a password is asked for and checked; an expired link is refused", async () => {
   const editor = team.editor.client;
-  const created = await editor.functions.invoke('share-budget-token', {
-    body: { action: 'create', tour_id: tourId, scenario_id: otherId, password: 'open sesame', is_locked: true, expires_in: 'never', share_options: {} },
+  const created = await editor.functions.invoke("share-budget-token", {
+    body: {
+      action: "create",
+      tour_id: tourId,
+      scenario_id: otherId,
+      password: "open sesame",
+      is_locked: true,
+      expires_in: "never",
+      share_options: {},
+    },
   });
   assert.equal(created.error, null);
-  assert.equal((await openShare(created.data.url)).body.error, 'Password required');
-  assert.equal((await openShare(created.data.url, 'wrong')).status, 401);
-  const opened = await openShare(created.data.url, 'open sesame');
+  assert.equal(
+    (await openShare(created.data.url)).body.error,
+    "Password required",
+  );
+  assert.equal((await openShare(created.data.url, "wrong")).status, 401);
+  const opened = await openShare(created.data.url, "open sesame");
   assert.equal(opened.status, 200);
-  assert.deepEqual(opened.body.budget.salary_line_items.map((l) => l.crew_name), ['Lee']);
+  assert.deepEqual(
+    opened.body.budget.salary_line_items.map((l) => l.crew_name),
+    ["Lee"],
+  );
 
-  const [hash] = adminSql('select password_hash from private.budget_shares where scenario_id = :\'sc\';', { sc: otherId });
+  const [hash] = adminSql(
+    "select password_hash from private.budget_shares where scenario_id = :'sc';",
+    { sc: otherId },
+  );
   assert.match(hash, /^\$argon2id\$/);
-  adminSql("update private.budget_shares set expires_at = now() - interval '1 minute' where scenario_id = :'sc';", { sc: otherId });
-  assert.equal((await openShare(created.data.url, 'open sesame')).status, 404);
+  adminSql(
+    "update private.budget_shares set expires_at = now() - interval '1 minute' where scenario_id = :'sc';",
+    { sc: otherId },
+  );
+  assert.equal((await openShare(created.data.url, "open sesame")).status, 404);
 
-  const bad = await editor.functions.invoke('share-budget-token', { body: { action: 'create', tour_id: tourId, expires_in: '5y' } });
+  const bad = await editor.functions.invoke("share-budget-token", {
+    body: { action: "create", tour_id: tourId, expires_in: "5y" },
+  });
   assert.equal((await failure(bad)).status, 400);
   const anon = await fetch(`${baseUrl}/functions/v1/share-budget-token`, {
-    method: 'POST', headers: { apikey: anonKey, 'content-type': 'application/json' }, body: JSON.stringify({ action: 'list', tour_id: tourId }),
+    method: "POST",
+    headers: { apikey: anonKey, "content-type": "application/json" },
+    body: JSON.stringify({ action: "list", tour_id: tourId }),
   });
   assert.equal(anon.status, 401);
-  assert.equal((await anon.json()).error, 'Not authenticated');
+  assert.equal((await anon.json()).error, "Not authenticated");
 });
 
-test('calculateTourIncome totals a scenario to the penny under the caller\'s rights', async () => {
-  const mine = await team.viewer.client.functions.invoke('calculateTourIncome', { body: { tourId, scenarioId: defaultId } });
+test("calculateTourIncome totals a scenario to the penny under the caller's rights", async () => {
+  const mine = await team.viewer.client.functions.invoke(
+    "calculateTourIncome",
+    { body: { tourId, scenarioId: defaultId } },
+  );
   assert.equal(mine.error, null);
   assert.equal(mine.data.totalGrossIncome, 1000.3);
   assert.equal(mine.data.totalNetIncome, 800.15);
-  const theirs = await stranger.client.functions.invoke('calculateTourIncome', { body: { tourId, scenarioId: defaultId } });
+  const theirs = await stranger.client.functions.invoke("calculateTourIncome", {
+    body: { tourId, scenarioId: defaultId },
+  });
   assert.equal(theirs.data.totalNetIncome, 0);
 });
 
-test('backup and repair are for administrators only', async () => {
+test("backup and repair are for administrators only", async () => {
   for (const caller of [team.owner.client, team.editor.client]) {
-    assert.equal((await failure(await caller.functions.invoke('backupBudgetData', { body: { tour_id: tourId } }))).status, 403);
-    assert.equal((await failure(await caller.functions.invoke('repairLegacyBudgetItems', { body: { tour_id: tourId, target_scenario_id: null } }))).status, 403);
+    assert.equal(
+      (
+        await failure(
+          await caller.functions.invoke("backupBudgetData", {
+            body: { tour_id: tourId },
+          }),
+        )
+      ).status,
+      403,
+    );
+    assert.equal(
+      (
+        await failure(
+          await caller.functions.invoke("repairLegacyBudgetItems", {
+            body: { tour_id: tourId, target_scenario_id: null },
+          }),
+        )
+      ).status,
+      403,
+    );
   }
-  const backup = await admin.client.functions.invoke('backupBudgetData', { body: { tour_id: tourId } });
+  const backup = await admin.client.functions.invoke("backupBudgetData", {
+    body: { tour_id: tourId },
+  });
   assert.equal(backup.error, null);
   assert.equal(backup.data.backup.counts.salaries, 2);
   assert.equal(backup.data.backup.counts.incomes, 2);
-  assert.equal(typeof backup.data.message, 'string');
+  assert.equal(typeof backup.data.message, "string");
 
-  const repair = await admin.client.functions.invoke('repairLegacyBudgetItems', { body: { tour_id: tourId, target_scenario_id: null } });
+  const repair = await admin.client.functions.invoke(
+    "repairLegacyBudgetItems",
+    { body: { tour_id: tourId, target_scenario_id: null } },
+  );
   assert.equal(repair.error, null);
-  assert.deepEqual(repair.data.details, { salaries: 1, accommodations: 0, budgetLineItems: 0, busExpenses: 0 });
+  assert.deepEqual(repair.data.details, {
+    salaries: 1,
+    accommodations: 0,
+    budgetLineItems: 0,
+    busExpenses: 0,
+  });
   assert.equal(repair.data.repaired, 1);
-  const { data } = await svc.from('salary_line_items').select('scenario_id').eq('id', `bud-sal-1-${runId}`).single();
+  const { data } = await svc
+    .from("salary_line_items")
+    .select("scenario_id")
+    .eq("id", `bud-sal-1-${runId}`)
+    .single();
   assert.equal(data.scenario_id, defaultId);
 });

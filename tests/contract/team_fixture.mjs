@@ -1,7 +1,7 @@
 // Teams for the storage, functions and realtime suites: an artist with its members, created
 // through the service key so that each suite starts from known memberships.
-import assert from 'node:assert/strict';
-import { runId, serviceClient, signedInUser } from './helpers.mjs';
+import assert from "node:assert/strict";
+import { runId, serviceClient, signedInUser } from "./helpers.mjs";
 
 const svc = serviceClient();
 
@@ -9,13 +9,21 @@ const svc = serviceClient();
 export async function makeTeam(label, members = {}) {
   const owner = await signedInUser(`${label}-owner`);
   const artistId = `${label}-artist-${runId}`;
-  const artist = await svc.from('artists').insert({ id: artistId, name: `${label} ${runId}`, owner_email: owner.email });
+  const artist = await svc.from("artists").insert({
+    id: artistId,
+    name: `${label} ${runId}`,
+    owner_email: owner.email,
+  });
   assert.equal(artist.error, null, `artist ${label}`);
   const people = { owner };
   for (const [name, role] of Object.entries(members)) {
     const person = await signedInUser(`${label}-${name}`);
-    const row = await svc.from('artist_members')
-      .insert({ id: `${label}-${name}-${runId}`, artist_id: artistId, user_id: person.user.id, role });
+    const row = await svc.from("artist_members").insert({
+      id: `${label}-${name}-${runId}`,
+      artist_id: artistId,
+      user_id: person.user.id,
+      role,
+    });
     assert.equal(row.error, null, `member ${name}`);
     people[name] = { ...person, memberId: `${label}-${name}-${runId}` };
   }
@@ -23,5 +31,5 @@ export async function makeTeam(label, members = {}) {
 }
 
 export async function dropTeam(team) {
-  await svc.from('artists').delete().eq('id', team.artistId);
+  await svc.from("artists").delete().eq("id", team.artistId);
 }

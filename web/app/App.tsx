@@ -1,3 +1,4 @@
+import { createLogger } from "../data/logger";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { Suspense, useEffect, useState } from "react";
 import { RouterProvider } from "react-router";
@@ -11,13 +12,15 @@ import {
 } from "../data";
 import { isAndroid } from "../data";
 import { probeReachability } from "../sync";
-import { ConfirmProvider } from "./confirm/ConfirmProvider";
+import { ConfirmProvider } from "./kit/confirm/ConfirmProvider";
 import { tourArtist } from "./layout/layoutServices";
 import { hierarchyBack } from "./routing/hierarchyBack";
 import { createAppRouter, type AppRouter } from "./routing/router";
 import { startPhoneLifecycle } from "./startup/phoneLifecycle";
 import { waitForDatabase } from "./startup/waitForDatabase";
-import { Toaster } from "./ui/Toaster";
+import { Toaster } from "./kit/ui/Toaster";
+
+const logger = createLogger("App");
 
 /** The page's one query cache: local-first reads, one retry, kept for a day. */
 export const queryClient = new QueryClient({
@@ -33,7 +36,10 @@ export const queryClient = new QueryClient({
 
 function StartScreen() {
   return (
-    <div data-testid="start-screen" className="flex min-h-screen flex-col items-center justify-center gap-4 bg-[#0a0a0f] text-slate-200">
+    <div
+      data-testid="start-screen"
+      className="flex min-h-screen flex-col items-center justify-center gap-4 bg-[#0a0a0f] text-slate-200"
+    >
       <div className="h-10 w-10 animate-spin rounded-full border-4 border-orange-500 border-t-transparent" />
       <p>Initializing database...</p>
     </div>
@@ -62,7 +68,8 @@ export default function App() {
       startPhoneLifecycle({
         navigate: (route) => void router.navigate(route),
         invalidateAll: () => void queryClient.invalidateQueries(),
-        recheckReachability: () => void probeReachability({ force: true }).catch(() => {}),
+        recheckReachability: () =>
+          void probeReachability({ force: true }).catch(() => {}),
       }),
     [router],
   );
@@ -72,8 +79,12 @@ export default function App() {
     // A file dropped outside a drop zone must never navigate the window to the file.
     window.addEventListener("dragover", preventDefault);
     window.addEventListener("drop", preventDefault);
-    void Promise.resolve().then(requestPersistentStorage).catch(() => {});
-    void Promise.resolve().then(logCacheDiagnostic).catch(() => {});
+    void Promise.resolve()
+      .then(requestPersistentStorage)
+      .catch(() => {});
+    void Promise.resolve()
+      .then(logCacheDiagnostic)
+      .catch(() => {});
 
     let wait: ReturnType<typeof waitForDatabase> | null = null;
     let alive = true;
@@ -89,13 +100,21 @@ export default function App() {
     void restoreBootstrapIfMissing()
       .then((outcome) => {
         if (outcome.restored) {
-          console.log("[App] Restored bootstrap from Preferences:", outcome.restoredCounts);
+          logger.log(
+            "[App] Restored bootstrap from Preferences:",
+            outcome.restoredCounts,
+          );
           void queryClient.invalidateQueries();
         } else if (outcome.reason === "error") {
-          console.warn("[App] Bootstrap restore failed:", outcome.error);
+          logger.warn("[App] Bootstrap restore failed:", outcome.error);
         }
       })
-      .catch((e: unknown) => console.warn("[App] Bootstrap restore failed:", e instanceof Error ? e.message : e));
+      .catch((e: unknown) =>
+        logger.warn(
+          "[App] Bootstrap restore failed:",
+          e instanceof Error ? e.message : e,
+        ),
+      );
 
     return () => {
       alive = false;
@@ -106,7 +125,8 @@ export default function App() {
   }, []);
 
   useEffect(() => {
-    if (ready && dbError) console.warn("[App] Database initialization warning:", dbError);
+    if (ready && dbError)
+      logger.warn("[App] Database initialization warning:", dbError);
   }, [ready, dbError]);
 
   if (!ready) return <StartScreen />;
@@ -118,7 +138,12 @@ export default function App() {
           <Suspense fallback={<LoadingScreen />}>
             <RouterProvider router={router} />
             <Toaster />
-            <QuickToaster position="top-center" richColors closeButton theme="system" />
+            <QuickToaster
+              position="top-center"
+              richColors
+              closeButton
+              theme="system"
+            />
           </Suspense>
         </ConfirmProvider>
       </QueryClientProvider>

@@ -7,18 +7,16 @@ import {
   type QueryClient,
 } from "@tanstack/react-query";
 import { api } from "../sync";
-import { createLogger } from "./logger";
+import { createLogger } from "../data/logger";
 import { BUDGET_LINE_TYPES, type LineType } from "./model";
 
 export type Row = Record<string, unknown> & { id: string };
 
-const log = createLogger("[TourBudget]");
+const log = createLogger("TourBudget");
 const FRESH = { staleTime: 300_000, gcTime: 1_800_000 };
 
 const repo = (entity: string) =>
-  (api.entities as unknown as Record<string, typeof api.entities.Tour>)[
-    entity
-  ];
+  (api.entities as unknown as Record<string, typeof api.entities.Tour>)[entity];
 
 async function byTour(entity: string, tourId: string): Promise<Row[]> {
   return (await repo(entity).filter({ tour_id: tourId })) as Row[];
@@ -152,8 +150,7 @@ export function useLineWrites(
       repo(entity).create({
         ...record,
         tour_id: tourId,
-        scenario_id:
-          "scenario_id" in record ? record.scenario_id : scenarioId,
+        scenario_id: "scenario_id" in record ? record.scenario_id : scenarioId,
       }),
     onSuccess: refresh,
   });

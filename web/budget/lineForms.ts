@@ -30,7 +30,10 @@ export function salaryRecord(f: SalaryForm, order: number) {
     number_of_show_days: showDays,
     number_of_travel_days: travelDays,
     per_diem_rate: num(f.per_diem_rate),
-    total_cost: addMoney(mulMoney(show, showDays), mulMoney(travel, travelDays)),
+    total_cost: addMoney(
+      mulMoney(show, showDays),
+      mulMoney(travel, travelDays),
+    ),
     order,
   };
 }
@@ -63,7 +66,8 @@ export function findPerDiemLine(
   const under = (name: string) =>
     budgetLines.find(
       (l) =>
-        l.category === "per_diems" && l.description === perDiemDescription(name),
+        l.category === "per_diems" &&
+        l.description === perDiemDescription(name),
     ) ?? null;
   return under(newName) ?? (oldName ? under(oldName) : null);
 }

@@ -44,10 +44,7 @@ export const BUDGET_PARENT_TABS: readonly { key: ParentTab; label: string }[] =
   ];
 
 export type LineType =
-  | "salary"
-  | "accommodation"
-  | "budget_line_item"
-  | "bus_expense";
+  "salary" | "accommodation" | "budget_line_item" | "bus_expense";
 
 /** Line type → entity and the query key of its list. */
 export const BUDGET_LINE_TYPES: Record<
@@ -138,9 +135,7 @@ export function belongsToScenario(
 }
 
 /** The rows of a scenario by the membership rule, sorted by `order`. */
-export function rowsOfScenario<
-  T extends Record<string, unknown>,
->(
+export function rowsOfScenario<T extends Record<string, unknown>>(
   rows: readonly T[],
   selected: string | null | undefined,
   scenarios: readonly ScenarioRef[],

@@ -3,7 +3,8 @@
 
 /** The number in `value`, or 0 when it is missing or not a finite number. */
 export function num(value: unknown): number {
-  const n = typeof value === "string" && value.trim() !== "" ? Number(value) : value;
+  const n =
+    typeof value === "string" && value.trim() !== "" ? Number(value) : value;
   return typeof n === "number" && Number.isFinite(n) ? n : 0;
 }
 

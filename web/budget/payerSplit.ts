@@ -90,8 +90,9 @@ export function splitLineByPayer(
     if (e.payer === PAYER_FUNDING) {
       funding += p;
       if (e.funding_source_id)
-        perSource[e.funding_source_id] =
-          fromPence(toPence(perSource[e.funding_source_id]) + p);
+        perSource[e.funding_source_id] = fromPence(
+          toPence(perSource[e.funding_source_id]) + p,
+        );
     } else if (e.payer === PAYER_PROMOTER) promoter += p;
     else band += p;
   }
@@ -147,7 +148,8 @@ export function sumPayerSplits<T extends Record<string, unknown>>(
       perSourceP[id] = (perSourceP[id] ?? 0) + toPence(v);
   }
   const perSource: Record<string, number> = {};
-  for (const [id, p] of Object.entries(perSourceP)) perSource[id] = fromPence(p);
+  for (const [id, p] of Object.entries(perSourceP))
+    perSource[id] = fromPence(p);
   return {
     totalRunCost: fromPence(total),
     bandCost: fromPence(band),

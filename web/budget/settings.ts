@@ -64,7 +64,9 @@ export function settingsPatch(
   const out: Record<string, unknown> = {};
   if (change.commissionPct !== undefined)
     out[
-      hasScenario ? "management_commission_pct" : "management_commission_percent"
+      hasScenario
+        ? "management_commission_pct"
+        : "management_commission_percent"
     ] = change.commissionPct;
   if (change.contingencyType !== undefined)
     out.contingency_type = change.contingencyType;

@@ -11,20 +11,22 @@ import {
   realClock,
   type SnapshotClock,
 } from "./autoSnapshot";
-import { createLogger } from "./logger";
+import { createLogger } from "../data/logger";
 
-const log = createLogger("[useBudgetAutoSnapshot]");
+const log = createLogger("useBudgetAutoSnapshot");
 
-export function takeVersion(
+export async function takeVersion(
   tourId: string,
   note: string | null,
   isAuto: boolean,
 ) {
-  return api.rpc("create_tour_budget_snapshot", {
+  const { data, error } = await api.remote.rpc("create_tour_budget_snapshot", {
     p_tour_id: tourId,
     p_change_note: note,
     p_is_auto: isAuto,
   });
+  if (error) throw new Error(error.message);
+  return data;
 }
 
 export function useBudgetAutoSnapshot({
@@ -44,7 +46,7 @@ export function useBudgetAutoSnapshot({
     baselineDone.current = tourId;
     void (async () => {
       try {
-        await api.pullTable("budget_snapshots");
+        await api.local.refresh("budget_snapshots");
         const newest = await api.entities.BudgetSnapshot.filter(
           { tour_id: tourId },
           "-created_at",

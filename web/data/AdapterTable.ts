@@ -1,6 +1,11 @@
 import { INTERNAL_KEY_COLUMNS, isDataTable } from "./schema";
 import type { StorageAdapter } from "./StorageAdapter";
-import type { Criteria, RecordKey, StoredRecord, SyncQueueEntry } from "./types";
+import type {
+  Criteria,
+  RecordKey,
+  StoredRecord,
+  SyncQueueEntry,
+} from "./types";
 
 type Changes = Record<string, unknown> | ((record: StoredRecord) => void);
 
@@ -33,7 +38,9 @@ export class AdapterTable {
 
   /** The key a record of this table is found by. */
   keyOf(record: StoredRecord): RecordKey {
-    const column = isDataTable(this.name) ? "id" : (INTERNAL_KEY_COLUMNS[this.name] ?? "id");
+    const column = isDataTable(this.name)
+      ? "id"
+      : (INTERNAL_KEY_COLUMNS[this.name] ?? "id");
     return record[column] as RecordKey;
   }
 
@@ -48,7 +55,11 @@ export class AdapterTable {
   /** The record with its key (queue and upload entries get their new `localId`). */
   async add<T extends StoredRecord>(record: T): Promise<T & StoredRecord> {
     const a = await this.adapter();
-    if (this.isQueue) return { ...record, localId: await a.addToSyncQueue(record as Partial<SyncQueueEntry>) };
+    if (this.isQueue)
+      return {
+        ...record,
+        localId: await a.addToSyncQueue(record as Partial<SyncQueueEntry>),
+      };
     return a.add(this.name, record);
   }
 
@@ -64,7 +75,8 @@ export class AdapterTable {
     const record = await a.get(this.name, key);
     if (!record) return 0;
     if (this.isQueue) {
-      const fields = typeof changes === "function" ? applyChanges(record, changes) : changes;
+      const fields =
+        typeof changes === "function" ? applyChanges(record, changes) : changes;
       const { localId: _omit, ...rest } = fields;
       await a.updateSyncQueueItem(Number(key), rest as Partial<SyncQueueEntry>);
     } else {
@@ -96,9 +108,14 @@ export class AdapterTable {
   /** `where(field).equals(value)`, or `where({ field: value, … })` for several at once. */
   where(field: string): { equals(value: unknown): AdapterQuery };
   where(criteria: Criteria): AdapterQuery;
-  where(fieldOrCriteria: string | Criteria): AdapterQuery | { equals(value: unknown): AdapterQuery } {
+  where(
+    fieldOrCriteria: string | Criteria,
+  ): AdapterQuery | { equals(value: unknown): AdapterQuery } {
     if (typeof fieldOrCriteria === "string") {
-      return { equals: (value: unknown) => new AdapterQuery(this, this.adapter, { [fieldOrCriteria]: value }) };
+      return {
+        equals: (value: unknown) =>
+          new AdapterQuery(this, this.adapter, { [fieldOrCriteria]: value }),
+      };
     }
     return new AdapterQuery(this, this.adapter, { ...fieldOrCriteria });
   }
@@ -119,7 +136,11 @@ export class AdapterQuery {
   private readonly adapter: () => Promise<StorageAdapter>;
   private readonly criteria: Criteria;
 
-  constructor(table: AdapterTable, adapter: () => Promise<StorageAdapter>, criteria: Criteria) {
+  constructor(
+    table: AdapterTable,
+    adapter: () => Promise<StorageAdapter>,
+    criteria: Criteria,
+  ) {
     this.table = table;
     this.adapter = adapter;
     this.criteria = criteria;
@@ -127,13 +148,20 @@ export class AdapterQuery {
 
   /** Adds a criterion; `where("a").equals(1).where("b").equals(2)` reads both. */
   where(field: string) {
-    return { equals: (value: unknown) => new AdapterQuery(this.table, this.adapter, { ...this.criteria, [field]: value }) };
+    return {
+      equals: (value: unknown) =>
+        new AdapterQuery(this.table, this.adapter, {
+          ...this.criteria,
+          [field]: value,
+        }),
+    };
   }
 
   async toArray(): Promise<StoredRecord[]> {
     const a = await this.adapter();
     const entries = Object.entries(this.criteria);
-    if (entries.length === 1) return a.where(this.table.name, entries[0]![0], entries[0]![1]);
+    if (entries.length === 1)
+      return a.where(this.table.name, entries[0]![0], entries[0]![1]);
     return a.whereMultiple(this.table.name, this.criteria);
   }
 
@@ -150,21 +178,31 @@ export class AdapterQuery {
     return rows.sort((x, y) => {
       const a = x[field] as string | number;
       const b = y[field] as string | number;
-      return a === b ? 0 : a === undefined || a === null ? -1 : b === undefined || b === null ? 1 : a < b ? -1 : 1;
+      return a === b
+        ? 0
+        : a === undefined || a === null
+          ? -1
+          : b === undefined || b === null
+            ? 1
+            : a < b
+              ? -1
+              : 1;
     });
   }
 
   /** Removes every match, one by one; gives their number. */
   async delete(): Promise<number> {
     const matches = await this.toArray();
-    for (const record of matches) await this.table.delete(this.table.keyOf(record));
+    for (const record of matches)
+      await this.table.delete(this.table.keyOf(record));
     return matches.length;
   }
 
   /** Changes every match, one by one (queue entries in place); gives their number. */
   async modify(changes: Changes): Promise<number> {
     const matches = await this.toArray();
-    for (const record of matches) await this.table.update(this.table.keyOf(record), changes);
+    for (const record of matches)
+      await this.table.update(this.table.keyOf(record), changes);
     return matches.length;
   }
 }

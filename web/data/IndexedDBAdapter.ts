@@ -2,7 +2,13 @@ import type Dexie from "dexie";
 import type { Table } from "dexie";
 import { log, messageOf } from "./logger";
 import { StorageAdapter, compareQueueEntries } from "./StorageAdapter";
-import type { Criteria, RecordKey, StoredRecord, SyncQueueEntry, TransactionMode } from "./types";
+import type {
+  Criteria,
+  RecordKey,
+  StoredRecord,
+  SyncQueueEntry,
+  TransactionMode,
+} from "./types";
 
 /**
  * The local store in an ordinary browser: the browser-side store (IndexedDB through Dexie).
@@ -15,7 +21,11 @@ export class IndexedDBAdapter extends StorageAdapter {
   /** Waits until the browser-side store can serve; run before every operation. */
   private readonly ready: () => Promise<unknown>;
 
-  constructor(dbName: string, dexieDb: Dexie, ready: () => Promise<unknown> = () => dexieDb.open()) {
+  constructor(
+    dbName: string,
+    dexieDb: Dexie,
+    ready: () => Promise<unknown> = () => dexieDb.open(),
+  ) {
     super(dbName);
     this.dexieDb = dexieDb;
     this.ready = ready;
@@ -49,7 +59,12 @@ export class IndexedDBAdapter extends StorageAdapter {
   }
 
   /** Runs `work` on the table, or gives `neutral` with a warning when there is none or it fails. */
-  private async on<R>(table: string, what: string, neutral: R, work: (t: Table) => Promise<R>): Promise<R> {
+  private async on<R>(
+    table: string,
+    what: string,
+    neutral: R,
+    work: (t: Table) => Promise<R>,
+  ): Promise<R> {
     try {
       await this.ready();
       const t = this.table(table);
@@ -65,7 +80,12 @@ export class IndexedDBAdapter extends StorageAdapter {
   }
 
   get(table: string, key: RecordKey): Promise<StoredRecord | null> {
-    return this.on(table, `get(${table}, ${key})`, null, async (t) => ((await t.get(key)) as StoredRecord) ?? null);
+    return this.on(
+      table,
+      `get(${table}, ${key})`,
+      null,
+      async (t) => ((await t.get(key)) as StoredRecord) ?? null,
+    );
   }
 
   put<T extends StoredRecord>(table: string, record: T): Promise<T> {
@@ -75,7 +95,10 @@ export class IndexedDBAdapter extends StorageAdapter {
     });
   }
 
-  add<T extends StoredRecord>(table: string, record: T): Promise<T & StoredRecord> {
+  add<T extends StoredRecord>(
+    table: string,
+    record: T,
+  ): Promise<T & StoredRecord> {
     return this.on(table, `add(${table})`, record, async (t) => {
       const key = await t.add(record);
       return { ...record, localId: key };
@@ -83,7 +106,9 @@ export class IndexedDBAdapter extends StorageAdapter {
   }
 
   remove(table: string, key: RecordKey): Promise<void> {
-    return this.on(table, `remove(${table}, ${key})`, undefined, (t) => t.delete(key));
+    return this.on(table, `remove(${table}, ${key})`, undefined, (t) =>
+      t.delete(key),
+    );
   }
 
   bulkPut<T extends StoredRecord>(table: string, records: T[]): Promise<T[]> {
@@ -95,11 +120,15 @@ export class IndexedDBAdapter extends StorageAdapter {
   }
 
   bulkDelete(table: string, keys: RecordKey[]): Promise<void> {
-    return this.on(table, `bulkDelete(${table})`, undefined, (t) => t.bulkDelete(keys));
+    return this.on(table, `bulkDelete(${table})`, undefined, (t) =>
+      t.bulkDelete(keys),
+    );
   }
 
   toArray(table: string): Promise<StoredRecord[]> {
-    return this.on(table, `toArray(${table})`, [] as StoredRecord[], (t) => t.toArray());
+    return this.on(table, `toArray(${table})`, [] as StoredRecord[], (t) =>
+      t.toArray(),
+    );
   }
 
   /**
@@ -107,24 +136,48 @@ export class IndexedDBAdapter extends StorageAdapter {
    * hold (true/false, null), is compared record by record.
    */
   where(table: string, field: string, value: unknown): Promise<StoredRecord[]> {
-    return this.on(table, `where(${table}, ${field})`, [] as StoredRecord[], async (t) => {
-      const indexed = t.schema.primKey.name === field || t.schema.indexes.some((i) => i.name === field);
-      if (indexed && isIndexKey(value)) {
-        return t.where(field).equals(value as RecordKey).toArray();
-      }
-      return t.filter((r: StoredRecord) => matches(r[field], value)).toArray();
-    });
+    return this.on(
+      table,
+      `where(${table}, ${field})`,
+      [] as StoredRecord[],
+      async (t) => {
+        const indexed =
+          t.schema.primKey.name === field ||
+          t.schema.indexes.some((i) => i.name === field);
+        if (indexed && isIndexKey(value)) {
+          return t
+            .where(field)
+            .equals(value as RecordKey)
+            .toArray();
+        }
+        return t
+          .filter((r: StoredRecord) => matches(r[field], value))
+          .toArray();
+      },
+    );
   }
 
   whereMultiple(table: string, criteria: Criteria): Promise<StoredRecord[]> {
-    return this.on(table, `whereMultiple(${table})`, [] as StoredRecord[], async (t) => {
-      const pairs = Object.entries(criteria ?? {});
-      return (await t.toArray()).filter((r: StoredRecord) => pairs.every(([f, v]) => matches(r[f], v)));
-    });
+    return this.on(
+      table,
+      `whereMultiple(${table})`,
+      [] as StoredRecord[],
+      async (t) => {
+        const pairs = Object.entries(criteria ?? {});
+        return (await t.toArray()).filter((r: StoredRecord) =>
+          pairs.every(([f, v]) => matches(r[f], v)),
+        );
+      },
+    );
   }
 
-  filter(table: string, predicate: (record: StoredRecord) => boolean): Promise<StoredRecord[]> {
-    return this.on(table, `filter(${table})`, [] as StoredRecord[], (t) => t.filter(predicate).toArray());
+  filter(
+    table: string,
+    predicate: (record: StoredRecord) => boolean,
+  ): Promise<StoredRecord[]> {
+    return this.on(table, `filter(${table})`, [] as StoredRecord[], (t) =>
+      t.filter(predicate).toArray(),
+    );
   }
 
   count(table: string): Promise<number> {
@@ -135,7 +188,11 @@ export class IndexedDBAdapter extends StorageAdapter {
     return this.on(table, `clear(${table})`, undefined, (t) => t.clear());
   }
 
-  async transaction<R>(tables: string[], mode: TransactionMode, callback: (adapter: this) => Promise<R> | R): Promise<R> {
+  async transaction<R>(
+    tables: string[],
+    mode: TransactionMode,
+    callback: (adapter: this) => Promise<R> | R,
+  ): Promise<R> {
     await this.ready();
     const m = mode === "r" || mode === "readonly" ? "r" : "rw";
     return this.dexieDb.transaction(m, tables, () => callback(this));
@@ -183,7 +240,10 @@ export class IndexedDBAdapter extends StorageAdapter {
 
   async getSyncQueueItemsByStatus(status: string): Promise<SyncQueueEntry[]> {
     const t = await this.queue();
-    const rows = (await t.where("status").equals(status).toArray()) as SyncQueueEntry[];
+    const rows = (await t
+      .where("status")
+      .equals(status)
+      .toArray()) as SyncQueueEntry[];
     return rows.sort(compareQueueEntries);
   }
 
@@ -196,7 +256,10 @@ export class IndexedDBAdapter extends StorageAdapter {
     return ((await t.toArray()) as SyncQueueEntry[]).sort(compareQueueEntries);
   }
 
-  async updateSyncQueueItem(localId: number, changes: Partial<SyncQueueEntry>): Promise<void> {
+  async updateSyncQueueItem(
+    localId: number,
+    changes: Partial<SyncQueueEntry>,
+  ): Promise<void> {
     const t = await this.queue();
     await t.update(localId, changes as Record<string, unknown>);
   }
@@ -209,11 +272,16 @@ export class IndexedDBAdapter extends StorageAdapter {
 
 /** Values IndexedDB can look up in an index (booleans, null and objects cannot). */
 function isIndexKey(value: unknown): boolean {
-  return typeof value === "string" || (typeof value === "number" && !Number.isNaN(value)) || value instanceof Date;
+  return (
+    typeof value === "string" ||
+    (typeof value === "number" && !Number.isNaN(value)) ||
+    value instanceof Date
+  );
 }
 
 /** A criterion's match: null or undefined matches a missing or null field, else strict equality. */
 function matches(actual: unknown, expected: unknown): boolean {
-  if (expected === null || expected === undefined) return actual === null || actual === undefined;
+  if (expected === null || expected === undefined)
+    return actual === null || actual === undefined;
   return actual === expected;
 }

@@ -1,6 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { SQLiteAdapter } from "./SQLiteAdapter";
-import { SCHEMA_VERSION, TABLE_SCHEMAS, buildSchemaStatements, getDataTableNames, getInternalTableNames, indexedFieldsOf } from "./schema";
+import {
+  SCHEMA_VERSION,
+  TABLE_SCHEMAS,
+  buildSchemaStatements,
+  getDataTableNames,
+  getInternalTableNames,
+  indexedFieldsOf,
+} from "./schema";
 import { HostStandIn } from "./testing/hostDatabaseStandIn";
 import { captureLog, type CapturedLog } from "./testing/captureLog";
 
@@ -25,10 +32,16 @@ async function openAdapter(): Promise<SQLiteAdapter> {
 }
 
 /** Everything in the catalogue, to compare two states of the file. */
-function catalogue(): Array<{ type: string; name: string; sql: string | null }> {
+function catalogue(): Array<{
+  type: string;
+  name: string;
+  sql: string | null;
+}> {
   const raw = host.inspect();
   try {
-    return raw.prepare("SELECT type, name, sql FROM sqlite_master ORDER BY type, name").all() as never;
+    return raw
+      .prepare("SELECT type, name, sql FROM sqlite_master ORDER BY type, name")
+      .all() as never;
   } finally {
     raw.close();
   }
@@ -38,28 +51,55 @@ describe("schema on open", () => {
   it("creates version 19 with every table, every JSON index and the plain indexes; a second open changes nothing", async () => {
     const adapter = await openAdapter();
     const tables = await adapter.getTableNames();
-    expect(new Set(tables)).toEqual(new Set([...getDataTableNames(), ...getInternalTableNames(), "_schema_version"]));
+    expect(new Set(tables)).toEqual(
+      new Set([
+        ...getDataTableNames(),
+        ...getInternalTableNames(),
+        "_schema_version",
+      ]),
+    );
     expect(getDataTableNames()).toHaveLength(93);
     expect(await adapter.getVersion()).toBe(SCHEMA_VERSION);
 
-    const indexes = catalogue().filter((e) => e.type === "index" && e.name.startsWith("idx_"));
+    const indexes = catalogue().filter(
+      (e) => e.type === "index" && e.name.startsWith("idx_"),
+    );
     const jsonIndexes = indexes.filter((e) => e.sql?.includes("json_extract"));
     expect(jsonIndexes).toHaveLength(163);
     for (const table of getDataTableNames()) {
-      const names = indexes.filter((i) => i.name.startsWith(`idx_${table}_`)).map((i) => i.name);
+      const names = indexes
+        .filter((i) => i.name.startsWith(`idx_${table}_`))
+        .map((i) => i.name);
       expect(names).toEqual(
-        expect.arrayContaining([`idx_${table}_updated_at`, `idx_${table}_pending_sync`, ...indexedFieldsOf(table).map((f) => `idx_${table}_${f}`)]),
+        expect.arrayContaining([
+          `idx_${table}_updated_at`,
+          `idx_${table}_pending_sync`,
+          ...indexedFieldsOf(table).map((f) => `idx_${table}_${f}`),
+        ]),
       );
     }
     // Tables whose list names no updated_at still get the plain index; their time fields a JSON one.
-    for (const [table, field] of [["merch_stock_movements", "created_at"], ["merch_cash_receipts", "issued_at"], ["audit_logs", "created_at"]]) {
-      expect(indexes.find((i) => i.name === `idx_${table}_${field}`)?.sql).toContain(`json_extract(data, '$.${field}')`);
+    for (const [table, field] of [
+      ["merch_stock_movements", "created_at"],
+      ["merch_cash_receipts", "issued_at"],
+      ["audit_logs", "created_at"],
+    ]) {
+      expect(
+        indexes.find((i) => i.name === `idx_${table}_${field}`)?.sql,
+      ).toContain(`json_extract(data, '$.${field}')`);
     }
-    expect(indexes.filter((i) => i.name.startsWith("idx_advance_form_templates_")).map((i) => i.name).sort()).toEqual([
+    expect(
+      indexes
+        .filter((i) => i.name.startsWith("idx_advance_form_templates_"))
+        .map((i) => i.name)
+        .sort(),
+    ).toEqual([
       "idx_advance_form_templates_pending_sync",
       "idx_advance_form_templates_updated_at",
     ]);
-    expect(logs.find("info", "Migrating schema from v0 to v19")).toHaveLength(1);
+    expect(logs.find("info", "Migrating schema from v0 to v19")).toHaveLength(
+      1,
+    );
 
     await adapter.put("tours", { id: "t1", name: "Spring" });
     const before = catalogue();
@@ -67,7 +107,9 @@ describe("schema on open", () => {
     const again = await openAdapter();
     expect(catalogue()).toEqual(before);
     expect(await again.get("tours", "t1")).toMatchObject({ name: "Spring" });
-    expect(logs.find("info", "Reconciling schema (version 19)")).toHaveLength(1);
+    expect(logs.find("info", "Reconciling schema (version 19)")).toHaveLength(
+      1,
+    );
     expect(logs.find("warn", "Migration statement failed")).toEqual([]);
   });
 
@@ -82,16 +124,28 @@ describe("schema on open", () => {
 
     const adapter = await openAdapter();
     expect(await adapter.getVersion()).toBe(19);
-    expect(logs.find("info", "Migrating schema from v18 to v19")).toHaveLength(1);
+    expect(logs.find("info", "Migrating schema from v18 to v19")).toHaveLength(
+      1,
+    );
     expect(await adapter.tableExists("funding_sources")).toBe(true);
     expect(await adapter.tableExists("_sync_queue")).toBe(true);
     const check = host.inspect();
-    const row = check.prepare("SELECT legacy_note FROM tours WHERE id = 'old'").get() as { legacy_note: string };
-    const idx = check.prepare("SELECT name FROM sqlite_master WHERE name = 'idx_tours_artist_id'").get();
+    const row = check
+      .prepare("SELECT legacy_note FROM tours WHERE id = 'old'")
+      .get() as { legacy_note: string };
+    const idx = check
+      .prepare(
+        "SELECT name FROM sqlite_master WHERE name = 'idx_tours_artist_id'",
+      )
+      .get();
     check.close();
     expect(row.legacy_note).toBe("kept");
     expect(idx).toBeTruthy();
-    expect(await adapter.get("tours", "old")).toMatchObject({ id: "old", name: "Old", updated_at: "2024-01-01" });
+    expect(await adapter.get("tours", "old")).toMatchObject({
+      id: "old",
+      name: "Old",
+      updated_at: "2024-01-01",
+    });
   });
 
   it("lists statements that never alter or drop", () => {
@@ -106,27 +160,51 @@ describe("records and rows", () => {
   it("soft delete hides a row from every read, keeps it in the file, and a write revives it", async () => {
     const a = await openAdapter();
     await a.bulkPut("tour_dates", [
-      { id: "d1", tour_id: "T", city: "Leeds", updated_at: "2025-01-01T00:00:00Z", _pendingSync: true },
+      {
+        id: "d1",
+        tour_id: "T",
+        city: "Leeds",
+        updated_at: "2025-01-01T00:00:00Z",
+        _pendingSync: true,
+      },
       { id: "d2", tour_id: "T", city: "York" },
     ]);
     await a.remove("tour_dates", "d1");
 
     expect(await a.get("tour_dates", "d1")).toBeNull();
     expect((await a.toArray("tour_dates")).map((r) => r.id)).toEqual(["d2"]);
-    expect((await a.where("tour_dates", "tour_id", "T")).map((r) => r.id)).toEqual(["d2"]);
-    expect((await a.whereMultiple("tour_dates", { tour_id: "T" })).map((r) => r.id)).toEqual(["d2"]);
+    expect(
+      (await a.where("tour_dates", "tour_id", "T")).map((r) => r.id),
+    ).toEqual(["d2"]);
+    expect(
+      (await a.whereMultiple("tour_dates", { tour_id: "T" })).map((r) => r.id),
+    ).toEqual(["d2"]);
     expect(await a.count("tour_dates")).toBe(1);
 
     const raw = host.inspect();
-    const row = raw.prepare("SELECT data, updated_at, _pending_sync, _deleted FROM tour_dates WHERE id = 'd1'").get();
+    const row = raw
+      .prepare(
+        "SELECT data, updated_at, _pending_sync, _deleted FROM tour_dates WHERE id = 'd1'",
+      )
+      .get();
     raw.close();
-    expect(row).toEqual({ data: '{"tour_id":"T","city":"Leeds","updated_at":"2025-01-01T00:00:00Z"}', updated_at: "2025-01-01T00:00:00Z", _pending_sync: 1, _deleted: 1 });
+    expect(row).toEqual({
+      data: '{"tour_id":"T","city":"Leeds","updated_at":"2025-01-01T00:00:00Z"}',
+      updated_at: "2025-01-01T00:00:00Z",
+      _pending_sync: 1,
+      _deleted: 1,
+    });
 
     await a.put("tour_dates", { id: "d1", tour_id: "T", city: "Hull" });
-    expect(await a.get("tour_dates", "d1")).toMatchObject({ city: "Hull", _pendingSync: false });
+    expect(await a.get("tour_dates", "d1")).toMatchObject({
+      city: "Hull",
+      _pendingSync: false,
+    });
     await a.clear("tour_dates");
     const after = host.inspect();
-    expect(after.prepare("SELECT COUNT(*) AS n FROM tour_dates").get()).toEqual({ n: 0 });
+    expect(after.prepare("SELECT COUNT(*) AS n FROM tour_dates").get()).toEqual(
+      { n: 0 },
+    );
     after.close();
   });
 
@@ -134,13 +212,28 @@ describe("records and rows", () => {
     const a = await openAdapter();
     await a.put("tours", { id: "t", updated_at: "2025-02-02" });
     const raw = host.inspect();
-    raw.prepare(`UPDATE tours SET data = '{"updated_at":"2020-01-01"}' WHERE id = 't'`).run();
+    raw
+      .prepare(
+        `UPDATE tours SET data = '{"updated_at":"2020-01-01"}' WHERE id = 't'`,
+      )
+      .run();
     raw.close();
     expect((await a.get("tours", "t"))?.updated_at).toBe("2025-02-02");
 
-    const conflict = await a.put("_conflicts", { tableName: "tours", recordId: "t", localVersion: { name: "A", n: [1] }, serverVersion: { name: "B" } });
-    const stored = await a.get("_conflicts", (conflict as Record<string, unknown>).id as number);
-    expect(stored).toMatchObject({ localVersion: { name: "A", n: [1] }, serverVersion: { name: "B" } });
+    const conflict = await a.put("_conflicts", {
+      tableName: "tours",
+      recordId: "t",
+      localVersion: { name: "A", n: [1] },
+      serverVersion: { name: "B" },
+    });
+    const stored = await a.get(
+      "_conflicts",
+      (conflict as Record<string, unknown>).id as number,
+    );
+    expect(stored).toMatchObject({
+      localVersion: { name: "A", n: [1] },
+      serverVersion: { name: "B" },
+    });
   });
 
   it("refuses names outside the schema's lists with the neutral result and binds every value", async () => {
@@ -154,9 +247,24 @@ describe("records and rows", () => {
       ["toArray", () => a.toArray(evilTable), [], "toArray("],
       ["count", () => a.count(evilTable), 0, "count("],
       ["where table", () => a.where(evilTable, "id", "t1"), [], "where("],
-      ["where field", () => a.where("tours", evilField, "A"), [], "where(tours"],
-      ["whereMultiple field", () => a.whereMultiple("tours", { [evilField]: 1 }), [], "whereMultiple(tours)"],
-      ["internal column", () => a.where("_sync_queue", "nope", 1), [], "where(_sync_queue"],
+      [
+        "where field",
+        () => a.where("tours", evilField, "A"),
+        [],
+        "where(tours",
+      ],
+      [
+        "whereMultiple field",
+        () => a.whereMultiple("tours", { [evilField]: 1 }),
+        [],
+        "whereMultiple(tours)",
+      ],
+      [
+        "internal column",
+        () => a.where("_sync_queue", "nope", 1),
+        [],
+        "where(_sync_queue",
+      ],
       ["remove", () => a.remove(evilTable, "t1"), undefined, "remove("],
       ["clear", () => a.clear(evilTable), undefined, "clear("],
     ];
@@ -167,20 +275,41 @@ describe("records and rows", () => {
     // A value that looks like SQL is only ever a value.
     expect(await a.where("tours", "artist_id", "A' OR '1'='1")).toEqual([]);
     expect(await a.count("tours")).toBe(1);
-    await expect(a.updateSyncQueueItem(1, { ["status = 'x', tableName" as "status"]: "y" } as never)).rejects.toThrow("unknown column");
+    await expect(
+      a.updateSyncQueueItem(1, {
+        ["status = 'x', tableName" as "status"]: "y",
+      } as never),
+    ).rejects.toThrow("unknown column");
   });
 
   it("keys records by id, tableName, key, email or url and refuses a record without one", async () => {
     const a = await openAdapter();
     const keyless = { name: "no key" };
     expect(await a.put("tours", keyless)).toBe(keyless);
-    expect(logs.find("warn", "[SQLiteAdapter] put(tours) failed: no id field")).toHaveLength(1);
+    expect(
+      logs.find("warn", "[SQLiteAdapter] put(tours) failed: no id field"),
+    ).toHaveLength(1);
     expect(await a.count("tours")).toBe(0);
-    await a.put("_offline_credentials", { email: "a@b.c", passwordHash: "h", salt: "s", userId: "u" });
-    await a.put("_auth_cache", { key: "session", data: { user: "u" }, expires_at: "x" });
-    expect(await a.get("_offline_credentials", "a@b.c")).toMatchObject({ passwordHash: "h" });
-    expect(JSON.parse(String((await a.get("_auth_cache", "session"))?.data))).toEqual({ user: "u" });
-    expect(await a.put("_sync_meta", { lastSyncedAt: "x" })).toEqual({ lastSyncedAt: "x" });
+    await a.put("_offline_credentials", {
+      email: "a@b.c",
+      passwordHash: "h",
+      salt: "s",
+      userId: "u",
+    });
+    await a.put("_auth_cache", {
+      key: "session",
+      data: { user: "u" },
+      expires_at: "x",
+    });
+    expect(await a.get("_offline_credentials", "a@b.c")).toMatchObject({
+      passwordHash: "h",
+    });
+    expect(
+      JSON.parse(String((await a.get("_auth_cache", "session"))?.data)),
+    ).toEqual({ user: "u" });
+    expect(await a.put("_sync_meta", { lastSyncedAt: "x" })).toEqual({
+      lastSyncedAt: "x",
+    });
     expect(await a.count("_sync_meta")).toBe(0);
   });
 
@@ -189,15 +318,23 @@ describe("records and rows", () => {
     await a.put("tours", { id: "t1", artist_id: "A" });
     const cases: Array<[string, string, string]> = [
       ["tours", "artist_id", "idx_tours_artist_id"],
-      ["quelvar_schedule_items", "tour_date_id", "idx_quelvar_schedule_items_tour_date_id"],
+      [
+        "quelvar_schedule_items",
+        "tour_date_id",
+        "idx_quelvar_schedule_items_tour_date_id",
+      ],
       ["_sync_queue", "status", "idx_sync_queue_status"],
     ];
     const raw = host.inspect();
     try {
       for (const [table, field, index] of cases) {
         const { sql, values } = a._whereStatement(table, field, "v");
-        const plan = raw.prepare(`EXPLAIN QUERY PLAN ${sql}`).all(...(values as string[])) as Array<{ detail: string }>;
-        expect(plan.map((p) => p.detail).join("\n"), table).toContain(`USING INDEX ${index}`);
+        const plan = raw
+          .prepare(`EXPLAIN QUERY PLAN ${sql}`)
+          .all(...(values as string[])) as Array<{ detail: string }>;
+        expect(plan.map((p) => p.detail).join("\n"), table).toContain(
+          `USING INDEX ${index}`,
+        );
       }
     } finally {
       raw.close();
@@ -211,7 +348,8 @@ describe("write lock and busy database", () => {
     const a = await openAdapter();
     const order: string[] = [];
     const seen = (tag: string) => (q: string, v: unknown[]) => {
-      if (q.startsWith("INSERT OR REPLACE INTO tours")) order.push(`${tag}:${String(v[0])}`);
+      if (q.startsWith("INSERT OR REPLACE INTO tours"))
+        order.push(`${tag}:${String(v[0])}`);
       return undefined;
     };
     host.fault = seen("w");
@@ -223,7 +361,15 @@ describe("write lock and busy database", () => {
     ];
     const read = a.count("tours");
     await Promise.all([...writes, read]);
-    expect(order).toEqual(["w:b1", "w:b2", "w:b3", "w:p1", "w:c1", "w:c2", "w:p2"]);
+    expect(order).toEqual([
+      "w:b1",
+      "w:b2",
+      "w:b3",
+      "w:p1",
+      "w:c1",
+      "w:c2",
+      "w:p2",
+    ]);
     expect(await read).toBeLessThan(7);
     expect(await a.count("tours")).toBe(7);
   });
@@ -241,16 +387,33 @@ describe("write lock and busy database", () => {
       if (id === "broken") return "NOT NULL constraint failed: expenses.data";
       return undefined;
     };
-    const records = [{ id: "once" }, { id: "always" }, { id: "broken" }, { id: "fine" }];
+    const records = [
+      { id: "once" },
+      { id: "always" },
+      { id: "broken" },
+      { id: "fine" },
+    ];
     const started = Date.now();
     expect(await a.bulkPut("expenses", records)).toBe(records);
     expect(Date.now() - started).toBeGreaterThanOrEqual(190);
-    expect(Object.fromEntries(attempts)).toEqual({ once: 2, always: 2, broken: 1, fine: 1 });
-    expect((await a.toArray("expenses")).map((r) => r.id).sort()).toEqual(["fine", "once"]);
-    expect(logs.find("warn", "bulkPut(expenses) record failed after retry:")).toEqual([
+    expect(Object.fromEntries(attempts)).toEqual({
+      once: 2,
+      always: 2,
+      broken: 1,
+      fine: 1,
+    });
+    expect((await a.toArray("expenses")).map((r) => r.id).sort()).toEqual([
+      "fine",
+      "once",
+    ]);
+    expect(
+      logs.find("warn", "bulkPut(expenses) record failed after retry:"),
+    ).toEqual([
       "[SQLiteAdapter] bulkPut(expenses) record failed after retry: always",
     ]);
-    expect(logs.find("warn", "bulkPut(expenses) record error:")).toHaveLength(1);
+    expect(logs.find("warn", "bulkPut(expenses) record error:")).toHaveLength(
+      1,
+    );
     // The lock was released: a later write goes through.
     host.fault = null;
     await a.put("expenses", { id: "later" });
@@ -261,9 +424,17 @@ describe("write lock and busy database", () => {
     const a = await openAdapter();
     await a.put("tours", { id: "old", name: "before" });
     const before = host.statements.length;
-    const records = Array.from({ length: 250 }, (_, i) => ({ id: `t${i}`, name: `Tour ${i}`, updated_at: "2026-01-01T00:00:00Z" }));
+    const records = Array.from({ length: 250 }, (_, i) => ({
+      id: `t${i}`,
+      name: `Tour ${i}`,
+      updated_at: "2026-01-01T00:00:00Z",
+    }));
     expect(await a.bulkPut("tours", records)).toBe(records);
-    expect(host.statements.slice(before).filter((q) => q.startsWith("INSERT OR REPLACE INTO tours"))).toHaveLength(1);
+    expect(
+      host.statements
+        .slice(before)
+        .filter((q) => q.startsWith("INSERT OR REPLACE INTO tours")),
+    ).toHaveLength(1);
     expect(await a.count("tours")).toBe(251);
 
     // One row the database refuses: the batch leaves nothing behind, then the others land
@@ -276,10 +447,17 @@ describe("write lock and busy database", () => {
     };
     const raw = host.inspect();
     try {
-      const batchFailed = a.bulkPut("expenses", [{ id: "e1" }, { id: "bad" }, { id: "e2" }]);
+      const batchFailed = a.bulkPut("expenses", [
+        { id: "e1" },
+        { id: "bad" },
+        { id: "e2" },
+      ]);
       await batchFailed;
       expect(seen).toEqual(["e1", "bad", "e1", "bad", "e2"]);
-      expect(raw.prepare("SELECT id FROM expenses ORDER BY id").all()).toEqual([{ id: "e1" }, { id: "e2" }]);
+      expect(raw.prepare("SELECT id FROM expenses ORDER BY id").all()).toEqual([
+        { id: "e1" },
+        { id: "e2" },
+      ]);
     } finally {
       raw.close();
     }
@@ -313,8 +491,12 @@ describe("write lock and busy database", () => {
     await outside;
     expect(result).toBe(1);
     expect(await a.count("tours")).toBe(2);
-    await expect(a.transaction(["tours"], "rw", () => Promise.reject(new Error("boom")))).rejects.toThrow("boom");
-    expect(logs.find("error", "[SQLiteAdapter] transaction failed: boom")).toHaveLength(1);
+    await expect(
+      a.transaction(["tours"], "rw", () => Promise.reject(new Error("boom"))),
+    ).rejects.toThrow("boom");
+    expect(
+      logs.find("error", "[SQLiteAdapter] transaction failed: boom"),
+    ).toHaveLength(1);
   });
 });
 
@@ -323,25 +505,64 @@ describe("sync queue", () => {
     const a = await openAdapter();
     const same = "2025-03-01T10:00:00.000Z";
     const ids = [];
-    for (const [recordId, timestamp] of [["r3", same], ["r1", "2025-03-01T09:00:00.000Z"], ["r4", same], ["r5", same]] as const) {
-      ids.push(await a.addToSyncQueue({ tableName: "tours", operation: "update", recordId, data: { id: recordId }, timestamp }));
+    for (const [recordId, timestamp] of [
+      ["r3", same],
+      ["r1", "2025-03-01T09:00:00.000Z"],
+      ["r4", same],
+      ["r5", same],
+    ] as const) {
+      ids.push(
+        await a.addToSyncQueue({
+          tableName: "tours",
+          operation: "update",
+          recordId,
+          data: { id: recordId },
+          timestamp,
+        }),
+      );
     }
-    expect((await a.getPendingSyncItems()).map((e) => e.recordId)).toEqual(["r1", "r3", "r4", "r5"]);
+    expect((await a.getPendingSyncItems()).map((e) => e.recordId)).toEqual([
+      "r1",
+      "r3",
+      "r4",
+      "r5",
+    ]);
     const first = (await a.getAllSyncQueueItems())[0]!;
-    expect(first).toMatchObject({ status: "pending", retryCount: 0, lastError: null, lastKnownServerUpdatedAt: null, data: { id: "r1" } });
+    expect(first).toMatchObject({
+      status: "pending",
+      retryCount: 0,
+      lastError: null,
+      lastKnownServerUpdatedAt: null,
+      data: { id: "r1" },
+    });
 
-    await a.updateSyncQueueItem(ids[2]!, { status: "failed", retryCount: 5, lastError: "x" });
-    expect((await a.getSyncQueueItemsByStatus("failed")).map((e) => e.recordId)).toEqual(["r4"]);
+    await a.updateSyncQueueItem(ids[2]!, {
+      status: "failed",
+      retryCount: 5,
+      lastError: "x",
+    });
+    expect(
+      (await a.getSyncQueueItemsByStatus("failed")).map((e) => e.recordId),
+    ).toEqual(["r4"]);
     expect(await a.count("_sync_queue")).toBe(4);
     await a.removeSyncQueueItem(ids[0]!);
-    expect((await a.getAllSyncQueueItems()).map((e) => e.recordId)).toEqual(["r1", "r4", "r5"]);
+    expect((await a.getAllSyncQueueItems()).map((e) => e.recordId)).toEqual([
+      "r1",
+      "r4",
+      "r5",
+    ]);
   });
 
   it("passes queue failures on to the caller", async () => {
     const a = await openAdapter();
-    host.fault = (q) => (q.includes("_sync_queue") ? "disk I/O error" : undefined);
-    await expect(a.addToSyncQueue({ tableName: "t", operation: "create", recordId: "r" })).rejects.toBe("disk I/O error");
+    host.fault = (q) =>
+      q.includes("_sync_queue") ? "disk I/O error" : undefined;
+    await expect(
+      a.addToSyncQueue({ tableName: "t", operation: "create", recordId: "r" }),
+    ).rejects.toBe("disk I/O error");
     host.fault = null;
-    await expect(a.addToSyncQueue({ tableName: "t", operation: "create", recordId: "r" })).resolves.toBeTypeOf("number");
+    await expect(
+      a.addToSyncQueue({ tableName: "t", operation: "create", recordId: "r" }),
+    ).resolves.toBeTypeOf("number");
   });
 });

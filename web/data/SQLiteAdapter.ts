@@ -14,7 +14,13 @@ import { SideFileStore } from "./SideFileStore";
 import { SqliteRowCodec, dataRowWrite } from "./SqliteRowCodec";
 import { RefusedName, bindable, type Row } from "./sqlValues";
 import { StorageAdapter, recordKeyOf } from "./StorageAdapter";
-import type { Criteria, RecordKey, StoredRecord, SyncQueueEntry, TransactionMode } from "./types";
+import type {
+  Criteria,
+  RecordKey,
+  StoredRecord,
+  SyncQueueEntry,
+  TransactionMode,
+} from "./types";
 
 /**
  * The local store in the desktop host: SQLite through the host's SQL service.
@@ -51,8 +57,8 @@ const AUTO_KEY_TABLES = ["_sync_queue", "_file_upload_queue", "_conflicts"];
 
 const isBusy = (message: string) =>
   message.includes("database is locked") || message.includes("SQLITE_BUSY");
-const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
-
+const sleep = (ms: number) =>
+  new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 export class SQLiteAdapter extends StorageAdapter {
   /** The open connection's key from `HostDatabase.load`, or null. Set only by open/close. */
@@ -92,9 +98,14 @@ export class SQLiteAdapter extends StorageAdapter {
       log.info("[SQLiteAdapter] Database connection established");
       try {
         for (const pragma of PRAGMAS) await this._exec(pragma);
-        log.info("[SQLiteAdapter] SQLite PRAGMA settings applied (WAL mode, 30s busy timeout)");
+        log.info(
+          "[SQLiteAdapter] SQLite PRAGMA settings applied (WAL mode, 30s busy timeout)",
+        );
       } catch (error) {
-        log.warn("[SQLiteAdapter] Failed to apply PRAGMA settings:", messageOf(error));
+        log.warn(
+          "[SQLiteAdapter] Failed to apply PRAGMA settings:",
+          messageOf(error),
+        );
       }
       await this._runMigrations();
       log.info("[SQLiteAdapter] Database opened successfully");
@@ -111,23 +122,35 @@ export class SQLiteAdapter extends StorageAdapter {
   private async _runMigrations(): Promise<void> {
     let stored = 0;
     try {
-      const rows = await this._select(`SELECT value FROM ${SCHEMA_VERSION_TABLE} WHERE key = 'version'`);
+      const rows = await this._select(
+        `SELECT value FROM ${SCHEMA_VERSION_TABLE} WHERE key = 'version'`,
+      );
       stored = Number(rows[0]?.value ?? 0) || 0;
     } catch {
       stored = 0;
     }
     if (stored < SCHEMA_VERSION) {
-      log.info(`[SQLiteAdapter] Migrating schema from v${stored} to v${SCHEMA_VERSION}`);
+      log.info(
+        `[SQLiteAdapter] Migrating schema from v${stored} to v${SCHEMA_VERSION}`,
+      );
     } else {
-      log.info(`[SQLiteAdapter] Reconciling schema (version ${stored}) — ensuring all tables exist`);
+      log.info(
+        `[SQLiteAdapter] Reconciling schema (version ${stored}) — ensuring all tables exist`,
+      );
     }
-    const statements = buildSchemaStatements().map((statement) => statement.trim());
+    const statements = buildSchemaStatements().map((statement) =>
+      statement.trim(),
+    );
     // One host call in one transaction: a fresh database otherwise pays a bridge round trip
     // and a commit per statement, which delays the first page by seconds. Should any
     // statement fail, the transaction is rolled back and every statement runs on its own,
     // so one bad statement cannot keep the others from being applied.
     try {
-      await this._exec(["BEGIN", ...statements, "COMMIT"].map((q) => q.replace(/;$/, "")).join(";\n"));
+      await this._exec(
+        ["BEGIN", ...statements, "COMMIT"]
+          .map((q) => q.replace(/;$/, ""))
+          .join(";\n"),
+      );
     } catch {
       await this._exec("ROLLBACK").catch(() => undefined);
       for (const statement of statements) {
@@ -142,9 +165,10 @@ export class SQLiteAdapter extends StorageAdapter {
       }
     }
     if (stored < SCHEMA_VERSION) {
-      await this._exec(`INSERT OR REPLACE INTO ${SCHEMA_VERSION_TABLE} (key, value) VALUES ('version', ?)`, [
-        SCHEMA_VERSION,
-      ]);
+      await this._exec(
+        `INSERT OR REPLACE INTO ${SCHEMA_VERSION_TABLE} (key, value) VALUES ('version', ?)`,
+        [SCHEMA_VERSION],
+      );
     }
     log.info("[SQLiteAdapter] Schema migration complete");
   }
@@ -218,7 +242,8 @@ export class SQLiteAdapter extends StorageAdapter {
   // ---- names (A2) ---------------------------------------------------------------------
 
   private _table(table: string): string {
-    if (!isDataTable(table) && !isInternalTable(table)) throw new RefusedName(`unknown table ${String(table)}`);
+    if (!isDataTable(table) && !isInternalTable(table))
+      throw new RefusedName(`unknown table ${String(table)}`);
     return table;
   }
 
@@ -227,12 +252,17 @@ export class SQLiteAdapter extends StorageAdapter {
   }
 
   /** SQL text and bound values comparing one field, for `where` and `whereMultiple`. */
-  private _fieldCondition(table: string, field: string, value: unknown): { sql: string; values: unknown[] } {
+  private _fieldCondition(
+    table: string,
+    field: string,
+    value: unknown,
+  ): { sql: string; values: unknown[] } {
     const isNull = value === null || value === undefined;
     let expr: string;
     const values: unknown[] = [];
     if (isInternalTable(table)) {
-      if (!internalColumns(table).includes(field)) throw new RefusedName(`unknown column ${String(field)}`);
+      if (!internalColumns(table).includes(field))
+        throw new RefusedName(`unknown column ${String(field)}`);
       expr = field;
     } else if (field === "id") {
       expr = "id";
@@ -269,10 +299,16 @@ export class SQLiteAdapter extends StorageAdapter {
       await this._ensureOpen();
       const t = this._table(table);
       const live = isDataTable(t) ? " AND _deleted = 0" : "";
-      const rows = await this._select(`SELECT * FROM ${t} WHERE ${this._keyColumn(t)} = ?${live}`, [key]);
+      const rows = await this._select(
+        `SELECT * FROM ${t} WHERE ${this._keyColumn(t)} = ?${live}`,
+        [key],
+      );
       return rows[0] ? await this.rows.toRecord(t, rows[0]) : null;
     } catch (error) {
-      log.warn(`[SQLiteAdapter] get(${table}, ${key}) failed:`, messageOf(error));
+      log.warn(
+        `[SQLiteAdapter] get(${table}, ${key}) failed:`,
+        messageOf(error),
+      );
       return null;
     }
   }
@@ -294,12 +330,16 @@ export class SQLiteAdapter extends StorageAdapter {
   /** True when the record has no key for a table whose rows are found by one. */
   private _lacksKey(table: string, record: StoredRecord): boolean {
     if (isDataTable(table)) return recordKeyOf(record) === undefined;
-    if (!isInternalTable(table) || AUTO_KEY_TABLES.includes(table)) return false;
+    if (!isInternalTable(table) || AUTO_KEY_TABLES.includes(table))
+      return false;
     const key = record?.[INTERNAL_KEY_COLUMNS[table]!];
     return key === undefined || key === null || key === "";
   }
 
-  add<T extends StoredRecord>(table: string, record: T): Promise<T & StoredRecord> {
+  add<T extends StoredRecord>(
+    table: string,
+    record: T,
+  ): Promise<T & StoredRecord> {
     return this.put(table, record);
   }
 
@@ -308,16 +348,25 @@ export class SQLiteAdapter extends StorageAdapter {
       this._table(table);
       await this._locked(() => this.rows.remove(table, key));
     } catch (error) {
-      log.warn(`[SQLiteAdapter] remove(${table}, ${key}) failed:`, messageOf(error));
+      log.warn(
+        `[SQLiteAdapter] remove(${table}, ${key}) failed:`,
+        messageOf(error),
+      );
     }
   }
 
-  async bulkPut<T extends StoredRecord>(table: string, records: T[]): Promise<T[]> {
+  async bulkPut<T extends StoredRecord>(
+    table: string,
+    records: T[],
+  ): Promise<T[]> {
     if (!records || records.length === 0) return records;
     try {
       this._table(table);
     } catch (error) {
-      log.warn(`[SQLiteAdapter] bulkPut(${table}) record error:`, messageOf(error));
+      log.warn(
+        `[SQLiteAdapter] bulkPut(${table}) record error:`,
+        messageOf(error),
+      );
       return records;
     }
     await this._locked(async () => {
@@ -328,18 +377,29 @@ export class SQLiteAdapter extends StorageAdapter {
         } catch (error) {
           const message = messageOf(error);
           if (!isBusy(message)) {
-            log.warn(`[SQLiteAdapter] bulkPut(${table}) record error:`, message);
+            log.warn(
+              `[SQLiteAdapter] bulkPut(${table}) record error:`,
+              message,
+            );
             continue;
           }
           await sleep(BUSY_RETRY_DELAY_MS);
           try {
             await this.rows.write(table, record);
           } catch {
-            log.warn(`[SQLiteAdapter] bulkPut(${table}) record failed after retry:`, recordKeyOf(record));
+            log.warn(
+              `[SQLiteAdapter] bulkPut(${table}) record failed after retry:`,
+              recordKeyOf(record),
+            );
           }
         }
       }
-    }).catch((error) => log.warn(`[SQLiteAdapter] bulkPut(${table}) record error:`, messageOf(error)));
+    }).catch((error) =>
+      log.warn(
+        `[SQLiteAdapter] bulkPut(${table}) record error:`,
+        messageOf(error),
+      ),
+    );
     return records;
   }
 
@@ -349,7 +409,10 @@ export class SQLiteAdapter extends StorageAdapter {
    * database it waits once, and the caller then writes record by record, so each record
    * gets its own retry and its own warning.
    */
-  private async _bulkPutBatch(table: string, records: StoredRecord[]): Promise<boolean> {
+  private async _bulkPutBatch(
+    table: string,
+    records: StoredRecord[],
+  ): Promise<boolean> {
     if (!isDataTable(table)) return false;
     const keyed = records.filter((record) => recordKeyOf(record) !== undefined);
     if (keyed.length < records.length) return false; // the record-by-record path warns for them
@@ -375,19 +438,28 @@ export class SQLiteAdapter extends StorageAdapter {
           try {
             await this.rows.remove(table, key);
           } catch (error) {
-            log.warn(`[SQLiteAdapter] bulkDelete(${table}) item error:`, key, messageOf(error));
+            log.warn(
+              `[SQLiteAdapter] bulkDelete(${table}) item error:`,
+              key,
+              messageOf(error),
+            );
           }
         }
       });
     } catch (error) {
-      log.warn(`[SQLiteAdapter] bulkDelete(${table}) item error:`, messageOf(error));
+      log.warn(
+        `[SQLiteAdapter] bulkDelete(${table}) item error:`,
+        messageOf(error),
+      );
     }
   }
 
   override async readAllOrFail(table: string): Promise<StoredRecord[]> {
     await this._ensureOpen();
     const t = this._table(table);
-    const rows = await this._select(`SELECT * FROM ${t}${isDataTable(t) ? " WHERE _deleted = 0" : ""}`);
+    const rows = await this._select(
+      `SELECT * FROM ${t}${isDataTable(t) ? " WHERE _deleted = 0" : ""}`,
+    );
     return await this.rows.toRecords(t, rows);
   }
 
@@ -401,25 +473,42 @@ export class SQLiteAdapter extends StorageAdapter {
   }
 
   /** The statement `where` runs, exposed so a test can ask SQLite for its query plan. */
-  _whereStatement(table: string, field: string, value: unknown): { sql: string; values: unknown[] } {
+  _whereStatement(
+    table: string,
+    field: string,
+    value: unknown,
+  ): { sql: string; values: unknown[] } {
     const t = this._table(table);
     const cond = this._fieldCondition(t, field, value);
     const live = isDataTable(t) ? " AND _deleted = 0" : "";
-    return { sql: `SELECT * FROM ${t} WHERE ${cond.sql}${live}`, values: cond.values };
+    return {
+      sql: `SELECT * FROM ${t} WHERE ${cond.sql}${live}`,
+      values: cond.values,
+    };
   }
 
-  async where(table: string, field: string, value: unknown): Promise<StoredRecord[]> {
+  async where(
+    table: string,
+    field: string,
+    value: unknown,
+  ): Promise<StoredRecord[]> {
     try {
       await this._ensureOpen();
       const { sql, values } = this._whereStatement(table, field, value);
       return await this.rows.toRecords(table, await this._select(sql, values));
     } catch (error) {
-      log.warn(`[SQLiteAdapter] where(${table}, ${field}) failed:`, messageOf(error));
+      log.warn(
+        `[SQLiteAdapter] where(${table}, ${field}) failed:`,
+        messageOf(error),
+      );
       return [];
     }
   }
 
-  async whereMultiple(table: string, criteria: Criteria): Promise<StoredRecord[]> {
+  async whereMultiple(
+    table: string,
+    criteria: Criteria,
+  ): Promise<StoredRecord[]> {
     try {
       await this._ensureOpen();
       const t = this._table(table);
@@ -432,14 +521,23 @@ export class SQLiteAdapter extends StorageAdapter {
       }
       if (isDataTable(t)) parts.push("_deleted = 0");
       const whereSql = parts.length ? ` WHERE ${parts.join(" AND ")}` : "";
-      return await this.rows.toRecords(t, await this._select(`SELECT * FROM ${t}${whereSql}`, values));
+      return await this.rows.toRecords(
+        t,
+        await this._select(`SELECT * FROM ${t}${whereSql}`, values),
+      );
     } catch (error) {
-      log.warn(`[SQLiteAdapter] whereMultiple(${table}) failed:`, messageOf(error));
+      log.warn(
+        `[SQLiteAdapter] whereMultiple(${table}) failed:`,
+        messageOf(error),
+      );
       return [];
     }
   }
 
-  async filter(table: string, predicate: (record: StoredRecord) => boolean): Promise<StoredRecord[]> {
+  async filter(
+    table: string,
+    predicate: (record: StoredRecord) => boolean,
+  ): Promise<StoredRecord[]> {
     return (await this.toArray(table)).filter(predicate);
   }
 
@@ -447,7 +545,9 @@ export class SQLiteAdapter extends StorageAdapter {
     try {
       await this._ensureOpen();
       const t = this._table(table);
-      const rows = await this._select(`SELECT COUNT(*) AS n FROM ${t}${isDataTable(t) ? " WHERE _deleted = 0" : ""}`);
+      const rows = await this._select(
+        `SELECT COUNT(*) AS n FROM ${t}${isDataTable(t) ? " WHERE _deleted = 0" : ""}`,
+      );
       return Number(rows[0]?.n ?? 0);
     } catch (error) {
       log.warn(`[SQLiteAdapter] count(${table}) failed:`, messageOf(error));
@@ -458,10 +558,20 @@ export class SQLiteAdapter extends StorageAdapter {
   async clear(table: string): Promise<void> {
     try {
       const t = this._table(table);
-      if (t === SCHEMA_VERSION_TABLE) throw new RefusedName("the schema version is read only");
+      if (t === SCHEMA_VERSION_TABLE)
+        throw new RefusedName("the schema version is read only");
       await this._locked(async () => {
-        const kind = t === "_image_cache" ? "image-cache" : t === "_file_upload_queue" ? "upload-queue" : null;
-        const paths = kind ? (await this._select(`SELECT filePath FROM ${t}`)).map((r) => r.filePath) : [];
+        const kind =
+          t === "_image_cache"
+            ? "image-cache"
+            : t === "_file_upload_queue"
+              ? "upload-queue"
+              : null;
+        const paths = kind
+          ? (await this._select(`SELECT filePath FROM ${t}`)).map(
+              (r) => r.filePath,
+            )
+          : [];
         await this._exec(`DELETE FROM ${t}`);
         if (kind) for (const path of paths) await this.files.remove(kind, path);
       });
@@ -475,11 +585,16 @@ export class SQLiteAdapter extends StorageAdapter {
    * adapter whose writes do not wait for the lock (it is already held), so writing
    * from inside a transaction cannot deadlock. Failures are logged and passed on.
    */
-  async transaction<R>(_tables: string[], _mode: TransactionMode, callback: (adapter: this) => Promise<R> | R): Promise<R> {
+  async transaction<R>(
+    _tables: string[],
+    _mode: TransactionMode,
+    callback: (adapter: this) => Promise<R> | R,
+  ): Promise<R> {
     return this._locked(async () => {
       const view = Object.create(this) as this;
-      (view as unknown as { _acquireWriteLock: () => Promise<() => void> })._acquireWriteLock = () =>
-        Promise.resolve(() => undefined);
+      (
+        view as unknown as { _acquireWriteLock: () => Promise<() => void> }
+      )._acquireWriteLock = () => Promise.resolve(() => undefined);
       try {
         return await callback(view);
       } catch (error) {
@@ -492,7 +607,9 @@ export class SQLiteAdapter extends StorageAdapter {
   async getVersion(): Promise<number> {
     try {
       await this._ensureOpen();
-      const rows = await this._select(`SELECT value FROM ${SCHEMA_VERSION_TABLE} WHERE key = 'version'`);
+      const rows = await this._select(
+        `SELECT value FROM ${SCHEMA_VERSION_TABLE} WHERE key = 'version'`,
+      );
       return Number(rows[0]?.value ?? 0) || 0;
     } catch {
       return 0;
@@ -502,7 +619,10 @@ export class SQLiteAdapter extends StorageAdapter {
   async tableExists(table: string): Promise<boolean> {
     try {
       await this._ensureOpen();
-      const rows = await this._select("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?", [table]);
+      const rows = await this._select(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?",
+        [table],
+      );
       return rows.length > 0;
     } catch {
       return false;
@@ -524,15 +644,26 @@ export class SQLiteAdapter extends StorageAdapter {
   // ---- sync queue (failures reach the caller) ---------------------------------------------
 
   async addToSyncQueue(entry: Partial<SyncQueueEntry>): Promise<number> {
-    const stored = await this._locked(() => this.rows.write("_sync_queue", entry as StoredRecord));
+    const stored = await this._locked(() =>
+      this.rows.write("_sync_queue", entry as StoredRecord),
+    );
     return Number(stored.localId);
   }
 
-  private async _queueRead(where: string, values: unknown[]): Promise<SyncQueueEntry[]> {
+  private async _queueRead(
+    where: string,
+    values: unknown[],
+  ): Promise<SyncQueueEntry[]> {
     await this._ensureOpen();
     // A4: timestamp, then localId.
-    const rows = await this._select(`SELECT * FROM _sync_queue${where} ORDER BY timestamp ASC, localId ASC`, values);
-    return (await this.rows.toRecords("_sync_queue", rows)) as unknown as SyncQueueEntry[];
+    const rows = await this._select(
+      `SELECT * FROM _sync_queue${where} ORDER BY timestamp ASC, localId ASC`,
+      values,
+    );
+    return (await this.rows.toRecords(
+      "_sync_queue",
+      rows,
+    )) as unknown as SyncQueueEntry[];
   }
 
   getPendingSyncItems(): Promise<SyncQueueEntry[]> {
@@ -547,24 +678,36 @@ export class SQLiteAdapter extends StorageAdapter {
     return this._queueRead("", []);
   }
 
-  async updateSyncQueueItem(localId: number, changes: Partial<SyncQueueEntry>): Promise<void> {
-    const allowed = internalColumns("_sync_queue").filter((c) => c !== "localId");
+  async updateSyncQueueItem(
+    localId: number,
+    changes: Partial<SyncQueueEntry>,
+  ): Promise<void> {
+    const allowed = internalColumns("_sync_queue").filter(
+      (c) => c !== "localId",
+    );
     const fields = Object.keys(changes ?? {}).filter((f) => f !== "localId");
-    for (const f of fields) if (!allowed.includes(f)) throw new RefusedName(`unknown column ${f}`);
+    for (const f of fields)
+      if (!allowed.includes(f)) throw new RefusedName(`unknown column ${f}`);
     if (fields.length === 0) return;
     const values = fields.map((f) => {
       const v = (changes as Record<string, unknown>)[f];
-      return f === "data" ? (v === undefined || v === null ? null : JSON.stringify(v)) : v;
+      return f === "data"
+        ? v === undefined || v === null
+          ? null
+          : JSON.stringify(v)
+        : v;
     });
     await this._locked(() =>
-      this._exec(`UPDATE _sync_queue SET ${fields.map((f) => `${f} = ?`).join(", ")} WHERE localId = ?`, [
-        ...values,
-        localId,
-      ]),
+      this._exec(
+        `UPDATE _sync_queue SET ${fields.map((f) => `${f} = ?`).join(", ")} WHERE localId = ?`,
+        [...values, localId],
+      ),
     );
   }
 
   async removeSyncQueueItem(localId: number): Promise<void> {
-    await this._locked(() => this._exec("DELETE FROM _sync_queue WHERE localId = ?", [localId]));
+    await this._locked(() =>
+      this._exec("DELETE FROM _sync_queue WHERE localId = ?", [localId]),
+    );
   }
 }

@@ -43,11 +43,20 @@ export class SideFileStore {
     if (typeof path !== "string" || path.includes("..")) return false;
     const dir = await this.dir(kind);
     const separator = path.charAt(dir.length);
-    return path.startsWith(dir) && (separator === "/" || separator === "\\") && path.length > dir.length + 1;
+    return (
+      path.startsWith(dir) &&
+      (separator === "/" || separator === "\\") &&
+      path.length > dir.length + 1
+    );
   }
 
-  async write(kind: SideFileKind, path: string, bytes: Uint8Array): Promise<void> {
-    if (!(await this.owns(kind, path))) throw new Error(`refused file path outside the store: ${path}`);
+  async write(
+    kind: SideFileKind,
+    path: string,
+    bytes: Uint8Array,
+  ): Promise<void> {
+    if (!(await this.owns(kind, path)))
+      throw new Error(`refused file path outside the store: ${path}`);
     await HostFiles.writeFile(path, bytes);
   }
 
@@ -67,7 +76,10 @@ export class SideFileStore {
     try {
       await HostFiles.remove(path as string);
     } catch (error) {
-      log.warn(`[SQLiteAdapter] could not remove ${kind} file:`, messageOf(error));
+      log.warn(
+        `[SQLiteAdapter] could not remove ${kind} file:`,
+        messageOf(error),
+      );
     }
   }
 }

@@ -1,4 +1,11 @@
-import type { Criteria, RecordKey, StoredRecord, SyncMeta, SyncQueueEntry, TransactionMode } from "./types";
+import type {
+  Criteria,
+  RecordKey,
+  StoredRecord,
+  SyncMeta,
+  SyncQueueEntry,
+  TransactionMode,
+} from "./types";
 
 function notImplemented(): never {
   throw new Error("Not implemented");
@@ -41,7 +48,10 @@ export abstract class StorageAdapter {
   put<T extends StoredRecord>(_table: string, _record: T): Promise<T> {
     return notImplemented();
   }
-  add<T extends StoredRecord>(_table: string, _record: T): Promise<T & StoredRecord> {
+  add<T extends StoredRecord>(
+    _table: string,
+    _record: T,
+  ): Promise<T & StoredRecord> {
     return notImplemented();
   }
   remove(_table: string, _key: RecordKey): Promise<void> {
@@ -63,13 +73,20 @@ export abstract class StorageAdapter {
   toArray(_table: string): Promise<StoredRecord[]> {
     return notImplemented();
   }
-  where(_table: string, _field: string, _value: unknown): Promise<StoredRecord[]> {
+  where(
+    _table: string,
+    _field: string,
+    _value: unknown,
+  ): Promise<StoredRecord[]> {
     return notImplemented();
   }
   whereMultiple(_table: string, _criteria: Criteria): Promise<StoredRecord[]> {
     return notImplemented();
   }
-  filter(_table: string, _predicate: (record: StoredRecord) => boolean): Promise<StoredRecord[]> {
+  filter(
+    _table: string,
+    _predicate: (record: StoredRecord) => boolean,
+  ): Promise<StoredRecord[]> {
     return notImplemented();
   }
   count(_table: string): Promise<number> {
@@ -112,7 +129,10 @@ export abstract class StorageAdapter {
   getAllSyncQueueItems(): Promise<SyncQueueEntry[]> {
     return notImplemented();
   }
-  updateSyncQueueItem(_localId: number, _changes: Partial<SyncQueueEntry>): Promise<void> {
+  updateSyncQueueItem(
+    _localId: number,
+    _changes: Partial<SyncQueueEntry>,
+  ): Promise<void> {
     return notImplemented();
   }
   removeSyncQueueItem(_localId: number): Promise<void> {
@@ -121,18 +141,28 @@ export abstract class StorageAdapter {
 }
 
 /** The key of a record given to `put`: the first present of these fields. */
-export const RECORD_KEY_FIELDS = ["id", "tableName", "key", "email", "url"] as const;
+export const RECORD_KEY_FIELDS = [
+  "id",
+  "tableName",
+  "key",
+  "email",
+  "url",
+] as const;
 
 export function recordKeyOf(record: StoredRecord): RecordKey | undefined {
   for (const field of RECORD_KEY_FIELDS) {
     const value = record[field];
-    if (value !== undefined && value !== null && value !== "") return value as RecordKey;
+    if (value !== undefined && value !== null && value !== "")
+      return value as RecordKey;
   }
   return undefined;
 }
 
 /** Queue entries in the order they must be pushed: by `timestamp`, then by `localId`. */
-export function compareQueueEntries(a: SyncQueueEntry, b: SyncQueueEntry): number {
+export function compareQueueEntries(
+  a: SyncQueueEntry,
+  b: SyncQueueEntry,
+): number {
   if (a.timestamp < b.timestamp) return -1;
   if (a.timestamp > b.timestamp) return 1;
   return (a.localId ?? 0) - (b.localId ?? 0);

@@ -12,14 +12,54 @@ import type { StoredRecord } from "./types";
 
 export const BOOTSTRAP_BACKUP_KEY = "quelvar_bootstrap_backup_v1";
 
-export const BOOTSTRAP_TABLES: Readonly<Record<string, readonly string[]>> = Object.freeze({
-  profiles: ["id", "email", "full_name", "role", "profile_image_url", "current_timezone"],
-  artists: ["id", "name", "owner_email", "logo_url", "is_deleted", "deleted_at"],
-  artist_members: ["id", "artist_id", "user_id", "role", "permission_level", "email"],
-  artist_permissions: ["id", "artist_id", "user_id", "module", "permission"],
-  tours: ["id", "name", "artist_id", "artist_name", "start_date", "end_date", "is_archived", "is_deleted"],
-  tour_dates: ["id", "tour_id", "name", "city", "country", "date", "day_type", "venue_type"],
-});
+export const BOOTSTRAP_TABLES: Readonly<Record<string, readonly string[]>> =
+  Object.freeze({
+    profiles: [
+      "id",
+      "email",
+      "full_name",
+      "role",
+      "profile_image_url",
+      "current_timezone",
+    ],
+    artists: [
+      "id",
+      "name",
+      "owner_email",
+      "logo_url",
+      "is_deleted",
+      "deleted_at",
+    ],
+    artist_members: [
+      "id",
+      "artist_id",
+      "user_id",
+      "role",
+      "permission_level",
+      "email",
+    ],
+    artist_permissions: ["id", "artist_id", "user_id", "module", "permission"],
+    tours: [
+      "id",
+      "name",
+      "artist_id",
+      "artist_name",
+      "start_date",
+      "end_date",
+      "is_archived",
+      "is_deleted",
+    ],
+    tour_dates: [
+      "id",
+      "tour_id",
+      "name",
+      "city",
+      "country",
+      "date",
+      "day_type",
+      "venue_type",
+    ],
+  });
 
 export interface BootstrapSnapshot {
   savedAt: number;
@@ -34,7 +74,9 @@ interface Preferences {
 
 function preferences(): Preferences | null {
   const p = mobileShell()?.Plugins?.Preferences as Preferences | undefined;
-  return p && typeof p.get === "function" && typeof p.set === "function" ? p : null;
+  return p && typeof p.get === "function" && typeof p.set === "function"
+    ? p
+    : null;
 }
 
 type Table = {
@@ -47,7 +89,10 @@ function table(name: string): Table | null {
   return name in db ? (db as unknown as Record<string, Table>)[name]! : null;
 }
 
-function keep(record: StoredRecord, fields: readonly string[] | undefined): StoredRecord {
+function keep(
+  record: StoredRecord,
+  fields: readonly string[] | undefined,
+): StoredRecord {
   if (!fields) return { ...record };
   const out: StoredRecord = {};
   for (const f of fields) if (f in record) out[f] = record[f];
@@ -65,15 +110,24 @@ export async function backupBootstrap(): Promise<void> {
       const t = table(name);
       if (!t) continue;
       try {
-        tables[name] = (await t.toArray()).filter((r) => !r._deleted).map((r) => keep(r, fields));
+        tables[name] = (await t.toArray())
+          .filter((r) => !r._deleted)
+          .map((r) => keep(r, fields));
       } catch {
         tables[name] = [];
       }
       rows += tables[name]!.length;
     }
     if (rows === 0) return;
-    const snapshot: BootstrapSnapshot = { savedAt: Date.now(), version: 1, tables };
-    await prefs.set({ key: BOOTSTRAP_BACKUP_KEY, value: JSON.stringify(snapshot) });
+    const snapshot: BootstrapSnapshot = {
+      savedAt: Date.now(),
+      version: 1,
+      tables,
+    };
+    await prefs.set({
+      key: BOOTSTRAP_BACKUP_KEY,
+      value: JSON.stringify(snapshot),
+    });
     log.info(`[BootstrapBackup] Snapshot saved: ${rows} rows across 6 tables`);
   } catch (error) {
     log.warn("[BootstrapBackup] Backup failed:", messageOf(error));
@@ -87,7 +141,9 @@ export async function loadBootstrapBackup(): Promise<BootstrapSnapshot | null> {
     const { value } = await prefs.get({ key: BOOTSTRAP_BACKUP_KEY });
     if (!value) return null;
     const parsed = JSON.parse(value) as BootstrapSnapshot;
-    return parsed && typeof parsed === "object" && parsed.tables ? parsed : null;
+    return parsed && typeof parsed === "object" && parsed.tables
+      ? parsed
+      : null;
   } catch (error) {
     log.warn("[BootstrapBackup] Load failed:", messageOf(error));
     return null;
@@ -107,8 +163,17 @@ async function countTables(): Promise<Record<string, number>> {
 }
 
 export type RestoreOutcome =
-  | { restored: true; counts: Record<string, number>; restoredCounts: Record<string, number>; savedAt: number }
-  | { restored: false; reason: "critical_tables_populated" | "no_backup"; counts: Record<string, number> }
+  | {
+      restored: true;
+      counts: Record<string, number>;
+      restoredCounts: Record<string, number>;
+      savedAt: number;
+    }
+  | {
+      restored: false;
+      reason: "critical_tables_populated" | "no_backup";
+      counts: Record<string, number>;
+    }
   | { restored: false; reason: "error"; error: string };
 
 export async function restoreBootstrapIfMissing(): Promise<RestoreOutcome> {
@@ -136,14 +201,22 @@ export async function restoreBootstrapIfMissing(): Promise<RestoreOutcome> {
     log.info(
       `[BootstrapBackup] Restored ${total} rows from Preferences backup (saved ${new Date(snapshot.savedAt).toISOString()})`,
     );
-    return { restored: true, counts, restoredCounts, savedAt: snapshot.savedAt };
+    return {
+      restored: true,
+      counts,
+      restoredCounts,
+      savedAt: snapshot.savedAt,
+    };
   } catch (error) {
     log.warn("[BootstrapBackup] Restore failed:", messageOf(error));
     return { restored: false, reason: "error", error: messageOf(error) };
   }
 }
 
-export async function logCacheDiagnostic(): Promise<Record<string, number | string> | null> {
+export async function logCacheDiagnostic(): Promise<Record<
+  string,
+  number | string
+> | null> {
   try {
     await ensureDbReady();
     const counts: Record<string, number | string> = {};
@@ -169,10 +242,14 @@ export async function logCacheDiagnostic(): Promise<Record<string, number | stri
 
 /** Asks the browser to keep this page's storage; null when it cannot be asked. No time limit. */
 export async function requestPersistentStorage(): Promise<boolean | null> {
-  const storage = typeof navigator !== "undefined" ? navigator.storage : undefined;
+  const storage =
+    typeof navigator !== "undefined" ? navigator.storage : undefined;
   if (!storage || typeof storage.persist !== "function") return null;
   try {
-    if (typeof storage.persisted === "function" && (await storage.persisted())) {
+    if (
+      typeof storage.persisted === "function" &&
+      (await storage.persisted())
+    ) {
       log.info("[BootstrapBackup] Storage already marked persistent");
       return true;
     }

@@ -9,10 +9,16 @@ export const dexieDb = createDexieDb(BROWSER_STORE_NAME);
 const STORAGE_API_TIMEOUT_MS = 3000;
 
 function storageManager(): StorageManager | null {
-  return typeof navigator !== "undefined" && navigator.storage ? navigator.storage : null;
+  return typeof navigator !== "undefined" && navigator.storage
+    ? navigator.storage
+    : null;
 }
 
-function within<T>(promise: Promise<T>, ms: number, message: string): Promise<T> {
+function within<T>(
+  promise: Promise<T>,
+  ms: number,
+  message: string,
+): Promise<T> {
   let timer: ReturnType<typeof setTimeout> | undefined;
   const timeout = new Promise<never>((_, reject) => {
     timer = setTimeout(() => reject(new Error(message)), ms);
@@ -28,16 +34,35 @@ export async function requestPersistentStorage(): Promise<boolean> {
     return false;
   }
   try {
-    if (await within(storage.persisted(), STORAGE_API_TIMEOUT_MS, "Storage API timeout")) {
+    if (
+      await within(
+        storage.persisted(),
+        STORAGE_API_TIMEOUT_MS,
+        "Storage API timeout",
+      )
+    ) {
       log.info("[OfflineDB] Storage is already persistent");
       return true;
     }
-    const granted = await within(storage.persist(), STORAGE_API_TIMEOUT_MS, "Storage API timeout");
-    if (granted) log.info("[OfflineDB] Persistent storage GRANTED - data will survive browser cleanup");
-    else log.warn("[OfflineDB] Persistent storage DENIED - data may be evicted by browser");
+    const granted = await within(
+      storage.persist(),
+      STORAGE_API_TIMEOUT_MS,
+      "Storage API timeout",
+    );
+    if (granted)
+      log.info(
+        "[OfflineDB] Persistent storage GRANTED - data will survive browser cleanup",
+      );
+    else
+      log.warn(
+        "[OfflineDB] Persistent storage DENIED - data may be evicted by browser",
+      );
     return granted;
   } catch (error) {
-    log.warn("[OfflineDB] Could not request persistent storage:", messageOf(error));
+    log.warn(
+      "[OfflineDB] Could not request persistent storage:",
+      messageOf(error),
+    );
     return false;
   }
 }
@@ -46,12 +71,19 @@ export async function requestPersistentStorage(): Promise<boolean> {
 export async function checkStorageQuota(): Promise<StorageEstimate | null> {
   try {
     const storage = storageManager();
-    if (!storage || typeof storage.estimate !== "function") throw new Error("Storage API not available");
-    const estimate = await within(storage.estimate(), STORAGE_API_TIMEOUT_MS, "Storage estimate timeout");
+    if (!storage || typeof storage.estimate !== "function")
+      throw new Error("Storage API not available");
+    const estimate = await within(
+      storage.estimate(),
+      STORAGE_API_TIMEOUT_MS,
+      "Storage estimate timeout",
+    );
     const used = (estimate.usage ?? 0) / 1048576;
     const quota = (estimate.quota ?? 0) / 1048576;
     const percent = quota > 0 ? (used / quota) * 100 : 0;
-    log.info(`[OfflineDB] Storage: ${used.toFixed(2)}MB used of ${quota.toFixed(2)}MB (${percent.toFixed(1)}%)`);
+    log.info(
+      `[OfflineDB] Storage: ${used.toFixed(2)}MB used of ${quota.toFixed(2)}MB (${percent.toFixed(1)}%)`,
+    );
     return estimate;
   } catch (error) {
     log.warn("[OfflineDB] Could not estimate storage:", messageOf(error));
@@ -64,19 +96,32 @@ async function openAtStart(): Promise<boolean> {
   if (storage && typeof storage.persist === "function") {
     try {
       const granted = await storage.persist();
-      log.info("[OfflineDB] Persistent storage:", granted ? "granted" : "denied");
+      log.info(
+        "[OfflineDB] Persistent storage:",
+        granted ? "granted" : "denied",
+      );
     } catch {
       log.info("[OfflineDB] Persistent storage:", "denied");
     }
   }
   try {
     await dexieDb.open();
-    log.info("[OfflineDB] IndexedDB opened successfully, version:", dexieDb.verno);
-    log.info("[OfflineDB] Available tables:", dexieDb.tables.map((t) => t.name));
+    log.info(
+      "[OfflineDB] IndexedDB opened successfully, version:",
+      dexieDb.verno,
+    );
+    log.info(
+      "[OfflineDB] Available tables:",
+      dexieDb.tables.map((t) => t.name),
+    );
     if (!isDesktopHost()) {
       if (!(await requestPersistentStorage())) {
-        log.warn("[OfflineDB] NOTE: Without persistent storage, data may be cleared by browser");
-        log.warn("[OfflineDB] The desktop app keeps its data natively and is not affected");
+        log.warn(
+          "[OfflineDB] NOTE: Without persistent storage, data may be cleared by browser",
+        );
+        log.warn(
+          "[OfflineDB] The desktop app keeps its data natively and is not affected",
+        );
       }
       await checkStorageQuota();
     }

@@ -10,13 +10,15 @@ const NOT_IN_BROWSER = ["quelvar_day_sheet_templates", "routing_cache"];
 const ADDED_LATER = "funding_sources";
 
 const INTERNAL_STORES: Record<string, string> = {
-  _file_upload_queue: "++localId, fileName, fileType, targetTable, targetId, status, created_at",
+  _file_upload_queue:
+    "++localId, fileName, fileType, targetTable, targetId, status, created_at",
   _sync_queue: "++localId, tableName, operation, recordId, timestamp, status",
   _sync_meta: "tableName",
   _conflicts: "++id, tableName, recordId, detectedAt",
   _permission_cache: "key, data, expires_at",
   _auth_cache: "key, data, expires_at, created_at",
-  _offline_credentials: "email, passwordHash, salt, userId, createdAt, lastUsedAt",
+  _offline_credentials:
+    "email, passwordHash, salt, userId, createdAt, lastUsedAt",
   _image_cache: "url, mimeType, size, cachedAt",
 };
 

@@ -67,11 +67,14 @@ export const HostDatabase = {
   load: (url: string) => invokeHost<string>("HostDatabase.load", { url }),
   /** Runs one or more statements; resolves to the pair [rowsAffected, lastInsertId]. */
   execute: async (db: string, query: string, values: SqlValue[] = []) => {
-    const [rowsAffected, lastInsertId] = await invokeHost<[number, number]>("HostDatabase.execute", {
-      db,
-      query,
-      values,
-    });
+    const [rowsAffected, lastInsertId] = await invokeHost<[number, number]>(
+      "HostDatabase.execute",
+      {
+        db,
+        query,
+        values,
+      },
+    );
     return { rowsAffected, lastInsertId };
   },
   /**
@@ -79,28 +82,44 @@ export const HostDatabase = {
    * every row is written or none, and a failing row rejects with SQLite's own error text.
    */
   executeBatch: async (db: string, query: string, rows: SqlValue[][]) => {
-    const [rowsAffected, lastInsertId] = await invokeHost<[number, number]>("HostDatabase.execute", {
-      db,
-      query,
-      batch: rows,
-    });
+    const [rowsAffected, lastInsertId] = await invokeHost<[number, number]>(
+      "HostDatabase.execute",
+      {
+        db,
+        query,
+        batch: rows,
+      },
+    );
     return { rowsAffected, lastInsertId };
   },
   /** Resolves to the rows as objects keyed by column name. */
-  select: <T = Record<string, unknown>>(db: string, query: string, values: SqlValue[] = []) =>
-    invokeHost<T[]>("HostDatabase.select", { db, query, values }),
+  select: <T = Record<string, unknown>>(
+    db: string,
+    query: string,
+    values: SqlValue[] = [],
+  ) => invokeHost<T[]>("HostDatabase.select", { db, query, values }),
   /** Closes one database, or every open one when `db` is omitted. */
-  close: (db?: string) => invokeHost<null>("HostDatabase.close", db === undefined ? {} : { db }),
+  close: (db?: string) =>
+    invokeHost<null>("HostDatabase.close", db === undefined ? {} : { db }),
 };
 
 export const HostFiles = {
   /** Creates or replaces the file with the bytes. */
-  writeFile: (path: string, data: Uint8Array, options: Record<string, unknown> = {}) =>
+  writeFile: (
+    path: string,
+    data: Uint8Array,
+    options: Record<string, unknown> = {},
+  ) =>
     invokeHost<null>("HostFiles.write_file", data, {
-      headers: { path: encodeURIComponent(path), options: JSON.stringify(options) },
+      headers: {
+        path: encodeURIComponent(path),
+        options: JSON.stringify(options),
+      },
     }),
   readFile: async (path: string) =>
-    new Uint8Array(await invokeHost<ArrayBuffer>("HostFiles.read_file", { path })),
+    new Uint8Array(
+      await invokeHost<ArrayBuffer>("HostFiles.read_file", { path }),
+    ),
   mkdir: (path: string, options: { recursive?: boolean } = {}) =>
     invokeHost<null>("HostFiles.mkdir", { path, options }),
   exists: (path: string) => invokeHost<boolean>("HostFiles.exists", { path }),
@@ -109,8 +128,14 @@ export const HostFiles = {
 };
 
 export const HostPaths = {
-  downloadDir: () => invokeHost<string>("HostPaths.resolve_directory", { directory: "Download" }),
-  appLocalDataDir: () => invokeHost<string>("HostPaths.resolve_directory", { directory: "AppLocalData" }),
+  downloadDir: () =>
+    invokeHost<string>("HostPaths.resolve_directory", {
+      directory: "Download",
+    }),
+  appLocalDataDir: () =>
+    invokeHost<string>("HostPaths.resolve_directory", {
+      directory: "AppLocalData",
+    }),
   join: (...paths: string[]) => invokeHost<string>("HostPaths.join", { paths }),
 };
 
@@ -125,7 +150,12 @@ export const HostDialog = {
     invokeHost<string | null>("HostDialog.save", options),
   confirm: (
     message: string,
-    options: { title?: string; okLabel?: string; cancelLabel?: string; kind?: "warning" | "info" } = {},
+    options: {
+      title?: string;
+      okLabel?: string;
+      cancelLabel?: string;
+      kind?: "warning" | "info";
+    } = {},
   ) => invokeHost<boolean>("HostDialog.confirm", { message, ...options }),
   message: (message: string, options: { title?: string; kind?: string } = {}) =>
     invokeHost<null>("HostDialog.message", { message, ...options }),
@@ -137,19 +167,26 @@ export const HostNotifications = {
    * the host is asked only while it is "default" or the page has no notification object.
    */
   isPermissionGranted: async (): Promise<boolean> => {
-    const own = typeof window !== "undefined" ? window.Notification?.permission : undefined;
+    const own =
+      typeof window !== "undefined"
+        ? window.Notification?.permission
+        : undefined;
     if (own === "granted" || own === "denied") return own === "granted";
     return invokeHost<boolean>("HostNotifications.is_permission_granted", {});
   },
   requestPermission: () =>
-    invokeHost<"granted" | "denied" | "default">("HostNotifications.request_permission", {}),
+    invokeHost<"granted" | "denied" | "default">(
+      "HostNotifications.request_permission",
+      {},
+    ),
   sendNotification: (options: { title: string; body?: string }) =>
     invokeHost<null>("HostNotifications.notify", { options }),
 };
 
 export const HostOpener = {
   openUrl: (url: string) => invokeHost<null>("HostOpener.open_url", { url }),
-  openPath: (path: string) => invokeHost<null>("HostOpener.open_path", { path }),
+  openPath: (path: string) =>
+    invokeHost<null>("HostOpener.open_path", { path }),
 };
 
 export const HostShell = {
@@ -166,10 +203,19 @@ export const HostResources = {
 
 export const HostEvents = {
   /** Subscribes to a host event; resolves to the function that ends the subscription. */
-  listen: async <T = unknown>(event: string, handler: (payload: { event: string; payload: T }) => void) => {
+  listen: async <T = unknown>(
+    event: string,
+    handler: (payload: { event: string; payload: T }) => void,
+  ) => {
     const b = bridge();
-    const handlerId = b.registerHostCallback((data) => handler(data as { event: string; payload: T }), false);
-    const eventId = await invokeHost<number>("HostEvents.listen", { event, handler: handlerId });
+    const handlerId = b.registerHostCallback(
+      (data) => handler(data as { event: string; payload: T }),
+      false,
+    );
+    const eventId = await invokeHost<number>("HostEvents.listen", {
+      event,
+      handler: handlerId,
+    });
     return () => {
       b.unregisterHostCallback(handlerId);
       return invokeHost<null>("HostEvents.unlisten", { event, eventId });
@@ -209,13 +255,18 @@ type PendingUpdateWire = Omit<PendingUpdate, "downloadAndInstall" | "close">;
 export const HostUpdater = {
   /** Asks the maker's manifest; resolves to a strictly newer update, or null. */
   check: async (): Promise<PendingUpdate | null> => {
-    const wire = await invokeHost<PendingUpdateWire | null>("HostUpdater.check", {});
+    const wire = await invokeHost<PendingUpdateWire | null>(
+      "HostUpdater.check",
+      {},
+    );
     if (!wire) return null;
     const rid = wire.rid;
     return {
       ...wire,
       downloadAndInstall: async (onEvent) => {
-        const channel = bridge().createChannel<DownloadEvent>((event) => onEvent?.(event));
+        const channel = bridge().createChannel<DownloadEvent>((event) =>
+          onEvent?.(event),
+        );
         await invokeHost<null>("HostUpdater.download_and_install", {
           rid,
           onEvent: channel as unknown as Record<string, unknown>,

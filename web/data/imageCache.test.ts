@@ -9,12 +9,15 @@ let page: FreshPage;
 afterEach(() => page?.close());
 
 const MB = 1024 * 1024;
-const hoursAgo = (h: number) => new Date(Date.now() - h * 3600_000).toISOString();
-const blobOf = (size: number, type = "image/png") => new Blob([new Uint8Array(size).fill(7)], { type });
+const hoursAgo = (h: number) =>
+  new Date(Date.now() - h * 3600_000).toISOString();
+const blobOf = (size: number, type = "image/png") =>
+  new Blob([new Uint8Array(size).fill(7)], { type });
 
 async function open(desktop: boolean) {
   page = await loadFreshPage({ desktop });
-  if (desktop) expect(await page.offlineDb.initializeSQLiteIfNeeded()).toBe(true);
+  if (desktop)
+    expect(await page.offlineDb.initializeSQLiteIfNeeded()).toBe(true);
   const cache = await import("./imageCache");
   const table = page.offlineDb.db._image_cache!;
   return { cache, table };
@@ -40,7 +43,13 @@ describe.each([
       ["https://img/old-721h", 500, 721, false],
     ];
     for (const [url, size, age] of cases) {
-      await table.put({ url, data: new Uint8Array(size).fill(1), mimeType: "image/jpeg", size, cachedAt: hoursAgo(age) });
+      await table.put({
+        url,
+        data: new Uint8Array(size).fill(1),
+        mimeType: "image/jpeg",
+        size,
+        cachedAt: hoursAgo(age),
+      });
     }
     for (const [url, size, , served] of cases) {
       const blob = await cache.getCachedImage(url);
@@ -49,45 +58,91 @@ describe.each([
         expect(blob.size).toBe(size);
         expect(blob.type).toBe("image/jpeg");
       }
-      expect((await table.get(url)) ?? null, url).toEqual(served ? expect.anything() : null);
+      expect((await table.get(url)) ?? null, url).toEqual(
+        served ? expect.anything() : null,
+      );
     }
-    expect(page.find("warn", "Evicting suspiciously small cached blob (99B): https://img/tiny-99")).toHaveLength(1);
-    expect(await cache.getImageCacheStats()).toEqual({ count: 2, size: 600, sizeFormatted: "0.6 KB" });
+    expect(
+      page.find(
+        "warn",
+        "Evicting suspiciously small cached blob (99B): https://img/tiny-99",
+      ),
+    ).toHaveLength(1);
+    expect(await cache.getImageCacheStats()).toEqual({
+      count: 2,
+      size: 600,
+      sizeFormatted: "0.6 KB",
+    });
     if (desktop) expect(cacheFiles()).toHaveLength(2);
-    expect(await cache.fetchImageWithCache("data:image/png;base64,AAAA")).toBe("data:image/png;base64,AAAA");
+    expect(await cache.fetchImageWithCache("data:image/png;base64,AAAA")).toBe(
+      "data:image/png;base64,AAAA",
+    );
     await cache.clearImageCache();
-    expect(await cache.getImageCacheStats()).toEqual({ count: 0, size: 0, sizeFormatted: "0.0 KB" });
+    expect(await cache.getImageCacheStats()).toEqual({
+      count: 0,
+      size: 0,
+      sizeFormatted: "0.0 KB",
+    });
     if (desktop) expect(cacheFiles()).toEqual([]);
   });
 
-  it("makes room by removing the oldest entries until the new image fits", { timeout: 20_000 }, async () => {
-    const { cache, table } = await open(desktop);
-    for (const [url, age] of [["https://img/a", 3], ["https://img/b", 2], ["https://img/c", 1]] as const) {
-      await table.put({ url, data: new Uint8Array(15 * MB), mimeType: "image/png", size: 15 * MB, cachedAt: hoursAgo(age) });
-    }
-    expect(await cache.cacheImage("https://img/new", blobOf(10 * MB))).toBe(true);
-    expect(page.find("info", "[ImageCache] Cache full, clearing oldest images...")).toHaveLength(1);
-    const urls = (await table.toArray()).map((e) => e.url).sort();
-    expect(urls).toEqual(["https://img/b", "https://img/c", "https://img/new"]);
-    expect(await cache.isImageCached("https://img/new")).toBe(true);
-    expect((await cache.getImageCacheStats()).sizeFormatted).toBe("40.0 MB");
-    if (desktop) expect(cacheFiles()).toHaveLength(3);
-  });
+  it(
+    "makes room by removing the oldest entries until the new image fits",
+    { timeout: 20_000 },
+    async () => {
+      const { cache, table } = await open(desktop);
+      for (const [url, age] of [
+        ["https://img/a", 3],
+        ["https://img/b", 2],
+        ["https://img/c", 1],
+      ] as const) {
+        await table.put({
+          url,
+          data: new Uint8Array(15 * MB),
+          mimeType: "image/png",
+          size: 15 * MB,
+          cachedAt: hoursAgo(age),
+        });
+      }
+      expect(await cache.cacheImage("https://img/new", blobOf(10 * MB))).toBe(
+        true,
+      );
+      expect(
+        page.find("info", "[ImageCache] Cache full, clearing oldest images..."),
+      ).toHaveLength(1);
+      const urls = (await table.toArray()).map((e) => e.url).sort();
+      expect(urls).toEqual([
+        "https://img/b",
+        "https://img/c",
+        "https://img/new",
+      ]);
+      expect(await cache.isImageCached("https://img/new")).toBe(true);
+      expect((await cache.getImageCacheStats()).sizeFormatted).toBe("40.0 MB");
+      if (desktop) expect(cacheFiles()).toHaveLength(3);
+    },
+  );
 });
 
 describe("image cache in the desktop host", () => {
   it("keeps cached bytes across a restart of the program", async () => {
     const { cache } = await open(true);
-    expect(await cache.cacheImage("https://img/logo", blobOf(2048, "image/webp"))).toBe(true);
+    expect(
+      await cache.cacheImage("https://img/logo", blobOf(2048, "image/webp")),
+    ).toBe(true);
     const host = page.host!;
     // Same data folder, new page and connection: the program restarted.
     host.closeAll();
     const { loadFreshPage: again } = await import("./testing/freshPage");
     const dataDir = host.dataDir;
     await page.close();
-    page = await again({ desktop: true, prepare: (h) => Object.assign(h, { dataDir }) });
+    page = await again({
+      desktop: true,
+      prepare: (h) => Object.assign(h, { dataDir }),
+    });
     expect(await page.offlineDb.initializeSQLiteIfNeeded()).toBe(true);
-    const blob = await (await import("./imageCache")).getCachedImage("https://img/logo");
+    const blob = await (
+      await import("./imageCache")
+    ).getCachedImage("https://img/logo");
     expect(blob?.size).toBe(2048);
     expect(blob?.type).toBe("image/webp");
   });
@@ -105,8 +160,22 @@ describe("bootstrap backup in the desktop host", () => {
     expect(outcome).toEqual({
       restored: false,
       reason: "no_backup",
-      counts: { profiles: 0, artists: 0, artist_members: 0, artist_permissions: 0, tours: 1, tour_dates: 0 },
+      counts: {
+        profiles: 0,
+        artists: 0,
+        artist_members: 0,
+        artist_permissions: 0,
+        tours: 1,
+        tour_dates: 0,
+      },
     });
-    expect(await backup.logCacheDiagnostic()).toEqual({ profiles: 0, artists: 0, artist_members: 0, artist_permissions: 0, tours: 1, tour_dates: 0 });
+    expect(await backup.logCacheDiagnostic()).toEqual({
+      profiles: 0,
+      artists: 0,
+      artist_members: 0,
+      artist_permissions: 0,
+      tours: 1,
+      tour_dates: 0,
+    });
   });
 });

@@ -30,24 +30,34 @@ async function cacheTable(): Promise<CacheTable | null> {
 
 const kb = (bytes: number) => (bytes / 1024).toFixed(1);
 const isExpired = (cachedAt: unknown, now = Date.now()) =>
-  typeof cachedAt !== "string" || now - Date.parse(cachedAt) > IMAGE_CACHE_MAX_AGE_MS || Number.isNaN(Date.parse(cachedAt));
+  typeof cachedAt !== "string" ||
+  now - Date.parse(cachedAt) > IMAGE_CACHE_MAX_AGE_MS ||
+  Number.isNaN(Date.parse(cachedAt));
 
 async function bytesOf(data: unknown): Promise<Uint8Array | null> {
-  if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
-  if (data instanceof ArrayBuffer || Object.prototype.toString.call(data) === "[object ArrayBuffer]") {
+  if (ArrayBuffer.isView(data))
+    return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+  if (
+    data instanceof ArrayBuffer ||
+    Object.prototype.toString.call(data) === "[object ArrayBuffer]"
+  ) {
     return new Uint8Array(data as ArrayBuffer);
   }
   if (Array.isArray(data)) return Uint8Array.from(data as number[]);
-  if (data && typeof (data as Blob).arrayBuffer === "function") return new Uint8Array(await (data as Blob).arrayBuffer());
+  if (data && typeof (data as Blob).arrayBuffer === "function")
+    return new Uint8Array(await (data as Blob).arrayBuffer());
   return null;
 }
 
 async function removeExpired(table: CacheTable): Promise<void> {
   try {
     const cutoff = new Date(Date.now() - IMAGE_CACHE_MAX_AGE_MS).toISOString();
-    const expired = (await table.toArray()).filter((e) => String(e.cachedAt ?? "") < cutoff);
+    const expired = (await table.toArray()).filter(
+      (e) => String(e.cachedAt ?? "") < cutoff,
+    );
     for (const entry of expired) await table.delete(String(entry.url));
-    if (expired.length > 0) log.info(`[ImageCache] Cleaned up ${expired.length} expired images`);
+    if (expired.length > 0)
+      log.info(`[ImageCache] Cleaned up ${expired.length} expired images`);
   } catch (error) {
     log.warn("[ImageCache] Cleanup failed:", messageOf(error));
   }
@@ -79,13 +89,22 @@ export async function cacheImage(url: string, blob: Blob): Promise<boolean> {
       return false;
     }
     await removeExpired(table);
-    const used = (await table.toArray()).reduce((sum, e) => sum + Number(e.size ?? 0), 0);
+    const used = (await table.toArray()).reduce(
+      (sum, e) => sum + Number(e.size ?? 0),
+      0,
+    );
     if (used + blob.size > IMAGE_CACHE_MAX_BYTES) {
       log.info("[ImageCache] Cache full, clearing oldest images...");
       await freeSpace(table, blob.size);
     }
     const data = new Uint8Array(await blob.arrayBuffer());
-    await table.put({ url, data, mimeType: blob.type, size: blob.size, cachedAt: new Date().toISOString() });
+    await table.put({
+      url,
+      data,
+      mimeType: blob.type,
+      size: blob.size,
+      cachedAt: new Date().toISOString(),
+    });
     log.info(`[ImageCache] Cached: ${url} (${kb(blob.size)}KB)`);
     return true;
   } catch (error) {
@@ -107,11 +126,15 @@ export async function getCachedImage(url: string): Promise<Blob | null> {
     }
     const bytes = await bytesOf(entry.data);
     if (!bytes || bytes.length < MIN_IMAGE_BYTES) {
-      log.warn(`[ImageCache] Evicting suspiciously small cached blob (${bytes?.length ?? 0}B): ${url}`);
+      log.warn(
+        `[ImageCache] Evicting suspiciously small cached blob (${bytes?.length ?? 0}B): ${url}`,
+      );
       await table.delete(url);
       return null;
     }
-    return new Blob([bytes as BlobPart], { type: String(entry.mimeType ?? "") });
+    return new Blob([bytes as BlobPart], {
+      type: String(entry.mimeType ?? ""),
+    });
   } catch (error) {
     log.warn("[ImageCache] Failed to retrieve cached image:", messageOf(error));
     return null;
@@ -139,23 +162,35 @@ export async function clearImageCache(): Promise<void> {
   }
 }
 
-export async function getImageCacheStats(): Promise<{ count: number; size: number; sizeFormatted: string }> {
+export async function getImageCacheStats(): Promise<{
+  count: number;
+  size: number;
+  sizeFormatted: string;
+}> {
   try {
     const table = await cacheTable();
     if (!table) return { count: 0, size: 0, sizeFormatted: "0 KB" };
     const entries = await table.toArray();
     const size = entries.reduce((sum, e) => sum + Number(e.size ?? 0), 0);
-    const sizeFormatted = size > 1_048_576 ? `${(size / 1_048_576).toFixed(1)} MB` : `${kb(size)} KB`;
+    const sizeFormatted =
+      size > 1_048_576
+        ? `${(size / 1_048_576).toFixed(1)} MB`
+        : `${kb(size)} KB`;
     return { count: entries.length, size, sizeFormatted };
   } catch {
     return { count: 0, size: 0, sizeFormatted: "0 KB" };
   }
 }
 
-const isOffline = () => typeof navigator !== "undefined" && navigator.onLine === false;
-const passesThrough = (url: string) => url.startsWith("data:") || url.startsWith("/");
+const isOffline = () =>
+  typeof navigator !== "undefined" && navigator.onLine === false;
+const passesThrough = (url: string) =>
+  url.startsWith("data:") || url.startsWith("/");
 
-export async function fetchImageWithCache(url: string, options: RequestInit = {}): Promise<string | null> {
+export async function fetchImageWithCache(
+  url: string,
+  options: RequestInit = {},
+): Promise<string | null> {
   if (!url) return null;
   if (passesThrough(url)) return url;
   try {
@@ -204,5 +239,6 @@ export const imageCache = {
 };
 
 if (typeof window !== "undefined") {
-  (window as unknown as { __imageCache?: typeof imageCache }).__imageCache = imageCache;
+  (window as unknown as { __imageCache?: typeof imageCache }).__imageCache =
+    imageCache;
 }

@@ -21,7 +21,12 @@ export {
   type LocalDb,
 } from "./offlineDb";
 export { default } from "./offlineDb";
-export { isDesktopHost, isNativePlatform, isMobile, isAndroid } from "./platform";
+export {
+  isDesktopHost,
+  isNativePlatform,
+  isMobile,
+  isAndroid,
+} from "./platform";
 export {
   getStorageAdapter,
   getAdapterType,
@@ -34,7 +39,12 @@ export {
   getDataTableNames,
   getInternalTableNames,
 } from "./storage";
-export { buildSchemaStatements, isDataTable, isInternalTable, indexedFieldsOf } from "./schema";
+export {
+  buildSchemaStatements,
+  isDataTable,
+  isInternalTable,
+  indexedFieldsOf,
+} from "./schema";
 export {
   migrateIndexedDBToSQLite,
   isMigrationComplete,
@@ -66,6 +76,12 @@ export {
   type RestoreOutcome,
 } from "./bootstrapBackup";
 export { AdapterTable, AdapterQuery } from "./AdapterTable";
-export { setDataLogger, type DataLogger } from "./logger";
+export { createLogger, setLogSink, type Logger, type LogLine } from "./logger";
 export { compareQueueEntries, recordKeyOf } from "./StorageAdapter";
-export type { StoredRecord, RecordKey, SyncQueueEntry, SyncMeta, Criteria } from "./types";
+export type {
+  StoredRecord,
+  RecordKey,
+  SyncQueueEntry,
+  SyncMeta,
+  Criteria,
+} from "./types";

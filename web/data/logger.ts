@@ -1,27 +1,64 @@
 /**
- * The local store's logger. Every line carries its component tag ("[SQLiteAdapter]",
- * "[Storage]", "[OfflineDB]", …) as its first argument's prefix. Tests and the page's
- * diagnostics replace it with `setDataLogger` instead of spying on the console.
+ * The one logger of the front end; every layer imports it from here (the lowest layer).
+ *
+ * `createLogger(tag)` gives a component its logger. Every line opens with a bracketed
+ * component tag ("[SQLiteAdapter]", "[SyncEngine]", "[Auth]", …): the logger's own, unless the
+ * text already opens with one (a module may write for several components). All lines go to
+ * one sink, the console unless tests or diagnostics replace it with `setLogSink`.
  */
-export interface DataLogger {
+export type LogLevel = "log" | "info" | "warn" | "error";
+
+export interface Logger {
+  log(...args: unknown[]): void;
   info(...args: unknown[]): void;
   warn(...args: unknown[]): void;
   error(...args: unknown[]): void;
 }
 
-let current: DataLogger = console;
+export interface LogLine {
+  level: LogLevel;
+  tag: string;
+  args: unknown[];
+}
 
-export const log: DataLogger = {
-  info: (...args) => current.info(...args),
-  warn: (...args) => current.warn(...args),
-  error: (...args) => current.error(...args),
-};
+export type LogSink = (line: LogLine) => void;
 
-/** Replaces the logger; returns the previous one so a caller can restore it. */
-export function setDataLogger(logger: DataLogger): DataLogger {
-  const previous = current;
-  current = logger;
-  return previous;
+const consoleSink: LogSink = ({ level, args }) => console[level](...args);
+let sink: LogSink = consoleSink;
+
+/** Replaces the sink of every logger; returns a function that puts the previous one back. */
+export function setLogSink(next: LogSink): () => void {
+  const previous = sink;
+  sink = next;
+  return () => {
+    sink = previous;
+  };
+}
+
+export function createLogger(tag: string): Logger {
+  const prefix = `[${tag}]`;
+  const write =
+    (level: LogLevel) =>
+    (...args: unknown[]) => {
+      const [first, ...rest] = args;
+      let line = args;
+      if (typeof first !== "string") line = [prefix, ...args];
+      else if (!first.startsWith("[")) line = [`${prefix} ${first}`, ...rest];
+      sink({ level, tag, args: line });
+    };
+  return {
+    log: write("log"),
+    info: write("info"),
+    warn: write("warn"),
+    error: write("error"),
+  };
+}
+
+/** A line's arguments as one text (objects as JSON), for sinks that keep lines. */
+export function lineText(args: unknown[]): string {
+  return args
+    .map((a) => (typeof a === "string" ? a : JSON.stringify(a)))
+    .join(" ");
 }
 
 /** The message of an error, or the value itself as text. */
@@ -33,3 +70,6 @@ export function messageOf(error: unknown): string {
   }
   return String(error);
 }
+
+/** The local store's own logger. */
+export const log = createLogger("Storage");

@@ -3,7 +3,12 @@ import "fake-indexeddb/auto";
 import Dexie from "dexie";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { createDexieDb } from "./dexieDb";
-import { isMigrationComplete, migrateIndexedDBToSQLite, readMigrationProgress, type MigrationProgressReport } from "./migration";
+import {
+  isMigrationComplete,
+  migrateIndexedDBToSQLite,
+  readMigrationProgress,
+  type MigrationProgressReport,
+} from "./migration";
 import { SQLiteAdapter } from "./SQLiteAdapter";
 import type { StorageAdapter } from "./StorageAdapter";
 import { captureLog, type CapturedLog } from "./testing/captureLog";
@@ -32,11 +37,24 @@ async function seedBrowserStore(tours: number, queue = 0): Promise<void> {
   const old = createDexieDb();
   await old.open();
   await old.table("tours").bulkPut(
-    Array.from({ length: tours }, (_, i) => ({ id: `t${i}`, name: `Tour ${i}`, _pendingSync: i === 0, _lastSyncedUpdatedAt: null })),
+    Array.from({ length: tours }, (_, i) => ({
+      id: `t${i}`,
+      name: `Tour ${i}`,
+      _pendingSync: i === 0,
+      _lastSyncedUpdatedAt: null,
+    })),
   );
   await old.table("tasks").put({ id: "k1", title: "Book ferry" });
   for (let i = 0; i < queue; i++) {
-    await old.table("_sync_queue").add({ tableName: "tours", operation: "update", recordId: `t${i}`, data: { id: `t${i}` }, timestamp: `2025-01-01T00:00:0${i}Z`, status: "pending", retryCount: 0 });
+    await old.table("_sync_queue").add({
+      tableName: "tours",
+      operation: "update",
+      recordId: `t${i}`,
+      data: { id: `t${i}` },
+      timestamp: `2025-01-01T00:00:0${i}Z`,
+      status: "pending",
+      retryCount: 0,
+    });
   }
   old.close();
 }
@@ -46,17 +64,32 @@ describe("one-time migration into SQLite", () => {
     await seedBrowserStore(250, 3);
     const adapter = await new SQLiteAdapter().open();
     const reports: MigrationProgressReport[] = [];
-    const result = await migrateIndexedDBToSQLite(adapter, (r) => reports.push({ ...r }));
+    const result = await migrateIndexedDBToSQLite(adapter, (r) =>
+      reports.push({ ...r }),
+    );
 
     expect(result).toEqual({ success: true, recordsMigrated: 254, errors: [] });
-    const tourSlices = reports.filter((r) => r.tableName === "tours").map((r) => r.current);
+    const tourSlices = reports
+      .filter((r) => r.tableName === "tours")
+      .map((r) => r.current);
     // One task row comes first in schema order; then three slices of tours: 100, 100, 50.
     expect(tourSlices).toEqual([1, 101, 201, 251]);
-    expect(logs.find("info", "[Migration] Migrating 250 records from tours")).toHaveLength(1);
+    expect(
+      logs.find("info", "[Migration] Migrating 250 records from tours"),
+    ).toHaveLength(1);
     expect(await adapter.count("tours")).toBe(250);
-    expect(await adapter.get("tours", "t0")).toMatchObject({ _pendingSync: true, name: "Tour 0" });
-    expect((await adapter.getPendingSyncItems()).map((e) => e.recordId)).toEqual(["t0", "t1", "t2"]);
-    expect(readMigrationProgress()).toEqual({ total: 254, current: 254, phase: "complete" });
+    expect(await adapter.get("tours", "t0")).toMatchObject({
+      _pendingSync: true,
+      name: "Tour 0",
+    });
+    expect(
+      (await adapter.getPendingSyncItems()).map((e) => e.recordId),
+    ).toEqual(["t0", "t1", "t2"]);
+    expect(readMigrationProgress()).toEqual({
+      total: 254,
+      current: 254,
+      phase: "complete",
+    });
     expect(isMigrationComplete()).toBe(true);
 
     const again = await migrateIndexedDBToSQLite(adapter);
@@ -73,7 +106,8 @@ describe("one-time migration into SQLite", () => {
       get(target, prop, receiver) {
         if (prop === "bulkPut") {
           return async (table: string, rows: Record<string, unknown>[]) => {
-            if (table === "tours" && ++slices === 2) return new Promise(() => undefined);
+            if (table === "tours" && ++slices === 2)
+              return new Promise(() => undefined);
             return target.bulkPut(table, rows);
           };
         }
@@ -82,32 +116,69 @@ describe("one-time migration into SQLite", () => {
       },
     }) as StorageAdapter;
     void migrateIndexedDBToSQLite(dying);
-    await expect.poll(() => readMigrationProgress()?.current, { timeout: 3000 }).toBe(101);
-    expect(readMigrationProgress()).toMatchObject({ phase: "migrating", tableName: "tours" });
+    await expect
+      .poll(() => readMigrationProgress()?.current, { timeout: 3000 })
+      .toBe(101);
+    expect(readMigrationProgress()).toMatchObject({
+      phase: "migrating",
+      tableName: "tours",
+    });
     expect(isMigrationComplete()).toBe(false);
 
     const reports: number[] = [];
-    const result = await migrateIndexedDBToSQLite(real, (r) => reports.push(r.current));
+    const result = await migrateIndexedDBToSQLite(real, (r) =>
+      reports.push(r.current),
+    );
     expect(result.success).toBe(true);
     expect(reports[0]).toBe(1); // tasks (1 row, before tours) were done and are skipped
     expect(await real.count("tours")).toBe(250);
     expect(await real.count("tasks")).toBe(1);
-    expect((await real.getAllSyncQueueItems()).map((e) => e.recordId)).toEqual(["t0", "t1", "t2"]);
+    expect((await real.getAllSyncQueueItems()).map((e) => e.recordId)).toEqual([
+      "t0",
+      "t1",
+      "t2",
+    ]);
     expect(readMigrationProgress()?.phase).toBe("complete");
     // A second resume after the queue was copied does not copy it again.
     localStorage.removeItem("sqlite_migration_complete");
-    localStorage.setItem("sqlite_migration_progress", JSON.stringify({ total: 254, current: 251, phase: "migrating", tableName: "_sync_queue" }));
+    localStorage.setItem(
+      "sqlite_migration_progress",
+      JSON.stringify({
+        total: 254,
+        current: 251,
+        phase: "migrating",
+        tableName: "_sync_queue",
+      }),
+    );
     await migrateIndexedDBToSQLite(real);
     expect(await real.count("_sync_queue")).toBe(3);
   });
 
   it.each([
-    ["no browser-side store", async () => undefined, true, "[Migration] No IndexedDB database found"],
-    ["an empty browser-side store", async () => { const d = createDexieDb(); await d.open(); d.close(); }, true, "[Migration] No data to migrate"],
+    [
+      "no browser-side store",
+      async () => undefined,
+      true,
+      "[Migration] No IndexedDB database found",
+    ],
+    [
+      "an empty browser-side store",
+      async () => {
+        const d = createDexieDb();
+        await d.open();
+        d.close();
+      },
+      true,
+      "[Migration] No data to migrate",
+    ],
   ])("marks %s complete at once", async (_name, setUp, complete, line) => {
     await setUp();
     const adapter = await new SQLiteAdapter().open();
-    expect(await migrateIndexedDBToSQLite(adapter)).toEqual({ success: true, recordsMigrated: 0, errors: [] });
+    expect(await migrateIndexedDBToSQLite(adapter)).toEqual({
+      success: true,
+      recordsMigrated: 0,
+      errors: [],
+    });
     expect(isMigrationComplete()).toBe(complete);
     expect(logs.find("info", line)).toHaveLength(1);
   });
@@ -117,7 +188,9 @@ describe("one-time migration into SQLite", () => {
     const adapter = await new SQLiteAdapter().open();
     const open = Dexie.prototype.open;
     Dexie.prototype.open = function () {
-      return Promise.reject(new Error("UnknownError: backing store unavailable")) as never;
+      return Promise.reject(
+        new Error("UnknownError: backing store unavailable"),
+      ) as never;
     };
     try {
       const result = await migrateIndexedDBToSQLite(adapter);

@@ -58,7 +58,10 @@ function pageStorage(): Storage | null {
 export function isMigrationComplete(): boolean {
   const s = pageStorage();
   if (!s) return false;
-  return s.getItem(KEY_COMPLETE) === "true" && (parseInt(s.getItem(KEY_VERSION) ?? "0", 10) || 0) >= MIGRATION_VERSION;
+  return (
+    s.getItem(KEY_COMPLETE) === "true" &&
+    (parseInt(s.getItem(KEY_VERSION) ?? "0", 10) || 0) >= MIGRATION_VERSION
+  );
 }
 
 export function markMigrationComplete(): void {
@@ -96,7 +99,16 @@ async function queueKeys(adapter: StorageAdapter): Promise<Set<string>> {
   return new Set(entries.map(queueKey));
 }
 
-function queueKey(e: StoredRecord | { tableName: unknown; recordId: unknown; operation: unknown; timestamp: unknown }) {
+function queueKey(
+  e:
+    | StoredRecord
+    | {
+        tableName: unknown;
+        recordId: unknown;
+        operation: unknown;
+        timestamp: unknown;
+      },
+) {
   return JSON.stringify([e.tableName, e.recordId, e.operation, e.timestamp]);
 }
 
@@ -125,9 +137,18 @@ export async function migrateIndexedDBToSQLite(
     store = new Dexie(BROWSER_STORE_NAME);
     await store.open();
     const present = new Set(store.tables.map((t) => t.name));
-    const tables = [...getDataTableNames(), ...getInternalTableNames()].filter((t) => present.has(t));
+    const tables = [...getDataTableNames(), ...getInternalTableNames()].filter(
+      (t) => present.has(t),
+    );
     const counts = new Map<string, number>();
-    for (const table of tables) counts.set(table, await store.table(table).count().catch(() => 0));
+    for (const table of tables)
+      counts.set(
+        table,
+        await store
+          .table(table)
+          .count()
+          .catch(() => 0),
+      );
     const total = [...counts.values()].reduce((a, b) => a + b, 0);
     if (total === 0) {
       log.info("[Migration] No data to migrate");
@@ -139,14 +160,29 @@ export async function migrateIndexedDBToSQLite(
 
     // M3: resume after the tables an interrupted run finished.
     const previous = readMigrationProgress();
-    const resumeAt = previous?.phase === "migrating" && previous.tableName ? tables.indexOf(previous.tableName) : -1;
+    const resumeAt =
+      previous?.phase === "migrating" && previous.tableName
+        ? tables.indexOf(previous.tableName)
+        : -1;
     for (let i = 0; i < resumeAt; i++) migrated += counts.get(tables[i]!) ?? 0;
-    storeProgress({ total, current: migrated, phase: "migrating", ...(resumeAt >= 0 ? { tableName: tables[resumeAt] } : {}) });
+    storeProgress({
+      total,
+      current: migrated,
+      phase: "migrating",
+      ...(resumeAt >= 0 ? { tableName: tables[resumeAt] } : {}),
+    });
 
     const errors: string[] = [];
     for (let index = Math.max(resumeAt, 0); index < tables.length; index++) {
       const tableName = tables[index]!;
-      const report = () => onProgress?.({ current: migrated, total, tableName, tableIndex: index, tableCount: tables.length });
+      const report = () =>
+        onProgress?.({
+          current: migrated,
+          total,
+          tableName,
+          tableIndex: index,
+          tableCount: tables.length,
+        });
       try {
         report();
         let rows = (await store.table(tableName).toArray()) as StoredRecord[];
@@ -155,13 +191,20 @@ export async function migrateIndexedDBToSQLite(
           const held = await queueKeys(adapter);
           rows = rows.filter((r) => !held.has(queueKey(r)));
         }
-        log.info(`[Migration] Migrating ${rows.length} records from ${tableName}`);
+        log.info(
+          `[Migration] Migrating ${rows.length} records from ${tableName}`,
+        );
         for (let start = 0; start < rows.length; start += MIGRATION_SLICE) {
           const slice = rows.slice(start, start + MIGRATION_SLICE);
           await adapter.bulkPut(tableName, slice);
           migrated += slice.length;
           report();
-          storeProgress({ total, current: migrated, phase: "migrating", tableName });
+          storeProgress({
+            total,
+            current: migrated,
+            phase: "migrating",
+            tableName,
+          });
         }
       } catch (error) {
         const message = messageOf(error);
@@ -179,7 +222,12 @@ export async function migrateIndexedDBToSQLite(
     log.error("[Migration] Migration failed:", message);
     store?.close();
     const prior = readMigrationProgress();
-    storeProgress({ total: prior?.total ?? 0, current: migrated, phase: "failed", error: message });
+    storeProgress({
+      total: prior?.total ?? 0,
+      current: migrated,
+      phase: "failed",
+      error: message,
+    });
     return { success: false, recordsMigrated: migrated, errors: [message] };
   }
 }

@@ -12,11 +12,17 @@ describe("outside the desktop host", () => {
     page = await loadFreshPage({ desktop: false });
     const mod = page.offlineDb;
     expect(await mod.initializeSQLiteIfNeeded()).toBe(false);
-    expect(page.find("info", "[OfflineDB] Running in browser, using IndexedDB")).toHaveLength(1);
+    expect(
+      page.find("info", "[OfflineDB] Running in browser, using IndexedDB"),
+    ).toHaveLength(1);
     const db = await mod.ensureDbReady();
     await db.tours!.put({ id: "t1", name: "Spring" });
-    expect(await mod.dexieDb.table("tours").get("t1")).toMatchObject({ name: "Spring" });
-    expect(db.tours).toBe((mod.dexieDb as unknown as Record<string, unknown>).tours);
+    expect(await mod.dexieDb.table("tours").get("t1")).toMatchObject({
+      name: "Spring",
+    });
+    expect(db.tours).toBe(
+      (mod.dexieDb as unknown as Record<string, unknown>).tours,
+    );
     expect("tours" in db && "_offline_credentials" in db).toBe(true);
     expect(await mod.verifyOfflineCredentialsTable()).toBe(true);
     expect(db.verno).toBe(21);
@@ -34,30 +40,66 @@ describe("in the desktop host", () => {
     expect(await db.tours!.update("t1", { name: "Summer" })).toBe(1);
     expect(await db.tours!.update("missing", { name: "x" })).toBe(0);
     expect(await db.tours!.get("missing")).toBeNull();
-    expect(await db.tours!.where("artist_id").equals("A").first()).toMatchObject({ name: "Summer" });
+    expect(
+      await db.tours!.where("artist_id").equals("A").first(),
+    ).toMatchObject({ name: "Summer" });
     expect(await mod.dexieDb.table("tours").count()).toBe(0);
 
     const q = db._sync_queue!;
-    const e1 = await q.add({ tableName: "tours", operation: "update", recordId: "t1", data: {}, status: "failed" });
-    await q.add({ tableName: "tours", operation: "update", recordId: "t2", data: {}, status: "failed" });
-    await q.add({ tableName: "tours", operation: "create", recordId: "t1", data: {}, status: "failed" });
+    const e1 = await q.add({
+      tableName: "tours",
+      operation: "update",
+      recordId: "t1",
+      data: {},
+      status: "failed",
+    });
+    await q.add({
+      tableName: "tours",
+      operation: "update",
+      recordId: "t2",
+      data: {},
+      status: "failed",
+    });
+    await q.add({
+      tableName: "tours",
+      operation: "create",
+      recordId: "t1",
+      data: {},
+      status: "failed",
+    });
     expect(await q.update(e1.localId as number, { retryCount: 2 })).toBe(1);
     expect(await q.count()).toBe(3);
     const three = { tableName: "tours", operation: "update", recordId: "t1" };
-    expect((await q.where(three).toArray()).map((e) => e.localId)).toEqual([e1.localId]);
-    expect(await q.where("status").equals("failed").modify({ status: "pending" })).toBe(3);
-    expect((await q.where("status").equals("pending").sortBy("localId")).map((e) => e.retryCount)).toEqual([2, 0, 0]);
+    expect((await q.where(three).toArray()).map((e) => e.localId)).toEqual([
+      e1.localId,
+    ]);
+    expect(
+      await q.where("status").equals("failed").modify({ status: "pending" }),
+    ).toBe(3);
+    expect(
+      (await q.where("status").equals("pending").sortBy("localId")).map(
+        (e) => e.retryCount,
+      ),
+    ).toEqual([2, 0, 0]);
     expect(await q.where(three).delete()).toBe(1);
     expect(await q.count()).toBe(2);
 
-    const names = (db.tables as unknown as Array<{ name: string }>).map((t) => t.name);
+    const names = (db.tables as unknown as Array<{ name: string }>).map(
+      (t) => t.name,
+    );
     expect(names).toHaveLength(93 + 8);
     expect("tours" in db).toBe(true);
     expect("routing_cache" in db).toBe(false); // no browser-side store of that name
     expect(await mod.verifyOfflineCredentialsTable()).toBe(true);
 
     const raw = page.host!.inspect();
-    expect(raw.prepare("SELECT json_extract(data, '$.name') AS name FROM tours WHERE id = 't1'").get()).toEqual({ name: "Summer" });
+    expect(
+      raw
+        .prepare(
+          "SELECT json_extract(data, '$.name') AS name FROM tours WHERE id = 't1'",
+        )
+        .get(),
+    ).toEqual({ name: "Summer" });
     raw.close();
   });
 
@@ -74,7 +116,12 @@ describe("in the desktop host", () => {
     // The sync engine and a page writing before the application root asked for SQLite.
     const early = [
       db.tours!.put({ id: "early", name: "Before switch" }),
-      db._sync_queue!.add({ tableName: "tours", operation: "create", recordId: "early", data: {} }),
+      db._sync_queue!.add({
+        tableName: "tours",
+        operation: "create",
+        recordId: "early",
+        data: {},
+      }),
       mod.ensureDbReady(),
     ];
     await new Promise((r) => setTimeout(r, 50));
@@ -84,9 +131,13 @@ describe("in the desktop host", () => {
     expect(await mod.initializeSQLiteIfNeeded()).toBe(true);
     expect(await mod.dexieDb.table("tours").count()).toBe(0);
     expect(await mod.dexieDb.table("_sync_queue").count()).toBe(0);
-    expect(await db.tours!.get("early")).toMatchObject({ name: "Before switch" });
+    expect(await db.tours!.get("early")).toMatchObject({
+      name: "Before switch",
+    });
     const adapter = await page.storage.getStorageAdapter();
-    expect((await adapter.getPendingSyncItems()).map((e) => e.recordId)).toEqual(["early"]);
+    expect(
+      (await adapter.getPendingSyncItems()).map((e) => e.recordId),
+    ).toEqual(["early"]);
   });
 
   it("falls back to IndexedDB when SQLite cannot be opened, and the facade serves the browser-side store", async () => {
@@ -99,7 +150,12 @@ describe("in the desktop host", () => {
     const mod = page.offlineDb;
     expect(await mod.initializeSQLiteIfNeeded()).toBe(false);
     expect(page.storage.getAdapterType()).toBe("indexeddb");
-    expect(page.find("warn", "[Storage] SQLite failed, falling back to IndexedDB: unable to open database file")).toHaveLength(1);
+    expect(
+      page.find(
+        "warn",
+        "[Storage] SQLite failed, falling back to IndexedDB: unable to open database file",
+      ),
+    ).toHaveLength(1);
     await mod.db.tours!.put({ id: "t1" });
     expect(await mod.dexieDb.table("tours").get("t1")).toEqual({ id: "t1" });
   });
@@ -114,15 +170,25 @@ describe("in the desktop host", () => {
           h.loadGate = new Promise((resolve) => (open = resolve));
         },
       });
-      const put = page.offlineDb.db.tours!.put({ id: "late", name: "Written while waiting" });
+      const put = page.offlineDb.db.tours!.put({
+        id: "late",
+        name: "Written while waiting",
+      });
       await vi.advanceTimersByTimeAsync(page.offlineDb.SWITCH_TIMEOUT_MS);
       await put;
     } finally {
       vi.useRealTimers();
     }
     const mod = page.offlineDb;
-    expect(page.find("warn", "[OfflineDB] SQLite not ready after 30000 ms, using IndexedDB")).toHaveLength(1);
-    expect(await mod.dexieDb.table("tours").get("late")).toMatchObject({ name: "Written while waiting" });
+    expect(
+      page.find(
+        "warn",
+        "[OfflineDB] SQLite not ready after 30000 ms, using IndexedDB",
+      ),
+    ).toHaveLength(1);
+    expect(await mod.dexieDb.table("tours").get("late")).toMatchObject({
+      name: "Written while waiting",
+    });
     open();
     expect(await mod.initializeSQLiteIfNeeded()).toBe(false);
     expect(localStorage.getItem("sqlite_migration_complete")).toBeNull();

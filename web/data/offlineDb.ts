@@ -1,18 +1,33 @@
 import type Dexie from "dexie";
 import { AdapterTable } from "./AdapterTable";
-import { dbReady, dexieDb, ensureBrowserStoreReady, checkStorageQuota, requestPersistentStorage } from "./browserStore";
+import {
+  dbReady,
+  dexieDb,
+  ensureBrowserStoreReady,
+  checkStorageQuota,
+  requestPersistentStorage,
+} from "./browserStore";
 import { BROWSER_STORE_NAME } from "./dexieDb";
 import { isDesktopHost } from "./host";
 import { IndexedDBAdapter } from "./IndexedDBAdapter";
 import { log, messageOf } from "./logger";
 import { isMigrationComplete, migrateIndexedDBToSQLite } from "./migration";
-import { SCHEMA_VERSION_TABLE, getDataTableNames, getInternalTableNames } from "./schema";
+import {
+  SCHEMA_VERSION_TABLE,
+  getDataTableNames,
+  getInternalTableNames,
+} from "./schema";
 import type { SQLiteAdapter } from "./SQLiteAdapter";
 import type { StorageAdapter } from "./StorageAdapter";
 import { getAdapterType, getStorageAdapter } from "./storage";
 
 export { dbReady, dexieDb, requestPersistentStorage, checkStorageQuota };
-export { isDesktopHost, isNativePlatform, isMobile, isAndroid } from "./platform";
+export {
+  isDesktopHost,
+  isNativePlatform,
+  isMobile,
+  isAndroid,
+} from "./platform";
 
 /**
  * The `db` facade: one object through which the front end reaches every local table.
@@ -59,7 +74,11 @@ let gate: Promise<StorageAdapter> | null = null;
 let browserAdapter: IndexedDBAdapter | null = null;
 
 function browserSide(): IndexedDBAdapter {
-  browserAdapter ??= new IndexedDBAdapter(BROWSER_STORE_NAME, dexieDb, ensureBrowserStoreReady);
+  browserAdapter ??= new IndexedDBAdapter(
+    BROWSER_STORE_NAME,
+    dexieDb,
+    ensureBrowserStoreReady,
+  );
   return browserAdapter;
 }
 
@@ -71,13 +90,17 @@ export function initializeSQLiteIfNeeded(): Promise<boolean> {
       return false;
     }
     try {
-      log.info("[OfflineDB] Desktop host detected, initializing SQLite storage...");
+      log.info(
+        "[OfflineDB] Desktop host detected, initializing SQLite storage...",
+      );
       const adapter = await getStorageAdapter();
       markStoreOpened();
       if (settledOnBrowser) {
         // The page gave up waiting and writes to the browser-side store now; migrating it
         // would mark the migration done and strand those writes, so leave both for the next start.
-        log.warn("[OfflineDB] SQLite opened after the page settled on IndexedDB; staying on IndexedDB");
+        log.warn(
+          "[OfflineDB] SQLite opened after the page settled on IndexedDB; staying on IndexedDB",
+        );
         return false;
       }
       if (getAdapterType() !== "sqlite") {
@@ -90,11 +113,16 @@ export function initializeSQLiteIfNeeded(): Promise<boolean> {
           const result = await migrateIndexedDBToSQLite(adapter);
           log.info("[OfflineDB] Migration result:", result);
         } catch (error) {
-          log.warn("[OfflineDB] Migration failed (non-critical):", messageOf(error));
+          log.warn(
+            "[OfflineDB] Migration failed (non-critical):",
+            messageOf(error),
+          );
         }
       }
       if (settledOnBrowser) {
-        log.warn("[OfflineDB] SQLite became ready after the page settled on IndexedDB; staying on IndexedDB");
+        log.warn(
+          "[OfflineDB] SQLite became ready after the page settled on IndexedDB; staying on IndexedDB",
+        );
         return false;
       }
       sqlite = adapter as SQLiteAdapter;
@@ -111,16 +139,21 @@ export function initializeSQLiteIfNeeded(): Promise<boolean> {
 /** The adapter the facade serves from once the desktop switch is decided (R1). */
 function switchGate(): Promise<StorageAdapter> {
   if (sqlite) return Promise.resolve(sqlite);
-  if (settledOnBrowser || !isDesktopHost()) return Promise.resolve(browserSide());
+  if (settledOnBrowser || !isDesktopHost())
+    return Promise.resolve(browserSide());
   gate ??= (async () => {
     let timer: ReturnType<typeof setTimeout> | undefined;
     const timedOut = new Promise<"timeout">((resolve) => {
       timer = setTimeout(() => resolve("timeout"), SWITCH_TIMEOUT_MS);
     });
     const init = initializeSQLiteIfNeeded();
-    const outcome = await Promise.race([storeOpened, init, timedOut]).finally(() => clearTimeout(timer));
+    const outcome = await Promise.race([storeOpened, init, timedOut]).finally(
+      () => clearTimeout(timer),
+    );
     if (outcome === "timeout") {
-      log.warn(`[OfflineDB] SQLite not ready after ${SWITCH_TIMEOUT_MS} ms, using IndexedDB`);
+      log.warn(
+        `[OfflineDB] SQLite not ready after ${SWITCH_TIMEOUT_MS} ms, using IndexedDB`,
+      );
       settledOnBrowser = true;
       return browserSide();
     }
@@ -166,11 +199,19 @@ export async function verifyOfflineCredentialsTable(): Promise<boolean> {
       log.warn("[OfflineDB] _offline_credentials table not found in schema");
       return false;
     }
-    const count = await (db as unknown as Record<string, AdapterTable>)._offline_credentials!.count();
-    log.info("[OfflineDB] _offline_credentials table verified, record count:", count);
+    const count = await (
+      db as unknown as Record<string, AdapterTable>
+    )._offline_credentials!.count();
+    log.info(
+      "[OfflineDB] _offline_credentials table verified, record count:",
+      count,
+    );
     return true;
   } catch (error) {
-    log.warn("[OfflineDB] Failed to verify _offline_credentials table:", messageOf(error));
+    log.warn(
+      "[OfflineDB] Failed to verify _offline_credentials table:",
+      messageOf(error),
+    );
     return false;
   }
 }
@@ -223,7 +264,9 @@ function sqliteMember(prop: string): unknown {
         }
       };
     case "tables":
-      return [...getDataTableNames(), ...getInternalTableNames()].map(sqliteTable);
+      return [...getDataTableNames(), ...getInternalTableNames()].map(
+        sqliteTable,
+      );
     case "version":
       return dexieDb.version.bind(dexieDb);
     default:
@@ -232,7 +275,8 @@ function sqliteMember(prop: string): unknown {
 }
 
 /** The facade's members: tables by name plus the store-level operations. */
-export type LocalDb = Dexie & Record<string, AdapterTable & Record<string, unknown>>;
+export type LocalDb = Dexie &
+  Record<string, AdapterTable & Record<string, unknown>>;
 
 export const db = new Proxy({} as LocalDb, {
   get(_target, prop) {
@@ -240,12 +284,16 @@ export const db = new Proxy({} as LocalDb, {
     if (sqlite) return sqliteMember(prop);
     if (switching()) {
       // R1: every way to a table waits for the switch.
-      if (browserHasTable(prop) || getDataTableNames().includes(prop)) return gatedTable(prop);
+      if (browserHasTable(prop) || getDataTableNames().includes(prop))
+        return gatedTable(prop);
       if (prop === "table") return (name: string) => gatedTable(name);
-      if (prop === "tables") return dexieDb.tables.map((t) => gatedTable(t.name));
+      if (prop === "tables")
+        return dexieDb.tables.map((t) => gatedTable(t.name));
     }
     const value = (dexieDb as unknown as Record<string, unknown>)[prop];
-    return typeof value === "function" ? (value as (...a: unknown[]) => unknown).bind(dexieDb) : value;
+    return typeof value === "function"
+      ? (value as (...a: unknown[]) => unknown).bind(dexieDb)
+      : value;
   },
   has(_target, prop) {
     if (typeof prop === "symbol") return false;

@@ -23,7 +23,8 @@ export function isNativePlatform(): boolean {
   }
 }
 
-const MOBILE_AGENT = /Android|webOS|iPhone|iPad|iPod|BlackBerry|IEMobile|Opera Mini/i;
+const MOBILE_AGENT =
+  /Android|webOS|iPhone|iPad|iPod|BlackBerry|IEMobile|Opera Mini/i;
 
 export function isMobile(): boolean {
   const agent = typeof navigator !== "undefined" ? navigator.userAgent : "";

@@ -15,111 +15,143 @@
 export const SCHEMA_VERSION = 19;
 
 /** Data tables in schema order: "id" first, then the fields that get an index. */
-export const TABLE_SCHEMAS: Readonly<Record<string, readonly string[]>> = Object.freeze({
-  tasks: ["id", "created_by", "tour_id", "artist_id", "due_date"],
-  task_templates: ["id", "artist_id", "is_active"],
-  task_template_items: ["id", "template_id", "sort_order"],
-  personal_events: ["id", "user_id", "starts_at"],
-  tours: ["id", "artist_id", "artist_name", "status"],
-  artists: ["id", "name"],
-  profiles: ["id", "email"],
-  budgets: ["id", "tour_id"],
-  budget_items: ["id", "budget_id", "tour_id"],
-  budget_notes: ["id", "tour_id", "line_item_type"],
-  budget_snapshots: ["id", "tour_id"],
-  budget_allocations: ["id", "budget_id", "tour_id"],
-  salary_line_items: ["id", "budget_id"],
-  accommodation_line_items: ["id", "budget_id"],
-  bus_expense_items: ["id", "budget_id"],
-  manual_actuals: ["id", "tour_id"],
-  actual_adjustments: ["id", "tour_id", "scenario_id"],
-  rapid_budgets: ["id", "tour_id"],
-  income: ["id", "tour_id"],
-  funding_sources: ["id", "budget_id", "scenario_id"],
-  expenses: ["id", "tour_id"],
-  cash_entries: ["id", "tour_id"],
-  tour_dates: ["id", "tour_id"],
-  day_type_overrides: ["id", "artist_id", "tour_id", "tour_date_id"],
-  quelvar_schedule_items: ["id", "tour_date_id", "tour_id", "venue_id"],
-  quelvar_contacts: ["id", "tour_date_id", "tour_id", "venue_id"],
-  quelvar_tasks: ["id", "tour_date_id", "tour_id", "venue_id"],
-  quelvar_attachments: ["id", "tour_date_id", "tour_id", "venue_id"],
-  quelvar_notes: ["id", "tour_date_id", "tour_id", "venue_id"],
-  quelvar_venue_details: ["id", "tour_date_id", "tour_id", "venue_id"],
-  quelvar_travel_info: ["id", "tour_date_id", "tour_id", "venue_id"],
-  accommodations: ["id", "tour_date_id", "tour_id", "venue_id"],
-  guest_list_entries: ["id", "tour_date_id", "tour_id", "venue_id"],
-  guest_list_limits: ["id", "tour_date_id", "tour_id", "venue_id"],
-  travel_plans: ["id", "tour_id"],
-  quelvar_day_sheet_templates: ["id", "tour_id", "created_by"],
-  merch_items: ["id", "tour_id", "artist_id"],
-  merch_prices: ["id", "item_id", "currency"],
-  merch_stock: ["id", "item_id", "variant"],
-  merch_sales_uploads: ["id", "tour_date_id", "tour_id", "reconciled_at"],
-  merch_sales: ["id", "tour_date_id", "item_id", "upload_id"],
-  merch_stock_movements: ["id", "item_id", "tour_date_id", "created_at"],
-  merch_concessions: ["id", "tour_date_id"],
-  merch_seller_fees: ["id", "tour_date_id"],
-  merch_cash_receipts: ["id", "tour_date_id", "receipt_type", "issued_at"],
-  rider_packs: ["id", "artist_id"],
-  rider_stage_plots: ["id", "rider_pack_id"],
-  rider_channels: ["id", "rider_pack_id"],
-  rider_hospitality: ["id", "rider_pack_id"],
-  rider_backline: ["id", "rider_pack_id"],
-  rider_attachments: ["id", "rider_pack_id"],
-  rider_comments: ["id", "rider_pack_id"],
-  rider_assets: ["id", "rider_pack_id"],
-  advance_bookings: ["id", "tour_id"],
-  advance_contact_groups: ["id", "tour_id"],
-  advance_form_templates: ["id"],
-  advance_requests: ["id", "tour_id"],
-  advance_responses: ["id", "advance_request_id", "tour_id"],
-  advance_allocations: ["id"],
-  advance_email_threads: ["id", "advance_request_id"],
-  advance_email_messages: ["id", "thread_id"],
-  advance_quelvar_mappings: ["id"],
-  advance_messages: ["id", "advance_request_id"],
-  tour_members: ["id", "tour_id", "user_id", "role"],
-  organisation_members: ["id", "organisation_id", "user_id", "role"],
-  organisations: ["id", "name"],
-  artist_members: ["id", "artist_id", "user_id", "role"],
-  artist_permissions: ["id", "user_email"],
-  tour_module_links: ["id", "tour_id"],
-  user_module_access: ["id", "artist_member_id", "module"],
-  teams: ["id", "owner_user_id"],
-  team_members: ["id", "team_id"],
-  invitations: ["id"],
-  messages: ["id", "recipient_email", "sender_email", "status"],
-  notifications: ["id", "user_id"],
-  comments: ["id", "tour_id"],
-  crew_members: ["id", "artist_name"],
-  artist_contacts: ["id", "artist_id"],
-  artist_access_requests: ["id"],
-  email_connections: ["id"],
-  custom_budget_categories: ["id", "tour_id", "parent_tab"],
-  budget_templates: ["id", "created_by", "artist_id", "is_system_template"],
-  rider_templates: ["id", "created_by", "artist_id", "is_system_template"],
-  rider_custom_sections: ["id", "rider_pack_id", "sort_order"],
-  rider_party_members: ["id", "rider_pack_id", "sort_order"],
-  global_venue_details: ["id", "venue_name", "city", "country"],
-  venues: ["id", "name", "city", "country", "google_place_id"],
-  user_roles: ["id", "email", "role"],
-  audit_logs: ["id", "created_at", "user_id", "event_type", "resource_type", "resource_id"],
-  artist_vehicles: ["id", "artist_id"],
-  tour_fleet: ["id", "tour_id", "artist_vehicle_id"],
-  travel_leg_vehicles: ["id", "travel_info_id", "tour_fleet_id"],
-  routing_cache: ["id", "cache_key"],
-});
+export const TABLE_SCHEMAS: Readonly<Record<string, readonly string[]>> =
+  Object.freeze({
+    tasks: ["id", "created_by", "tour_id", "artist_id", "due_date"],
+    task_templates: ["id", "artist_id", "is_active"],
+    task_template_items: ["id", "template_id", "sort_order"],
+    personal_events: ["id", "user_id", "starts_at"],
+    tours: ["id", "artist_id", "artist_name", "status"],
+    artists: ["id", "name"],
+    profiles: ["id", "email"],
+    budgets: ["id", "tour_id"],
+    budget_items: ["id", "budget_id", "tour_id"],
+    budget_notes: ["id", "tour_id", "line_item_type"],
+    budget_snapshots: ["id", "tour_id"],
+    budget_allocations: ["id", "budget_id", "tour_id"],
+    salary_line_items: ["id", "budget_id"],
+    accommodation_line_items: ["id", "budget_id"],
+    bus_expense_items: ["id", "budget_id"],
+    manual_actuals: ["id", "tour_id"],
+    actual_adjustments: ["id", "tour_id", "scenario_id"],
+    rapid_budgets: ["id", "tour_id"],
+    income: ["id", "tour_id"],
+    funding_sources: ["id", "budget_id", "scenario_id"],
+    expenses: ["id", "tour_id"],
+    cash_entries: ["id", "tour_id"],
+    tour_dates: ["id", "tour_id"],
+    day_type_overrides: ["id", "artist_id", "tour_id", "tour_date_id"],
+    quelvar_schedule_items: ["id", "tour_date_id", "tour_id", "venue_id"],
+    quelvar_contacts: ["id", "tour_date_id", "tour_id", "venue_id"],
+    quelvar_tasks: ["id", "tour_date_id", "tour_id", "venue_id"],
+    quelvar_attachments: ["id", "tour_date_id", "tour_id", "venue_id"],
+    quelvar_notes: ["id", "tour_date_id", "tour_id", "venue_id"],
+    quelvar_venue_details: ["id", "tour_date_id", "tour_id", "venue_id"],
+    quelvar_travel_info: ["id", "tour_date_id", "tour_id", "venue_id"],
+    accommodations: ["id", "tour_date_id", "tour_id", "venue_id"],
+    guest_list_entries: ["id", "tour_date_id", "tour_id", "venue_id"],
+    guest_list_limits: ["id", "tour_date_id", "tour_id", "venue_id"],
+    travel_plans: ["id", "tour_id"],
+    quelvar_day_sheet_templates: ["id", "tour_id", "created_by"],
+    merch_items: ["id", "tour_id", "artist_id"],
+    merch_prices: ["id", "item_id", "currency"],
+    merch_stock: ["id", "item_id", "variant"],
+    merch_sales_uploads: ["id", "tour_date_id", "tour_id", "reconciled_at"],
+    merch_sales: ["id", "tour_date_id", "item_id", "upload_id"],
+    merch_stock_movements: ["id", "item_id", "tour_date_id", "created_at"],
+    merch_concessions: ["id", "tour_date_id"],
+    merch_seller_fees: ["id", "tour_date_id"],
+    merch_cash_receipts: ["id", "tour_date_id", "receipt_type", "issued_at"],
+    rider_packs: ["id", "artist_id"],
+    rider_stage_plots: ["id", "rider_pack_id"],
+    rider_channels: ["id", "rider_pack_id"],
+    rider_hospitality: ["id", "rider_pack_id"],
+    rider_backline: ["id", "rider_pack_id"],
+    rider_attachments: ["id", "rider_pack_id"],
+    rider_comments: ["id", "rider_pack_id"],
+    rider_assets: ["id", "rider_pack_id"],
+    advance_bookings: ["id", "tour_id"],
+    advance_contact_groups: ["id", "tour_id"],
+    advance_form_templates: ["id"],
+    advance_requests: ["id", "tour_id"],
+    advance_responses: ["id", "advance_request_id", "tour_id"],
+    advance_allocations: ["id"],
+    advance_email_threads: ["id", "advance_request_id"],
+    advance_email_messages: ["id", "thread_id"],
+    advance_quelvar_mappings: ["id"],
+    advance_messages: ["id", "advance_request_id"],
+    tour_members: ["id", "tour_id", "user_id", "role"],
+    organisation_members: ["id", "organisation_id", "user_id", "role"],
+    organisations: ["id", "name"],
+    artist_members: ["id", "artist_id", "user_id", "role"],
+    artist_permissions: ["id", "user_email"],
+    tour_module_links: ["id", "tour_id"],
+    user_module_access: ["id", "artist_member_id", "module"],
+    teams: ["id", "owner_user_id"],
+    team_members: ["id", "team_id"],
+    invitations: ["id"],
+    messages: ["id", "recipient_email", "sender_email", "status"],
+    notifications: ["id", "user_id"],
+    comments: ["id", "tour_id"],
+    crew_members: ["id", "artist_name"],
+    artist_contacts: ["id", "artist_id"],
+    artist_access_requests: ["id"],
+    email_connections: ["id"],
+    custom_budget_categories: ["id", "tour_id", "parent_tab"],
+    budget_templates: ["id", "created_by", "artist_id", "is_system_template"],
+    rider_templates: ["id", "created_by", "artist_id", "is_system_template"],
+    rider_custom_sections: ["id", "rider_pack_id", "sort_order"],
+    rider_party_members: ["id", "rider_pack_id", "sort_order"],
+    global_venue_details: ["id", "venue_name", "city", "country"],
+    venues: ["id", "name", "city", "country", "google_place_id"],
+    user_roles: ["id", "email", "role"],
+    audit_logs: [
+      "id",
+      "created_at",
+      "user_id",
+      "event_type",
+      "resource_type",
+      "resource_id",
+    ],
+    artist_vehicles: ["id", "artist_id"],
+    tour_fleet: ["id", "tour_id", "artist_vehicle_id"],
+    travel_leg_vehicles: ["id", "travel_info_id", "tour_fleet_id"],
+    routing_cache: ["id", "cache_key"],
+  });
 
 /** Internal tables: key first, then the indexed fields (same lists as the browser store). */
-export const INTERNAL_TABLE_SCHEMAS: Readonly<Record<string, readonly string[]>> = Object.freeze({
-  _file_upload_queue: ["localId", "fileName", "fileType", "targetTable", "targetId", "status", "created_at"],
-  _sync_queue: ["localId", "tableName", "operation", "recordId", "timestamp", "status"],
+export const INTERNAL_TABLE_SCHEMAS: Readonly<
+  Record<string, readonly string[]>
+> = Object.freeze({
+  _file_upload_queue: [
+    "localId",
+    "fileName",
+    "fileType",
+    "targetTable",
+    "targetId",
+    "status",
+    "created_at",
+  ],
+  _sync_queue: [
+    "localId",
+    "tableName",
+    "operation",
+    "recordId",
+    "timestamp",
+    "status",
+  ],
   _sync_meta: ["tableName"],
   _conflicts: ["id", "tableName", "recordId", "detectedAt"],
   _permission_cache: ["key", "data", "expires_at"],
   _auth_cache: ["key", "data", "expires_at", "created_at"],
-  _offline_credentials: ["email", "passwordHash", "salt", "userId", "createdAt", "lastUsedAt"],
+  _offline_credentials: [
+    "email",
+    "passwordHash",
+    "salt",
+    "userId",
+    "createdAt",
+    "lastUsedAt",
+  ],
   _image_cache: ["url", "mimeType", "size", "cachedAt"],
 });
 
@@ -139,46 +171,52 @@ function cols(spec: string): readonly ColumnDef[] {
 }
 
 /** Every column of every internal table, in order (S1: the only column names used in SQL). */
-const INTERNAL_COLUMNS: Readonly<Record<string, readonly ColumnDef[]>> = Object.freeze({
-  _schema_version: cols("key TEXT PRIMARY KEY, value INTEGER NOT NULL"),
-  _sync_queue: cols(
-    "localId INTEGER PRIMARY KEY AUTOINCREMENT, tableName TEXT NOT NULL, operation TEXT NOT NULL, " +
-      "recordId TEXT NOT NULL, data TEXT, timestamp TEXT NOT NULL, status TEXT DEFAULT 'pending', " +
-      "retryCount INTEGER DEFAULT 0, lastError TEXT, lastKnownServerUpdatedAt TEXT",
-  ),
-  _sync_meta: cols("tableName TEXT PRIMARY KEY, lastSyncedAt TEXT, syncVersion INTEGER DEFAULT 0"),
-  _conflicts: cols(
-    "id INTEGER PRIMARY KEY AUTOINCREMENT, tableName TEXT NOT NULL, recordId TEXT NOT NULL, " +
-      "localVersion TEXT, serverVersion TEXT, detectedAt TEXT NOT NULL",
-  ),
-  _permission_cache: cols("key TEXT PRIMARY KEY, data TEXT, expires_at TEXT"),
-  _auth_cache: cols("key TEXT PRIMARY KEY, data TEXT, expires_at TEXT, created_at TEXT"),
-  _offline_credentials: cols(
-    "email TEXT PRIMARY KEY, passwordHash TEXT NOT NULL, salt TEXT NOT NULL, userId TEXT, " +
-      "createdAt TEXT, lastUsedAt TEXT",
-  ),
-  _image_cache: cols(
-    "url TEXT PRIMARY KEY, filePath TEXT, mimeType TEXT, size INTEGER, cachedAt TEXT, expiresAt TEXT",
-  ),
-  _file_upload_queue: cols(
-    "localId INTEGER PRIMARY KEY AUTOINCREMENT, fileName TEXT, fileType TEXT, filePath TEXT, " +
-      "targetTable TEXT, targetId TEXT, fieldName TEXT, status TEXT DEFAULT 'pending', " +
-      "created_at TEXT, error TEXT",
-  ),
-});
+const INTERNAL_COLUMNS: Readonly<Record<string, readonly ColumnDef[]>> =
+  Object.freeze({
+    _schema_version: cols("key TEXT PRIMARY KEY, value INTEGER NOT NULL"),
+    _sync_queue: cols(
+      "localId INTEGER PRIMARY KEY AUTOINCREMENT, tableName TEXT NOT NULL, operation TEXT NOT NULL, " +
+        "recordId TEXT NOT NULL, data TEXT, timestamp TEXT NOT NULL, status TEXT DEFAULT 'pending', " +
+        "retryCount INTEGER DEFAULT 0, lastError TEXT, lastKnownServerUpdatedAt TEXT",
+    ),
+    _sync_meta: cols(
+      "tableName TEXT PRIMARY KEY, lastSyncedAt TEXT, syncVersion INTEGER DEFAULT 0",
+    ),
+    _conflicts: cols(
+      "id INTEGER PRIMARY KEY AUTOINCREMENT, tableName TEXT NOT NULL, recordId TEXT NOT NULL, " +
+        "localVersion TEXT, serverVersion TEXT, detectedAt TEXT NOT NULL",
+    ),
+    _permission_cache: cols("key TEXT PRIMARY KEY, data TEXT, expires_at TEXT"),
+    _auth_cache: cols(
+      "key TEXT PRIMARY KEY, data TEXT, expires_at TEXT, created_at TEXT",
+    ),
+    _offline_credentials: cols(
+      "email TEXT PRIMARY KEY, passwordHash TEXT NOT NULL, salt TEXT NOT NULL, userId TEXT, " +
+        "createdAt TEXT, lastUsedAt TEXT",
+    ),
+    _image_cache: cols(
+      "url TEXT PRIMARY KEY, filePath TEXT, mimeType TEXT, size INTEGER, cachedAt TEXT, expiresAt TEXT",
+    ),
+    _file_upload_queue: cols(
+      "localId INTEGER PRIMARY KEY AUTOINCREMENT, fileName TEXT, fileType TEXT, filePath TEXT, " +
+        "targetTable TEXT, targetId TEXT, fieldName TEXT, status TEXT DEFAULT 'pending', " +
+        "created_at TEXT, error TEXT",
+    ),
+  });
 
 /** Key column of each internal table, used to read and remove rows. */
-export const INTERNAL_KEY_COLUMNS: Readonly<Record<string, string>> = Object.freeze({
-  _schema_version: "key",
-  _sync_queue: "localId",
-  _sync_meta: "tableName",
-  _conflicts: "id",
-  _permission_cache: "key",
-  _auth_cache: "key",
-  _offline_credentials: "email",
-  _image_cache: "url",
-  _file_upload_queue: "localId",
-});
+export const INTERNAL_KEY_COLUMNS: Readonly<Record<string, string>> =
+  Object.freeze({
+    _schema_version: "key",
+    _sync_queue: "localId",
+    _sync_meta: "tableName",
+    _conflicts: "id",
+    _permission_cache: "key",
+    _auth_cache: "key",
+    _offline_credentials: "email",
+    _image_cache: "url",
+    _file_upload_queue: "localId",
+  });
 
 /** Columns of the row every data table has. */
 export const DATA_TABLE_COLUMNS = Object.freeze([
@@ -198,7 +236,8 @@ export function getInternalTableNames(): string[] {
   return Object.keys(INTERNAL_TABLE_SCHEMAS);
 }
 
-const own = (o: object, k: string) => Object.prototype.hasOwnProperty.call(o, k);
+const own = (o: object, k: string) =>
+  Object.prototype.hasOwnProperty.call(o, k);
 
 export function isDataTable(name: string): boolean {
   return typeof name === "string" && own(TABLE_SCHEMAS, name);
@@ -215,7 +254,9 @@ export function isKnownTable(name: string): boolean {
 
 /** The column names of an internal table, or an empty list for any other name. */
 export function internalColumns(table: string): readonly string[] {
-  return isInternalTable(table) ? INTERNAL_COLUMNS[table]!.map((c) => c.name) : [];
+  return isInternalTable(table)
+    ? INTERNAL_COLUMNS[table]!.map((c) => c.name)
+    : [];
 }
 
 /** The indexed JSON fields of a data table (without "id" and "updated_at"). */
@@ -225,7 +266,9 @@ export function indexedFieldsOf(table: string): readonly string[] {
 }
 
 function createInternal(table: string): string {
-  const body = INTERNAL_COLUMNS[table]!.map((c) => `${c.name} ${c.type}`).join(", ");
+  const body = INTERNAL_COLUMNS[table]!.map((c) => `${c.name} ${c.type}`).join(
+    ", ",
+  );
   return `CREATE TABLE IF NOT EXISTS ${table} (${body})`;
 }
 
@@ -242,8 +285,12 @@ export function buildSchemaStatements(): string[] {
         `CREATE INDEX IF NOT EXISTS idx_${table}_${field} ON ${table} (json_extract(data, '$.${field}'))`,
       );
     }
-    statements.push(`CREATE INDEX IF NOT EXISTS idx_${table}_updated_at ON ${table} (updated_at)`);
-    statements.push(`CREATE INDEX IF NOT EXISTS idx_${table}_pending_sync ON ${table} (_pending_sync)`);
+    statements.push(
+      `CREATE INDEX IF NOT EXISTS idx_${table}_updated_at ON ${table} (updated_at)`,
+    );
+    statements.push(
+      `CREATE INDEX IF NOT EXISTS idx_${table}_pending_sync ON ${table} (_pending_sync)`,
+    );
   }
   statements.push(
     `${createInternal("_sync_queue")};\n` +

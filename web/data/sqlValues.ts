@@ -40,7 +40,8 @@ export function bytesToText(bytes: Uint8Array): string {
 
 /** Bytes from a typed array, an ArrayBuffer or a list of numbers; null for anything else. */
 export function toBytes(value: unknown): Uint8Array | null {
-  if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+  if (ArrayBuffer.isView(value))
+    return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
   if (value instanceof ArrayBuffer) return new Uint8Array(value);
   if (Array.isArray(value)) return Uint8Array.from(value as number[]);
   return null;

@@ -6,7 +6,13 @@ import { log, messageOf } from "./logger";
 import { SQLiteAdapter } from "./SQLiteAdapter";
 import type { StorageAdapter } from "./StorageAdapter";
 
-export { SCHEMA_VERSION, TABLE_SCHEMAS, INTERNAL_TABLE_SCHEMAS, getDataTableNames, getInternalTableNames } from "./schema";
+export {
+  SCHEMA_VERSION,
+  TABLE_SCHEMAS,
+  INTERNAL_TABLE_SCHEMAS,
+  getDataTableNames,
+  getInternalTableNames,
+} from "./schema";
 export { StorageAdapter } from "./StorageAdapter";
 export { IndexedDBAdapter } from "./IndexedDBAdapter";
 export { SQLiteAdapter } from "./SQLiteAdapter";
@@ -26,12 +32,19 @@ async function create(): Promise<StorageAdapter> {
       log.info("[Storage] SQLite adapter ready");
       return sqlite;
     } catch (error) {
-      log.warn("[Storage] SQLite failed, falling back to IndexedDB:", messageOf(error));
+      log.warn(
+        "[Storage] SQLite failed, falling back to IndexedDB:",
+        messageOf(error),
+      );
     }
   }
   try {
     log.info("[Storage] Initializing IndexedDB adapter");
-    const idb = new IndexedDBAdapter(BROWSER_STORE_NAME, dexieDb, ensureBrowserStoreReady);
+    const idb = new IndexedDBAdapter(
+      BROWSER_STORE_NAME,
+      dexieDb,
+      ensureBrowserStoreReady,
+    );
     await idb.open();
     adapter = idb;
     log.info("[Storage] IndexedDB adapter ready");

@@ -8,7 +8,11 @@ import { captureLog } from "./testing/captureLog";
 import { HostStandIn } from "./testing/hostDatabaseStandIn";
 import { contractCases } from "./testing/storageContract";
 
-type Subject = { name: string; setUp(): Promise<StorageAdapter>; tearDown(): void };
+type Subject = {
+  name: string;
+  setUp(): Promise<StorageAdapter>;
+  tearDown(): void;
+};
 
 const subjects: Subject[] = [
   (() => {
@@ -56,7 +60,9 @@ for (const subject of subjects) {
     for (const c of contractCases) {
       it(c.name, async () => {
         for (const t of c.tables) await adapter.clear(t);
-        const actual = JSON.parse(JSON.stringify((await c.run(adapter)) ?? null));
+        const actual = JSON.parse(
+          JSON.stringify((await c.run(adapter)) ?? null),
+        );
         expect(actual).toEqual(JSON.parse(JSON.stringify(c.expected ?? null)));
       });
     }

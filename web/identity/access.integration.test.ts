@@ -7,17 +7,38 @@
 import "fake-indexeddb/auto";
 import { randomUUID } from "node:crypto";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { backendConfigured, createAccount, openIdentityPage, serviceClient, SKIP_MESSAGE, type IdentityPage } from "./testing/backend";
+import {
+  backendConfigured,
+  createAccount,
+  openIdentityPage,
+  serviceClient,
+  SKIP_MESSAGE,
+  type IdentityPage,
+} from "./testing/backend";
 
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
 
-type Persona = "owner" | "admin" | "editor" | "viewer" | "stranger" | "superadmin";
-const PERSONAS: Persona[] = ["owner", "admin", "editor", "viewer", "stranger", "superadmin"];
+type Persona =
+  "owner" | "admin" | "editor" | "viewer" | "stranger" | "superadmin";
+const PERSONAS: Persona[] = [
+  "owner",
+  "admin",
+  "editor",
+  "viewer",
+  "stranger",
+  "superadmin",
+];
 
 describe.skipIf(!backendConfigured)("access per persona", () => {
   let page: IdentityPage;
-  const people = {} as Record<Persona, Awaited<ReturnType<typeof createAccount>>>;
-  const artist = { id: randomUUID(), name: `Access Artist ${randomUUID().slice(0, 8)}` };
+  const people = {} as Record<
+    Persona,
+    Awaited<ReturnType<typeof createAccount>>
+  >;
+  const artist = {
+    id: randomUUID(),
+    name: `Access Artist ${randomUUID().slice(0, 8)}`,
+  };
   const tour = { id: randomUUID(), name: "Access Tour" };
   let admin: ReturnType<typeof serviceClient>;
   const id = () => page.identity;
@@ -39,16 +60,56 @@ describe.skipIf(!backendConfigured)("access per persona", () => {
     const must = (r: { error: unknown }) => {
       if (r.error) throw new Error(JSON.stringify(r.error));
     };
-    must(await admin.from("artists").insert({ id: artist.id, name: artist.name, owner_email: people.owner.email }));
-    must(await admin.from("tours").insert({ id: tour.id, name: tour.name, artist_id: artist.id, artist_name: artist.name }));
+    must(
+      await admin.from("artists").insert({
+        id: artist.id,
+        name: artist.name,
+        owner_email: people.owner.email,
+      }),
+    );
+    must(
+      await admin.from("tours").insert({
+        id: tour.id,
+        name: tour.name,
+        artist_id: artist.id,
+        artist_name: artist.name,
+      }),
+    );
     const members = [
-      { id: randomUUID(), artist_id: artist.id, user_id: people.admin.id, role: "admin" },
-      { id: randomUUID(), artist_id: artist.id, user_id: people.editor.id, role: "editor" },
-      { id: randomUUID(), artist_id: artist.id, user_id: people.viewer.id, role: "viewer" },
+      {
+        id: randomUUID(),
+        artist_id: artist.id,
+        user_id: people.admin.id,
+        role: "admin",
+      },
+      {
+        id: randomUUID(),
+        artist_id: artist.id,
+        user_id: people.editor.id,
+        role: "editor",
+      },
+      {
+        id: randomUUID(),
+        artist_id: artist.id,
+        user_id: people.viewer.id,
+        role: "viewer",
+      },
     ];
     must(await admin.from("artist_members").insert(members));
-    must(await admin.from("user_module_access").insert({ id: randomUUID(), artist_member_id: members[1]!.id, module: "budgeting" }));
-    must(await admin.from("user_roles").insert({ id: randomUUID(), email: people.superadmin.email, role: "super_admin" }));
+    must(
+      await admin.from("user_module_access").insert({
+        id: randomUUID(),
+        artist_member_id: members[1]!.id,
+        module: "budgeting",
+      }),
+    );
+    must(
+      await admin.from("user_roles").insert({
+        id: randomUUID(),
+        email: people.superadmin.email,
+        role: "super_admin",
+      }),
+    );
     page = await openIdentityPage();
   }, 60_000);
 
@@ -58,43 +119,75 @@ describe.skipIf(!backendConfigured)("access per persona", () => {
   const table: Array<[Persona, boolean, boolean, boolean, string]> = [
     ["owner", false, false, false, "User is not a member of this artist"],
     ["admin", true, true, true, "Artist admin has full access"],
-    ["editor", true, false, true, "Module access granted via user_module_access"],
+    [
+      "editor",
+      true,
+      false,
+      true,
+      "Module access granted via user_module_access",
+    ],
     ["viewer", false, false, false, "No budgeting module access for this user"],
     ["stranger", false, false, false, "Could not determine artist"],
     // A super administrator who belongs to no artist holds no local copy of it.
     ["superadmin", true, true, true, "Could not determine artist"],
   ];
 
-  it.each(table)("%s: module verdicts online and offline", async (who, budgeting, merch, gate, offlineReason) => {
-    const me = await signInAs(who);
-    await id().isSuperAdminAsync(me.email);
-    const online = await id().checkModulesAccess(me.id, artist.name, tour.id, ["budgeting", "merch"]);
-    expect([online.budgeting!.allowed, online.merch!.allowed]).toEqual([budgeting, merch]);
-    expect(await id().canAccessModule(me.id, tour.id, "budgeting")).toBe(gate);
-    page.offline();
-    try {
-      id().invalidateModuleAccessCache();
-      const offline = await id().checkModuleAccess(me.id, artist.name, tour.id, "budgeting");
-      expect(offline.reason).toBe(offlineReason);
-    } finally {
-      page.online();
-    }
-  }, 30_000);
+  it.each(table)(
+    "%s: module verdicts online and offline",
+    async (who, budgeting, merch, gate, offlineReason) => {
+      const me = await signInAs(who);
+      await id().isSuperAdminAsync(me.email);
+      const online = await id().checkModulesAccess(
+        me.id,
+        artist.name,
+        tour.id,
+        ["budgeting", "merch"],
+      );
+      expect([online.budgeting!.allowed, online.merch!.allowed]).toEqual([
+        budgeting,
+        merch,
+      ]);
+      expect(await id().canAccessModule(me.id, tour.id, "budgeting")).toBe(
+        gate,
+      );
+      page.offline();
+      try {
+        id().invalidateModuleAccessCache();
+        const offline = await id().checkModuleAccess(
+          me.id,
+          artist.name,
+          tour.id,
+          "budgeting",
+        );
+        expect(offline.reason).toBe(offlineReason);
+      } finally {
+        page.online();
+      }
+    },
+    30_000,
+  );
 
   it("the resolver cache: repeats stay local, debug always asks and leaves it, invalidation asks again", async () => {
     const me = await signInAs("editor");
-    const functions = page.sync.api.functions as { invoke: (...a: unknown[]) => Promise<unknown> };
+    const functions = page.sync.api.functions as {
+      invoke: (...a: unknown[]) => Promise<unknown>;
+    };
     const real = functions.invoke;
     const asked: unknown[] = [];
     functions.invoke = (...a: unknown[]) => (asked.push(a[1]), real(...a));
     try {
-      const ask = (debug = false) => id().checkModuleAccess(me.id, artist.name, tour.id, "budgeting", debug);
+      const ask = (debug = false) =>
+        id().checkModuleAccess(me.id, artist.name, tour.id, "budgeting", debug);
       const first = await ask();
       expect(await ask()).toBe(first);
       expect(asked).toHaveLength(1);
       const traced = await ask(true);
       // The server keeps its trace (ids, rows consulted) for administrators; the verdict is the same.
-      expect([traced.allowed, traced.reason, traced.debug]).toEqual([first.allowed, first.reason, undefined]);
+      expect([traced.allowed, traced.reason, traced.debug]).toEqual([
+        first.allowed,
+        first.reason,
+        undefined,
+      ]);
       expect(await ask()).toBe(first); // the debug answer did not replace the cached one
       expect(asked).toHaveLength(2);
       id().invalidateModuleAccessCache();
@@ -118,7 +211,14 @@ describe.skipIf(!backendConfigured)("access per persona", () => {
       await signInAs(who);
       await id().isSuperAdminAsync(people[who].email);
       const role = await id().getCurrentUserArtistRole(artist.id);
-      expect([role, await id().canEditArtist(artist.id), await id().canCreateTourForArtist(artist.id)], who).toEqual(expected[who]);
+      expect(
+        [
+          role,
+          await id().canEditArtist(artist.id),
+          await id().canCreateTourForArtist(artist.id),
+        ],
+        who,
+      ).toEqual(expected[who]);
     }
     const perms = await id().getEffectivePermissions(people.viewer.id, tour.id); // still the super admin signed in
     expect(perms.isSuperAdmin).toBe(true);
@@ -126,16 +226,32 @@ describe.skipIf(!backendConfigured)("access per persona", () => {
 
   it("nobody promotes themselves or changes their own status; the backend refuses", async () => {
     await signInAs("editor");
-    await expect(id().auth.updateMe({ role: "developer" })).rejects.toThrow(/super administrator/);
-    await expect(id().auth.updateMe({ status: "active", role: "admin" })).rejects.toThrow(/super administrator/);
-    const { data } = await admin.from("profiles").select("role").eq("id", people.editor.id).single();
+    await expect(id().auth.updateMe({ role: "developer" })).rejects.toThrow(
+      /super administrator/,
+    );
+    await expect(
+      id().auth.updateMe({ status: "active", role: "admin" }),
+    ).rejects.toThrow(/super administrator/);
+    const { data } = await admin
+      .from("profiles")
+      .select("role")
+      .eq("id", people.editor.id)
+      .single();
     expect(data!.role).toBe("user");
-    expect((await id().auth.updateMe({ full_name: "Eddie Editor" })).full_name).toBe("Eddie Editor");
+    expect(
+      (await id().auth.updateMe({ full_name: "Eddie Editor" })).full_name,
+    ).toBe("Eddie Editor");
   }, 30_000);
 
   it("administrators enable and disable ordinary users, and change no role", async () => {
-    await admin.from("profiles").update({ role: "admin" }).eq("id", people.admin.id);
-    await admin.from("profiles").update({ role: "developer" }).eq("id", people.owner.id);
+    await admin
+      .from("profiles")
+      .update({ role: "admin" })
+      .eq("id", people.admin.id);
+    await admin
+      .from("profiles")
+      .update({ role: "developer" })
+      .eq("id", people.owner.id);
     await signInAs("admin");
     const db = page.sync.supabase;
     // [who, changes, refused?]
@@ -147,28 +263,51 @@ describe.skipIf(!backendConfigured)("access per persona", () => {
       ["admin", { status: "disabled" }, true], // not oneself
     ];
     for (const [who, changes, refused] of cases) {
-      const { data, error } = await db.from("profiles").update(changes).eq("id", people[who].id).select("id");
-      expect(error !== null || (data ?? []).length === 0, `${who} ${JSON.stringify(changes)}`).toBe(refused);
+      const { data, error } = await db
+        .from("profiles")
+        .update(changes)
+        .eq("id", people[who].id)
+        .select("id");
+      expect(
+        error !== null || (data ?? []).length === 0,
+        `${who} ${JSON.stringify(changes)}`,
+      ).toBe(refused);
     }
-    const { data } = await admin.from("profiles").select("role, status").eq("id", people.viewer.id).single();
+    const { data } = await admin
+      .from("profiles")
+      .select("role, status")
+      .eq("id", people.viewer.id)
+      .single();
     expect(data).toEqual({ role: "user", status: "active" });
   }, 30_000);
 
   it("access request: one pending per artist, approved once, one permission", async () => {
     await signInAs("stranger");
-    const req = await id().sendAccessRequest({ artist, requestedRole: "editor", message: "please" });
-    await expect(id().sendAccessRequest({ artist, requestedRole: "viewer" })).rejects.toThrow(id().DUPLICATE_REQUEST);
+    const req = await id().sendAccessRequest({
+      artist,
+      requestedRole: "editor",
+      message: "please",
+    });
+    await expect(
+      id().sendAccessRequest({ artist, requestedRole: "viewer" }),
+    ).rejects.toThrow(id().DUPLICATE_REQUEST);
     await page.drain();
     await signInAs("owner");
     await id().approveAccessRequest(String(req.id));
-    await expect(id().approveAccessRequest(String(req.id))).rejects.toThrow(/already been resolved/);
+    await expect(id().approveAccessRequest(String(req.id))).rejects.toThrow(
+      /already been resolved/,
+    );
     const { data } = await admin
       .from("artist_permissions")
       .select("permission_level, assigned_by_email")
       .eq("artist_id", artist.id)
       .eq("user_email", people.stranger.email);
-    expect(data).toEqual([{ permission_level: "editor", assigned_by_email: people.owner.email }]);
+    expect(data).toEqual([
+      { permission_level: "editor", assigned_by_email: people.owner.email },
+    ]);
     await signInAs("viewer");
-    await expect(id().approveAccessRequest(String(req.id))).rejects.toThrow(/administrators|not found/);
+    await expect(id().approveAccessRequest(String(req.id))).rejects.toThrow(
+      /administrators|not found/,
+    );
   }, 60_000);
 });

@@ -4,10 +4,21 @@
  * share one answer.
  */
 
-export const ALL_MODULES = ["budgeting", "on_the_road", "quelvar", "riders", "advance", "merch"] as const;
+export const ALL_MODULES = [
+  "budgeting",
+  "on_the_road",
+  "quelvar",
+  "riders",
+  "advance",
+  "merch",
+] as const;
 export type ModuleKey = (typeof ALL_MODULES)[number];
 
-export const DEFAULT_ALLOWED_MODULES: ModuleKey[] = ["budgeting", "on_the_road", "quelvar"];
+export const DEFAULT_ALLOWED_MODULES: ModuleKey[] = [
+  "budgeting",
+  "on_the_road",
+  "quelvar",
+];
 
 export type TourRole = "admin" | "editor" | "commenter" | "viewer";
 export type ArtistRole = "owner" | "admin" | "editor" | "viewer";
@@ -39,7 +50,15 @@ export function effectivePermissions(standing: {
   orgAdmin: boolean;
 }): EffectivePermissions {
   if (standing.superAdmin) {
-    return { canView: true, canEdit: true, canComment: true, isTourAdmin: true, isOrgAdmin: true, isSuperAdmin: true, tourRole: "admin" };
+    return {
+      canView: true,
+      canEdit: true,
+      canComment: true,
+      isTourAdmin: true,
+      isOrgAdmin: true,
+      isSuperAdmin: true,
+      tourRole: "admin",
+    };
   }
   const known = ["admin", "editor", "commenter", "viewer"] as const;
   const tourRole = known.find((r) => r === standing.tourRole) ?? null;
@@ -58,7 +77,11 @@ export function effectivePermissions(standing: {
 
 export function artistCapabilities(role: string | null | undefined) {
   const full = role === "owner" || role === "admin";
-  return { canEdit: full || role === "editor", canCreateTour: full, canDeleteTour: full };
+  return {
+    canEdit: full || role === "editor",
+    canCreateTour: full,
+    canDeleteTour: full,
+  };
 }
 
 export interface Verdict {
@@ -72,14 +95,36 @@ export interface Verdict {
 /** The client-side module rule, from the facts found (null = not found). */
 export function clientVerdict(
   module: string,
-  facts: { userId: string | null; artistId: string | null; memberRole: string | null | undefined; granted: boolean },
+  facts: {
+    userId: string | null;
+    artistId: string | null;
+    memberRole: string | null | undefined;
+    granted: boolean;
+  },
 ): Verdict {
-  if (!facts.userId) return { allowed: false, reason: "Not authenticated", module };
-  if (!facts.artistId) return { allowed: false, reason: "Could not determine artist", module };
-  if (facts.memberRole === undefined) return { allowed: false, reason: "User is not a member of this artist", module };
-  if (facts.memberRole === "admin") return { allowed: true, reason: "Artist admin has full access", module };
-  if (facts.granted) return { allowed: true, reason: "Module access granted via user_module_access", module };
-  return { allowed: false, reason: `No ${module} module access for this user`, module };
+  if (!facts.userId)
+    return { allowed: false, reason: "Not authenticated", module };
+  if (!facts.artistId)
+    return { allowed: false, reason: "Could not determine artist", module };
+  if (facts.memberRole === undefined)
+    return {
+      allowed: false,
+      reason: "User is not a member of this artist",
+      module,
+    };
+  if (facts.memberRole === "admin")
+    return { allowed: true, reason: "Artist admin has full access", module };
+  if (facts.granted)
+    return {
+      allowed: true,
+      reason: "Module access granted via user_module_access",
+      module,
+    };
+  return {
+    allowed: false,
+    reason: `No ${module} module access for this user`,
+    module,
+  };
 }
 
 /** E-mail as stored and compared everywhere: trimmed and lower-cased (exact equality, never a pattern). */
@@ -87,7 +132,13 @@ export function normalizeEmail(email: string | null | undefined): string {
   return (email ?? "").trim().toLowerCase();
 }
 
-const HTML_ESCAPES: Record<string, string> = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
+const HTML_ESCAPES: Record<string, string> = {
+  "&": "&amp;",
+  "<": "&lt;",
+  ">": "&gt;",
+  '"': "&quot;",
+  "'": "&#39;",
+};
 
 /** Text made safe for an HTML e-mail body or attribute. */
 export function escapeHtml(text: unknown): string {
@@ -102,7 +153,12 @@ export function generateInviteToken(now: number = Date.now()): string {
   const bytes = crypto.getRandomValues(new Uint8Array(20));
   let random = "";
   for (let i = 0; i < bytes.length; i += 4) {
-    const word = ((bytes[i]! << 24) | (bytes[i + 1]! << 16) | (bytes[i + 2]! << 8) | bytes[i + 3]!) >>> 0;
+    const word =
+      ((bytes[i]! << 24) |
+        (bytes[i + 1]! << 16) |
+        (bytes[i + 2]! << 8) |
+        bytes[i + 3]!) >>>
+      0;
     random += word.toString(36).padStart(7, "0");
   }
   return random + now.toString(36);

@@ -1,5 +1,5 @@
 /**
- * `api.auth`: who the user is, online and offline.
+ * `auth`: who the user is, online and offline.
  *
  * Sign-in state machine (the flag `explicit_logout` in local storage decides "signed out"):
  *
@@ -29,12 +29,22 @@ import {
   getValidSession,
   markInitialSyncComplete,
   processQueue,
-  supabase,
+  api,
   syncAllUserData,
 } from "../sync";
-import { db, ensureDbReady, getDataTableNames, getInternalTableNames, isDesktopHost } from "../data";
+import {
+  db,
+  ensureDbReady,
+  getDataTableNames,
+  getInternalTableNames,
+  isDesktopHost,
+} from "../data";
 import { logger, messageOf } from "./logger";
-import { removeOfflineCredentials, storeOfflineCredentials, verifyOfflineCredentials } from "./offlineCredentials";
+import {
+  removeOfflineCredentials,
+  storeOfflineCredentials,
+  verifyOfflineCredentials,
+} from "./offlineCredentials";
 import {
   cacheSession,
   clearSessionCaches,
@@ -54,7 +64,11 @@ const BACKEND_SIGN_OUT_MS = 2_000;
 const FULL_SYNC_INTERVAL_MS = 300_000;
 
 /** The current user: the account overlaid with its profile, `id` forced to the account id. */
-export type CurrentUser = Record<string, unknown> & { id: string; email?: string | null; role?: string };
+export type CurrentUser = Record<string, unknown> & {
+  id: string;
+  email?: string | null;
+  role?: string;
+};
 
 type AnyTable = {
   get(k: string): Promise<unknown>;
@@ -68,19 +82,30 @@ function table(name: string): AnyTable {
   return (db as unknown as { table(n: string): AnyTable }).table(name);
 }
 
-function race<T>(work: PromiseLike<T>, ms: number, message: string): Promise<T> {
+function race<T>(
+  work: PromiseLike<T>,
+  ms: number,
+  message: string,
+): Promise<T> {
   let timer: ReturnType<typeof setTimeout> | undefined;
   const timeout = new Promise<never>((_, reject) => {
     timer = setTimeout(() => reject(new Error(message)), ms);
   });
-  return Promise.race([Promise.resolve(work), timeout]).finally(() => clearTimeout(timer));
+  return Promise.race([Promise.resolve(work), timeout]).finally(() =>
+    clearTimeout(timer),
+  );
 }
 
 function publicFields(row: Record<string, unknown>): Profile {
-  return Object.fromEntries(Object.entries(row).filter(([k]) => !k.startsWith("_"))) as Profile;
+  return Object.fromEntries(
+    Object.entries(row).filter(([k]) => !k.startsWith("_")),
+  ) as Profile;
 }
 
-export function buildCurrentUser(account: Record<string, unknown> & { id: string }, profile: Profile | null): CurrentUser {
+export function buildCurrentUser(
+  account: Record<string, unknown> & { id: string },
+  profile: Profile | null,
+): CurrentUser {
   return { ...account, ...(profile ?? {}), id: account.id } as CurrentUser;
 }
 
@@ -95,17 +120,19 @@ function signedOutFlag(): boolean {
 async function localProfile(id: string): Promise<Profile | null> {
   try {
     await ensureDbReady();
-    const row = (await table("profiles").get(id)) as Record<string, unknown> | null | undefined;
+    const row = (await table("profiles").get(id)) as
+      Record<string, unknown> | null | undefined;
     return row ? publicFields(row) : null;
   } catch {
     return null;
   }
 }
 
-async function writeLocalProfile(record: Record<string, unknown>): Promise<void> {
+async function writeLocalProfile(
+  record: Record<string, unknown>,
+): Promise<void> {
   try {
-    await ensureDbReady();
-    await table("profiles").put({ ...record, _pendingSync: false, _lastSyncedUpdatedAt: record.updated_at ?? null });
+    await api.remote.keepServerRows("profiles", [record]);
   } catch {
     /* the local copy catches up with the next sync */
   }
@@ -113,7 +140,7 @@ async function writeLocalProfile(record: Record<string, unknown>): Promise<void>
 
 async function backendProfile(id: string): Promise<Profile | null> {
   try {
-    const { data } = await supabase.from("profiles").select("*").eq("id", id).maybeSingle();
+    const { data } = await api.remote.row("profiles", { match: { id } });
     return (data as Profile | null) ?? null;
   } catch {
     return null;
@@ -124,10 +151,16 @@ async function backendProfile(id: string): Promise<Profile | null> {
 async function soleKnownLocalProfile(): Promise<Profile | null> {
   try {
     await ensureDbReady();
-    const rows = ((await table("profiles").toArray()) as Record<string, unknown>[]).filter((r) => !r._deleted);
+    const rows = (
+      (await table("profiles").toArray()) as Record<string, unknown>[]
+    ).filter((r) => !r._deleted);
     if (rows.length !== 1) return null;
-    const credentials = (await table("_offline_credentials").toArray()) as { userId?: string }[];
-    return credentials.some((c) => c.userId === rows[0]!.id) ? publicFields(rows[0]!) : null;
+    const credentials = (await table("_offline_credentials").toArray()) as {
+      userId?: string;
+    }[];
+    return credentials.some((c) => c.userId === rows[0]!.id)
+      ? publicFields(rows[0]!)
+      : null;
   } catch {
     return null;
   }
@@ -138,7 +171,8 @@ function startFullSync(userId: string, markKey: boolean): void {
     .then(() => syncAllUserData(userId))
     .then(async (ok) => {
       if (!ok) return;
-      if (markKey) localStorage.setItem(`last_full_sync_${userId}`, String(Date.now()));
+      if (markKey)
+        localStorage.setItem(`last_full_sync_${userId}`, String(Date.now()));
       await markInitialSyncComplete();
       if (!markKey) logger.log("[Auth] Full offline sync completed");
     })
@@ -162,11 +196,16 @@ function refreshCurrentUserInBackground(userId: string): Promise<void> {
 
 async function refreshCurrentUser(userId: string): Promise<void> {
   try {
-    const { data, error } = await race(supabase.auth.getUser(), ACCOUNT_CHECK_MS, "bg auth timeout");
+    const { data, error } = await race(
+      api.session.account(),
+      ACCOUNT_CHECK_MS,
+      "bg auth timeout",
+    );
     if (error || !data.user || data.user.id !== userId) return;
     const profile = await backendProfile(userId);
-    if (profile) await writeLocalProfile({ ...data.user, ...profile, id: userId });
-    const { data: s } = await supabase.auth.getSession();
+    if (profile)
+      await writeLocalProfile({ ...data.user, ...profile, id: userId });
+    const { data: s } = await api.session.current();
     await cacheSession(toCachedUser(data.user), profile, s.session);
   } catch {
     /* a background refresh never disturbs the page */
@@ -185,7 +224,7 @@ async function me(): Promise<CurrentUser> {
   }
   if (!user) {
     try {
-      const { data } = await supabase.auth.getSession();
+      const { data } = await api.session.current();
       if (data.session?.user) user = toCachedUser(data.session.user);
     } catch {
       /* no stored session */
@@ -194,31 +233,49 @@ async function me(): Promise<CurrentUser> {
   if (!user) {
     const row = await soleKnownLocalProfile();
     if (row?.id) {
-      user = { id: String(row.id), email: (row.email as string) ?? null, user_metadata: {} };
+      user = {
+        id: String(row.id),
+        email: (row.email as string) ?? null,
+        user_metadata: {},
+      };
       profile = row;
     }
   }
   if (user) {
     if (!profile) profile = await localProfile(user.id);
     if (canReachNetwork()) void refreshCurrentUserInBackground(user.id);
-    return buildCurrentUser(user as CachedUser & Record<string, unknown>, profile);
+    return buildCurrentUser(
+      user as CachedUser & Record<string, unknown>,
+      profile,
+    );
   }
   if (canReachNetwork()) {
     try {
-      const { data, error } = await race(supabase.auth.getUser(), ACCOUNT_CHECK_MS, "Auth timeout");
+      const { data, error } = await race(
+        api.session.account(),
+        ACCOUNT_CHECK_MS,
+        "Auth timeout",
+      );
       if (!error && data.user) {
-        const account = data.user as unknown as Record<string, unknown> & { id: string };
+        const account = data.user as unknown as Record<string, unknown> & {
+          id: string;
+        };
         const row = await backendProfile(account.id);
-        if (row) await writeLocalProfile({ ...account, ...row, id: account.id });
-        const { data: s } = await supabase.auth.getSession();
+        if (row)
+          await writeLocalProfile({ ...account, ...row, id: account.id });
+        const { data: s } = await api.session.current();
         await cacheSession(toCachedUser(data.user), row, s.session);
         const key = `last_full_sync_${account.id}`;
         const last = Number(localStorage.getItem(key) ?? 0);
-        if (!last || Date.now() - last > FULL_SYNC_INTERVAL_MS) startFullSync(account.id, true);
+        if (!last || Date.now() - last > FULL_SYNC_INTERVAL_MS)
+          startFullSync(account.id, true);
         return buildCurrentUser(account, row);
       }
     } catch (e) {
-      logger.warn("[Auth] Live auth check failed with no cache to fall back to:", messageOf(e));
+      logger.warn(
+        "[Auth] Live auth check failed with no cache to fall back to:",
+        messageOf(e),
+      );
     }
   }
   throw new Error("Not authenticated");
@@ -242,16 +299,19 @@ async function getCurrentUser() {
 }
 
 async function updateMe(fields: Record<string, unknown>): Promise<Profile> {
-  const { data, error: userError } = await supabase.auth.getUser();
+  const { data, error: userError } = await api.session.account();
   if (userError || !data.user) throw new Error("Not authenticated");
-  const { data: row, error } = await supabase
-    .from("profiles")
-    .upsert(
-      { id: data.user.id, email: data.user.email, ...fields, updated_at: new Date().toISOString() },
-      { onConflict: "id" },
-    )
-    .select()
-    .single();
+  const { data: row, error } = await api.remote.upsert(
+    "profiles",
+    {
+      id: data.user.id,
+      email: data.user.email,
+      ...fields,
+      updated_at: new Date().toISOString(),
+    },
+    "id",
+    { returning: true },
+  );
   if (error) throw error;
   await writeLocalProfile(row as Record<string, unknown>);
   return row as Profile;
@@ -259,14 +319,20 @@ async function updateMe(fields: Record<string, unknown>): Promise<Profile> {
 
 async function signInOffline(email: string, password: string) {
   const verified = await verifyOfflineCredentials(email, password);
-  if (!verified) return { data: { user: null, session: null }, error: { message: OFFLINE_LOGIN_FAILED } };
+  if (!verified)
+    return {
+      data: { user: null, session: null },
+      error: { message: OFFLINE_LOGIN_FAILED },
+    };
   const profile = await localProfile(verified.userId).catch((e) => {
     logger.warn("[Auth] Could not read the cached profile:", messageOf(e));
     return null;
   });
   let hasOfflineData = false;
   try {
-    hasOfflineData = (await table("artists").count()) > 0 || (await table("tours").count()) > 0;
+    hasOfflineData =
+      (await table("artists").count()) > 0 ||
+      (await table("tours").count()) > 0;
   } catch {
     hasOfflineData = false;
   }
@@ -284,10 +350,15 @@ async function signInOffline(email: string, password: string) {
   await cacheSession(user, profile, null);
   if (!hasOfflineData) {
     logger.warn("[Auth] Signed in offline with no cached data");
-    logger.warn("[Auth] This happens when local data was cleared or on a fresh store");
+    logger.warn(
+      "[Auth] This happens when local data was cleared or on a fresh store",
+    );
     logger.warn("[Auth] Data will appear once the network returns");
   }
-  return { data: { user, session: { user, _offlineSession: true } }, error: null };
+  return {
+    data: { user, session: { user, _offlineSession: true } },
+    error: null,
+  };
 }
 
 async function signIn(email: string, password: string) {
@@ -295,9 +366,13 @@ async function signIn(email: string, password: string) {
     logger.log("[Auth] Not reachable, trying offline login directly...");
     return signInOffline(email, password);
   }
-  let result: Awaited<ReturnType<typeof supabase.auth.signInWithPassword>>;
+  let result: Awaited<ReturnType<typeof api.session.signInWithPassword>>;
   try {
-    result = await race(supabase.auth.signInWithPassword({ email, password }), SIGN_IN_MS, "Login request timed out");
+    result = await race(
+      api.session.signInWithPassword(email, password),
+      SIGN_IN_MS,
+      "Login request timed out",
+    );
   } catch {
     logger.log("[Auth] Network request failed, trying offline login...");
     return signInOffline(email, password);
@@ -319,7 +394,7 @@ async function signIn(email: string, password: string) {
 }
 
 function signUp(email: string, password: string, fullName?: string) {
-  return supabase.auth.signUp({
+  return api.session.signUp({
     email,
     password,
     options: {
@@ -358,7 +433,10 @@ async function clearTables(keep: ReadonlySet<string>): Promise<void> {
  * [A4] Before sign-out: online, push what is queued; then say how many changes are still
  * unsent. The caller asks the user before calling `logout` when the count is above zero.
  */
-export async function prepareSignOut(): Promise<{ unsent: number; online: boolean }> {
+export async function prepareSignOut(): Promise<{
+  unsent: number;
+  online: boolean;
+}> {
   const online = canReachNetwork();
   if (online) {
     try {
@@ -378,7 +456,7 @@ export async function prepareSignOut(): Promise<{ unsent: number; online: boolea
 
 async function backendSignOutLocal(limitMs: number | null): Promise<void> {
   try {
-    const work = supabase.auth.signOut({ scope: "local" });
+    const work = api.session.signOutHere();
     if (limitMs === null) await work;
     else await race(work, limitMs, "sign-out timed out");
   } catch (e) {
@@ -401,7 +479,9 @@ async function logout(options: { navigate?: boolean } = {}): Promise<void> {
         /* skipped */
       }
     }
-    logger.log("[Auth] Offline logout - preserving data for next offline login");
+    logger.log(
+      "[Auth] Offline logout - preserving data for next offline login",
+    );
   }
   await backendSignOutLocal(BACKEND_SIGN_OUT_MS);
   if (options.navigate !== false) goToLanding();
@@ -431,14 +511,20 @@ export async function adoptSessionFromLink(): Promise<boolean> {
   const params = new URLSearchParams(fragment);
   const access_token = params.get("access_token");
   const refresh_token = params.get("refresh_token");
-  window.history.replaceState(null, "", window.location.pathname + window.location.search);
+  window.history.replaceState(
+    null,
+    "",
+    window.location.pathname + window.location.search,
+  );
   if (!access_token || !refresh_token) return false;
-  const { error } = await supabase.auth.setSession({ access_token, refresh_token });
+  const { error } = await api.session.adopt({ access_token, refresh_token });
   return !error;
 }
 
 /** After the account was deleted on the backend: its offline credential goes too. */
-export async function forgetDeletedAccount(email: string | null | undefined): Promise<void> {
+export async function forgetDeletedAccount(
+  email: string | null | undefined,
+): Promise<void> {
   await removeOfflineCredentials(email);
 }
 
@@ -453,11 +539,11 @@ export const auth = {
   signUp,
   signOut,
   resetPassword: (email: string) =>
-    supabase.auth.resetPasswordForEmail(email, { redirectTo: `${webAppBaseUrl()}/reset-password` }),
-  updatePassword: (newPassword: string) => supabase.auth.updateUser({ password: newPassword }),
-  getCurrentSession: () => supabase.auth.getSession(),
-  onAuthStateChange: (callback: Parameters<typeof supabase.auth.onAuthStateChange>[0]) =>
-    supabase.auth.onAuthStateChange(callback),
+    api.session.sendPasswordReset(email, `${webAppBaseUrl()}/reset-password`),
+  updatePassword: (newPassword: string) =>
+    api.session.updatePassword(newPassword),
+  getCurrentSession: () => api.session.current(),
+  onAuthStateChange: api.session.onChange,
   getValidSession,
   prepareSignOut,
 };

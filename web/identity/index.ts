@@ -1,5 +1,12 @@
 /** Identity, access and teams: the only import point for other features. */
-export { auth, prepareSignOut, forgetDeletedAccount, buildCurrentUser, OFFLINE_LOGIN_FAILED, getValidSession } from "./auth";
+export {
+  auth,
+  prepareSignOut,
+  forgetDeletedAccount,
+  buildCurrentUser,
+  OFFLINE_LOGIN_FAILED,
+  getValidSession,
+} from "./auth";
 export type { CurrentUser, IdentityAuth } from "./auth";
 export { permissions } from "./permissions";
 export * from "./permissions";
@@ -15,9 +22,19 @@ export {
   type Verdict,
   type ModuleKey,
 } from "./accessRules";
-export { storeOfflineCredentials, verifyOfflineCredentials, hashPassword, generateSalt, OFFLINE_CREDENTIAL_ITERATIONS } from "./offlineCredentials";
-export { cacheSession, getCachedSession, SESSION_CACHE_DAYS, AUTH_BACKUP_KEY } from "./sessionCache";
-export { setIdentityLogger, type IdentityLogger } from "./logger";
+export {
+  storeOfflineCredentials,
+  verifyOfflineCredentials,
+  hashPassword,
+  generateSalt,
+  OFFLINE_CREDENTIAL_ITERATIONS,
+} from "./offlineCredentials";
+export {
+  cacheSession,
+  getCachedSession,
+  SESSION_CACHE_DAYS,
+  AUTH_BACKUP_KEY,
+} from "./sessionCache";
 export {
   sendAccessRequest,
   visibleAccessRequests,
@@ -43,4 +60,4 @@ export { DuplicateArtistModal } from "./components/DuplicateArtistModal";
 export { AccessRequestsPanel } from "./components/AccessRequestsPanel";
 export { ConnectedEmailCard } from "./components/ConnectedEmailCard";
 export { adoptSessionFromLink } from "./auth";
-export { installIdentity } from "./install";
+export { isSuperAdminEmail } from "./settings";

@@ -5,8 +5,12 @@
  * Desktop flow: start-oauth-flow (server makes the state) → consent in the system browser →
  * the web callback deposits the code under that state → this page polls its own pending row.
  */
-import { api, edgeFunctions, supabase } from "../sync";
-import { gmailOAuthAuthorizeUrl, gmailOAuthClientId, webAppBaseUrl } from "./settings";
+import { api, edgeFunctions } from "../sync";
+import {
+  gmailOAuthAuthorizeUrl,
+  gmailOAuthClientId,
+  webAppBaseUrl,
+} from "./settings";
 import { logger, messageOf } from "./logger";
 
 export const GMAIL_SCOPES = [
@@ -20,7 +24,9 @@ export const POLL_LIMIT_MS = 600_000;
 export const REDIRECT_KEY = "oauth_redirect_uri_auth";
 
 export function redirectUri(desktop: boolean): string {
-  return desktop ? `${webAppBaseUrl()}/oauth-callback` : `${window.location.origin}/oauth-callback`;
+  return desktop
+    ? `${webAppBaseUrl()}/oauth-callback`
+    : `${window.location.origin}/oauth-callback`;
 }
 
 export function consentUrl(redirect: string, state?: string): string {
@@ -37,16 +43,32 @@ export function consentUrl(redirect: string, state?: string): string {
 }
 
 export async function startOAuthFlow(): Promise<string> {
-  const { data, error } = await api.functions.invoke("start-oauth-flow", { provider: "gmail" });
+  const { data, error } = await api.functions.invoke("start-oauth-flow", {
+    provider: "gmail",
+  });
   const state = (data as { state?: string } | null)?.state;
-  if (error || !state) throw new Error((error as { message?: string } | null)?.message || "Failed to start OAuth flow");
+  if (error || !state)
+    throw new Error(
+      (error as { message?: string } | null)?.message ||
+        "Failed to start OAuth flow",
+    );
   return state;
 }
 
 /** The callback page's relay of a code under its state (works without a signed-in user). */
-export async function depositOAuthCode(state: string, code: string): Promise<void> {
-  const { error } = await api.functions.invoke("deposit-oauth-code", { state, code });
-  if (error) throw new Error((error as { message?: string }).message || "Failed to relay code to the app");
+export async function depositOAuthCode(
+  state: string,
+  code: string,
+): Promise<void> {
+  const { error } = await api.functions.invoke("deposit-oauth-code", {
+    state,
+    code,
+  });
+  if (error)
+    throw new Error(
+      (error as { message?: string }).message ||
+        "Failed to relay code to the app",
+    );
 }
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
@@ -63,7 +85,8 @@ export async function waitForCode(
   const pollMs = options.pollMs ?? POLL_MS;
   const limitMs = options.limitMs ?? POLL_LIMIT_MS;
   const started = Date.now();
-  const remove = () => supabase.from("pending_oauth_authorizations").delete().eq("id", state);
+  const remove = () =>
+    api.remote.delete("pending_oauth_authorizations", { id: state });
   for (;;) {
     if (cancelled()) {
       await remove();
@@ -73,7 +96,13 @@ export async function waitForCode(
       await remove();
       throw new Error("Sign-in timed out. Please try again.");
     }
-    const { data, error } = await supabase.from("pending_oauth_authorizations").select("oauth_code").eq("id", state).maybeSingle();
+    const { data, error } = await api.remote.row(
+      "pending_oauth_authorizations",
+      {
+        columns: "oauth_code",
+        match: { id: state },
+      },
+    );
     if (error) logger.warn("[OAuth] Poll failed:", error.message);
     const code = (data as { oauth_code?: string | null } | null)?.oauth_code;
     if (code) return code;
@@ -92,17 +121,29 @@ export interface ConnectAnswer {
 }
 
 /** Hands the code to the backend; deletes the pending row afterwards when there is one. */
-export async function connectWithCode(code: string, redirect: string | undefined, state?: string): Promise<ConnectAnswer> {
-  const { data, error } = await edgeFunctions.connectEmailProvider({ provider: "gmail", code, ...(redirect ? { redirect_uri: redirect } : {}) });
-  if (state) await supabase.from("pending_oauth_authorizations").delete().eq("id", state);
+export async function connectWithCode(
+  code: string,
+  redirect: string | undefined,
+  state?: string,
+): Promise<ConnectAnswer> {
+  const { data, error } = await edgeFunctions.connectEmailProvider({
+    provider: "gmail",
+    code,
+    ...(redirect ? { redirect_uri: redirect } : {}),
+  });
+  if (state)
+    await api.remote.delete("pending_oauth_authorizations", { id: state });
   if (error) throw new Error(error.message || "Connection failed");
   return (data ?? {}) as ConnectAnswer;
 }
 
-export async function emailConnectionStatus(): Promise<Array<Record<string, unknown>>> {
+export async function emailConnectionStatus(): Promise<
+  Array<Record<string, unknown>>
+> {
   try {
     const { data } = await edgeFunctions.getEmailConnectionStatus({});
-    return ((data as { connections?: Array<Record<string, unknown>> } | null)?.connections ?? []) as Array<Record<string, unknown>>;
+    return ((data as { connections?: Array<Record<string, unknown>> } | null)
+      ?.connections ?? []) as Array<Record<string, unknown>>;
   } catch (e) {
     logger.warn("[OAuth] Status failed:", messageOf(e));
     return [];

@@ -4,7 +4,7 @@
  * unreachable or the function fails. Verdicts are cached per page load under a key that ends
  * with an epoch; invalidation moves the epoch, so older keys can never match again.
  */
-import { api, canReachNetwork, supabase } from "../sync";
+import { api, canReachNetwork } from "../sync";
 import { ALL_MODULES, clientVerdict, type Verdict } from "./accessRules";
 import { auth } from "./auth";
 import { logger, messageOf } from "./logger";
@@ -13,7 +13,8 @@ import { superAdminEmails } from "./settings";
 
 type Row = Record<string, unknown> & { id?: string };
 type Repo = { filter(c?: Record<string, unknown>): Promise<Row[]> };
-const repo = (name: string) => (api.entities as unknown as Record<string, Repo>)[name]!;
+const repo = (name: string) =>
+  (api.entities as unknown as Record<string, Repo>)[name]!;
 
 const cache = new Map<string, Verdict>();
 let epoch = Date.now();
@@ -24,8 +25,12 @@ export function invalidateModuleAccessCache(): void {
   logger.log("[Permissions] Cache invalidated");
 }
 
-export function isSuperAdminOrDeveloper(user: { email?: unknown; role?: unknown } | null | undefined): boolean {
-  return !!user && (isSuperAdmin(user.email as string) || user.role === "developer");
+export function isSuperAdminOrDeveloper(
+  user: { email?: unknown; role?: unknown } | null | undefined,
+): boolean {
+  return (
+    !!user && (isSuperAdmin(user.email as string) || user.role === "developer")
+  );
 }
 
 async function currentUserId(): Promise<string | null> {
@@ -33,7 +38,7 @@ async function currentUserId(): Promise<string | null> {
     return (await auth.me()).id;
   } catch {
     try {
-      return (await supabase.auth.getSession()).data.session?.user?.id ?? null;
+      return (await api.session.current()).data.session?.user?.id ?? null;
     } catch {
       return null;
     }
@@ -41,10 +46,19 @@ async function currentUserId(): Promise<string | null> {
 }
 
 /** The client-side rule for the current user (the caller's user id and the tour play no part). */
-export async function clientSideResolve(artistName: string | null, module: string): Promise<Verdict> {
+export async function clientSideResolve(
+  artistName: string | null,
+  module: string,
+): Promise<Verdict> {
   try {
     const userId = await currentUserId();
-    if (!userId) return clientVerdict(module, { userId: null, artistId: null, memberRole: undefined, granted: false });
+    if (!userId)
+      return clientVerdict(module, {
+        userId: null,
+        artistId: null,
+        memberRole: undefined,
+        granted: false,
+      });
     let artist: Row | null = null;
     if (artistName) {
       try {
@@ -53,19 +67,43 @@ export async function clientSideResolve(artistName: string | null, module: strin
         logger.warn("[Permissions] Could not fetch artist:", messageOf(e));
       }
     }
-    if (!artist?.id) return clientVerdict(module, { userId, artistId: null, memberRole: undefined, granted: false });
+    if (!artist?.id)
+      return clientVerdict(module, {
+        userId,
+        artistId: null,
+        memberRole: undefined,
+        granted: false,
+      });
     let member: Row | null = null;
     try {
-      member = (await repo("ArtistMember").filter({ artist_id: artist.id, user_id: userId }))[0] ?? null;
+      member =
+        (
+          await repo("ArtistMember").filter({
+            artist_id: artist.id,
+            user_id: userId,
+          })
+        )[0] ?? null;
     } catch (e) {
-      logger.warn("[Permissions] Could not fetch artist membership:", messageOf(e));
+      logger.warn(
+        "[Permissions] Could not fetch artist membership:",
+        messageOf(e),
+      );
     }
     let granted = false;
     if (member && member.role !== "admin") {
       try {
-        granted = (await repo("UserModuleAccess").filter({ artist_member_id: member.id, module })).length > 0;
+        granted =
+          (
+            await repo("UserModuleAccess").filter({
+              artist_member_id: member.id,
+              module,
+            })
+          ).length > 0;
       } catch (e) {
-        logger.warn("[Permissions] Could not fetch module access:", messageOf(e));
+        logger.warn(
+          "[Permissions] Could not fetch module access:",
+          messageOf(e),
+        );
       }
     }
     return clientVerdict(module, {
@@ -76,7 +114,12 @@ export async function clientSideResolve(artistName: string | null, module: strin
     });
   } catch (e) {
     logger.error("[Permissions] Error in client-side resolver:", messageOf(e));
-    return { allowed: false, reason: "Permission check failed", module, error: messageOf(e) };
+    return {
+      allowed: false,
+      reason: "Permission check failed",
+      module,
+      error: messageOf(e),
+    };
   }
 }
 
@@ -87,7 +130,13 @@ export async function checkModuleAccess(
   module: string,
   debug = false,
 ): Promise<Verdict> {
-  const key = [userId, artistName || "none", tourId || "none", module, epoch].join(":");
+  const key = [
+    userId,
+    artistName || "none",
+    tourId || "none",
+    module,
+    epoch,
+  ].join(":");
   if (!debug) {
     const hit = cache.get(key);
     if (hit) return hit;
@@ -96,7 +145,8 @@ export async function checkModuleAccess(
     if (!debug) cache.set(key, v);
     return v;
   };
-  if (!canReachNetwork()) return store(await clientSideResolve(artistName, module));
+  if (!canReachNetwork())
+    return store(await clientSideResolve(artistName, module));
   let failure: unknown = null;
   try {
     const { data, error } = await api.functions.invoke("resolveModuleAccess", {
@@ -107,12 +157,20 @@ export async function checkModuleAccess(
     });
     if (data && !error) {
       const verdict = { module, ...(data as object) } as Verdict;
-      const trace = verdict.debug as { inputs?: { userEmail?: string } } | undefined;
+      const trace = verdict.debug as
+        { inputs?: { userEmail?: string } } | undefined;
       if (trace) {
-        const local = typeof window !== "undefined" && window.location.hostname === "localhost";
+        const local =
+          typeof window !== "undefined" &&
+          window.location.hostname === "localhost";
         const email = trace.inputs?.userEmail?.toLowerCase();
         if (local || (email && superAdminEmails().includes(email))) {
-          logger.log("[Permissions Debug]", { module, allowed: verdict.allowed, reason: verdict.reason, debug: verdict.debug });
+          logger.log("[Permissions Debug]", {
+            module,
+            allowed: verdict.allowed,
+            reason: verdict.reason,
+            debug: verdict.debug,
+          });
         }
       }
       return store(verdict);
@@ -120,11 +178,19 @@ export async function checkModuleAccess(
     failure = error;
   } catch (e) {
     failure = e;
-    logger.warn("[Permissions] Edge Function not available, using client-side fallback:", messageOf(e));
+    logger.warn(
+      "[Permissions] Edge Function not available, using client-side fallback:",
+      messageOf(e),
+    );
   }
   void failure;
   const verdict = await clientSideResolve(artistName, module);
-  if (debug) logger.log("[Permissions Client-Side]", { module, allowed: verdict.allowed, reason: verdict.reason });
+  if (debug)
+    logger.log("[Permissions Client-Side]", {
+      module,
+      allowed: verdict.allowed,
+      reason: verdict.reason,
+    });
   return store(verdict);
 }
 
@@ -134,6 +200,8 @@ export async function checkModulesAccess(
   tourId: string | null,
   modules: readonly string[] = ALL_MODULES,
 ): Promise<Record<string, Verdict>> {
-  const verdicts = await Promise.all(modules.map((m) => checkModuleAccess(userId, artistName, tourId, m)));
+  const verdicts = await Promise.all(
+    modules.map((m) => checkModuleAccess(userId, artistName, tourId, m)),
+  );
   return Object.fromEntries(modules.map((m, i) => [m, verdicts[i]!]));
 }

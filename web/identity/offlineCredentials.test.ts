@@ -11,7 +11,15 @@ import {
   verifyOfflineCredentials,
 } from "./offlineCredentials";
 
-const creds = () => (db as unknown as { table(n: string): { toArray(): Promise<Record<string, string>[]>; clear(): Promise<void> } }).table("_offline_credentials");
+const creds = () =>
+  (
+    db as unknown as {
+      table(n: string): {
+        toArray(): Promise<Record<string, string>[]>;
+        clear(): Promise<void>;
+      };
+    }
+  ).table("_offline_credentials");
 
 describe("offline credentials", () => {
   beforeEach(async () => {
@@ -24,7 +32,13 @@ describe("offline credentials", () => {
     expect(salt).toMatch(/^[0-9a-f]{32}$/);
     expect(generateSalt()).not.toBe(salt);
     for (const password of ["hunter22", "pässwörd ✓", ""]) {
-      const expected = pbkdf2Sync(Buffer.from(password, "utf8"), Buffer.from(salt, "utf8"), 100_000, 32, "sha256");
+      const expected = pbkdf2Sync(
+        Buffer.from(password, "utf8"),
+        Buffer.from(salt, "utf8"),
+        100_000,
+        32,
+        "sha256",
+      );
       expect(await hashPassword(password, salt)).toBe(expected.toString("hex"));
     }
   });
@@ -41,10 +55,16 @@ describe("offline credentials", () => {
       ["nobody@example.test", "first-pass", null],
     ];
     for (const [email, password, userId] of cases) {
-      expect((await verifyOfflineCredentials(email, password))?.userId ?? null, `${email}/${password}`).toBe(userId);
+      expect(
+        (await verifyOfflineCredentials(email, password))?.userId ?? null,
+        `${email}/${password}`,
+      ).toBe(userId);
     }
     const rows = await creds().toArray();
-    expect(rows.map((r) => r.email).sort()).toEqual(["ann@example.test", "bob@example.test"]);
+    expect(rows.map((r) => r.email).sort()).toEqual([
+      "ann@example.test",
+      "bob@example.test",
+    ]);
     expect(JSON.stringify(rows)).not.toContain("first-pass");
   });
 
@@ -55,9 +75,15 @@ describe("offline credentials", () => {
     const rows = await creds().toArray();
     expect(rows).toHaveLength(1);
     expect(rows[0]!.salt).not.toBe(before!.salt);
-    expect(await verifyOfflineCredentials("c@example.test", "old-pass")).toBeNull();
-    expect(await verifyOfflineCredentials("c@example.test", "new-pass")).not.toBeNull();
+    expect(
+      await verifyOfflineCredentials("c@example.test", "old-pass"),
+    ).toBeNull();
+    expect(
+      await verifyOfflineCredentials("c@example.test", "new-pass"),
+    ).not.toBeNull();
     await removeOfflineCredentials("C@EXAMPLE.TEST");
-    expect(await verifyOfflineCredentials("c@example.test", "new-pass")).toBeNull();
+    expect(
+      await verifyOfflineCredentials("c@example.test", "new-pass"),
+    ).toBeNull();
   });
 });

@@ -36,11 +36,25 @@ export function generateSalt(): string {
 }
 
 /** [C1] PBKDF2-SHA-256 of the password's UTF-8 bytes with the salt text's UTF-8 bytes. */
-export async function hashPassword(password: string, salt: string): Promise<string> {
+export async function hashPassword(
+  password: string,
+  salt: string,
+): Promise<string> {
   const enc = new TextEncoder();
-  const key = await crypto.subtle.importKey("raw", enc.encode(password), "PBKDF2", false, ["deriveBits"]);
+  const key = await crypto.subtle.importKey(
+    "raw",
+    enc.encode(password),
+    "PBKDF2",
+    false,
+    ["deriveBits"],
+  );
   const bits = await crypto.subtle.deriveBits(
-    { name: "PBKDF2", hash: "SHA-256", salt: enc.encode(salt), iterations: OFFLINE_CREDENTIAL_ITERATIONS },
+    {
+      name: "PBKDF2",
+      hash: "SHA-256",
+      salt: enc.encode(salt),
+      iterations: OFFLINE_CREDENTIAL_ITERATIONS,
+    },
     key,
     DERIVED_BITS,
   );
@@ -61,11 +75,17 @@ async function credentialTable(): Promise<Table | null> {
 }
 
 /** After every successful online sign-in. Never throws: a failure is logged and swallowed. */
-export async function storeOfflineCredentials(email: string, password: string, userId: string): Promise<void> {
+export async function storeOfflineCredentials(
+  email: string,
+  password: string,
+  userId: string,
+): Promise<void> {
   try {
     const table = await credentialTable();
     if (!table) {
-      logger.log("[Auth] _offline_credentials table not found in database schema");
+      logger.log(
+        "[Auth] _offline_credentials table not found in database schema",
+      );
       return;
     }
     const key = email.toLowerCase(); // [C3]
@@ -82,7 +102,10 @@ export async function storeOfflineCredentials(email: string, password: string, u
     await table.put(row);
     const back = await table.get(key);
     if (back) logger.log("[Auth] Offline credentials stored for", key);
-    else logger.warn("[Auth] Credential storage verification failed - record not found after put");
+    else
+      logger.warn(
+        "[Auth] Credential storage verification failed - record not found after put",
+      );
   } catch (e) {
     logger.warn("[Auth] Failed to store offline credentials:", messageOf(e));
   }
@@ -110,7 +133,9 @@ export async function verifyOfflineCredentials(
 }
 
 /** Removes the credential of one e-mail (after that account was deleted). Never throws. */
-export async function removeOfflineCredentials(email: string | null | undefined): Promise<void> {
+export async function removeOfflineCredentials(
+  email: string | null | undefined,
+): Promise<void> {
   if (!email) return;
   try {
     const table = await credentialTable();

@@ -4,5 +4,11 @@
  */
 export function createPageUrl(name: string): string {
   if (!name || name === "Index" || name === "index") return "/";
-  return "/" + name.replace(/([a-z0-9])([A-Z])/g, "$1-$2").replace(/\s+/g, "-").toLowerCase();
+  return (
+    "/" +
+    name
+      .replace(/([a-z0-9])([A-Z])/g, "$1-$2")
+      .replace(/\s+/g, "-")
+      .toLowerCase()
+  );
 }

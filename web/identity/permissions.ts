@@ -8,8 +8,7 @@
  * Invariant [P1]: every e-mail lookup compares trimmed, lower-cased values for equality
  * (`eq`), never a pattern, so "_" and "%" in an address are ordinary characters.
  */
-import { api, supabase } from "../sync";
-import { db, ensureDbReady } from "../data";
+import { api, isForcedOffline } from "../sync";
 import {
   ALL_MODULES,
   artistCapabilities,
@@ -32,19 +31,17 @@ type Repo = {
   update(id: string, c: Row): Promise<Row>;
   delete(id: string): Promise<void>;
 };
-const repo = (name: string) => (api.entities as unknown as Record<string, Repo>)[name]!;
+const repo = (name: string) =>
+  (api.entities as unknown as Record<string, Repo>)[name]!;
 /** The browser's own online state; the forced-offline switch counts as offline. */
-const online = () => {
-  try {
-    if (localStorage.getItem("qvs_force_offline")) return false;
-  } catch {
-    /* no storage */
-  }
-  return typeof navigator === "undefined" || navigator.onLine;
-};
+const online = () =>
+  !isForcedOffline() && (typeof navigator === "undefined" || navigator.onLine);
 
 const CACHE_MS = 60_000;
-const permissionCache = new Map<string, { at: number; value: EffectivePermissions }>();
+const permissionCache = new Map<
+  string,
+  { at: number; value: EffectivePermissions }
+>();
 const superAdminCache = new Map<string, { at: number; value: boolean }>();
 
 export function invalidatePermissionCache(): void {
@@ -57,11 +54,15 @@ export function resetPermissionCachesForTests(): void {
   superAdminCache.clear();
 }
 
-function fresh<T>(entry: { at: number; value: T } | undefined): entry is { at: number; value: T } {
+function fresh<T>(
+  entry: { at: number; value: T } | undefined,
+): entry is { at: number; value: T } {
   return !!entry && Date.now() - entry.at < CACHE_MS;
 }
 
-export async function isSuperAdminAsync(email: string | null | undefined): Promise<boolean> {
+export async function isSuperAdminAsync(
+  email: string | null | undefined,
+): Promise<boolean> {
   if (!email) return false;
   const key = `superadmin:${normalizeEmail(email)}`;
   const cached = superAdminCache.get(key);
@@ -73,9 +74,15 @@ export async function isSuperAdminAsync(email: string | null | undefined): Promi
   };
   if (superAdminEmails().includes(lower)) return remember(true);
   try {
-    await ensureDbReady();
-    const local = (await db.table("user_roles").toArray()) as Row[];
-    if (local.some((r) => normalizeEmail(r.email as string) === lower && r.role === "super_admin" && !r._deleted)) {
+    const local = await api.local.rows("user_roles");
+    if (
+      local.some(
+        (r) =>
+          normalizeEmail(r.email as string) === lower &&
+          r.role === "super_admin" &&
+          !r._deleted,
+      )
+    ) {
       return remember(true);
     }
   } catch {
@@ -83,21 +90,16 @@ export async function isSuperAdminAsync(email: string | null | undefined): Promi
   }
   if (online()) {
     try {
-      const { data, error } = await supabase
-        .from("user_roles")
-        .select("*")
-        .eq("email", lower)
-        .eq("role", "super_admin")
-        .limit(1);
+      const { data, error } = await api.remote.rows("user_roles", {
+        match: { email: lower, role: "super_admin" },
+        limit: 1,
+      });
       if (error) throw error;
-      const row = (data as Row[] | null)?.[0];
-      if (row) {
-        try {
-          await db.table("user_roles").put({ ...row, email: lower, _pendingSync: false });
-        } catch {
-          /* local copy is optional */
-        }
-      }
+      const row = data?.[0];
+      if (row)
+        await api.remote.keepServerRows("user_roles", [
+          { ...row, email: lower },
+        ]);
       return remember(!!row);
     } catch (e) {
       logger.warn("[permissions] Failed to check user_roles:", messageOf(e));
@@ -113,18 +115,26 @@ export function isSuperAdmin(email: string | null | undefined): boolean {
   return superAdminEmails().includes(normalizeEmail(email));
 }
 
-async function currentAccount(): Promise<{ id: string | null; email: string | null }> {
+async function currentAccount(): Promise<{
+  id: string | null;
+  email: string | null;
+}> {
   try {
     if (online()) {
-      const { data } = await supabase.auth.getUser();
-      if (data.user) return { id: data.user.id, email: data.user.email ?? null };
+      const { data } = await api.session.account();
+      if (data.user)
+        return { id: data.user.id, email: data.user.email ?? null };
     }
   } catch {
     /* fall through */
   }
   try {
-    const { data } = await supabase.auth.getSession();
-    if (data.session?.user) return { id: data.session.user.id, email: data.session.user.email ?? null };
+    const { data } = await api.session.current();
+    if (data.session?.user)
+      return {
+        id: data.session.user.id,
+        email: data.session.user.email ?? null,
+      };
   } catch {
     /* fall through */
   }
@@ -143,7 +153,10 @@ export async function getCurrentUserEmail(): Promise<string | null> {
   return (await currentAccount()).email;
 }
 
-async function first(entity: string, criteria: Record<string, unknown>): Promise<Row | null> {
+async function first(
+  entity: string,
+  criteria: Record<string, unknown>,
+): Promise<Row | null> {
   try {
     return (await repo(entity).filter(criteria))[0] ?? null;
   } catch (e) {
@@ -152,7 +165,10 @@ async function first(entity: string, criteria: Record<string, unknown>): Promise
   }
 }
 
-export async function getEffectivePermissions(userId: string | null, tourId: string | null): Promise<EffectivePermissions> {
+export async function getEffectivePermissions(
+  userId: string | null,
+  tourId: string | null,
+): Promise<EffectivePermissions> {
   if (!userId || !tourId) return { ...NO_RIGHTS };
   const key = ["perms", userId, tourId].join(":");
   const cached = permissionCache.get(key);
@@ -162,9 +178,18 @@ export async function getEffectivePermissions(userId: string | null, tourId: str
     return value;
   };
   if (isSuperAdmin(await getCurrentUserEmail())) {
-    return remember(effectivePermissions({ superAdmin: true, tourRole: null, orgAdmin: false }));
+    return remember(
+      effectivePermissions({
+        superAdmin: true,
+        tourRole: null,
+        orgAdmin: false,
+      }),
+    );
   }
-  const member = await first("TourMember", { tour_id: tourId, user_id: userId });
+  const member = await first("TourMember", {
+    tour_id: tourId,
+    user_id: userId,
+  });
   let tour: Row | null = null;
   try {
     tour = await repo("Tour").get(tourId);
@@ -173,10 +198,19 @@ export async function getEffectivePermissions(userId: string | null, tourId: str
   }
   let orgAdmin = false;
   if (tour?.organisation_id) {
-    const org = await first("OrganisationMember", { organisation_id: tour.organisation_id, user_id: userId });
+    const org = await first("OrganisationMember", {
+      organisation_id: tour.organisation_id,
+      user_id: userId,
+    });
     orgAdmin = org?.org_role === "org_admin";
   }
-  return remember(effectivePermissions({ superAdmin: false, tourRole: member?.tour_role as string | null, orgAdmin }));
+  return remember(
+    effectivePermissions({
+      superAdmin: false,
+      tourRole: member?.tour_role as string | null,
+      orgAdmin,
+    }),
+  );
 }
 
 export async function getTourMembers(tourId: string): Promise<Row[]> {
@@ -187,22 +221,19 @@ export async function getTourMembers(tourId: string): Promise<Row[]> {
     /* try the backend */
   }
   if (!online()) return [];
-  const { data, error } = await supabase
-    .from("tour_members")
-    .select("id, user_id, tour_role, created_at")
-    .eq("tour_id", tourId);
+  const { data, error } = await api.remote.rows("tour_members", {
+    columns: "id, user_id, tour_role, created_at",
+    match: { tour_id: tourId },
+  });
   if (error) {
     logger.error("getTourMembers error:", error);
     return [];
   }
-  const rows = (data as Row[]) ?? [];
-  for (const row of rows) {
-    try {
-      await db.table("tour_members").put({ ...row, tour_id: tourId, _pendingSync: false });
-    } catch {
-      /* local copy is optional */
-    }
-  }
+  const rows = data ?? [];
+  await api.remote.keepServerRows(
+    "tour_members",
+    rows.map((row) => ({ ...row, tour_id: tourId })),
+  );
   return rows;
 }
 
@@ -216,115 +247,180 @@ async function membershipWrite(
     await viaRepo();
   } catch (e) {
     if (!online()) throw new Error(offlineMessage);
-    logger.warn("[permissions] Repository write failed, writing to the backend:", messageOf(e));
+    logger.warn(
+      "[permissions] Repository write failed, writing to the backend:",
+      messageOf(e),
+    );
     const { error } = await direct();
     if (error) throw error;
   }
   invalidatePermissionCache();
 }
 
-export async function assignUserToTour(tourId: string, userId: string, role = "viewer"): Promise<void> {
+export async function assignUserToTour(
+  tourId: string,
+  userId: string,
+  role = "viewer",
+): Promise<void> {
   await membershipWrite(
     async () => {
-      const existing = await repo("TourMember").filter({ tour_id: tourId, user_id: userId });
-      if (existing[0]?.id) await repo("TourMember").update(existing[0].id, { tour_role: role });
-      else await repo("TourMember").create({ tour_id: tourId, user_id: userId, tour_role: role });
+      const existing = await repo("TourMember").filter({
+        tour_id: tourId,
+        user_id: userId,
+      });
+      if (existing[0]?.id)
+        await repo("TourMember").update(existing[0].id, { tour_role: role });
+      else
+        await repo("TourMember").create({
+          tour_id: tourId,
+          user_id: userId,
+          tour_role: role,
+        });
     },
-    () => supabase.from("tour_members").upsert({ tour_id: tourId, user_id: userId, tour_role: role }, { onConflict: "tour_id,user_id" }),
+    () =>
+      api.remote.upsert(
+        "tour_members",
+        { tour_id: tourId, user_id: userId, tour_role: role },
+        "tour_id,user_id",
+      ),
     "Assigning users requires internet connection",
   );
 }
 
-export async function removeUserFromTour(tourId: string, userId: string): Promise<void> {
+export async function removeUserFromTour(
+  tourId: string,
+  userId: string,
+): Promise<void> {
   await membershipWrite(
     async () => {
-      const [row] = await repo("TourMember").filter({ tour_id: tourId, user_id: userId });
+      const [row] = await repo("TourMember").filter({
+        tour_id: tourId,
+        user_id: userId,
+      });
       if (!row?.id) throw new Error("not found locally");
       await repo("TourMember").delete(row.id);
     },
-    () => supabase.from("tour_members").delete().eq("tour_id", tourId).eq("user_id", userId),
+    () =>
+      api.remote.delete("tour_members", { tour_id: tourId, user_id: userId }),
     "Removing users requires internet connection",
   );
 }
 
-export async function updateTourMemberRole(tourId: string, userId: string, role: string): Promise<void> {
+export async function updateTourMemberRole(
+  tourId: string,
+  userId: string,
+  role: string,
+): Promise<void> {
   await membershipWrite(
     async () => {
-      const [row] = await repo("TourMember").filter({ tour_id: tourId, user_id: userId });
+      const [row] = await repo("TourMember").filter({
+        tour_id: tourId,
+        user_id: userId,
+      });
       if (!row?.id) throw new Error("not found locally");
       await repo("TourMember").update(row.id, { tour_role: role });
     },
-    () => supabase.from("tour_members").update({ tour_role: role }).eq("tour_id", tourId).eq("user_id", userId),
+    () =>
+      api.remote.update(
+        "tour_members",
+        { tour_role: role },
+        { tour_id: tourId, user_id: userId },
+      ),
     "Updating roles requires internet connection",
   );
 }
 
-export async function removeFromArtist(_artistId: string, memberId: string): Promise<void> {
+export async function removeFromArtist(
+  _artistId: string,
+  memberId: string,
+): Promise<void> {
   await membershipWrite(
     () => repo("ArtistMember").delete(memberId),
-    () => supabase.from("artist_members").delete().eq("id", memberId),
+    () => api.remote.delete("artist_members", { id: memberId }),
     "Removing users requires internet connection",
   );
 }
 
-export async function updateArtistMemberRole(_artistId: string, memberId: string, role: string): Promise<void> {
+export async function updateArtistMemberRole(
+  _artistId: string,
+  memberId: string,
+  role: string,
+): Promise<void> {
   await membershipWrite(
     () => repo("ArtistMember").update(memberId, { role }),
-    () => supabase.from("artist_members").update({ role }).eq("id", memberId),
+    () => api.remote.update("artist_members", { role }, { id: memberId }),
     "Updating roles requires internet connection",
   );
 }
 
-function invitationMessage(prefix: string, artistName: unknown, role: string): string {
+function invitationMessage(
+  prefix: string,
+  artistName: unknown,
+  role: string,
+): string {
   return `${prefix}"${artistName ? String(artistName) : "an artist"}" as ${role}`;
 }
 
 export async function claimPendingInvites(): Promise<void> {
   try {
     if (!online()) return;
-    const { data } = await supabase.auth.getUser();
+    const { data } = await api.session.account();
     const email = normalizeEmail(data.user?.email);
     const userId = data.user?.id;
     if (!email || !userId) {
       logger.log("[claimPendingInvites] No user email found");
       return;
     }
-    const { data: rows, error } = await supabase
-      .from("artist_members")
-      .select("id, role, artist_id, artists(name)")
-      .eq("invited_email", email)
-      .is("user_id", null);
+    const { data: rows, error } = await api.remote.rows("artist_members", {
+      columns: "id, role, artist_id, artists(name)",
+      match: { invited_email: email, user_id: null },
+    });
     if (error) {
       logger.error("[claimPendingInvites] Query failed:", error);
       return;
     }
-    for (const row of (rows as Row[]) ?? []) {
-      const { error: claimError } = await supabase
-        .from("artist_members")
-        .update({ user_id: userId, invited_email: null })
-        .eq("id", row.id as string);
+    for (const row of rows ?? []) {
+      const { error: claimError } = await api.remote.update(
+        "artist_members",
+        { user_id: userId, invited_email: null },
+        { id: row.id as string },
+      );
       if (claimError) {
         logger.error("[claimPendingInvites] Claim failed:", claimError);
         continue;
       }
       const artist = row.artists as { name?: string } | null;
-      const { error: noticeError } = await supabase.from("notifications").insert({
+      const { error: noticeError } = await api.remote.insert("notifications", {
         user_id: userId,
         title: "Artist Invitation",
-        message: invitationMessage("You've been added to ", artist?.name, String(row.role)),
+        message: invitationMessage(
+          "You've been added to ",
+          artist?.name,
+          String(row.role),
+        ),
         link: "/",
         is_read: false,
       });
-      if (noticeError) logger.error("[claimPendingInvites] Notice failed:", noticeError);
+      if (noticeError)
+        logger.error("[claimPendingInvites] Notice failed:", noticeError);
     }
-    if ((rows as Row[] | null)?.length) {
+    if (rows?.length) {
       window.dispatchEvent(
-        new CustomEvent("artistMembershipChanged", { detail: { eventType: "claimed", count: (rows as Row[]).length, userId } }),
+        new CustomEvent("artistMembershipChanged", {
+          detail: { eventType: "claimed", count: rows.length, userId },
+        }),
       );
     }
-    const { data: tourRows } = await supabase.from("tour_members").select("id").eq("invited_email", email).is("user_id", null);
-    for (const row of (tourRows as Row[]) ?? []) {
-      await supabase.from("tour_members").update({ user_id: userId, invited_email: null }).eq("id", row.id as string);
+    const { data: tourRows } = await api.remote.rows("tour_members", {
+      columns: "id",
+      match: { invited_email: email, user_id: null },
+    });
+    for (const row of tourRows ?? []) {
+      await api.remote.update(
+        "tour_members",
+        { user_id: userId, invited_email: null },
+        { id: row.id as string },
+      );
     }
   } catch (e) {
     logger.error("Error claiming pending invites:", messageOf(e));
@@ -334,112 +430,166 @@ export async function claimPendingInvites(): Promise<void> {
 export async function getArtistMembers(artistId: string): Promise<Row[]> {
   const local = async () => {
     try {
-      await ensureDbReady();
-      return ((await db.table("artist_members").toArray()) as Row[]).filter((r) => r.artist_id === artistId && !r._deleted);
+      return (await api.local.rows("artist_members")).filter(
+        (r) => r.artist_id === artistId && !r._deleted,
+      );
     } catch {
       return [];
     }
   };
   if (!online()) return local();
   try {
-    const { data, error } = await supabase
-      .from("artist_members")
-      .select("id, user_id, role, invited_email, created_at")
-      .eq("artist_id", artistId);
+    const { data, error } = await api.remote.rows("artist_members", {
+      columns: "id, user_id, role, invited_email, created_at",
+      match: { artist_id: artistId },
+    });
     if (error) {
       logger.error("[getArtistMembers] Query failed:", error);
       return [];
     }
-    const members = (data as Row[]) ?? [];
+    const members = data ?? [];
     const ids = members.map((m) => m.user_id).filter(Boolean) as string[];
     let profiles: Row[] = [];
     if (ids.length) {
-      const rpc = await supabase.rpc("get_artist_member_profiles", { p_artist_id: artistId });
+      const rpc = await api.remote.rpc<Row[]>("get_artist_member_profiles", {
+        p_artist_id: artistId,
+      });
       if (rpc.error) {
-        logger.warn("[getArtistMembers] get_artist_member_profiles failed:", rpc.error.message);
-        profiles = ((await supabase.from("profiles").select("id, email, full_name").in("id", ids)).data as Row[]) ?? [];
+        logger.warn(
+          "[getArtistMembers] get_artist_member_profiles failed:",
+          rpc.error.message,
+        );
+        profiles =
+          (
+            await api.remote.rows("profiles", {
+              columns: "id, email, full_name",
+              match: { id: ids },
+            })
+          ).data ?? [];
         profiles = profiles.map((p) => ({ ...p, user_id: p.id }));
-      } else profiles = (rpc.data as Row[]) ?? [];
+      } else profiles = rpc.data ?? [];
     }
     const out = members.map((m) => {
       const p = profiles.find((x) => x.user_id === m.user_id);
       return {
         ...m,
         artist_id: artistId,
-        profile_email: (p?.email as string) || (m.invited_email as string) || null,
-        profile_name: (p?.full_name as string) || (p?.email as string) || (m.invited_email as string) || null,
+        profile_email:
+          (p?.email as string) || (m.invited_email as string) || null,
+        profile_name:
+          (p?.full_name as string) ||
+          (p?.email as string) ||
+          (m.invited_email as string) ||
+          null,
       };
     });
-    for (const m of out) {
-      try {
-        await db.table("artist_members").put({ ...m, _pendingSync: false });
-      } catch {
-        /* local copy is optional */
-      }
-    }
+    await api.remote.keepServerRows("artist_members", out);
     return out;
   } catch (e) {
-    logger.warn("[getArtistMembers] Falling back to the local copy:", messageOf(e));
+    logger.warn(
+      "[getArtistMembers] Falling back to the local copy:",
+      messageOf(e),
+    );
     return local();
   }
 }
 
-export async function inviteToArtist(artistId: string, email: string, role = "viewer"): Promise<Row> {
+export async function inviteToArtist(
+  artistId: string,
+  email: string,
+  role = "viewer",
+): Promise<Row> {
   if (!online()) throw new Error("Inviting users requires internet connection");
   const normalized = normalizeEmail(email); // [P1]
-  const { data: invited } = await supabase
-    .from("artist_members")
-    .select("id")
-    .eq("artist_id", artistId)
-    .eq("invited_email", normalized)
-    .limit(1);
-  if ((invited as Row[] | null)?.length) throw new Error(`${email} has already been invited to this artist`);
-  const { data: profiles } = await supabase.from("profiles").select("id, email").eq("email", normalized).limit(1);
-  const profile = (profiles as Row[] | null)?.[0] ?? null;
+  const { data: invited } = await api.remote.rows("artist_members", {
+    columns: "id",
+    match: { artist_id: artistId, invited_email: normalized },
+    limit: 1,
+  });
+  if (invited?.length)
+    throw new Error(`${email} has already been invited to this artist`);
+  const { data: profiles } = await api.remote.rows("profiles", {
+    columns: "id, email",
+    match: { email: normalized },
+    limit: 1,
+  });
+  const profile = profiles?.[0] ?? null;
   if (profile) {
-    const { data: member } = await supabase
-      .from("artist_members")
-      .select("id")
-      .eq("artist_id", artistId)
-      .eq("user_id", profile.id as string)
-      .limit(1);
-    if ((member as Row[] | null)?.length) throw new Error(`${email} is already a member of this artist`);
+    const { data: member } = await api.remote.rows("artist_members", {
+      columns: "id",
+      match: { artist_id: artistId, user_id: profile.id as string },
+      limit: 1,
+    });
+    if (member?.length)
+      throw new Error(`${email} is already a member of this artist`);
   }
   const record = profile
     ? { artist_id: artistId, role, user_id: profile.id, invited_email: null }
     : { artist_id: artistId, role, invited_email: normalized };
-  const { data: inserted, error } = await supabase.from("artist_members").insert(record).select().single();
+  const { data: inserted, error } = await api.remote.insert(
+    "artist_members",
+    record,
+    { returning: true },
+  );
   if (error) throw error;
   invalidatePermissionCache();
   if (profile) {
-    const { data: artist } = await supabase.from("artists").select("name").eq("id", artistId).maybeSingle();
-    const { error: noticeError } = await supabase.from("notifications").insert({
+    const { data: artist } = await api.remote.row("artists", {
+      columns: "name",
+      match: { id: artistId },
+    });
+    const { error: noticeError } = await api.remote.insert("notifications", {
       user_id: profile.id,
       title: "Artist Invitation",
-      message: invitationMessage("You've been invited to join ", (artist as Row | null)?.name, role),
+      message: invitationMessage(
+        "You've been invited to join ",
+        artist?.name,
+        role,
+      ),
       link: "/",
       is_read: false,
     });
-    if (noticeError) logger.error("[inviteToArtist] Notice failed:", noticeError);
+    if (noticeError)
+      logger.error("[inviteToArtist] Notice failed:", noticeError);
   }
   return inserted as Row;
 }
 
-export async function getCurrentUserArtistRole(artistId: string): Promise<string | null> {
+export async function getCurrentUserArtistRole(
+  artistId: string,
+): Promise<string | null> {
   try {
     const { id, email } = await currentAccount();
     if (!id && !email) return null;
     if (await isSuperAdminAsync(email)) return "owner";
     let artist: Row | null = null;
-    if (online()) artist = ((await supabase.from("artists").select("owner_email").eq("id", artistId).maybeSingle()).data as Row) ?? null;
-    else artist = ((await db.table("artists").get(artistId)) as Row) ?? null;
-    if (artist && email && normalizeEmail(artist.owner_email as string) === normalizeEmail(email)) return "owner";
+    if (online())
+      artist = (
+        await api.remote.row("artists", {
+          columns: "owner_email",
+          match: { id: artistId },
+        })
+      ).data;
+    else artist = await api.local.get("artists", artistId);
+    if (
+      artist &&
+      email &&
+      normalizeEmail(artist.owner_email as string) === normalizeEmail(email)
+    )
+      return "owner";
     if (!id) return null;
     let member: Row | undefined;
     if (online()) {
-      member = ((await supabase.from("artist_members").select("role").eq("artist_id", artistId).eq("user_id", id).limit(1)).data as Row[] | null)?.[0];
+      const found = await api.remote.rows("artist_members", {
+        columns: "role",
+        match: { artist_id: artistId, user_id: id },
+        limit: 1,
+      });
+      member = found.data?.[0];
     } else {
-      member = ((await db.table("artist_members").toArray()) as Row[]).find((m) => m.artist_id === artistId && m.user_id === id && !m._deleted);
+      member = (await api.local.rows("artist_members")).find(
+        (m) => m.artist_id === artistId && m.user_id === id && !m._deleted,
+      );
     }
     return (member?.role as string) ?? null;
   } catch (e) {
@@ -448,7 +598,8 @@ export async function getCurrentUserArtistRole(artistId: string): Promise<string
   }
 }
 
-export const canEditArtist = async (artistId: string) => artistCapabilities(await getCurrentUserArtistRole(artistId)).canEdit;
+export const canEditArtist = async (artistId: string) =>
+  artistCapabilities(await getCurrentUserArtistRole(artistId)).canEdit;
 export const canCreateTourForArtist = async (artistId: string) =>
   artistCapabilities(await getCurrentUserArtistRole(artistId)).canCreateTour;
 export const canDeleteTourForArtist = async (artistId: string) =>
@@ -456,30 +607,37 @@ export const canDeleteTourForArtist = async (artistId: string) =>
 
 export async function leaveArtist(artistId: string): Promise<void> {
   if (!artistId) throw new Error("artistId is required");
-  const { data } = await supabase.auth.getUser();
+  const { data } = await api.session.account();
   if (!data.user) throw new Error("Not authenticated");
-  const { data: artist } = await supabase.from("artists").select("owner_email, name").eq("id", artistId).maybeSingle();
-  if (!artist) throw new Error("Artist not found");
-  const a = artist as Row;
-  if (normalizeEmail(a.owner_email as string) === normalizeEmail(data.user.email)) {
-    throw new Error(`You're the owner of ${String(a.name)}. Transfer ownership or delete the artist to remove yourself.`);
+  const { data: a } = await api.remote.row("artists", {
+    columns: "owner_email, name",
+    match: { id: artistId },
+  });
+  if (!a) throw new Error("Artist not found");
+  if (
+    normalizeEmail(a.owner_email as string) === normalizeEmail(data.user.email)
+  ) {
+    throw new Error(
+      `You're the owner of ${String(a.name)}. Transfer ownership or delete the artist to remove yourself.`,
+    );
   }
-  const { data: rows, error } = await supabase
-    .from("artist_members")
-    .select("id")
-    .eq("artist_id", artistId)
-    .eq("user_id", data.user.id)
-    .limit(1);
+  const { data: rows, error } = await api.remote.rows("artist_members", {
+    columns: "id",
+    match: { artist_id: artistId, user_id: data.user.id },
+    limit: 1,
+  });
   if (error) throw error;
-  const row = (rows as Row[] | null)?.[0];
+  const row = rows?.[0];
   if (!row) throw new Error("You are not a member of this artist.");
   await removeFromArtist(artistId, row.id as string);
 }
 
-export async function getModuleAccessForMember(memberId: string): Promise<string[]> {
+export async function getModuleAccessForMember(
+  memberId: string,
+): Promise<string[]> {
   const local = async () => {
     try {
-      return ((await db.table("user_module_access").toArray()) as Row[])
+      return (await api.local.rows("user_module_access"))
         .filter((r) => r.artist_member_id === memberId && !r._deleted)
         .map((r) => String(r.module));
     } catch {
@@ -488,71 +646,116 @@ export async function getModuleAccessForMember(memberId: string): Promise<string
   };
   if (!online()) return local();
   try {
-    const { data, error } = await supabase.from("user_module_access").select("module").eq("artist_member_id", memberId);
+    const { data, error } = await api.remote.rows("user_module_access", {
+      columns: "module",
+      match: { artist_member_id: memberId },
+    });
     if (error) {
       logger.error("[getModuleAccessForMember] Query failed:", error);
       return [];
     }
-    return ((data as Row[]) ?? []).map((r) => String(r.module));
+    return (data ?? []).map((r) => String(r.module));
   } catch {
     return local();
   }
 }
 
-export async function setModuleAccess(memberId: string, modules: string[]): Promise<void> {
-  if (!online()) throw new Error("Setting module access requires internet connection");
-  const { error: delError } = await supabase.from("user_module_access").delete().eq("artist_member_id", memberId);
+export async function setModuleAccess(
+  memberId: string,
+  modules: string[],
+): Promise<void> {
+  if (!online())
+    throw new Error("Setting module access requires internet connection");
+  const { error: delError } = await api.remote.delete("user_module_access", {
+    artist_member_id: memberId,
+  });
   if (delError) logger.error("[setModuleAccess] Delete failed:", delError);
   if (modules.length) {
-    const { error } = await supabase
-      .from("user_module_access")
-      .insert(modules.map((module) => ({ artist_member_id: memberId, module })));
+    const { error } = await api.remote.insert(
+      "user_module_access",
+      modules.map((module) => ({ artist_member_id: memberId, module })),
+    );
     if (error) throw error;
   }
   invalidatePermissionCache();
 }
 
 /** Whether the user may open a module of the tour (the membership rule; super admins when not members). */
-export async function canAccessModule(userId: string, tourId: string, module: string): Promise<boolean> {
+export async function canAccessModule(
+  userId: string,
+  tourId: string,
+  module: string,
+): Promise<boolean> {
   const superAdmin = isSuperAdmin(await getCurrentUserEmail());
-  const find = async (entity: string, table: string, criteria: Record<string, string>, columns = "*") => {
+  const find = async (
+    entity: string,
+    table: string,
+    criteria: Record<string, string>,
+    columns = "*",
+  ) => {
     try {
       return (await repo(entity).filter(criteria))[0] ?? null;
     } catch {
       if (!online()) throw new Error("offline");
-      let q = supabase.from(table).select(columns);
-      for (const [k, v] of Object.entries(criteria)) q = q.eq(k, v);
-      return ((await q.limit(1)).data as unknown as Row[] | null)?.[0] ?? null;
+      return (
+        (await api.remote.rows(table, { columns, match: criteria, limit: 1 }))
+          .data?.[0] ?? null
+      );
     }
   };
   try {
-    const tour = await find("Tour", "tours", { id: tourId }, "artist_id, artist_name");
+    const tour = await find(
+      "Tour",
+      "tours",
+      { id: tourId },
+      "artist_id, artist_name",
+    );
     if (!tour) return false;
     let artistId = tour.artist_id as string | null;
     if (!artistId) {
       if (!tour.artist_name) return false;
-      artistId = ((await find("Artist", "artists", { name: String(tour.artist_name) }))?.id as string) ?? null;
+      artistId =
+        ((await find("Artist", "artists", { name: String(tour.artist_name) }))
+          ?.id as string) ?? null;
     }
     if (!artistId) return false;
-    const member = await find("ArtistMember", "artist_members", { artist_id: artistId, user_id: userId });
+    const member = await find("ArtistMember", "artist_members", {
+      artist_id: artistId,
+      user_id: userId,
+    });
     if (!member) return superAdmin;
     if (member.role === "admin") return true;
-    return !!(await find("UserModuleAccess", "user_module_access", { artist_member_id: String(member.id), module }));
+    return !!(await find("UserModuleAccess", "user_module_access", {
+      artist_member_id: String(member.id),
+      module,
+    }));
   } catch {
     return false;
   }
 }
 
-export async function adminDeleteUser(targetUserId: string): Promise<{ success: true }> {
-  const { data } = await supabase.auth.getSession();
+export async function adminDeleteUser(
+  targetUserId: string,
+): Promise<{ success: true }> {
+  const { data } = await api.session.current();
   if (!data.session) throw new Error("Not authenticated");
-  const res = await fetch(`${backendBaseUrl()}/functions/v1/admin-delete-user`, {
-    method: "POST",
-    headers: { Authorization: `Bearer ${data.session.access_token}`, "Content-Type": "application/json" },
-    body: JSON.stringify({ targetUserId }),
-  });
-  const body = (await res.json().catch(() => ({}))) as { error?: string; details?: string };
-  if (!res.ok) throw new Error(body.error || body.details || `HTTP ${res.status}`);
+  const res = await fetch(
+    `${backendBaseUrl()}/functions/v1/admin-delete-user`,
+    {
+      method: "POST",
+      headers: {
+        Authorization: `Bearer ${data.session.access_token}`,
+        "Content-Type": "application/json",
+      },
+      body: JSON.stringify({ targetUserId }),
+    },
+  );
+  const body = (await res.json().catch(() => ({}))) as {
+    error?: string;
+    details?: string;
+  };
+  if (!res.ok)
+    throw new Error(body.error || body.details || `HTTP ${res.status}`);
   if (body.error) throw new Error(body.error);
   invalidatePermissionCache();
   return { success: true };

@@ -41,11 +41,16 @@ async function cacheTable(): Promise<Table | null> {
 }
 
 /** [S1] Copies only the fields that identify the user; tokens and the rest never pass. */
-export function toCachedUser(user: { id: string; email?: string | null; user_metadata?: unknown }): CachedUser {
+export function toCachedUser(user: {
+  id: string;
+  email?: string | null;
+  user_metadata?: unknown;
+}): CachedUser {
   return {
     id: user.id,
     email: user.email ?? null,
-    user_metadata: (user.user_metadata as Record<string, unknown> | undefined) ?? {},
+    user_metadata:
+      (user.user_metadata as Record<string, unknown> | undefined) ?? {},
   };
 }
 
@@ -59,7 +64,11 @@ export function writeBackup(user: CachedUser, profile: Profile | null): void {
   try {
     localStorage.setItem(
       AUTH_BACKUP_KEY,
-      JSON.stringify({ user: toCachedUser(user), profile, writtenAt: new Date().toISOString() }),
+      JSON.stringify({
+        user: toCachedUser(user),
+        profile,
+        writtenAt: new Date().toISOString(),
+      }),
     );
   } catch {
     /* a full or missing local storage only loses the backup */
@@ -67,11 +76,17 @@ export function writeBackup(user: CachedUser, profile: Profile | null): void {
 }
 
 /** The backup record, or null when absent, unparsable or without a user id. */
-export function readBackup(): { user: CachedUser; profile: Profile | null } | null {
+export function readBackup(): {
+  user: CachedUser;
+  profile: Profile | null;
+} | null {
   try {
     const raw = localStorage.getItem(AUTH_BACKUP_KEY);
     if (!raw) return null;
-    const parsed = JSON.parse(raw) as { user?: CachedUser; profile?: Profile | null };
+    const parsed = JSON.parse(raw) as {
+      user?: CachedUser;
+      profile?: Profile | null;
+    };
     if (!parsed?.user?.id) return null;
     return { user: parsed.user, profile: parsed.profile ?? null };
   } catch {
@@ -114,16 +129,17 @@ export async function getCachedSession(): Promise<CachedSession | null> {
     const table = await cacheTable();
     if (!table) return null;
     const row = (await table.get(SESSION_CACHE_KEY)) as
-      | { data?: unknown; expires_at?: string }
-      | null
-      | undefined;
+      { data?: unknown; expires_at?: string } | null | undefined;
     if (!row) return null;
     const expires = row.expires_at ? Date.parse(row.expires_at) : NaN;
     if (!Number.isNaN(expires) && expires < Date.now()) {
       await table.delete(SESSION_CACHE_KEY);
       return null;
     }
-    const data = typeof row.data === "string" ? (JSON.parse(row.data) as CachedSession) : (row.data as CachedSession);
+    const data =
+      typeof row.data === "string"
+        ? (JSON.parse(row.data) as CachedSession)
+        : (row.data as CachedSession);
     return data?.user?.id ? data : null;
   } catch {
     return null;

@@ -7,7 +7,15 @@
 import "fake-indexeddb/auto";
 import { randomUUID } from "node:crypto";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { backendConfigured, createAccount, newAccount, openIdentityPage, serviceClient, SKIP_MESSAGE, type IdentityPage } from "./testing/backend";
+import {
+  backendConfigured,
+  createAccount,
+  newAccount,
+  openIdentityPage,
+  serviceClient,
+  SKIP_MESSAGE,
+  type IdentityPage,
+} from "./testing/backend";
 
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
 
@@ -16,14 +24,22 @@ describe.skipIf(!backendConfigured)("team invitations", () => {
   let teams: typeof import("./teams");
   let inviter: Awaited<ReturnType<typeof createAccount>>;
   const invitee = newAccount("invitee");
-  const artist = { id: randomUUID(), name: `Invite <Artist> & "Co" ${randomUUID().slice(0, 6)}` };
+  const artist = {
+    id: randomUUID(),
+    name: `Invite <Artist> & "Co" ${randomUUID().slice(0, 6)}`,
+  };
   let admin: ReturnType<typeof serviceClient>;
 
   beforeAll(async () => {
     admin = serviceClient();
     inviter = await createAccount("inviter");
-    await admin.from("profiles").update({ role: "admin", full_name: "Ivy <b>Admin</b>" }).eq("id", inviter.id);
-    const { error } = await admin.from("artists").insert({ id: artist.id, name: artist.name, owner_email: inviter.email });
+    await admin
+      .from("profiles")
+      .update({ role: "admin", full_name: "Ivy <b>Admin</b>" })
+      .eq("id", inviter.id);
+    const { error } = await admin
+      .from("artists")
+      .insert({ id: artist.id, name: artist.name, owner_email: inviter.email });
     if (error) throw new Error(error.message);
     page = await openIdentityPage();
     teams = await import("./teams");
@@ -33,10 +49,15 @@ describe.skipIf(!backendConfigured)("team invitations", () => {
 
   it("invite by e-mail → outbox mail with an escaped body and a join link → accept → access", async () => {
     const auth = page.identity.auth;
-    expect((await auth.signIn(inviter.email, inviter.password)).error).toBeNull();
+    expect(
+      (await auth.signIn(inviter.email, inviter.password)).error,
+    ).toBeNull();
     const me = await auth.me();
     const team = await teams.ensureAdminTeam(me);
-    expect(team).toMatchObject({ name: "Ivy <b>Admin</b> Team", owner_user_id: inviter.id });
+    expect(team).toMatchObject({
+      name: "Ivy <b>Admin</b> Team",
+      owner_user_id: inviter.id,
+    });
     expect(await teams.ensureAdminTeam(me)).toMatchObject({ id: team!.id }); // one team only
 
     const typed = `  ${invitee.email.toUpperCase()} `;
@@ -53,7 +74,10 @@ describe.skipIf(!backendConfigured)("team invitations", () => {
     const token = String(invite.token);
     expect(token).toMatch(/^[0-9a-z]{40,}$/);
 
-    const { data: mails } = await admin.from("email_outbox").select("subject, html").eq("to_address", invitee.email);
+    const { data: mails } = await admin
+      .from("email_outbox")
+      .select("subject, html")
+      .eq("to_address", invitee.email);
     expect(mails).toHaveLength(1);
     const html = String(mails![0]!.html);
     expect(html).toContain("Ivy &lt;b&gt;Admin&lt;/b&gt; has invited you");
@@ -64,8 +88,12 @@ describe.skipIf(!backendConfigured)("team invitations", () => {
 
     // The invited person signs up and opens the link.
     await auth.logout({ navigate: false });
-    expect((await auth.signUp(invitee.email, invitee.password)).error).toBeNull();
-    expect((await auth.signIn(invitee.email, invitee.password)).error).toBeNull();
+    expect(
+      (await auth.signUp(invitee.email, invitee.password)).error,
+    ).toBeNull();
+    expect(
+      (await auth.signIn(invitee.email, invitee.password)).error,
+    ).toBeNull();
     const person = await auth.me();
     expect(await teams.findJoinInvite("not-the-token", person)).toBeNull();
     const found = await teams.findJoinInvite(token, person);
@@ -78,10 +106,19 @@ describe.skipIf(!backendConfigured)("team invitations", () => {
       .select("permission_level, allowed_modules")
       .eq("artist_id", artist.id)
       .eq("user_email", invitee.email);
-    expect(perms).toEqual([{ permission_level: "editor", allowed_modules: ["budgeting", "merch"] }]);
-    const { data: inv } = await admin.from("invitations").select("status").eq("id", invite.id).single();
+    expect(perms).toEqual([
+      { permission_level: "editor", allowed_modules: ["budgeting", "merch"] },
+    ]);
+    const { data: inv } = await admin
+      .from("invitations")
+      .select("status")
+      .eq("id", invite.id)
+      .single();
     expect(inv!.status).toBe("accepted");
-    const readable = await page.sync.supabase.from("artists").select("id").eq("id", artist.id);
+    const readable = await page.sync.supabase
+      .from("artists")
+      .select("id")
+      .eq("id", artist.id);
     expect(readable.data).toHaveLength(1);
     expect(await teams.findJoinInvite(token, person)).toBeNull(); // only while pending
   }, 60_000);

@@ -10,7 +10,12 @@
  *       invitation is pending), and never a second one for the same artist.
  */
 import { api } from "../sync";
-import { DEFAULT_ALLOWED_MODULES, escapeHtml, generateInviteToken, normalizeEmail } from "./accessRules";
+import {
+  DEFAULT_ALLOWED_MODULES,
+  escapeHtml,
+  generateInviteToken,
+  normalizeEmail,
+} from "./accessRules";
 import { createPageUrl } from "./pagePaths";
 import { webAppBaseUrl } from "./settings";
 import { legacyTourAccess, type LegacyTourAccess } from "./userDirectory";
@@ -22,7 +27,8 @@ type Repo = {
   update(id: string, c: Row): Promise<Row>;
   delete(id: string): Promise<void>;
 };
-const entity = (name: string) => (api.entities as unknown as Record<string, Repo>)[name]!;
+const entity = (name: string) =>
+  (api.entities as unknown as Record<string, Repo>)[name]!;
 
 export interface Person {
   id: string;
@@ -87,7 +93,9 @@ export async function sendTeamInvite(input: {
   const email = normalizeEmail(input.email); // [T1]
   const token = generateInviteToken();
   const inviterName = nameOf(input.inviter);
-  const modules = input.modules.length ? input.modules : DEFAULT_ALLOWED_MODULES;
+  const modules = input.modules.length
+    ? input.modules
+    : DEFAULT_ALLOWED_MODULES;
   const [profile] = await entity("User").filter({ email });
   const invite = await entity("TeamInvite").create({
     team_id: input.team.id,
@@ -120,26 +128,50 @@ export async function sendTeamInvite(input: {
     });
     return { invite, emailed: false };
   }
-  const result = (await (api.integrations.Core as unknown as Record<string, (a: Record<string, unknown>) => Promise<unknown>>).SendEmail!({
+  const result = (await (
+    api.integrations.Core as unknown as Record<
+      string,
+      (a: Record<string, unknown>) => Promise<unknown>
+    >
+  ).SendEmail!({
     to: email,
     subject: `Join ${String(input.team.name ?? "Team")} on The Quelvar Suite`,
-    html: invitationEmailHtml({ inviterName, artistName: input.artist.name, role: input.role, modules, link: joinLink(token) }),
+    html: invitationEmailHtml({
+      inviterName,
+      artistName: input.artist.name,
+      role: input.role,
+      modules,
+      link: joinLink(token),
+    }),
   })) as { error?: unknown } | undefined;
-  if (result && typeof result === "object" && "error" in result && result.error) {
-    throw new Error(String((result.error as { message?: string }).message ?? result.error));
+  if (
+    result &&
+    typeof result === "object" &&
+    "error" in result &&
+    result.error
+  ) {
+    throw new Error(
+      String((result.error as { message?: string }).message ?? result.error),
+    );
   }
   return { invite, emailed: true };
 }
 
 /** [T3] The invitation's artist permission, unless the person already holds one for that artist. */
-async function grantInvitedPermission(invite: Row, user: Person): Promise<void> {
+async function grantInvitedPermission(
+  invite: Row,
+  user: Person,
+): Promise<void> {
   if (!invite.artist_id) return;
   const email = normalizeEmail(user.email as string);
-  const held = (await entity("ArtistUserPermission").filter({ artist_id: invite.artist_id })).filter(
-    (p) => normalizeEmail(p.user_email as string) === email,
-  );
+  const held = (
+    await entity("ArtistUserPermission").filter({ artist_id: invite.artist_id })
+  ).filter((p) => normalizeEmail(p.user_email as string) === email);
   if (held.length) return;
-  const modules = Array.isArray(invite.allowed_modules) && invite.allowed_modules.length ? invite.allowed_modules : DEFAULT_ALLOWED_MODULES;
+  const modules =
+    Array.isArray(invite.allowed_modules) && invite.allowed_modules.length
+      ? invite.allowed_modules
+      : DEFAULT_ALLOWED_MODULES;
   await entity("ArtistUserPermission").create({
     user_email: email,
     user_name: nameOf(user),
@@ -163,17 +195,28 @@ async function joinTeam(invite: Row, user: Person): Promise<void> {
 }
 
 export async function pendingInvitesFor(email: string): Promise<Row[]> {
-  return entity("TeamInvite").filter({ invited_email: normalizeEmail(email), status: "pending" });
+  return entity("TeamInvite").filter({
+    invited_email: normalizeEmail(email),
+    status: "pending",
+  });
 }
 
 /** Accept on the invitations page. */
 export async function acceptInvite(invite: Row, user: Person): Promise<void> {
   await grantInvitedPermission(invite, user);
   await joinTeam(invite, user);
-  await entity("TeamInvite").update(String(invite.id), { status: "accepted", accepted_at: new Date().toISOString() });
+  await entity("TeamInvite").update(String(invite.id), {
+    status: "accepted",
+    accepted_at: new Date().toISOString(),
+  });
   if (invite.artist_name) {
-    const unread = await entity("Notification").filter({ user_id: user.id, is_read: false });
-    for (const n of unread.filter((n) => String(n.message ?? "").includes(String(invite.artist_name)))) {
+    const unread = await entity("Notification").filter({
+      user_id: user.id,
+      is_read: false,
+    });
+    for (const n of unread.filter((n) =>
+      String(n.message ?? "").includes(String(invite.artist_name)),
+    )) {
       await entity("Notification").update(String(n.id), { is_read: true });
     }
   }
@@ -197,17 +240,30 @@ export async function declineInvite(invite: Row, user: Person): Promise<void> {
 }
 
 /** The pending invitation of a join link, only for the e-mail it was sent to. */
-export async function findJoinInvite(token: string, user: Person): Promise<Row | null> {
-  const [invite] = await entity("TeamInvite").filter({ token, status: "pending" });
-  if (!invite || invite.invited_email !== normalizeEmail(user.email as string)) return null;
+export async function findJoinInvite(
+  token: string,
+  user: Person,
+): Promise<Row | null> {
+  const [invite] = await entity("TeamInvite").filter({
+    token,
+    status: "pending",
+  });
+  if (!invite || invite.invited_email !== normalizeEmail(user.email as string))
+    return null;
   return invite;
 }
 
 /** Accept through the join link: also grants the invitation's artist permission. */
-export async function acceptJoinInvite(invite: Row, user: Person): Promise<void> {
+export async function acceptJoinInvite(
+  invite: Row,
+  user: Person,
+): Promise<void> {
   await grantInvitedPermission(invite, user);
   await joinTeam(invite, user);
-  await entity("TeamInvite").update(String(invite.id), { status: "accepted", accepted_date: new Date().toISOString() });
+  await entity("TeamInvite").update(String(invite.id), {
+    status: "accepted",
+    accepted_date: new Date().toISOString(),
+  });
   await entity("Notification").create({
     user_id: invite.invited_by_user_id,
     title: "Invite Accepted",
@@ -221,14 +277,19 @@ export async function acceptJoinInvite(invite: Row, user: Person): Promise<void>
  * Recomputes the profile's derived tour lists from the e-mail's artist permissions. Only a
  * profile the page lists (`listed`) is written; resolves to the lists, or null when skipped.
  */
-export async function updateLegacyTourAccess(email: string, listed: Row[]): Promise<LegacyTourAccess | null> {
+export async function updateLegacyTourAccess(
+  email: string,
+  listed: Row[],
+): Promise<LegacyTourAccess | null> {
   const wanted = normalizeEmail(email);
   const permissions = (await entity("ArtistUserPermission").filter({})).filter(
     (p) => normalizeEmail(p.user_email as string) === wanted,
   );
   const tours = await entity("Tour").filter({});
   const access = legacyTourAccess(permissions, tours);
-  const profile = listed.find((u) => normalizeEmail(u.email as string) === wanted);
+  const profile = listed.find(
+    (u) => normalizeEmail(u.email as string) === wanted,
+  );
   if (!profile?.id) return null;
   await entity("User").update(String(profile.id), { ...access });
   return access;

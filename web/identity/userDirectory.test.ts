@@ -1,11 +1,38 @@
 import { describe, expect, it } from "vitest";
-import { filterUsers, legacyTourAccess, mayManageUsers, moduleAbbreviation, visibleUsers } from "./userDirectory";
+import {
+  filterUsers,
+  legacyTourAccess,
+  mayManageUsers,
+  moduleAbbreviation,
+  visibleUsers,
+} from "./userDirectory";
 
 const profiles = [
-  { id: "1", email: "dev@x.test", full_name: "Dana Dev", role: "developer", status: "active" },
-  { id: "2", email: "team_mate@x.test", full_name: "Tom Team", status: "active" },
-  { id: "3", email: "holder@x.test", full_name: "Hana Holder", status: "disabled" },
-  { id: "4", email: "teamXmate@x.test", full_name: "Not Matching", status: "invited" },
+  {
+    id: "1",
+    email: "dev@x.test",
+    full_name: "Dana Dev",
+    role: "developer",
+    status: "active",
+  },
+  {
+    id: "2",
+    email: "team_mate@x.test",
+    full_name: "Tom Team",
+    status: "active",
+  },
+  {
+    id: "3",
+    email: "holder@x.test",
+    full_name: "Hana Holder",
+    status: "disabled",
+  },
+  {
+    id: "4",
+    email: "teamXmate@x.test",
+    full_name: "Not Matching",
+    status: "invited",
+  },
 ];
 const artists = [
   { id: "a1", name: "Mine", owner_email: "boss@x.test" },
@@ -25,25 +52,48 @@ describe("user directory", () => {
       ["user", false, true, true],
       ["user", false, false, false],
     ];
-    for (const [role, sa, owner, want] of table) expect(mayManageUsers({ role }, sa, owner)).toBe(want);
+    for (const [role, sa, owner, want] of table)
+      expect(mayManageUsers({ role }, sa, owner)).toBe(want);
   });
 
   it("whom each viewer sees; '_' in an address is no wildcard", () => {
-    const ids = (viewer: { email: string; role?: string }, superAdmin = false) =>
-      visibleUsers({ viewer, superAdmin, profiles, teamMemberEmails: ["team_mate@x.test"], permissions, artists }).map((u) => u.id);
-    expect(ids({ email: "dev@x.test", role: "developer" })).toEqual(["1", "2", "3", "4"]);
+    const ids = (
+      viewer: { email: string; role?: string },
+      superAdmin = false,
+    ) =>
+      visibleUsers({
+        viewer,
+        superAdmin,
+        profiles,
+        teamMemberEmails: ["team_mate@x.test"],
+        permissions,
+        artists,
+      }).map((u) => u.id);
+    expect(ids({ email: "dev@x.test", role: "developer" })).toEqual([
+      "1",
+      "2",
+      "3",
+      "4",
+    ]);
     expect(ids({ email: "boss@x.test", role: "admin" })).toEqual(["2", "3"]);
     expect(ids({ email: "boss@x.test" }, true)).toEqual(["2", "3"]);
     expect(ids({ email: "boss@x.test", role: "user" })).toEqual([]);
   });
 
   it("filters: search, status and artist together", () => {
-    const run = (search: string, status: string, artist: string) => filterUsers(profiles, permissions, { search, status, artist }).map((u) => u.id);
+    const run = (search: string, status: string, artist: string) =>
+      filterUsers(profiles, permissions, { search, status, artist }).map(
+        (u) => u.id,
+      );
     expect(run("HANA", "all", "all")).toEqual(["3"]);
     expect(run("x.test", "disabled", "all")).toEqual(["3"]);
     expect(run("", "all", "Mine")).toEqual(["3"]);
     expect(run("", "invited", "Theirs")).toEqual(["4"]);
-    expect(["on_the_road", "quelvar", "merch", "riders", "advance", "budgeting"].map(moduleAbbreviation)).toEqual(["OTR", "QV", "M", "R", "A", "B"]);
+    expect(
+      ["on_the_road", "quelvar", "merch", "riders", "advance", "budgeting"].map(
+        moduleAbbreviation,
+      ),
+    ).toEqual(["OTR", "QV", "M", "R", "A", "B"]);
   });
 });
 
@@ -55,9 +105,17 @@ describe("legacy tour access lists", () => {
     { id: "t4", artist_name: "mine" }, // another artist: names match exactly
     { id: "t5", artist_name: "Empty Artist Elsewhere" },
   ];
-  const cases: Array<[string, Record<string, unknown>[], string[], string[], string[]]> = [
+  const cases: Array<
+    [string, Record<string, unknown>[], string[], string[], string[]]
+  > = [
     ["no permissions", [], [], [], []],
-    ["viewer sees, edits nothing", [{ artist_name: "Mine", permission_level: "viewer" }], ["t1", "t2"], [], ["Mine"]],
+    [
+      "viewer sees, edits nothing",
+      [{ artist_name: "Mine", permission_level: "viewer" }],
+      ["t1", "t2"],
+      [],
+      ["Mine"],
+    ],
     [
       "editor on one, viewer on another",
       [
@@ -78,7 +136,13 @@ describe("legacy tour access lists", () => {
       ["t1", "t2"],
       ["Mine"],
     ],
-    ["an artist without tours is still named", [{ artist_name: "No Tours", permission_level: "editor" }], [], [], ["No Tours"]],
+    [
+      "an artist without tours is still named",
+      [{ artist_name: "No Tours", permission_level: "editor" }],
+      [],
+      [],
+      ["No Tours"],
+    ],
   ];
   for (const [name, perms, accessible, editable, names] of cases) {
     it(name, () => {

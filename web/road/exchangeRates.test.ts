@@ -1,6 +1,15 @@
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import {
+  afterAll,
+  afterEach,
+  beforeAll,
+  beforeEach,
+  describe,
+  expect,
+  it,
+  vi,
+} from "vitest";
 import {
   EXCHANGE_RATE_CACHE_KEY,
   createExchangeRateService,
@@ -64,10 +73,13 @@ beforeAll(async () => {
     if (latestMatch) {
       const from = decodeURIComponent(latestMatch[1]);
       const rates = fx.latest[from];
-      return rates ? send(200, { base: from, rates }) : send(404, { error: "unknown base" });
+      return rates
+        ? send(200, { base: from, rates })
+        : send(404, { error: "unknown base" });
     }
     const dayMatch = /^\/(\d{4}-\d{2}-\d{2})$/.exec(url.pathname);
-    if (!dayMatch || url.searchParams.get("from") !== "USD") return send(404, { message: "not found" });
+    if (!dayMatch || url.searchParams.get("from") !== "USD")
+      return send(404, { message: "not found" });
     const day = Object.keys(fx.published)
       .filter((d) => d <= dayMatch[1])
       .sort()
@@ -75,7 +87,12 @@ beforeAll(async () => {
     if (!day) return send(404, { message: "not found" });
     const to = url.searchParams.get("to") ?? "";
     const rate = fx.published[day][to];
-    send(200, { amount: 1, base: "USD", date: day, rates: rate === undefined ? {} : { [to]: rate } });
+    send(200, {
+      amount: 1,
+      base: "USD",
+      date: day,
+      rates: rate === undefined ? {} : { [to]: rate },
+    });
   });
   await new Promise<void>((r) => server.listen(0, "127.0.0.1", r));
   base = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
@@ -123,9 +140,17 @@ class MemoryStorage implements RateCacheStorage {
 
 function captureLog() {
   const lines: string[] = [];
-  const line = (level: string) => (...a: unknown[]) =>
-    void lines.push(`${level} ${a.map((x) => (x instanceof Error ? x.message : String(x))).join(" ")}`);
-  const logger: FxLogger = { log: line("log"), warn: line("warn"), error: line("error") };
+  const line =
+    (level: string) =>
+    (...a: unknown[]) =>
+      void lines.push(
+        `${level} ${a.map((x) => (x instanceof Error ? x.message : String(x))).join(" ")}`,
+      );
+  const logger: FxLogger = {
+    log: line("log"),
+    warn: line("warn"),
+    error: line("error"),
+  };
   return { lines, logger };
 }
 
@@ -137,10 +162,17 @@ function makeService(opts: {
   timeoutMs?: number;
 }) {
   const storage = new MemoryStorage();
-  if (opts.raw !== undefined) storage.items.set(EXCHANGE_RATE_CACHE_KEY, opts.raw);
+  if (opts.raw !== undefined)
+    storage.items.set(EXCHANGE_RATE_CACHE_KEY, opts.raw);
   if (opts.seed) {
-    const entries = Object.entries(opts.seed).map(([k, v]) => [k, { rate: v.rate, timestamp: NOW - v.ageHours * HOUR }]);
-    storage.items.set(EXCHANGE_RATE_CACHE_KEY, JSON.stringify(Object.fromEntries(entries)));
+    const entries = Object.entries(opts.seed).map(([k, v]) => [
+      k,
+      { rate: v.rate, timestamp: NOW - v.ageHours * HOUR },
+    ]);
+    storage.items.set(
+      EXCHANGE_RATE_CACHE_KEY,
+      JSON.stringify(Object.fromEntries(entries)),
+    );
   }
   const clock = { now: NOW };
   const { lines, logger } = captureLog();
@@ -222,7 +254,9 @@ describe("exchangeRateService.getRate", () => {
       to: "GBP",
       want: 0.84,
       requests: [],
-      log: ["warn [ExchangeRate] Using expired cache as fallback for EUR -> GBP"],
+      log: [
+        "warn [ExchangeRate] Using expired cache as fallback for EUR -> GBP",
+      ],
       stored: "untouched",
     },
     {
@@ -260,7 +294,10 @@ describe("exchangeRateService.getRate", () => {
 
   it.each(cases)("$name", async (c) => {
     fx.latestMode = c.mode ?? "up";
-    const { service, storage, lines } = makeService({ seed: c.seed, latestBase: c.dead ? deadBase : base });
+    const { service, storage, lines } = makeService({
+      seed: c.seed,
+      latestBase: c.dead ? deadBase : base,
+    });
     const before = storage.items.get(EXCHANGE_RATE_CACHE_KEY);
 
     expect(await service.getRate(c.from, c.to)).toBe(c.want);
@@ -272,7 +309,10 @@ describe("exchangeRateService.getRate", () => {
       expect(storage.items.get(EXCHANGE_RATE_CACHE_KEY)).toBe(before);
       expect(storage.writes).toBe(0);
     } else if (c.stored) {
-      expect(storage.cache()?.[key]).toEqual({ rate: c.stored.rate, timestamp: NOW - c.stored.ageHours * HOUR });
+      expect(storage.cache()?.[key]).toEqual({
+        rate: c.stored.rate,
+        timestamp: NOW - c.stored.ageHours * HOUR,
+      });
     }
   });
 
@@ -295,24 +335,33 @@ describe("exchangeRateService.getRate", () => {
     clock.now += 1;
     expect(await again.getRate("GBP", "USD")).toBe(1.3);
     expect(fx.requests).toEqual(["GET /v4/latest/GBP", "GET /v4/latest/GBP"]);
-    expect(lines).toContain("log [ExchangeRate] Fetching fresh rate for GBP -> USD");
+    expect(lines).toContain(
+      "log [ExchangeRate] Fetching fresh rate for GBP -> USD",
+    );
   });
 
   it("an unanswered request times out and falls back instead of hanging", async () => {
     fx.latestMode = "hang";
-    const { service, lines } = makeService({ seed: { EUR_GBP: { rate: 0.8, ageHours: 25 } }, timeoutMs: 150 });
+    const { service, lines } = makeService({
+      seed: { EUR_GBP: { rate: 0.8, ageHours: 25 } },
+      timeoutMs: 150,
+    });
     const started = Date.now();
     expect(await service.getRate("EUR", "GBP")).toBe(0.8);
     expect(await service.getRate("EUR", "USD")).toBe(1);
     expect(Date.now() - started).toBeLessThan(2_000);
-    expect(lines).toContain("warn [ExchangeRate] Using expired cache as fallback for EUR -> GBP");
+    expect(lines).toContain(
+      "warn [ExchangeRate] Using expired cache as fallback for EUR -> GBP",
+    );
   });
 
   it("a failed write keeps the in-memory map and warns", async () => {
     const { service, storage, lines } = makeService({});
     storage.failWrites = true;
     expect(await service.getRate("EUR", "GBP")).toBe(0.85);
-    expect(lines).toContain("warn Failed to save exchange rate cache: QuotaExceededError");
+    expect(lines).toContain(
+      "warn Failed to save exchange rate cache: QuotaExceededError",
+    );
     expect(await service.getRate("EUR", "GBP")).toBe(0.85);
     expect(fx.requests).toEqual(["GET /v4/latest/EUR"]);
   });
@@ -325,7 +374,8 @@ describe("exchangeRateService.getRate", () => {
       [42, "USD", "USD", 42],
       [42, "USD", "XYZ", 42],
     ];
-    for (const [amount, from, to, want] of cases) expect(await service.convert(amount, from, to)).toBe(want);
+    for (const [amount, from, to, want] of cases)
+      expect(await service.convert(amount, from, to)).toBe(want);
   });
 });
 
@@ -350,7 +400,10 @@ describe("exchangeRateService.getBatchRates", () => {
     {
       name: "service up: fresh rates replace expired entries, others stay",
       mode: "up",
-      seed: { GBP_EUR: { rate: 1.1, ageHours: 40 }, USD_GBP: { rate: 0.7, ageHours: 50 } },
+      seed: {
+        GBP_EUR: { rate: 1.1, ageHours: 40 },
+        USD_GBP: { rate: 0.7, ageHours: 50 },
+      },
       want: { GBP: 1, EUR: 1.17 },
       requests: 1,
       stored: {
@@ -385,7 +438,12 @@ describe("exchangeRateService.getBatchRates", () => {
     expect(storage.cache()).toEqual(c.stored);
     if (c.log) expect(lines).toContain(c.log);
     // The map read back after a restart equals the one in memory.
-    const reopened = createExchangeRateService({ latestBaseUrl: deadBase, now: () => NOW, storage, logger: captureLog().logger });
+    const reopened = createExchangeRateService({
+      latestBaseUrl: deadBase,
+      now: () => NOW,
+      storage,
+      logger: captureLog().logger,
+    });
     expect(reopened.getCacheStats()).toEqual(service.getCacheStats());
   });
 });
@@ -393,7 +451,9 @@ describe("exchangeRateService.getBatchRates", () => {
 // ---------------------------------------------------------------------------------------------
 describe("exchangeRateService cache", () => {
   it("stats report whole minutes of age and the 24-hour rule", async () => {
-    const { service, clock } = makeService({ seed: { USD_EUR: { rate: 0.9, ageHours: 25 } } });
+    const { service, clock } = makeService({
+      seed: { USD_EUR: { rate: 0.9, ageHours: 25 } },
+    });
     await service.getRate("EUR", "GBP");
     clock.now += 90_000;
     expect(service.getCacheStats()).toEqual({
@@ -406,7 +466,9 @@ describe("exchangeRateService cache", () => {
   });
 
   it("clearCache empties the map and removes the stored copy", async () => {
-    const { service, storage, lines } = makeService({ seed: { EUR_GBP: { rate: 0.84, ageHours: 1 } } });
+    const { service, storage, lines } = makeService({
+      seed: { EUR_GBP: { rate: 0.84, ageHours: 1 } },
+    });
     service.clearCache();
     expect(service.getCacheStats()).toEqual({ size: 0, entries: [] });
     expect(storage.items.has(EXCHANGE_RATE_CACHE_KEY)).toBe(false);
@@ -434,7 +496,11 @@ describe("exchangeRateService cache", () => {
   ])("stored copy $raw loads as $pairs", ({ raw, pairs, warned }) => {
     const { service, lines } = makeService({ raw });
     expect(service.getCacheStats().entries.map((e) => e.pair)).toEqual(pairs);
-    expect(lines.some((l) => l.startsWith("warn Failed to load exchange rate cache:"))).toBe(warned);
+    expect(
+      lines.some((l) =>
+        l.startsWith("warn Failed to load exchange rate cache:"),
+      ),
+    ).toBe(warned);
   });
 
   it("internal steps: pair key and the validity rule", () => {
@@ -446,7 +512,8 @@ describe("exchangeRateService cache", () => {
       [{ rate: 1.1, timestamp: NOW - 24 * HOUR + 1 }, true],
       [{ rate: 1.1, timestamp: NOW - 24 * HOUR }, false],
     ];
-    for (const [entry, want] of cases) expect(service.isCacheValid(entry)).toBe(want);
+    for (const [entry, want] of cases)
+      expect(service.isCacheValid(entry)).toBe(want);
   });
 });
 
@@ -472,7 +539,8 @@ describe("fetchFxRate", () => {
     date?: string | Date;
     dated?: Mode | "dead";
     latest?: Mode | "dead";
-    want: { rate: number; dateUsed: string; source: string } | { error: string };
+    want:
+      { rate: number; dateUsed: string; source: string } | { error: string };
     requests: string[];
     warns?: string[];
   };
@@ -556,7 +624,10 @@ describe("fetchFxRate", () => {
       latest: "dead",
       want: { error: `Could not fetch USD→GBP rate for ${TODAY}` },
       requests: [],
-      warns: ["warn [fxRate] frankfurter failed, falling back to latest:", "warn [fxRate] fallback also failed:"],
+      warns: [
+        "warn [fxRate] frankfurter failed, falling back to latest:",
+        "warn [fxRate] fallback also failed:",
+      ],
     },
     {
       name: "no rate anywhere for an unknown code",
@@ -576,16 +647,33 @@ describe("fetchFxRate", () => {
       want: { rate: 1, dateUsed: TODAY, source: "frankfurter" },
       requests: [],
     },
-    { name: "missing from", from: undefined, to: "GBP", want: { error: "fetchFxRate: from + to required" }, requests: [] },
-    { name: "missing to", from: "USD", to: "", want: { error: "fetchFxRate: from + to required" }, requests: [] },
+    {
+      name: "missing from",
+      from: undefined,
+      to: "GBP",
+      want: { error: "fetchFxRate: from + to required" },
+      requests: [],
+    },
+    {
+      name: "missing to",
+      from: "USD",
+      to: "",
+      want: { error: "fetchFxRate: from + to required" },
+      requests: [],
+    },
     {
       name: "codes and day are encoded, so a crafted code cannot add query keys",
       from: "USD",
       to: "GBP&to=EUR",
       date: "2025-03-07/../x",
       latest: "503",
-      want: { error: "Could not fetch USD→GBP&to=EUR rate for 2025-03-07/../x" },
-      requests: ["GET /2025-03-07%2F..%2Fx?from=USD&to=GBP%26to%3DEUR", "GET /v4/latest/USD"],
+      want: {
+        error: "Could not fetch USD→GBP&to=EUR rate for 2025-03-07/../x",
+      },
+      requests: [
+        "GET /2025-03-07%2F..%2Fx?from=USD&to=GBP%26to%3DEUR",
+        "GET /v4/latest/USD",
+      ],
     },
   ];
 
@@ -601,10 +689,16 @@ describe("fetchFxRate", () => {
       timeoutMs: 2_000,
     });
     const got = fetchRate(c.from, c.to, c.date);
-    if ("error" in c.want) await expect(got).rejects.toThrow(new Error(c.want.error));
+    if ("error" in c.want)
+      await expect(got).rejects.toThrow(new Error(c.want.error));
     else expect(await got).toEqual(c.want);
     expect(fx.requests).toEqual(c.requests);
-    if (c.warns) expect(lines.filter((l) => l.startsWith("warn")).map((l) => l.replace(/:.*$/, ":"))).toEqual(c.warns);
+    if (c.warns)
+      expect(
+        lines
+          .filter((l) => l.startsWith("warn"))
+          .map((l) => l.replace(/:.*$/, ":")),
+      ).toEqual(c.warns);
   });
 });
 
@@ -615,15 +709,33 @@ describe("settings and the shared instances", () => {
   });
 
   it.each([
-    { latest: undefined, dated: undefined, wantLatest: "https://api.exchangerate-api.com", wantDated: "https://api.frankfurter.app" },
-    { latest: "  ", dated: "", wantLatest: "https://api.exchangerate-api.com", wantDated: "https://api.frankfurter.app" },
-    { latest: "http://fx.local:8080/", dated: "http://dated.local//", wantLatest: "http://fx.local:8080", wantDated: "http://dated.local" },
-  ])("base addresses $latest / $dated", ({ latest, dated, wantLatest, wantDated }) => {
-    if (latest !== undefined) vi.stubEnv("VITE_FX_LATEST_URL", latest);
-    if (dated !== undefined) vi.stubEnv("VITE_FX_DATED_URL", dated);
-    expect(fxLatestBaseUrl()).toBe(wantLatest);
-    expect(fxDatedBaseUrl()).toBe(wantDated);
-  });
+    {
+      latest: undefined,
+      dated: undefined,
+      wantLatest: "https://api.exchangerate-api.com",
+      wantDated: "https://api.frankfurter.app",
+    },
+    {
+      latest: "  ",
+      dated: "",
+      wantLatest: "https://api.exchangerate-api.com",
+      wantDated: "https://api.frankfurter.app",
+    },
+    {
+      latest: "http://fx.local:8080/",
+      dated: "http://dated.local//",
+      wantLatest: "http://fx.local:8080",
+      wantDated: "http://dated.local",
+    },
+  ])(
+    "base addresses $latest / $dated",
+    ({ latest, dated, wantLatest, wantDated }) => {
+      if (latest !== undefined) vi.stubEnv("VITE_FX_LATEST_URL", latest);
+      if (dated !== undefined) vi.stubEnv("VITE_FX_DATED_URL", dated);
+      expect(fxLatestBaseUrl()).toBe(wantLatest);
+      expect(fxDatedBaseUrl()).toBe(wantDated);
+    },
+  );
 
   it("the shared service and fetchFxRate use the configured addresses", async () => {
     vi.stubEnv("VITE_FX_LATEST_URL", `${base}/`);
@@ -638,7 +750,10 @@ describe("settings and the shared instances", () => {
         dateUsed: "2025-03-07",
         source: "frankfurter",
       });
-      expect(fx.requests).toEqual(["GET /v4/latest/EUR", "GET /2025-03-07?from=USD&to=GBP"]);
+      expect(fx.requests).toEqual([
+        "GET /v4/latest/EUR",
+        "GET /2025-03-07?from=USD&to=GBP",
+      ]);
     } finally {
       exchangeRateService.clearCache();
       log.mockRestore();

@@ -21,7 +21,12 @@
  *       amount offline without a cached rate is taken unconverted. Callers that must not accept
  *       1 check the answer themselves.
  */
-import { FX_REQUEST_TIMEOUT_MS, fxDatedBaseUrl, fxLatestBaseUrl } from "./settings";
+import { createLogger } from "../data/logger";
+import {
+  FX_REQUEST_TIMEOUT_MS,
+  fxDatedBaseUrl,
+  fxLatestBaseUrl,
+} from "./settings";
 
 /** A cached rate: the rate and when it was fetched (ms since the epoch). */
 export interface ExchangeRateCacheEntry {
@@ -57,7 +62,10 @@ export interface FxLogger {
 }
 
 /** The part of the Web Storage interface the cache needs. */
-export type RateCacheStorage = Pick<Storage, "getItem" | "setItem" | "removeItem">;
+export type RateCacheStorage = Pick<
+  Storage,
+  "getItem" | "setItem" | "removeItem"
+>;
 
 export interface ExchangeRateServiceOptions {
   /** Base address of the latest-rate service (a function is read at each request). */
@@ -77,11 +85,7 @@ export const EXCHANGE_RATE_CACHE_KEY = "exchange_rate_cache";
 /** How long a cached rate is used without asking the service again: 24 hours in ms. */
 export const EXCHANGE_RATE_CACHE_TTL_MS = 86_400_000;
 
-const consoleLogger: FxLogger = {
-  log: (...a) => console.log(...a),
-  warn: (...a) => console.warn(...a),
-  error: (...a) => console.error(...a),
-};
+const consoleLogger: FxLogger = createLogger("ExchangeRates");
 
 /** Local storage when the page has one; reading it can throw (e.g. storage disabled). */
 function defaultStorage(): RateCacheStorage | null {
@@ -103,7 +107,8 @@ function isUsableRate(value: unknown): value is number {
 function rateIn(body: unknown, to: string): number | undefined {
   if (!body || typeof body !== "object") return undefined;
   const rates = (body as { rates?: unknown }).rates;
-  if (!rates || typeof rates !== "object" || Array.isArray(rates)) return undefined;
+  if (!rates || typeof rates !== "object" || Array.isArray(rates))
+    return undefined;
   if (!Object.prototype.hasOwnProperty.call(rates, to)) return undefined;
   const rate = (rates as Record<string, unknown>)[to];
   return isUsableRate(rate) ? rate : undefined;
@@ -112,7 +117,10 @@ function rateIn(body: unknown, to: string): number | undefined {
 /** Every member of an answer's `rates` that is a usable rate. */
 function ratesIn(body: unknown): Map<string, number> {
   const out = new Map<string, number>();
-  const rates = body && typeof body === "object" ? (body as { rates?: unknown }).rates : undefined;
+  const rates =
+    body && typeof body === "object"
+      ? (body as { rates?: unknown }).rates
+      : undefined;
   if (!rates || typeof rates !== "object" || Array.isArray(rates)) return out;
   for (const [code, rate] of Object.entries(rates as Record<string, unknown>)) {
     if (isUsableRate(rate)) out.set(code, rate);
@@ -154,7 +162,8 @@ export class ExchangeRateService {
     const base = options.latestBaseUrl ?? fxLatestBaseUrl;
     this.latestBase = typeof base === "function" ? base : () => base;
     this.now = options.now ?? Date.now;
-    this.storage = options.storage === undefined ? defaultStorage() : options.storage;
+    this.storage =
+      options.storage === undefined ? defaultStorage() : options.storage;
     this.logger = options.logger ?? consoleLogger;
     this.timeoutMs = options.timeoutMs ?? FX_REQUEST_TIMEOUT_MS;
     this.loadCacheFromLocalStorage();
@@ -167,7 +176,10 @@ export class ExchangeRateService {
     const key = this.getCacheKey(from, to);
     const cached = this.cache.get(key);
     if (this.isCacheValid(cached)) {
-      this.logger.log(`[ExchangeRate] Using cached rate for ${from} -> ${to}:`, cached.rate);
+      this.logger.log(
+        `[ExchangeRate] Using cached rate for ${from} -> ${to}:`,
+        cached.rate,
+      );
       return cached.rate;
     }
 
@@ -181,10 +193,14 @@ export class ExchangeRateService {
       // The entry may have been refreshed by a concurrent call meanwhile; use what is there now.
       const fallback = this.cache.get(key);
       if (fallback) {
-        this.logger.warn(`[ExchangeRate] Using expired cache as fallback for ${from} -> ${to}`);
+        this.logger.warn(
+          `[ExchangeRate] Using expired cache as fallback for ${from} -> ${to}`,
+        );
         return fallback.rate;
       }
-      this.logger.error("[ExchangeRate] Failed to get rate, using 1:1 as fallback");
+      this.logger.error(
+        "[ExchangeRate] Failed to get rate, using 1:1 as fallback",
+      );
       return 1;
     }
   }
@@ -199,10 +215,17 @@ export class ExchangeRateService {
    * absent from the answer; when the request fails each target goes through `getRate`.
    * Never rejects [I4].
    */
-  async getBatchRates(base: string, targets: readonly string[]): Promise<Record<string, number>> {
+  async getBatchRates(
+    base: string,
+    targets: readonly string[],
+  ): Promise<Record<string, number>> {
     try {
-      const response = await timedGet(latestRateUrl(this.latestBase(), base), this.timeoutMs);
-      if (!response.ok) throw new Error(`API request failed: ${response.status}`);
+      const response = await timedGet(
+        latestRateUrl(this.latestBase(), base),
+        this.timeoutMs,
+      );
+      if (!response.ok)
+        throw new Error(`API request failed: ${response.status}`);
       const rates = ratesIn(await response.json());
 
       const timestamp = this.now();
@@ -268,11 +291,17 @@ export class ExchangeRateService {
         throw new Error("exchange rate cache is not an object");
       }
       const loaded = new Map<string, ExchangeRateCacheEntry>();
-      for (const [pair, value] of Object.entries(parsed as Record<string, unknown>)) {
+      for (const [pair, value] of Object.entries(
+        parsed as Record<string, unknown>,
+      )) {
         const entry = value as Partial<ExchangeRateCacheEntry> | null;
         if (!entry || typeof entry !== "object") continue;
         if (!isUsableRate(entry.rate)) continue;
-        if (typeof entry.timestamp !== "number" || !Number.isFinite(entry.timestamp)) continue;
+        if (
+          typeof entry.timestamp !== "number" ||
+          !Number.isFinite(entry.timestamp)
+        )
+          continue;
         loaded.set(pair, { rate: entry.rate, timestamp: entry.timestamp });
       }
       this.cache = loaded;
@@ -299,20 +328,29 @@ export class ExchangeRateService {
   }
 
   /** True while the entry is younger than 24 hours; false for a missing entry. */
-  isCacheValid(entry: ExchangeRateCacheEntry | undefined | null): entry is ExchangeRateCacheEntry {
+  isCacheValid(
+    entry: ExchangeRateCacheEntry | undefined | null,
+  ): entry is ExchangeRateCacheEntry {
     return !!entry && this.now() - entry.timestamp < EXCHANGE_RATE_CACHE_TTL_MS;
   }
 
   /** One uncached request to the latest-rate service; rejects when it gives no rate. */
   async fetchRate(from: string, to: string): Promise<number> {
     try {
-      const response = await timedGet(latestRateUrl(this.latestBase(), from), this.timeoutMs);
-      if (!response.ok) throw new Error(`API request failed: ${response.status}`);
+      const response = await timedGet(
+        latestRateUrl(this.latestBase(), from),
+        this.timeoutMs,
+      );
+      if (!response.ok)
+        throw new Error(`API request failed: ${response.status}`);
       const rate = rateIn(await response.json(), to);
       if (rate === undefined) throw new Error(`Rate not found for ${to}`);
       return rate;
     } catch (error) {
-      this.logger.error(`Failed to fetch exchange rate ${from} -> ${to}:`, error);
+      this.logger.error(
+        `Failed to fetch exchange rate ${from} -> ${to}:`,
+        error,
+      );
       throw error;
     }
   }
@@ -326,7 +364,8 @@ export function createExchangeRateService(
 }
 
 /** The one shared instance, created when this module is first loaded. */
-export const exchangeRateService: ExchangeRateService = createExchangeRateService();
+export const exchangeRateService: ExchangeRateService =
+  createExchangeRateService();
 
 export interface FxRateFetcherOptions {
   /** Base address of the dated-rate service (a function is read at each call). */
@@ -345,8 +384,11 @@ export type FxRateFetcher = (
 ) => Promise<FxRateResult>;
 
 /** Makes a `fetchFxRate` with its own base addresses and clock (tests use this). */
-export function createFxRateFetcher(options: FxRateFetcherOptions = {}): FxRateFetcher {
-  const resolve = (v: string | (() => string)) => (typeof v === "function" ? v() : v);
+export function createFxRateFetcher(
+  options: FxRateFetcherOptions = {},
+): FxRateFetcher {
+  const resolve = (v: string | (() => string)) =>
+    typeof v === "function" ? v() : v;
   const datedBase = options.datedBaseUrl ?? fxDatedBaseUrl;
   const latestBase = options.latestBaseUrl ?? fxLatestBaseUrl;
   const now = options.now ?? Date.now;
@@ -367,7 +409,12 @@ export function createFxRateFetcher(options: FxRateFetcherOptions = {}): FxRateF
     const today = localDay(new Date(now()));
     if (from === to) return { rate: 1, dateUsed: today, source: "frankfurter" };
 
-    const day = typeof date === "string" && date ? date : date instanceof Date ? localDay(date) : today;
+    const day =
+      typeof date === "string" && date
+        ? date
+        : date instanceof Date
+          ? localDay(date)
+          : today;
 
     // The day and the codes may come from imported documents: encode them, never splice them.
     const query = new URLSearchParams({ from, to });
@@ -376,27 +423,35 @@ export function createFxRateFetcher(options: FxRateFetcherOptions = {}): FxRateF
     try {
       dated = await timedGet(datedUrl, timeoutMs);
     } catch (error) {
-      logger.warn("[fxRate] frankfurter failed, falling back to latest:", error);
+      logger.warn(
+        "[fxRate] frankfurter failed, falling back to latest:",
+        error,
+      );
     }
     if (dated?.ok) {
       const body = await bodyOf(dated);
       const rate = rateIn(body, to);
       if (rate !== undefined) {
         const answered = (body as { date?: unknown }).date;
-        const dateUsed = typeof answered === "string" && answered ? answered : day;
+        const dateUsed =
+          typeof answered === "string" && answered ? answered : day;
         return { rate, dateUsed, source: "frankfurter" };
       }
     }
 
     let latest: Response | undefined;
     try {
-      latest = await timedGet(latestRateUrl(resolve(latestBase), from), timeoutMs);
+      latest = await timedGet(
+        latestRateUrl(resolve(latestBase), from),
+        timeoutMs,
+      );
     } catch (error) {
       logger.warn("[fxRate] fallback also failed:", error);
     }
     if (latest?.ok) {
       const rate = rateIn(await bodyOf(latest), to);
-      if (rate !== undefined) return { rate, dateUsed: today, source: "latest" };
+      if (rate !== undefined)
+        return { rate, dateUsed: today, source: "latest" };
     }
 
     throw new Error(`Could not fetch ${from}→${to} rate for ${day}`);

@@ -20,7 +20,9 @@ function trimTrailingSlash(address: string): string {
  * `rates` per one unit of FROM. Read at call time.
  */
 export function fxLatestBaseUrl(): string {
-  return trimTrailingSlash(setting("VITE_FX_LATEST_URL") ?? "https://api.exchangerate-api.com");
+  return trimTrailingSlash(
+    setting("VITE_FX_LATEST_URL") ?? "https://api.exchangerate-api.com",
+  );
 }
 
 /**
@@ -28,7 +30,9 @@ export function fxLatestBaseUrl(): string {
  * `rates` and the `date` whose rate it gave. Read at call time.
  */
 export function fxDatedBaseUrl(): string {
-  return trimTrailingSlash(setting("VITE_FX_DATED_URL") ?? "https://api.frankfurter.app");
+  return trimTrailingSlash(
+    setting("VITE_FX_DATED_URL") ?? "https://api.frankfurter.app",
+  );
 }
 
 /**

@@ -4,10 +4,17 @@
  */
 import "./localBinding";
 import { auth } from "./auth";
-import { applyForcedOfflineAtStart, setUploadQueueProcessor, startBackgroundSync } from "./backgroundSync";
+import {
+  applyForcedOfflineAtStart,
+  setUploadQueueProcessor,
+  startBackgroundSync,
+} from "./backgroundSync";
 import { edgeFunctions } from "./edgeFunctions";
 import { ENTITY_TABLES, type EntityName } from "./entities";
-import { createEntityRepository, type EntityRepository } from "./entityRepository";
+import {
+  createEntityRepository,
+  type EntityRepository,
+} from "./entityRepository";
 import { fileUploadQueue, setUploadTargetWriter } from "./fileUploadQueue";
 import { browserOnline } from "./forcedOffline";
 import {
@@ -24,8 +31,8 @@ import {
 import { clearHydrationState } from "./hydration";
 import { Core } from "./integrations";
 import { logger } from "./logger";
-import { clearLocalTourRows, pullTable, rpc } from "./remoteProcedures";
 import { hydrateTable, pullSync } from "./pullSync";
+import { feeds, local, remote, session, storage } from "./remote";
 import { canReachNetwork, supabase } from "./supabaseClient";
 import {
   clearOrphanedItems,
@@ -49,13 +56,19 @@ function repositoryFor(table: string): EntityRepository {
 }
 
 const entities = Object.fromEntries(
-  Object.entries(ENTITY_TABLES).map(([name, table]) => [name, repositoryFor(table)]),
+  Object.entries(ENTITY_TABLES).map(([name, table]) => [
+    name,
+    repositoryFor(table),
+  ]),
 ) as Record<EntityName, EntityRepository>;
 
 /** Calls a server function; never rejects. */
 async function invoke(name: string, body: Record<string, unknown> = {}) {
   if (!browserOnline()) {
-    return { data: null, error: new Error("Offline — edge functions require internet") };
+    return {
+      data: null,
+      error: new Error("Offline — edge functions require internet"),
+    };
   }
   try {
     const { data, error } = await supabase.functions.invoke(name, { body });
@@ -70,16 +83,20 @@ async function invoke(name: string, body: Record<string, unknown> = {}) {
   }
 }
 
-setUploadTargetWriter((table, id, field, url) => repositoryFor(table).update(id, { [field]: url }));
+setUploadTargetWriter((table, id, field, url) =>
+  repositoryFor(table).update(id, { [field]: url }),
+);
 setUploadQueueProcessor(() => fileUploadQueue.processQueue());
 
 export const api = {
   entities,
   auth,
   functions: { invoke },
-  rpc,
-  clearLocalTourRows,
-  pullTable,
+  remote,
+  local,
+  session,
+  storage,
+  feeds,
   integrations: { Core },
   fileUploadQueue,
   forceFullSync,
@@ -88,7 +105,6 @@ export const api = {
 export default api;
 
 declare global {
-  // eslint-disable-next-line no-var
   var __syncEngine: Record<string, unknown> | undefined;
 }
 
@@ -97,22 +113,23 @@ function underAutomation(): boolean {
   return typeof navigator !== "undefined" && navigator.webdriver === true;
 }
 
-if (underAutomation()) globalThis.__syncEngine = {
-  getSyncStatus,
-  getSyncQueueItems,
-  getFailedItems,
-  clearSyncQueue,
-  retryFailedItems,
-  deleteFailedItems,
-  clearOrphanedItems,
-  processQueue,
-  pullSync,
-  hydrateTable,
-  syncAllUserData,
-  hasCompletedInitialSync,
-  onInitialSyncProgress,
-  syncPermissionData,
-};
+if (underAutomation())
+  globalThis.__syncEngine = {
+    getSyncStatus,
+    getSyncQueueItems,
+    getFailedItems,
+    clearSyncQueue,
+    retryFailedItems,
+    deleteFailedItems,
+    clearOrphanedItems,
+    processQueue,
+    pullSync,
+    hydrateTable,
+    syncAllUserData,
+    hasCompletedInitialSync,
+    onInitialSyncProgress,
+    syncPermissionData,
+  };
 
 /** Page start: forced-offline start effects and the engine's background work. */
 export function startSync(): void {

@@ -30,7 +30,8 @@ export async function getValidSession(): Promise<Session | null> {
 }
 
 export const auth = {
-  signUp: (email: string, password: string) => supabase.auth.signUp({ email, password }),
+  signUp: (email: string, password: string) =>
+    supabase.auth.signUp({ email, password }),
   signIn: (email: string, password: string) =>
     supabase.auth.signInWithPassword({ email, password }),
   getCurrentSession: () => supabase.auth.getSession(),
@@ -38,7 +39,8 @@ export const auth = {
     const { data, error } = await supabase.auth.getUser();
     return error ? { data: null, error } : { data: data.user, error: null };
   },
-  onAuthStateChange: (callback: Parameters<typeof supabase.auth.onAuthStateChange>[0]) =>
-    supabase.auth.onAuthStateChange(callback),
+  onAuthStateChange: (
+    callback: Parameters<typeof supabase.auth.onAuthStateChange>[0],
+  ) => supabase.auth.onAuthStateChange(callback),
   getValidSession,
 };

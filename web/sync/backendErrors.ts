@@ -32,12 +32,11 @@ export class ConflictError extends Error {
 }
 
 /** A table query as this layer builds it (the client's typed builder, without its generics). */
-export interface LooseQuery
-  extends PromiseLike<{
-    data: unknown;
-    error: { message: string; code?: string; name?: string } | null;
-    status: number;
-  }> {
+export interface LooseQuery extends PromiseLike<{
+  data: unknown;
+  error: { message: string; code?: string; name?: string } | null;
+  status: number;
+}> {
   eq(field: string, value: unknown): LooseQuery;
   is(field: string, value: null): LooseQuery;
   in(field: string, values: readonly unknown[]): LooseQuery;

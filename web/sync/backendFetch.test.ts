@@ -61,12 +61,19 @@ describe("backendFetch", () => {
 
   it.each([
     { value: "1", message: FORCED_OFFLINE_MESSAGE, name: "TypeError" },
-    { value: "2", message: "Forced offline captive-portal simulation", name: "AbortError" },
-  ])("switch $value fails every request without reaching the network", async ({ value, message, name }) => {
-    localStorage.setItem(FORCE_OFFLINE_KEY, value);
-    const h = harness();
-    const err = (await h.f(`${base}/rest/v1/tours`).catch((e) => e)) as Error;
-    expect([err.name, err.message]).toEqual([name, message]);
-    expect(h.reports).toEqual([]);
-  });
+    {
+      value: "2",
+      message: "Forced offline captive-portal simulation",
+      name: "AbortError",
+    },
+  ])(
+    "switch $value fails every request without reaching the network",
+    async ({ value, message, name }) => {
+      localStorage.setItem(FORCE_OFFLINE_KEY, value);
+      const h = harness();
+      const err = (await h.f(`${base}/rest/v1/tours`).catch((e) => e)) as Error;
+      expect([err.name, err.message]).toEqual([name, message]);
+      expect(h.reports).toEqual([]);
+    },
+  );
 });

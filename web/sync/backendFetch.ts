@@ -2,7 +2,8 @@ import { readForcedOffline } from "./forcedOffline";
 import { REQUEST_TIMEOUT_MS } from "./reachability";
 
 export const FORCED_OFFLINE_MESSAGE = "Forced offline (qvs_force_offline=1)";
-export const CAPTIVE_PORTAL_MESSAGE = "Forced offline captive-portal simulation";
+export const CAPTIVE_PORTAL_MESSAGE =
+  "Forced offline captive-portal simulation";
 export const NETWORK_TIMEOUT_MESSAGE = "Network timeout";
 
 function abortError(message: string): Error {
@@ -35,7 +36,10 @@ export interface BackendFetchDeps {
 export function createBackendFetch(deps: BackendFetchDeps): typeof fetch {
   const timeoutMs = deps.timeoutMs ?? REQUEST_TIMEOUT_MS;
   const captiveDelayMs = deps.captiveDelayMs ?? REQUEST_TIMEOUT_MS;
-  return async (input: RequestInfo | URL, init: RequestInit = {}): Promise<Response> => {
+  return async (
+    input: RequestInfo | URL,
+    init: RequestInit = {},
+  ): Promise<Response> => {
     const baseFetch = deps.fetchImpl ?? globalThis.fetch;
     const mode = readForcedOffline();
     if (mode === "offline") throw new TypeError(FORCED_OFFLINE_MESSAGE);
@@ -52,7 +56,8 @@ export function createBackendFetch(deps: BackendFetchDeps): typeof fetch {
     }
 
     const controller = new AbortController();
-    const callerSignal = init.signal ?? (input instanceof Request ? input.signal : undefined);
+    const callerSignal =
+      init.signal ?? (input instanceof Request ? input.signal : undefined);
     let timedOut = false;
     const timer = setTimeout(() => {
       timedOut = true;
@@ -61,10 +66,14 @@ export function createBackendFetch(deps: BackendFetchDeps): typeof fetch {
     const onCallerAbort = () => controller.abort(callerSignal?.reason);
     if (callerSignal) {
       if (callerSignal.aborted) controller.abort(callerSignal.reason);
-      else callerSignal.addEventListener("abort", onCallerAbort, { once: true });
+      else
+        callerSignal.addEventListener("abort", onCallerAbort, { once: true });
     }
     try {
-      const res = await baseFetch(input, { ...init, signal: controller.signal });
+      const res = await baseFetch(input, {
+        ...init,
+        signal: controller.signal,
+      });
       deps.report(true);
       return res;
     } catch (e) {

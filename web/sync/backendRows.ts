@@ -37,7 +37,11 @@ export function noteLocalChange(table: string, id: string): void {
 }
 
 /** Whether the record changed on this device after the read began. */
-export function changedSince(table: string, id: string, read: ReadTicket): boolean {
+export function changedSince(
+  table: string,
+  id: string,
+  read: ReadTicket,
+): boolean {
   return (lastChange.get(key(table, id)) ?? 0) > read.startedAt;
 }
 
@@ -47,7 +51,9 @@ export function beginRead(): ReadTicket {
 }
 
 /** Runs a backend read and whatever stores its answer, with the ticket of its start. */
-export function withRead<T>(work: (read: ReadTicket) => Promise<T>): Promise<T> {
+export function withRead<T>(
+  work: (read: ReadTicket) => Promise<T>,
+): Promise<T> {
   return work(beginRead());
 }
 
@@ -55,7 +61,11 @@ export function withRead<T>(work: (read: ReadTicket) => Promise<T>): Promise<T> 
  * Runs an immediate delete of a record on the backend: until it is confirmed no backend row
  * brings the record back (it is not queued, so the queue cannot tell) [I7].
  */
-export async function whileDeleting<T>(table: string, id: string, work: () => Promise<T>): Promise<T> {
+export async function whileDeleting<T>(
+  table: string,
+  id: string,
+  work: () => Promise<T>,
+): Promise<T> {
   const k = key(table, id);
   deleting.set(k, (deleting.get(k) ?? 0) + 1);
   try {
@@ -75,6 +85,8 @@ export interface StoreOptions {
    * `_lastSyncedUpdatedAt`) even when it is no longer pending: the venue-day merge.
    */
   keepEditedLocal?: boolean;
+  /** The rows hold some columns only: lay them over the stored record instead of replacing it. */
+  mergeColumns?: boolean;
 }
 
 export interface StoreOutcome {
@@ -98,14 +110,21 @@ export async function storeBackendRows(
   rows: EntityRecord[],
   options: StoreOptions,
 ): Promise<StoreOutcome> {
-  const outcome: StoreOutcome = { stored: [], keptLocal: new Map(), hidden: new Set() };
+  const outcome: StoreOutcome = {
+    stored: [],
+    keptLocal: new Map(),
+    hidden: new Set(),
+  };
   if (rows.length === 0) return outcome;
   const t = db.table(table);
   const deletes = await queuedDeleteIds(db, table);
   // One read of the table beats a read per row for big answers.
   const all =
-    rows.length > 50 ? new Map((await t.toArray()).map((r) => [String(r.id), r])) : null;
-  const localCopy = async (id: string) => (all ? all.get(id) : await t.get(id)) ?? undefined;
+    rows.length > 50
+      ? new Map((await t.toArray()).map((r) => [String(r.id), r]))
+      : null;
+  const localCopy = async (id: string) =>
+    (all ? all.get(id) : await t.get(id)) ?? undefined;
   const candidates: EntityRecord[] = [];
   for (const row of rows) {
     const id = String(row.id);
@@ -115,11 +134,24 @@ export async function storeBackendRows(
     // longer live was deleted here.
     if (deletes.has(id) || deleting.has(key(table, id)) || (!mine && changed)) {
       outcome.hidden.add(id);
-    }
-    else if (mine && (changed || isPendingRecord(mine) || (options.keepEditedLocal && localCopyWins(mine)))) {
+    } else if (
+      mine &&
+      (changed ||
+        isPendingRecord(mine) ||
+        (options.keepEditedLocal && localCopyWins(mine)))
+    ) {
       outcome.keptLocal.set(id, mine);
     } else {
-      candidates.push({ ...row, _pendingSync: false, _lastSyncedUpdatedAt: row.updated_at });
+      const base = options.mergeColumns && mine ? mine : {};
+      const synced =
+        row.updated_at ??
+        (options.mergeColumns ? mine?._lastSyncedUpdatedAt : undefined);
+      candidates.push({
+        ...base,
+        ...row,
+        _pendingSync: false,
+        _lastSyncedUpdatedAt: synced,
+      });
     }
   }
   // Checked again with no wait before the write: a local change made while the checks above

@@ -3,7 +3,12 @@ import { browserOnline, readForcedOffline } from "./forcedOffline";
 import { reconnectionRefresh } from "./fullSync";
 import { errorText, logger } from "./logger";
 import { hasTable, readyDb } from "./localStore";
-import { failedByNetwork, foldDuplicates, isSchemaCacheMiss, plural } from "./queueRules";
+import {
+  failedByNetwork,
+  foldDuplicates,
+  isSchemaCacheMiss,
+  plural,
+} from "./queueRules";
 import { canSync, processQueue, refreshSyncStatus } from "./syncEngine";
 import { queueTable } from "./syncQueue";
 
@@ -27,7 +32,11 @@ export async function startupCleanup(): Promise<void> {
   const failed = await q.where("status").equals("failed").toArray();
   const netFailed = failed.filter((e) => failedByNetwork(e.lastError));
   for (const e of netFailed) {
-    await q.update(e.localId, { status: "pending", retryCount: 0, lastError: null });
+    await q.update(e.localId, {
+      status: "pending",
+      retryCount: 0,
+      lastError: null,
+    });
   }
   if (netFailed.length) {
     changed = true;
@@ -57,7 +66,9 @@ export async function startupCleanup(): Promise<void> {
   }
 
   try {
-    const all = (await q.toArray()).sort((a, b) => (a.localId ?? 0) - (b.localId ?? 0));
+    const all = (await q.toArray()).sort(
+      (a, b) => (a.localId ?? 0) - (b.localId ?? 0),
+    );
     const { dropped, replaced } = foldDuplicates(all);
     for (const [localId, data] of replaced) await q.update(localId, { data });
     for (const e of dropped) await q.delete(e.localId);
@@ -85,7 +96,11 @@ export function startBackgroundSync(intervalMs = DEFAULT_INTERVAL_MS): void {
   if (running) return;
   const timers: Running["timers"] = [];
   const listeners: Running["listeners"] = [];
-  const on = (target: EventTarget | undefined, name: string, fn: EventListener) => {
+  const on = (
+    target: EventTarget | undefined,
+    name: string,
+    fn: EventListener,
+  ) => {
     if (!target) return;
     target.addEventListener(name, fn);
     listeners.push([target, name, fn]);
@@ -96,7 +111,10 @@ export function startBackgroundSync(intervalMs = DEFAULT_INTERVAL_MS): void {
   );
 
   const interval = setInterval(() => {
-    if (canSync()) void readyDb().then(processQueue).catch(() => undefined);
+    if (canSync())
+      void readyDb()
+        .then(processQueue)
+        .catch(() => undefined);
   }, intervalMs);
 
   const win = typeof window !== "undefined" ? window : undefined;
@@ -105,7 +123,8 @@ export function startBackgroundSync(intervalMs = DEFAULT_INTERVAL_MS): void {
     logger.log("[SyncEngine] Network online - triggering full resync");
     timers.push(
       setTimeout(() => {
-        if (browserOnline()) void reconnectionRefresh({ processQueue, processUploads });
+        if (browserOnline())
+          void reconnectionRefresh({ processQueue, processUploads });
       }, RECONNECT_DELAY_MS),
     );
   });
@@ -116,19 +135,26 @@ export function startBackgroundSync(intervalMs = DEFAULT_INTERVAL_MS): void {
     }
   });
   on(win, "focus", () => {
-    if (browserOnline()) timers.push(setTimeout(() => void processQueue(), FOCUS_DELAY_MS));
+    if (browserOnline())
+      timers.push(setTimeout(() => void processQueue(), FOCUS_DELAY_MS));
   });
   if (browserOnline()) {
     timers.push(
       setTimeout(() => {
         readyDb()
           .then(() => processQueue())
-          .catch(() => logger.log("[SyncEngine] DB not ready yet for initial sync"));
+          .catch(() =>
+            logger.log("[SyncEngine] DB not ready yet for initial sync"),
+          );
       }, FIRST_DRAIN_DELAY_MS),
     );
   }
   running = { timers, interval, listeners };
-  logger.log("[SyncEngine] Background sync started with", intervalMs, "ms interval");
+  logger.log(
+    "[SyncEngine] Background sync started with",
+    intervalMs,
+    "ms interval",
+  );
 }
 
 /** Stops the background work (page tear-down and tests). */
@@ -136,7 +162,8 @@ export function stopBackgroundSync(): void {
   if (!running) return;
   clearInterval(running.interval);
   for (const t of running.timers) clearTimeout(t);
-  for (const [target, name, fn] of running.listeners) target.removeEventListener(name, fn);
+  for (const [target, name, fn] of running.listeners)
+    target.removeEventListener(name, fn);
   running = null;
 }
 
@@ -145,11 +172,16 @@ export function stopBackgroundSync(): void {
  * network for its whole life: the online flag reads false and one "offline" event is sent.
  */
 export function applyForcedOfflineAtStart(): void {
-  if (readForcedOffline() !== "offline" || typeof navigator === "undefined") return;
+  if (readForcedOffline() !== "offline" || typeof navigator === "undefined")
+    return;
   try {
-    Object.defineProperty(navigator, "onLine", { configurable: true, get: () => false });
+    Object.defineProperty(navigator, "onLine", {
+      configurable: true,
+      get: () => false,
+    });
   } catch {
     /* a browser that refuses keeps its own flag; every request still fails at once */
   }
-  if (typeof window !== "undefined") setTimeout(() => window.dispatchEvent(new Event("offline")), 0);
+  if (typeof window !== "undefined")
+    setTimeout(() => window.dispatchEvent(new Event("offline")), 0);
 }

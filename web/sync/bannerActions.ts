@@ -36,6 +36,7 @@ async function conflictCount(): Promise<number> {
 export async function showDetails(d: Dialogs): Promise<void> {
   const items = await getSyncQueueItems();
   logger.log("[SyncQueue] Current items:");
+  // eslint-disable-next-line no-console -- the queue's table is read in the developer console
   console.table(
     items.map((e) => ({
       table: e.tableName,
@@ -50,7 +51,9 @@ export async function showDetails(d: Dialogs): Promise<void> {
   let copied = false;
   try {
     const db = await readyDb();
-    conflicts = (await db.table("_conflicts").toArray()) as Array<Record<string, unknown>>;
+    conflicts = (await db.table("_conflicts").toArray()) as Array<
+      Record<string, unknown>
+    >;
     const report = {
       capturedAt: new Date().toISOString(),
       userAgent: typeof navigator !== "undefined" ? navigator.userAgent : "",
@@ -94,7 +97,13 @@ export async function showDetails(d: Dialogs): Promise<void> {
     `⚠ Conflicts: ${by("conflicted").length}`,
     "",
     ...(failed.length
-      ? ["Failed items:", ...failed.map((e) => `• ${e.tableName} (${e.operation}): ${e.lastError || "Unknown error"}`)]
+      ? [
+          "Failed items:",
+          ...failed.map(
+            (e) =>
+              `• ${e.tableName} (${e.operation}): ${e.lastError || "Unknown error"}`,
+          ),
+        ]
       : ["No failures"]),
     "",
     copied
@@ -104,7 +113,12 @@ export async function showDetails(d: Dialogs): Promise<void> {
   const message = lines.join("\n");
   if (conflicts.length > 0) {
     const n = conflicts.length;
-    if (await d.ask(`${message}\n\nResolve ${n} ${plural(n, "conflict", "conflicts")} now?`)) openConflictResolver();
+    if (
+      await d.ask(
+        `${message}\n\nResolve ${n} ${plural(n, "conflict", "conflicts")} now?`,
+      )
+    )
+      openConflictResolver();
   } else d.tell(message);
 }
 
@@ -143,10 +157,14 @@ export async function resolveConflictsAction(d: Dialogs): Promise<void> {
     if (await d.ask(`${text}\n\n${CLEAR_ALL_STATE_QUESTION}`)) {
       try {
         await clearSyncQueue();
-        d.tell("Sync state cleared. The counter will stay at 0 until the next edit.");
+        d.tell(
+          "Sync state cleared. The counter will stay at 0 until the next edit.",
+        );
       } catch (e) {
         logger.warn("[SyncQueue] clearSyncQueue failed:", errorText(e));
-        d.tell("Could not clear sync state — see console. Restart the app if the counter keeps climbing.");
+        d.tell(
+          "Could not clear sync state — see console. Restart the app if the counter keeps climbing.",
+        );
       }
     }
     return;
@@ -160,9 +178,14 @@ export async function retryAction(): Promise<void> {
 
 export async function clearOrphansAction(d: Dialogs): Promise<void> {
   const n = await clearOrphanedItems();
-  d.tell(n > 0 ? `Cleared ${n} orphaned items (references to deleted records).` : "No orphaned items found.");
+  d.tell(
+    n > 0
+      ? `Cleared ${n} orphaned items (references to deleted records).`
+      : "No orphaned items found.",
+  );
 }
 
 export async function clearAllAction(d: Dialogs): Promise<void> {
-  if (await d.ask("This will discard all pending changes. Are you sure?")) await clearSyncQueue();
+  if (await d.ask("This will discard all pending changes. Are you sure?"))
+    await clearSyncQueue();
 }

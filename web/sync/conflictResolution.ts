@@ -2,7 +2,12 @@
 import { failureOf } from "./backendErrors";
 import { errorText, logger } from "./logger";
 import { hasTable, readyDb } from "./localStore";
-import { differingFields, plural, prepareForServer, semanticallyEqual } from "./queueRules";
+import {
+  differingFields,
+  plural,
+  prepareForServer,
+  semanticallyEqual,
+} from "./queueRules";
 import { canReachNetwork, supabase } from "./supabaseClient";
 import { noteLocalChange } from "./backendRows";
 import { removeEntriesOfRecord } from "./syncQueue";
@@ -25,7 +30,10 @@ export function versionOf(v: ConflictRecord["localVersion"]): EntityRecord {
 }
 
 /** Fields shown in a conflict card: those whose normalised values differ, alphabetically. */
-export function conflictFields(local: EntityRecord, server: EntityRecord): string[] {
+export function conflictFields(
+  local: EntityRecord,
+  server: EntityRecord,
+): string[] {
   return differingFields(local, server, (f) => /^\d+$/.test(f));
 }
 
@@ -36,11 +44,15 @@ async function dropConflict(db: LocalDb, c: ConflictRecord): Promise<void> {
 
 export async function readConflicts(): Promise<ConflictRecord[]> {
   const db = await readyDb();
-  return (await db.table<ConflictRecord>("_conflicts").toArray()) as ConflictRecord[];
+  return (await db
+    .table<ConflictRecord>("_conflicts")
+    .toArray()) as ConflictRecord[];
 }
 
 /** Removes conflicts whose two versions say the same thing; gives how many went. */
-export async function autoCleanSpurious(conflicts: ConflictRecord[]): Promise<number> {
+export async function autoCleanSpurious(
+  conflicts: ConflictRecord[],
+): Promise<number> {
   const db = await readyDb();
   let cleaned = 0;
   for (const c of conflicts) {
@@ -50,18 +62,24 @@ export async function autoCleanSpurious(conflicts: ConflictRecord[]): Promise<nu
     try {
       await dropConflict(db, c);
       if (typeof server.updated_at === "string" && hasTable(db, c.tableName)) {
-        await db
-          .table(c.tableName)
-          .update(c.recordId, { _pendingSync: false, _lastSyncedUpdatedAt: server.updated_at });
+        await db.table(c.tableName).update(c.recordId, {
+          _pendingSync: false,
+          _lastSyncedUpdatedAt: server.updated_at,
+        });
       }
       cleaned++;
     } catch (e) {
-      logger.warn("[ConflictResolver] Could not auto-clean spurious conflict:", errorText(e));
+      logger.warn(
+        "[ConflictResolver] Could not auto-clean spurious conflict:",
+        errorText(e),
+      );
     }
   }
   if (cleaned) {
     await refreshSyncStatus();
-    logger.log(`[ConflictResolver] Auto-cleaned ${cleaned} spurious ${plural(cleaned, "conflict", "conflicts")}`);
+    logger.log(
+      `[ConflictResolver] Auto-cleaned ${cleaned} spurious ${plural(cleaned, "conflict", "conflicts")}`,
+    );
   }
   return cleaned;
 }
@@ -72,33 +90,53 @@ export async function autoCleanSpurious(conflicts: ConflictRecord[]): Promise<nu
  * queued based on the backend's current `updated_at`, so it is not taken for the same
  * conflict again; "server" needs nothing sent.
  */
-export async function resolveConflict(id: number | string, choice: "local" | "server"): Promise<void> {
+export async function resolveConflict(
+  id: number | string,
+  choice: "local" | "server",
+): Promise<void> {
   const db = await readyDb();
-  const c = (await db.table<ConflictRecord>("_conflicts").get(id)) as ConflictRecord | null;
+  const c = (await db
+    .table<ConflictRecord>("_conflicts")
+    .get(id)) as ConflictRecord | null;
   if (!c) return;
   const server = versionOf(c.serverVersion);
-  const chosen = prepareForServer(c.tableName, choice === "local" ? versionOf(c.localVersion) : server);
+  const chosen = prepareForServer(
+    c.tableName,
+    choice === "local" ? versionOf(c.localVersion) : server,
+  );
   // A kept local version is a new change: a fresh time lets other devices' pulls see it.
   if (choice === "local") chosen.updated_at = new Date().toISOString();
-  const serverUpdatedAt = typeof server.updated_at === "string" ? server.updated_at : null;
+  const serverUpdatedAt =
+    typeof server.updated_at === "string" ? server.updated_at : null;
 
   noteLocalChange(c.tableName, c.recordId);
   if (canReachNetwork()) {
-    const res = await supabase.from(c.tableName).update(chosen).eq("id", c.recordId);
+    const res = await supabase
+      .from(c.tableName)
+      .update(chosen)
+      .eq("id", c.recordId);
     const failure = failureOf(res);
     if (failure) throw new Error(failure.message || "Update failed");
     noteLocalChange(c.tableName, c.recordId);
-    await db
-      .table(c.tableName)
-      .put({ ...chosen, _pendingSync: false, _lastSyncedUpdatedAt: chosen.updated_at });
+    await db.table(c.tableName).put({
+      ...chosen,
+      _pendingSync: false,
+      _lastSyncedUpdatedAt: chosen.updated_at,
+    });
   } else if (choice === "local") {
-    const queued = { ...chosen, _pendingSync: true, _lastSyncedUpdatedAt: serverUpdatedAt };
+    const queued = {
+      ...chosen,
+      _pendingSync: true,
+      _lastSyncedUpdatedAt: serverUpdatedAt,
+    };
     await db.table(c.tableName).put(queued);
     await enqueueSyncItem(c.tableName, "update", c.recordId, queued);
   } else {
-    await db
-      .table(c.tableName)
-      .put({ ...chosen, _pendingSync: false, _lastSyncedUpdatedAt: chosen.updated_at });
+    await db.table(c.tableName).put({
+      ...chosen,
+      _pendingSync: false,
+      _lastSyncedUpdatedAt: chosen.updated_at,
+    });
   }
   await dropConflict(db, c);
   await refreshSyncStatus();

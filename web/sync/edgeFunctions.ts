@@ -4,10 +4,18 @@ import { supabase } from "./supabaseClient";
 
 export interface FunctionResult<T = unknown> {
   data: T | null;
-  error: ({ message: string; bodyText?: string; bodyJson?: unknown } & Record<string, unknown>) | null;
+  error:
+    | ({ message: string; bodyText?: string; bodyJson?: unknown } & Record<
+        string,
+        unknown
+      >)
+    | null;
 }
 
-async function readErrorBody(name: string, error: unknown): Promise<{ text?: string; json?: unknown }> {
+async function readErrorBody(
+  name: string,
+  error: unknown,
+): Promise<{ text?: string; json?: unknown }> {
   const context = (error as { context?: Response } | null)?.context;
   if (!context || typeof context.text !== "function") {
     logger.warn(`[${name}] could not read error body`);
@@ -34,7 +42,9 @@ export async function invokeEdgeFunction<T = unknown>(
   payload: Record<string, unknown> = {},
 ): Promise<FunctionResult<T>> {
   try {
-    const { data, error } = await supabase.functions.invoke(name, { body: payload });
+    const { data, error } = await supabase.functions.invoke(name, {
+      body: payload,
+    });
     if (error) {
       logger.error(`Error invoking ${name}:`, error);
       const body = await readErrorBody(name, error);
@@ -49,7 +59,12 @@ export async function invokeEdgeFunction<T = unknown>(
         "Unknown error";
       return {
         data: null,
-        error: { ...(error as object), message, bodyText: body.text, bodyJson: body.json },
+        error: {
+          ...(error as object),
+          message,
+          bodyText: body.text,
+          bodyJson: body.json,
+        },
       };
     }
     const carried = (data as { error?: unknown } | null)?.error;
@@ -62,7 +77,12 @@ export async function invokeEdgeFunction<T = unknown>(
     logger.error(`Exception invoking ${name}:`, e);
     return {
       data: null,
-      error: { message: e instanceof Error && e.message ? e.message : "Failed to invoke function" },
+      error: {
+        message:
+          e instanceof Error && e.message
+            ? e.message
+            : "Failed to invoke function",
+      },
     };
   }
 }

@@ -18,7 +18,9 @@ describe("sealed session storage", () => {
     expect(raw).not.toContain("refresh-token-secret-123");
     expect(raw).not.toContain("access-token-body");
     // A second instance (a restart) reads it back with the key kept in IndexedDB.
-    expect(await new EncryptedSessionStorage(localStorage).getItem("sess")).toBe(session);
+    expect(
+      await new EncryptedSessionStorage(localStorage).getItem("sess"),
+    ).toBe(session);
     // Two writes of the same text differ (fresh IV each time).
     await a.setItem("sess", session);
     expect(localStorage.getItem("sess")).not.toBe(raw);
@@ -28,7 +30,10 @@ describe("sealed session storage", () => {
     const s = new EncryptedSessionStorage(localStorage);
     await s.setItem("sess", session);
     const raw = localStorage.getItem("sess")!;
-    localStorage.setItem("sess", raw.slice(0, -4) + (raw.endsWith("AAAA") ? "BBBB" : "AAAA"));
+    localStorage.setItem(
+      "sess",
+      raw.slice(0, -4) + (raw.endsWith("AAAA") ? "BBBB" : "AAAA"),
+    );
     expect(await s.getItem("sess")).toBeNull();
     localStorage.setItem("sess", session); // plain text written by someone else
     expect(await s.getItem("sess")).toBeNull();

@@ -38,24 +38,27 @@ function idbRequest<T>(req: IDBRequest<T>): Promise<T> {
 async function openKeyDb(): Promise<IDBDatabase> {
   const req = indexedDB.open(KEY_DB, 1);
   req.onupgradeneeded = () => {
-    if (!req.result.objectStoreNames.contains(KEY_STORE)) req.result.createObjectStore(KEY_STORE);
+    if (!req.result.objectStoreNames.contains(KEY_STORE))
+      req.result.createObjectStore(KEY_STORE);
   };
   return idbRequest(req);
 }
 
 /** Reads the sealing key, creating it once. Resolves null where the platform lacks support. */
 async function loadOrCreateKey(): Promise<CryptoKey | null> {
-  if (typeof indexedDB === "undefined" || !globalThis.crypto?.subtle) return null;
+  if (typeof indexedDB === "undefined" || !globalThis.crypto?.subtle)
+    return null;
   const db = await openKeyDb();
   try {
     const existing = await idbRequest(
       db.transaction(KEY_STORE, "readonly").objectStore(KEY_STORE).get(KEY_ID),
     );
     if (existing) return existing as CryptoKey;
-    const key = await crypto.subtle.generateKey({ name: "AES-GCM", length: 256 }, false, [
-      "encrypt",
-      "decrypt",
-    ]);
+    const key = await crypto.subtle.generateKey(
+      { name: "AES-GCM", length: 256 },
+      false,
+      ["encrypt", "decrypt"],
+    );
     const tx = db.transaction(KEY_STORE, "readwrite");
     // `add` fails when another tab stored a key first; then that key is the one to use.
     tx.objectStore(KEY_STORE).add(key, KEY_ID);
@@ -68,7 +71,10 @@ async function loadOrCreateKey(): Promise<CryptoKey | null> {
       return key;
     } catch {
       const winner = await idbRequest(
-        db.transaction(KEY_STORE, "readonly").objectStore(KEY_STORE).get(KEY_ID),
+        db
+          .transaction(KEY_STORE, "readonly")
+          .objectStore(KEY_STORE)
+          .get(KEY_ID),
       );
       return (winner as CryptoKey) ?? null;
     }
@@ -90,7 +96,9 @@ export class EncryptedSessionStorage implements SessionStorageLike {
   /** Fallback when sealing is impossible: values live for this page only. */
   private readonly memory = new Map<string, string>();
 
-  constructor(private readonly backing: Storage | undefined = globalThis.localStorage) {}
+  constructor(
+    private readonly backing: Storage | undefined = globalThis.localStorage,
+  ) {}
 
   private key(): Promise<CryptoKey | null> {
     if (!this.keyPromise) this.keyPromise = loadOrCreateKey().catch(() => null);
@@ -128,7 +136,10 @@ export class EncryptedSessionStorage implements SessionStorageLike {
       key,
       new TextEncoder().encode(value),
     );
-    this.backing.setItem(name, `${PREFIX}${b64(iv)}.${b64(new Uint8Array(sealed))}`);
+    this.backing.setItem(
+      name,
+      `${PREFIX}${b64(iv)}.${b64(new Uint8Array(sealed))}`,
+    );
   }
 
   async removeItem(name: string): Promise<void> {

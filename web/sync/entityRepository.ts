@@ -2,7 +2,11 @@
  * One repository per backend table: the read side (local first, backend by the table's read
  * policy) and the write side (local first, then the backend at once or the queue).
  */
-import { createRepositoryReads, type ListOptions, type RepositoryReads } from "./repositoryReads";
+import {
+  createRepositoryReads,
+  type ListOptions,
+  type RepositoryReads,
+} from "./repositoryReads";
 import {
   createRepositoryWrites,
   DuplicateRecordError,

@@ -6,7 +6,12 @@
  */
 import "fake-indexeddb/auto";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import { readOf, startFaultProxy, writeTo, type FaultProxy } from "./testing/faultProxy";
+import {
+  readOf,
+  startFaultProxy,
+  writeTo,
+  type FaultProxy,
+} from "./testing/faultProxy";
 import {
   backendConfigured,
   BACKEND_URL,
@@ -22,165 +27,202 @@ if (!backendConfigured) console.warn(SKIP_MESSAGE);
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-describe.skipIf(!backendConfigured)("sync under faults", { timeout: 30_000 }, () => {
-  let proxy: FaultProxy;
-  let page: Page;
-  let account: { email: string; password: string; userId: string };
-  let artist: EntityRecord;
-  let other: Awaited<ReturnType<typeof secondDevice>>;
+describe.skipIf(!backendConfigured)(
+  "sync under faults",
+  { timeout: 30_000 },
+  () => {
+    let proxy: FaultProxy;
+    let page: Page;
+    let account: { email: string; password: string; userId: string };
+    let artist: EntityRecord;
+    let other: Awaited<ReturnType<typeof secondDevice>>;
 
-  const api = () => page.sync.api.entities;
-  const queue = async () =>
-    (await page.db.table<SyncQueueEntry>("_sync_queue").toArray()) as SyncQueueEntry[];
-  const serverRow = async (table: string, id: unknown) =>
-    (await other.from(table).select("*").eq("id", id).maybeSingle()).data as EntityRecord | null;
-  const localRow = async (table: string, id: unknown) =>
-    ((await page.db.table(table).get(id)) as EntityRecord | null) ?? null;
-  const newTour = (name: string) =>
-    api().Tour.create({ name, artist_id: artist.id, artist_name: artist.name });
-  /** Back online after a fault: the switch off and the verdict cleared. */
-  const reconnect = () => {
-    page.online();
-    page.sync.reportReachability(true);
-  };
+    const api = () => page.sync.api.entities;
+    const queue = async () =>
+      (await page.db
+        .table<SyncQueueEntry>("_sync_queue")
+        .toArray()) as SyncQueueEntry[];
+    const serverRow = async (table: string, id: unknown) =>
+      (await other.from(table).select("*").eq("id", id).maybeSingle())
+        .data as EntityRecord | null;
+    const localRow = async (table: string, id: unknown) =>
+      ((await page.db.table(table).get(id)) as EntityRecord | null) ?? null;
+    const newTour = (name: string) =>
+      api().Tour.create({
+        name,
+        artist_id: artist.id,
+        artist_name: artist.name,
+      });
+    /** Back online after a fault: the switch off and the verdict cleared. */
+    const reconnect = () => {
+      page.online();
+      page.sync.reportReachability(true);
+    };
 
-  beforeAll(async () => {
-    proxy = await startFaultProxy(BACKEND_URL);
-    page = await openPage(proxy.url);
-    account = await signUpOnPage(page);
-    other = await secondDevice(account.email, account.password);
-    artist = await api().Artist.create({
-      name: `Faults ${account.userId.slice(0, 8)}`,
-      owner_email: account.email,
-    });
-  }, 30_000);
+    beforeAll(async () => {
+      proxy = await startFaultProxy(BACKEND_URL);
+      page = await openPage(proxy.url);
+      account = await signUpOnPage(page);
+      other = await secondDevice(account.email, account.password);
+      artist = await api().Artist.create({
+        name: `Faults ${account.userId.slice(0, 8)}`,
+        owner_email: account.email,
+      });
+    }, 30_000);
 
-  afterAll(async () => {
-    page?.online();
-    await other?.auth.signOut();
-    await proxy?.close();
-  });
-
-  describe("a record deleted on this device stays deleted", () => {
-    it("through the venue-day merge of filter, while its delete waits", async () => {
-      const tour = await newTour("revive by filter");
-      const date = await api().QuelvarTourDate.create({ tour_id: tour.id, city: "Gone" });
-      page.offline();
-      await api().QuelvarTourDate.delete(date.id as string);
-      reconnect();
-      const listed = await api().QuelvarTourDate.filter({ tour_id: tour.id });
-      expect(listed.map((d) => d.id)).not.toContain(date.id);
-      expect(await localRow("tour_dates", date.id)).toBeNull();
-      await page.drain();
-      expect([await serverRow("tour_dates", date.id), await localRow("tour_dates", date.id)]).toEqual([
-        null,
-        null,
-      ]);
+    afterAll(async () => {
+      page?.online();
+      await other?.auth.signOut();
+      await proxy?.close();
     });
 
-    it("through the full per-user sync, while its delete waits", async () => {
-      const tour = await newTour("revive by full sync");
-      const expense = await api().Expense.create({ tour_id: tour.id, description: "taxi" });
-      page.offline();
-      await api().Expense.delete(expense.id as string);
-      reconnect();
-      expect(await page.sync.syncAllUserData(account.userId)).toBe(true);
-      expect(await localRow("expenses", expense.id)).toBeNull();
-      await page.drain();
-      expect(await serverRow("expenses", expense.id)).toBeNull();
-      expect(await localRow("expenses", expense.id)).toBeNull();
+    describe("a record deleted on this device stays deleted", () => {
+      it("through the venue-day merge of filter, while its delete waits", async () => {
+        const tour = await newTour("revive by filter");
+        const date = await api().QuelvarTourDate.create({
+          tour_id: tour.id,
+          city: "Gone",
+        });
+        page.offline();
+        await api().QuelvarTourDate.delete(date.id as string);
+        reconnect();
+        const listed = await api().QuelvarTourDate.filter({ tour_id: tour.id });
+        expect(listed.map((d) => d.id)).not.toContain(date.id);
+        expect(await localRow("tour_dates", date.id)).toBeNull();
+        await page.drain();
+        expect([
+          await serverRow("tour_dates", date.id),
+          await localRow("tour_dates", date.id),
+        ]).toEqual([null, null]);
+      });
+
+      it("through the full per-user sync, while its delete waits", async () => {
+        const tour = await newTour("revive by full sync");
+        const expense = await api().Expense.create({
+          tour_id: tour.id,
+          description: "taxi",
+        });
+        page.offline();
+        await api().Expense.delete(expense.id as string);
+        reconnect();
+        expect(await page.sync.syncAllUserData(account.userId)).toBe(true);
+        expect(await localRow("expenses", expense.id)).toBeNull();
+        await page.drain();
+        expect(await serverRow("expenses", expense.id)).toBeNull();
+        expect(await localRow("expenses", expense.id)).toBeNull();
+      });
+
+      it("through a pull whose read was answered before the drain sent the delete", async () => {
+        const tour = await newTour("revive by pull");
+        const income = await api().Income.create({
+          tour_id: tour.id,
+          description: "fee",
+        });
+        page.offline();
+        await api().Income.delete(income.id as string);
+        reconnect();
+        await page.db.table("_sync_meta").delete("income");
+        const held = proxy.holdNext(
+          readOf("income", (u) => u.includes("order=id")),
+        );
+        const pulling = page.sync.pullSync("income");
+        await held.arrived; // the backend answered with the row still there
+        await page.drain(); // the delete reaches the backend; its entry goes
+        expect(await serverRow("income", income.id)).toBeNull();
+        held.release();
+        await pulling;
+        expect(await localRow("income", income.id)).toBeNull();
+      });
     });
 
-    it("through a pull whose read was answered before the drain sent the delete", async () => {
-      const tour = await newTour("revive by pull");
-      const income = await api().Income.create({ tour_id: tour.id, description: "fee" });
-      page.offline();
-      await api().Income.delete(income.id as string);
-      reconnect();
-      await page.db.table("_sync_meta").delete("income");
-      const held = proxy.holdNext(readOf("income", (u) => u.includes("order=id")));
-      const pulling = page.sync.pullSync("income");
-      await held.arrived; // the backend answered with the row still there
-      await page.drain(); // the delete reaches the backend; its entry goes
-      expect(await serverRow("income", income.id)).toBeNull();
+    it("a refresh read before an online edit does not store the older row over it", async () => {
+      const tour = await newTour("stale refresh");
+      await api().Tour.list();
+      await sleep(300); // the first list's own refresh is done
+      const held = proxy.holdNext(
+        readOf("tours", (u) => u === "/rest/v1/tours?select=*"),
+      );
+      await api().Tour.list();
+      await held.arrived; // the refresh holds the row as it was
+      await api().Tour.update(tour.id as string, { notes: "edited online" });
+      expect((await serverRow("tours", tour.id))!.notes).toBe("edited online");
       held.release();
-      await pulling;
-      expect(await localRow("income", income.id)).toBeNull();
+      await sleep(500);
+      expect((await localRow("tours", tour.id))!.notes).toBe("edited online");
+      // The next edit is built on the local copy: it must not send the old notes back.
+      await api().Tour.update(tour.id as string, { name: "stale refresh 2" });
+      expect(await serverRow("tours", tour.id)).toMatchObject({
+        notes: "edited online",
+        name: "stale refresh 2",
+      });
     });
-  });
 
-  it("a refresh read before an online edit does not store the older row over it", async () => {
-    const tour = await newTour("stale refresh");
-    await api().Tour.list();
-    await sleep(300); // the first list's own refresh is done
-    const held = proxy.holdNext(readOf("tours", (u) => u === "/rest/v1/tours?select=*"));
-    await api().Tour.list();
-    await held.arrived; // the refresh holds the row as it was
-    await api().Tour.update(tour.id as string, { notes: "edited online" });
-    expect((await serverRow("tours", tour.id))!.notes).toBe("edited online");
-    held.release();
-    await sleep(500);
-    expect((await localRow("tours", tour.id))!.notes).toBe("edited online");
-    // The next edit is built on the local copy: it must not send the old notes back.
-    await api().Tour.update(tour.id as string, { name: "stale refresh 2" });
-    expect(await serverRow("tours", tour.id)).toMatchObject({
-      notes: "edited online",
-      name: "stale refresh 2",
+    it("an update whose answer was lost is counted as sent, and the next one is not a conflict", async () => {
+      const tour = await newTour("lost answer");
+      proxy.cutNext(writeTo("tours", tour.id as string));
+      await api().Tour.update(tour.id as string, { notes: "arrived" });
+      expect((await serverRow("tours", tour.id))!.notes).toBe("arrived");
+      expect((await queue()).map((e) => e.operation)).toEqual(["update"]);
+      await api().Tour.update(tour.id as string, { name: "lost answer 2" });
+      reconnect();
+      await page.drain();
+      expect(await queue()).toEqual([]);
+      expect(await page.db.table("_conflicts").count()).toBe(0);
+      expect(
+        page.find(`Already on the backend: tours/${tour.id}`),
+      ).toHaveLength(1);
+      const server = await serverRow("tours", tour.id);
+      expect(server).toMatchObject({ notes: "arrived", name: "lost answer 2" });
+      expect(await localRow("tours", tour.id)).toMatchObject({
+        notes: "arrived",
+        name: "lost answer 2",
+        _pendingSync: false,
+        _lastSyncedUpdatedAt: server!.updated_at,
+      });
     });
-  });
 
-  it("an update whose answer was lost is counted as sent, and the next one is not a conflict", async () => {
-    const tour = await newTour("lost answer");
-    proxy.cutNext(writeTo("tours", tour.id as string));
-    await api().Tour.update(tour.id as string, { notes: "arrived" });
-    expect((await serverRow("tours", tour.id))!.notes).toBe("arrived");
-    expect((await queue()).map((e) => e.operation)).toEqual(["update"]);
-    await api().Tour.update(tour.id as string, { name: "lost answer 2" });
-    reconnect();
-    await page.drain();
-    expect(await queue()).toEqual([]);
-    expect(await page.db.table("_conflicts").count()).toBe(0);
-    expect(page.find(`Already on the backend: tours/${tour.id}`)).toHaveLength(1);
-    const server = await serverRow("tours", tour.id);
-    expect(server).toMatchObject({ notes: "arrived", name: "lost answer 2" });
-    expect(await localRow("tours", tour.id)).toMatchObject({
-      notes: "arrived",
-      name: "lost answer 2",
-      _pendingSync: false,
-      _lastSyncedUpdatedAt: server!.updated_at,
+    // Last: it replaces the page with a restarted one.
+    it("a restart between a push and its recording neither loses nor conflicts the edits", async () => {
+      const tour = await newTour("restart mid-push");
+      page.offline();
+      await api().Tour.update(tour.id as string, {
+        notes: "pushed before the restart",
+      });
+      await api().Tour.update(tour.id as string, {
+        name: "restart mid-push 2",
+      });
+      reconnect();
+      const held = proxy.holdNext(writeTo("tours", tour.id as string));
+      const dying = page.drain();
+      await held.arrived; // the first update is applied on the backend; the page never hears
+      expect((await serverRow("tours", tour.id))!.notes).toBe(
+        "pushed before the restart",
+      );
+
+      const dataDir = page.host.dataDir;
+      vi.resetModules();
+      page = await openPage(proxy.url, dataDir);
+      const { startupCleanup } = await import("./backgroundSync");
+      await startupCleanup();
+      expect(page.find("Deduped sync queue: kept 1, dropped 1")).toHaveLength(
+        1,
+      );
+      await page.drain();
+      held.drop();
+      await dying.catch(() => undefined);
+
+      expect(await queue()).toEqual([]);
+      expect(await page.db.table("_conflicts").count()).toBe(0);
+      const server = await serverRow("tours", tour.id);
+      expect(server).toMatchObject({
+        notes: "pushed before the restart",
+        name: "restart mid-push 2",
+      });
+      expect(await localRow("tours", tour.id)).toMatchObject({
+        notes: server!.notes,
+        name: server!.name,
+        _pendingSync: false,
+      });
     });
-  });
-
-  // Last: it replaces the page with a restarted one.
-  it("a restart between a push and its recording neither loses nor conflicts the edits", async () => {
-    const tour = await newTour("restart mid-push");
-    page.offline();
-    await api().Tour.update(tour.id as string, { notes: "pushed before the restart" });
-    await api().Tour.update(tour.id as string, { name: "restart mid-push 2" });
-    reconnect();
-    const held = proxy.holdNext(writeTo("tours", tour.id as string));
-    const dying = page.drain();
-    await held.arrived; // the first update is applied on the backend; the page never hears
-    expect((await serverRow("tours", tour.id))!.notes).toBe("pushed before the restart");
-
-    const dataDir = page.host.dataDir;
-    vi.resetModules();
-    page = await openPage(proxy.url, dataDir);
-    const { startupCleanup } = await import("./backgroundSync");
-    await startupCleanup();
-    expect(page.find("Deduped sync queue: kept 1, dropped 1")).toHaveLength(1);
-    await page.drain();
-    held.drop();
-    await dying.catch(() => undefined);
-
-    expect(await queue()).toEqual([]);
-    expect(await page.db.table("_conflicts").count()).toBe(0);
-    const server = await serverRow("tours", tour.id);
-    expect(server).toMatchObject({ notes: "pushed before the restart", name: "restart mid-push 2" });
-    expect(await localRow("tours", tour.id)).toMatchObject({
-      notes: server!.notes,
-      name: server!.name,
-      _pendingSync: false,
-    });
-  });
-});
+  },
+);

@@ -23,8 +23,12 @@ export interface UploadQueueEntry {
 }
 
 /** Writes a stored URL into a record through its repository (plugged in by the api). */
-let writeField: (table: string, id: string, field: string, url: string) => Promise<unknown> =
-  async () => undefined;
+let writeField: (
+  table: string,
+  id: string,
+  field: string,
+  url: string,
+) => Promise<unknown> = async () => undefined;
 export function setUploadTargetWriter(fn: typeof writeField): void {
   writeField = fn;
 }
@@ -70,8 +74,10 @@ export const fileUploadQueue = {
       status: "pending",
       created_at: new Date().toISOString(),
     };
-    const added = (await db.table(TABLE).add(entry as never)) as { localId?: number } | number;
-    const key = typeof added === "object" && added !== null ? added.localId : added;
+    const added = (await db.table(TABLE).add(entry as never)) as
+      { localId?: number } | number;
+    const key =
+      typeof added === "object" && added !== null ? added.localId : added;
     logger.log(`[FileQueue] Queued file ${file.name} for upload (id: ${key})`);
     return key;
   },
@@ -79,7 +85,11 @@ export const fileUploadQueue = {
   async getPending(): Promise<UploadQueueEntry[]> {
     const db = await readyDb();
     if (!hasTable(db, TABLE)) return [];
-    return (await db.table(TABLE).where("status").equals("pending").toArray()) as never;
+    return (await db
+      .table(TABLE)
+      .where("status")
+      .equals("pending")
+      .toArray()) as never;
   },
 
   /** Sends the pending uploads one after another; one run at a time. */
@@ -96,16 +106,35 @@ export const fileUploadQueue = {
       logger.log(`[FileQueue] Processing ${pending.length} pending uploads`);
       for (const entry of pending) {
         try {
-          const file = fileFromDataUrl(entry.base64Data, entry.fileName, entry.fileType);
+          const file = fileFromDataUrl(
+            entry.base64Data,
+            entry.fileName,
+            entry.fileType,
+          );
           const result = await UploadFile({ file });
-          if (result.file_url && entry.targetTable && entry.targetId && entry.fieldName) {
-            await writeField(entry.targetTable, entry.targetId, entry.fieldName, result.file_url);
-            logger.log(`[FileQueue] Updated ${entry.targetTable}/${entry.targetId}.${entry.fieldName}`);
+          if (
+            result.file_url &&
+            entry.targetTable &&
+            entry.targetId &&
+            entry.fieldName
+          ) {
+            await writeField(
+              entry.targetTable,
+              entry.targetId,
+              entry.fieldName,
+              result.file_url,
+            );
+            logger.log(
+              `[FileQueue] Updated ${entry.targetTable}/${entry.targetId}.${entry.fieldName}`,
+            );
           }
           await db.table(TABLE).delete(entry.localId);
           logger.log(`[FileQueue] Uploaded ${entry.fileName}`);
         } catch (e) {
-          logger.warn(`[FileQueue] Failed to upload ${entry.fileName}:`, errorText(e));
+          logger.warn(
+            `[FileQueue] Failed to upload ${entry.fileName}:`,
+            errorText(e),
+          );
           // Out of reach is not the file's fault: it and the rest wait, unchanged.
           if (isNetworkAbort(e)) break;
           const attempts = (entry.retryCount ?? 0) + 1;

@@ -15,6 +15,11 @@ export function readForcedOffline(): ForcedOfflineMode {
   return null;
 }
 
+/** Whether the switch is set (offline or captive portal): no direct backend call is tried. */
+export function isForcedOffline(): boolean {
+  return readForcedOffline() !== null;
+}
+
 /** The browser's own online flag (true where no browser exists). */
 export function browserOnline(): boolean {
   return typeof navigator === "undefined" || navigator.onLine !== false;

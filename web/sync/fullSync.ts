@@ -9,7 +9,12 @@ import { clearHydrationState } from "./hydration";
 import { errorText, logger } from "./logger";
 import { localStore, readyDb } from "./localStore";
 import { beginRead } from "./backendRows";
-import { fetchAllRows, hydrateTable, storeRead, type PagedResult } from "./pullSync";
+import {
+  fetchAllRows,
+  hydrateTable,
+  storeRead,
+  type PagedResult,
+} from "./pullSync";
 import { supabase } from "./supabaseClient";
 import { fullSyncProgress } from "./syncStatus";
 import type { EntityRecord, FullSyncProgress, LocalDb } from "./types";
@@ -68,7 +73,9 @@ let writeChain: Promise<unknown> = Promise.resolve();
 let writeNumber = 0;
 
 /** Runs a bulk local write after every earlier one; a failure is logged, never thrown. */
-export function serializedWrite<T>(write: () => Promise<T>): Promise<T | undefined> {
+export function serializedWrite<T>(
+  write: () => Promise<T>,
+): Promise<T | undefined> {
   const n = ++writeNumber;
   const run = writeChain.then(write).catch((e) => {
     logger.warn(`[SyncEngine] Serialized write #${n} failed:`, errorText(e));
@@ -80,7 +87,9 @@ export function serializedWrite<T>(write: () => Promise<T>): Promise<T | undefin
 
 /* ---------- progress ---------- */
 
-export function onInitialSyncProgress(listener: (p: FullSyncProgress) => void): () => void {
+export function onInitialSyncProgress(
+  listener: (p: FullSyncProgress) => void,
+): () => void {
   return fullSyncProgress.subscribe(listener);
 }
 
@@ -105,16 +114,23 @@ function requireNetwork(): void {
 
 function chunks<T>(items: T[], size: number): T[][] {
   const out: T[][] = [];
-  for (let i = 0; i < items.length; i += size) out.push(items.slice(i, i + size));
+  for (let i = 0; i < items.length; i += size)
+    out.push(items.slice(i, i + size));
   return out;
 }
 
 /** All rows whose `field` is among `ids`, in id batches, each batch read page by page. */
-async function fetchByIds(table: string, field: string, ids: string[]): Promise<PagedResult> {
+async function fetchByIds(
+  table: string,
+  field: string,
+  ids: string[],
+): Promise<PagedResult> {
   const rows: EntityRecord[] = [];
   const read = beginRead();
   for (const batch of chunks(ids, ID_BATCH)) {
-    const res = await fetchAllRows(() => selectFrom(supabase, table).in(field, batch));
+    const res = await fetchAllRows(() =>
+      selectFrom(supabase, table).in(field, batch),
+    );
     rows.push(...res.rows);
     if (res.error) return { rows, read, complete: false, error: res.error };
   }
@@ -132,7 +148,8 @@ async function syncTableByIds(
     return [];
   }
   const res = await fetchByIds(table, field, ids);
-  if (res.error) logger.warn(`[SyncEngine] Could not fetch ${table}:`, res.error.message);
+  if (res.error)
+    logger.warn(`[SyncEngine] Could not fetch ${table}:`, res.error.message);
   const outcome = await serializedWrite(() => storeRead(db, table, res));
   logger.log(
     `[SyncEngine] Synced ${outcome?.stored ?? 0} records from ${table} (skipped ${outcome?.skipped ?? 0} pending)`,
@@ -152,16 +169,26 @@ export async function syncArtistMemberships(userId: string): Promise<string[]> {
   const db = await readyDb();
   const ids = new Set<string>();
   let email = "";
-  const profile = await supabase.from("profiles").select("email").eq("id", userId).maybeSingle();
-  if (profile.error) logger.warn("[SyncEngine] Could not fetch profile:", profile.error.message);
-  else email = String((profile.data as EntityRecord | null)?.email ?? "").toLowerCase();
+  const profile = await supabase
+    .from("profiles")
+    .select("email")
+    .eq("id", userId)
+    .maybeSingle();
+  if (profile.error)
+    logger.warn("[SyncEngine] Could not fetch profile:", profile.error.message);
+  else
+    email = String(
+      (profile.data as EntityRecord | null)?.email ?? "",
+    ).toLowerCase();
 
   const members = await fetchAllRows(() =>
     selectFrom(supabase, "artist_members").eq("user_id", userId),
   );
   if (members.rows.length) {
     await serializedWrite(() => storeRead(db, "artist_members", members));
-    const artistIds = [...new Set(members.rows.map((m) => String(m.artist_id)).filter(Boolean))];
+    const artistIds = [
+      ...new Set(members.rows.map((m) => String(m.artist_id)).filter(Boolean)),
+    ];
     const artists = await fetchByIds("artists", "id", artistIds);
     await serializedWrite(() => storeRead(db, "artists", artists));
     for (const a of artists.rows) ids.add(String(a.id));
@@ -170,24 +197,44 @@ export async function syncArtistMemberships(userId: string): Promise<string[]> {
     const owned = await fetchAllRows(() =>
       selectFrom(supabase, "artists").ilike("owner_email", escapeLike(email)),
     );
-    const mine = owned.rows.filter((a) => String(a.owner_email ?? "").toLowerCase() === email);
+    const mine = owned.rows.filter(
+      (a) => String(a.owner_email ?? "").toLowerCase() === email,
+    );
     if (mine.length) {
-      logger.log(`[SyncEngine] Found ${mine.length} owned artists:`, mine.map((a) => a.name));
-      await serializedWrite(() => storeRead(db, "artists", { rows: mine, read: owned.read }));
+      logger.log(
+        `[SyncEngine] Found ${mine.length} owned artists:`,
+        mine.map((a) => a.name),
+      );
+      await serializedWrite(() =>
+        storeRead(db, "artists", { rows: mine, read: owned.read }),
+      );
       for (const a of mine) ids.add(String(a.id));
     } else logger.log("[SyncEngine] No owned artists found");
 
     const perms = await fetchAllRows(() =>
-      selectFrom(supabase, "artist_permissions").ilike("user_email", escapeLike(email)),
+      selectFrom(supabase, "artist_permissions").ilike(
+        "user_email",
+        escapeLike(email),
+      ),
     );
-    const myPerms = perms.rows.filter((p) => String(p.user_email ?? "").toLowerCase() === email);
-    const permArtistIds = [...new Set(myPerms.map((p) => String(p.artist_id)).filter(Boolean))];
+    const myPerms = perms.rows.filter(
+      (p) => String(p.user_email ?? "").toLowerCase() === email,
+    );
+    const permArtistIds = [
+      ...new Set(myPerms.map((p) => String(p.artist_id)).filter(Boolean)),
+    ];
     if (permArtistIds.length) {
       const artists = await fetchByIds("artists", "id", permArtistIds);
       await serializedWrite(() => storeRead(db, "artists", artists));
       for (const a of artists.rows) ids.add(String(a.id));
     }
-    if (myPerms.length) await serializedWrite(() => storeRead(db, "artist_permissions", { rows: myPerms, read: perms.read }));
+    if (myPerms.length)
+      await serializedWrite(() =>
+        storeRead(db, "artist_permissions", {
+          rows: myPerms,
+          read: perms.read,
+        }),
+      );
   }
   if (members.rows.length) {
     const access = await fetchByIds(
@@ -197,18 +244,29 @@ export async function syncArtistMemberships(userId: string): Promise<string[]> {
     );
     await serializedWrite(() => storeRead(db, "user_module_access", access));
   }
-  logger.log("[SyncEngine] syncArtistMemberships complete, total artist IDs:", ids.size);
+  logger.log(
+    "[SyncEngine] syncArtistMemberships complete, total artist IDs:",
+    ids.size,
+  );
   return [...ids];
 }
 
-async function syncToursOfArtists(db: LocalDb, artistIds: string[]): Promise<string[]> {
+async function syncToursOfArtists(
+  db: LocalDb,
+  artistIds: string[],
+): Promise<string[]> {
   if (!artistIds.length) return [];
   const artists = await fetchByIds("artists", "id", artistIds);
   if (artists.error) {
-    logger.warn("[SyncEngine] Could not fetch artist names:", artists.error.message);
+    logger.warn(
+      "[SyncEngine] Could not fetch artist names:",
+      artists.error.message,
+    );
     return [];
   }
-  const names = [...new Set(artists.rows.map((a) => String(a.name ?? "")).filter(Boolean))];
+  const names = [
+    ...new Set(artists.rows.map((a) => String(a.name ?? "")).filter(Boolean)),
+  ];
   const tours = await fetchByIds("tours", "artist_name", names);
   if (tours.error) {
     logger.warn("[SyncEngine] Could not fetch tours:", tours.error.message);
@@ -220,7 +278,16 @@ async function syncToursOfArtists(db: LocalDb, artistIds: string[]): Promise<str
 
 /* ---------- the full sync ---------- */
 
-const IMAGE_HINTS = [".jpg", ".jpeg", ".png", ".gif", ".webp", ".svg", "/image/", "render=image"];
+const IMAGE_HINTS = [
+  ".jpg",
+  ".jpeg",
+  ".png",
+  ".gif",
+  ".webp",
+  ".svg",
+  "/image/",
+  "render=image",
+];
 export const MAX_PRECACHED_IMAGES = 200;
 
 export function looksLikeImage(url: string): boolean {
@@ -232,11 +299,16 @@ async function precacheImagesOfUser(db: LocalDb): Promise<void> {
   if (!browserOnline()) return;
   try {
     const urls: string[] = [];
-    const take = async (table: string, fields: string[], imageOnly: boolean) => {
+    const take = async (
+      table: string,
+      fields: string[],
+      imageOnly: boolean,
+    ) => {
       for (const r of await db.table(table).toArray()) {
         for (const f of fields) {
           const v = r[f];
-          if (typeof v === "string" && v && (!imageOnly || looksLikeImage(v))) urls.push(v);
+          if (typeof v === "string" && v && (!imageOnly || looksLikeImage(v)))
+            urls.push(v);
         }
       }
     };
@@ -246,7 +318,9 @@ async function precacheImagesOfUser(db: LocalDb): Promise<void> {
     await take("rider_attachments", ["file_url"], true);
     await take("expenses", ["receipt_url"], true);
     await take("rider_stage_plots", ["image_url"], false);
-    const list = [...new Set(urls)].filter((u) => /^https?:\/\//i.test(u)).slice(0, MAX_PRECACHED_IMAGES);
+    const list = [...new Set(urls)]
+      .filter((u) => /^https?:\/\//i.test(u))
+      .slice(0, MAX_PRECACHED_IMAGES);
     if (!list.length) {
       logger.log("[SyncEngine] No images to cache");
       return;
@@ -259,7 +333,12 @@ async function precacheImagesOfUser(db: LocalDb): Promise<void> {
 }
 
 async function runFullSync(userId: string): Promise<boolean> {
-  fullSyncProgress.set({ total: 0, completed: 0, current: "Starting...", inProgress: true });
+  fullSyncProgress.set({
+    total: 0,
+    completed: 0,
+    current: "Starting...",
+    inProgress: true,
+  });
   try {
     logger.log("[SyncEngine] Waiting for IndexedDB to be ready...");
     await localStore().dbReady;
@@ -271,11 +350,21 @@ async function runFullSync(userId: string): Promise<boolean> {
     requireNetwork();
     step("Syncing profile...");
     const profileRead = beginRead();
-    const profile = await supabase.from("profiles").select("*").eq("id", userId).maybeSingle();
-    if (profile.error) logger.warn("[SyncEngine] Could not fetch profile:", profile.error.message);
+    const profile = await supabase
+      .from("profiles")
+      .select("*")
+      .eq("id", userId)
+      .maybeSingle();
+    if (profile.error)
+      logger.warn(
+        "[SyncEngine] Could not fetch profile:",
+        profile.error.message,
+      );
     else if (profile.data) {
       const rows = [profile.data as EntityRecord];
-      await serializedWrite(() => storeRead(db, "profiles", { rows, read: profileRead }));
+      await serializedWrite(() =>
+        storeRead(db, "profiles", { rows, read: profileRead }),
+      );
     }
 
     requireNetwork();
@@ -292,7 +381,9 @@ async function runFullSync(userId: string): Promise<boolean> {
         let keys = artistIds;
         if (field === "artist_name") {
           const artists = await db.table("artists").toArray();
-          keys = artists.filter((a) => artistIds.includes(String(a.id))).map((a) => String(a.name));
+          keys = artists
+            .filter((a) => artistIds.includes(String(a.id)))
+            .map((a) => String(a.name));
         }
         await syncTableByIds(db, table, field, keys);
       } catch (e) {
@@ -356,7 +447,12 @@ async function runFullSync(userId: string): Promise<boolean> {
     const requestIds = (await db.table("advance_requests").toArray())
       .filter((r) => tourSet.has(String(r.tour_id)))
       .map((r) => String(r.id));
-    await syncTableByIds(db, "advance_responses", "advance_request_id", requestIds);
+    await syncTableByIds(
+      db,
+      "advance_responses",
+      "advance_request_id",
+      requestIds,
+    );
     done();
 
     step("Syncing form templates...");
@@ -376,16 +472,25 @@ async function runFullSync(userId: string): Promise<boolean> {
   } catch (e) {
     const message = errorText(e);
     logger.error("[SyncEngine] Full sync failed:", message);
-    fullSyncProgress.set({ current: `Sync failed: ${message}`, inProgress: false });
+    fullSyncProgress.set({
+      current: `Sync failed: ${message}`,
+      inProgress: false,
+    });
     dispatch("syncComplete", { success: false, error: message });
     return false;
   }
 }
 
-async function verify(db: LocalDb, artistsFound: number, toursFound: number): Promise<void> {
+async function verify(
+  db: LocalDb,
+  artistsFound: number,
+  toursFound: number,
+): Promise<void> {
   try {
     if (!db.isOpen()) {
-      logger.log("[SyncEngine] Database closed after sync, reopening for verification...");
+      logger.log(
+        "[SyncEngine] Database closed after sync, reopening for verification...",
+      );
       await db.open();
     }
     const artists = await db.table("artists").count();
@@ -398,16 +503,30 @@ async function verify(db: LocalDb, artistsFound: number, toursFound: number): Pr
     logger.log(`  - Tour dates: ${tourDates}`);
     logger.log(`  - Schedule items: ${scheduleItems}`);
     if (artists === 0 && artistsFound > 0) {
-      logger.error("[SyncEngine] CRITICAL: Expected artists but found 0 in IndexedDB!");
-      logger.error("[SyncEngine] This indicates IndexedDB data is not persisting.");
-      logger.error("[SyncEngine] Possible causes: browser storage limits, private browsing, or storage eviction");
+      logger.error(
+        "[SyncEngine] CRITICAL: Expected artists but found 0 in IndexedDB!",
+      );
+      logger.error(
+        "[SyncEngine] This indicates IndexedDB data is not persisting.",
+      );
+      logger.error(
+        "[SyncEngine] Possible causes: browser storage limits, private browsing, or storage eviction",
+      );
     }
     if (tours === 0 && toursFound > 0) {
-      logger.error("[SyncEngine] CRITICAL: Expected tours but found 0 in IndexedDB!");
+      logger.error(
+        "[SyncEngine] CRITICAL: Expected tours but found 0 in IndexedDB!",
+      );
     }
     globalThis.localStorage?.setItem(
       "last_sync_verification",
-      JSON.stringify({ timestamp: Date.now(), artists, tours, tourDates, scheduleItems }),
+      JSON.stringify({
+        timestamp: Date.now(),
+        artists,
+        tours,
+        tourDates,
+        scheduleItems,
+      }),
     );
   } catch (e) {
     logger.warn("[SyncEngine] Verification failed:", errorText(e));
@@ -429,7 +548,9 @@ export async function syncAllUserData(userId: string): Promise<boolean> {
     return false;
   }
   if (running) {
-    logger.log("[SyncEngine] Sync already in progress, waiting for it to complete...");
+    logger.log(
+      "[SyncEngine] Sync already in progress, waiting for it to complete...",
+    );
     return running;
   }
   const run = runFullSync(userId);
@@ -456,7 +577,9 @@ export async function waitForSync(timeLimitMs = 5_000): Promise<void> {
   try {
     const outcome = await Promise.race([current, timeout]);
     if (outcome === "timeout") {
-      logger.warn(`[SyncEngine] Sync wait timed out after ${timeLimitMs} ms - proceeding anyway`);
+      logger.warn(
+        `[SyncEngine] Sync wait timed out after ${timeLimitMs} ms - proceeding anyway`,
+      );
     } else logger.log("[SyncEngine] In-progress sync completed");
   } catch (e) {
     logger.warn("[SyncEngine] In-progress sync failed:", errorText(e));
@@ -470,7 +593,9 @@ export const INITIAL_SYNC_MARK = "_initial_sync";
 export async function hasCompletedInitialSync(): Promise<boolean> {
   try {
     const db = await readyDb();
-    const meta = (await db.table("_sync_meta").get(INITIAL_SYNC_MARK)) as { lastSyncedAt?: string } | null;
+    const meta = (await db.table("_sync_meta").get(INITIAL_SYNC_MARK)) as {
+      lastSyncedAt?: string;
+    } | null;
     return !!meta?.lastSyncedAt;
   } catch {
     return false;
@@ -479,7 +604,10 @@ export async function hasCompletedInitialSync(): Promise<boolean> {
 
 export async function markInitialSyncComplete(): Promise<void> {
   const db = await readyDb();
-  await db.table("_sync_meta").put({ tableName: INITIAL_SYNC_MARK, lastSyncedAt: new Date().toISOString() });
+  await db.table("_sync_meta").put({
+    tableName: INITIAL_SYNC_MARK,
+    lastSyncedAt: new Date().toISOString(),
+  });
   void Promise.resolve(localStore().backupBootstrap?.()).catch(() => undefined);
 }
 
@@ -496,7 +624,10 @@ export async function forceFullSync(): Promise<boolean> {
     clearHydrationState(db.tables.map((t) => t.name));
     const ok = await syncAllUserData(user.id);
     if (ok) {
-      globalThis.localStorage?.setItem(`last_full_sync_${user.id}`, String(Date.now()));
+      globalThis.localStorage?.setItem(
+        `last_full_sync_${user.id}`,
+        String(Date.now()),
+      );
       await markInitialSyncComplete();
     }
     return ok;
@@ -506,7 +637,9 @@ export async function forceFullSync(): Promise<boolean> {
   }
 }
 
-export async function syncPermissionData(): Promise<{ success: string[]; failed: string[] } | undefined> {
+export async function syncPermissionData(): Promise<
+  { success: string[]; failed: string[] } | undefined
+> {
   if (!browserOnline()) {
     logger.log("[SyncEngine] Offline — skipping permission data sync");
     return undefined;
@@ -547,12 +680,18 @@ const VENUE_CACHE_TABLES = [
   "guest_list_limits",
 ];
 
-export async function clearTableCacheForVenue(tourId: string, venueId: string): Promise<void> {
+export async function clearTableCacheForVenue(
+  tourId: string,
+  venueId: string,
+): Promise<void> {
   const db = await readyDb();
   for (const table of VENUE_CACHE_TABLES) {
     let rows: EntityRecord[];
     try {
-      rows = await db.table(table).where({ tour_id: tourId, venue_id: venueId }).toArray();
+      rows = await db
+        .table(table)
+        .where({ tour_id: tourId, venue_id: venueId })
+        .toArray();
     } catch {
       rows = await db.table(table).where("venue_id").equals(venueId).toArray();
     }
@@ -573,17 +712,25 @@ export async function reconnectionRefresh(deps: {
     try {
       await deps.processUploads();
     } catch (e) {
-      logger.warn("[SyncEngine] File upload queue processing failed:", errorText(e));
+      logger.warn(
+        "[SyncEngine] File upload queue processing failed:",
+        errorText(e),
+      );
     }
     let { data } = await supabase.auth.getUser();
     if (!data.user) {
-      logger.log("[SyncEngine] Token expired after offline period, attempting refresh...");
+      logger.log(
+        "[SyncEngine] Token expired after offline period, attempting refresh...",
+      );
       const refreshed = await supabase.auth.refreshSession();
       if (refreshed.data.user) {
         logger.log("[SyncEngine] Session refreshed successfully");
         data = { user: refreshed.data.user };
       } else {
-        logger.warn("[SyncEngine] Session refresh failed:", refreshed.error?.message);
+        logger.warn(
+          "[SyncEngine] Session refresh failed:",
+          refreshed.error?.message,
+        );
       }
     }
     const user = data.user;
@@ -603,4 +750,3 @@ export async function reconnectionRefresh(deps: {
     logger.warn("[SyncEngine] Could not trigger resync:", errorText(e));
   }
 }
-

@@ -38,11 +38,7 @@ export {
   clearOrphanedItems,
 } from "./syncEngine";
 export { startBackgroundSync } from "./backgroundSync";
-export {
-  pullSync,
-  hydrateTable,
-  reconcileDeletions,
-} from "./pullSync";
+export { pullSync, hydrateTable, reconcileDeletions } from "./pullSync";
 export {
   syncAllUserData,
   hasCompletedInitialSync,
@@ -62,4 +58,18 @@ export { StorageImage } from "./components/StorageImage";
 export { ENTITY_TABLES, type EntityName } from "./entities";
 export { DuplicateRecordError, type CreateOptions } from "./entityRepository";
 export { checkPasswordSignIn } from "./passwordCheck";
-export type { EntityRecord, SyncQueueEntry, SyncStatus, ConflictRecord } from "./types";
+export type {
+  Match,
+  RemoteQuery,
+  RemoteResult,
+  RemoteError,
+  FeedChange,
+  FeedSubscription,
+} from "./remote";
+export { isForcedOffline, FORCE_OFFLINE_KEY } from "./forcedOffline";
+export type {
+  EntityRecord,
+  SyncQueueEntry,
+  SyncStatus,
+  ConflictRecord,
+} from "./types";

@@ -2,10 +2,16 @@
 import { getValidSession } from "./auth";
 import { browserOnline } from "./forcedOffline";
 import { logger, errorText } from "./logger";
-import { ANON_KEY, BACKEND_URL, backendFetch, supabase } from "./supabaseClient";
+import {
+  ANON_KEY,
+  BACKEND_URL,
+  backendFetch,
+  supabase,
+} from "./supabaseClient";
 
 export const UPLOAD_BUCKET = "uploads";
-export const NOT_AUTHENTICATED = "Not authenticated. Please log out and log back in.";
+export const NOT_AUTHENTICATED =
+  "Not authenticated. Please log out and log back in.";
 const MAX_NAME = 200;
 
 /** The clean file name used in storage paths. */
@@ -24,7 +30,11 @@ export function storedUrlFor(path: string): string {
 
 function isHeic(file: File): boolean {
   const type = (file.type || "").toLowerCase();
-  return type === "image/heic" || type === "image/heif" || /\.hei[cf]$/i.test(file.name);
+  return (
+    type === "image/heic" ||
+    type === "image/heif" ||
+    /\.hei[cf]$/i.test(file.name)
+  );
 }
 
 function jpegName(name: string): string {
@@ -34,13 +44,26 @@ function jpegName(name: string): string {
 async function convertHeic(file: File): Promise<File> {
   try {
     const { default: heic2any } = await import("heic2any");
-    const out = await heic2any({ blob: file, toType: "image/jpeg", quality: 0.9 });
+    const out = await heic2any({
+      blob: file,
+      toType: "image/jpeg",
+      quality: 0.9,
+    });
     const blob = Array.isArray(out) ? out[0]! : out;
-    const converted = new File([blob], jpegName(file.name), { type: "image/jpeg" });
-    logger.log("[UploadFile] HEIC converted via heic2any:", converted.name, converted.size);
+    const converted = new File([blob], jpegName(file.name), {
+      type: "image/jpeg",
+    });
+    logger.log(
+      "[UploadFile] HEIC converted via heic2any:",
+      converted.name,
+      converted.size,
+    );
     return converted;
   } catch (e) {
-    logger.warn("[UploadFile] heic2any failed, trying canvas fallback:", errorText(e));
+    logger.warn(
+      "[UploadFile] heic2any failed, trying canvas fallback:",
+      errorText(e),
+    );
   }
   try {
     const bitmap = await createImageBitmap(file);
@@ -48,15 +71,28 @@ async function convertHeic(file: File): Promise<File> {
     canvas.width = bitmap.width;
     canvas.height = bitmap.height;
     canvas.getContext("2d")?.drawImage(bitmap, 0, 0);
-    const blob = await new Promise<Blob | null>((r) => canvas.toBlob(r, "image/jpeg", 0.9));
+    const blob = await new Promise<Blob | null>((r) =>
+      canvas.toBlob(r, "image/jpeg", 0.9),
+    );
     if (blob && blob.size > 1000) {
-      const converted = new File([blob], jpegName(file.name), { type: "image/jpeg" });
-      logger.log("[UploadFile] HEIC converted via canvas:", converted.name, converted.size);
+      const converted = new File([blob], jpegName(file.name), {
+        type: "image/jpeg",
+      });
+      logger.log(
+        "[UploadFile] HEIC converted via canvas:",
+        converted.name,
+        converted.size,
+      );
       return converted;
     }
-    logger.warn("[UploadFile] Canvas gave an empty or tiny image; uploading the original file");
+    logger.warn(
+      "[UploadFile] Canvas gave an empty or tiny image; uploading the original file",
+    );
   } catch (e) {
-    logger.warn("[UploadFile] Canvas HEIC conversion also failed:", errorText(e));
+    logger.warn(
+      "[UploadFile] Canvas HEIC conversion also failed:",
+      errorText(e),
+    );
   }
   return file;
 }
@@ -77,7 +113,11 @@ async function callFunction(
   const token = await requireSession(offlineMessage);
   const res = await backendFetch(`${BACKEND_URL}/functions/v1/${name}`, {
     method: "POST",
-    headers: { Authorization: `Bearer ${token}`, apikey: ANON_KEY, "Content-Type": "application/json" },
+    headers: {
+      Authorization: `Bearer ${token}`,
+      apikey: ANON_KEY,
+      "Content-Type": "application/json",
+    },
     body: JSON.stringify(body),
   });
   return readReply(res, failMessage);
@@ -85,8 +125,12 @@ async function callFunction(
 
 async function readReply(res: Response, failMessage: string): Promise<unknown> {
   if (!res.ok) {
-    const body = (await res.json().catch(() => null)) as { error?: unknown } | null;
-    throw new Error(typeof body?.error === "string" && body.error ? body.error : failMessage);
+    const body = (await res.json().catch(() => null)) as {
+      error?: unknown;
+    } | null;
+    throw new Error(
+      typeof body?.error === "string" && body.error ? body.error : failMessage,
+    );
   }
   return res.json();
 }
@@ -97,7 +141,11 @@ export interface UploadResult {
   signed_url: string;
 }
 
-export async function UploadFile({ file }: { file: File }): Promise<UploadResult> {
+export async function UploadFile({
+  file,
+}: {
+  file: File;
+}): Promise<UploadResult> {
   await requireSession("File upload requires internet connection");
   const toSend = isHeic(file) ? await convertHeic(file) : file;
   const path = `receipts/${Date.now()}-${sanitizeUploadName(toSend.name)}`;
@@ -106,8 +154,14 @@ export async function UploadFile({ file }: { file: File }): Promise<UploadResult
     .upload(path, toSend, { contentType: toSend.type || undefined });
   if (error) throw new Error(`Upload failed: ${error.message}`);
   const stored = storedUrlFor(path);
-  const signed = await supabase.storage.from(UPLOAD_BUCKET).createSignedUrl(path, 3_600);
-  return { file_url: stored, url: stored, signed_url: signed.data?.signedUrl ?? stored };
+  const signed = await supabase.storage
+    .from(UPLOAD_BUCKET)
+    .createSignedUrl(path, 3_600);
+  return {
+    file_url: stored,
+    url: stored,
+    signed_url: signed.data?.signedUrl ?? stored,
+  };
 }
 
 export const Core = {
@@ -131,14 +185,22 @@ export const Core = {
       "AI features require internet connection",
       "AI analysis failed",
     ),
-  SendEmail: (a: { to?: string; subject?: string; body?: string; html?: string }) =>
+  SendEmail: (a: {
+    to?: string;
+    subject?: string;
+    body?: string;
+    html?: string;
+  }) =>
     callFunction(
       "send-email",
       { to: a.to, subject: a.subject, body: a.body, html: a.html },
       "Email sending requires internet connection",
       "Email sending failed",
     ),
-  ExtractDataFromUploadedFile: (a: { file_url?: string; json_schema?: unknown }) =>
+  ExtractDataFromUploadedFile: (a: {
+    file_url?: string;
+    json_schema?: unknown;
+  }) =>
     callFunction(
       "extract-file-data",
       { file_url: a.file_url, response_json_schema: a.json_schema },
@@ -160,7 +222,9 @@ export const Core = {
       "Signed URL creation failed",
     ),
   async UploadPrivateFile({ file }: { file: File }): Promise<unknown> {
-    const token = await requireSession("File upload requires internet connection");
+    const token = await requireSession(
+      "File upload requires internet connection",
+    );
     const form = new FormData();
     form.append("file", file);
     form.append("private", "true");

@@ -1,22 +1,7 @@
-import type { SyncLogger } from "./types";
+import { createLogger } from "../data/logger";
 
-/** The logger every module of this layer writes through; tests swap it to read lines. */
-let current: SyncLogger = console;
-
-export const logger: SyncLogger = {
-  log: (...args) => current.log(...args),
-  warn: (...args) => current.warn(...args),
-  error: (...args) => current.error(...args),
-};
-
-/** Replaces the logger; returns a function that puts the previous one back. */
-export function setSyncLogger(next: SyncLogger): () => void {
-  const previous = current;
-  current = next;
-  return () => {
-    current = previous;
-  };
-}
+/** The logger of the backend client, entity layer and sync. */
+export const logger = createLogger("Sync");
 
 /** Text of any thrown value or backend error object. */
 export function errorText(e: unknown): string {

@@ -14,10 +14,22 @@ export async function checkPasswordSignIn(
   email: string,
   password: string,
 ): Promise<{ ok: boolean; error?: string }> {
-  const client = createClient(BACKEND_URL || "http://127.0.0.1:54321", ANON_KEY || "missing-anon-key", {
-    auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false, storageKey: "qvs-password-check" },
+  const client = createClient(
+    BACKEND_URL || "http://127.0.0.1:54321",
+    ANON_KEY || "missing-anon-key",
+    {
+      auth: {
+        persistSession: false,
+        autoRefreshToken: false,
+        detectSessionInUrl: false,
+        storageKey: "qvs-password-check",
+      },
+    },
+  );
+  const { data, error } = await client.auth.signInWithPassword({
+    email,
+    password,
   });
-  const { data, error } = await client.auth.signInWithPassword({ email, password });
   if (error) {
     // A refusal of the credentials is an answer; anything without an HTTP status is a failure.
     const status = (error as { status?: number }).status ?? 0;

@@ -5,7 +5,12 @@
 import { failureOf, selectFrom, type LooseQuery } from "./backendErrors";
 import { errorText, logger } from "./logger";
 import { hasTable, readyDb } from "./localStore";
-import { beginRead, changedSince, storeBackendRows, type ReadTicket } from "./backendRows";
+import {
+  beginRead,
+  changedSince,
+  storeBackendRows,
+  type ReadTicket,
+} from "./backendRows";
 import { isPendingRecord } from "./queueRules";
 import { supabase } from "./supabaseClient";
 import { browserOnline } from "./forcedOffline";
@@ -54,7 +59,7 @@ export async function fetchAllRows(
   const maxRows = options.maxRows ?? Number.POSITIVE_INFINITY;
   const rows: EntityRecord[] = [];
   const read = beginRead();
-  for (let from = 0; ; ) {
+  for (let from = 0; ;) {
     const res = await build()
       .order("id", { ascending: true })
       .range(from, from + pageSize - 1);
@@ -64,7 +69,8 @@ export async function fetchAllRows(
     if (page.length === 0) return { rows, read, complete: true, error: null };
     rows.push(...page);
     from += page.length;
-    if (rows.length >= maxRows) return { rows, read, complete: false, error: null };
+    if (rows.length >= maxRows)
+      return { rows, read, complete: false, error: null };
   }
 }
 
@@ -74,12 +80,21 @@ export async function storeRead(
   table: string,
   result: Pick<PagedResult, "rows" | "read">,
 ): Promise<{ stored: number; skipped: number }> {
-  const outcome = await storeBackendRows(db, table, result.rows, { read: result.read });
-  return { stored: outcome.stored.length, skipped: result.rows.length - outcome.stored.length };
+  const outcome = await storeBackendRows(db, table, result.rows, {
+    read: result.read,
+  });
+  return {
+    stored: outcome.stored.length,
+    skipped: result.rows.length - outcome.stored.length,
+  };
 }
 
 function missingTable(e: { message?: string; code?: string } | null): boolean {
-  return !!e && (e.code === "PGRST205" || (e.message ?? "").includes("Could not find the table"));
+  return (
+    !!e &&
+    (e.code === "PGRST205" ||
+      (e.message ?? "").includes("Could not find the table"))
+  );
 }
 
 /** The incremental pull of one table. Never fails. */
@@ -89,7 +104,9 @@ export async function pullSync(table: string): Promise<void> {
     if (NEVER_PULLED.includes(table) || ARTIST_BASED.includes(table)) return;
     const db = await readyDb();
     if (!hasTable(db, table)) return;
-    const meta = (await db.table("_sync_meta").get(table)) as { lastSyncedAt?: string } | null;
+    const meta = (await db.table("_sync_meta").get(table)) as {
+      lastSyncedAt?: string;
+    } | null;
     const watermark = meta?.lastSyncedAt ?? null;
     // Taken before the query: rows changed while it runs are caught by the next pull.
     const startedAt = new Date().toISOString();
@@ -98,7 +115,9 @@ export async function pullSync(table: string): Promise<void> {
       return watermark ? q.gt("updated_at", watermark) : q;
     });
     if (missingTable(result.error)) {
-      logger.log(`[SyncEngine] Table ${table} does not exist in database, skipping pull sync`);
+      logger.log(
+        `[SyncEngine] Table ${table} does not exist in database, skipping pull sync`,
+      );
       return;
     }
     if (result.error && (result.error.message ?? "").includes("updated_at")) {
@@ -106,12 +125,18 @@ export async function pullSync(table: string): Promise<void> {
     }
     if (result.error) throw result.error;
     await storeRead(db, table, result);
-    if (result.complete) await db.table("_sync_meta").put({ tableName: table, lastSyncedAt: startedAt });
+    if (result.complete)
+      await db
+        .table("_sync_meta")
+        .put({ tableName: table, lastSyncedAt: startedAt });
     if (RECONCILED.includes(table)) {
       try {
         await reconcileDeletions(table);
       } catch (e) {
-        logger.warn(`[SyncEngine] Deletion reconcile failed for ${table}:`, errorText(e));
+        logger.warn(
+          `[SyncEngine] Deletion reconcile failed for ${table}:`,
+          errorText(e),
+        );
       }
     }
   } catch (e) {
@@ -123,23 +148,32 @@ export async function pullSync(table: string): Promise<void> {
 export async function hydrateTable(table: string): Promise<void> {
   try {
     if (NEVER_PULLED.includes(table)) {
-      logger.log(`[SyncEngine] Skipping hydration for non-existent table: ${table}`);
+      logger.log(
+        `[SyncEngine] Skipping hydration for non-existent table: ${table}`,
+      );
       return;
     }
     if (ARTIST_BASED.includes(table)) {
-      logger.log(`[SyncEngine] Skipping direct hydration for ${table} - requires artist-based sync`);
+      logger.log(
+        `[SyncEngine] Skipping direct hydration for ${table} - requires artist-based sync`,
+      );
       return;
     }
     const db = await readyDb();
     const startedAt = new Date().toISOString();
     const result = await fetchAllRows(() => selectFrom(supabase, table));
     if (missingTable(result.error)) {
-      logger.log(`[SyncEngine] Table ${table} does not exist in database, skipping`);
+      logger.log(
+        `[SyncEngine] Table ${table} does not exist in database, skipping`,
+      );
       return;
     }
     if (result.error) throw result.error;
     await storeRead(db, table, result);
-    if (result.complete) await db.table("_sync_meta").put({ tableName: table, lastSyncedAt: startedAt });
+    if (result.complete)
+      await db
+        .table("_sync_meta")
+        .put({ tableName: table, lastSyncedAt: startedAt });
   } catch (e) {
     logger.warn(`[SyncEngine] Hydration failed for ${table}:`, errorText(e));
   }
@@ -152,11 +186,16 @@ export async function reconcileDeletions(table: string): Promise<void> {
   });
   if (missingTable(result.error)) return;
   if (result.error) {
-    logger.warn(`[SyncEngine] Skipping deletion reconcile for ${table}:`, result.error.message);
+    logger.warn(
+      `[SyncEngine] Skipping deletion reconcile for ${table}:`,
+      result.error.message,
+    );
     return;
   }
   if (!result.complete) {
-    logger.warn(`[SyncEngine] Skipping deletion reconcile for ${table}: id list incomplete`);
+    logger.warn(
+      `[SyncEngine] Skipping deletion reconcile for ${table}: id list incomplete`,
+    );
     return;
   }
   const db = await readyDb();
@@ -183,7 +222,11 @@ export async function reconcileDeletions(table: string): Promise<void> {
     );
     return;
   }
-  const gone = orphans.filter((r) => !changedSince(table, String(r.id), result.read));
+  const gone = orphans.filter(
+    (r) => !changedSince(table, String(r.id), result.read),
+  );
   await db.table(table).bulkDelete(gone.map((r) => r.id));
-  logger.log(`[SyncEngine] Deletion reconcile ${table}: removed ${gone.length} orphan local rows`);
+  logger.log(
+    `[SyncEngine] Deletion reconcile ${table}: removed ${gone.length} orphan local rows`,
+  );
 }

@@ -14,10 +14,20 @@ import type { SyncQueueEntry } from "./types";
 describe("failure classes", () => {
   it.each([
     [{ name: "AbortError", message: "Network timeout" }, "network"],
-    [{ message: "TypeError: Forced offline (qvs_force_offline=1)", status: 0 }, "network"],
+    [
+      { message: "TypeError: Forced offline (qvs_force_offline=1)", status: 0 },
+      "network",
+    ],
     [{ message: "TypeError: fetch failed", status: 0 }, "network"],
     [{ message: "Load failed" }, "network"],
-    [{ message: 'insert or update on table "x" violates foreign key constraint "fk"', code: "23503" }, "permanent"],
+    [
+      {
+        message:
+          'insert or update on table "x" violates foreign key constraint "fk"',
+        code: "23503",
+      },
+      "permanent",
+    ],
     [{ message: "null value violates not-null constraint" }, "permanent"],
     [{ message: "whatever", code: "23505" }, "permanent"],
     [{ message: "Conflict", status: 409 }, "permanent"],
@@ -39,7 +49,10 @@ describe("failure classes", () => {
 
 describe("unknown-column names", () => {
   it.each([
-    [`Could not find the 'colour' column of 'tours' in the schema cache`, "colour"],
+    [
+      `Could not find the 'colour' column of 'tours' in the schema cache`,
+      "colour",
+    ],
     [`column "colour" of relation "tours" does not exist`, "colour"],
     [`column tours.colour does not exist`, "colour"],
     [`column colour does not exist`, "colour"],
@@ -70,8 +83,13 @@ describe("preparing a record for the backend", () => {
       name: "Show",
       date: "2026-01-01",
     });
-    expect(prepareForServer("quelvar_schedule_items", { ...local })).not.toHaveProperty("date");
-    expect(prepareForServer("salary_line_items", { id: "s" })).toMatchObject({ total_cost: null, order: null });
+    expect(
+      prepareForServer("quelvar_schedule_items", { ...local }),
+    ).not.toHaveProperty("date");
+    expect(prepareForServer("salary_line_items", { id: "s" })).toMatchObject({
+      total_cost: null,
+      order: null,
+    });
   });
 });
 
@@ -88,10 +106,18 @@ describe("conflict and equality rules", () => {
   });
 
   it.each([
-    [{ id: "1", name: "A", updated_at: "x" }, { id: "1", name: "A", updated_at: "y" }, true],
+    [
+      { id: "1", name: "A", updated_at: "x" },
+      { id: "1", name: "A", updated_at: "y" },
+      true,
+    ],
     [{ note: "" }, { note: null }, true],
     [{ note: "" }, {}, true],
-    [{ start_at: "2026-01-01T00:00:00Z" }, { start_at: "2026-01-01T00:00:00.000Z" }, true],
+    [
+      { start_at: "2026-01-01T00:00:00Z" },
+      { start_at: "2026-01-01T00:00:00.000Z" },
+      true,
+    ],
     [{ meta: { b: 1, a: [1, 2] } }, { meta: { a: [1, 2], b: 1 } }, true],
     [{ meta: { a: [1, 2] } }, { meta: { a: [2, 1] } }, false],
     [{ _pendingSync: true, name: "A" }, { name: "A" }, true],
@@ -103,7 +129,12 @@ describe("conflict and equality rules", () => {
   });
 });
 
-function entry(localId: number, timestamp: string, op = "update", recordId = "r"): SyncQueueEntry {
+function entry(
+  localId: number,
+  timestamp: string,
+  op = "update",
+  recordId = "r",
+): SyncQueueEntry {
   return {
     localId,
     tableName: "tours",
@@ -122,7 +153,12 @@ describe("queue order and duplicates", () => {
   it("drains by timestamp, then by localId for equal timestamps", () => {
     const t = "2026-01-01T00:00:00.000Z";
     const later = "2026-01-01T00:00:00.001Z";
-    const sorted = [entry(4, later), entry(3, t), entry(1, t), entry(2, later)].sort(compareQueueOrder);
+    const sorted = [
+      entry(4, later),
+      entry(3, t),
+      entry(1, t),
+      entry(2, later),
+    ].sort(compareQueueOrder);
     expect(sorted.map((e) => e.localId)).toEqual([1, 3, 2, 4]);
   });
 
@@ -135,6 +171,10 @@ describe("queue order and duplicates", () => {
       entry(4, t, "create"),
       entry(5, t, "update", "other"),
     ];
-    expect(duplicateEntries(entries).map((e) => e.localId).sort()).toEqual([1, 3]);
+    expect(
+      duplicateEntries(entries)
+        .map((e) => e.localId)
+        .sort(),
+    ).toEqual([1, 3]);
   });
 });

@@ -32,7 +32,12 @@ export const NUMERIC_FIELDS: Readonly<Record<string, readonly string[]>> = {
     "total_cost",
     "order",
   ],
-  accommodation_line_items: ["number_of_rooms", "rate_per_room", "total_cost", "order"],
+  accommodation_line_items: [
+    "number_of_rooms",
+    "rate_per_room",
+    "total_cost",
+    "order",
+  ],
   income: [
     "amount",
     "amount_gbp",
@@ -56,19 +61,27 @@ export const LOCAL_ONLY_COLUMNS: Readonly<Record<string, readonly string[]>> = {
 };
 
 /** The pending-record rule [I1]: a local record a backend row must not replace. */
-export function isPendingRecord(record: EntityRecord | null | undefined): boolean {
+export function isPendingRecord(
+  record: EntityRecord | null | undefined,
+): boolean {
   return !!record && record._pendingSync === true;
 }
 
 /** The record without the local-only fields. */
-export function withoutLocalFields<T extends EntityRecord>(record: T): EntityRecord {
+export function withoutLocalFields<T extends EntityRecord>(
+  record: T,
+): EntityRecord {
   const out: EntityRecord = {};
-  for (const [k, v] of Object.entries(record)) if (!LOCAL_ONLY_FIELDS.includes(k)) out[k] = v;
+  for (const [k, v] of Object.entries(record))
+    if (!LOCAL_ONLY_FIELDS.includes(k)) out[k] = v;
   return out;
 }
 
 /** `prepareForServer` then `emptyToNull`: the row as the backend receives it. */
-export function prepareForServer(table: string, record: EntityRecord): EntityRecord {
+export function prepareForServer(
+  table: string,
+  record: EntityRecord,
+): EntityRecord {
   const out = withoutLocalFields(record);
   for (const f of NUMERIC_FIELDS[table] ?? []) {
     if (out[f] === undefined || out[f] === "") out[f] = null;
@@ -118,7 +131,9 @@ export function isNetworkAbort(e: unknown): boolean {
   const m = failureMessage(e);
   if (m.startsWith("AbortError")) return true;
   if (NETWORK_TEXTS.some((t) => m.includes(t))) return true;
-  return /failed to fetch|fetch failed|network timeout|ECONNREFUSED|ECONNRESET/i.test(m);
+  return /failed to fetch|fetch failed|network timeout|ECONNREFUSED|ECONNRESET/i.test(
+    m,
+  );
 }
 
 const PERMANENT_TEXTS = [
@@ -131,7 +146,10 @@ const PERMANENT_TEXTS = [
 
 export function isForeignKeyRefusal(e: unknown): boolean {
   const o = (e && typeof e === "object" ? e : {}) as ErrorLike;
-  return o.code === "23503" || failureMessage(e).includes("violates foreign key constraint");
+  return (
+    o.code === "23503" ||
+    failureMessage(e).includes("violates foreign key constraint")
+  );
 }
 
 /** A failure meaning another record already holds this record's unique key. */
@@ -139,13 +157,16 @@ export function isUniqueKeyRefusal(e: unknown): boolean {
   const o = (e && typeof e === "object" ? e : {}) as ErrorLike;
   if (o.code === "23505") return true;
   const m = failureMessage(e);
-  return m.includes("duplicate key") || m.includes("violates unique constraint");
+  return (
+    m.includes("duplicate key") || m.includes("violates unique constraint")
+  );
 }
 
 export function isPermanentFailure(e: unknown): boolean {
   const o = (e && typeof e === "object" ? e : {}) as ErrorLike;
   if (o.status === 409) return true;
-  if (o.code === "23503" || o.code === "23502" || o.code === "23505") return true;
+  if (o.code === "23503" || o.code === "23502" || o.code === "23505")
+    return true;
   const m = failureMessage(e);
   return PERMANENT_TEXTS.some((t) => m.includes(t));
 }
@@ -164,13 +185,21 @@ export function isDuplicateRefusal(e: unknown): boolean {
   const o = (e && typeof e === "object" ? e : {}) as ErrorLike;
   if (o.code === "23505" || o.code === "409" || o.status === 409) return true;
   const m = failureMessage(e);
-  return m.includes("duplicate") || m.includes("already exists") || m.includes("conflict");
+  return (
+    m.includes("duplicate") ||
+    m.includes("already exists") ||
+    m.includes("conflict")
+  );
 }
 
 /** Name of a column the backend lacks, from its error message; null when none is named. */
 export function extractUnknownColumn(message: string): string | null {
   if (!message.includes("column")) return null;
-  if (!message.includes("does not exist") && !message.includes("Could not find")) return null;
+  if (
+    !message.includes("does not exist") &&
+    !message.includes("Could not find")
+  )
+    return null;
   const patterns = [
     /["'`]([^"'`]+)["'`]\s+column/,
     /column\s+["'`]([^"'`]+)["'`]/,
@@ -200,12 +229,17 @@ export function serverChangedSince(
   serverUpdatedAt: unknown,
   lastKnownServerUpdatedAt: string | null | undefined,
 ): boolean {
-  if (!lastKnownServerUpdatedAt || typeof serverUpdatedAt !== "string" || !serverUpdatedAt) {
+  if (
+    !lastKnownServerUpdatedAt ||
+    typeof serverUpdatedAt !== "string" ||
+    !serverUpdatedAt
+  ) {
     return false;
   }
   const a = instant(serverUpdatedAt);
   const b = instant(lastKnownServerUpdatedAt);
-  if (Number.isNaN(a) || Number.isNaN(b)) return serverUpdatedAt > lastKnownServerUpdatedAt;
+  if (Number.isNaN(a) || Number.isNaN(b))
+    return serverUpdatedAt > lastKnownServerUpdatedAt;
   return a > b;
 }
 
@@ -227,7 +261,10 @@ export function canonicalJson(value: unknown): string {
   if (value && typeof value === "object") {
     const keys = Object.keys(value as object).sort();
     return `{${keys
-      .map((k) => `${JSON.stringify(k)}:${canonicalJson((value as Record<string, unknown>)[k])}`)
+      .map(
+        (k) =>
+          `${JSON.stringify(k)}:${canonicalJson((value as Record<string, unknown>)[k])}`,
+      )
       .join(",")}}`;
   }
   return JSON.stringify(value ?? null);
@@ -243,7 +280,10 @@ export function differingFields(
   const out: string[] = [];
   for (const f of fields) {
     if (f.startsWith("_") || IGNORED_FOR_EQUALITY.has(f) || skip(f)) continue;
-    if (canonicalJson(normaliseValue(f, a[f])) !== canonicalJson(normaliseValue(f, b[f]))) {
+    if (
+      canonicalJson(normaliseValue(f, a[f])) !==
+      canonicalJson(normaliseValue(f, b[f]))
+    ) {
       out.push(f);
     }
   }
@@ -255,7 +295,8 @@ export function semanticallyEqual(
   a: EntityRecord | null | undefined,
   b: EntityRecord | null | undefined,
 ): boolean {
-  if (a === null || a === undefined || b === null || b === undefined) return a === b;
+  if (a === null || a === undefined || b === null || b === undefined)
+    return a === b;
   return differingFields(a, b).length === 0;
 }
 
@@ -270,7 +311,11 @@ function sameInstant(a: unknown, b: unknown): boolean {
  * Whether the backend row is exactly a version this device sent: the same `updated_at` and,
  * in every column both carry, the same value as the prepared record.
  */
-export function isSentVersion(table: string, version: EntityRecord, server: EntityRecord): boolean {
+export function isSentVersion(
+  table: string,
+  version: EntityRecord,
+  server: EntityRecord,
+): boolean {
   if (!sameInstant(version.updated_at, server.updated_at)) return false;
   const sent = prepareForServer(table, version);
   const shared = (f: string) => !(f in sent) || !(f in server);
@@ -288,8 +333,12 @@ export function ownVersionOnBackend(
 ): "this" | "earlier" | null {
   if (!data) return null;
   if (isSentVersion(table, data, server)) return "this";
-  const replaced = Array.isArray(data[REPLACED_VERSIONS]) ? (data[REPLACED_VERSIONS] as EntityRecord[]) : [];
-  return replaced.some((v) => isSentVersion(table, v, server)) ? "earlier" : null;
+  const replaced = Array.isArray(data[REPLACED_VERSIONS])
+    ? (data[REPLACED_VERSIONS] as EntityRecord[])
+    : [];
+  return replaced.some((v) => isSentVersion(table, v, server))
+    ? "earlier"
+    : null;
 }
 
 /** Drain order [I3]: `timestamp`, then `localId` (the store reads the queue the same way). */
@@ -307,14 +356,18 @@ export function foldDuplicates(entries: SyncQueueEntry[]): {
 } {
   const dropped = duplicateEntries(entries);
   const goneIds = new Set(dropped.map((e) => e.localId));
-  const keyOf = (e: SyncQueueEntry) => `${e.tableName}\u0000${e.recordId}\u0000${e.operation}`;
-  const kept = new Map(entries.filter((e) => !goneIds.has(e.localId)).map((e) => [keyOf(e), e]));
+  const keyOf = (e: SyncQueueEntry) =>
+    `${e.tableName}\u0000${e.recordId}\u0000${e.operation}`;
+  const kept = new Map(
+    entries.filter((e) => !goneIds.has(e.localId)).map((e) => [keyOf(e), e]),
+  );
   const replaced = new Map<number | undefined, EntityRecord>();
   for (const d of dropped) {
     const k = kept.get(keyOf(d));
     if (!k?.data || !d.data) continue;
     const data = replaced.get(k.localId) ?? { ...k.data };
-    const earlier = (d.data[REPLACED_VERSIONS] as EntityRecord[] | undefined) ?? [];
+    const earlier =
+      (d.data[REPLACED_VERSIONS] as EntityRecord[] | undefined) ?? [];
     const { [REPLACED_VERSIONS]: _nested, ...version } = d.data;
     void _nested;
     const known = (data[REPLACED_VERSIONS] as EntityRecord[] | undefined) ?? [];
@@ -351,10 +404,14 @@ const STARTUP_NETWORK_TEXTS = [
 
 /** A failed entry that failed only because the network was away: worth another go. */
 export function failedByNetwork(lastError: string | null | undefined): boolean {
-  return !!lastError && STARTUP_NETWORK_TEXTS.some((t) => lastError.includes(t));
+  return (
+    !!lastError && STARTUP_NETWORK_TEXTS.some((t) => lastError.includes(t))
+  );
 }
 
-export function isSchemaCacheMiss(lastError: string | null | undefined): boolean {
+export function isSchemaCacheMiss(
+  lastError: string | null | undefined,
+): boolean {
   if (!lastError) return false;
   const l = lastError.toLowerCase();
   return l.includes("schema cache") || l.includes("could not find the table");
@@ -363,7 +420,10 @@ export function isSchemaCacheMiss(lastError: string | null | undefined): boolean
 /** Entries whose references are gone for good ("Clear stuck"). */
 export function isOrphanedEntry(e: SyncQueueEntry): boolean {
   const err = e.lastError ?? "";
-  if (err.includes("violates foreign key constraint") || err.includes("violates not-null constraint")) {
+  if (
+    err.includes("violates foreign key constraint") ||
+    err.includes("violates not-null constraint")
+  ) {
     return true;
   }
   return e.status === "failed" && e.retryCount >= 5;
@@ -372,10 +432,13 @@ export function isOrphanedEntry(e: SyncQueueEntry): boolean {
 export function drainSummaryLine(s: DrainSummary): string {
   let line = `[SyncEngine] Drain summary: ${s.synced}/${s.total} synced`;
   if (s.conflictsReal) line += `, ${s.conflictsReal} real conflicts`;
-  if (s.conflictsSpurious) line += `, ${s.conflictsSpurious} spurious swallowed`;
-  if (s.networkAborts) line += `, ${s.networkAborts} network aborts (kept pending)`;
+  if (s.conflictsSpurious)
+    line += `, ${s.conflictsSpurious} spurious swallowed`;
+  if (s.networkAborts)
+    line += `, ${s.networkAborts} network aborts (kept pending)`;
   if (s.retries) line += `, ${s.retries} retries queued`;
-  if (s.permanentFailures) line += `, ${s.permanentFailures} permanent failures dropped`;
+  if (s.permanentFailures)
+    line += `, ${s.permanentFailures} permanent failures dropped`;
   return line;
 }
 

@@ -28,9 +28,21 @@ async function run(steps: string[]) {
 describe("reachability verdict", () => {
   it.each([
     { steps: ["P-"], last: false, why: "first failed probe: unreachable" },
-    { steps: ["P+", "t30000", "P-"], last: true, why: "one failure keeps a reachable verdict" },
-    { steps: ["P+", "t30000", "P-", "t5000", "P-"], last: false, why: "second failure in a row" },
-    { steps: ["R+", "R-"], last: true, why: "one failed request leaves the verdict" },
+    {
+      steps: ["P+", "t30000", "P-"],
+      last: true,
+      why: "one failure keeps a reachable verdict",
+    },
+    {
+      steps: ["P+", "t30000", "P-", "t5000", "P-"],
+      last: false,
+      why: "second failure in a row",
+    },
+    {
+      steps: ["R+", "R-"],
+      last: true,
+      why: "one failed request leaves the verdict",
+    },
     { steps: ["R+", "R-", "R-"], last: false, why: "two failed requests" },
     { steps: ["P-", "R+"], last: true, why: "a successful request resets" },
   ])("$why", async ({ steps, last }) => {

@@ -57,7 +57,9 @@ export class Reachability {
   private fresh(): boolean {
     if (!this.verdict) return false;
     const age = this.now() - this.verdict.at;
-    return age < (this.verdict.reachable ? REACHABLE_CACHE_MS : UNREACHABLE_CACHE_MS);
+    return (
+      age < (this.verdict.reachable ? REACHABLE_CACHE_MS : UNREACHABLE_CACHE_MS)
+    );
   }
 
   async probe(force = false): Promise<boolean> {
@@ -91,7 +93,10 @@ export class Reachability {
         this.verdict = { reachable: false, at: now };
       } else if (this.verdict?.reachable) {
         // One failure after a good verdict: keep it, but let it expire in 5 s.
-        this.verdict = { reachable: true, at: now - REACHABLE_CACHE_MS + UNREACHABLE_CACHE_MS };
+        this.verdict = {
+          reachable: true,
+          at: now - REACHABLE_CACHE_MS + UNREACHABLE_CACHE_MS,
+        };
       } else {
         this.verdict = { reachable: false, at: now };
       }
@@ -106,7 +111,8 @@ export class Reachability {
       return;
     }
     this.failures += 1;
-    if (this.failures >= FAILURE_THRESHOLD) this.verdict = { reachable: false, at: this.now() };
+    if (this.failures >= FAILURE_THRESHOLD)
+      this.verdict = { reachable: false, at: this.now() };
   }
 
   clear(): void {

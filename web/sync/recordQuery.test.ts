@@ -1,5 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { localCopyWins, matchesCriteria, parseSort, sortAndLimit } from "./recordQuery";
+import {
+  localCopyWins,
+  matchesCriteria,
+  parseSort,
+  sortAndLimit,
+} from "./recordQuery";
 
 describe("local query rules", () => {
   const rows = [
@@ -25,8 +30,20 @@ describe("local query rules", () => {
 
   it.each([
     [{ _pendingSync: true }, true],
-    [{ updated_at: "2026-01-02T00:00:00.000Z", _lastSyncedUpdatedAt: "2026-01-01T00:00:00.000Z" }, true],
-    [{ updated_at: "2026-01-01T00:00:00.000Z", _lastSyncedUpdatedAt: "2026-01-01T00:00:00.000Z" }, false],
+    [
+      {
+        updated_at: "2026-01-02T00:00:00.000Z",
+        _lastSyncedUpdatedAt: "2026-01-01T00:00:00.000Z",
+      },
+      true,
+    ],
+    [
+      {
+        updated_at: "2026-01-01T00:00:00.000Z",
+        _lastSyncedUpdatedAt: "2026-01-01T00:00:00.000Z",
+      },
+      false,
+    ],
     [{ updated_at: "2026-01-02T00:00:00.000Z" }, false],
     [null, false],
   ])("local copy %j stays over the backend row → %s", (local, expected) => {

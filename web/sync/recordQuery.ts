@@ -2,7 +2,10 @@
 import type { EntityRecord } from "./types";
 
 /** Strict equality per field; a null criterion matches a null or missing field. */
-export function matchesCriteria(record: EntityRecord, criteria: Record<string, unknown>): boolean {
+export function matchesCriteria(
+  record: EntityRecord,
+  criteria: Record<string, unknown>,
+): boolean {
   for (const [field, value] of Object.entries(criteria)) {
     const v = record[field];
     if (value === null) {
@@ -47,7 +50,8 @@ export function sortAndLimit(
 
 /** The record as callers see it: no local-only flags. */
 export function publicRecord(record: EntityRecord): EntityRecord {
-  const { _pendingSync, _lastSyncedUpdatedAt, _localOnly, _deleted, ...rest } = record;
+  const { _pendingSync, _lastSyncedUpdatedAt, _localOnly, _deleted, ...rest } =
+    record;
   void _pendingSync;
   void _lastSyncedUpdatedAt;
   void _localOnly;
@@ -61,5 +65,9 @@ export function localCopyWins(local: EntityRecord | null | undefined): boolean {
   if (local._pendingSync === true) return true;
   const updated = local.updated_at;
   const synced = local._lastSyncedUpdatedAt;
-  return typeof updated === "string" && typeof synced === "string" && updated > synced;
+  return (
+    typeof updated === "string" &&
+    typeof synced === "string" &&
+    updated > synced
+  );
 }

@@ -16,7 +16,11 @@ export const RENAMED_FIELD = "name";
 
 /** A queue entry holding such a refused create. */
 export function isRefusedCreate(e: SyncQueueEntry): boolean {
-  return e.operation === "create" && e.status === "failed" && isUniqueKeyRefusal(e.lastError ?? "");
+  return (
+    e.operation === "create" &&
+    e.status === "failed" &&
+    isUniqueKeyRefusal(e.lastError ?? "")
+  );
 }
 
 export interface RefusedCreate {
@@ -27,21 +31,32 @@ export interface RefusedCreate {
 
 export async function readRefusedCreates(): Promise<RefusedCreate[]> {
   const db = await readyDb();
-  const failed = await queueTable(db).where("status").equals("failed").toArray();
+  const failed = await queueTable(db)
+    .where("status")
+    .equals("failed")
+    .toArray();
   const out: RefusedCreate[] = [];
   for (const entry of failed.filter(isRefusedCreate)) {
-    const local = (await db.table(entry.tableName).get(entry.recordId).catch(() => null)) as EntityRecord | null;
+    const local = (await db
+      .table(entry.tableName)
+      .get(entry.recordId)
+      .catch(() => null)) as EntityRecord | null;
     out.push({ entry, record: local ?? entry.data ?? { id: entry.recordId } });
   }
   return out;
 }
 
 /** Renames the record and sends its create again, with every later local change in it. */
-export async function renameRefusedRecord(localId: number, name: string): Promise<void> {
+export async function renameRefusedRecord(
+  localId: number,
+  name: string,
+): Promise<void> {
   const db = await readyDb();
   const entry = await queueTable(db).get(localId);
   if (!entry) return;
-  const local = (await db.table(entry.tableName).get(entry.recordId)) as EntityRecord | null;
+  const local = (await db
+    .table(entry.tableName)
+    .get(entry.recordId)) as EntityRecord | null;
   const record: EntityRecord = {
     ...(entry.data ?? {}),
     ...(local ?? {}),
@@ -52,7 +67,12 @@ export async function renameRefusedRecord(localId: number, name: string): Promis
   delete record[REPLACED_VERSIONS];
   noteLocalChange(entry.tableName, entry.recordId);
   await db.table(entry.tableName).put(record);
-  await queueTable(db).update(localId, { data: record, status: "pending", retryCount: 0, lastError: null });
+  await queueTable(db).update(localId, {
+    data: record,
+    status: "pending",
+    retryCount: 0,
+    lastError: null,
+  });
   await refreshSyncStatus();
   void processQueue();
 }

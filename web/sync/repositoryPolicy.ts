@@ -11,11 +11,19 @@ const BACKEND_EVERY_READ_FIELDS: readonly string[] = ["venue_id"];
 const SYNC_INCOMPLETE_FIELDS: readonly string[] = ["venue_id"];
 
 /** Whether a `filter` of this table with these criteria asks the backend every time. */
-export function readsBackendEveryTime(table: string, criteria: Record<string, unknown>): boolean {
-  return BACKEND_EVERY_READ_TABLES.has(table) || BACKEND_EVERY_READ_FIELDS.some((f) => f in criteria);
+export function readsBackendEveryTime(
+  table: string,
+  criteria: Record<string, unknown>,
+): boolean {
+  return (
+    BACKEND_EVERY_READ_TABLES.has(table) ||
+    BACKEND_EVERY_READ_FIELDS.some((f) => f in criteria)
+  );
 }
 
 /** Whether an empty offline answer to these criteria is a sign of an unfinished sync. */
-export function emptyOfflineMeansUnsynced(criteria: Record<string, unknown>): boolean {
+export function emptyOfflineMeansUnsynced(
+  criteria: Record<string, unknown>,
+): boolean {
   return SYNC_INCOMPLETE_FIELDS.some((f) => f in criteria);
 }

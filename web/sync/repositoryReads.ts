@@ -10,8 +10,17 @@ import { ensureHydrated } from "./hydration";
 import { errorText, logger } from "./logger";
 import { readyDb } from "./localStore";
 import { isPendingRecord } from "./queueRules";
-import { matchesCriteria, parseSort, publicRecord, sortAndLimit, type SortSpec } from "./recordQuery";
-import { emptyOfflineMeansUnsynced, readsBackendEveryTime } from "./repositoryPolicy";
+import {
+  matchesCriteria,
+  parseSort,
+  publicRecord,
+  sortAndLimit,
+  type SortSpec,
+} from "./recordQuery";
+import {
+  emptyOfflineMeansUnsynced,
+  readsBackendEveryTime,
+} from "./repositoryPolicy";
 import { canReachNetwork, supabase } from "./supabaseClient";
 import type { EntityRecord, LocalDb } from "./types";
 
@@ -23,7 +32,10 @@ export interface ListOptions {
 }
 
 export interface RepositoryReads {
-  list(sortOrOptions?: string | ListOptions, limit?: number): Promise<EntityRecord[]>;
+  list(
+    sortOrOptions?: string | ListOptions,
+    limit?: number,
+  ): Promise<EntityRecord[]>;
   filter(
     criteria?: Record<string, unknown>,
     sortOrOptions?: string | { select?: string; order?: string },
@@ -60,7 +72,9 @@ export function createRepositoryReads(table: string): RepositoryReads {
   async function openDb(op: string): Promise<LocalDb> {
     const db = await readyDb();
     if (!db.isOpen()) {
-      logger.log(`[OfflineDB] Database closed before ${op}(${table}), reopening...`);
+      logger.log(
+        `[OfflineDB] Database closed before ${op}(${table}), reopening...`,
+      );
       await db.open();
     }
     return db;
@@ -76,11 +90,19 @@ export function createRepositoryReads(table: string): RepositoryReads {
   }
 
   /** Background refresh after a local read: stored under the invariants, failures ignored. */
-  function backgroundRefresh(criteria: Record<string, unknown>, limit?: number): void {
+  function backgroundRefresh(
+    criteria: Record<string, unknown>,
+    limit?: number,
+  ): void {
     void withRead(async (read) => {
       const res = await backendQuery(table, criteria, undefined, null, limit);
       if (res.error || !res.data) return;
-      await storeBackendRows(await readyDb(), table, res.data as EntityRecord[], { read });
+      await storeBackendRows(
+        await readyDb(),
+        table,
+        res.data as EntityRecord[],
+        { read },
+      );
     }).catch(() => undefined);
   }
 
@@ -88,21 +110,39 @@ export function createRepositoryReads(table: string): RepositoryReads {
    * After a failed local read: offline, close and reopen the store and read once more; then
    * the backend's answer when it can be reached. Null when neither could answer.
    */
-  async function recover(op: "list" | "filter", q: Query): Promise<EntityRecord[] | null> {
+  async function recover(
+    op: "list" | "filter",
+    q: Query,
+  ): Promise<EntityRecord[] | null> {
     if (!canReachNetwork()) {
       try {
         const db = await readyDb();
         await (db as LocalDb & { close?: () => unknown }).close?.();
         await db.open();
-        const again = sortAndLimit(await localMatches(db, q.criteria), q.sort, q.limit);
-        logger.log(`[OfflineDB] Recovery read successful: ${again.length} records`);
+        const again = sortAndLimit(
+          await localMatches(db, q.criteria),
+          q.sort,
+          q.limit,
+        );
+        logger.log(
+          `[OfflineDB] Recovery read successful: ${again.length} records`,
+        );
         return again.map(publicRecord);
       } catch (e) {
-        logger.warn(`[OfflineDB] Recovery read failed for ${table}:`, errorText(e));
+        logger.warn(
+          `[OfflineDB] Recovery read failed for ${table}:`,
+          errorText(e),
+        );
       }
     }
     if (!canReachNetwork()) return null;
-    const res = await backendQuery(table, q.criteria, q.select, q.sort, q.limit);
+    const res = await backendQuery(
+      table,
+      q.criteria,
+      q.select,
+      q.sort,
+      q.limit,
+    );
     if (res.error) {
       const text =
         op === "list"
@@ -130,31 +170,51 @@ export function createRepositoryReads(table: string): RepositoryReads {
       const db = await openDb("list");
       const matched = await localMatches(db, q.criteria);
       if (!browserOnline()) {
-        logger.log(`[OfflineDB] list(${table}) offline: found ${matched.length} records`);
+        logger.log(
+          `[OfflineDB] list(${table}) offline: found ${matched.length} records`,
+        );
       }
       const out = sortAndLimit(matched, q.sort, q.limit).map(publicRecord);
       if (browserOnline()) backgroundRefresh({}, q.limit);
       return out;
     } catch (e) {
-      logger.warn(`[OfflineDB] IndexedDB read failed for ${table}:`, errorText(e));
+      logger.warn(
+        `[OfflineDB] IndexedDB read failed for ${table}:`,
+        errorText(e),
+      );
       return (await recover("list", q)) ?? [];
     }
   }
 
   /** The backend's answer merged with the local copies that stay, plus pending local rows. */
-  async function mergedWithBackend(db: LocalDb, local: EntityRecord[], q: Query) {
-    const keepLocal = () => sortAndLimit(local, q.sort, q.limit).map(publicRecord);
+  async function mergedWithBackend(
+    db: LocalDb,
+    local: EntityRecord[],
+    q: Query,
+  ) {
+    const keepLocal = () =>
+      sortAndLimit(local, q.sort, q.limit).map(publicRecord);
     return withRead(async (read) => {
-      const res = await backendQuery(table, q.criteria, q.select, q.sort, q.limit);
+      const res = await backendQuery(
+        table,
+        q.criteria,
+        q.select,
+        q.sort,
+        q.limit,
+      );
       if (res.error) {
-        logger.warn(`[OfflineDB] Server fetch failed for ${table}, using local:`, res.error.message);
+        logger.warn(
+          `[OfflineDB] Server fetch failed for ${table}, using local:`,
+          res.error.message,
+        );
         return keepLocal();
       }
       const rows = (res.data ?? []) as EntityRecord[];
       if (rows.length === 0) return keepLocal();
-      const outcome = await storeBackendRows(db, table, rows, { read, keepEditedLocal: true }).catch(
-        () => null,
-      );
+      const outcome = await storeBackendRows(db, table, rows, {
+        read,
+        keepEditedLocal: true,
+      }).catch(() => null);
       const merged: EntityRecord[] = [];
       const seen = new Set<string>();
       for (const row of rows) {
@@ -163,13 +223,17 @@ export function createRepositoryReads(table: string): RepositoryReads {
         if (outcome?.hidden.has(id)) continue;
         merged.push(outcome?.keptLocal.get(id) ?? row);
       }
-      const pendingOnly = local.filter((r) => isPendingRecord(r) && !seen.has(String(r.id)));
+      const pendingOnly = local.filter(
+        (r) => isPendingRecord(r) && !seen.has(String(r.id)),
+      );
       if (pendingOnly.length) {
         logger.log(
           `[OfflineDB] Merging ${pendingOnly.length} pending-sync local rows into ${table} server response`,
         );
       }
-      return sortAndLimit([...merged, ...pendingOnly], q.sort, q.limit).map(publicRecord);
+      return sortAndLimit([...merged, ...pendingOnly], q.sort, q.limit).map(
+        publicRecord,
+      );
     });
   }
 
@@ -179,14 +243,27 @@ export function createRepositoryReads(table: string): RepositoryReads {
       `[OfflineDB] No local results for ${table} with filters ${JSON.stringify(q.criteria)}, fetching from server...`,
     );
     return withRead(async (read) => {
-      const res = await backendQuery(table, q.criteria, q.select, q.sort, q.limit);
+      const res = await backendQuery(
+        table,
+        q.criteria,
+        q.select,
+        q.sort,
+        q.limit,
+      );
       if (res.error) {
-        logger.warn(`[OfflineDB] filter(${table}) live fetch failed:`, res.error.message);
+        logger.warn(
+          `[OfflineDB] filter(${table}) live fetch failed:`,
+          res.error.message,
+        );
         return [];
       }
       const rows = (res.data ?? []) as EntityRecord[];
-      logger.log(`[OfflineDB] Server returned ${rows.length} results for ${table}`);
-      const outcome = await storeBackendRows(db, table, rows, { read }).catch(() => null);
+      logger.log(
+        `[OfflineDB] Server returned ${rows.length} results for ${table}`,
+      );
+      const outcome = await storeBackendRows(db, table, rows, { read }).catch(
+        () => null,
+      );
       return rows
         .filter((r) => !outcome?.hidden.has(String(r.id)))
         .map((r) => publicRecord(outcome?.keptLocal.get(String(r.id)) ?? r));
@@ -200,8 +277,13 @@ export function createRepositoryReads(table: string): RepositoryReads {
   ) {
     const q: Query = {
       criteria,
-      select: typeof sortOrOptions === "object" ? sortOrOptions?.select : undefined,
-      sort: parseSort(typeof sortOrOptions === "string" ? sortOrOptions : sortOrOptions?.order),
+      select:
+        typeof sortOrOptions === "object" ? sortOrOptions?.select : undefined,
+      sort: parseSort(
+        typeof sortOrOptions === "string"
+          ? sortOrOptions
+          : sortOrOptions?.order,
+      ),
       limit,
     };
     await ensureHydrated(table);
@@ -211,15 +293,21 @@ export function createRepositoryReads(table: string): RepositoryReads {
       db = await openDb("filter");
       local = await localMatches(db, criteria);
     } catch (e) {
-      logger.warn(`[OfflineDB] IndexedDB filter failed for ${table}:`, errorText(e));
+      logger.warn(
+        `[OfflineDB] IndexedDB filter failed for ${table}:`,
+        errorText(e),
+      );
       return (await recover("filter", q)) ?? [];
     }
     const online = canReachNetwork();
     if (!online && emptyOfflineMeansUnsynced(criteria) && local.length === 0) {
-      logger.warn(`[OfflineDB] ${table} has 0 records offline — sync may not have completed`);
+      logger.warn(
+        `[OfflineDB] ${table} has 0 records offline — sync may not have completed`,
+      );
       return [];
     }
-    if (online && readsBackendEveryTime(table, criteria)) return mergedWithBackend(db, local, q);
+    if (online && readsBackendEveryTime(table, criteria))
+      return mergedWithBackend(db, local, q);
     if (online && local.length === 0) return fetchMissing(db, q);
     if (online) backgroundRefresh(criteria);
     return sortAndLimit(local, q.sort, q.limit).map(publicRecord);
@@ -233,19 +321,32 @@ export function createRepositoryReads(table: string): RepositoryReads {
       if (local) {
         if (browserOnline()) {
           void withRead(async (read) => {
-            const res = await supabase.from(table).select("*").eq("id", id).maybeSingle();
+            const res = await supabase
+              .from(table)
+              .select("*")
+              .eq("id", id)
+              .maybeSingle();
             if (res.error || !res.data) return;
-            await storeBackendRows(db, table, [res.data as EntityRecord], { read });
+            await storeBackendRows(db, table, [res.data as EntityRecord], {
+              read,
+            });
           }).catch(() => undefined);
         }
         return publicRecord(local);
       }
     } catch (e) {
-      logger.warn(`[OfflineDB] IndexedDB get failed for ${table}:`, errorText(e));
+      logger.warn(
+        `[OfflineDB] IndexedDB get failed for ${table}:`,
+        errorText(e),
+      );
     }
     if (!canReachNetwork()) return null;
     return withRead(async (read) => {
-      const res = await supabase.from(table).select(options.select ?? "*").eq("id", id).single();
+      const res = await supabase
+        .from(table)
+        .select(options.select ?? "*")
+        .eq("id", id)
+        .single();
       if (res.error) throw res.error;
       const row = res.data as unknown as EntityRecord;
       void readyDb()
@@ -260,7 +361,11 @@ export function createRepositoryReads(table: string): RepositoryReads {
     channel.on(
       "postgres_changes" as never,
       { event: "*", schema: "public", table },
-      (payload: { eventType: string; new: EntityRecord; old: EntityRecord }) => {
+      (payload: {
+        eventType: string;
+        new: EntityRecord;
+        old: EntityRecord;
+      }) => {
         void withRead(async (read) => {
           try {
             const db = await readyDb();

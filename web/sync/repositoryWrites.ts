@@ -8,7 +8,11 @@ import { errorText, logger } from "./logger";
 import { readyDb } from "./localStore";
 import { withoutLocalFields } from "./queueRules";
 import { publicRecord } from "./recordQuery";
-import { canReachNetwork, ensureValidSession, supabase } from "./supabaseClient";
+import {
+  canReachNetwork,
+  ensureValidSession,
+  supabase,
+} from "./supabaseClient";
 import { enqueueSyncItem, withColumnStripping } from "./syncEngine";
 import { hasQueuedChanges } from "./syncQueue";
 import type { EntityRecord, LocalDb } from "./types";
@@ -37,7 +41,11 @@ export interface RepositoryWrites {
   delete(id: string): Promise<void>;
 }
 
-async function canPushNow(db: LocalDb, table: string, id: string): Promise<boolean> {
+async function canPushNow(
+  db: LocalDb,
+  table: string,
+  id: string,
+): Promise<boolean> {
   if (!canReachNetwork()) return false;
   // A new push must not overtake changes of the record that still wait in the queue.
   if (await hasQueuedChanges(db, table, id)) return false;
@@ -46,20 +54,35 @@ async function canPushNow(db: LocalDb, table: string, id: string): Promise<boole
 }
 
 /** Marks a record written locally; the note comes first, so no read older than it lands [I8]. */
-async function writeLocal(table: string, id: string, write: () => Promise<unknown>, what: string) {
+async function writeLocal(
+  table: string,
+  id: string,
+  write: () => Promise<unknown>,
+  what: string,
+) {
   noteLocalChange(table, id);
   try {
     await write();
   } catch (e) {
-    logger.warn(`[OfflineDB] IndexedDB ${what} failed for ${table}:`, errorText(e));
+    logger.warn(
+      `[OfflineDB] IndexedDB ${what} failed for ${table}:`,
+      errorText(e),
+    );
   }
 }
 
 /** After the backend confirmed a push: the local copy is what the backend holds. */
-async function recordPushed(db: LocalDb, table: string, id: string, updatedAt: unknown) {
+async function recordPushed(
+  db: LocalDb,
+  table: string,
+  id: string,
+  updatedAt: unknown,
+) {
   noteLocalChange(table, id);
   if (updatedAt === undefined) return;
-  await db.table(table).update(id, { _pendingSync: false, _lastSyncedUpdatedAt: updatedAt });
+  await db
+    .table(table)
+    .update(id, { _pendingSync: false, _lastSyncedUpdatedAt: updatedAt });
 }
 
 export function createRepositoryWrites(table: string): RepositoryWrites {
@@ -78,10 +101,18 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
     await writeLocal(table, id, () => db.table(table).put(record), "create");
     if (await canPushNow(db, table, id)) {
       const row = withoutLocalFields(record);
-      let failure = await withColumnStripping(table, row, (r) => supabase.from(table).insert(r));
+      let failure = await withColumnStripping(table, row, (r) =>
+        supabase.from(table).insert(r),
+      );
       if (failure?.code === "23505" && options.rejectDuplicate) {
-        await db.table(table).delete(id).catch(() => undefined);
-        logger.warn(`[OfflineDB] Create of ${table}/${id} refused as a duplicate:`, failure.message);
+        await db
+          .table(table)
+          .delete(id)
+          .catch(() => undefined);
+        logger.warn(
+          `[OfflineDB] Create of ${table}/${id} refused as a duplicate:`,
+          failure.message,
+        );
         throw new DuplicateRecordError(
           failure.message || "duplicate key value violates unique constraint",
         );
@@ -95,7 +126,10 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
         logger.log(`[OfflineDB] Immediately synced ${table}/${id} to Supabase`);
         return publicRecord(record);
       }
-      logger.warn(`[OfflineDB] Immediate sync failed for ${table}, queuing:`, failure.message);
+      logger.warn(
+        `[OfflineDB] Immediate sync failed for ${table}, queuing:`,
+        failure.message,
+      );
     }
     await enqueueSyncItem(table, "create", id, record);
     return publicRecord(record);
@@ -113,7 +147,12 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
     }));
     const db = await readyDb();
     for (const r of built) noteLocalChange(table, r.id);
-    await writeLocal(table, built[0]!.id, () => db.table(table).bulkPut(built), "bulkCreate");
+    await writeLocal(
+      table,
+      built[0]!.id,
+      () => db.table(table).bulkPut(built),
+      "bulkCreate",
+    );
     for (const r of built) await enqueueSyncItem(table, "create", r.id, r);
     return built.map(publicRecord);
   }
@@ -143,10 +182,15 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
       );
       if (!failure) {
         await recordPushed(db, table, id, merged.updated_at);
-        logger.log(`[OfflineDB] Immediately synced update ${table}/${id} to Supabase`);
+        logger.log(
+          `[OfflineDB] Immediately synced update ${table}/${id} to Supabase`,
+        );
         return publicRecord(merged);
       }
-      logger.warn(`[OfflineDB] Immediate update sync failed for ${table}, queuing:`, failure.message);
+      logger.warn(
+        `[OfflineDB] Immediate update sync failed for ${table}, queuing:`,
+        failure.message,
+      );
     }
     await enqueueSyncItem(table, "update", id, merged);
     return publicRecord(merged);
@@ -158,13 +202,20 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
     await whileDeleting(table, id, async () => {
       await writeLocal(table, id, () => db.table(table).delete(id), "delete");
       if (await canPushNow(db, table, id)) {
-        const failure = failureOf(await supabase.from(table).delete().eq("id", id));
+        const failure = failureOf(
+          await supabase.from(table).delete().eq("id", id),
+        );
         if (!failure) {
           await recordPushed(db, table, id, undefined);
-          logger.log(`[OfflineDB] Immediately deleted ${table}/${id} from Supabase`);
+          logger.log(
+            `[OfflineDB] Immediately deleted ${table}/${id} from Supabase`,
+          );
           return;
         }
-        logger.warn(`[OfflineDB] Immediate delete failed for ${table}, queuing:`, failure.message);
+        logger.warn(
+          `[OfflineDB] Immediate delete failed for ${table}, queuing:`,
+          failure.message,
+        );
       }
       await enqueueSyncItem(table, "delete", id, null);
     });

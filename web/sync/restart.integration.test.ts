@@ -4,7 +4,14 @@
  * modules), and the background work sends it once the network is back.
  */
 import { describe, expect, it, vi } from "vitest";
-import { backendConfigured, openPage, secondDevice, signUpOnPage, SKIP_MESSAGE, waitFor } from "./testing/page";
+import {
+  backendConfigured,
+  openPage,
+  secondDevice,
+  signUpOnPage,
+  SKIP_MESSAGE,
+  waitFor,
+} from "./testing/page";
 import type { EntityRecord } from "./types";
 
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
@@ -13,24 +20,46 @@ describe.skipIf(!backendConfigured)("restart with queued changes", () => {
   it("keeps the queue and the sealed session across a restart and drains on start", async () => {
     const first = await openPage();
     const account = await signUpOnPage(first);
-    const artist = await first.sync.api.entities.Artist.create({ name: `Restart ${account.userId.slice(0, 8)}`, owner_email: account.email });
+    const artist = await first.sync.api.entities.Artist.create({
+      name: `Restart ${account.userId.slice(0, 8)}`,
+      owner_email: account.email,
+    });
     first.offline();
-    const tour = await first.sync.api.entities.Tour.create({ name: "made offline", artist_id: artist.id, artist_name: artist.name });
+    const tour = await first.sync.api.entities.Tour.create({
+      name: "made offline",
+      artist_id: artist.id,
+      artist_name: artist.name,
+    });
     expect(await first.db.table("_sync_queue").count()).toBe(1);
     await first.data.db.close?.();
 
     vi.resetModules();
     const second = await openPage(undefined, first.host.dataDir);
-    expect(((await second.db.table("tours").get(tour.id)) as EntityRecord)._pendingSync).toBe(true);
+    expect(
+      ((await second.db.table("tours").get(tour.id)) as EntityRecord)
+        ._pendingSync,
+    ).toBe(true);
     // The session comes back from the sealed storage: no new sign-in.
-    expect((await second.sync.supabase.auth.getSession()).data.session?.user.id).toBe(account.userId);
+    expect(
+      (await second.sync.supabase.auth.getSession()).data.session?.user.id,
+    ).toBe(account.userId);
     second.online();
     second.sync.startSync();
     const other = await secondDevice(account.email, account.password);
-    const row = await waitFor(async () => (await other.from("tours").select("*").eq("id", tour.id).maybeSingle()).data, 10_000);
+    const row = await waitFor(
+      async () =>
+        (await other.from("tours").select("*").eq("id", tour.id).maybeSingle())
+          .data,
+      10_000,
+    );
     expect(row).toMatchObject({ name: "made offline" });
-    await waitFor(async () => (await second.db.table("_sync_queue").count()) === 0);
-    expect(((await second.db.table("tours").get(tour.id)) as EntityRecord)._pendingSync).toBe(false);
+    await waitFor(
+      async () => (await second.db.table("_sync_queue").count()) === 0,
+    );
+    expect(
+      ((await second.db.table("tours").get(tour.id)) as EntityRecord)
+        ._pendingSync,
+    ).toBe(false);
     const { stopBackgroundSync } = await import("./backgroundSync");
     stopBackgroundSync();
   }, 30_000);

@@ -12,10 +12,17 @@ export interface StorageLocation {
 }
 
 /** Bucket and path of a stored-file URL or bare path; null when the URL is not ours. */
-export function parseStorageUrl(value: string, backendUrl = BACKEND_URL): StorageLocation | null {
-  if (!value.includes("://") && !value.startsWith("/")) return { bucket: "uploads", path: value };
-  const object = value.match(/\/storage\/v1\/object\/(?:public|authenticated|sign)\/([^/]+)\/([^?]+)/);
-  if (object) return { bucket: object[1]!, path: decodeURIComponent(object[2]!) };
+export function parseStorageUrl(
+  value: string,
+  backendUrl = BACKEND_URL,
+): StorageLocation | null {
+  if (!value.includes("://") && !value.startsWith("/"))
+    return { bucket: "uploads", path: value };
+  const object = value.match(
+    /\/storage\/v1\/object\/(?:public|authenticated|sign)\/([^/]+)\/([^?]+)/,
+  );
+  if (object)
+    return { bucket: object[1]!, path: decodeURIComponent(object[2]!) };
   try {
     const url = new URL(value);
     const own = new URL(backendUrl);
@@ -70,10 +77,13 @@ export async function resolveStorageUrl(url: string): Promise<string> {
   const store = isLocalStoreBound() ? localStore() : null;
   const cached = await store?.getCachedImage?.(url).catch(() => null);
   if (cached) return remember(await blobToDataUrl(cached));
-  if (!/\/storage\/v1\/object\/(?:public|authenticated|sign)\//.test(url)) return url;
+  if (!/\/storage\/v1\/object\/(?:public|authenticated|sign)\//.test(url))
+    return url;
   const loc = parseStorageUrl(url);
   if (!loc || !browserOnline()) return url;
-  const { data, error } = await supabase.storage.from(loc.bucket).download(loc.path);
+  const { data, error } = await supabase.storage
+    .from(loc.bucket)
+    .download(loc.path);
   if (error || !data) {
     try {
       return remember(await getSignedUrl(url, 3_600));

@@ -1,9 +1,18 @@
-import { createClient, type Session, type SupabaseClient } from "@supabase/supabase-js";
+import {
+  createClient,
+  type Session,
+  type SupabaseClient,
+} from "@supabase/supabase-js";
 import { createBackendFetch } from "./backendFetch";
 import { EncryptedSessionStorage } from "./encryptedSessionStorage";
 import { browserOnline, readForcedOffline } from "./forcedOffline";
 import { logger } from "./logger";
-import { HEALTH_PATH, PROBE_TIMEOUT_MS, Reachability, statusMeansReachable } from "./reachability";
+import {
+  HEALTH_PATH,
+  PROBE_TIMEOUT_MS,
+  Reachability,
+  statusMeansReachable,
+} from "./reachability";
 
 /** Build-time settings of the backend project (written by setup into var/web.env). */
 function setting(name: "VITE_SUPABASE_URL" | "VITE_SUPABASE_ANON_KEY"): string {
@@ -36,7 +45,9 @@ async function healthProbe(): Promise<boolean> {
 
 const reachability = new Reachability(healthProbe);
 
-export function probeReachability(options: { force?: boolean } = {}): Promise<boolean> {
+export function probeReachability(
+  options: { force?: boolean } = {},
+): Promise<boolean> {
   return reachability.probe(options.force ?? false);
 }
 
@@ -99,7 +110,10 @@ export async function discardStoredSession(): Promise<void> {
 /* The widget bridge and push registration serve the mobile shell; here they only log. */
 const seenAuthEvents = new Set<string>();
 supabase.auth.onAuthStateChange((event, session) => {
-  if ((event === "SIGNED_OUT" || !session) && (readForcedOffline() !== null || !browserOnline())) {
+  if (
+    (event === "SIGNED_OUT" || !session) &&
+    (readForcedOffline() !== null || !browserOnline())
+  ) {
     logger.log(
       "[SharedAppGroup] ignoring signed-out event while offline — likely a failed refresh, not a real sign-out",
     );

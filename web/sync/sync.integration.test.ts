@@ -20,402 +20,592 @@ import type { EntityRecord, SyncQueueEntry } from "./types";
 
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
 
-describe.skipIf(!backendConfigured)("sync against the local backend", { timeout: 30_000 }, () => {
-  let page: Page;
-  let account: { email: string; password: string; userId: string };
-  let artist: EntityRecord;
-  let other: Awaited<ReturnType<typeof secondDevice>>;
+describe.skipIf(!backendConfigured)(
+  "sync against the local backend",
+  { timeout: 30_000 },
+  () => {
+    let page: Page;
+    let account: { email: string; password: string; userId: string };
+    let artist: EntityRecord;
+    let other: Awaited<ReturnType<typeof secondDevice>>;
 
-  const api = () => page.sync.api.entities;
-  const queue = async () =>
-    (await page.db.table<SyncQueueEntry>("_sync_queue").toArray()) as SyncQueueEntry[];
-  const serverRow = async (table: string, id: string) =>
-    (await other.from(table).select("*").eq("id", id).maybeSingle()).data as EntityRecord | null;
-  const newTour = (name: string, extra: EntityRecord = {}) =>
-    api().Tour.create({ name, artist_id: artist.id, artist_name: artist.name, ...extra });
-
-  beforeAll(async () => {
-    page = await openPage();
-    account = await signUpOnPage(page);
-    other = await secondDevice(account.email, account.password);
-    artist = await api().Artist.create({ name: `Artist ${account.userId.slice(0, 8)}`, owner_email: account.email });
-    expect(await serverRow("artists", artist.id as string)).not.toBeNull();
-  }, 30_000);
-
-  afterEach(async () => {
-    page.online();
-    await page.sync.clearSyncQueue();
-  });
-
-  afterAll(async () => {
-    page?.online();
-    await other?.auth.signOut();
-  });
-
-  it("offline create, update, update, delete reach the backend in order, once each", async () => {
-    page.offline();
-    const kept = await newTour("kept");
-    await api().Tour.update(kept.id as string, { name: "kept-2" });
-    await api().Tour.update(kept.id as string, { notes: "third edit" });
-    const gone = await newTour("gone");
-    await api().Tour.delete(gone.id as string);
-    expect((await api().Tour.list()).map((t) => t.name)).toContain("kept-2");
-    expect((await queue()).map((e) => `${e.operation}:${e.recordId === kept.id ? "kept" : "gone"}`)).toEqual([
-      "create:kept",
-      "update:kept",
-      "update:kept",
-      "create:gone",
-      "delete:gone",
-    ]);
-
-    page.online();
-    await page.drain();
-
-    expect(await queue()).toEqual([]);
-    const row = await serverRow("tours", kept.id as string);
-    expect(row).toMatchObject({ name: "kept-2", notes: "third edit" });
-    expect(await serverRow("tours", gone.id as string)).toBeNull();
-    const local = (await page.db.table("tours").get(kept.id)) as EntityRecord;
-    expect(local._pendingSync).toBe(false);
-    // The backend stores the client's own timestamps, byte for byte.
-    expect(row!.updated_at).toBe(local.updated_at);
-    const synced = page.find("[SyncEngine] Synced: tours/").filter((l) => l.includes(kept.id as string));
-    expect(synced.map((l) => l.split("/")[1])).toEqual(["create", "update", "update"]);
-  });
-
-  it("a parent and its child queued offline arrive intact", async () => {
-    page.offline();
-    const tour = await newTour("parent");
-    const date = await api().QuelvarTourDate.create({ tour_id: tour.id, date: "2026-07-01", city: "Leeds" });
-    page.online();
-    await page.drain();
-    expect(await serverRow("tours", tour.id as string)).toMatchObject({ name: "parent" });
-    expect(await serverRow("tour_dates", date.id as string)).toMatchObject({ tour_id: tour.id, city: "Leeds" });
-    expect(await queue()).toEqual([]);
-  });
-
-  it("a child refused for its foreign key while its parent still waits is retried, not dropped", async () => {
-    page.offline();
-    // The backend refuses this parent for a reason that is worth retrying (bad number text).
-    const tour = await newTour("bad parent", { expected_income_gbp: "lots" });
-    const date = await api().QuelvarTourDate.create({ tour_id: tour.id, date: "2026-07-02" });
-    page.online();
-    await page.drain();
-    const entries = await queue();
-    expect(entries.map((e) => [e.tableName, e.status, e.retryCount])).toEqual([
-      ["tours", "pending", 1],
-      ["tour_dates", "pending", 1],
-    ]);
-    expect(await page.db.table("tour_dates").get(date.id)).not.toBeNull();
-    await page.sync.clearSyncQueue();
-  });
-
-  it("an entry that keeps failing is marked failed at the fifth attempt", async () => {
-    page.offline();
-    await newTour("never", { expected_income_gbp: "many" });
-    page.online();
-    for (let i = 0; i < 5; i++) await page.drain();
-    const [entry] = await queue();
-    expect([entry!.status, entry!.retryCount]).toEqual(["failed", 5]);
-    expect(entry!.lastError).toContain("numeric");
-    expect(page.sync.getSyncStatus().failed).toBe(1);
-    await page.sync.deleteFailedItems();
-    expect(page.sync.getSyncStatus().failed).toBe(0);
-  });
-
-  it("columns the backend lacks are stripped, at most five per push", async () => {
-    page.offline();
-    const two = await newTour("two extra", { colour_x: "red", mood_x: "calm" });
-    const six = await newTour("six extra", Object.fromEntries([1, 2, 3, 4, 5, 6].map((n) => [`extra_${n}`, n])));
-    page.online();
-    await page.drain();
-    expect(await serverRow("tours", two.id as string)).toMatchObject({ name: "two extra" });
-    expect(await serverRow("tours", six.id as string)).toBeNull();
-    const [left] = await queue();
-    expect([left!.recordId, left!.retryCount]).toEqual([six.id, 1]);
-    expect(left!.lastError).toContain("extra_6");
-    await page.sync.clearSyncQueue();
-  });
-
-  it("a queued create of a row that exists becomes an update", async () => {
-    const tour = await newTour("online");
-    expect(await queue()).toEqual([]);
-    await page.sync.enqueueSyncItem("tours", "create", tour.id as string, { ...tour, name: "from the queue" });
-    await page.drain();
-    expect(page.find(`Duplicate/conflict (23505), trying update instead for tours/${tour.id}`)).toHaveLength(1);
-    expect(await serverRow("tours", tour.id as string)).toMatchObject({ name: "from the queue" });
-  });
-
-  describe("a queued create refused for a key another record holds", () => {
-    async function refusedTwin() {
-      page.offline();
-      const twin = await api().Artist.create({ name: artist.name, owner_email: account.email });
-      page.online();
-      await page.drain();
-      expect(await serverRow("artists", twin.id as string)).toBeNull();
-      expect(page.sync.getSyncStatus().lastError).toMatch(/duplicate key|unique/);
-      const entries = await queue();
-      expect(entries.map((e) => [e.operation, e.status, e.recordId])).toEqual([["create", "failed", twin.id]]);
-      expect(await page.db.table("artists").get(twin.id as string)).toMatchObject({
-        name: artist.name,
-        _pendingSync: true,
+    const api = () => page.sync.api.entities;
+    const queue = async () =>
+      (await page.db
+        .table<SyncQueueEntry>("_sync_queue")
+        .toArray()) as SyncQueueEntry[];
+    const serverRow = async (table: string, id: string) =>
+      (await other.from(table).select("*").eq("id", id).maybeSingle())
+        .data as EntityRecord | null;
+    const newTour = (name: string, extra: EntityRecord = {}) =>
+      api().Tour.create({
+        name,
+        artist_id: artist.id,
+        artist_name: artist.name,
+        ...extra,
       });
-      const refused = await import("./refusedCreates");
-      const listed = await refused.readRefusedCreates();
-      expect(listed.map((r) => [r.record.id, r.entry.lastError])).toEqual([[twin.id, entries[0]!.lastError]]);
-      return { twin, refused, localId: entries[0]!.localId as number };
-    }
 
-    it("is kept as not sent, and once renamed reaches the backend", async () => {
-      const { twin, refused, localId } = await refusedTwin();
-      // An edit made meanwhile travels with the renamed record.
-      await api().Artist.update(twin.id as string, { billing_name: "Folk Ltd" });
-      await refused.renameRefusedRecord(localId, `${artist.name} (2)`);
-      await page.drain();
-      expect(await queue()).toEqual([]);
-      expect(await serverRow("artists", twin.id as string)).toMatchObject({ name: `${artist.name} (2)`, billing_name: "Folk Ltd" });
-      expect(await page.db.table("artists").get(twin.id as string)).toMatchObject({ _pendingSync: false });
+    beforeAll(async () => {
+      page = await openPage();
+      account = await signUpOnPage(page);
+      other = await secondDevice(account.email, account.password);
+      artist = await api().Artist.create({
+        name: `Artist ${account.userId.slice(0, 8)}`,
+        owner_email: account.email,
+      });
+      expect(await serverRow("artists", artist.id as string)).not.toBeNull();
+    }, 30_000);
+
+    afterEach(async () => {
+      page.online();
+      await page.sync.clearSyncQueue();
     });
 
-    it("is gone from the queue and this device once discarded", async () => {
-      const { twin, refused, localId } = await refusedTwin();
-      await refused.discardRefusedRecord(localId);
+    afterAll(async () => {
+      page?.online();
+      await other?.auth.signOut();
+    });
+
+    it("offline create, update, update, delete reach the backend in order, once each", async () => {
+      page.offline();
+      const kept = await newTour("kept");
+      await api().Tour.update(kept.id as string, { name: "kept-2" });
+      await api().Tour.update(kept.id as string, { notes: "third edit" });
+      const gone = await newTour("gone");
+      await api().Tour.delete(gone.id as string);
+      expect((await api().Tour.list()).map((t) => t.name)).toContain("kept-2");
+      expect(
+        (await queue()).map(
+          (e) => `${e.operation}:${e.recordId === kept.id ? "kept" : "gone"}`,
+        ),
+      ).toEqual([
+        "create:kept",
+        "update:kept",
+        "update:kept",
+        "create:gone",
+        "delete:gone",
+      ]);
+
+      page.online();
+      await page.drain();
+
       expect(await queue()).toEqual([]);
-      expect(await page.db.table("artists").get(twin.id as string)).toBeFalsy();
+      const row = await serverRow("tours", kept.id as string);
+      expect(row).toMatchObject({ name: "kept-2", notes: "third edit" });
+      expect(await serverRow("tours", gone.id as string)).toBeNull();
+      const local = (await page.db.table("tours").get(kept.id)) as EntityRecord;
+      expect(local._pendingSync).toBe(false);
+      // The backend stores the client's own timestamps, byte for byte.
+      expect(row!.updated_at).toBe(local.updated_at);
+      const synced = page
+        .find("[SyncEngine] Synced: tours/")
+        .filter((l) => l.includes(kept.id as string));
+      expect(synced.map((l) => l.split("/")[1])).toEqual([
+        "create",
+        "update",
+        "update",
+      ]);
+    });
+
+    it("a parent and its child queued offline arrive intact", async () => {
+      page.offline();
+      const tour = await newTour("parent");
+      const date = await api().QuelvarTourDate.create({
+        tour_id: tour.id,
+        date: "2026-07-01",
+        city: "Leeds",
+      });
+      page.online();
+      await page.drain();
+      expect(await serverRow("tours", tour.id as string)).toMatchObject({
+        name: "parent",
+      });
+      expect(await serverRow("tour_dates", date.id as string)).toMatchObject({
+        tour_id: tour.id,
+        city: "Leeds",
+      });
+      expect(await queue()).toEqual([]);
+    });
+
+    it("a child refused for its foreign key while its parent still waits is retried, not dropped", async () => {
+      page.offline();
+      // The backend refuses this parent for a reason that is worth retrying (bad number text).
+      const tour = await newTour("bad parent", { expected_income_gbp: "lots" });
+      const date = await api().QuelvarTourDate.create({
+        tour_id: tour.id,
+        date: "2026-07-02",
+      });
+      page.online();
+      await page.drain();
+      const entries = await queue();
+      expect(entries.map((e) => [e.tableName, e.status, e.retryCount])).toEqual(
+        [
+          ["tours", "pending", 1],
+          ["tour_dates", "pending", 1],
+        ],
+      );
+      expect(await page.db.table("tour_dates").get(date.id)).not.toBeNull();
+      await page.sync.clearSyncQueue();
+    });
+
+    it("an entry that keeps failing is marked failed at the fifth attempt", async () => {
+      page.offline();
+      await newTour("never", { expected_income_gbp: "many" });
+      page.online();
+      for (let i = 0; i < 5; i++) await page.drain();
+      const [entry] = await queue();
+      expect([entry!.status, entry!.retryCount]).toEqual(["failed", 5]);
+      expect(entry!.lastError).toContain("numeric");
+      expect(page.sync.getSyncStatus().failed).toBe(1);
+      await page.sync.deleteFailedItems();
       expect(page.sync.getSyncStatus().failed).toBe(0);
     });
-  });
 
-  it("a network failure stops the drain and leaves the rest unchanged", async () => {
-    const tours = [await newTour("n1"), await newTour("n2"), await newTour("n3")];
-    page.offline();
-    for (const t of tours) await api().Tour.update(t.id as string, { notes: "offline" });
-    page.online();
-    let tripped = false;
-    page.onLine((l) => {
-      if (!tripped && l.text.startsWith("[SyncEngine] Synced: tours/update/")) {
-        tripped = true;
-        page.offline(); // the network goes away right after the first push
-      }
-    });
-    await page.drain();
-    const left = await queue();
-    expect(left.map((e) => [e.recordId, e.status, e.retryCount, e.lastError])).toEqual([
-      [tours[1]!.id, "pending", 0, null],
-      [tours[2]!.id, "pending", 0, null],
-    ]);
-    expect(page.find("1 network aborts (kept pending)")).not.toHaveLength(0);
-    page.online();
-    await page.drain();
-    expect(await queue()).toEqual([]);
-  });
-
-  describe("conflicts", () => {
-    async function conflicted(name: string) {
-      const tour = await newTour(name);
+    it("columns the backend lacks are stripped, at most five per push", async () => {
       page.offline();
-      await api().Tour.update(tour.id as string, { notes: "mine" });
-      page.online();
-      await other.from("tours").update({ notes: "theirs", updated_at: iso(5_000) }).eq("id", tour.id);
-      await page.drain();
-      const [entry] = await queue();
-      expect(entry!.status).toBe("conflicted");
-      const [record] = (await page.db.table("_conflicts").toArray()) as EntityRecord[];
-      return { tour, conflictId: record!.id as unknown as number };
-    }
-
-    it.each([
-      ["local", "mine"],
-      ["server", "theirs"],
-    ] as const)("keeping %s online settles backend and local store on %s", async (choice, notes) => {
-      const { tour, conflictId } = await conflicted(`conflict-${choice}`);
-      await page.sync.resolveConflict(conflictId, choice);
-      expect(await queue()).toEqual([]);
-      expect(await page.db.table("_conflicts").count()).toBe(0);
-      const local = (await page.db.table("tours").get(tour.id)) as EntityRecord;
-      const server = await serverRow("tours", tour.id as string);
-      expect([local.notes, server!.notes]).toEqual([notes, notes]);
-      expect(local._pendingSync).toBe(false);
-    });
-
-    it("keeping mine offline queues it on the backend's version, so it does not conflict again", async () => {
-      const { tour, conflictId } = await conflicted("conflict-offline");
-      page.offline();
-      await page.sync.resolveConflict(conflictId, "local");
-      page.online();
-      await page.drain();
-      expect(await queue()).toEqual([]);
-      expect((await serverRow("tours", tour.id as string))!.notes).toBe("mine");
-    });
-
-    it("a conflict whose versions say the same thing is swallowed", async () => {
-      const tour = await newTour("same");
-      // The local copy holds the backend's whole row, as after any pull.
-      await page.sync.hydrateTable("tours");
-      page.offline();
-      await api().Tour.update(tour.id as string, { notes: "same text" });
-      page.online();
-      await other.from("tours").update({ notes: "same text", updated_at: iso(5_000) }).eq("id", tour.id);
-      await page.drain();
-      expect(await queue()).toEqual([]);
-      expect(await page.db.table("_conflicts").count()).toBe(0);
-      expect(page.find(`Spurious conflict swallowed: tours/${tour.id}`)).toHaveLength(1);
-    });
-
-    it("an online resolution the backend refuses fails and keeps the conflict", async () => {
-      const { conflictId } = await conflicted("conflict-refused");
-      // This device's version holds a value the backend cannot take.
-      const c = (await page.db.table("_conflicts").get(conflictId)) as unknown as Record<string, unknown>;
-      c.localVersion = { ...(c.localVersion as EntityRecord), expected_income_gbp: "bad" };
-      await page.db.table("_conflicts").put(c as EntityRecord);
-      await expect(page.sync.resolveConflict(conflictId, "local")).rejects.toThrow(/numeric/);
-      expect(await page.db.table("_conflicts").count()).toBe(1);
-      expect((await queue()).map((e) => e.status)).toEqual(["conflicted"]);
-      await page.sync.clearSyncQueue();
-    });
-  });
-
-  describe("changes from elsewhere", () => {
-    it("arrive by pull (watermark) and by realtime, without replacing a pending local edit", async () => {
-      const tour = await newTour("pulled");
-      await page.sync.pullSync("tour_dates");
-      const fromOther = { id: crypto.randomUUID(), tour_id: tour.id, city: "York", created_at: iso(), updated_at: iso() };
-      expect((await other.from("tour_dates").insert(fromOther)).error).toBeNull();
-      await page.sync.pullSync("tour_dates");
-      expect(await page.db.table("tour_dates").get(fromOther.id)).toMatchObject({ city: "York" });
-
-      // A pending local edit is not replaced by the backend's row.
-      page.offline();
-      await api().QuelvarTourDate.update(fromOther.id, { city: "Local edit" });
-      page.online();
-      await other.from("tour_dates").update({ city: "Remote", updated_at: iso(1_000) }).eq("id", fromOther.id);
-      await page.sync.pullSync("tour_dates");
-      expect(await page.db.table("tour_dates").get(fromOther.id)).toMatchObject({ city: "Local edit", _pendingSync: true });
-      await page.sync.clearSyncQueue();
-
-      const seen: unknown[] = [];
-      const channel = api().Tour.subscribe((change) => seen.push(change));
-      await waitFor(async () => (channel as unknown as { state: string }).state === "joined");
-      await other.from("tours").update({ notes: "via realtime", updated_at: iso() }).eq("id", tour.id);
-      await waitFor(async () => ((await page.db.table("tours").get(tour.id)) as EntityRecord)?.notes === "via realtime");
-      expect(seen.length).toBeGreaterThan(0);
-      await page.sync.supabase.removeChannel(channel);
-    });
-
-    it("deletion reconcile removes rows deleted elsewhere, and nothing on a failed read", async () => {
-      const tour = await newTour("reconcile");
-      const ids = await Promise.all(
-        [1, 2, 3, 4].map(async (n) => (await api().QuelvarTourDate.create({ tour_id: tour.id, city: `c${n}` })).id as string),
+      const two = await newTour("two extra", {
+        colour_x: "red",
+        mood_x: "calm",
+      });
+      const six = await newTour(
+        "six extra",
+        Object.fromEntries([1, 2, 3, 4, 5, 6].map((n) => [`extra_${n}`, n])),
       );
-      await other.from("tour_dates").delete().eq("id", ids[0]);
-      page.offline();
-      await page.sync.reconcileDeletions("tour_dates");
-      expect(await page.db.table("tour_dates").get(ids[0])).not.toBeNull();
-      expect(page.find("[SyncEngine] Skipping deletion reconcile for tour_dates:")).not.toHaveLength(0);
       page.online();
-      await page.sync.pullSync("tour_dates");
-      expect(await page.db.table("tour_dates").get(ids[0])).toBeNull();
-      expect(await page.db.table("tour_dates").get(ids[1])).not.toBeNull();
+      await page.drain();
+      expect(await serverRow("tours", two.id as string)).toMatchObject({
+        name: "two extra",
+      });
+      expect(await serverRow("tours", six.id as string)).toBeNull();
+      const [left] = await queue();
+      expect([left!.recordId, left!.retryCount]).toEqual([six.id, 1]);
+      expect(left!.lastError).toContain("extra_6");
+      await page.sync.clearSyncQueue();
     });
 
-    it("a full fetch pages past the backend's row cap", async () => {
-      const tour = await newTour("many dates");
-      const rows = Array.from({ length: 1_100 }, (_, i) => ({
-        id: crypto.randomUUID(),
-        tour_id: tour.id,
-        order: i,
-        created_at: iso(),
-        updated_at: iso(),
-      }));
-      expect((await other.from("tour_dates").insert(rows)).error).toBeNull();
-      await page.sync.hydrateTable("tour_dates");
-      const local = (await page.db.table("tour_dates").toArray()).filter((d) => d.tour_id === tour.id);
-      expect(local).toHaveLength(1_100);
-      await other.from("tours").delete().eq("id", tour.id); // keeps the shared table small
-    });
-  });
-
-  it("the full per-user sync fills the store and reports its progress to 36 of 36", async () => {
-    const tour = await newTour("full sync");
-    await api().QuelvarTourDate.create({ tour_id: tour.id, city: "Hull" });
-    const seen: Array<{ completed: number; total: number; inProgress: boolean }> = [];
-    const stop = page.sync.onInitialSyncProgress((p) => seen.push(p));
-    await page.db.table("tours").clear();
-    const [a, b] = await Promise.all([
-      page.sync.syncAllUserData(account.userId),
-      page.sync.syncAllUserData(account.userId),
-    ]);
-    stop();
-    expect([a, b]).toEqual([true, true]);
-    expect(seen.at(-1)).toMatchObject({ completed: 36, total: 36, inProgress: false });
-    expect(await page.db.table("tours").get(tour.id)).toMatchObject({ name: "full sync" });
-    expect((await page.db.table("artists").get(artist.id)) as EntityRecord).toMatchObject({ name: artist.name });
-  });
-
-  it("a file chosen offline is uploaded on reconnect and its URL lands in the record", async () => {
-    const tour = await newTour("receipts");
-    const expense = await api().Expense.create({ tour_id: tour.id, amount: 12.5, description: "taxi" });
-    page.offline();
-    const file = new File([new Uint8Array(2048).fill(7)], "Receipt 1.png", { type: "image/png" });
-    const key = await page.sync.fileUploadQueue.queue(file, "expenses", expense.id as string, "receipt_url");
-    expect(key).toBeTruthy();
-    await page.sync.fileUploadQueue.processQueue();
-    expect(await page.sync.fileUploadQueue.getPending()).toHaveLength(1);
-    page.online();
-    await page.sync.fileUploadQueue.processQueue();
-    expect(await page.sync.fileUploadQueue.getPending()).toHaveLength(0);
-    const stored = (await serverRow("expenses", expense.id as string))!.receipt_url as string;
-    expect(stored).toMatch(/\/storage\/v1\/object\/authenticated\/uploads\/receipts\/\d+-Receipt_1\.png$/);
-    const signed = await page.sync.getSignedUrl(stored);
-    const res = await fetch(signed);
-    expect([res.status, (await res.arrayBuffer()).byteLength]).toEqual([200, 2048]);
-  });
-
-  describe("offline, a failed local read", () => {
-    const reads = [
-      ["list", () => api().Tour.list()],
-      ["filter", () => api().Tour.filter({ artist_id: artist.id })],
-    ] as const;
-
-    it.each(reads)("of %s is read again from the reopened store", async (op, read) => {
-      const tour = await newTour(`recovery ${op}`);
-      page.offline();
-      await read();
-      page.host.closeAll(); // the host lost the database under the page
-      const again = await read();
-      expect(again.map((t) => t.id)).toContain(tour.id);
-      const failedText = op === "list" ? "IndexedDB read failed for tours:" : "IndexedDB filter failed for tours:";
-      expect(page.find(failedText)).toHaveLength(1);
-      expect(page.find("[OfflineDB] Recovery read successful:")).toHaveLength(1);
-      page.lines.length = 0;
+    it("a queued create of a row that exists becomes an update", async () => {
+      const tour = await newTour("online");
+      expect(await queue()).toEqual([]);
+      await page.sync.enqueueSyncItem("tours", "create", tour.id as string, {
+        ...tour,
+        name: "from the queue",
+      });
+      await page.drain();
+      expect(
+        page.find(
+          `Duplicate/conflict (23505), trying update instead for tours/${tour.id}`,
+        ),
+      ).toHaveLength(1);
+      expect(await serverRow("tours", tour.id as string)).toMatchObject({
+        name: "from the queue",
+      });
     });
 
-    it.each(reads)("of %s that fails again says so before giving nothing", async (op, read) => {
-      page.offline();
-      await read();
-      page.host.closeAll();
-      page.host.loadError = "disk gone";
-      try {
-        expect(await read()).toEqual([]);
-      } finally {
-        page.host.loadError = null;
+    describe("a queued create refused for a key another record holds", () => {
+      async function refusedTwin() {
+        page.offline();
+        const twin = await api().Artist.create({
+          name: artist.name,
+          owner_email: account.email,
+        });
+        page.online();
+        await page.drain();
+        expect(await serverRow("artists", twin.id as string)).toBeNull();
+        expect(page.sync.getSyncStatus().lastError).toMatch(
+          /duplicate key|unique/,
+        );
+        const entries = await queue();
+        expect(entries.map((e) => [e.operation, e.status, e.recordId])).toEqual(
+          [["create", "failed", twin.id]],
+        );
+        expect(
+          await page.db.table("artists").get(twin.id as string),
+        ).toMatchObject({
+          name: artist.name,
+          _pendingSync: true,
+        });
+        const refused = await import("./refusedCreates");
+        const listed = await refused.readRefusedCreates();
+        expect(listed.map((r) => [r.record.id, r.entry.lastError])).toEqual([
+          [twin.id, entries[0]!.lastError],
+        ]);
+        return { twin, refused, localId: entries[0]!.localId as number };
       }
-      expect(page.find(`[OfflineDB] Recovery read failed for tours: disk gone`)).toHaveLength(1);
-      await page.data.db.open?.();
-      page.lines.length = 0;
-    });
-  });
 
-  it("switch 1: nothing reaches the network, writes queue and the gate is closed", async () => {
-    page.offline();
-    expect(page.sync.canReachNetwork()).toBe(false);
-    const tour = await newTour("switch");
-    expect(await serverRow("tours", tour.id as string)).toBeNull();
-    expect((await queue()).map((e) => e.recordId)).toEqual([tour.id]);
-    await page.sync.processQueue();
-    expect(await queue()).toHaveLength(1);
-    page.online();
-    await page.drain();
-    expect(await serverRow("tours", tour.id as string)).not.toBeNull();
-  });
-});
+      it("is kept as not sent, and once renamed reaches the backend", async () => {
+        const { twin, refused, localId } = await refusedTwin();
+        // An edit made meanwhile travels with the renamed record.
+        await api().Artist.update(twin.id as string, {
+          billing_name: "Folk Ltd",
+        });
+        await refused.renameRefusedRecord(localId, `${artist.name} (2)`);
+        await page.drain();
+        expect(await queue()).toEqual([]);
+        expect(await serverRow("artists", twin.id as string)).toMatchObject({
+          name: `${artist.name} (2)`,
+          billing_name: "Folk Ltd",
+        });
+        expect(
+          await page.db.table("artists").get(twin.id as string),
+        ).toMatchObject({ _pendingSync: false });
+      });
+
+      it("is gone from the queue and this device once discarded", async () => {
+        const { twin, refused, localId } = await refusedTwin();
+        await refused.discardRefusedRecord(localId);
+        expect(await queue()).toEqual([]);
+        expect(
+          await page.db.table("artists").get(twin.id as string),
+        ).toBeFalsy();
+        expect(page.sync.getSyncStatus().failed).toBe(0);
+      });
+    });
+
+    it("a network failure stops the drain and leaves the rest unchanged", async () => {
+      const tours = [
+        await newTour("n1"),
+        await newTour("n2"),
+        await newTour("n3"),
+      ];
+      page.offline();
+      for (const t of tours)
+        await api().Tour.update(t.id as string, { notes: "offline" });
+      page.online();
+      let tripped = false;
+      page.onLine((l) => {
+        if (
+          !tripped &&
+          l.text.startsWith("[SyncEngine] Synced: tours/update/")
+        ) {
+          tripped = true;
+          page.offline(); // the network goes away right after the first push
+        }
+      });
+      await page.drain();
+      const left = await queue();
+      expect(
+        left.map((e) => [e.recordId, e.status, e.retryCount, e.lastError]),
+      ).toEqual([
+        [tours[1]!.id, "pending", 0, null],
+        [tours[2]!.id, "pending", 0, null],
+      ]);
+      expect(page.find("1 network aborts (kept pending)")).not.toHaveLength(0);
+      page.online();
+      await page.drain();
+      expect(await queue()).toEqual([]);
+    });
+
+    describe("conflicts", () => {
+      async function conflicted(name: string) {
+        const tour = await newTour(name);
+        page.offline();
+        await api().Tour.update(tour.id as string, { notes: "mine" });
+        page.online();
+        await other
+          .from("tours")
+          .update({ notes: "theirs", updated_at: iso(5_000) })
+          .eq("id", tour.id);
+        await page.drain();
+        const [entry] = await queue();
+        expect(entry!.status).toBe("conflicted");
+        const [record] = (await page.db
+          .table("_conflicts")
+          .toArray()) as EntityRecord[];
+        return { tour, conflictId: record!.id as unknown as number };
+      }
+
+      it.each([
+        ["local", "mine"],
+        ["server", "theirs"],
+      ] as const)(
+        "keeping %s online settles backend and local store on %s",
+        async (choice, notes) => {
+          const { tour, conflictId } = await conflicted(`conflict-${choice}`);
+          await page.sync.resolveConflict(conflictId, choice);
+          expect(await queue()).toEqual([]);
+          expect(await page.db.table("_conflicts").count()).toBe(0);
+          const local = (await page.db
+            .table("tours")
+            .get(tour.id)) as EntityRecord;
+          const server = await serverRow("tours", tour.id as string);
+          expect([local.notes, server!.notes]).toEqual([notes, notes]);
+          expect(local._pendingSync).toBe(false);
+        },
+      );
+
+      it("keeping mine offline queues it on the backend's version, so it does not conflict again", async () => {
+        const { tour, conflictId } = await conflicted("conflict-offline");
+        page.offline();
+        await page.sync.resolveConflict(conflictId, "local");
+        page.online();
+        await page.drain();
+        expect(await queue()).toEqual([]);
+        expect((await serverRow("tours", tour.id as string))!.notes).toBe(
+          "mine",
+        );
+      });
+
+      it("a conflict whose versions say the same thing is swallowed", async () => {
+        const tour = await newTour("same");
+        // The local copy holds the backend's whole row, as after any pull.
+        await page.sync.hydrateTable("tours");
+        page.offline();
+        await api().Tour.update(tour.id as string, { notes: "same text" });
+        page.online();
+        await other
+          .from("tours")
+          .update({ notes: "same text", updated_at: iso(5_000) })
+          .eq("id", tour.id);
+        await page.drain();
+        expect(await queue()).toEqual([]);
+        expect(await page.db.table("_conflicts").count()).toBe(0);
+        expect(
+          page.find(`Spurious conflict swallowed: tours/${tour.id}`),
+        ).toHaveLength(1);
+      });
+
+      it("an online resolution the backend refuses fails and keeps the conflict", async () => {
+        const { conflictId } = await conflicted("conflict-refused");
+        // This device's version holds a value the backend cannot take.
+        const c = (await page.db
+          .table("_conflicts")
+          .get(conflictId)) as unknown as Record<string, unknown>;
+        c.localVersion = {
+          ...(c.localVersion as EntityRecord),
+          expected_income_gbp: "bad",
+        };
+        await page.db.table("_conflicts").put(c as EntityRecord);
+        await expect(
+          page.sync.resolveConflict(conflictId, "local"),
+        ).rejects.toThrow(/numeric/);
+        expect(await page.db.table("_conflicts").count()).toBe(1);
+        expect((await queue()).map((e) => e.status)).toEqual(["conflicted"]);
+        await page.sync.clearSyncQueue();
+      });
+    });
+
+    describe("changes from elsewhere", () => {
+      it("arrive by pull (watermark) and by realtime, without replacing a pending local edit", async () => {
+        const tour = await newTour("pulled");
+        await page.sync.pullSync("tour_dates");
+        const fromOther = {
+          id: crypto.randomUUID(),
+          tour_id: tour.id,
+          city: "York",
+          created_at: iso(),
+          updated_at: iso(),
+        };
+        expect(
+          (await other.from("tour_dates").insert(fromOther)).error,
+        ).toBeNull();
+        await page.sync.pullSync("tour_dates");
+        expect(
+          await page.db.table("tour_dates").get(fromOther.id),
+        ).toMatchObject({ city: "York" });
+
+        // A pending local edit is not replaced by the backend's row.
+        page.offline();
+        await api().QuelvarTourDate.update(fromOther.id, {
+          city: "Local edit",
+        });
+        page.online();
+        await other
+          .from("tour_dates")
+          .update({ city: "Remote", updated_at: iso(1_000) })
+          .eq("id", fromOther.id);
+        await page.sync.pullSync("tour_dates");
+        expect(
+          await page.db.table("tour_dates").get(fromOther.id),
+        ).toMatchObject({ city: "Local edit", _pendingSync: true });
+        await page.sync.clearSyncQueue();
+
+        const seen: unknown[] = [];
+        const channel = api().Tour.subscribe((change) => seen.push(change));
+        await waitFor(
+          async () =>
+            (channel as unknown as { state: string }).state === "joined",
+        );
+        await other
+          .from("tours")
+          .update({ notes: "via realtime", updated_at: iso() })
+          .eq("id", tour.id);
+        await waitFor(
+          async () =>
+            ((await page.db.table("tours").get(tour.id)) as EntityRecord)
+              ?.notes === "via realtime",
+        );
+        expect(seen.length).toBeGreaterThan(0);
+        await page.sync.supabase.removeChannel(channel);
+      });
+
+      it("deletion reconcile removes rows deleted elsewhere, and nothing on a failed read", async () => {
+        const tour = await newTour("reconcile");
+        const ids = await Promise.all(
+          [1, 2, 3, 4].map(
+            async (n) =>
+              (
+                await api().QuelvarTourDate.create({
+                  tour_id: tour.id,
+                  city: `c${n}`,
+                })
+              ).id as string,
+          ),
+        );
+        await other.from("tour_dates").delete().eq("id", ids[0]);
+        page.offline();
+        await page.sync.reconcileDeletions("tour_dates");
+        expect(await page.db.table("tour_dates").get(ids[0])).not.toBeNull();
+        expect(
+          page.find("[SyncEngine] Skipping deletion reconcile for tour_dates:"),
+        ).not.toHaveLength(0);
+        page.online();
+        await page.sync.pullSync("tour_dates");
+        expect(await page.db.table("tour_dates").get(ids[0])).toBeNull();
+        expect(await page.db.table("tour_dates").get(ids[1])).not.toBeNull();
+      });
+
+      it("a full fetch pages past the backend's row cap", async () => {
+        const tour = await newTour("many dates");
+        const rows = Array.from({ length: 1_100 }, (_, i) => ({
+          id: crypto.randomUUID(),
+          tour_id: tour.id,
+          order: i,
+          created_at: iso(),
+          updated_at: iso(),
+        }));
+        expect((await other.from("tour_dates").insert(rows)).error).toBeNull();
+        await page.sync.hydrateTable("tour_dates");
+        const local = (await page.db.table("tour_dates").toArray()).filter(
+          (d) => d.tour_id === tour.id,
+        );
+        expect(local).toHaveLength(1_100);
+        await other.from("tours").delete().eq("id", tour.id); // keeps the shared table small
+      });
+    });
+
+    it("the full per-user sync fills the store and reports its progress to 36 of 36", async () => {
+      const tour = await newTour("full sync");
+      await api().QuelvarTourDate.create({ tour_id: tour.id, city: "Hull" });
+      const seen: Array<{
+        completed: number;
+        total: number;
+        inProgress: boolean;
+      }> = [];
+      const stop = page.sync.onInitialSyncProgress((p) => seen.push(p));
+      await page.db.table("tours").clear();
+      const [a, b] = await Promise.all([
+        page.sync.syncAllUserData(account.userId),
+        page.sync.syncAllUserData(account.userId),
+      ]);
+      stop();
+      expect([a, b]).toEqual([true, true]);
+      expect(seen.at(-1)).toMatchObject({
+        completed: 36,
+        total: 36,
+        inProgress: false,
+      });
+      expect(await page.db.table("tours").get(tour.id)).toMatchObject({
+        name: "full sync",
+      });
+      expect(
+        (await page.db.table("artists").get(artist.id)) as EntityRecord,
+      ).toMatchObject({ name: artist.name });
+    });
+
+    it("a file chosen offline is uploaded on reconnect and its URL lands in the record", async () => {
+      const tour = await newTour("receipts");
+      const expense = await api().Expense.create({
+        tour_id: tour.id,
+        amount: 12.5,
+        description: "taxi",
+      });
+      page.offline();
+      const file = new File([new Uint8Array(2048).fill(7)], "Receipt 1.png", {
+        type: "image/png",
+      });
+      const key = await page.sync.fileUploadQueue.queue(
+        file,
+        "expenses",
+        expense.id as string,
+        "receipt_url",
+      );
+      expect(key).toBeTruthy();
+      await page.sync.fileUploadQueue.processQueue();
+      expect(await page.sync.fileUploadQueue.getPending()).toHaveLength(1);
+      page.online();
+      await page.sync.fileUploadQueue.processQueue();
+      expect(await page.sync.fileUploadQueue.getPending()).toHaveLength(0);
+      const stored = (await serverRow("expenses", expense.id as string))!
+        .receipt_url as string;
+      expect(stored).toMatch(
+        /\/storage\/v1\/object\/authenticated\/uploads\/receipts\/\d+-Receipt_1\.png$/,
+      );
+      const signed = await page.sync.getSignedUrl(stored);
+      const res = await fetch(signed);
+      expect([res.status, (await res.arrayBuffer()).byteLength]).toEqual([
+        200, 2048,
+      ]);
+    });
+
+    describe("offline, a failed local read", () => {
+      const reads = [
+        ["list", () => api().Tour.list()],
+        ["filter", () => api().Tour.filter({ artist_id: artist.id })],
+      ] as const;
+
+      it.each(reads)(
+        "of %s is read again from the reopened store",
+        async (op, read) => {
+          const tour = await newTour(`recovery ${op}`);
+          page.offline();
+          await read();
+          page.host.closeAll(); // the host lost the database under the page
+          const again = await read();
+          expect(again.map((t) => t.id)).toContain(tour.id);
+          const failedText =
+            op === "list"
+              ? "IndexedDB read failed for tours:"
+              : "IndexedDB filter failed for tours:";
+          expect(page.find(failedText)).toHaveLength(1);
+          expect(
+            page.find("[OfflineDB] Recovery read successful:"),
+          ).toHaveLength(1);
+          page.lines.length = 0;
+        },
+      );
+
+      it.each(reads)(
+        "of %s that fails again says so before giving nothing",
+        async (op, read) => {
+          page.offline();
+          await read();
+          page.host.closeAll();
+          page.host.loadError = "disk gone";
+          try {
+            expect(await read()).toEqual([]);
+          } finally {
+            page.host.loadError = null;
+          }
+          expect(
+            page.find(`[OfflineDB] Recovery read failed for tours: disk gone`),
+          ).toHaveLength(1);
+          await page.data.db.open?.();
+          page.lines.length = 0;
+        },
+      );
+    });
+
+    it("switch 1: nothing reaches the network, writes queue and the gate is closed", async () => {
+      page.offline();
+      expect(page.sync.canReachNetwork()).toBe(false);
+      const tour = await newTour("switch");
+      expect(await serverRow("tours", tour.id as string)).toBeNull();
+      expect((await queue()).map((e) => e.recordId)).toEqual([tour.id]);
+      await page.sync.processQueue();
+      expect(await queue()).toHaveLength(1);
+      page.online();
+      await page.drain();
+      expect(await serverRow("tours", tour.id as string)).not.toBeNull();
+    });
+  },
+);

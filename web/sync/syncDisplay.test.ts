@@ -1,5 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { bannerFor, formatAge, pillFor, popoverEntries, popoverSummary } from "./syncDisplay";
+import {
+  bannerFor,
+  formatAge,
+  pillFor,
+  popoverEntries,
+  popoverSummary,
+} from "./syncDisplay";
 import type { SyncQueueEntry, SyncStatus } from "./types";
 
 const status = (s: Partial<SyncStatus>): SyncStatus => ({
@@ -28,15 +34,38 @@ describe("indicator pill and banner", () => {
   });
 
   it.each([
-    [{ failed: 1, pending: 2 }, true, idle, "1 failed to sync — click for options"],
+    [
+      { failed: 1, pending: 2 },
+      true,
+      idle,
+      "1 failed to sync — click for options",
+    ],
     [{ failed: 1, pending: 1 }, false, idle, "Offline — 1 change pending"],
     [{ failed: 1 }, false, idle, "Offline"],
-    [{ failed: 2, pending: 3, syncing: true }, true, idle, "Syncing 3 changes..."],
+    [
+      { failed: 2, pending: 3, syncing: true },
+      true,
+      idle,
+      "Syncing 3 changes...",
+    ],
     [{ pending: 5 }, true, idle, null],
-    [{}, true, { total: 36, completed: 9, current: "Syncing Tour dates...", inProgress: true },
-      "Preparing offline data... 25% Syncing Tour dates..."],
-    [{}, true, { total: 0, completed: 0, current: "Starting...", inProgress: true },
-      "Preparing offline data... 0% Starting..."],
+    [
+      {},
+      true,
+      {
+        total: 36,
+        completed: 9,
+        current: "Syncing Tour dates...",
+        inProgress: true,
+      },
+      "Preparing offline data... 25% Syncing Tour dates...",
+    ],
+    [
+      {},
+      true,
+      { total: 0, completed: 0, current: "Starting...", inProgress: true },
+      "Preparing offline data... 0% Starting...",
+    ],
   ])("banner %j online %s → %s", (s, online, progress, text) => {
     expect(bannerFor(status(s), online, progress)?.text ?? null).toBe(text);
   });
@@ -46,9 +75,21 @@ describe("popover list", () => {
   const e = (status: string, timestamp: string) =>
     ({ status, timestamp, localId: 1 }) as unknown as SyncQueueEntry;
   it("lists pending, then failed, then conflicted, each oldest first, and counts them", () => {
-    const list = [e("conflicted", "1"), e("failed", "3"), e("pending", "4"), e("failed", "2"), e("pending", "0")];
-    expect(popoverEntries(list).map((x) => `${x.status}@${x.timestamp}`)).toEqual([
-      "pending@0", "pending@4", "failed@2", "failed@3", "conflicted@1",
+    const list = [
+      e("conflicted", "1"),
+      e("failed", "3"),
+      e("pending", "4"),
+      e("failed", "2"),
+      e("pending", "0"),
+    ];
+    expect(
+      popoverEntries(list).map((x) => `${x.status}@${x.timestamp}`),
+    ).toEqual([
+      "pending@0",
+      "pending@4",
+      "failed@2",
+      "failed@3",
+      "conflicted@1",
     ]);
     expect(popoverSummary(list)).toBe("2 pending · 2 failed · 1 conflicted");
     expect(popoverSummary([])).toBe("Nothing waiting to send.");

@@ -14,15 +14,28 @@ export interface Pill {
 export function pillFor(status: SyncStatus, reachable: boolean): Pill | null {
   const { failed, pending, syncing } = status;
   if (failed > 0) {
-    return { text: `${failed} sync ${plural(failed, "failure", "failures")}`, tone: "red", spinning: false };
+    return {
+      text: `${failed} sync ${plural(failed, "failure", "failures")}`,
+      tone: "red",
+      spinning: false,
+    };
   }
   if (!reachable) {
-    return { text: pending > 0 ? `Offline · ${pending} queued` : "Offline", tone: "amber", spinning: false };
+    return {
+      text: pending > 0 ? `Offline · ${pending} queued` : "Offline",
+      tone: "amber",
+      spinning: false,
+    };
   }
   if (syncing) {
-    return { text: pending > 0 ? `Syncing (${pending})` : "Syncing…", tone: "blue", spinning: true };
+    return {
+      text: pending > 0 ? `Syncing (${pending})` : "Syncing…",
+      tone: "blue",
+      spinning: true,
+    };
   }
-  if (pending > 0) return { text: `${pending} queued`, tone: "slate", spinning: false };
+  if (pending > 0)
+    return { text: `${pending} queued`, tone: "slate", spinning: false };
   return null;
 }
 
@@ -38,21 +51,36 @@ export function bannerFor(
   progress: FullSyncProgress,
 ): Banner | null {
   if (progress.inProgress) {
-    const pct = progress.total > 0 ? Math.round((progress.completed / progress.total) * 100) : 0;
-    return { text: `Preparing offline data... ${pct}% ${progress.current}`, tone: "blue" };
+    const pct =
+      progress.total > 0
+        ? Math.round((progress.completed / progress.total) * 100)
+        : 0;
+    return {
+      text: `Preparing offline data... ${pct}% ${progress.current}`,
+      tone: "blue",
+    };
   }
   if (status.failed <= 0) return null;
   const n = status.pending;
   if (!online) {
     return {
-      text: n > 0 ? `Offline — ${n} ${plural(n, "change", "changes")} pending` : "Offline",
+      text:
+        n > 0
+          ? `Offline — ${n} ${plural(n, "change", "changes")} pending`
+          : "Offline",
       tone: "amber",
     };
   }
   if (status.syncing && n > 0) {
-    return { text: `Syncing ${n} ${plural(n, "change", "changes")}...`, tone: "blue" };
+    return {
+      text: `Syncing ${n} ${plural(n, "change", "changes")}...`,
+      tone: "blue",
+    };
   }
-  return { text: `${status.failed} failed to sync — click for options`, tone: "red" };
+  return {
+    text: `${status.failed} failed to sync — click for options`,
+    tone: "red",
+  };
 }
 
 export function formatAge(ms: number): string {
@@ -63,13 +91,21 @@ export function formatAge(ms: number): string {
   return `${Math.floor(s / 86400)}d ago`;
 }
 
-const STATUS_RANK: Record<string, number> = { pending: 0, failed: 1, conflicted: 2 };
+const STATUS_RANK: Record<string, number> = {
+  pending: 0,
+  failed: 1,
+  conflicted: 2,
+};
 
 /** Popover rows: pending first, then failed, conflicted, anything else; each by time. */
 export function popoverEntries(entries: SyncQueueEntry[]): SyncQueueEntry[] {
   return [...entries]
-    .sort((a, b) => (a.timestamp < b.timestamp ? -1 : a.timestamp > b.timestamp ? 1 : 0))
-    .sort((a, b) => (STATUS_RANK[a.status] ?? 3) - (STATUS_RANK[b.status] ?? 3));
+    .sort((a, b) =>
+      a.timestamp < b.timestamp ? -1 : a.timestamp > b.timestamp ? 1 : 0,
+    )
+    .sort(
+      (a, b) => (STATUS_RANK[a.status] ?? 3) - (STATUS_RANK[b.status] ?? 3),
+    );
 }
 
 export function popoverSummary(entries: SyncQueueEntry[]): string {

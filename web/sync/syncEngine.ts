@@ -39,10 +39,20 @@ import {
   semanticallyEqual,
   serverChangedSince,
 } from "./queueRules";
-import { canReachNetwork, ensureValidSession, supabase } from "./supabaseClient";
+import {
+  canReachNetwork,
+  ensureValidSession,
+  supabase,
+} from "./supabaseClient";
 import { entriesOfRecord, queueTable } from "./syncQueue";
 import { syncStatus } from "./syncStatus";
-import type { DrainSummary, EntityRecord, LocalDb, SyncOperation, SyncQueueEntry } from "./types";
+import type {
+  DrainSummary,
+  EntityRecord,
+  LocalDb,
+  SyncOperation,
+  SyncQueueEntry,
+} from "./types";
 import { browserOnline } from "./forcedOffline";
 
 export const MAX_ATTEMPTS = 5;
@@ -94,7 +104,9 @@ export async function enqueueSyncItem(
   record: EntityRecord | null,
 ): Promise<void> {
   const db = await readyDb();
-  const data = record ? (JSON.parse(JSON.stringify(record)) as EntityRecord) : null;
+  const data = record
+    ? (JSON.parse(JSON.stringify(record)) as EntityRecord)
+    : null;
   const entry: SyncQueueEntry = {
     tableName,
     operation,
@@ -105,7 +117,9 @@ export async function enqueueSyncItem(
     retryCount: 0,
     lastError: null,
     lastKnownServerUpdatedAt:
-      typeof record?._lastSyncedUpdatedAt === "string" ? record._lastSyncedUpdatedAt : null,
+      typeof record?._lastSyncedUpdatedAt === "string"
+        ? record._lastSyncedUpdatedAt
+        : null,
   };
   await queue(db).add(entry);
   await refreshSyncStatus();
@@ -116,7 +130,9 @@ export async function enqueueSyncItem(
 export async function withColumnStripping(
   table: string,
   row: EntityRecord,
-  send: (row: EntityRecord) => PromiseLike<{ error: BackendFailure | null; status?: number }>,
+  send: (
+    row: EntityRecord,
+  ) => PromiseLike<{ error: BackendFailure | null; status?: number }>,
 ): Promise<BackendFailure | null> {
   let current = { ...row };
   for (let strips = 0; ; strips++) {
@@ -124,8 +140,11 @@ export async function withColumnStripping(
     const failure = failureOf(res);
     if (!failure) return null;
     const column = extractUnknownColumn(failure.message);
-    if (!column || strips >= MAX_COLUMN_STRIPS || !(column in current)) return failure;
-    logger.log(`[SyncEngine] Stripped unknown column "${column}" and will retry`);
+    if (!column || strips >= MAX_COLUMN_STRIPS || !(column in current))
+      return failure;
+    logger.log(
+      `[SyncEngine] Stripped unknown column "${column}" and will retry`,
+    );
     const { [column]: _dropped, ...rest } = current;
     current = rest;
   }
@@ -149,7 +168,10 @@ async function markRecordSynced(
   // Later edits of this record were made on top of the version just pushed: that version,
   // not the older one they saw when queued, is their basis for conflict detection.
   if (lastSynced) {
-    for (const o of later) await queue(db).update(o.localId, { lastKnownServerUpdatedAt: lastSynced });
+    for (const o of later)
+      await queue(db).update(o.localId, {
+        lastKnownServerUpdatedAt: lastSynced,
+      });
   }
   const changes: Record<string, unknown> = {};
   if (lastSynced) changes._lastSyncedUpdatedAt = lastSynced;
@@ -167,7 +189,9 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
   if (entry.operation === "create") {
     const row = prepareForServer(table, entry.data ?? { id });
     logger.log(`[SyncEngine] Creating ${table}/${id}:`, Object.keys(row));
-    let failure = await withColumnStripping(table, row, (r) => supabase.from(table).insert(r));
+    let failure = await withColumnStripping(table, row, (r) =>
+      supabase.from(table).insert(r),
+    );
     if (failure && (isDuplicateRefusal(failure) || failure.status === 409)) {
       const refusal = failure;
       logger.log(
@@ -175,7 +199,11 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
       );
       let updated = 0;
       failure = await withColumnStripping(table, row, async (r) => {
-        const res = await supabase.from(table).update(r).eq("id", id).select("id");
+        const res = await supabase
+          .from(table)
+          .update(r)
+          .eq("id", id)
+          .select("id");
         updated = Array.isArray(res.data) ? res.data.length : 0;
         return res;
       });
@@ -188,7 +216,11 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
     return;
   }
   if (entry.operation === "update") {
-    const read = await supabase.from(table).select("*").eq("id", id).maybeSingle();
+    const read = await supabase
+      .from(table)
+      .select("*")
+      .eq("id", id)
+      .maybeSingle();
     const readFailure = failureOf(read);
     if (readFailure) throw readFailure;
     const server = read.data as EntityRecord | null;
@@ -196,17 +228,27 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
     // The local copy counts too: an earlier entry recorded as sent after this one was queued
     // could not rebase it, yet this change was built on that version (a pending record takes
     // no backend row, so its last synced time is this device's own) [I9].
-    const queuedBasis = ((await queue(db).get(entry.localId)) ?? entry).lastKnownServerUpdatedAt;
-    const local = hasTable(db, table) ? ((await db.table(table).get(id)) as EntityRecord | null) : null;
+    const queuedBasis = ((await queue(db).get(entry.localId)) ?? entry)
+      .lastKnownServerUpdatedAt;
+    const local = hasTable(db, table)
+      ? ((await db.table(table).get(id)) as EntityRecord | null)
+      : null;
     const localBasis =
-      isPendingRecord(local) && typeof local?._lastSyncedUpdatedAt === "string" ? local._lastSyncedUpdatedAt : null;
+      isPendingRecord(local) && typeof local?._lastSyncedUpdatedAt === "string"
+        ? local._lastSyncedUpdatedAt
+        : null;
     const basis =
-      localBasis && (!queuedBasis || serverChangedSince(localBasis, queuedBasis)) ? localBasis : queuedBasis;
+      localBasis &&
+      (!queuedBasis || serverChangedSince(localBasis, queuedBasis))
+        ? localBasis
+        : queuedBasis;
     if (server && serverChangedSince(server.updated_at, basis)) {
       // The backend's newer row may be this device's own write whose answer was lost [I9].
       const own = ownVersionOnBackend(table, entry.data, server);
       if (own === "this") {
-        logger.log(`[SyncEngine] Already on the backend: ${table}/${id} — counted as sent`);
+        logger.log(
+          `[SyncEngine] Already on the backend: ${table}/${id} — counted as sent`,
+        );
         await markRecordSynced(db, entry, server.updated_at as string);
         return;
       }
@@ -241,17 +283,29 @@ function emptySummary(): DrainSummary {
   };
 }
 
-async function removeLocalCreate(db: LocalDb, entry: SyncQueueEntry): Promise<void> {
+async function removeLocalCreate(
+  db: LocalDb,
+  entry: SyncQueueEntry,
+): Promise<void> {
   if (entry.operation !== "create") return;
   try {
     await db.table(entry.tableName).delete(entry.recordId);
-    logger.log(`[SyncEngine] Cleaned up orphaned local record: ${entry.tableName}/${entry.recordId}`);
+    logger.log(
+      `[SyncEngine] Cleaned up orphaned local record: ${entry.tableName}/${entry.recordId}`,
+    );
   } catch (e) {
     logger.warn("[SyncEngine] Could not clean up local record:", errorText(e));
   }
 }
 
-type Outcome = "synced" | "conflict" | "spurious" | "network" | "permanent" | "retry" | "failed";
+type Outcome =
+  | "synced"
+  | "conflict"
+  | "spurious"
+  | "network"
+  | "permanent"
+  | "retry"
+  | "failed";
 
 async function handleConflict(
   db: LocalDb,
@@ -266,7 +320,11 @@ async function handleConflict(
     await queue(db).delete(key);
     try {
       // Later entries of the record build on the backend's version from now on [I9].
-      await markRecordSynced(db, entry, server.updated_at as string | undefined);
+      await markRecordSynced(
+        db,
+        entry,
+        server.updated_at as string | undefined,
+      );
     } catch (e) {
       logger.warn(
         "[SyncEngine] Could not advance _lastSyncedUpdatedAt after spurious conflict:",
@@ -287,7 +345,9 @@ async function handleConflict(
   } catch (e) {
     logger.warn("[SyncEngine] Could not store conflict record:", errorText(e));
   }
-  logger.log(`[SyncEngine] Conflict detected: ${entry.tableName}/${entry.recordId}`);
+  logger.log(
+    `[SyncEngine] Conflict detected: ${entry.tableName}/${entry.recordId}`,
+  );
   return "conflict";
 }
 
@@ -297,7 +357,8 @@ async function handleFailure(
   error: unknown,
   earlierLeftUnsent: boolean,
 ): Promise<Outcome> {
-  if (error instanceof ConflictError) return handleConflict(db, entry, error.serverRow);
+  if (error instanceof ConflictError)
+    return handleConflict(db, entry, error.serverRow);
   const attempt = entry.retryCount + 1;
   const message = failureMessage(error);
   const where = `${entry.tableName}/${entry.recordId}`;
@@ -311,12 +372,19 @@ async function handleFailure(
     message,
   );
   // A child refused because its parent is still waiting in this drain is not orphaned.
-  if (kind === "permanent" && earlierLeftUnsent && isForeignKeyRefusal(error)) kind = "other";
+  if (kind === "permanent" && earlierLeftUnsent && isForeignKeyRefusal(error))
+    kind = "other";
   syncStatus.set({ lastError: message });
   if (entry.operation === "create" && isUniqueKeyRefusal(error)) {
     // The user's new record is kept, marked not sent with the reason, to rename or discard.
-    await queue(db).update(entry.localId, { status: "failed", retryCount: attempt, lastError: message });
-    logger.warn(`[SyncEngine] Create refused for a unique key, kept as not sent: ${where}: ${message}`);
+    await queue(db).update(entry.localId, {
+      status: "failed",
+      retryCount: attempt,
+      lastError: message,
+    });
+    logger.warn(
+      `[SyncEngine] Create refused for a unique key, kept as not sent: ${where}: ${message}`,
+    );
     return "failed";
   }
   if (kind === "permanent") {
@@ -340,7 +408,10 @@ async function handleFailure(
     );
     return "failed";
   }
-  await queue(db).update(entry.localId, { retryCount: attempt, lastError: message });
+  await queue(db).update(entry.localId, {
+    retryCount: attempt,
+    lastError: message,
+  });
   return "retry";
 }
 
@@ -360,9 +431,9 @@ async function drain(): Promise<void> {
   syncStatus.set({ syncing: true });
   const summary = emptySummary();
   try {
-    const entries = (await queue(db).where("status").equals("pending").toArray()).sort(
-      compareQueueOrder,
-    );
+    const entries = (
+      await queue(db).where("status").equals("pending").toArray()
+    ).sort(compareQueueOrder);
     logger.log(`[SyncEngine] Processing ${entries.length} pending items`);
     summary.total = entries.length;
     let earlierLeftUnsent = false;
@@ -379,7 +450,10 @@ async function drain(): Promise<void> {
         try {
           outcome = await handleFailure(db, entry, e, earlierLeftUnsent);
         } catch (bookkeeping) {
-          logger.warn("[SyncEngine] Queue processing error:", errorText(bookkeeping));
+          logger.warn(
+            "[SyncEngine] Queue processing error:",
+            errorText(bookkeeping),
+          );
           outcome = "retry";
         }
       }
@@ -388,7 +462,11 @@ async function drain(): Promise<void> {
       else if (outcome === "conflict") summary.conflictsReal++;
       else if (outcome === "permanent") summary.permanentFailures++;
       else if (outcome === "retry" || outcome === "failed") summary.retries++;
-      if (outcome === "conflict" || outcome === "retry" || outcome === "failed") {
+      if (
+        outcome === "conflict" ||
+        outcome === "retry" ||
+        outcome === "failed"
+      ) {
         earlierLeftUnsent = true;
       }
       if (outcome === "network") {
@@ -450,7 +528,8 @@ export async function retryFailedItems(): Promise<void> {
   const stuck = (await queue(db).toArray()).filter(
     (e) => e.status === "failed" || e.status === "conflicted",
   );
-  for (const e of stuck) await queue(db).update(e.localId, { status: "pending", retryCount: 0 });
+  for (const e of stuck)
+    await queue(db).update(e.localId, { status: "pending", retryCount: 0 });
   await refreshSyncStatus();
   logger.log("[SyncEngine] Failed/conflicted items reset to pending");
   void processQueue();
@@ -469,7 +548,10 @@ export async function clearOrphanedItems(): Promise<number> {
   for (const e of orphans) {
     await queue(db).delete(e.localId);
     if (e.operation === "create" && hasTable(db, e.tableName)) {
-      await db.table(e.tableName).delete(e.recordId).catch(() => undefined);
+      await db
+        .table(e.tableName)
+        .delete(e.recordId)
+        .catch(() => undefined);
     }
     logger.log(`[SyncEngine] Cleared orphaned: ${e.tableName}/${e.recordId}`);
   }

@@ -48,6 +48,5 @@ export const fullSyncProgress = new Observable<FullSyncProgress>({
 });
 
 declare global {
-  // eslint-disable-next-line no-var
   var __lastSyncDrain: DrainSummary | undefined;
 }

@@ -19,7 +19,11 @@ describe.skipIf(!backendConfigured)("seeded random run under faults", () => {
   it("loses, revives, duplicates, alters and strands nothing", async () => {
     proxy = await startFaultProxy(BACKEND_URL);
     const seed = Number(process.env.QUELVAR_TORTURE_SEED ?? 20261214);
-    const report = await runTorture(proxy, { seed, operations: 300, restarts: 4 });
+    const report = await runTorture(proxy, {
+      seed,
+      operations: 300,
+      restarts: 4,
+    });
     expect(report.records).toBeGreaterThan(50);
     expect({
       seed,
@@ -29,6 +33,14 @@ describe.skipIf(!backendConfigured)("seeded random run under faults", () => {
       wrongField: report.wrongField,
       stuck: report.stuck,
       samples: report.samples,
-    }).toEqual({ seed, lost: 0, revived: 0, duplicated: 0, wrongField: 0, stuck: 0, samples: [] });
+    }).toEqual({
+      seed,
+      lost: 0,
+      revived: 0,
+      duplicated: 0,
+      wrongField: 0,
+      stuck: 0,
+      samples: [],
+    });
   }, 120_000);
 });

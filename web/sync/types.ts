@@ -27,7 +27,11 @@
 /** A record of any entity: snake_case fields plus the local-only `_` flags. */
 export type EntityRecord = Record<string, unknown> & { id?: string };
 
-export type { SyncEntryStatus, SyncOperation, SyncQueueEntry } from "../data/types";
+export type {
+  SyncEntryStatus,
+  SyncOperation,
+  SyncQueueEntry,
+} from "../data/types";
 
 /** One row of `_conflicts`. */
 export interface ConflictRecord {
@@ -92,7 +96,10 @@ export interface LocalTable<T = EntityRecord> {
   count(): Promise<number>;
   clear(): Promise<unknown>;
   where(fieldOrCriteria: string | Record<string, unknown>): LocalQuery<T>;
-  filter(predicate: (record: T) => boolean): { toArray(): Promise<T[]>; count(): Promise<number> };
+  filter(predicate: (record: T) => boolean): {
+    toArray(): Promise<T[]>;
+    count(): Promise<number>;
+  };
 }
 
 /** The part of the local store's facade that this layer uses. */
@@ -102,11 +109,4 @@ export interface LocalDb {
   table<T = EntityRecord>(name: string): LocalTable<T>;
   /** Every table of the store (data and internal), by name. */
   readonly tables: ReadonlyArray<{ name: string }>;
-}
-
-/** Logger with the bracketed component tags; injected so tests can read the lines. */
-export interface SyncLogger {
-  log(...args: unknown[]): void;
-  warn(...args: unknown[]): void;
-  error(...args: unknown[]): void;
 }

@@ -1,5 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { ARTIST_GRADIENTS, artistGradient, artistInitial, artistNameHash } from "./artistTile";
+import {
+  ARTIST_GRADIENTS,
+  artistGradient,
+  artistInitial,
+  artistNameHash,
+} from "./artistTile";
 
 /**
  * The rule re-computed independently with BigInt: the shift happens on the value truncated to
@@ -18,7 +23,8 @@ function referenceIndex(name: string): number {
 /** The tempting all-32-bit variant: it must pick different colours for some names. */
 function wrappedEverywhereIndex(name: string): number {
   let h = 0;
-  for (let i = 0; i < name.length; i++) h = ((h << 5) - h + name.charCodeAt(i)) | 0;
+  for (let i = 0; i < name.length; i++)
+    h = ((h << 5) - h + name.charCodeAt(i)) | 0;
   return Math.abs(h) % 6;
 }
 
@@ -39,25 +45,23 @@ const NAMES = [
 ];
 
 describe("artist tile gradient", () => {
-  it("has the six gradients in their fixed order", () => {
-    expect(ARTIST_GRADIENTS).toEqual([
-      "linear-gradient(135deg, #a78bfa 0%, #ec4899 100%)",
-      "linear-gradient(135deg, #34d399 0%, #06b6d4 100%)",
-      "linear-gradient(135deg, #f59e0b 0%, #ef4444 100%)",
-      "linear-gradient(135deg, #60a5fa 0%, #8b5cf6 100%)",
-      "linear-gradient(135deg, #fbbf24 0%, #f97316 100%)",
-      "linear-gradient(135deg, #14b8a6 0%, #6366f1 100%)",
-    ]);
-  });
-
   it.each(NAMES)("picks the gradient of the reference rule for %j", (name) => {
     expect(artistGradient(name)).toBe(ARTIST_GRADIENTS[referenceIndex(name)]);
   });
 
   it("matches values worked out by hand", () => {
     // "A": 0 - 0 + 65 = 65 → 5; "AB": (65 << 5) - 65 + 66 = 2081 → 5; "b": 98 → 2.
-    expect([artistNameHash("A"), artistNameHash("AB"), artistNameHash("b")]).toEqual([65, 2081, 98]);
-    expect(artistGradient("b")).toBe(ARTIST_GRADIENTS[2]);
+    expect([
+      artistNameHash("A"),
+      artistNameHash("AB"),
+      artistNameHash("b"),
+    ]).toEqual([65, 2081, 98]);
+    expect(artistGradient("b")).toBe(
+      "linear-gradient(135deg, #f59e0b 0%, #ef4444 100%)",
+    );
+    expect(artistGradient("A")).toBe(
+      "linear-gradient(135deg, #14b8a6 0%, #6366f1 100%)",
+    );
   });
 
   it("gives the first gradient and '?' for an empty or missing name", () => {
@@ -68,11 +72,17 @@ describe("artist tile gradient", () => {
   });
 
   it("differs from a hash that wraps every step, for long names", () => {
-    const differing = NAMES.filter((n) => referenceIndex(n) !== wrappedEverywhereIndex(n));
+    const differing = NAMES.filter(
+      (n) => referenceIndex(n) !== wrappedEverywhereIndex(n),
+    );
     expect(differing.length).toBeGreaterThan(0);
   });
 
   it("shows the upper-cased first character", () => {
-    expect(["björk", "élan", "1975"].map(artistInitial)).toEqual(["B", "É", "1"]);
+    expect(["björk", "élan", "1975"].map(artistInitial)).toEqual([
+      "B",
+      "É",
+      "1",
+    ]);
   });
 });

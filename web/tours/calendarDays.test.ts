@@ -1,16 +1,57 @@
 import { describe, expect, it } from "vitest";
-import { addDays, daysBetween, eachDate, isCalendarDate, shiftYear } from "./calendarDays";
+import {
+  addDays,
+  daysBetween,
+  eachDate,
+  isCalendarDate,
+  shiftYear,
+} from "./calendarDays";
 
 // These run under the machine's zone; the suite is also run with TZ=Europe/London and
 // TZ=America/Los_Angeles, where local midnights are 23 or 25 hours apart around a clock change.
 describe("calendar-date arithmetic", () => {
   it.each([
     // [label, start, end, count, first, last]
-    ["spring change in Europe", "2025-03-28", "2025-04-02", 6, "2025-03-28", "2025-04-02"],
-    ["autumn change in Europe", "2025-10-24", "2025-10-28", 5, "2025-10-24", "2025-10-28"],
-    ["spring change in the US", "2025-03-08", "2025-03-10", 3, "2025-03-08", "2025-03-10"],
-    ["autumn change in the US", "2025-11-01", "2025-11-03", 3, "2025-11-01", "2025-11-03"],
-    ["leap day inside", "2024-02-27", "2024-03-01", 4, "2024-02-27", "2024-03-01"],
+    [
+      "spring change in Europe",
+      "2025-03-28",
+      "2025-04-02",
+      6,
+      "2025-03-28",
+      "2025-04-02",
+    ],
+    [
+      "autumn change in Europe",
+      "2025-10-24",
+      "2025-10-28",
+      5,
+      "2025-10-24",
+      "2025-10-28",
+    ],
+    [
+      "spring change in the US",
+      "2025-03-08",
+      "2025-03-10",
+      3,
+      "2025-03-08",
+      "2025-03-10",
+    ],
+    [
+      "autumn change in the US",
+      "2025-11-01",
+      "2025-11-03",
+      3,
+      "2025-11-01",
+      "2025-11-03",
+    ],
+    [
+      "leap day inside",
+      "2024-02-27",
+      "2024-03-01",
+      4,
+      "2024-02-27",
+      "2024-03-01",
+    ],
     ["year end", "2025-12-30", "2026-01-02", 4, "2025-12-30", "2026-01-02"],
     ["one day", "2025-06-01", "2025-06-01", 1, "2025-06-01", "2025-06-01"],
   ])("eachDate over %s", (_l, start, end, count, first, last) => {

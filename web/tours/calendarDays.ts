@@ -39,7 +39,8 @@ function utcMillis(y: number, m: number, d: number): number {
 
 /** The UTC day number of a calendar date; throws on a malformed date. */
 function dayNumber(date: string): number {
-  if (!isCalendarDate(date)) throw new RangeError(`Not a calendar date: ${String(date)}`);
+  if (!isCalendarDate(date))
+    throw new RangeError(`Not a calendar date: ${String(date)}`);
   const [y, m, d] = date.split("-").map(Number) as [number, number, number];
   return utcMillis(y, m, d) / MS_PER_DAY;
 }
@@ -76,7 +77,8 @@ export function eachDate(start: string, end: string): string[] {
  * 28 February in a year that has no 29th.
  */
 export function shiftYear(date: string, n: number): string {
-  if (!isCalendarDate(date)) throw new RangeError(`Not a calendar date: ${String(date)}`);
+  if (!isCalendarDate(date))
+    throw new RangeError(`Not a calendar date: ${String(date)}`);
   const [y, m, d] = date.split("-").map(Number) as [number, number, number];
   const year = y + n;
   const day = Math.min(d, daysInMonth(year, m));

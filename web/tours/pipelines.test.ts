@@ -13,7 +13,11 @@ import {
 } from "./pipelines";
 import type { VenueDeal } from "./venueDeal";
 
-const at = (date: string, venue_name = `V ${date}`, extra: VenueDeal = {}): VenueDeal => ({
+const at = (
+  date: string,
+  venue_name = `V ${date}`,
+  extra: VenueDeal = {},
+): VenueDeal => ({
   venue_name,
   city: "City",
   date,
@@ -26,13 +30,21 @@ describe("crew day counts", () => {
     ["no venues", [], 0, 0],
     ["one venue", ["2025-06-01"], 1, 0],
     ["1st and 5th of a month", ["2025-06-01", "2025-06-05"], 2, 3],
-    ["unsorted, across the European spring change", ["2025-04-02", "2025-03-29", "2025-03-31"], 3, 2],
+    [
+      "unsorted, across the European spring change",
+      ["2025-04-02", "2025-03-29", "2025-03-31"],
+      3,
+      2,
+    ],
     ["across the US autumn change", ["2025-11-01", "2025-11-03"], 2, 1],
     ["two shows on one date", ["2025-06-01", "2025-06-01"], 2, 0],
     ["consecutive dates", ["2025-06-01", "2025-06-02", "2025-06-03"], 3, 0],
     ["a date missing", ["2025-06-01", ""], 2, 0],
   ])("%s", (_l, dates, show, travel) => {
-    expect(crewDayCounts(dates.map((d) => at(d)))).toEqual({ showDays: show, travelDays: travel });
+    expect(crewDayCounts(dates.map((d) => at(d)))).toEqual({
+      showDays: show,
+      travelDays: travel,
+    });
   });
 });
 
@@ -41,9 +53,13 @@ describe("the days of a tour with venues", () => {
     days.map((d) => [d.date, d.name, d.city, d.country, d.day_type].join("|"));
 
   it("1st and 5th: five days, shows at both ends, TBC travel days between", () => {
-    const days = buildTourDays("t1", [at("2025-06-05", "B", { country: "FR" }), at("2025-06-01", "A")], {
-      home_country: "GB",
-    });
+    const days = buildTourDays(
+      "t1",
+      [at("2025-06-05", "B", { country: "FR" }), at("2025-06-01", "A")],
+      {
+        home_country: "GB",
+      },
+    );
     expect(rows(days)).toEqual([
       "2025-06-01|A|City|GB|show_day",
       "2025-06-02|TBC|TBC|GB|travel_day",
@@ -64,9 +80,17 @@ describe("the days of a tour with venues", () => {
     ],
     [
       "the payload's range wins; venues outside it get no day",
-      [at("2025-05-30", "Early"), at("2025-06-02", "In"), at("2025-06-09", "Late")],
+      [
+        at("2025-05-30", "Early"),
+        at("2025-06-02", "In"),
+        at("2025-06-09", "Late"),
+      ],
       { start_date: "2025-06-01", end_date: "2025-06-03", home_country: "DE" },
-      ["2025-06-01|TBC|TBC|DE|travel_day", "2025-06-02|In|City|DE|show_day", "2025-06-03|TBC|TBC|DE|travel_day"],
+      [
+        "2025-06-01|TBC|TBC|DE|travel_day",
+        "2025-06-02|In|City|DE|show_day",
+        "2025-06-03|TBC|TBC|DE|travel_day",
+      ],
     ],
     [
       "one day per date across the autumn change in Europe and the US",
@@ -74,13 +98,25 @@ describe("the days of a tour with venues", () => {
       {},
       [
         "2025-10-25|A|City||show_day",
-        ...["26", "27", "28", "29", "30", "31"].map((d) => `2025-10-${d}|TBC|TBC||travel_day`),
+        ...["26", "27", "28", "29", "30", "31"].map(
+          (d) => `2025-10-${d}|TBC|TBC||travel_day`,
+        ),
         ...["01", "02"].map((d) => `2025-11-${d}|TBC|TBC||travel_day`),
         "2025-11-03|B|City||show_day",
       ],
     ],
-    ["an end before the start gives no days", [at("2025-06-02")], { start_date: "2025-06-05" }, []],
-    ["no dated venue gives no days", [at("")], { start_date: "2025-06-01", end_date: "2025-06-02" }, []],
+    [
+      "an end before the start gives no days",
+      [at("2025-06-02")],
+      { start_date: "2025-06-05" },
+      [],
+    ],
+    [
+      "no dated venue gives no days",
+      [at("")],
+      { start_date: "2025-06-01", end_date: "2025-06-02" },
+      [],
+    ],
   ] as const)("%s", (_l, venues, range, expected) => {
     expect(rows(buildTourDays("t", [...venues], range))).toEqual(expected);
   });
@@ -108,10 +144,26 @@ describe("income of a deal", () => {
   it.each([
     // [label, deal changes, expected split or null]
     ["commissioned buyout", {}, { g: 850, p: 425, gn: 790.5, pn: 318.75 }],
-    ["buyout not commissioned", { buyout_commissioned: false }, { g: 850, p: 425, gn: 807.5, pn: 318.75 }],
-    ["no switches", { subject_to_agent_commission: false, subject_to_withholding_tax: false }, { g: 850, p: 425, gn: 1020, pn: 425 }],
-    ["guaranteed missing falls back to the gross fee", { guaranteed_amount: undefined, potential_amount: undefined }, { g: 850, p: 0, gn: 790.5, pn: 0 }],
-    ["both amounts 0: no split", { guaranteed_amount: 0, potential_amount: 0 }, null],
+    [
+      "buyout not commissioned",
+      { buyout_commissioned: false },
+      { g: 850, p: 425, gn: 807.5, pn: 318.75 },
+    ],
+    [
+      "no switches",
+      { subject_to_agent_commission: false, subject_to_withholding_tax: false },
+      { g: 850, p: 425, gn: 1020, pn: 425 },
+    ],
+    [
+      "guaranteed missing falls back to the gross fee",
+      { guaranteed_amount: undefined, potential_amount: undefined },
+      { g: 850, p: 0, gn: 790.5, pn: 0 },
+    ],
+    [
+      "both amounts 0: no split",
+      { guaranteed_amount: 0, potential_amount: 0 },
+      null,
+    ],
   ] as const)("split: %s", (_l, changes, expected) => {
     const split = incomeSplit({ ...base, ...changes });
     if (expected === null) {
@@ -125,7 +177,9 @@ describe("income of a deal", () => {
   });
 
   it("the record: description, amounts in GBP, empty texts for missing country and notes", () => {
-    expect(venueDealToIncome({ ...base, country: undefined }, "t9")).toMatchObject({
+    expect(
+      venueDealToIncome({ ...base, country: undefined }, "t9"),
+    ).toMatchObject({
       tour_id: "t9",
       description: "Paradiso - Amsterdam",
       amount: 1000,
@@ -149,8 +203,18 @@ describe("income of a deal", () => {
 
 describe("AI reading of the notes", () => {
   const adjustments: CrewAdjustment[] = [
-    { crew_name: "Sam", show_days: 2, travel_days: null, reason: "first two shows only" },
-    { crew_name: "Alex Stage (LD)", show_days: null, travel_days: 0, reason: "flies in" },
+    {
+      crew_name: "Sam",
+      show_days: 2,
+      travel_days: null,
+      reason: "first two shows only",
+    },
+    {
+      crew_name: "Alex Stage (LD)",
+      show_days: null,
+      travel_days: 0,
+      reason: "flies in",
+    },
   ];
   it.each([
     ["Sam Jones", "Sam"], // the adjustment's name inside the member's
@@ -163,14 +227,48 @@ describe("AI reading of the notes", () => {
   });
 
   it.each([
-    ["an object", { crew_adjustments: [{ crew_name: "Sam", show_days: 2, travel_days: null, reason: "r" }], other_notes: ["x"] }, [["Sam", 2, null, "r"]], ["x"]],
-    ["JSON text", JSON.stringify({ crew_adjustments: [{ crew_name: "Bo", show_days: "3", travel_days: 1 }] }), [["Bo", null, 1, ""]], []],
+    [
+      "an object",
+      {
+        crew_adjustments: [
+          { crew_name: "Sam", show_days: 2, travel_days: null, reason: "r" },
+        ],
+        other_notes: ["x"],
+      },
+      [["Sam", 2, null, "r"]],
+      ["x"],
+    ],
+    [
+      "JSON text",
+      JSON.stringify({
+        crew_adjustments: [{ crew_name: "Bo", show_days: "3", travel_days: 1 }],
+      }),
+      [["Bo", null, 1, ""]],
+      [],
+    ],
     ["malformed text", "not json", [], []],
     ["null", null, [], []],
-    ["negative or non-numeric days are ignored", { crew_adjustments: [{ crew_name: "C", show_days: -1, travel_days: NaN }, 7] }, [["C", null, null, ""]], []],
+    [
+      "negative or non-numeric days are ignored",
+      {
+        crew_adjustments: [
+          { crew_name: "C", show_days: -1, travel_days: NaN },
+          7,
+        ],
+      },
+      [["C", null, null, ""]],
+      [],
+    ],
   ])("reads %s", (_l, answer, expected, notes) => {
     const r = readNotesAnalysis(answer);
-    expect(r.crew_adjustments.map((a) => [a.crew_name, a.show_days, a.travel_days, a.reason])).toEqual(expected);
+    expect(
+      r.crew_adjustments.map((a) => [
+        a.crew_name,
+        a.show_days,
+        a.travel_days,
+        a.reason,
+      ]),
+    ).toEqual(expected);
     expect(r.other_notes).toEqual(notes);
   });
 

@@ -12,36 +12,20 @@
  *  4. Only a failure to create the tour itself (and, on the Budgeting list, its scenario, venues
  *     and incomes) reaches the caller; every later step logs its failure and the tour stays.
  */
-import { api, canReachNetwork, supabase, type EntityRecord } from "../sync/index";
+import { createLogger } from "../data/logger";
+import { api, canReachNetwork, type EntityRecord } from "../sync";
 import { daysBetween, eachDate, isCalendarDate } from "./calendarDays";
 import { computeVenueDeal, parseAmount, type VenueDeal } from "./venueDeal";
 
-/** Where the pipelines write their "[CreateTour]" lines; tests swap it to read them. */
-export interface PipelineLogger {
-  log(...args: unknown[]): void;
-  warn(...args: unknown[]): void;
-  error(...args: unknown[]): void;
-}
-
-let sink: PipelineLogger = console;
-const logger: PipelineLogger = {
-  log: (...a) => sink.log(...a),
-  warn: (...a) => sink.warn(...a),
-  error: (...a) => sink.error(...a),
-};
-
-/** Replaces the log sink; returns a function that puts the previous one back. */
-export function setPipelineLogger(next: PipelineLogger): () => void {
-  const previous = sink;
-  sink = next;
-  return () => {
-    sink = previous;
-  };
-}
+const logger = createLogger("CreateTour");
 
 function errorText(e: unknown): string {
   if (e instanceof Error) return e.message;
-  if (e && typeof e === "object" && typeof (e as { message?: unknown }).message === "string") {
+  if (
+    e &&
+    typeof e === "object" &&
+    typeof (e as { message?: unknown }).message === "string"
+  ) {
     return (e as { message: string }).message;
   }
   return String(e);
@@ -116,15 +100,28 @@ function tourFields(payload: Payload): EntityRecord {
 }
 
 function deletedTour(t: EntityRecord): boolean {
-  return t.status === "deleted" || (t.deleted_at !== null && t.deleted_at !== undefined && t.deleted_at !== "");
+  return (
+    t.status === "deleted" ||
+    (t.deleted_at !== null && t.deleted_at !== undefined && t.deleted_at !== "")
+  );
 }
 
 function sameName(a: unknown, b: unknown): boolean {
-  return String(a ?? "").trim().toLowerCase() === String(b ?? "").trim().toLowerCase();
+  return (
+    String(a ?? "")
+      .trim()
+      .toLowerCase() ===
+    String(b ?? "")
+      .trim()
+      .toLowerCase()
+  );
 }
 
 /** The `Income` record of one venue deal (amounts in GBP). */
-export function venueDealToIncome(deal: VenueDeal, tourId: string): EntityRecord {
+export function venueDealToIncome(
+  deal: VenueDeal,
+  tourId: string,
+): EntityRecord {
   const r = computeVenueDeal(deal, "GBP");
   return {
     tour_id: tourId,
@@ -155,7 +152,9 @@ export function venueDealToIncome(deal: VenueDeal, tourId: string): EntityRecord
 export function incomeSplit(deal: VenueDeal): EntityRecord | null {
   const r = computeVenueDeal(deal, "GBP");
   const guaranteed =
-    deal.guaranteed_amount !== undefined && deal.guaranteed_amount !== null && deal.guaranteed_amount !== ""
+    deal.guaranteed_amount !== undefined &&
+    deal.guaranteed_amount !== null &&
+    deal.guaranteed_amount !== ""
       ? parseAmount(deal.guaranteed_amount)
       : parseAmount(deal.gross_fee);
   const potential = parseAmount(deal.potential_amount);
@@ -169,13 +168,17 @@ export function incomeSplit(deal: VenueDeal): EntityRecord | null {
     potential_amount: potential,
     guaranteed_amount_gbp: guaranteed * rate,
     potential_amount_gbp: potential * rate,
-    guaranteed_net_gbp: guaranteed * rate * (1 - c - w) + r.buyoutBase - buyoutCommission,
+    guaranteed_net_gbp:
+      guaranteed * rate * (1 - c - w) + r.buyoutBase - buyoutCommission,
     potential_net_gbp: potential * rate * (1 - c - w),
   };
 }
 
 /** Show and travel days of the crew lines for a list of deals. */
-export function crewDayCounts(deals: readonly VenueDeal[]): { showDays: number; travelDays: number } {
+export function crewDayCounts(deals: readonly VenueDeal[]): {
+  showDays: number;
+  travelDays: number;
+} {
   const showDays = deals.length;
   if (deals.length < 2) return { showDays, travelDays: 0 };
   const dates = deals
@@ -196,16 +199,26 @@ export function crewDayCounts(deals: readonly VenueDeal[]): { showDays: number; 
 export function buildTourDays(
   tourId: string,
   deals: readonly VenueDeal[],
-  range: { start_date?: string | null; end_date?: string | null; home_country?: string | null },
+  range: {
+    start_date?: string | null;
+    end_date?: string | null;
+    home_country?: string | null;
+  },
 ): EntityRecord[] {
   const dated = deals
     .map((d, i) => ({ d, i }))
     .filter((x) => isCalendarDate(x.d.date))
-    .sort((a, b) => (a.d.date! < b.d.date! ? -1 : a.d.date! > b.d.date! ? 1 : a.i - b.i))
+    .sort((a, b) =>
+      a.d.date! < b.d.date! ? -1 : a.d.date! > b.d.date! ? 1 : a.i - b.i,
+    )
     .map((x) => x.d);
   if (dated.length === 0) return [];
-  const start = isCalendarDate(range.start_date) ? range.start_date : dated[0]!.date!;
-  const end = isCalendarDate(range.end_date) ? range.end_date : dated[dated.length - 1]!.date!;
+  const start = isCalendarDate(range.start_date)
+    ? range.start_date
+    : dated[0]!.date!;
+  const end = isCalendarDate(range.end_date)
+    ? range.end_date
+    : dated[dated.length - 1]!.date!;
   const home = range.home_country || "";
   const byDate = new Map<string, VenueDeal>();
   for (const d of dated) byDate.set(d.date!, d);
@@ -220,7 +233,14 @@ export function buildTourDays(
           country: v.country || home,
           day_type: "show_day",
         }
-      : { tour_id: tourId, date, name: "TBC", city: "TBC", country: home, day_type: "travel_day" };
+      : {
+          tour_id: tourId,
+          date,
+          name: "TBC",
+          city: "TBC",
+          country: home,
+          day_type: "travel_day",
+        };
   });
 }
 
@@ -232,7 +252,9 @@ export function findAdjustment(
   const name = crewName.trim().toLowerCase();
   if (!name) return undefined;
   return adjustments.find((a) => {
-    const other = String(a?.crew_name ?? "").trim().toLowerCase();
+    const other = String(a?.crew_name ?? "")
+      .trim()
+      .toLowerCase();
     return other !== "" && (other.includes(name) || name.includes(other));
   });
 }
@@ -247,10 +269,15 @@ export function readNotesAnalysis(answer: unknown): NotesAnalysis {
       return { crew_adjustments: [], other_notes: [] };
     }
   }
-  const o = (value && typeof value === "object" ? value : {}) as Record<string, unknown>;
+  const o = (value && typeof value === "object" ? value : {}) as Record<
+    string,
+    unknown
+  >;
   const num = (x: unknown): number | null =>
     typeof x === "number" && Number.isFinite(x) && x >= 0 ? x : null;
-  const adjustments = Array.isArray(o.crew_adjustments) ? o.crew_adjustments : [];
+  const adjustments = Array.isArray(o.crew_adjustments)
+    ? o.crew_adjustments
+    : [];
   return {
     crew_adjustments: adjustments
       .filter((a): a is Record<string, unknown> => !!a && typeof a === "object")
@@ -265,7 +292,11 @@ export function readNotesAnalysis(answer: unknown): NotesAnalysis {
 }
 
 /** The prompt that asks the model to read the tour notes. */
-export function notesPrompt(notes: string, crewNames: readonly string[], shows: number): string {
+export function notesPrompt(
+  notes: string,
+  crewNames: readonly string[],
+  shows: number,
+): string {
   return [
     "Analyse these tour notes for a touring music production.",
     `Notes: "${notes}"`,
@@ -295,7 +326,9 @@ async function createCrewCostLines(o: CrewLineOptions): Promise<void> {
   for (const member of o.crew) {
     try {
       const crewName = String(member.crew_name ?? "");
-      const adjustment = o.adjustments ? findAdjustment(o.adjustments, crewName) : undefined;
+      const adjustment = o.adjustments
+        ? findAdjustment(o.adjustments, crewName)
+        : undefined;
       const showDays = adjustment?.show_days ?? counts.showDays;
       const travelDays = adjustment?.travel_days ?? counts.travelDays;
       const showRate = parseAmount(member.show_day_rate);
@@ -337,14 +370,19 @@ async function createCrewCostLines(o: CrewLineOptions): Promise<void> {
         total_cost: 0,
       });
     } catch (e) {
-      logger.error(`[CreateTour] Crew cost lines failed for ${String(member.crew_name)}:`, errorText(e));
+      logger.error(
+        `[CreateTour] Crew cost lines failed for ${String(member.crew_name)}:`,
+        errorText(e),
+      );
       if (o.stopOnFailure) return;
     }
   }
 }
 
 /** The selected crew members, in the order they were selected. */
-async function selectedCrewMembers(ids: readonly string[] | null | undefined): Promise<EntityRecord[]> {
+async function selectedCrewMembers(
+  ids: readonly string[] | null | undefined,
+): Promise<EntityRecord[]> {
   if (!ids || ids.length === 0) return [];
   const all = await api.entities.CrewMember.list();
   const byId = new Map(all.map((m) => [String(m.id), m]));
@@ -357,28 +395,49 @@ async function selectedCrewMembers(ids: readonly string[] | null | undefined): P
  * local copy does. Older tours name their artist only by `artist_name`; newer ones also carry
  * `artist_id`, so both are asked.
  */
-async function artistTours(artist: ArtistContext["artist"]): Promise<EntityRecord[]> {
+async function artistTours(
+  artist: ArtistContext["artist"],
+): Promise<EntityRecord[]> {
   if (canReachNetwork()) {
     try {
       const columns = "id, name, status, deleted_at";
-      const byName = await supabase.from("tours").select(columns).eq("artist_name", artist.name);
+      const byName = await api.remote.rows("tours", {
+        columns,
+        match: { artist_name: artist.name },
+      });
       if (byName.error) throw byName.error;
-      const byId = artist.id ? await supabase.from("tours").select(columns).eq("artist_id", artist.id) : { data: [], error: null };
+      const byId = artist.id
+        ? await api.remote.rows("tours", {
+            columns,
+            match: { artist_id: artist.id },
+          })
+        : { data: [], error: null };
       if (byId.error) throw byId.error;
       // Tours made here and not yet sent count too.
       const local = await localArtistTours(artist);
-      return [...(byName.data ?? []), ...(byId.data ?? []), ...local] as EntityRecord[];
+      return [
+        ...(byName.data ?? []),
+        ...(byId.data ?? []),
+        ...local,
+      ] as EntityRecord[];
     } catch (e) {
-      logger.warn("[CreateTour] Tour name check on the backend failed, using the local copy:", errorText(e));
+      logger.warn(
+        "[CreateTour] Tour name check on the backend failed, using the local copy:",
+        errorText(e),
+      );
     }
   }
   return localArtistTours(artist);
 }
 
-async function localArtistTours(artist: ArtistContext["artist"]): Promise<EntityRecord[]> {
+async function localArtistTours(
+  artist: ArtistContext["artist"],
+): Promise<EntityRecord[]> {
   return [
     ...(await api.entities.Tour.filter({ artist_name: artist.name })),
-    ...(artist.id ? await api.entities.Tour.filter({ artist_id: artist.id }) : []),
+    ...(artist.id
+      ? await api.entities.Tour.filter({ artist_id: artist.id })
+      : []),
   ];
 }
 
@@ -409,7 +468,9 @@ export async function createTourForArtist(
 
   let scenarioId: string | null = null;
   try {
-    const scenarios = await api.entities.BudgetScenario.filter({ tour_id: tourId });
+    const scenarios = await api.entities.BudgetScenario.filter({
+      tour_id: tourId,
+    });
     if (scenarios.length === 0) {
       const s = await api.entities.BudgetScenario.create({
         tour_id: tourId,
@@ -454,8 +515,11 @@ export async function createTourForArtist(
   try {
     const crew = await selectedCrewMembers(payload.selectedCrew);
     if (crew.length > 0) {
-      const scenarios = await api.entities.BudgetScenario.filter({ tour_id: tourId });
-      if (scenarios.length === 0) throw new Error("The tour has no budget scenario");
+      const scenarios = await api.entities.BudgetScenario.filter({
+        tour_id: tourId,
+      });
+      if (scenarios.length === 0)
+        throw new Error("The tour has no budget scenario");
       await createCrewCostLines({
         tourId,
         scenarioId: String(scenarios[0]!.id),
@@ -476,11 +540,18 @@ async function artistExists(name: string): Promise<boolean> {
   if (local.length > 0) return true;
   if (!canReachNetwork()) return false;
   try {
-    const { data, error } = await supabase.from("artists").select("id").eq("name", name).limit(1);
+    const { data, error } = await api.remote.rows("artists", {
+      columns: "id",
+      match: { name },
+      limit: 1,
+    });
     if (error) throw error;
     return (data ?? []).length > 0;
   } catch (e) {
-    logger.warn("[CreateTour] Artist lookup on the backend failed:", errorText(e));
+    logger.warn(
+      "[CreateTour] Artist lookup on the backend failed:",
+      errorText(e),
+    );
     return false;
   }
 }
@@ -500,16 +571,25 @@ async function analyseNotes(
       response_json_schema: NOTES_ANALYSIS_SCHEMA,
     });
     const analysis = readNotesAnalysis(answer);
-    logger.log(`[CreateTour] AI notes analysis: ${analysis.crew_adjustments.length} crew adjustments`);
+    logger.log(
+      `[CreateTour] AI notes analysis: ${analysis.crew_adjustments.length} crew adjustments`,
+    );
     return analysis.crew_adjustments;
   } catch (e) {
-    logger.warn("[CreateTour] AI notes analysis failed, going on without adjustments:", errorText(e));
+    logger.warn(
+      "[CreateTour] AI notes analysis failed, going on without adjustments:",
+      errorText(e),
+    );
     return [];
   }
 }
 
 /** The `Income` of a deal on the Budgeting list: described by the venue name alone. */
-export function budgetingIncome(deal: VenueDeal, tourId: string, scenarioId: string): EntityRecord {
+export function budgetingIncome(
+  deal: VenueDeal,
+  tourId: string,
+  scenarioId: string,
+): EntityRecord {
   return {
     ...venueDealToIncome({ ...deal, currency: deal.currency || "GBP" }, tourId),
     scenario_id: scenarioId,
@@ -521,14 +601,18 @@ export function budgetingIncome(deal: VenueDeal, tourId: string, scenarioId: str
  * The pipeline of the Budgeting tours list; the artist is named in the payload. Throws when the
  * tour, its scenario, a venue or an income cannot be created.
  */
-export async function createTourFromBudgetingList(payload: Payload): Promise<EntityRecord> {
+export async function createTourFromBudgetingList(
+  payload: Payload,
+): Promise<EntityRecord> {
   const artistName = String(payload.artist_name ?? "").trim();
   if (artistName && !(await artistExists(artistName))) {
     // The backend only accepts an artist its creator owns; without the owner the artist (and
     // with it the tour, which names it) would be refused at sync time.
-    const { data } = await supabase.auth.getSession();
+    const { data } = await api.session.current();
     const email = data.session?.user?.email?.trim().toLowerCase();
-    await api.entities.Artist.create(email ? { name: artistName, owner_email: email } : { name: artistName });
+    await api.entities.Artist.create(
+      email ? { name: artistName, owner_email: email } : { name: artistName },
+    );
   }
 
   const tour = await api.entities.Tour.create(tourFields(payload));
@@ -540,13 +624,20 @@ export async function createTourFromBudgetingList(payload: Payload): Promise<Ent
   });
   const scenarioId = String(scenario.id);
   const deals = payload.venues ?? [];
-  const crew = await selectedCrewMembers(payload.selectedCrew).catch((e: unknown) => {
-    logger.error("[CreateTour] Crew members could not be read:", errorText(e));
-    return [] as EntityRecord[];
-  });
+  const crew = await selectedCrewMembers(payload.selectedCrew).catch(
+    (e: unknown) => {
+      logger.error(
+        "[CreateTour] Crew members could not be read:",
+        errorText(e),
+      );
+      return [] as EntityRecord[];
+    },
+  );
 
   const notes = String(payload.notes ?? "").trim();
-  const adjustments = notes ? await analyseNotes(notes, crew, deals.length) : [];
+  const adjustments = notes
+    ? await analyseNotes(notes, crew, deals.length)
+    : [];
 
   for (const [i, deal] of deals.entries()) {
     await api.entities.Venue.create({
@@ -560,6 +651,13 @@ export async function createTourFromBudgetingList(payload: Payload): Promise<Ent
     await api.entities.Income.create(budgetingIncome(deal, tourId, scenarioId));
   }
 
-  await createCrewCostLines({ tourId, scenarioId, deals, crew, adjustments, stopOnFailure: false });
+  await createCrewCostLines({
+    tourId,
+    scenarioId,
+    deals,
+    crew,
+    adjustments,
+    stopOnFailure: false,
+  });
   return tour;
 }

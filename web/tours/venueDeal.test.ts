@@ -28,17 +28,39 @@ describe("computeVenueDeal", () => {
     [
       "commission on fee and buyout, WHT on fee only",
       euroDeal,
-      { grossBase: 850, buyoutBase: 170, agentCommissionBase: 102, whtBase: 127.5, netBase: 790.5 },
+      {
+        grossBase: 850,
+        buyoutBase: 170,
+        agentCommissionBase: 102,
+        whtBase: 127.5,
+        netBase: 790.5,
+      },
     ],
     [
       "buyout not commissioned",
       { ...euroDeal, buyout_commissioned: false },
-      { grossBase: 850, buyoutBase: 170, agentCommissionBase: 85, whtBase: 127.5, netBase: 807.5 },
+      {
+        grossBase: 850,
+        buyoutBase: 170,
+        agentCommissionBase: 85,
+        whtBase: 127.5,
+        netBase: 807.5,
+      },
     ],
     [
       "switches off: rates typed but not applied",
-      { ...euroDeal, subject_to_agent_commission: false, subject_to_withholding_tax: false },
-      { agentCommissionRate: 0, whtRate: 0, agentCommissionBase: 0, whtBase: 0, netBase: 1020 },
+      {
+        ...euroDeal,
+        subject_to_agent_commission: false,
+        subject_to_withholding_tax: false,
+      },
+      {
+        agentCommissionRate: 0,
+        whtRate: 0,
+        agentCommissionBase: 0,
+        whtBase: 0,
+        netBase: 1020,
+      },
     ],
     [
       "commissioned flag with zero buyout adds nothing",
@@ -47,18 +69,47 @@ describe("computeVenueDeal", () => {
     ],
     [
       "strings parsed, missing rate counts as 1, currency falls back to the base",
-      { gross_fee: "500", buyout_amount: "", subject_to_agent_commission: true, agent_commission_rate: "10" },
-      { grossLocal: 500, exchangeRate: 1, currency: "GBP", agentCommissionBase: 50, netBase: 450 },
+      {
+        gross_fee: "500",
+        buyout_amount: "",
+        subject_to_agent_commission: true,
+        agent_commission_rate: "10",
+      },
+      {
+        grossLocal: 500,
+        exchangeRate: 1,
+        currency: "GBP",
+        agentCommissionBase: 50,
+        netBase: 450,
+      },
     ],
     [
       "empty and invalid amounts count as 0, empty rate as 1",
-      { gross_fee: "abc", buyout_amount: null, exchange_rate: "", subject_to_withholding_tax: true, withholding_tax_rate: "x" },
-      { grossLocal: 0, exchangeRate: 1, whtRate: 0, netBase: 0, displayNetBase: "£0.00" },
+      {
+        gross_fee: "abc",
+        buyout_amount: null,
+        exchange_rate: "",
+        subject_to_withholding_tax: true,
+        withholding_tax_rate: "x",
+      },
+      {
+        grossLocal: 0,
+        exchangeRate: 1,
+        whtRate: 0,
+        netBase: 0,
+        displayNetBase: "£0.00",
+      },
     ],
     [
       "empty deal",
       {},
-      { grossBase: 0, buyoutBase: 0, netBase: 0, displayNetBase: "£0.00", currency: "GBP" },
+      {
+        grossBase: 0,
+        buyoutBase: 0,
+        netBase: 0,
+        displayNetBase: "£0.00",
+        currency: "GBP",
+      },
     ],
     [
       "display text: British grouping, two decimals",
@@ -67,7 +118,11 @@ describe("computeVenueDeal", () => {
     ],
     [
       "negative net still formats",
-      { gross_fee: 100, subject_to_agent_commission: true, agent_commission_rate: 150 },
+      {
+        gross_fee: 100,
+        subject_to_agent_commission: true,
+        agent_commission_rate: 150,
+      },
       { netBase: -50, displayNetBase: "£-50.00" },
     ],
   ];
@@ -82,7 +137,9 @@ describe("computeVenueDeal", () => {
 
   it("uses the given base currency when the deal has none", () => {
     expect(computeVenueDeal({ gross_fee: 1 }, "USD").currency).toBe("USD");
-    expect(computeVenueDeal({ gross_fee: 1, currency: "EUR" }, "USD").currency).toBe("EUR");
+    expect(
+      computeVenueDeal({ gross_fee: 1, currency: "EUR" }, "USD").currency,
+    ).toBe("EUR");
   });
 
   it("totals: net of the list and potential above the guarantees", () => {
@@ -99,8 +156,17 @@ describe("computeVenueDeal", () => {
 describe("currencies, prefixes and the withholding table", () => {
   it("lists 35 currencies in order with symbols and English names", () => {
     expect(TOUR_CURRENCIES).toHaveLength(35);
-    expect(TOUR_CURRENCIES.map((c) => c.code).slice(0, 4)).toEqual(["GBP", "USD", "EUR", "CAD"]);
-    expect(TOUR_CURRENCIES.at(-1)).toEqual({ code: "RON", symbol: "lei", name: "Romanian Leu" });
+    expect(TOUR_CURRENCIES.map((c) => c.code).slice(0, 4)).toEqual([
+      "GBP",
+      "USD",
+      "EUR",
+      "CAD",
+    ]);
+    expect(TOUR_CURRENCIES.at(-1)).toEqual({
+      code: "RON",
+      symbol: "lei",
+      name: "Romanian Leu",
+    });
     expect(new Set(TOUR_CURRENCIES.map((c) => c.code)).size).toBe(35);
   });
 

@@ -62,24 +62,25 @@ export interface VenueDealResult {
 }
 
 /** Suggested withholding-tax rate (%) by ISO alpha-2 code; other countries have none. */
-export const WITHHOLDING_TAX_RATES: Readonly<Record<string, number>> = Object.freeze({
-  US: 30,
-  CA: 15,
-  DE: 15,
-  FR: 15,
-  ES: 24,
-  IT: 30,
-  NL: 15,
-  BE: 30,
-  SE: 15,
-  NO: 15,
-  DK: 15,
-  CH: 15,
-  AT: 20,
-  JP: 20.42,
-  AU: 5,
-  NZ: 15,
-});
+export const WITHHOLDING_TAX_RATES: Readonly<Record<string, number>> =
+  Object.freeze({
+    US: 30,
+    CA: 15,
+    DE: 15,
+    FR: 15,
+    ES: 24,
+    IT: 30,
+    NL: 15,
+    BE: 30,
+    SE: 15,
+    NO: 15,
+    DK: 15,
+    CH: 15,
+    AT: 20,
+    JP: 20.42,
+    AU: 5,
+    NZ: 15,
+  });
 
 export interface TourCurrency {
   code: string;
@@ -89,43 +90,45 @@ export interface TourCurrency {
 }
 
 /** Currencies offered by the dialog, in display order. */
-export const TOUR_CURRENCIES: readonly TourCurrency[] = Object.freeze([
-  { code: "GBP", symbol: "£", name: "British Pound" },
-  { code: "USD", symbol: "$", name: "US Dollar" },
-  { code: "EUR", symbol: "€", name: "Euro" },
-  { code: "CAD", symbol: "C$", name: "Canadian Dollar" },
-  { code: "AUD", symbol: "A$", name: "Australian Dollar" },
-  { code: "JPY", symbol: "¥", name: "Japanese Yen" },
-  { code: "CHF", symbol: "Fr", name: "Swiss Franc" },
-  { code: "CNY", symbol: "¥", name: "Chinese Yuan" },
-  { code: "HKD", symbol: "HK$", name: "Hong Kong Dollar" },
-  { code: "NZD", symbol: "NZ$", name: "New Zealand Dollar" },
-  { code: "SEK", symbol: "kr", name: "Swedish Krona" },
-  { code: "KRW", symbol: "₩", name: "South Korean Won" },
-  { code: "SGD", symbol: "S$", name: "Singapore Dollar" },
-  { code: "NOK", symbol: "kr", name: "Norwegian Krone" },
-  { code: "MXN", symbol: "$", name: "Mexican Peso" },
-  { code: "INR", symbol: "₹", name: "Indian Rupee" },
-  { code: "RUB", symbol: "₽", name: "Russian Ruble" },
-  { code: "ZAR", symbol: "R", name: "South African Rand" },
-  { code: "TRY", symbol: "₺", name: "Turkish Lira" },
-  { code: "BRL", symbol: "R$", name: "Brazilian Real" },
-  { code: "TWD", symbol: "NT$", name: "Taiwan Dollar" },
-  { code: "DKK", symbol: "kr", name: "Danish Krone" },
-  { code: "PLN", symbol: "zł", name: "Polish Zloty" },
-  { code: "THB", symbol: "฿", name: "Thai Baht" },
-  { code: "IDR", symbol: "Rp", name: "Indonesian Rupiah" },
-  { code: "HUF", symbol: "Ft", name: "Hungarian Forint" },
-  { code: "CZK", symbol: "Kč", name: "Czech Koruna" },
-  { code: "ILS", symbol: "₪", name: "Israeli Shekel" },
-  { code: "CLP", symbol: "$", name: "Chilean Peso" },
-  { code: "PHP", symbol: "₱", name: "Philippine Peso" },
-  { code: "AED", symbol: "dh", name: "UAE Dirham" },
-  { code: "COP", symbol: "$", name: "Colombian Peso" },
-  { code: "SAR", symbol: "﷼", name: "Saudi Riyal" },
-  { code: "MYR", symbol: "RM", name: "Malaysian Ringgit" },
-  { code: "RON", symbol: "lei", name: "Romanian Leu" },
-].map((c) => Object.freeze(c)));
+export const TOUR_CURRENCIES: readonly TourCurrency[] = Object.freeze(
+  [
+    { code: "GBP", symbol: "£", name: "British Pound" },
+    { code: "USD", symbol: "$", name: "US Dollar" },
+    { code: "EUR", symbol: "€", name: "Euro" },
+    { code: "CAD", symbol: "C$", name: "Canadian Dollar" },
+    { code: "AUD", symbol: "A$", name: "Australian Dollar" },
+    { code: "JPY", symbol: "¥", name: "Japanese Yen" },
+    { code: "CHF", symbol: "Fr", name: "Swiss Franc" },
+    { code: "CNY", symbol: "¥", name: "Chinese Yuan" },
+    { code: "HKD", symbol: "HK$", name: "Hong Kong Dollar" },
+    { code: "NZD", symbol: "NZ$", name: "New Zealand Dollar" },
+    { code: "SEK", symbol: "kr", name: "Swedish Krona" },
+    { code: "KRW", symbol: "₩", name: "South Korean Won" },
+    { code: "SGD", symbol: "S$", name: "Singapore Dollar" },
+    { code: "NOK", symbol: "kr", name: "Norwegian Krone" },
+    { code: "MXN", symbol: "$", name: "Mexican Peso" },
+    { code: "INR", symbol: "₹", name: "Indian Rupee" },
+    { code: "RUB", symbol: "₽", name: "Russian Ruble" },
+    { code: "ZAR", symbol: "R", name: "South African Rand" },
+    { code: "TRY", symbol: "₺", name: "Turkish Lira" },
+    { code: "BRL", symbol: "R$", name: "Brazilian Real" },
+    { code: "TWD", symbol: "NT$", name: "Taiwan Dollar" },
+    { code: "DKK", symbol: "kr", name: "Danish Krone" },
+    { code: "PLN", symbol: "zł", name: "Polish Zloty" },
+    { code: "THB", symbol: "฿", name: "Thai Baht" },
+    { code: "IDR", symbol: "Rp", name: "Indonesian Rupiah" },
+    { code: "HUF", symbol: "Ft", name: "Hungarian Forint" },
+    { code: "CZK", symbol: "Kč", name: "Czech Koruna" },
+    { code: "ILS", symbol: "₪", name: "Israeli Shekel" },
+    { code: "CLP", symbol: "$", name: "Chilean Peso" },
+    { code: "PHP", symbol: "₱", name: "Philippine Peso" },
+    { code: "AED", symbol: "dh", name: "UAE Dirham" },
+    { code: "COP", symbol: "$", name: "Colombian Peso" },
+    { code: "SAR", symbol: "﷼", name: "Saudi Riyal" },
+    { code: "MYR", symbol: "RM", name: "Malaysian Ringgit" },
+    { code: "RON", symbol: "lei", name: "Romanian Leu" },
+  ].map((c) => Object.freeze(c)),
+);
 
 /** A number read leniently: empty, null or invalid → 0 (invariant 3). */
 export function parseAmount(value: unknown): number {
@@ -198,13 +201,19 @@ export function round2(value: number): number {
  * Computes one deal's base-currency amounts. `base` is used as the currency when the deal has
  * none. Never throws; a half-filled deal yields zeros.
  */
-export function computeVenueDeal(deal: VenueDeal, base = "GBP"): VenueDealResult {
+export function computeVenueDeal(
+  deal: VenueDeal,
+  base = "GBP",
+): VenueDealResult {
   const grossLocal = parseAmount(deal.gross_fee);
   const buyout = parseAmount(deal.buyout_amount);
   const exchangeRate = parseRate(deal.exchange_rate);
-  const currency = deal.currency && deal.currency.trim() !== "" ? deal.currency : base;
+  const currency =
+    deal.currency && deal.currency.trim() !== "" ? deal.currency : base;
 
-  const whtRate = deal.subject_to_withholding_tax ? parseAmount(deal.withholding_tax_rate) : 0;
+  const whtRate = deal.subject_to_withholding_tax
+    ? parseAmount(deal.withholding_tax_rate)
+    : 0;
   const agentCommissionRate = deal.subject_to_agent_commission
     ? parseAmount(deal.agent_commission_rate)
     : 0;

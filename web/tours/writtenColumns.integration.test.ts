@@ -9,16 +9,29 @@
  */
 import "fake-indexeddb/auto";
 import { describe, expect, it } from "vitest";
-import { backendConfigured, serviceClient, SKIP_MESSAGE } from "../identity/testing/backend";
+import {
+  backendConfigured,
+  serviceClient,
+  SKIP_MESSAGE,
+} from "../identity/testing/backend";
 import { legacyTourAccess } from "../identity/userDirectory";
 import { ENTITY_TABLES } from "../sync/entities";
-import { LOCAL_ONLY_FIELDS, NUMERIC_FIELDS, prepareForServer } from "../sync/queueRules";
+import {
+  LOCAL_ONLY_FIELDS,
+  NUMERIC_FIELDS,
+  prepareForServer,
+} from "../sync/queueRules";
 import { bankChangesFromForm, bankFormFromArtist } from "./artists/bankForm";
 import { contactSavePlan, newContactRow } from "./artists/contactPlan";
 import { crewRecordFromForm, EMPTY_CREW_FORM } from "./artists/crewForm";
 import { editedItemChanges, newItemRecord } from "./artists/templateItems";
 import { EMPTY_VEHICLE_FORM, vehicleRecordFromForm } from "./artists/vehicles";
-import { budgetingIncome, buildTourDays, incomeSplit, venueDealToIncome } from "./pipelines";
+import {
+  budgetingIncome,
+  buildTourDays,
+  incomeSplit,
+  venueDealToIncome,
+} from "./pipelines";
 import type { VenueDeal } from "./venueDeal";
 
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
@@ -43,13 +56,27 @@ const deal: VenueDeal = {
 /** Records the builders make, by backend table. */
 function builtRecords(): Record<string, Record<string, unknown>[]> {
   return {
-    income: [{ ...venueDealToIncome(deal, "t"), ...incomeSplit(deal), scenario_id: "s" }, budgetingIncome(deal, "t", "s")],
-    tour_dates: buildTourDays("t", [deal, { ...deal, date: "2026-05-03" }], { home_country: "GB" }),
+    income: [
+      {
+        ...venueDealToIncome(deal, "t"),
+        ...incomeSplit(deal),
+        scenario_id: "s",
+      },
+      budgetingIncome(deal, "t", "s"),
+    ],
+    tour_dates: buildTourDays("t", [deal, { ...deal, date: "2026-05-03" }], {
+      home_country: "GB",
+    }),
     profiles: [{ ...legacyTourAccess([], []) }],
     crew_members: [crewRecordFromForm(EMPTY_CREW_FORM, "A")],
     artist_vehicles: [vehicleRecordFromForm(EMPTY_VEHICLE_FORM, "a")],
-    artist_contacts: contactSavePlan([newContactRow(1)], [], "a").writes.map((w) => w.fields),
-    task_template_items: [newItemRecord("t", "x", "0", 0), editedItemChanges("x", "1", "n")],
+    artist_contacts: contactSavePlan([newContactRow(1)], [], "a").writes.map(
+      (w) => w.fields,
+    ),
+    task_template_items: [
+      newItemRecord("t", "x", "0", 0),
+      editedItemChanges("x", "1", "n"),
+    ],
     artists: [bankChangesFromForm(bankFormFromArtist({}))],
   };
 }
@@ -67,10 +94,14 @@ function writtenFields(): Map<string, Set<string>> {
     // The repository stamps id, created_at and updated_at on every record it writes.
     const stamped = { id: "x", created_at: "c", updated_at: "u" };
     for (const record of [stamped, ...(built[table] ?? [])]) {
-      add(table, Object.keys(prepareForServer(table, { ...stamped, ...record })));
+      add(
+        table,
+        Object.keys(prepareForServer(table, { ...stamped, ...record })),
+      );
     }
   }
-  for (const [table, fields] of Object.entries(NUMERIC_FIELDS)) add(table, fields);
+  for (const [table, fields] of Object.entries(NUMERIC_FIELDS))
+    add(table, fields);
   return out;
 }
 
@@ -79,21 +110,31 @@ describe.skipIf(!backendConfigured)("fields the front end writes", () => {
     const admin = serviceClient();
     const missing: string[] = [];
     for (const [table, fields] of writtenFields()) {
-      const all = await admin.from(table).select([...fields].join(",")).limit(0);
+      const all = await admin
+        .from(table)
+        .select([...fields].join(","))
+        .limit(0);
       if (!all.error) continue;
       // Name each missing column rather than only the first the backend reports.
       for (const f of fields) {
         const one = await admin.from(table).select(f).limit(0);
         if (one.error) missing.push(`${table}.${f}: ${one.error.message}`);
       }
-      if (missing.every((m) => !m.startsWith(`${table}.`))) missing.push(`${table}: ${all.error.message}`);
+      if (missing.every((m) => !m.startsWith(`${table}.`)))
+        missing.push(`${table}: ${all.error.message}`);
     }
     expect(missing).toEqual([]);
   }, 60_000);
 
   it("checks the fields of the builders, not only the stamps", () => {
     const fields = writtenFields();
-    for (const f of ["confidence_level", "net_income_gbp", "guaranteed_net_gbp", "deal_notes"]) expect(fields.get("income")).toContain(f);
+    for (const f of [
+      "confidence_level",
+      "net_income_gbp",
+      "guaranteed_net_gbp",
+      "deal_notes",
+    ])
+      expect(fields.get("income")).toContain(f);
     expect(fields.get("tour_dates")).toContain("day_type");
     expect(fields.get("profiles")).toContain("accessible_tour_ids");
     expect(fields.get("crew_members")).toContain("per_diem_rate");

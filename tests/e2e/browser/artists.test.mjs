@@ -5,22 +5,41 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { launch, serve } from "./harness.mjs";
-import { backend, buildApp, eventually, rows, serviceKey, signIn, signUp, skipWithoutBackend as skip } from "./backend-session.mjs";
+import {
+  backend,
+  buildApp,
+  eventually,
+  rows,
+  serviceKey,
+  signIn,
+  signUp,
+  skipWithoutBackend as skip,
+} from "./backend-session.mjs";
 
 const WAIT = { timeout: 15_000 };
 
 describe("artist management in Chromium", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;
-  const owner = { email: `artists-owner-${stamp}@example.test`, password: "owner-Pass1" };
-  const rival = { email: `artists-rival-${stamp}@example.test`, password: "rival-Pass1" };
+  const owner = {
+    email: `artists-owner-${stamp}@example.test`,
+    password: "owner-Pass1",
+  };
+  const rival = {
+    email: `artists-rival-${stamp}@example.test`,
+    password: "rival-Pass1",
+  };
   const invitee = `Artists-Invitee-${stamp}@Example.test`;
   const bandName = `E2E Band ${stamp}`;
   const renamed = `E2E Renamed ${stamp}`;
   const crewName = `Sam ${stamp}`;
   let site, dist, ownerBrowser, page, artistId;
 
-  const tile = (name) => page.locator(`[data-testid=artist-tile][data-artist="${name}"]`);
-  const details = () => page.getByRole("dialog").filter({ has: page.getByRole("tab", { name: "Fleet" }) });
+  const tile = (name) =>
+    page.locator(`[data-testid=artist-tile][data-artist="${name}"]`);
+  const details = () =>
+    page
+      .getByRole("dialog")
+      .filter({ has: page.getByRole("tab", { name: "Fleet" }) });
   async function openDetails(name, tab) {
     await tile(name).locator(".font-semibold").click();
     await details().getByRole("tab", { name: tab }).click();
@@ -49,7 +68,9 @@ describe("artist management in Chromium", { skip }, () => {
   });
 
   it("creates an artist owned by the user with an admin membership", async () => {
-    await page.getByText('No artists yet — click "+ New artist" to add one.').waitFor(WAIT);
+    await page
+      .getByText('No artists yet — click "+ New artist" to add one.')
+      .waitFor(WAIT);
     await page.getByRole("button", { name: "New artist" }).click();
     await page.getByLabel("Artist name").fill(bandName);
     await page.getByRole("button", { name: "Add", exact: true }).click();
@@ -57,11 +78,15 @@ describe("artist management in Chromium", { skip }, () => {
     await tile(bandName).waitFor(WAIT);
     assert.equal(await page.getByTestId("figure-artists").innerText(), "1");
 
-    const [artist] = await rows("artists", `name=eq.${encodeURIComponent(bandName)}&select=id,owner_email`);
+    const [artist] = await rows(
+      "artists",
+      `name=eq.${encodeURIComponent(bandName)}&select=id,owner_email`,
+    );
     assert.equal(artist.owner_email, owner.email);
     artistId = artist.id;
     const members = await eventually(
-      () => rows("artist_members", `artist_id=eq.${artistId}&select=user_id,role`),
+      () =>
+        rows("artist_members", `artist_id=eq.${artistId}&select=user_id,role`),
       (m) => m.length === 1,
       "admin membership",
     );
@@ -78,13 +103,26 @@ describe("artist management in Chromium", { skip }, () => {
       await p.getByLabel("Artist name").fill(bandName);
       await p.getByRole("button", { name: "Add", exact: true }).click();
       await p.getByText("Artist name already exists").waitFor(WAIT);
-      assert.equal(await p.getByText("Artist created successfully.").count(), 0);
+      assert.equal(
+        await p.getByText("Artist created successfully.").count(),
+        0,
+      );
       // Nothing was left behind to be pushed later: a reload lists no artist, the backend holds one.
       await p.reload();
-      await p.getByText('No artists yet — click "+ New artist" to add one.').waitFor(WAIT);
-      const queued = await p.evaluate(() => globalThis.__syncEngine.getSyncQueueItems());
-      assert.deepEqual(queued.filter((q) => q.tableName === "artists"), []);
-      const same = await rows("artists", `name=eq.${encodeURIComponent(bandName)}&select=id,owner_email`);
+      await p
+        .getByText('No artists yet — click "+ New artist" to add one.')
+        .waitFor(WAIT);
+      const queued = await p.evaluate(() =>
+        globalThis.__syncEngine.getSyncQueueItems(),
+      );
+      assert.deepEqual(
+        queued.filter((q) => q.tableName === "artists"),
+        [],
+      );
+      const same = await rows(
+        "artists",
+        `name=eq.${encodeURIComponent(bandName)}&select=id,owner_email`,
+      );
       assert.deepEqual(same, [{ id: artistId, owner_email: owner.email }]);
 
       // Once the rival may see the artist (a member of it), the same name in other letters is
@@ -98,20 +136,44 @@ describe("artist management in Chromium", { skip }, () => {
       await p.getByRole("button", { name: "New artist" }).click();
       await p.getByLabel("Artist name").fill(`  ${bandName.toLowerCase()} `);
       await p.getByRole("button", { name: "Add", exact: true }).click();
-      await p.getByText(`An artist named "${bandName}" already exists.`).waitFor(WAIT);
-      await p.getByRole("button", { name: "Request Access to Existing Artist" }).waitFor();
-      const lower = await rows("artists", `name=eq.${encodeURIComponent(bandName.toLowerCase())}&select=id`);
+      await p
+        .getByText(`An artist named "${bandName}" already exists.`)
+        .waitFor(WAIT);
+      await p
+        .getByRole("button", { name: "Request Access to Existing Artist" })
+        .waitFor();
+      const lower = await rows(
+        "artists",
+        `name=eq.${encodeURIComponent(bandName.toLowerCase())}&select=id`,
+      );
       assert.deepEqual(lower, []);
-      await backend(`/rest/v1/artist_members?artist_id=eq.${artistId}&user_id=eq.${rival.id}`, { method: "DELETE", key: serviceKey() });
+      await backend(
+        `/rest/v1/artist_members?artist_id=eq.${artistId}&user_id=eq.${rival.id}`,
+        { method: "DELETE", key: serviceKey() },
+      );
 
       // A refused read of the artists with no local copy owned by this user is reported as
       // such, not shown as an empty roster.
       await p.route(/\/rest\/v1\/artists\?/, (r) =>
-        r.fulfill({ status: 400, contentType: "application/json", body: JSON.stringify({ code: "PGRST100", message: "read refused here" }) }),
+        r.fulfill({
+          status: 400,
+          contentType: "application/json",
+          body: JSON.stringify({
+            code: "PGRST100",
+            message: "read refused here",
+          }),
+        }),
       );
       await p.reload();
-      await p.getByText("Could not load your artists: read refused here").waitFor(WAIT);
-      assert.equal(await p.getByText('No artists yet — click "+ New artist" to add one.').count(), 0);
+      await p
+        .getByText("Could not load your artists: read refused here")
+        .waitFor(WAIT);
+      assert.equal(
+        await p
+          .getByText('No artists yet — click "+ New artist" to add one.')
+          .count(),
+        0,
+      );
     } finally {
       await other.close();
     }
@@ -121,30 +183,56 @@ describe("artist management in Chromium", { skip }, () => {
     await openDetails(bandName, "Users");
     await details().getByLabel("Invite email").fill(invitee);
     await details().locator("#invite-riders").click(); // untick one of the default modules
-    await details().getByRole("button", { name: "Invite", exact: true }).click();
+    await details()
+      .getByRole("button", { name: "Invite", exact: true })
+      .click();
     await page.getByText(`${invitee} added as viewer`).waitFor(WAIT);
     await details().getByText("Pending - invite sent").waitFor(WAIT);
 
-    const [member] = await rows("artist_members", `artist_id=eq.${artistId}&user_id=is.null&select=id,role,invited_email`);
+    const [member] = await rows(
+      "artist_members",
+      `artist_id=eq.${artistId}&user_id=is.null&select=id,role,invited_email`,
+    );
     assert.equal(member.invited_email, invitee.toLowerCase());
     assert.equal(member.role, "viewer");
-    const modules = await rows("user_module_access", `artist_member_id=eq.${member.id}&select=module`);
-    assert.deepEqual(modules.map((m) => m.module).sort(), ["advance", "budgeting", "on_the_road", "quelvar"]);
+    const modules = await rows(
+      "user_module_access",
+      `artist_member_id=eq.${member.id}&select=module`,
+    );
+    assert.deepEqual(modules.map((m) => m.module).sort(), [
+      "advance",
+      "budgeting",
+      "on_the_road",
+      "quelvar",
+    ]);
     await closeDialogs();
   });
 
   it("adds crew whose empty rates are stored as 0", async () => {
     await openDetails(bandName, "Crew");
-    await details().getByText("No crew members yet. Add one above.").waitFor(WAIT);
+    await details()
+      .getByText("No crew members yet. Add one above.")
+      .waitFor(WAIT);
     await details().getByRole("button", { name: "Add Crew" }).click();
     await details().getByLabel("Crew Name *").fill(crewName);
     await details().getByLabel("Show Day Rate (£)").fill("250");
     await details().getByRole("button", { name: "Add Crew" }).click();
-    await details().getByTestId("crew-member").getByText("Travel Day: £0").waitFor(WAIT);
-    const crew = await rows("crew_members", `artist_name=eq.${encodeURIComponent(bandName)}&select=crew_name,show_day_rate,travel_day_rate,per_diem_rate`);
+    await details()
+      .getByTestId("crew-member")
+      .getByText("Travel Day: £0")
+      .waitFor(WAIT);
+    const crew = await rows(
+      "crew_members",
+      `artist_name=eq.${encodeURIComponent(bandName)}&select=crew_name,show_day_rate,travel_day_rate,per_diem_rate`,
+    );
     assert.equal(crew.length, 1);
     assert.deepEqual(
-      [crew[0].crew_name, ...["show_day_rate", "travel_day_rate", "per_diem_rate"].map((k) => Number(crew[0][k]))],
+      [
+        crew[0].crew_name,
+        ...["show_day_rate", "travel_day_rate", "per_diem_rate"].map((k) =>
+          Number(crew[0][k]),
+        ),
+      ],
       [crewName, 250, 0, 0],
     );
     await closeDialogs();
@@ -156,7 +244,12 @@ describe("artist management in Chromium", { skip }, () => {
       method: "POST",
       key: serviceKey(),
       prefer: "return=representation",
-      body: { name: `Tour ${stamp}`, artist_name: bandName, artist_id: artistId, status: "active" },
+      body: {
+        name: `Tour ${stamp}`,
+        artist_name: bandName,
+        artist_id: artistId,
+        status: "active",
+      },
     });
     assert.equal(tour.status, 201, JSON.stringify(tour.json));
     const tourId = tour.json[0].id;
@@ -170,11 +263,18 @@ describe("artist management in Chromium", { skip }, () => {
     await tile(renamed).getByText("1 crew · 1 tour").waitFor(WAIT);
     const [t] = await rows("tours", `id=eq.${tourId}&select=artist_name`);
     assert.equal(t.artist_name, renamed);
-    const crew = await rows("crew_members", `crew_name=eq.${encodeURIComponent(crewName)}&select=artist_name`);
+    const crew = await rows(
+      "crew_members",
+      `crew_name=eq.${encodeURIComponent(crewName)}&select=artist_name`,
+    );
     assert.deepEqual(crew, [{ artist_name: renamed }]);
 
     const taken = `E2E Taken ${stamp}`;
-    const made = await backend("/rest/v1/artists", { method: "POST", key: serviceKey(), body: { name: taken, owner_email: rival.email } });
+    const made = await backend("/rest/v1/artists", {
+      method: "POST",
+      key: serviceKey(),
+      body: { name: taken, owner_email: rival.email },
+    });
     assert.equal(made.status, 201, JSON.stringify(made.json));
     await tile(renamed).getByRole("button", { name: "Rename" }).click();
     await page.getByLabel("Artist name").fill(taken.toUpperCase());
@@ -187,20 +287,42 @@ describe("artist management in Chromium", { skip }, () => {
   it("keeps task template items with their offsets", async () => {
     await openDetails(renamed, "Task templates");
     await details().getByText("No templates yet. Add one above.").waitFor(WAIT);
-    await details().getByPlaceholder("New template name (e.g. Pre-show checklist)").fill("Pre-show");
+    await details()
+      .getByPlaceholder("New template name (e.g. Pre-show checklist)")
+      .fill("Pre-show");
     await details().getByRole("button", { name: "New" }).click();
     await details().getByText("No items yet — add one below.").waitFor(WAIT);
-    for (const [title, offset] of [["Send rider", "-1"], ["Settle up", "2"]]) {
-      await details().getByPlaceholder("Item title (e.g. Send rider to promoter)").fill(title);
+    for (const [title, offset] of [
+      ["Send rider", "-1"],
+      ["Settle up", "2"],
+    ]) {
+      await details()
+        .getByPlaceholder("Item title (e.g. Send rider to promoter)")
+        .fill(title);
       await details().getByLabel("Offset").fill(offset);
       await details().getByRole("button", { name: "Add item" }).click();
-      await details().getByTestId("template-item").filter({ hasText: title }).waitFor(WAIT);
+      await details()
+        .getByTestId("template-item")
+        .filter({ hasText: title })
+        .waitFor(WAIT);
     }
-    assert.deepEqual(await details().getByTestId("item-offset").allInnerTexts(), ["-1", "+2"]);
+    assert.deepEqual(
+      await details().getByTestId("item-offset").allInnerTexts(),
+      ["-1", "+2"],
+    );
     await details().getByText("2 items").waitFor(WAIT);
-    const [template] = await rows("task_templates", `artist_id=eq.${artistId}&select=id,name,is_active,applies_to_day_types`);
-    assert.deepEqual([template.name, template.is_active, template.applies_to_day_types], ["Pre-show", true, ["show_day"]]);
-    const items = await rows("task_template_items", `template_id=eq.${template.id}&select=title,days_offset,sort_order&order=sort_order`);
+    const [template] = await rows(
+      "task_templates",
+      `artist_id=eq.${artistId}&select=id,name,is_active,applies_to_day_types`,
+    );
+    assert.deepEqual(
+      [template.name, template.is_active, template.applies_to_day_types],
+      ["Pre-show", true, ["show_day"]],
+    );
+    const items = await rows(
+      "task_template_items",
+      `template_id=eq.${template.id}&select=title,days_offset,sort_order&order=sort_order`,
+    );
     assert.deepEqual(items, [
       { title: "Send rider", days_offset: -1, sort_order: 0 },
       { title: "Settle up", days_offset: 2, sort_order: 1 },
@@ -210,7 +332,11 @@ describe("artist management in Chromium", { skip }, () => {
 
   it("adds a vehicle, then archives it out of the list", async () => {
     await openDetails(renamed, "Fleet");
-    await details().getByText("No vehicles yet. Add your first — a van, truck, coach, or just the TM's car.").waitFor(WAIT);
+    await details()
+      .getByText(
+        "No vehicles yet. Add your first — a van, truck, coach, or just the TM's car.",
+      )
+      .waitFor(WAIT);
     await details().getByRole("button", { name: "Add vehicle" }).click();
     const dialog = page.getByRole("dialog").filter({ hasText: "Registration" });
     await dialog.getByLabel("Name").fill("Splitter");
@@ -222,15 +348,27 @@ describe("artist management in Chromium", { skip }, () => {
     await dialog.getByRole("button", { name: "Add vehicle" }).click();
     await page.getByText("Vehicle added").waitFor(WAIT);
     const row = details().getByTestId("vehicle");
-    assert.equal(await row.getByTestId("vehicle-summary").innerText(), "Van · 2.8m × 2.1m × 6.5m");
+    assert.equal(
+      await row.getByTestId("vehicle-summary").innerText(),
+      "Van · 2.8m × 2.1m × 6.5m",
+    );
     await row.getByText("AB12 CDE").waitFor();
     await row.getByText("Default avoids: tolls").waitFor();
 
     await row.getByRole("button", { name: "Archive vehicle" }).click();
     await page.getByText("Vehicle archived").waitFor(WAIT);
-    await details().getByText("No vehicles yet. Add your first — a van, truck, coach, or just the TM's car.").waitFor(WAIT);
-    const stored = await rows("artist_vehicles", `artist_id=eq.${artistId}&select=name,vehicle_reg,is_archived`);
-    assert.deepEqual(stored, [{ name: "Splitter", vehicle_reg: "AB12 CDE", is_archived: true }]);
+    await details()
+      .getByText(
+        "No vehicles yet. Add your first — a van, truck, coach, or just the TM's car.",
+      )
+      .waitFor(WAIT);
+    const stored = await rows(
+      "artist_vehicles",
+      `artist_id=eq.${artistId}&select=name,vehicle_reg,is_archived`,
+    );
+    assert.deepEqual(stored, [
+      { name: "Splitter", vehicle_reg: "AB12 CDE", is_archived: true },
+    ]);
     await closeDialogs();
   });
 
@@ -244,17 +382,30 @@ describe("artist management in Chromium", { skip }, () => {
     await fillNew("Carol");
     await details().getByRole("button", { name: "Save Contacts" }).click();
     await page.getByText("Contacts updated.").first().waitFor(WAIT);
-    await details().getByTestId("contact-row").filter({ hasText: "Carol" }).waitFor(WAIT);
+    await details()
+      .getByTestId("contact-row")
+      .filter({ hasText: "Carol" })
+      .waitFor(WAIT);
 
-    await details().getByTestId("contact-row").filter({ hasText: "Alice" }).getByRole("button", { name: "Delete contact" }).click();
+    await details()
+      .getByTestId("contact-row")
+      .filter({ hasText: "Alice" })
+      .getByRole("button", { name: "Delete contact" })
+      .click();
     const ask = page.getByRole("alertdialog");
     await ask.getByText("Delete Alice?").waitFor(WAIT);
     await ask.getByRole("button", { name: "Delete" }).click();
     await fillNew("Bob");
     await details().getByRole("button", { name: "Save Contacts" }).click();
-    await details().getByRole("button", { name: "Save Contacts" }).waitFor({ state: "detached", ...WAIT });
+    await details()
+      .getByRole("button", { name: "Save Contacts" })
+      .waitFor({ state: "detached", ...WAIT });
     const saved = await eventually(
-      () => rows("artist_contacts", `artist_id=eq.${artistId}&select=name,role,sort_order&order=sort_order`),
+      () =>
+        rows(
+          "artist_contacts",
+          `artist_id=eq.${artistId}&select=name,role,sort_order&order=sort_order`,
+        ),
       (r) => r.length === 2,
       "contacts after the second save",
     );
@@ -267,23 +418,41 @@ describe("artist management in Chromium", { skip }, () => {
 
   it("shows bank details only after the password is re-checked", async () => {
     const iban = "GB29NWBK60161331926819";
-    const set = await backend(`/rest/v1/artists?id=eq.${artistId}`, { method: "PATCH", key: serviceKey(), body: { bank_iban: iban } });
+    const set = await backend(`/rest/v1/artists?id=eq.${artistId}`, {
+      method: "PATCH",
+      key: serviceKey(),
+      body: { bank_iban: iban },
+    });
     assert.ok(set.status < 300, JSON.stringify(set.json));
     await page.reload();
     await openDetails(renamed, "Bank & Invoicing details");
     // By id: while the password dialog is open the details dialog is hidden from the role tree.
     const field = page.locator("#bank-bank_iban");
     assert.equal(await details().getByLabel("IBAN").count(), 1);
-    const masked = async () => [await field.getAttribute("data-masked"), (await field.inputValue()).includes(iban)];
+    const masked = async () => [
+      await field.getAttribute("data-masked"),
+      (await field.inputValue()).includes(iban),
+    ];
     assert.deepEqual(await masked(), ["true", false]);
-    const sessionBefore = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.includes("auth")).map((k) => localStorage.getItem(k)).join("|"));
+    const sessionBefore = await page.evaluate(() =>
+      Object.keys(localStorage)
+        .filter((k) => k.includes("auth"))
+        .map((k) => localStorage.getItem(k))
+        .join("|"),
+    );
 
     await details().getByRole("button", { name: "Show" }).click();
-    const verify = page.getByRole("dialog").filter({ hasText: "Verify Identity" });
+    const verify = page
+      .getByRole("dialog")
+      .filter({ hasText: "Verify Identity" });
     await verify.getByLabel("Password").fill("wrong-Pass9");
     await verify.getByRole("button", { name: "Verify" }).click();
     await verify.getByText("Incorrect password").waitFor(WAIT);
-    assert.equal(await verify.getByLabel("Password").inputValue(), "", "the typed password is cleared");
+    assert.equal(
+      await verify.getByLabel("Password").inputValue(),
+      "",
+      "the typed password is cleared",
+    );
     assert.deepEqual(await masked(), ["true", false]);
 
     await verify.getByLabel("Password").fill(owner.password);
@@ -291,7 +460,12 @@ describe("artist management in Chromium", { skip }, () => {
     await verify.waitFor({ state: "detached", ...WAIT });
     assert.deepEqual(await masked(), ["false", true]);
     // The check ran on its own client: the signed-in session is the one from before.
-    const sessionAfter = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.includes("auth")).map((k) => localStorage.getItem(k)).join("|"));
+    const sessionAfter = await page.evaluate(() =>
+      Object.keys(localStorage)
+        .filter((k) => k.includes("auth"))
+        .map((k) => localStorage.getItem(k))
+        .join("|"),
+    );
     assert.equal(sessionAfter, sessionBefore);
 
     // Opening another artist locks the details again.
@@ -306,6 +480,9 @@ describe("artist management in Chromium", { skip }, () => {
     await openDetails(renamed, "Bank & Invoicing details");
     assert.deepEqual(await masked(), ["true", false]);
     await details().getByRole("button", { name: "Show" }).click();
-    await page.getByRole("dialog").filter({ hasText: "Verify Identity" }).waitFor(WAIT);
+    await page
+      .getByRole("dialog")
+      .filter({ hasText: "Verify Identity" })
+      .waitFor(WAIT);
   });
 });

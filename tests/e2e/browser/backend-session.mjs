@@ -16,7 +16,8 @@ export const ANON = process.env.QUELVAR_ANON_KEY ?? "";
 const VAR = process.env.QUELVAR_VAR ?? path.resolve(here, "../../../var");
 
 /** The reason to skip a suite that needs the backend, or false when it is configured. */
-export const skipWithoutBackend = !BACKEND || !ANON ? "QUELVAR_BACKEND_URL / QUELVAR_ANON_KEY not set" : false;
+export const skipWithoutBackend =
+  !BACKEND || !ANON ? "QUELVAR_BACKEND_URL / QUELVAR_ANON_KEY not set" : false;
 
 /** The backend's service-role key from its backend.env, or "" when there is none. */
 export function serviceKey() {
@@ -35,16 +36,30 @@ export function serviceKey() {
  * One call to the backend: `key` is the API key (anon unless given), `token` the bearer (the key
  * itself unless given). Resolves to { status, json } (json null when the body is not JSON).
  */
-export async function backend(pathname, { method = "GET", body, token, key = ANON, prefer } = {}) {
-  const headers = { apikey: key, Authorization: `Bearer ${token ?? key}`, "Content-Type": "application/json" };
+export async function backend(
+  pathname,
+  { method = "GET", body, token, key = ANON, prefer } = {},
+) {
+  const headers = {
+    apikey: key,
+    Authorization: `Bearer ${token ?? key}`,
+    "Content-Type": "application/json",
+  };
   if (prefer) headers.Prefer = prefer;
-  const res = await fetch(`${BACKEND}${pathname}`, { method, headers, body: body ? JSON.stringify(body) : undefined });
+  const res = await fetch(`${BACKEND}${pathname}`, {
+    method,
+    headers,
+    body: body ? JSON.stringify(body) : undefined,
+  });
   return { status: res.status, json: await res.json().catch(() => null) };
 }
 
 /** Rows of a table as the service role sees them, or as the holder of `token` sees them. */
 export async function rows(table, query, { token } = {}) {
-  const res = await backend(`/rest/v1/${table}?${query}`, token ? { token } : { key: serviceKey() });
+  const res = await backend(
+    `/rest/v1/${table}?${query}`,
+    token ? { token } : { key: serviceKey() },
+  );
   assert.equal(res.status, 200, JSON.stringify(res.json));
   return res.json;
 }
@@ -54,7 +69,12 @@ export async function rows(table, query, { token } = {}) {
  * and the last result once `timeoutMs` pass. `nudge` runs every fifth poll (from the first), for
  * tests that can hurry the change along (e.g. by draining the page's sync queue).
  */
-export async function eventually(read, done, what, { nudge, timeoutMs = 10_000, intervalMs = 200 } = {}) {
+export async function eventually(
+  read,
+  done,
+  what,
+  { nudge, timeoutMs = 10_000, intervalMs = 200 } = {},
+) {
   const until = Date.now() + timeoutMs;
   let last;
   for (let i = 0; Date.now() < until; i++) {
@@ -73,17 +93,31 @@ export async function eventually(read, done, what, { nudge, timeoutMs = 10_000, 
  */
 export async function buildApp(name, { settings = {}, page } = {}) {
   const outDir = fs.mkdtempSync(path.join(os.tmpdir(), `qvs-${name}-`));
-  const all = { VITE_SUPABASE_URL: BACKEND, VITE_SUPABASE_ANON_KEY: ANON, ...settings };
+  const all = {
+    VITE_SUPABASE_URL: BACKEND,
+    VITE_SUPABASE_ANON_KEY: ANON,
+    ...settings,
+  };
   // Vite also reads VITE_* settings from the environment of the build.
   Object.assign(process.env, all);
   await build({
     configFile: path.join(web, "vite.config.ts"),
     root: web,
     logLevel: "error",
-    define: Object.fromEntries(Object.entries(all).map(([k, v]) => [`import.meta.env.${k}`, JSON.stringify(v)])),
-    build: { outDir, emptyOutDir: true, ...(page ? { rollupOptions: { input: path.join(web, page) } } : {}) },
+    define: Object.fromEntries(
+      Object.entries(all).map(([k, v]) => [
+        `import.meta.env.${k}`,
+        JSON.stringify(v),
+      ]),
+    ),
+    build: {
+      outDir,
+      emptyOutDir: true,
+      ...(page ? { rollupOptions: { input: path.join(web, page) } } : {}),
+    },
   });
-  if (page) fs.copyFileSync(path.join(outDir, page), path.join(outDir, "index.html"));
+  if (page)
+    fs.copyFileSync(path.join(outDir, page), path.join(outDir, "index.html"));
   return outDir;
 }
 
@@ -92,13 +126,21 @@ export async function buildApp(name, { settings = {}, page } = {}) {
  * token for it (from a password sign-in when sign-up gave no session) and sign-up's answer.
  */
 export async function signUp(email, password) {
-  const up = await backend("/auth/v1/signup", { method: "POST", body: { email, password } });
+  const up = await backend("/auth/v1/signup", {
+    method: "POST",
+    body: { email, password },
+  });
   assert.equal(up.status, 200, JSON.stringify(up.json));
   const id = up.json.user?.id ?? up.json.id;
   assert.ok(id, "user id from sign-up");
   const token =
     up.json.access_token ??
-    (await backend("/auth/v1/token?grant_type=password", { method: "POST", body: { email, password } })).json?.access_token;
+    (
+      await backend("/auth/v1/token?grant_type=password", {
+        method: "POST",
+        body: { email, password },
+      })
+    ).json?.access_token;
   return { id, token, json: up.json };
 }
 

@@ -12,12 +12,17 @@ describe("IndexedDB adapter in Chromium", () => {
   let page;
 
   before(async () => {
-    assert.ok(PAGE_DIR, "DATA_STORE_PAGE_DIR must name the built test page (run.sh builds it)");
+    assert.ok(
+      PAGE_DIR,
+      "DATA_STORE_PAGE_DIR must name the built test page (run.sh builds it)",
+    );
     server = await serve(PAGE_DIR);
     browser = await launch();
     page = await browser.newPage();
     await page.goto(server.url + "/");
-    await page.waitForFunction(() => document.getElementById("state")?.textContent === "ready");
+    await page.waitForFunction(
+      () => document.getElementById("state")?.textContent === "ready",
+    );
   });
 
   after(async () => {
@@ -26,7 +31,9 @@ describe("IndexedDB adapter in Chromium", () => {
   });
 
   it("serves every operation of the storage contract", async () => {
-    const outcomes = await page.evaluate(() => window.__dataStore.runContract());
+    const outcomes = await page.evaluate(() =>
+      window.__dataStore.runContract(),
+    );
     assert.ok(outcomes.length >= 10);
     for (const o of outcomes) assert.deepEqual(o.actual, o.expected, o.name);
   });
@@ -35,19 +42,31 @@ describe("IndexedDB adapter in Chromium", () => {
     await page.evaluate(async () => {
       const s = window.__dataStore;
       await s.clear("_sync_queue");
-      await s.put("tours", { id: "kept", name: "Autumn", artist_id: "A", _pendingSync: true });
+      await s.put("tours", {
+        id: "kept",
+        name: "Autumn",
+        artist_id: "A",
+        _pendingSync: true,
+      });
       await s.enqueue("second", "2025-01-01T00:00:00.000Z");
       await s.enqueue("first", "2024-12-31T23:59:59.999Z");
       await s.enqueue("third", "2025-01-01T00:00:00.000Z");
     });
     await page.reload();
-    await page.waitForFunction(() => document.getElementById("state")?.textContent === "ready");
+    await page.waitForFunction(
+      () => document.getElementById("state")?.textContent === "ready",
+    );
     const after = await page.evaluate(async () => ({
       tour: await window.__dataStore.get("tours", "kept"),
       pending: await window.__dataStore.pending(),
       version: await window.__dataStore.version(),
     }));
-    assert.deepEqual(after.tour, { id: "kept", name: "Autumn", artist_id: "A", _pendingSync: true });
+    assert.deepEqual(after.tour, {
+      id: "kept",
+      name: "Autumn",
+      artist_id: "A",
+      _pendingSync: true,
+    });
     assert.deepEqual(after.pending, ["first", "second", "third"]);
     assert.equal(after.version, 21);
     assert.deepEqual(browser.consoleErrors, []);

@@ -3,7 +3,11 @@
 import { after, before, it } from "node:test";
 import assert from "node:assert/strict";
 import { launch } from "./harness.mjs";
-import { COLOURED_PIXELS, LABEL_EMOJI, MIN_COLOURED_PIXELS } from "../emoji-render.mjs";
+import {
+  COLOURED_PIXELS,
+  LABEL_EMOJI,
+  MIN_COLOURED_PIXELS,
+} from "../emoji-render.mjs";
 
 let browser;
 before(async () => {
@@ -21,6 +25,9 @@ it("draws the label emoji in colour", async () => {
     [COLOURED_PIXELS, LABEL_EMOJI],
   );
   for (const emoji of LABEL_EMOJI) {
-    assert.ok(counts[emoji] >= MIN_COLOURED_PIXELS, `${emoji}: ${counts[emoji]} coloured pixels`);
+    assert.ok(
+      counts[emoji] >= MIN_COLOURED_PIXELS,
+      `${emoji}: ${counts[emoji]} coloured pixels`,
+    );
   }
 });

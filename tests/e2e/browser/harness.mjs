@@ -38,10 +38,16 @@ export async function serve(root, port = 0) {
   const server = http.createServer((req, res) => {
     const urlPath = decodeURIComponent(new URL(req.url, "http://x").pathname);
     let file = path.resolve(base, "." + urlPath);
-    if (!file.startsWith(base) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    if (
+      !file.startsWith(base) ||
+      !fs.existsSync(file) ||
+      fs.statSync(file).isDirectory()
+    ) {
       file = path.join(base, "index.html");
     }
-    res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] ?? "application/octet-stream" });
+    res.writeHead(200, {
+      "Content-Type": TYPES[path.extname(file)] ?? "application/octet-stream",
+    });
     fs.createReadStream(file).pipe(res);
   });
   await new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
@@ -57,7 +63,8 @@ export async function serve(root, port = 0) {
  * userDataDir, close }. Console errors of every page are collected in `consoleErrors`.
  */
 export async function launch({ userDataDir } = {}) {
-  const dir = userDataDir ?? fs.mkdtempSync(path.join(os.tmpdir(), "quelvar-chromium-"));
+  const dir =
+    userDataDir ?? fs.mkdtempSync(path.join(os.tmpdir(), "quelvar-chromium-"));
   const context = await chromium.launchPersistentContext(dir, {
     executablePath: CHROMIUM,
     headless: true,
@@ -65,7 +72,10 @@ export async function launch({ userDataDir } = {}) {
   });
   const consoleErrors = [];
   const watch = (page) => {
-    page.on("console", (m) => m.type() === "error" && consoleErrors.push(m.text()));
+    page.on(
+      "console",
+      (m) => m.type() === "error" && consoleErrors.push(m.text()),
+    );
     page.on("pageerror", (e) => consoleErrors.push(String(e)));
   };
   context.pages().forEach(watch);
@@ -77,7 +87,8 @@ export async function launch({ userDataDir } = {}) {
     newPage: async () => context.pages()[0] ?? context.newPage(),
     async close({ keepProfile = false } = {}) {
       await context.close();
-      if (!keepProfile && !userDataDir) fs.rmSync(dir, { recursive: true, force: true });
+      if (!keepProfile && !userDataDir)
+        fs.rmSync(dir, { recursive: true, force: true });
     },
   };
 }

@@ -5,16 +5,33 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { launch, serve } from "./harness.mjs";
-import { BACKEND, backend, buildApp, serviceKey, signIn, signUp, skipWithoutBackend } from "./backend-session.mjs";
+import {
+  BACKEND,
+  backend,
+  buildApp,
+  serviceKey,
+  signIn,
+  signUp,
+  skipWithoutBackend,
+} from "./backend-session.mjs";
 
 const SERVICE = serviceKey();
-const skip = skipWithoutBackend || (!SERVICE ? "no service key in QUELVAR_VAR" : false);
+const skip =
+  skipWithoutBackend || (!SERVICE ? "no service key in QUELVAR_VAR" : false);
 
-const asService = (pathname, options = {}) => backend(pathname, { ...options, key: SERVICE });
+const asService = (pathname, options = {}) =>
+  backend(pathname, { ...options, key: SERVICE });
 
 async function insert(table, row) {
-  const res = await asService(`/rest/v1/${table}`, { method: "POST", body: row, prefer: "return=representation" });
-  assert.ok(res.status < 300, `${table}: ${res.status} ${JSON.stringify(res.json)}`);
+  const res = await asService(`/rest/v1/${table}`, {
+    method: "POST",
+    body: row,
+    prefer: "return=representation",
+  });
+  assert.ok(
+    res.status < 300,
+    `${table}: ${res.status} ${JSON.stringify(res.json)}`,
+  );
   return Array.isArray(res.json) ? res.json[0] : res.json;
 }
 
@@ -35,13 +52,36 @@ describe("home page in Chromium", { skip }, () => {
     userId = (await signUp(email, password)).id;
 
     // Names chosen so that creation order, id order and name order all differ.
-    artists.owned = await insert("artists", { name: "Charlie Owned", owner_email: email.toUpperCase() });
-    artists.member = await insert("artists", { name: "Alpha Member", owner_email: other });
-    artists.perm = await insert("artists", { name: "Bravo Permission", owner_email: other });
-    artists.foreign = await insert("artists", { name: "Aaa Foreign", owner_email: other });
-    artists.lookalike = await insert("artists", { name: "Abc Lookalike", owner_email: email.replace("_", "X") });
-    await insert("artist_members", { artist_id: artists.member.id, user_id: userId, role: "viewer" });
-    await insert("artist_permissions", { artist_id: artists.perm.id, user_email: email, permission_level: "viewer" });
+    artists.owned = await insert("artists", {
+      name: "Charlie Owned",
+      owner_email: email.toUpperCase(),
+    });
+    artists.member = await insert("artists", {
+      name: "Alpha Member",
+      owner_email: other,
+    });
+    artists.perm = await insert("artists", {
+      name: "Bravo Permission",
+      owner_email: other,
+    });
+    artists.foreign = await insert("artists", {
+      name: "Aaa Foreign",
+      owner_email: other,
+    });
+    artists.lookalike = await insert("artists", {
+      name: "Abc Lookalike",
+      owner_email: email.replace("_", "X"),
+    });
+    await insert("artist_members", {
+      artist_id: artists.member.id,
+      user_id: userId,
+      role: "viewer",
+    });
+    await insert("artist_permissions", {
+      artist_id: artists.perm.id,
+      user_email: email,
+      permission_level: "viewer",
+    });
 
     browser = await launch();
     page = await browser.newPage();
@@ -49,9 +89,14 @@ describe("home page in Chromium", { skip }, () => {
     // Records whether the first-sync progress ever appeared, however briefly.
     await browser.context.addInitScript(() => {
       const seen = () => {
-        if (document.body?.innerText.includes("Preparing offline data")) sessionStorage.setItem("__home_test_progress_seen", "1");
+        if (document.body?.innerText.includes("Preparing offline data"))
+          sessionStorage.setItem("__home_test_progress_seen", "1");
       };
-      new MutationObserver(seen).observe(document, { subtree: true, childList: true, characterData: true });
+      new MutationObserver(seen).observe(document, {
+        subtree: true,
+        childList: true,
+        characterData: true,
+      });
     });
   });
 
@@ -59,11 +104,14 @@ describe("home page in Chromium", { skip }, () => {
     await browser?.close();
     await site?.close();
     if (dist) fs.rmSync(dist, { recursive: true, force: true });
-    for (const a of Object.values(artists)) if (a?.id) await asService(`/rest/v1/artists?id=eq.${a.id}`, { method: "DELETE" });
+    for (const a of Object.values(artists))
+      if (a?.id)
+        await asService(`/rest/v1/artists?id=eq.${a.id}`, { method: "DELETE" });
   });
 
   const tileNames = () => page.getByTestId("artist-name").allInnerTexts();
-  const leaveButton = (name) => page.getByRole("button", { name: `Remove yourself from ${name}` });
+  const leaveButton = (name) =>
+    page.getByRole("button", { name: `Remove yourself from ${name}` });
 
   async function waitForTiles(expected) {
     const deadline = Date.now() + 20_000;
@@ -79,12 +127,30 @@ describe("home page in Chromium", { skip }, () => {
   it("signs in, runs the first full sync and shows exactly the reachable artists", async () => {
     await signIn(page, site, email, password);
 
-    await page.waitForFunction((id) => sessionStorage.getItem(`session_synced_${id}`) === "true", userId, { timeout: 30_000 });
-    assert.equal(await page.evaluate(() => sessionStorage.getItem("__home_test_progress_seen")), "1", "sync progress shown");
-    assert.equal(count("[Index] Fresh session — triggering initial data sync in background"), 1);
+    await page.waitForFunction(
+      (id) => sessionStorage.getItem(`session_synced_${id}`) === "true",
+      userId,
+      { timeout: 30_000 },
+    );
+    assert.equal(
+      await page.evaluate(() =>
+        sessionStorage.getItem("__home_test_progress_seen"),
+      ),
+      "1",
+      "sync progress shown",
+    );
+    assert.equal(
+      count(
+        "[Index] Fresh session — triggering initial data sync in background",
+      ),
+      1,
+    );
 
     await waitForTiles(["Alpha Member", "Bravo Permission", "Charlie Owned"]);
-    assert.equal(await page.getByTestId("home-subtitle").innerText(), "Select an artist to continue");
+    assert.equal(
+      await page.getByTestId("home-subtitle").innerText(),
+      "Select an artist to continue",
+    );
     const cases = [
       ["Alpha Member", 1],
       ["Bravo Permission", 1],
@@ -95,34 +161,64 @@ describe("home page in Chromium", { skip }, () => {
     for (const [name, buttons] of cases) {
       const tile = page.getByTestId("artist-tile").filter({ hasText: name });
       let seen = -1;
-      for (const deadline = Date.now() + 5_000; Date.now() < deadline; await page.waitForTimeout(100)) {
+      for (
+        const deadline = Date.now() + 5_000;
+        Date.now() < deadline;
+        await page.waitForTimeout(100)
+      ) {
         await tile.waitFor();
-        seen = await tile.getByRole("button", { name: `Remove yourself from ${name}` }).count();
+        seen = await tile
+          .getByRole("button", { name: `Remove yourself from ${name}` })
+          .count();
         if (seen === buttons) break;
       }
       assert.equal(seen, buttons, name);
     }
-    const href = await page.getByTestId("artist-tile").filter({ hasText: "Bravo Permission" }).getAttribute("href");
+    const href = await page
+      .getByTestId("artist-tile")
+      .filter({ hasText: "Bravo Permission" })
+      .getAttribute("href");
     assert.equal(href, "/artist-tours?artist=Bravo%20Permission");
   });
 
   it("keeps the chosen view across a reload without a second full sync", async () => {
     await page.getByRole("button", { name: "My Calendar" }).click();
     await page.getByTestId("my-calendar").waitFor();
-    assert.equal(await page.evaluate(() => localStorage.getItem("home_view")), "calendar");
-    assert.equal(await page.getByTestId("home-subtitle").innerText(), "Your tour dates across all artists");
+    assert.equal(
+      await page.evaluate(() => localStorage.getItem("home_view")),
+      "calendar",
+    );
+    assert.equal(
+      await page.getByTestId("home-subtitle").innerText(),
+      "Your tour dates across all artists",
+    );
 
     await page.reload();
     await page.getByTestId("my-calendar").waitFor();
-    assert.equal(await page.getByRole("button", { name: "My Calendar" }).getAttribute("aria-pressed"), "true");
+    assert.equal(
+      await page
+        .getByRole("button", { name: "My Calendar" })
+        .getAttribute("aria-pressed"),
+      "true",
+    );
     // The reloaded page has settled its artist runs before we judge the sync count.
-    await page.waitForFunction(() => document.querySelector("[data-testid=home-main]") !== null);
+    await page.waitForFunction(
+      () => document.querySelector("[data-testid=home-main]") !== null,
+    );
     await page.waitForTimeout(1_000);
-    assert.equal(count("[Index] Fresh session — triggering initial data sync in background"), 1);
+    assert.equal(
+      count(
+        "[Index] Fresh session — triggering initial data sync in background",
+      ),
+      1,
+    );
     assert.equal(count("[Sync] Starting forced full sync"), 1);
 
     await page.getByRole("button", { name: "Artists" }).click();
-    assert.equal(await page.evaluate(() => localStorage.getItem("home_view")), "artists");
+    assert.equal(
+      await page.evaluate(() => localStorage.getItem("home_view")),
+      "artists",
+    );
     await waitForTiles(["Alpha Member", "Bravo Permission", "Charlie Owned"]);
   });
 
@@ -131,7 +227,10 @@ describe("home page in Chromium", { skip }, () => {
     const dialog = page.getByTestId("confirm-dialog");
     await dialog.waitFor();
     assert.match(await dialog.innerText(), /Leave Alpha Member\?/);
-    assert.match(await dialog.innerText(), /You'll no longer see Alpha Member on your home page\. An admin can add you back later if needed\./);
+    assert.match(
+      await dialog.innerText(),
+      /You'll no longer see Alpha Member on your home page\. An admin can add you back later if needed\./,
+    );
     await page.getByRole("button", { name: "Cancel" }).click();
     await dialog.waitFor({ state: "detached" });
     assert.equal((await tileNames()).length, 3, "cancel keeps the tile");
@@ -139,7 +238,9 @@ describe("home page in Chromium", { skip }, () => {
     await leaveButton("Alpha Member").click();
     await page.getByTestId("confirm-ok").click();
     await waitForTiles(["Bravo Permission", "Charlie Owned"]);
-    const rows = await asService(`/rest/v1/artist_members?artist_id=eq.${artists.member.id}&user_id=eq.${userId}&select=id`);
+    const rows = await asService(
+      `/rest/v1/artist_members?artist_id=eq.${artists.member.id}&user_id=eq.${userId}&select=id`,
+    );
     assert.deepEqual(rows.json, []);
     // A later run (here: after a reload) does not bring it back.
     await page.reload();
@@ -148,8 +249,16 @@ describe("home page in Chromium", { skip }, () => {
 
   it("without any sign-in and out of reach: placeholder user offline, Landing after an explicit logout", async () => {
     const cases = [
-      { explicitLogout: null, expectUrl: `${site.url}/`, expectText: "No Offline Data Available" },
-      { explicitLogout: "true", expectUrl: `${site.url}/landing`, expectText: null },
+      {
+        explicitLogout: null,
+        expectUrl: `${site.url}/`,
+        expectText: "No Offline Data Available",
+      },
+      {
+        explicitLogout: "true",
+        expectUrl: `${site.url}/landing`,
+        expectText: null,
+      },
     ];
     for (const c of cases) {
       const fresh = await launch();
@@ -157,18 +266,40 @@ describe("home page in Chromium", { skip }, () => {
         const p = await fresh.newPage();
         const lines = [];
         p.on("console", (m) => lines.push(m.text()));
-        await fresh.context.route(`${BACKEND}/**`, (route) => route.abort("internetdisconnected"));
-        await fresh.context.addInitScript(() => Object.defineProperty(Navigator.prototype, "onLine", { get: () => false }));
+        await fresh.context.route(`${BACKEND}/**`, (route) =>
+          route.abort("internetdisconnected"),
+        );
+        await fresh.context.addInitScript(() =>
+          Object.defineProperty(Navigator.prototype, "onLine", {
+            get: () => false,
+          }),
+        );
         await p.goto(`${site.url}/privacy`);
-        await p.evaluate((flag) => (flag ? localStorage.setItem("explicit_logout", flag) : localStorage.removeItem("explicit_logout")), c.explicitLogout);
+        await p.evaluate(
+          (flag) =>
+            flag
+              ? localStorage.setItem("explicit_logout", flag)
+              : localStorage.removeItem("explicit_logout"),
+          c.explicitLogout,
+        );
         await p.goto(`${site.url}/`);
         if (c.expectText) {
           await p.getByText(c.expectText).waitFor({ timeout: 20_000 });
-          assert.ok(lines.some((l) => l.includes("[Index] Offline with no recoverable auth — falling back to offline-degraded mode")), lines.join("\n"));
+          assert.ok(
+            lines.some((l) =>
+              l.includes(
+                "[Index] Offline with no recoverable auth — falling back to offline-degraded mode",
+              ),
+            ),
+            lines.join("\n"),
+          );
           await p.getByTestId("timezone-clock").waitFor();
         } else {
           await p.waitForURL(c.expectUrl, { timeout: 20_000 });
-          assert.ok(!lines.some((l) => l.includes("[Index] Attempting to recover")), "no recovery after an explicit logout");
+          assert.ok(
+            !lines.some((l) => l.includes("[Index] Attempting to recover")),
+            "no recovery after an explicit logout",
+          );
         }
         assert.equal(p.url(), c.expectUrl);
       } finally {

@@ -7,23 +7,51 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { launch, serve } from "./harness.mjs";
-import { BACKEND, ANON, backend, buildApp, eventually, rows, serviceKey, signIn, signUp, skipWithoutBackend } from "./backend-session.mjs";
+import {
+  BACKEND,
+  ANON,
+  backend,
+  buildApp,
+  eventually,
+  rows,
+  serviceKey,
+  signIn,
+  signUp,
+  skipWithoutBackend,
+} from "./backend-session.mjs";
 
 const WAIT = { timeout: 20_000 };
 const SERVICE = serviceKey();
-const skip = skipWithoutBackend || (!SERVICE ? "no service key in QUELVAR_VAR" : false);
-const PNG = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==", "base64");
+const skip =
+  skipWithoutBackend || (!SERVICE ? "no service key in QUELVAR_VAR" : false);
+const PNG = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
+  "base64",
+);
 
-const asService = (pathname, options = {}) => backend(pathname, { ...options, key: SERVICE });
+const asService = (pathname, options = {}) =>
+  backend(pathname, { ...options, key: SERVICE });
 async function insert(table, row) {
-  const res = await asService(`/rest/v1/${table}`, { method: "POST", body: row, prefer: "return=representation" });
-  assert.ok(res.status < 300, `${table}: ${res.status} ${JSON.stringify(res.json)}`);
+  const res = await asService(`/rest/v1/${table}`, {
+    method: "POST",
+    body: row,
+    prefer: "return=representation",
+  });
+  assert.ok(
+    res.status < 300,
+    `${table}: ${res.status} ${JSON.stringify(res.json)}`,
+  );
   return res.json[0];
 }
 /** Whether an image inside `locator` has loaded real pixels. */
 const imageLoaded = (locator) =>
   eventually(
-    () => locator.locator("img").first().evaluate((img) => img.complete && img.naturalWidth > 0).catch(() => false),
+    () =>
+      locator
+        .locator("img")
+        .first()
+        .evaluate((img) => img.complete && img.naturalWidth > 0)
+        .catch(() => false),
     (ok) => ok === true,
     "picture loaded",
     { timeoutMs: 15_000 },
@@ -41,20 +69,34 @@ describe("identity pages for administrators and members", { skip }, () => {
   before(async () => {
     dist = await buildApp("identity-admin-app");
     site = await serve(dist);
-    for (const u of [admin, member, crew]) Object.assign(u, await signUp(u.email, u.password));
-    await asService(`/rest/v1/profiles?id=eq.${admin.id}`, { method: "PATCH", body: { role: "admin", full_name: "Ada Admin" } });
+    for (const u of [admin, member, crew])
+      Object.assign(u, await signUp(u.email, u.password));
+    await asService(`/rest/v1/profiles?id=eq.${admin.id}`, {
+      method: "PATCH",
+      body: { role: "admin", full_name: "Ada Admin" },
+    });
 
     // The member's picture, uploaded by the member into the private bucket.
     const objectPath = `receipts/${stamp}-face.png`;
-    const up = await fetch(`${BACKEND}/storage/v1/object/uploads/${objectPath}`, {
-      method: "POST",
-      headers: { apikey: ANON, Authorization: `Bearer ${member.token}`, "Content-Type": "image/png" },
-      body: PNG,
-    });
+    const up = await fetch(
+      `${BACKEND}/storage/v1/object/uploads/${objectPath}`,
+      {
+        method: "POST",
+        headers: {
+          apikey: ANON,
+          Authorization: `Bearer ${member.token}`,
+          "Content-Type": "image/png",
+        },
+        body: PNG,
+      },
+    );
     assert.ok(up.ok, `upload: ${up.status} ${await up.text()}`);
     const picture = `${BACKEND}/storage/v1/object/authenticated/uploads/${objectPath}`;
     const raw = await fetch(picture);
-    assert.ok(raw.status >= 400, "the private address itself is refused without a token");
+    assert.ok(
+      raw.status >= 400,
+      "the private address itself is refused without a token",
+    );
     const set = await backend(`/rest/v1/profiles?id=eq.${member.id}`, {
       method: "PATCH",
       token: member.token,
@@ -63,12 +105,33 @@ describe("identity pages for administrators and members", { skip }, () => {
     assert.ok(set.status < 300, JSON.stringify(set.json));
 
     for (const key of ["x", "y"]) {
-      artists[key] = await insert("artists", { name: `Admin ${key.toUpperCase()} ${stamp}`, owner_email: admin.email });
-      tours[key] = await insert("tours", { name: `Tour ${key} ${stamp}`, artist_id: artists[key].id, artist_name: artists[key].name, status: "planning" });
+      artists[key] = await insert("artists", {
+        name: `Admin ${key.toUpperCase()} ${stamp}`,
+        owner_email: admin.email,
+      });
+      tours[key] = await insert("tours", {
+        name: `Tour ${key} ${stamp}`,
+        artist_id: artists[key].id,
+        artist_name: artists[key].name,
+        status: "planning",
+      });
     }
-    await insert("artist_members", { artist_id: artists.x.id, user_id: admin.id, role: "admin" });
-    await insert("artist_permissions", { artist_id: artists.x.id, artist_name: artists.x.name, user_email: member.email, permission_level: "viewer" });
-    await insert("tour_members", { tour_id: tours.x.id, user_id: admin.id, tour_role: "admin" });
+    await insert("artist_members", {
+      artist_id: artists.x.id,
+      user_id: admin.id,
+      role: "admin",
+    });
+    await insert("artist_permissions", {
+      artist_id: artists.x.id,
+      artist_name: artists.x.name,
+      user_email: member.email,
+      permission_level: "viewer",
+    });
+    await insert("tour_members", {
+      tour_id: tours.x.id,
+      user_id: admin.id,
+      tour_role: "admin",
+    });
     request = await insert("artist_access_requests", {
       artist_id: artists.x.id,
       artist_name: artists.x.name,
@@ -87,7 +150,8 @@ describe("identity pages for administrators and members", { skip }, () => {
     await adminBrowser?.close();
     await site?.close();
     if (dist) fs.rmSync(dist, { recursive: true, force: true });
-    for (const a of Object.values(artists)) await asService(`/rest/v1/artists?id=eq.${a.id}`, { method: "DELETE" });
+    for (const a of Object.values(artists))
+      await asService(`/rest/v1/artists?id=eq.${a.id}`, { method: "DELETE" });
   });
 
   it("shows the member's private picture in the header and on the Profile page", async () => {
@@ -103,18 +167,29 @@ describe("identity pages for administrators and members", { skip }, () => {
     const page = await adminBrowser.newPage();
     await signIn(page, site, admin.email, admin.password, WAIT);
     await page.goto(`${site.url}/user-management`);
-    const card = page.locator("div.rounded-xl").filter({ hasText: "Bea Picture" });
+    const card = page
+      .locator("div.rounded-xl")
+      .filter({ hasText: "Bea Picture" });
     // The list reads the local copy, which the repository refreshes in the background: other
     // users' permissions may arrive only for the next visit.
-    await eventually(() => card.count(), (n) => n === 1, "the member's card", {
-      timeoutMs: 30_000,
-      nudge: () => page.reload(),
-    });
+    await eventually(
+      () => card.count(),
+      (n) => n === 1,
+      "the member's card",
+      {
+        timeoutMs: 30_000,
+        nudge: () => page.reload(),
+      },
+    );
     await imageLoaded(card);
 
     await card.getByRole("button", { name: "Assign Artist" }).click();
-    const assign = page.getByRole("dialog", { name: "Assign Artist to Bea Picture" });
-    await assign.getByLabel("Artist", { exact: true }).selectOption(artists.y.id);
+    const assign = page.getByRole("dialog", {
+      name: "Assign Artist to Bea Picture",
+    });
+    await assign
+      .getByLabel("Artist", { exact: true })
+      .selectOption(artists.y.id);
     await assign.getByLabel("Permission Level").selectOption("editor");
     await assign.getByRole("button", { name: "Assign", exact: true }).click();
     const [profile] = await eventually(
@@ -122,9 +197,15 @@ describe("identity pages for administrators and members", { skip }, () => {
       (r) => (r[0]?.accessible_tour_ids ?? []).length === 2,
       "derived tour lists on the profile",
     );
-    assert.deepEqual([...profile.accessible_tour_ids].sort(), [tours.x.id, tours.y.id].sort());
+    assert.deepEqual(
+      [...profile.accessible_tour_ids].sort(),
+      [tours.x.id, tours.y.id].sort(),
+    );
     assert.deepEqual(profile.editable_tour_ids, [tours.y.id]);
-    assert.deepEqual([...profile.assigned_artist_names].sort(), [artists.x.name, artists.y.name].sort());
+    assert.deepEqual(
+      [...profile.assigned_artist_names].sort(),
+      [artists.x.name, artists.y.name].sort(),
+    );
     await page.close();
   });
 
@@ -135,15 +216,24 @@ describe("identity pages for administrators and members", { skip }, () => {
     const card = page.locator("div.rounded-xl").filter({ hasText: "Cy Crew" });
     await card.getByRole("button", { name: "Deny" }).waitFor(WAIT);
     // Another administrator approves it first.
-    await asService(`/rest/v1/artist_access_requests?id=eq.${request.id}`, { method: "PATCH", body: { status: "approved" } });
+    await asService(`/rest/v1/artist_access_requests?id=eq.${request.id}`, {
+      method: "PATCH",
+      body: { status: "approved" },
+    });
     const alerts = [];
     page.on("dialog", (d) => {
       alerts.push(d.message());
       void d.accept();
     });
     await card.getByRole("button", { name: "Deny" }).click();
-    await eventually(() => alerts, (a) => a.length > 0, "an alert");
-    assert.deepEqual(alerts, ["This request is no longer pending or you may not resolve it."]);
+    await eventually(
+      () => alerts,
+      (a) => a.length > 0,
+      "an alert",
+    );
+    assert.deepEqual(alerts, [
+      "This request is no longer pending or you may not resolve it.",
+    ]);
     const [after] = await rows("artist_access_requests", `id=eq.${request.id}`);
     assert.equal(after.status, "approved");
     await page.close();
@@ -159,9 +249,15 @@ describe("identity pages for administrators and members", { skip }, () => {
       await page.getByRole("button", { name: "Add Member" }).click();
       await dialog.getByLabel("Email Address").fill("nobody-here@example.test");
       await dialog.getByRole("button", { name: "Add to Tour" }).click();
-      await page.getByText('No user found with email "nobody-here@example.test". They must sign up first.').waitFor(WAIT);
+      await page
+        .getByText(
+          'No user found with email "nobody-here@example.test". They must sign up first.',
+        )
+        .waitFor(WAIT);
 
-      await dialog.getByLabel("Email Address").fill(`  ${crew.email.toUpperCase()} `);
+      await dialog
+        .getByLabel("Email Address")
+        .fill(`  ${crew.email.toUpperCase()} `);
       await dialog.getByRole("button", { name: "Add to Tour" }).click();
       await page.getByText("Member added to tour").waitFor(WAIT);
       await page.getByText(crew.email).waitFor(WAIT);

@@ -13,7 +13,10 @@ function measure(selector) {
   const parse = (c) => {
     const m = c.match(/rgba?\(([^)]+)\)/);
     if (!m) return null;
-    const [r, g, b, a = 1] = m[1].split(/[ ,/]+/).filter(Boolean).map(Number);
+    const [r, g, b, a = 1] = m[1]
+      .split(/[ ,/]+/)
+      .filter(Boolean)
+      .map(Number);
     return { r, g, b, a };
   };
   const over = (top, under) => ({
@@ -35,7 +38,8 @@ function measure(selector) {
     return colour;
   };
   const luminance = ({ r, g, b }) => {
-    const lin = (v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+    const lin = (v) =>
+      (v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
     return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
   };
   const ratio = (x, y) => {
@@ -44,16 +48,22 @@ function measure(selector) {
   };
   const root = document.querySelector(selector);
   if (!root) return null;
-  const buttons = [...root.querySelectorAll("button")].filter((b) => !b.disabled);
+  const buttons = [...root.querySelectorAll("button")].filter(
+    (b) => !b.disabled,
+  );
   return {
     surface: luminance(backdrop(root)),
     buttons: buttons.map((b) => {
       const back = backdrop(b);
       let alpha = 1;
-      for (let e = b; e && e !== root.parentElement; e = e.parentElement) alpha *= Number(getComputedStyle(e).opacity);
+      for (let e = b; e && e !== root.parentElement; e = e.parentElement)
+        alpha *= Number(getComputedStyle(e).opacity);
       const text = parse(getComputedStyle(b).color);
       const seen = over({ ...text, a: text.a * alpha }, back);
-      return { label: b.textContent.trim() || b.getAttribute("aria-label") || "(icon)", ratio: Math.round(ratio(seen, back) * 100) / 100 };
+      return {
+        label: b.textContent.trim() || b.getAttribute("aria-label") || "(icon)",
+        ratio: Math.round(ratio(seen, back) * 100) / 100,
+      };
     }),
   };
 }
@@ -62,7 +72,11 @@ const KINDS = [
   ["dialog", "open dialog", "[data-testid=kit-dialog]"],
   ["sheet", "open sheet", "[data-testid=kit-sheet]"],
   ["confirmation", "open confirm", "[data-testid=confirm-dialog]"],
-  ["destructive confirmation", "open destructive confirm", "[data-testid=confirm-dialog]"],
+  [
+    "destructive confirmation",
+    "open destructive confirm",
+    "[data-testid=confirm-dialog]",
+  ],
   ["card", null, "[data-testid=kit-card]"],
   ["alert", null, "[data-testid=kit-alert]"],
 ];
@@ -70,7 +84,9 @@ const KINDS = [
 describe("kit components in both themes", () => {
   let dist, site, browser, page;
   before(async () => {
-    dist = await buildApp("kit-theme", { page: "tours/testing/kit-theme.html" });
+    dist = await buildApp("kit-theme", {
+      page: "tours/testing/kit-theme.html",
+    });
     site = await serve(dist);
     browser = await launch();
     page = await browser.newPage();
@@ -86,16 +102,26 @@ describe("kit components in both themes", () => {
       const problems = [];
       for (const [kind, opener, selector] of KINDS) {
         await page.goto(`${site.url}/?theme=${theme}`);
-        if (opener) await page.getByRole("button", { name: opener, exact: true }).click();
+        if (opener)
+          await page.getByRole("button", { name: opener, exact: true }).click();
         await page.locator(selector).waitFor();
         // Let the opening animation finish before reading colours.
         await page.waitForTimeout(400);
         const m = await page.evaluate(measure, selector);
         assert.ok(m, `${kind} not found`);
         const darkSurface = m.surface < 0.2;
-        if (darkSurface !== (theme === "dark")) problems.push(`${kind}: surface luminance ${m.surface.toFixed(3)} in the ${theme} theme`);
-        if (opener) assert.ok(m.buttons.length >= 2, `${kind}: buttons found ${JSON.stringify(m.buttons)}`);
-        for (const b of m.buttons) if (b.ratio < 4.5) problems.push(`${kind}: "${b.label}" ${b.ratio}:1`);
+        if (darkSurface !== (theme === "dark"))
+          problems.push(
+            `${kind}: surface luminance ${m.surface.toFixed(3)} in the ${theme} theme`,
+          );
+        if (opener)
+          assert.ok(
+            m.buttons.length >= 2,
+            `${kind}: buttons found ${JSON.stringify(m.buttons)}`,
+          );
+        for (const b of m.buttons)
+          if (b.ratio < 4.5)
+            problems.push(`${kind}: "${b.label}" ${b.ratio}:1`);
       }
       assert.deepEqual(problems, []);
     });

@@ -8,11 +8,19 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { launch, serve } from "./harness.mjs";
-import { backend, buildApp, eventually, rows, serviceKey, skipWithoutBackend } from "./backend-session.mjs";
+import {
+  backend,
+  buildApp,
+  eventually,
+  rows,
+  serviceKey,
+  skipWithoutBackend,
+} from "./backend-session.mjs";
 
 const WAIT = { timeout: 20_000 };
 const SERVICE = serviceKey();
-const skip = skipWithoutBackend || (!SERVICE ? "no service key in QUELVAR_VAR" : false);
+const skip =
+  skipWithoutBackend || (!SERVICE ? "no service key in QUELVAR_VAR" : false);
 
 describe("a new user's walk", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;
@@ -31,8 +39,10 @@ describe("a new user's walk", { skip }, () => {
       dispatchEvent(new PopStateEvent("popstate"));
     }, path);
   /** A mark on the window that only a full page load removes. */
-  const markWindow = () => page.evaluate(() => (window.__walkMark = "same-document"));
-  const sameWindow = () => page.evaluate(() => window.__walkMark === "same-document");
+  const markWindow = () =>
+    page.evaluate(() => (window.__walkMark = "same-document"));
+  const sameWindow = () =>
+    page.evaluate(() => window.__walkMark === "same-document");
 
   before(async () => {
     dist = await buildApp("walk-app");
@@ -49,7 +59,12 @@ describe("a new user's walk", { skip }, () => {
     const perm = await backend("/rest/v1/artist_permissions", {
       method: "POST",
       key: SERVICE,
-      body: { artist_id: lentArtist.id, artist_name: lent, user_email: email, permission_level: "viewer" },
+      body: {
+        artist_id: lentArtist.id,
+        artist_name: lent,
+        user_email: email,
+        permission_level: "viewer",
+      },
     });
     assert.ok(perm.status < 300, JSON.stringify(perm.json));
     browser = await launch();
@@ -58,11 +73,18 @@ describe("a new user's walk", { skip }, () => {
     await browser.context.addInitScript(() => {
       window.__grids = [];
       const record = () => {
-        const names = [...document.querySelectorAll("[data-testid=artist-name]")].map((n) => n.textContent);
+        const names = [
+          ...document.querySelectorAll("[data-testid=artist-name]"),
+        ].map((n) => n.textContent);
         const last = window.__grids[window.__grids.length - 1];
-        if (names.length && JSON.stringify(names) !== JSON.stringify(last)) window.__grids.push(names);
+        if (names.length && JSON.stringify(names) !== JSON.stringify(last))
+          window.__grids.push(names);
       };
-      new MutationObserver(record).observe(document, { subtree: true, childList: true, characterData: true });
+      new MutationObserver(record).observe(document, {
+        subtree: true,
+        childList: true,
+        characterData: true,
+      });
     });
   });
 
@@ -70,7 +92,11 @@ describe("a new user's walk", { skip }, () => {
     await browser?.close();
     await site?.close();
     if (dist) fs.rmSync(dist, { recursive: true, force: true });
-    if (lentArtist?.id) await backend(`/rest/v1/artists?id=eq.${lentArtist.id}`, { method: "DELETE", key: SERVICE });
+    if (lentArtist?.id)
+      await backend(`/rest/v1/artists?id=eq.${lentArtist.id}`, {
+        method: "DELETE",
+        key: SERVICE,
+      });
   });
 
   it("signs up and is told it is signed in, then goes on to Home inside the app", async () => {
@@ -87,19 +113,35 @@ describe("a new user's walk", { skip }, () => {
     await page.waitForURL(`${site.url}/`, WAIT);
     assert.ok(await sameWindow(), "no full page load after sign-up");
     // Home shows the lent artist (reached through the permission alone).
-    await eventually(tileNames, (n) => n.includes(lent), "lent artist on Home", { timeoutMs: 30_000 });
-    const [profile] = await rows("profiles", `email=eq.${encodeURIComponent(email)}`);
+    await eventually(
+      tileNames,
+      (n) => n.includes(lent),
+      "lent artist on Home",
+      { timeoutMs: 30_000 },
+    );
+    const [profile] = await rows(
+      "profiles",
+      `email=eq.${encodeURIComponent(email)}`,
+    );
     assert.equal(profile.full_name, "Wendy Walker");
   });
 
   it("keeps the lent artist in the grid through a reload", async () => {
     await page.reload();
     await page.getByTestId("home-main").waitFor(WAIT);
-    await eventually(tileNames, (n) => n.includes(lent), "lent artist after reload");
+    await eventually(
+      tileNames,
+      (n) => n.includes(lent),
+      "lent artist after reload",
+    );
     await page.waitForTimeout(1_500); // the server pass has answered by now
     const grids = await page.evaluate(() => window.__grids);
     assert.ok(grids.length > 0);
-    for (const g of grids) assert.ok(g.includes(lent), `a grid without the lent artist: ${JSON.stringify(grids)}`);
+    for (const g of grids)
+      assert.ok(
+        g.includes(lent),
+        `a grid without the lent artist: ${JSON.stringify(grids)}`,
+      );
   });
 
   it("creates an artist: the toast goes away, the owner shows as owner, crew added, contacts say they are empty", async () => {
@@ -113,16 +155,29 @@ describe("a new user's walk", { skip }, () => {
     await toast.waitFor({ state: "detached", timeout: 10_000 });
     assert.ok(Date.now() - shownAt <= 10_000);
 
-    const tile = page.locator(`[data-testid=artist-tile][data-artist="${band}"]`);
-    const details = page.getByRole("dialog").filter({ has: page.getByRole("tab", { name: "Fleet" }) });
+    const tile = page.locator(
+      `[data-testid=artist-tile][data-artist="${band}"]`,
+    );
+    const details = page
+      .getByRole("dialog")
+      .filter({ has: page.getByRole("tab", { name: "Fleet" }) });
     await tile.locator(".font-semibold").click();
     await details.getByRole("tab", { name: "Users" }).click();
     const me = details.getByTestId("artist-member").filter({ hasText: email });
     await me.getByText("Owner • Full Access").waitFor(WAIT);
-    assert.equal(await me.getByRole("button", { name: "Remove member" }).count(), 0, "the owner cannot be removed");
-    assert.equal(await me.getByLabel("Member role").count(), 0, "the owner's role is not a stored role to change");
+    assert.equal(
+      await me.getByRole("button", { name: "Remove member" }).count(),
+      0,
+      "the owner cannot be removed",
+    );
+    assert.equal(
+      await me.getByLabel("Member role").count(),
+      0,
+      "the owner's role is not a stored role to change",
+    );
     const boxes = me.getByRole("checkbox");
-    for (let i = 0; i < (await boxes.count()); i++) assert.equal(await boxes.nth(i).getAttribute("data-state"), "checked");
+    for (let i = 0; i < (await boxes.count()); i++)
+      assert.equal(await boxes.nth(i).getAttribute("data-state"), "checked");
 
     await details.getByRole("tab", { name: "Contacts" }).click();
     await details.getByText("No contacts yet. Add one below.").waitFor(WAIT);
@@ -132,14 +187,23 @@ describe("a new user's walk", { skip }, () => {
     await details.getByLabel("Crew Name *").fill(crew);
     await details.getByLabel("Show Day Rate (£)").fill("250");
     await details.getByRole("button", { name: "Add Crew" }).click();
-    await details.getByTestId("crew-member").filter({ hasText: crew }).waitFor(WAIT);
+    await details
+      .getByTestId("crew-member")
+      .filter({ hasText: crew })
+      .waitFor(WAIT);
     await page.keyboard.press("Escape");
-    await eventually(() => rows("crew_members", `artist_name=eq.${encodeURIComponent(band)}`), (r) => r.length === 1, "crew on the backend");
+    await eventually(
+      () => rows("crew_members", `artist_name=eq.${encodeURIComponent(band)}`),
+      (r) => r.length === 1,
+      "crew on the backend",
+    );
   });
 
   it("creates a tour with the crew, and offline the dialog still offers the crew and Home both artists", async () => {
     const dialog = page.getByTestId("create-tour-dialog");
-    await page.goto(`${site.url}/artist-tours?artist=${encodeURIComponent(band)}`);
+    await page.goto(
+      `${site.url}/artist-tours?artist=${encodeURIComponent(band)}`,
+    );
     await page.getByRole("button", { name: "New Tour" }).click();
     await dialog.getByRole("checkbox", { name: crew }).check(WAIT);
     await dialog.getByLabel("Tour Name").fill("First Run");
@@ -147,8 +211,17 @@ describe("a new user's walk", { skip }, () => {
     await dialog.getByLabel("End Date").fill("2026-07-03");
     await dialog.getByRole("button", { name: "Create Tour" }).click();
     await dialog.waitFor({ state: "detached", ...WAIT });
-    await eventually(() => rows("tours", `artist_name=eq.${encodeURIComponent(band)}`), (r) => r.length === 1, "tour on the backend");
-    await eventually(() => rows("salary_line_items", `crew_name=eq.${encodeURIComponent(crew)}`), (r) => r.length === 1, "crew line");
+    await eventually(
+      () => rows("tours", `artist_name=eq.${encodeURIComponent(band)}`),
+      (r) => r.length === 1,
+      "tour on the backend",
+    );
+    await eventually(
+      () =>
+        rows("salary_line_items", `crew_name=eq.${encodeURIComponent(crew)}`),
+      (r) => r.length === 1,
+      "crew line",
+    );
 
     await browser.context.setOffline(true);
     try {
@@ -157,7 +230,11 @@ describe("a new user's walk", { skip }, () => {
       await page.keyboard.press("Escape");
       await dialog.waitFor({ state: "detached", ...WAIT });
       await goInApp("/");
-      await eventually(tileNames, (n) => n.includes(lent) && n.includes(band), "both artists on Home offline");
+      await eventually(
+        tileNames,
+        (n) => n.includes(lent) && n.includes(band),
+        "both artists on Home offline",
+      );
     } finally {
       await browser.context.setOffline(false);
     }
@@ -166,7 +243,10 @@ describe("a new user's walk", { skip }, () => {
   it("signs out, then signs in offline inside the app", async () => {
     await page.getByRole("button", { name: "User menu" }).click();
     await page.getByRole("menuitem", { name: "Sign Out" }).click();
-    await page.getByRole("alertdialog").getByRole("button", { name: "Sign Out", exact: true }).click();
+    await page
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Sign Out", exact: true })
+      .click();
     await page.waitForURL(/\/landing$/, WAIT);
     await page.getByLabel("Email").waitFor(WAIT);
 
@@ -179,7 +259,10 @@ describe("a new user's walk", { skip }, () => {
       await page.getByText("Signed in! Redirecting...").waitFor(WAIT);
       await page.waitForURL(`${site.url}/`, WAIT);
       await page.getByTestId("home-main").waitFor(WAIT);
-      assert.ok(await sameWindow(), "no full page load (offline it would end on the browser's error page)");
+      assert.ok(
+        await sameWindow(),
+        "no full page load (offline it would end on the browser's error page)",
+      );
     } finally {
       await browser.context.setOffline(false);
     }
@@ -201,7 +284,9 @@ describe("a new user's walk", { skip }, () => {
     await other.getByLabel("Password", { exact: true }).fill(password);
     await other.getByLabel("Confirm Password").fill(password);
     await other.getByRole("button", { name: "Create Account" }).click();
-    await other.getByText("Account created! Check your email to verify.").waitFor(WAIT);
+    await other
+      .getByText("Account created! Check your email to verify.")
+      .waitFor(WAIT);
     await other.waitForTimeout(1_500);
     assert.match(other.url(), /\/landing$/);
     await fresh.close();

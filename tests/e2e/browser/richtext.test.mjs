@@ -27,7 +27,9 @@ async function buildProbe() {
       emptyOutDir: true,
       target: "es2022",
       rollupOptions: {
-        input: { probe: path.join(web, "app/richtext/testing/richTextProbe.tsx") },
+        input: {
+          probe: path.join(web, "app/kit/richtext/testing/richTextProbe.tsx"),
+        },
         output: { entryFileNames: "assets/[name].js" },
       },
     },
@@ -58,7 +60,11 @@ after(async () => {
   if (dist) rmSync(dist, { recursive: true, force: true });
 });
 
-const probe = () => page.evaluate(() => ({ ...window.__richText, last: window.__richText.values.at(-1) }));
+const probe = () =>
+  page.evaluate(() => ({
+    ...window.__richText,
+    last: window.__richText.values.at(-1),
+  }));
 
 async function open(query = "") {
   const requested = [];
@@ -75,7 +81,9 @@ const select = (start, length) =>
   page.evaluate(
     ([s, l]) => {
       const root = document.querySelector(".ql-editor");
-      const text = document.createTreeWalker(root, NodeFilter.SHOW_TEXT).nextNode();
+      const text = document
+        .createTreeWalker(root, NodeFilter.SHOW_TEXT)
+        .nextNode();
       const range = document.createRange();
       range.setStart(text, s);
       range.setEnd(text, s + l);
@@ -90,11 +98,23 @@ const select = (start, length) =>
 describe("rich-text editor in a browser", () => {
   it("loads Quill in its own chunk and styles, not in the page's script", async () => {
     const requested = await open();
-    const chunk = readdirSync(path.join(dist, "assets")).find((f) => /^QuillEditor-.*\.js$/.test(f));
+    const chunk = readdirSync(path.join(dist, "assets")).find((f) =>
+      /^QuillEditor-.*\.js$/.test(f),
+    );
     assert.ok(chunk, "a separate editor chunk was built");
-    assert.ok(requested.includes(`/assets/${chunk}`), "the chunk is fetched when the editor is shown");
-    const toolbarStyled = await page.evaluate(() => getComputedStyle(document.querySelector(".ql-toolbar button")).cursor);
-    assert.equal(toolbarStyled, "pointer", "the snow theme's styles arrived with it");
+    assert.ok(
+      requested.includes(`/assets/${chunk}`),
+      "the chunk is fetched when the editor is shown",
+    );
+    const toolbarStyled = await page.evaluate(
+      () =>
+        getComputedStyle(document.querySelector(".ql-toolbar button")).cursor,
+    );
+    assert.equal(
+      toolbarStyled,
+      "pointer",
+      "the snow theme's styles arrived with it",
+    );
   });
 
   it("reports typing, shortcuts and toolbar formatting as HTML and keeps keys from the page", async () => {
@@ -113,7 +133,10 @@ describe("rich-text editor in a browser", () => {
     await page.click("button[title=Italic]");
     await page.click("button[title=Underline]");
     seen = await probe();
-    assert.equal(seen.last, "<p><em><u>Hello</u></em><strong> world</strong> &nbsp;end</p>");
+    assert.equal(
+      seen.last,
+      "<p><em><u>Hello</u></em><strong> world</strong> &nbsp;end</p>",
+    );
     assert.equal(seen.blurs, 0, "a toolbar press is not a blur");
     await page.click("input[aria-label=elsewhere]");
     assert.equal((await probe()).blurs, 1);
@@ -125,9 +148,18 @@ describe("rich-text editor in a browser", () => {
     await page.keyboard.type("Load in at 14:00");
     const cases = [
       ["Huge", '<p><span class="ql-size-huge">Load</span> in at 14:00</p>'],
-      ["Align centre", '<p class="ql-align-center"><span class="ql-size-huge">Load</span> in at 14:00</p>'],
-      ["Bulleted list", '<ul><li class="ql-align-center"><span class="ql-size-huge">Load</span> in at 14:00</li></ul>'],
-      ["Background colour", '<ul><li class="ql-align-center"><span class="ql-size-huge" style="background-color: rgb(253, 230, 138);">Load</span> in at 14:00</li></ul>'],
+      [
+        "Align centre",
+        '<p class="ql-align-center"><span class="ql-size-huge">Load</span> in at 14:00</p>',
+      ],
+      [
+        "Bulleted list",
+        '<ul><li class="ql-align-center"><span class="ql-size-huge">Load</span> in at 14:00</li></ul>',
+      ],
+      [
+        "Background colour",
+        '<ul><li class="ql-align-center"><span class="ql-size-huge" style="background-color: rgb(253, 230, 138);">Load</span> in at 14:00</li></ul>',
+      ],
       ["Remove formatting", "<p>Load in at 14:00</p>"],
     ];
     for (const [tool, html] of cases) {
@@ -139,9 +171,18 @@ describe("rich-text editor in a browser", () => {
 
   it("makes links only to web and mail addresses from the link box", async () => {
     const cases = [
-      ["venue.com/rider", '<p><a href="https://venue.com/rider" rel="noopener noreferrer" target="_blank">Rider</a></p>'],
-      ["tm@band.io", '<p><a href="mailto:tm@band.io" rel="noopener noreferrer" target="_blank">Rider</a></p>'],
-      ["javascript:alert(1)", '<p><a rel="noopener noreferrer" target="_blank">Rider</a></p>'],
+      [
+        "venue.com/rider",
+        '<p><a href="https://venue.com/rider" rel="noopener noreferrer" target="_blank">Rider</a></p>',
+      ],
+      [
+        "tm@band.io",
+        '<p><a href="mailto:tm@band.io" rel="noopener noreferrer" target="_blank">Rider</a></p>',
+      ],
+      [
+        "javascript:alert(1)",
+        '<p><a rel="noopener noreferrer" target="_blank">Rider</a></p>',
+      ],
     ];
     for (const [address, html] of cases) {
       await open("?advanced&value=" + encodeURIComponent("<p>Rider</p>"));
@@ -151,8 +192,13 @@ describe("rich-text editor in a browser", () => {
       await box.fill(address);
       await box.press("Enter");
       assert.equal((await probe()).last, html, address);
-      const live = await page.evaluate(() => document.querySelector(".ql-editor a")?.getAttribute("href"));
-      assert.ok(!/^javascript:/i.test(live ?? ""), "the editor itself never holds a script address");
+      const live = await page.evaluate(() =>
+        document.querySelector(".ql-editor a")?.getAttribute("href"),
+      );
+      assert.ok(
+        !/^javascript:/i.test(live ?? ""),
+        "the editor itself never holds a script address",
+      );
     }
     assert.deepEqual(browser.consoleErrors, []);
   });

@@ -35,7 +35,11 @@ export async function bundleShellProbe() {
       outDir,
       emptyOutDir: true,
       target: "es2022",
-      lib: { entry: path.join(web, "app/testing/shellProbe.tsx"), formats: ["iife"], name: "ShellProbe" },
+      lib: {
+        entry: path.join(web, "app/testing/shellProbe.tsx"),
+        formats: ["iife"],
+        name: "ShellProbe",
+      },
     },
   });
   const file = readdirSync(outDir).find((f) => f.endsWith(".js"));

@@ -19,7 +19,8 @@ let probe;
 const WATCH_START_SCREEN = () => {
   window.__sawStartScreen = false;
   new MutationObserver(() => {
-    if (document.body?.textContent?.includes("Initializing database...")) window.__sawStartScreen = true;
+    if (document.body?.textContent?.includes("Initializing database..."))
+      window.__sawStartScreen = true;
   }).observe(document, { childList: true, subtree: true, characterData: true });
 };
 
@@ -40,8 +41,9 @@ async function open(route) {
   await page.goto(server.url + route);
   await page.waitForFunction(
     () =>
-      document.querySelector("[data-testid=page-placeholder], h1, [data-testid=oauth-status]") !== null ||
-      document.body.textContent?.includes("Reset Your Password"),
+      document.querySelector(
+        "[data-testid=page-placeholder], h1, [data-testid=oauth-status]",
+      ) !== null || document.body.textContent?.includes("Reset Your Password"),
   );
 }
 
@@ -49,10 +51,16 @@ const shown = () =>
   page.evaluate(() => ({
     // Placeholders name their page; built pages are told apart by what they show.
     page:
-      document.querySelector("[data-testid=page-placeholder]")?.getAttribute("data-page") ??
+      document
+        .querySelector("[data-testid=page-placeholder]")
+        ?.getAttribute("data-page") ??
       document.querySelector("h1")?.textContent ??
-      (document.querySelector("[data-testid=oauth-status]") ? "OAuthCallback" : null) ??
-      (document.body.textContent?.includes("Reset Your Password") ? "ResetPassword" : null),
+      (document.querySelector("[data-testid=oauth-status]")
+        ? "OAuthCallback"
+        : null) ??
+      (document.body.textContent?.includes("Reset Your Password")
+        ? "ResetPassword"
+        : null),
     inLayout: document.querySelector("[data-testid=layout]") !== null,
     path: location.pathname + location.search,
     sawStartScreen: window.__sawStartScreen,
@@ -82,15 +90,22 @@ describe("routes", () => {
     ];
     for (const [route, name, inLayout, landed = route] of cases) {
       await open(route);
-      if (landed !== route) await page.waitForFunction((p) => location.pathname === p, landed);
-      assert.deepEqual(await shown(), { page: name, inLayout, path: landed, sawStartScreen: false }, route);
+      if (landed !== route)
+        await page.waitForFunction((p) => location.pathname === p, landed);
+      assert.deepEqual(
+        await shown(),
+        { page: name, inLayout, path: landed, sawStartScreen: false },
+        route,
+      );
     }
   });
 
   it("redirects unknown paths home and /organisations to artist management, replacing history", async () => {
     await open("/tours");
     await page.goto(server.url + "/organisations");
-    await page.waitForFunction(() => location.pathname === "/artist-management");
+    await page.waitForFunction(
+      () => location.pathname === "/artist-management",
+    );
     await page.waitForSelector('h1:has-text("Artist & Crew Management")');
     await page.goBack();
     await page.waitForFunction(() => location.pathname === "/tours");
@@ -102,8 +117,13 @@ describe("routes", () => {
       for (const name of ["pushState", "replaceState"]) {
         const original = history[name].bind(history);
         history[name] = (state, title, url) => {
-          const seen = JSON.parse(sessionStorage.getItem("__historyCalls") ?? "[]");
-          sessionStorage.setItem("__historyCalls", JSON.stringify([...seen, [name, String(url ?? "")]]));
+          const seen = JSON.parse(
+            sessionStorage.getItem("__historyCalls") ?? "[]",
+          );
+          sessionStorage.setItem(
+            "__historyCalls",
+            JSON.stringify([...seen, [name, String(url ?? "")]]),
+          );
           return original(state, title, url);
         };
       }
@@ -111,9 +131,17 @@ describe("routes", () => {
     try {
       await recorder.goto(server.url + "/no/such/page?x=1");
       await recorder.waitForFunction(() => location.pathname === "/landing");
-      const calls = await recorder.evaluate(() => JSON.parse(sessionStorage.getItem("__historyCalls") ?? "[]"));
-      const toHome = calls.filter(([, url]) => url !== "" && new URL(url, server.url).pathname === "/");
-      assert.deepEqual(toHome.map(([name]) => name), ["replaceState"], JSON.stringify(calls));
+      const calls = await recorder.evaluate(() =>
+        JSON.parse(sessionStorage.getItem("__historyCalls") ?? "[]"),
+      );
+      const toHome = calls.filter(
+        ([, url]) => url !== "" && new URL(url, server.url).pathname === "/",
+      );
+      assert.deepEqual(
+        toHome.map(([name]) => name),
+        ["replaceState"],
+        JSON.stringify(calls),
+      );
     } finally {
       await recorder.close();
     }
@@ -121,55 +149,88 @@ describe("routes", () => {
 
   it("shows the legal headings in order and leads back to the landing page", async () => {
     await open("/terms");
-    const headings = await page.$$eval("h2", (hs) => hs.map((h) => h.textContent));
+    const headings = await page.$$eval("h2", (hs) =>
+      hs.map((h) => h.textContent),
+    );
     assert.equal(headings.length, 15);
     assert.equal(headings[0], "1. Description of Service");
     assert.equal(headings[14], "15. Contact Information");
-    assert.ok(await page.getByText("Last updated: December 30, 2024").isVisible());
+    assert.ok(
+      await page.getByText("Last updated: December 30, 2024").isVisible(),
+    );
     await page.getByText("Back to Home").click();
     await page.waitForSelector('h1:has-text("QUELVAR SUITE")');
   });
 
   it("catches a page whose code cannot be fetched with the error page", async () => {
-    await page.route(/\/assets\/Tours-[^/]+\.js$/, (r) => r.abort());
+    await page.route(/\/assets\/ToursEntry-[^/]+\.js$/, (r) => r.abort());
     try {
       await page.goto(server.url + "/tours");
       await page.getByText("Something went wrong").waitFor();
-      assert.ok(await page.getByText("the app hit an unexpected problem.").isVisible());
+      assert.ok(
+        await page.getByText("the app hit an unexpected problem.").isVisible(),
+      );
       await page.getByRole("button", { name: "Show details" }).click();
       const details = await page.getByTestId("error-details").textContent();
       assert.match(details, /Tours|dynamically imported|Failed to fetch/i);
       await page.getByRole("button", { name: "Hide details" }).click();
       assert.equal(await page.getByTestId("error-details").count(), 0);
     } finally {
-      await page.unroute(/\/assets\/Tours-[^/]+\.js$/);
+      await page.unroute(/\/assets\/ToursEntry-[^/]+\.js$/);
     }
   });
 });
 
 describe("layout", () => {
   const SIGNED_IN = (profileLight) => {
-    const user = { id: "u1", email: "crew@example.org", full_name: "Crew Member", role: "user", light_mode: profileLight };
-    sessionStorage.setItem("user_cache", JSON.stringify({ data: { user, isAdmin: false, isTeamOwner: false }, timestamp: Date.now() }));
+    const user = {
+      id: "u1",
+      email: "crew@example.org",
+      full_name: "Crew Member",
+      role: "user",
+      light_mode: profileLight,
+    };
+    sessionStorage.setItem(
+      "user_cache",
+      JSON.stringify({
+        data: { user, isAdmin: false, isTeamOwner: false },
+        timestamp: Date.now(),
+      }),
+    );
     sessionStorage.setItem("last_message_check", String(Date.now()));
     sessionStorage.setItem("unread_count", "0");
   };
   const theme = () =>
-    page.evaluate(() => ({ light: document.documentElement.classList.contains("light-mode"), stored: localStorage.getItem("light_mode") }));
+    page.evaluate(() => ({
+      light: document.documentElement.classList.contains("light-mode"),
+      stored: localStorage.getItem("light_mode"),
+    }));
 
   it("starts from the profile's mode, then the stored choice wins; switching twice restores it", async () => {
     await open("/landing");
     await page.evaluate(SIGNED_IN, true);
     await page.evaluate(() => localStorage.removeItem("light_mode"));
     await open("/tours");
-    await page.waitForFunction(() => document.documentElement.classList.contains("light-mode"));
+    await page.waitForFunction(() =>
+      document.documentElement.classList.contains("light-mode"),
+    );
     assert.deepEqual(await theme(), { light: true, stored: null });
-    assert.equal(await page.locator('a[title="Support"], a[title="Unread Messages"]').count(), 0, "no unread badge at 0");
+    assert.equal(
+      await page
+        .locator('a[title="Support"], a[title="Unread Messages"]')
+        .count(),
+      0,
+      "no unread badge at 0",
+    );
     const events = page.evaluate(
-      () => new Promise((resolve) => {
-        const seen = [];
-        window.addEventListener("themeChange", (e) => seen.push(e.detail.lightMode) === 2 && resolve(seen));
-      }),
+      () =>
+        new Promise((resolve) => {
+          const seen = [];
+          window.addEventListener(
+            "themeChange",
+            (e) => seen.push(e.detail.lightMode) === 2 && resolve(seen),
+          );
+        }),
     );
     await page.getByTitle("Switch to Dark Mode").click();
     assert.deepEqual(await theme(), { light: false, stored: "false" });
@@ -180,7 +241,11 @@ describe("layout", () => {
     await page.reload();
     await page.waitForSelector("[data-testid=app-header]");
     await page.waitForTimeout(200);
-    assert.deepEqual(await theme(), { light: false, stored: "false" }, "stored choice beats the profile");
+    assert.deepEqual(
+      await theme(),
+      { light: false, stored: "false" },
+      "stored choice beats the profile",
+    );
   });
 
   it("toggles the tasks panel with Ctrl+J and shows the user menu", async () => {
@@ -206,7 +271,11 @@ describe("layout", () => {
         return [type, e.defaultPrevented];
       }),
     );
-    assert.deepEqual(prevented, [["contextmenu", false], ["dragover", true], ["drop", true]]);
+    assert.deepEqual(prevented, [
+      ["contextmenu", false],
+      ["dragover", true],
+      ["drop", true],
+    ]);
   });
 });
 
@@ -218,24 +287,65 @@ describe("shell helpers in the page", () => {
   });
 
   it("settles an in-page confirmation on Escape and a replaced one with false", async () => {
-    const first = await page.evaluate(() => window.__shellProbe.startConfirm("Remove the hotel?"));
+    const first = await page.evaluate(() =>
+      window.__shellProbe.startConfirm("Remove the hotel?"),
+    );
     await page.getByTestId("confirm-dialog").waitFor();
-    const second = await page.evaluate(() => window.__shellProbe.startConfirm({ message: "Really?" }));
+    const second = await page.evaluate(() =>
+      window.__shellProbe.startConfirm({ message: "Really?" }),
+    );
     await page.getByText("Really?").waitFor();
     await page.keyboard.press("Escape");
-    await page.waitForFunction((id) => window.__shellProbe.confirmState(id).settled, second);
-    const states = await page.evaluate(([a, b]) => [window.__shellProbe.confirmState(a), window.__shellProbe.confirmState(b)], [first, second]);
-    assert.deepEqual(states, [{ settled: true, value: false }, { settled: true, value: false }]);
+    await page.waitForFunction(
+      (id) => window.__shellProbe.confirmState(id).settled,
+      second,
+    );
+    const states = await page.evaluate(
+      ([a, b]) => [
+        window.__shellProbe.confirmState(a),
+        window.__shellProbe.confirmState(b),
+      ],
+      [first, second],
+    );
+    assert.deepEqual(states, [
+      { settled: true, value: false },
+      { settled: true, value: false },
+    ]);
   });
 
   it("downloads what each save helper was given under the cleaned name", async () => {
     const pdfBytes = [...Buffer.from("%PDF-1.4 test")];
     const cases = [
-      ["saveCsv", ["name,fee\nÉté,1\n", "Fees: 2025/26.csv"], "Fees: 2025/26.csv", Buffer.from("name,fee\nÉté,1\n")],
-      ["saveExcel", [[80, 75, 3, 4], "Budget.xlsx"], "Budget.xlsx", Buffer.from([80, 75, 3, 4])],
-      ["savePdf", [pdfBytes, "Day sheet.pdf"], "Day sheet.pdf", Buffer.from(pdfBytes)],
-      ["saveBlobToFile", [[1, 2, 3], 'a/b:c*"d.bin'], "a-b-c--d.bin", Buffer.from([1, 2, 3])],
-      ["downloadFile", ["/favicon.svg"], "favicon.svg", readFileSync(path.join(dist, "favicon.svg"))],
+      [
+        "saveCsv",
+        ["name,fee\nÉté,1\n", "Fees: 2025/26.csv"],
+        "Fees: 2025/26.csv",
+        Buffer.from("name,fee\nÉté,1\n"),
+      ],
+      [
+        "saveExcel",
+        [[80, 75, 3, 4], "Budget.xlsx"],
+        "Budget.xlsx",
+        Buffer.from([80, 75, 3, 4]),
+      ],
+      [
+        "savePdf",
+        [pdfBytes, "Day sheet.pdf"],
+        "Day sheet.pdf",
+        Buffer.from(pdfBytes),
+      ],
+      [
+        "saveBlobToFile",
+        [[1, 2, 3], 'a/b:c*"d.bin'],
+        "a-b-c--d.bin",
+        Buffer.from([1, 2, 3]),
+      ],
+      [
+        "downloadFile",
+        ["/favicon.svg"],
+        "favicon.svg",
+        readFileSync(path.join(dist, "favicon.svg")),
+      ],
     ];
     for (const [fn, args, name, bytes] of cases) {
       const [download, result] = await Promise.all([
@@ -244,12 +354,24 @@ describe("shell helpers in the page", () => {
       ]);
       // The browser itself turns "/" and ":" into "_" in the suggested name; compare ours
       // where the browser keeps it.
-      assert.equal(download.suggestedFilename().replace(/[_]/g, "-"), name.replace(/[/:]/g, "-"), fn);
+      assert.equal(
+        download.suggestedFilename().replace(/[_]/g, "-"),
+        name.replace(/[/:]/g, "-"),
+        fn,
+      );
       assert.deepEqual(readFileSync(await download.path()), bytes, fn);
       assert.ok(result === undefined || result === true, fn);
     }
-    assert.equal(await page.evaluate(() => window.__shellProbe.downloadFile("")), false);
-    assert.equal(await page.evaluate(() => window.__shellProbe.downloadFile("http://127.0.0.1:1/x.bin")), false);
+    assert.equal(
+      await page.evaluate(() => window.__shellProbe.downloadFile("")),
+      false,
+    );
+    assert.equal(
+      await page.evaluate(() =>
+        window.__shellProbe.downloadFile("http://127.0.0.1:1/x.bin"),
+      ),
+      false,
+    );
   });
 
   it("zips fetched files under unique names and skips the ones that fail", async () => {
@@ -261,26 +383,63 @@ describe("shell helpers in the page", () => {
     ];
     const [download, ok] = await Promise.all([
       page.waitForEvent("download"),
-      page.evaluate((i) => window.__shellProbe.downloadFilesAsZip(i, "Receipts.zip"), items),
+      page.evaluate(
+        (i) => window.__shellProbe.downloadFilesAsZip(i, "Receipts.zip"),
+        items,
+      ),
     ]);
     assert.equal(ok, true);
     assert.equal(download.suggestedFilename(), "Receipts.zip");
     const zip = await JSZip.loadAsync(readFileSync(await download.path()));
-    assert.deepEqual(Object.keys(zip.files).sort(), ["..-..-x.png", "receipt (2).pdf", "receipt.pdf"]);
-    assert.deepEqual(await zip.file("receipt (2).pdf").async("nodebuffer"), readFileSync(path.join(dist, "favicon.svg")));
-    assert.equal(await page.evaluate(() => window.__shellProbe.downloadFilesAsZip([])), false);
+    assert.deepEqual(Object.keys(zip.files).sort(), [
+      "..-..-x.png",
+      "receipt (2).pdf",
+      "receipt.pdf",
+    ]);
+    assert.deepEqual(
+      await zip.file("receipt (2).pdf").async("nodebuffer"),
+      readFileSync(path.join(dist, "favicon.svg")),
+    );
+    assert.equal(
+      await page.evaluate(() => window.__shellProbe.downloadFilesAsZip([])),
+      false,
+    );
   });
 
   it("previews every page of a PDF and downloads it from the preview", async () => {
-    await page.evaluate(() => window.__shellProbe.openPdfPreview(3, "Day sheet.pdf"));
+    await page.evaluate(() =>
+      window.__shellProbe.openPdfPreview(3, "Day sheet.pdf"),
+    );
     await page.getByText("Preview & export").waitFor();
-    await page.waitForFunction(() => document.querySelectorAll("[data-testid=pdf-pages] canvas").length === 3, null, { timeout: 15000 });
-    await page.waitForFunction(() => !document.body.textContent.includes("Rendering…"));
-    const sizes = await page.$$eval("[data-testid=pdf-pages] canvas", (cs) => cs.map((c) => [c.width > 0, c.height > c.width]));
-    assert.deepEqual(sizes, [[true, true], [true, true], [true, true]]);
-    const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: "Download" }).click()]);
+    await page.waitForFunction(
+      () =>
+        document.querySelectorAll("[data-testid=pdf-pages] canvas").length ===
+        3,
+      null,
+      { timeout: 15000 },
+    );
+    await page.waitForFunction(
+      () => !document.body.textContent.includes("Rendering…"),
+    );
+    const sizes = await page.$$eval("[data-testid=pdf-pages] canvas", (cs) =>
+      cs.map((c) => [c.width > 0, c.height > c.width]),
+    );
+    assert.deepEqual(sizes, [
+      [true, true],
+      [true, true],
+      [true, true],
+    ]);
+    const [download] = await Promise.all([
+      page.waitForEvent("download"),
+      page.getByRole("button", { name: "Download" }).click(),
+    ]);
     assert.equal(download.suggestedFilename(), "Day sheet.pdf");
-    assert.match(readFileSync(await download.path()).subarray(0, 5).toString(), /^%PDF-/);
+    assert.match(
+      readFileSync(await download.path())
+        .subarray(0, 5)
+        .toString(),
+      /^%PDF-/,
+    );
     await page.getByText("Preview & export").waitFor({ state: "detached" });
   });
 
@@ -294,6 +453,9 @@ describe("shell helpers in the page", () => {
     await page.waitForTimeout(100);
     assert.equal(await page.evaluate(() => window.__ran), undefined);
     assert.doesNotMatch(html, /script|onerror|javascript:|<img|<svg/i);
-    assert.match(html, /<a href="https:\/\/www\.venue\.com" target="_blank" rel="noopener noreferrer">www\.venue\.com<\/a>/);
+    assert.match(
+      html,
+      /<a href="https:\/\/www\.venue\.com" target="_blank" rel="noopener noreferrer">www\.venue\.com<\/a>/,
+    );
   });
 });

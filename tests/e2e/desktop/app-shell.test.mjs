@@ -46,22 +46,35 @@ const LOAD_MS = 15000;
 let loads = 0;
 /** A full page load of the route: a hash change alone would be a history pop. */
 async function load(app, hash) {
-  await app.page(`location.href = "/index.html?load=" + args[1] + args[0]; return null;`, hash, ++loads);
+  await app.page(
+    `location.href = "/index.html?load=" + args[1] + args[0]; return null;`,
+    hash,
+    ++loads,
+  );
 }
 
 /** An in-app navigation (a new history entry), as the router's own links make. */
 async function push(app, hash) {
-  await app.page(`history.pushState(null, "", args[0]); dispatchEvent(new PopStateEvent("popstate")); return null;`, hash);
+  await app.page(
+    `history.pushState(null, "", args[0]); dispatchEvent(new PopStateEvent("popstate")); return null;`,
+    hash,
+  );
 }
 
 async function injectProbe(app) {
   await app.session.executeScript(probe);
-  await waitFor(async () => (await app.page("return !!window.__shellProbe;")).value);
+  await waitFor(
+    async () => (await app.page("return !!window.__shellProbe;")).value,
+  );
 }
 
 /** Runs a probe function that resolves; gives its value. */
 async function run(app, fn, ...args) {
-  const r = await app.page(`return await window.__shellProbe[args[0]](...args.slice(1));`, fn, ...args);
+  const r = await app.page(
+    `return await window.__shellProbe[args[0]](...args.slice(1));`,
+    fn,
+    ...args,
+  );
   assert.equal(r.ok, true, r.error);
   return r.value;
 }
@@ -71,7 +84,9 @@ describe("the application root in the desktop program", () => {
     await withApp(driver, {}, async (app) => {
       // Home sends a visitor who is not signed in to the landing page when the backend can be
       // reached; switched offline it opens with the offline placeholder user and stays.
-      await app.page(`localStorage.setItem("qvs_force_offline", "1"); return null;`);
+      await app.page(
+        `localStorage.setItem("qvs_force_offline", "1"); return null;`,
+      );
       await load(app, "");
       const first = await waitFor(async () => {
         const s = await state(app);
@@ -82,10 +97,18 @@ describe("the application root in the desktop program", () => {
       assert.ok(existsSync(path.join(app.dirs.data, "quelvarsuite.db")));
 
       const routes = [
-        ["#/merch-dashboard?tour_id=7", "MerchDashboard", "#/merch-dashboard?tour_id=7"],
+        [
+          "#/merch-dashboard?tour_id=7",
+          "MerchDashboard",
+          "#/merch-dashboard?tour_id=7",
+        ],
         ["#/organisations", "ArtistManagement", "#/artist-management"],
         ["#/nowhere", "Index", "#/"],
-        ["#/venues/12/suggest-edit", "PublicVenueSubmit (edit)", "#/venues/12/suggest-edit"],
+        [
+          "#/venues/12/suggest-edit",
+          "PublicVenueSubmit (edit)",
+          "#/venues/12/suggest-edit",
+        ],
       ];
       for (const [hash, page, landed] of routes) {
         await load(app, hash);
@@ -106,9 +129,17 @@ describe("the application root in the desktop program", () => {
       await app.page("history.back(); return null;");
       const up = await waitFor(async () => {
         const v = await state(app);
-        return v.hash === "#/tour-dashboard?id=t-1" && v.page === "TourDashboard" && v;
+        return (
+          v.hash === "#/tour-dashboard?id=t-1" &&
+          v.page === "TourDashboard" &&
+          v
+        );
       });
-      assert.deepEqual(up, { hash: "#/tour-dashboard?id=t-1", page: "TourDashboard", starting: false });
+      assert.deepEqual(up, {
+        hash: "#/tour-dashboard?id=t-1",
+        page: "TourDashboard",
+        starting: false,
+      });
       await app.page("history.back(); return null;");
       const home = await waitFor(async () => {
         const v = await state(app);
@@ -130,16 +161,43 @@ describe("confirmations through the native dialog", () => {
     await withApp(driver, { dialogAnswers: [true, false] }, async (app) => {
       await injectProbe(app);
       const a = await run(app, "startConfirm", "Delete this show?");
-      const b = await run(app, "startConfirm", { message: "Remove the hotel?", destructive: false, confirmText: "Remove" });
+      const b = await run(app, "startConfirm", {
+        message: "Remove the hotel?",
+        destructive: false,
+        confirmText: "Remove",
+      });
       const settled = await waitFor(async () => {
-        const r = await app.page("return [window.__shellProbe.confirmState(args[0]), window.__shellProbe.confirmState(args[1])];", a, b);
+        const r = await app.page(
+          "return [window.__shellProbe.confirmState(args[0]), window.__shellProbe.confirmState(args[1])];",
+          a,
+          b,
+        );
         return r.value.every((s) => s.settled) && r.value;
       });
-      assert.deepEqual(settled, [{ settled: true, value: true }, { settled: true, value: false }]);
-      const shown = await waitFor(() => app.dialogsShown().length >= 2 && app.dialogsShown());
+      assert.deepEqual(settled, [
+        { settled: true, value: true },
+        { settled: true, value: false },
+      ]);
+      const shown = await waitFor(
+        () => app.dialogsShown().length >= 2 && app.dialogsShown(),
+      );
       assert.deepEqual(shown, [
-        { dialog: "confirm", message: "Delete this show?", title: "Confirm", okLabel: "OK", cancelLabel: "Cancel", kind: "warning" },
-        { dialog: "confirm", message: "Remove the hotel?", title: "Confirm", okLabel: "Remove", cancelLabel: "Cancel", kind: "info" },
+        {
+          dialog: "confirm",
+          message: "Delete this show?",
+          title: "Confirm",
+          okLabel: "OK",
+          cancelLabel: "Cancel",
+          kind: "warning",
+        },
+        {
+          dialog: "confirm",
+          message: "Remove the hotel?",
+          title: "Confirm",
+          okLabel: "Remove",
+          cancelLabel: "Cancel",
+          kind: "info",
+        },
       ]);
     });
   });
@@ -158,38 +216,97 @@ describe("saving files through the native save dialog", () => {
       await injectProbe(app);
       const d = app.dirs.downloads;
       await run(app, "savePdf", [37, 80, 68, 70], "Show 12:03.pdf");
-      assert.equal(await app.page(`return document.querySelectorAll("[data-export-toast]").length;`).then((r) => r.value), 0);
+      assert.equal(
+        await app
+          .page(
+            `return document.querySelectorAll("[data-export-toast]").length;`,
+          )
+          .then((r) => r.value),
+        0,
+      );
       await run(app, "saveCsv", "name,fee\nÉté,1\n", "Fees/2025.csv");
       // The export toast names the written file (it removes itself after 3.5 s).
-      const toast = await app.page(`return [...document.querySelectorAll("[data-export-toast]")].map((t) => t.textContent);`);
+      const toast = await app.page(
+        `return [...document.querySelectorAll("[data-export-toast]")].map((t) => t.textContent);`,
+      );
       assert.deepEqual(toast.value, ["✓ Exported: fees.csv"]);
       await run(app, "saveExcel", [80, 75, 3, 4], "Budget.xlsx");
-      assert.equal(await run(app, "saveBlobToFile", [0, 1, 2, 255], "a:b.bin"), true);
+      assert.equal(
+        await run(app, "saveBlobToFile", [0, 1, 2, 255], "a:b.bin"),
+        true,
+      );
       const items = [
         { url: "/logo.png", name: "receipt.pdf" },
         { url: "/favicon.svg", name: "receipt.pdf" },
         { url: "http://127.0.0.1:9/unreachable.png", name: "missing.png" },
       ];
-      assert.equal(await run(app, "downloadFilesAsZip", items, "Receipts.zip"), true);
+      assert.equal(
+        await run(app, "downloadFilesAsZip", items, "Receipts.zip"),
+        true,
+      );
 
-      const shown = await waitFor(() => app.dialogsShown().length >= 5 && app.dialogsShown());
+      const shown = await waitFor(
+        () => app.dialogsShown().length >= 5 && app.dialogsShown(),
+      );
       assert.deepEqual(
         shown.map((s) => [s.dialog, s.defaultPath, s.filters]),
         [
-          ["save", path.join(d, "Show 12-03.pdf"), [{ name: "PDF", extensions: ["pdf"] }]],
-          ["save", path.join(d, "Fees-2025.csv"), [{ name: "CSV", extensions: ["csv"] }]],
-          ["save", path.join(d, "Budget.xlsx"), [{ name: "Excel Workbook", extensions: ["xlsx"] }]],
-          ["save", path.join(d, "a-b.bin"), [{ name: "BIN", extensions: ["bin"] }]],
-          ["save", path.join(d, "Receipts.zip"), [{ name: "ZIP", extensions: ["zip"] }]],
+          [
+            "save",
+            path.join(d, "Show 12-03.pdf"),
+            [{ name: "PDF", extensions: ["pdf"] }],
+          ],
+          [
+            "save",
+            path.join(d, "Fees-2025.csv"),
+            [{ name: "CSV", extensions: ["csv"] }],
+          ],
+          [
+            "save",
+            path.join(d, "Budget.xlsx"),
+            [{ name: "Excel Workbook", extensions: ["xlsx"] }],
+          ],
+          [
+            "save",
+            path.join(d, "a-b.bin"),
+            [{ name: "BIN", extensions: ["bin"] }],
+          ],
+          [
+            "save",
+            path.join(d, "Receipts.zip"),
+            [{ name: "ZIP", extensions: ["zip"] }],
+          ],
         ],
       );
-      assert.deepEqual(readdirSync(d).sort(), ["budget.xlsx", "fees.csv", "raw.bin", "receipts.zip"]);
-      assert.deepEqual(readFileSync(path.join(d, "fees.csv")), Buffer.from("name,fee\nÉté,1\n"));
-      assert.deepEqual(readFileSync(path.join(d, "budget.xlsx")), Buffer.from([80, 75, 3, 4]));
-      assert.deepEqual(readFileSync(path.join(d, "raw.bin")), Buffer.from([0, 1, 2, 255]));
-      const zip = await JSZip.loadAsync(readFileSync(path.join(d, "receipts.zip")));
-      assert.deepEqual(Object.keys(zip.files).sort(), ["receipt (2).pdf", "receipt.pdf"]);
-      assert.deepEqual(await zip.file("receipt.pdf").async("nodebuffer"), readFileSync(path.join(repo, "web/public/logo.png")));
+      assert.deepEqual(readdirSync(d).sort(), [
+        "budget.xlsx",
+        "fees.csv",
+        "raw.bin",
+        "receipts.zip",
+      ]);
+      assert.deepEqual(
+        readFileSync(path.join(d, "fees.csv")),
+        Buffer.from("name,fee\nÉté,1\n"),
+      );
+      assert.deepEqual(
+        readFileSync(path.join(d, "budget.xlsx")),
+        Buffer.from([80, 75, 3, 4]),
+      );
+      assert.deepEqual(
+        readFileSync(path.join(d, "raw.bin")),
+        Buffer.from([0, 1, 2, 255]),
+      );
+      const zip = await JSZip.loadAsync(
+        readFileSync(path.join(d, "receipts.zip")),
+      );
+      assert.deepEqual(Object.keys(zip.files).sort(), [
+        "receipt (2).pdf",
+        "receipt.pdf",
+      ]);
+      assert.deepEqual(
+        await zip.file("receipt.pdf").async("nodebuffer"),
+        readFileSync(path.join(repo, "web/public/logo.png")),
+      );
     });
   });
 });

@@ -33,11 +33,18 @@ describe("a page script attacking the host", () => {
         [`ATTACH DATABASE '${outside}' AS o`, "not authorized"],
         [`VACUUM INTO '${copy}'`, "authorization denied"],
         ["PRAGMA writable_schema = ON", "not authorized"],
-        ["UPDATE sqlite_master SET sql = 'CREATE TABLE k(y)' WHERE name = 'k'", "table sqlite_master may not be modified"],
+        [
+          "UPDATE sqlite_master SET sql = 'CREATE TABLE k(y)' WHERE name = 'k'",
+          "table sqlite_master may not be modified",
+        ],
       ];
       for (const [query, expected] of cases) {
         for (const op of ["execute", "select"]) {
-          const r = await app.call(`HostDatabase.${op}`, { db: DB, query, values: [] });
+          const r = await app.call(`HostDatabase.${op}`, {
+            db: DB,
+            query,
+            values: [],
+          });
           assert.deepEqual(r, { ok: false, error: expected }, `${op} ${query}`);
         }
       }
@@ -45,7 +52,11 @@ describe("a page script attacking the host", () => {
       assert.equal(existsSync(copy), false);
       const db = app.sqlite("attack.db");
       try {
-        assert.equal(db.prepare("SELECT sql FROM sqlite_master WHERE name = 'k'").get().sql, "CREATE TABLE k(x)");
+        assert.equal(
+          db.prepare("SELECT sql FROM sqlite_master WHERE name = 'k'").get()
+            .sql,
+          "CREATE TABLE k(x)",
+        );
         assert.equal(db.prepare("SELECT x FROM k").get().x, "kept");
       } finally {
         db.close();
@@ -73,7 +84,11 @@ describe("a page script attacking the host", () => {
         for (const [command, args] of cases) {
           const r = await app.call(command, args);
           assert.equal(r.ok, false, `${command} ${name}`);
-          assert.match(r.error, new RegExp(`${name}: refused: the path is a symbolic link`), command);
+          assert.match(
+            r.error,
+            new RegExp(`${name}: refused: the path is a symbolic link`),
+            command,
+          );
         }
       }
       assert.equal(existsSync(target), false);
@@ -128,23 +143,36 @@ describe("a page script attacking the host", () => {
         ["data:text/html,<script>1</script>", false],
       ];
       for (const [address, handed] of cases) {
-        await app.page("setTimeout(() => { location.href = args[0]; }, 0); return null;", address);
+        await app.page(
+          "setTimeout(() => { location.href = args[0]; }, 0); return null;",
+          address,
+        );
         // Wait out the attempt; the window must still show the program's own page.
         await new Promise((resolve) => setTimeout(resolve, 700));
-        const r = await app.page("return [location.origin, typeof window.__hostBridge];");
-        assert.deepEqual(r, { ok: true, value: ["app://localhost", "object"] }, address);
+        const r = await app.page(
+          "return [location.origin, typeof window.__hostBridge];",
+        );
+        assert.deepEqual(
+          r,
+          { ok: true, value: ["app://localhost", "object"] },
+          address,
+        );
         if (handed) await waitFor(() => driver.opened().includes(address));
         else assert.equal(driver.opened().includes(address), false, address);
       }
       // Host calls still work from the program's page.
-      assert.deepEqual(await app.call("HostPaths.join", { paths: ["x", "y"] }), { ok: true, value: "x/y" });
+      assert.deepEqual(
+        await app.call("HostPaths.join", { paths: ["x", "y"] }),
+        { ok: true, value: "x/y" },
+      );
     });
   });
 
   it("cannot crash the program with deeply nested arguments", async () => {
     await withApp(driver, {}, async (app) => {
       const file = path.join(app.dirs.data, "deep.bin");
-      const r = await app.page(`
+      const r = await app.page(
+        `
         const results = [];
         // Arguments nested 100,000 deep, sent with the key by the page's own bridge.
         let deep = 0;
@@ -159,7 +187,10 @@ describe("a page script attacking the host", () => {
       );
       assert.ok(r.ok, r.error);
       const [deepArgs, deepHeader, after] = r.value;
-      assert.match(deepArgs, /^(Refused HostPaths\.join: arguments nested deeper than 64 levels|invalid arguments for HostPaths\.join: RangeError.*)$/);
+      assert.match(
+        deepArgs,
+        /^(Refused HostPaths\.join: arguments nested deeper than 64 levels|invalid arguments for HostPaths\.join: RangeError.*)$/,
+      );
       // A header too deep to read counts as no options: a plain write of the one byte.
       assert.equal(deepHeader, "ran");
       assert.deepEqual([...readFileSync(file)], [1]);

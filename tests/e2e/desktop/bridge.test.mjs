@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
-import { freshDirs, hostBin, startDriver, waitFor, withApp } from "./harness.mjs";
+import { freshDirs, hostBin, startDriver, withApp } from "./harness.mjs";
 
 let driver;
 before(async () => {
@@ -22,12 +22,22 @@ describe("calls refused before anything runs", () => {
     await withApp(driver, {}, async (app) => {
       const cases = [
         // [what, page code answering [status, Host-Response, body]]
-        ["no key", `return await raw("HostDatabase.load", {})`, /Refused HostDatabase.load: invalid invoke key/],
-        ["forged key", `return await raw("HostDatabase.load", {"Host-Invoke-Key": "0123456789abcdefghij"})`,
-          /Refused HostDatabase.load: invalid invoke key/],
-        ["GET instead of POST", `const r = await fetch("app://localhost/__host/HostDatabase.load");
+        [
+          "no key",
+          `return await raw("HostDatabase.load", {})`,
+          /Refused HostDatabase.load: invalid invoke key/,
+        ],
+        [
+          "forged key",
+          `return await raw("HostDatabase.load", {"Host-Invoke-Key": "0123456789abcdefghij"})`,
+          /Refused HostDatabase.load: invalid invoke key/,
+        ],
+        [
+          "GET instead of POST",
+          `const r = await fetch("app://localhost/__host/HostDatabase.load");
            return [r.status, r.headers.get("Host-Response"), await r.text()];`,
-          /Refused HostDatabase.load: host calls must be POST requests/],
+          /Refused HostDatabase.load: host calls must be POST requests/,
+        ],
       ];
       for (const [what, code, expected] of cases) {
         const r = await app.page(
@@ -45,8 +55,14 @@ describe("calls refused before anything runs", () => {
       }
       // Through the real bridge (right key): grants and command shape.
       const refused = [
-        ["HostProcess.exit", /^Refused HostProcess.exit: not allowed on window main$/],
-        ["HostFiles.format_disk", /^Refused HostFiles.format_disk: not allowed on window main$/],
+        [
+          "HostProcess.exit",
+          /^Refused HostProcess.exit: not allowed on window main$/,
+        ],
+        [
+          "HostFiles.format_disk",
+          /^Refused HostFiles.format_disk: not allowed on window main$/,
+        ],
         ["HostFiles", /^Refused HostFiles: not a command/],
       ];
       for (const [command, expected] of refused) {
@@ -75,7 +91,10 @@ describe("calls refused before anything runs", () => {
       const [response, body, bridgeInFrame] = r.value;
       assert.equal(bridgeInFrame, "undefined");
       // Either the engine blocks the request outright or the host refuses it.
-      assert.ok(response === "rejected" || /^Refused HostDatabase.load/.test(body), JSON.stringify(r.value));
+      assert.ok(
+        response === "rejected" || /^Refused HostDatabase.load/.test(body),
+        JSON.stringify(r.value),
+      );
     });
   });
 
@@ -88,7 +107,11 @@ describe("calls refused before anything runs", () => {
         return JSON.parse(answer);`);
       assert.deepEqual(r, {
         ok: true,
-        value: { response: "error", kind: "text", data: "Refused HostDatabase.load: invalid invoke key" },
+        value: {
+          response: "error",
+          kind: "text",
+          data: "Refused HostDatabase.load: invalid invoke key",
+        },
       });
     });
   });
@@ -106,7 +129,13 @@ describe("calls refused before anything runs", () => {
         return { value, seen, visible, frozen: Object.isFrozen(bridge),
                  replaced: (() => { try { window.__hostBridge = {}; } catch {} return window.__hostBridge === bridge; })() };`);
       assert.ok(r.ok, r.error);
-      assert.deepEqual(r.value, { value: "a/b", seen: [], visible: false, frozen: true, replaced: true });
+      assert.deepEqual(r.value, {
+        value: "a/b",
+        seen: [],
+        visible: false,
+        frozen: true,
+        replaced: true,
+      });
     });
   });
 });
@@ -115,10 +144,14 @@ describe("pages of another origin", () => {
   it("never load in the window, even when the program is told to load one", async () => {
     await withApp(driver, {}, async (app) => {
       // A program-side load (here the automation session's) of a foreign page is refused.
-      await app.session.get("data:text/html,<title>elsewhere</title><p>x</p>").catch(() => undefined);
+      await app.session
+        .get("data:text/html,<title>elsewhere</title><p>x</p>")
+        .catch(() => undefined);
       await new Promise((resolve) => setTimeout(resolve, 700));
       assert.notEqual(await app.session.getTitle(), "elsewhere");
-      const r = await app.session.executeScript("return [location.origin, typeof window.__hostBridge];");
+      const r = await app.session.executeScript(
+        "return [location.origin, typeof window.__hostBridge];",
+      );
       assert.deepEqual(r, ["app://localhost", "object"]);
     });
   });
@@ -140,7 +173,10 @@ describe("callbacks and channels", () => {
       assert.ok(r.ok, r.error);
       assert.deepEqual(r.value.seen, ["", "a", "a", "a", "abcd"]);
       assert.deepEqual(r.value.got, ["a", "b", "c", "d"]);
-      assert.equal(r.value.json, JSON.stringify({ on: `__CHANNEL__:${r.value.id}` }));
+      assert.equal(
+        r.value.json,
+        JSON.stringify({ on: `__CHANNEL__:${r.value.id}` }),
+      );
     });
   });
 
@@ -156,7 +192,10 @@ describe("callbacks and channels", () => {
         ids.forEach((i) => bridge.unregisterHostCallback(i));
         return { runs, uint32: ids.every((i) => Number.isInteger(i) && i >= 0 && i <= 0xffffffff),
                  distinct: new Set(ids).size };`);
-      assert.deepEqual(r, { ok: true, value: { runs: 1, uint32: true, distinct: 50 } });
+      assert.deepEqual(r, {
+        ok: true,
+        value: { runs: 1, uint32: true, distinct: 50 },
+      });
     });
   });
 
@@ -195,8 +234,12 @@ describe("start-up", () => {
     const dirs = freshDirs();
     const cases = [
       // [env, args, status, stderr]
-      [{ QUELVAR_TEST_CONTEXT_FAILURE: "1" }, ["--automation"], 101,
-        /^the generated application context failed during creation: .+\n$/],
+      [
+        { QUELVAR_TEST_CONTEXT_FAILURE: "1" },
+        ["--automation"],
+        101,
+        /^the generated application context failed during creation: .+\n$/,
+      ],
       [{}, ["--no-such-option"], 2, /unknown option --no-such-option/],
     ];
     for (const [env, args, status, stderr] of cases) {

@@ -22,7 +22,11 @@ async function bundleProbe() {
       outDir,
       emptyOutDir: true,
       target: "es2022",
-      lib: { entry: path.join(repo, "web/data/testing/desktopProbe.ts"), formats: ["iife"], name: "DataStoreProbe" },
+      lib: {
+        entry: path.join(repo, "web/data/testing/desktopProbe.ts"),
+        formats: ["iife"],
+        name: "DataStoreProbe",
+      },
     },
   });
   const file = readdirSync(outDir).find((f) => f.endsWith(".js"));
@@ -46,7 +50,10 @@ async function openStore(dirs) {
 }
 
 async function probe(app, body, ...args) {
-  const r = await app.page(`const p = window.__dataStoreProbe; ${body}`, ...args);
+  const r = await app.page(
+    `const p = window.__dataStoreProbe; ${body}`,
+    ...args,
+  );
   assert.equal(r.ok, true, r.error);
   return r.value;
 }
@@ -69,8 +76,14 @@ function catalogue(app) {
   const db = app.sqlite("quelvarsuite.db");
   try {
     return {
-      entries: db.prepare("SELECT type, name, sql FROM sqlite_master ORDER BY type, name").all(),
-      version: db.prepare("SELECT value FROM _schema_version WHERE key = 'version'").get()?.value,
+      entries: db
+        .prepare(
+          "SELECT type, name, sql FROM sqlite_master ORDER BY type, name",
+        )
+        .all(),
+      version: db
+        .prepare("SELECT value FROM _schema_version WHERE key = 'version'")
+        .get()?.value,
     };
   } finally {
     db.close();
@@ -85,22 +98,38 @@ describe("local store in the desktop program", () => {
     try {
       const expected = await probe(app, "return p.expected();");
       const { entries, version } = catalogue(app);
-      const names = (type) => entries.filter((e) => e.type === type).map((e) => e.name);
+      const names = (type) =>
+        entries.filter((e) => e.type === type).map((e) => e.name);
       assert.equal(version, expected.version);
-      for (const table of expected.tables) assert.ok(names("table").includes(table), `table ${table}`);
+      for (const table of expected.tables)
+        assert.ok(names("table").includes(table), `table ${table}`);
       for (const index of [...expected.jsonIndexes, ...expected.plainIndexes]) {
         assert.ok(names("index").includes(index), `index ${index}`);
       }
       assert.equal(expected.jsonIndexes.length, 163);
 
-      await probe(app, `
+      await probe(
+        app,
+        `
         await p.put("tours", { id: "t1", name: "Spring", artist_id: "A", _pendingSync: true });
         await p.put("tours", { id: "t2", name: "Summer", artist_id: "A" });
-        await p.remove("tours", "t2");`);
-      assert.deepEqual(await probe(app, "return [await p.ids('tours'), await p.where('tours', 'artist_id', 'A'), await p.get('tours', 't2')];"),
-        [["t1"], ["t1"], null]);
-      await probe(app, "await p.putImage('https://img.example/logo.png', 300);");
-      const uploadId = await probe(app, "return await p.queueUpload('rider.pdf', 'data:application/pdf;base64,aGVsbG8=');");
+        await p.remove("tours", "t2");`,
+      );
+      assert.deepEqual(
+        await probe(
+          app,
+          "return [await p.ids('tours'), await p.where('tours', 'artist_id', 'A'), await p.get('tours', 't2')];",
+        ),
+        [["t1"], ["t1"], null],
+      );
+      await probe(
+        app,
+        "await p.putImage('https://img.example/logo.png', 300);",
+      );
+      const uploadId = await probe(
+        app,
+        "return await p.queueUpload('rider.pdf', 'data:application/pdf;base64,aGVsbG8=');",
+      );
       assert.equal(uploadId, 1);
       before = catalogue(app);
     } finally {
@@ -113,23 +142,52 @@ describe("local store in the desktop program", () => {
       const t1 = await probe(app, "return await p.get('tours', 't1');");
       assert.equal(t1.name, "Spring");
       assert.equal(t1._pendingSync, true);
-      assert.deepEqual(await probe(app, "return await p.ids('tours');"), ["t1"], "the deleted row stays hidden");
-      await probe(app, "await p.put('tours', { id: 't2', name: 'Summer again', artist_id: 'A' });");
-      assert.deepEqual(await probe(app, "return await p.where('tours', 'artist_id', 'A');"), ["t1", "t2"]);
+      assert.deepEqual(
+        await probe(app, "return await p.ids('tours');"),
+        ["t1"],
+        "the deleted row stays hidden",
+      );
+      await probe(
+        app,
+        "await p.put('tours', { id: 't2', name: 'Summer again', artist_id: 'A' });",
+      );
+      assert.deepEqual(
+        await probe(app, "return await p.where('tours', 'artist_id', 'A');"),
+        ["t1", "t2"],
+      );
       // Bytes without a column live in files in the program's data folder and survive too.
-      const bytes = await probe(app, "return await p.imageBytes('https://img.example/logo.png');");
-      assert.deepEqual(bytes, Array.from({ length: 300 }, (_, i) => i % 256));
+      const bytes = await probe(
+        app,
+        "return await p.imageBytes('https://img.example/logo.png');",
+      );
+      assert.deepEqual(
+        bytes,
+        Array.from({ length: 300 }, (_, i) => i % 256),
+      );
       const upload = await probe(app, "return await p.upload(1);");
       assert.equal(upload.base64Data, "data:application/pdf;base64,aGVsbG8=");
       assert.equal(filesUnder(dirs.root, "local-store/image-cache").length, 1);
       await probe(app, "await p.removeImage('https://img.example/logo.png');");
-      assert.equal(await probe(app, "return await p.imageBytes('https://img.example/logo.png');"), null);
-      assert.equal(filesUnder(dirs.root, "local-store/image-cache").length, 0, "removed with its row");
+      assert.equal(
+        await probe(
+          app,
+          "return await p.imageBytes('https://img.example/logo.png');",
+        ),
+        null,
+      );
+      assert.equal(
+        filesUnder(dirs.root, "local-store/image-cache").length,
+        0,
+        "removed with its row",
+      );
       const raw = app.sqlite("quelvarsuite.db");
-      assert.deepEqual(raw.prepare("SELECT id, _deleted FROM tours ORDER BY id").all(), [
-        { id: "t1", _deleted: 0 },
-        { id: "t2", _deleted: 0 },
-      ]);
+      assert.deepEqual(
+        raw.prepare("SELECT id, _deleted FROM tours ORDER BY id").all(),
+        [
+          { id: "t1", _deleted: 0 },
+          { id: "t2", _deleted: 0 },
+        ],
+      );
       raw.close();
     } finally {
       await app.stop();

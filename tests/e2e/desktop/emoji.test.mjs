@@ -3,7 +3,11 @@
 import { after, before, it } from "node:test";
 import assert from "node:assert/strict";
 import { startDriver, withApp } from "./harness.mjs";
-import { COLOURED_PIXELS, LABEL_EMOJI, MIN_COLOURED_PIXELS } from "../emoji-render.mjs";
+import {
+  COLOURED_PIXELS,
+  LABEL_EMOJI,
+  MIN_COLOURED_PIXELS,
+} from "../emoji-render.mjs";
 
 let driver;
 before(async () => {
@@ -18,7 +22,10 @@ it("draws the label emoji in colour with the application's font", async () => {
     const r = await app.page(COLOURED_PIXELS, LABEL_EMOJI);
     assert.ok(r.ok, r.error);
     for (const emoji of LABEL_EMOJI) {
-      assert.ok(r.value[emoji] >= MIN_COLOURED_PIXELS, `${emoji}: ${r.value[emoji]} coloured pixels`);
+      assert.ok(
+        r.value[emoji] >= MIN_COLOURED_PIXELS,
+        `${emoji}: ${r.value[emoji]} coloured pixels`,
+      );
     }
   });
 });

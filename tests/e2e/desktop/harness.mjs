@@ -4,7 +4,14 @@
 // program session at a time, a fresh data folder per session.
 import { spawn } from "node:child_process";
 import { createServer } from "node:net";
-import { mkdtempSync, readFileSync, readdirSync, writeFileSync, existsSync, mkdirSync } from "node:fs";
+import {
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  writeFileSync,
+  existsSync,
+  mkdirSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -14,7 +21,8 @@ import Database from "better-sqlite3";
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repo = path.resolve(here, "../../..");
 export const hostBin =
-  process.env.QUELVAR_HOST_BIN || path.join(repo, "build/src/main/quelvarsuite");
+  process.env.QUELVAR_HOST_BIN ||
+  path.join(repo, "build/src/main/quelvarsuite");
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -37,7 +45,8 @@ async function waitForStatus(url, deadlineMs) {
     } catch {
       // not listening yet
     }
-    if (Date.now() > end) throw new Error("WebKitWebDriver did not start at " + url);
+    if (Date.now() > end)
+      throw new Error("WebKitWebDriver did not start at " + url);
     await new Promise((r) => setTimeout(r, 50));
   }
 }
@@ -49,7 +58,10 @@ async function waitForStatus(url, deadlineMs) {
  */
 export async function startDriver() {
   const port = await freePort();
-  const openLog = path.join(mkdtempSync(path.join(tmpdir(), "qvs-driver-")), "opened.log");
+  const openLog = path.join(
+    mkdtempSync(path.join(tmpdir(), "qvs-driver-")),
+    "opened.log",
+  );
   const proc = spawn("WebKitWebDriver", [`--port=${port}`], {
     stdio: ["ignore", "ignore", "pipe"],
     env: { ...process.env, QUELVAR_TEST_OPEN_LOG: openLog },
@@ -61,7 +73,10 @@ export async function startDriver() {
   return {
     url,
     openLog,
-    opened: () => (existsSync(openLog) ? readFileSync(openLog, "utf8").split("\n").filter(Boolean) : []),
+    opened: () =>
+      existsSync(openLog)
+        ? readFileSync(openLog, "utf8").split("\n").filter(Boolean)
+        : [],
     stderr: () => stderr,
     stop: () =>
       new Promise((resolve) => {
@@ -93,22 +108,34 @@ export function freshDirs() {
  * the session's folders that returns it. Pass an earlier session's `dirs` to restart the
  * program on the same data.
  */
-export async function startApp(driver, { dialogAnswers = [], dirs = freshDirs() } = {}) {
-  const answers = typeof dialogAnswers === "function" ? dialogAnswers(dirs) : dialogAnswers;
+export async function startApp(
+  driver,
+  { dialogAnswers = [], dirs = freshDirs() } = {},
+) {
+  const answers =
+    typeof dialogAnswers === "function" ? dialogAnswers(dirs) : dialogAnswers;
   writeFileSync(dirs.answers, JSON.stringify(answers));
   const args = [
     "--automation",
-    "--data-dir", dirs.data,
-    "--download-dir", dirs.downloads,
-    "--test-dialog-answers", dirs.answers,
-    "--test-relaunch-log", dirs.relaunchLog,
-    "--test-key-digest", dirs.keyDigest,
+    "--data-dir",
+    dirs.data,
+    "--download-dir",
+    dirs.downloads,
+    "--test-dialog-answers",
+    dirs.answers,
+    "--test-relaunch-log",
+    dirs.relaunchLog,
+    "--test-key-digest",
+    dirs.keyDigest,
   ];
   const caps = new webdriver.Capabilities();
   // Must equal the application name the program reports to the automation session.
   caps.setBrowserName("Quelvar Suite");
   caps.set("webkitgtk:browserOptions", { binary: hostBin, args });
-  const session = await new webdriver.Builder().usingServer(driver.url).withCapabilities(caps).build();
+  const session = await new webdriver.Builder()
+    .usingServer(driver.url)
+    .withCapabilities(caps)
+    .build();
   await session.manage().setTimeouts({ script: 15000, pageLoad: 15000 });
   const app = {
     session,
@@ -128,15 +155,26 @@ export async function startApp(driver, { dialogAnswers = [], dirs = freshDirs() 
     },
     /** One host call through the real bridge: { ok, value } or { ok: false, error }. */
     call(command, args) {
-      return app.page("return await bridge.invokeHost(args[0], args[1]);", command, args);
+      return app.page(
+        "return await bridge.invokeHost(args[0], args[1]);",
+        command,
+        args,
+      );
     },
     dialogsShown() {
       const file = dirs.answers + ".shown";
       if (!existsSync(file)) return [];
-      return readFileSync(file, "utf8").trim().split("\n").filter(Boolean).map((l) => JSON.parse(l));
+      return readFileSync(file, "utf8")
+        .trim()
+        .split("\n")
+        .filter(Boolean)
+        .map((l) => JSON.parse(l));
     },
     sqlite(file) {
-      return new Database(path.join(dirs.data, file), { readonly: true, fileMustExist: true });
+      return new Database(path.join(dirs.data, file), {
+        readonly: true,
+        fileMustExist: true,
+      });
     },
     async screenshot(file) {
       const png = await session.takeScreenshot();
@@ -153,7 +191,12 @@ export async function startApp(driver, { dialogAnswers = [], dirs = freshDirs() 
   // The first start creates the local stores, and Home passes a visitor who is not signed in
   // on to the landing page: a test begins once the first page has come to rest, so neither is
   // cut short by what the test does next. Not failing here leaves that to the test itself.
-  await waitFor(async () => (await app.page(FIRST_PAGE_AT_REST).catch(() => ({ value: false }))).value, 15000);
+  await waitFor(
+    async () =>
+      (await app.page(FIRST_PAGE_AT_REST).catch(() => ({ value: false })))
+        .value,
+    15000,
+  );
   return app;
 }
 
@@ -176,12 +219,17 @@ function programProcesses(dataDir) {
   const pids = readdirSync("/proc").filter((name) => /^\d+$/.test(name));
   const hosts = pids.filter((pid) => {
     try {
-      return readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").includes(dataDir);
+      return readFileSync(`/proc/${pid}/cmdline`, "utf8")
+        .split("\0")
+        .includes(dataDir);
     } catch {
       return false;
     }
   });
-  return [...hosts, ...pids.filter((pid) => hosts.includes(processStat(pid)?.ppid))];
+  return [
+    ...hosts,
+    ...pids.filter((pid) => hosts.includes(processStat(pid)?.ppid)),
+  ];
 }
 
 function isRunning(pid) {

@@ -8,7 +8,13 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { rmSync } from "node:fs";
-import { freshDirs, startApp, startDriver, waitFor, webdriver } from "./harness.mjs";
+import {
+  freshDirs,
+  startApp,
+  startDriver,
+  waitFor,
+  webdriver,
+} from "./harness.mjs";
 
 const { By, Key } = webdriver;
 
@@ -101,7 +107,9 @@ async function showLanding(app) {
 
 async function waitForLandingForm(app) {
   const form = await waitFor(async () => {
-    const found = await app.session.findElements(By.css('[data-testid="landing-form"]'));
+    const found = await app.session.findElements(
+      By.css('[data-testid="landing-form"]'),
+    );
     return found.length > 0;
   }, 15000);
   assert.ok(form, "the landing page shows its form");
@@ -118,16 +126,22 @@ async function typeInto(app, css, text) {
 async function submitSignIn(app, email, password) {
   await typeInto(app, "#email", email);
   await typeInto(app, "#password", password);
-  await app.session.findElement(By.xpath("//form//button[normalize-space()='Sign In']")).click();
+  await app.session
+    .findElement(By.xpath("//form//button[normalize-space()='Sign In']"))
+    .click();
 }
 
 /** The landing page's outcome after a submit: { error } or { success }. */
 async function landingOutcome(app) {
   const outcome = await waitFor(async () => {
     try {
-      const errors = await app.session.findElements(By.css('[data-testid="form-error"]'));
+      const errors = await app.session.findElements(
+        By.css('[data-testid="form-error"]'),
+      );
       if (errors.length) return { error: await errors[0].getText() };
-      const notes = await app.session.findElements(By.css('[data-testid="landing-form"] [role="status"]'));
+      const notes = await app.session.findElements(
+        By.css('[data-testid="landing-form"] [role="status"]'),
+      );
       if (notes.length) return { success: await notes[0].getText() };
     } catch {
       // the page moved on between the find and the read
@@ -135,8 +149,12 @@ async function landingOutcome(app) {
     return null;
   }, 20000);
   if (!outcome) {
-    const shown = await app.page("return [location.href, document.body.innerText];").catch((e) => e.message);
-    assert.fail(`the landing page did not answer the sign-in; it shows ${JSON.stringify(shown)}`);
+    const shown = await app
+      .page("return [location.href, document.body.innerText];")
+      .catch((e) => e.message);
+    assert.fail(
+      `the landing page did not answer the sign-in; it shows ${JSON.stringify(shown)}`,
+    );
   }
   return outcome;
 }
@@ -144,7 +162,9 @@ async function landingOutcome(app) {
 /** Opens the layout's user menu and returns the name it shows for the signed-in user. */
 async function userMenuName(app) {
   const trigger = await waitFor(async () => {
-    const found = await app.session.findElements(By.css('[aria-label="User menu"]'));
+    const found = await app.session.findElements(
+      By.css('[aria-label="User menu"]'),
+    );
     return found[0] ?? null;
   }, 15000);
   assert.ok(trigger, "the layout shows the user menu");
@@ -228,9 +248,13 @@ async function everythingStored(app) {
   const places = {};
   const db = app.sqlite("quelvarsuite.db");
   try {
-    const tables = db.prepare("SELECT name FROM sqlite_master WHERE type = 'table'").all();
+    const tables = db
+      .prepare("SELECT name FROM sqlite_master WHERE type = 'table'")
+      .all();
     for (const { name } of tables) {
-      places[`table ${name}`] = JSON.stringify(db.prepare(`SELECT * FROM "${name}"`).all());
+      places[`table ${name}`] = JSON.stringify(
+        db.prepare(`SELECT * FROM "${name}"`).all(),
+      );
     }
   } finally {
     db.close();
@@ -250,9 +274,16 @@ async function everythingStored(app) {
 /** The session's own tokens appear nowhere the program stores in the clear. */
 async function assertTokensNowhere(app, tokens) {
   const places = await everythingStored(app);
-  assert.ok(Object.keys(places).includes("table _auth_cache"), "the store file was read");
+  assert.ok(
+    Object.keys(places).includes("table _auth_cache"),
+    "the store file was read",
+  );
   for (const [place, text] of Object.entries(places)) {
-    for (const token of tokens) assert.ok(!String(text).includes(token), `${place} holds a token of the session`);
+    for (const token of tokens)
+      assert.ok(
+        !String(text).includes(token),
+        `${place} holds a token of the session`,
+      );
   }
 }
 
@@ -262,7 +293,8 @@ function assertNoTokens(records, tokens) {
     if (text == null) continue;
     assert.doesNotMatch(text, TOKEN_FIELDS, `${name} names no token field`);
     assert.doesNotMatch(text, JWT_SHAPE, `${name} holds no signed token`);
-    for (const token of tokens) assert.ok(!text.includes(token), `${name} holds no token of the session`);
+    for (const token of tokens)
+      assert.ok(!text.includes(token), `${name} holds no token of the session`);
   }
 }
 
@@ -288,7 +320,9 @@ describe("signing in inside the desktop program", { skip }, () => {
         await body(app);
       } catch (error) {
         const shown = await app
-          .page("return [location.href, document.body.innerText.slice(0, 600)];")
+          .page(
+            "return [location.href, document.body.innerText.slice(0, 600)];",
+          )
           .then((r) => JSON.stringify(r.value ?? r.error))
           .catch((e) => `unreadable (${e.message})`);
         earlier = `${name}: ${error.message}\nthe program showed ${shown}`;
@@ -302,147 +336,291 @@ describe("signing in inside the desktop program", { skip }, () => {
 
   before(async () => {
     driver = await startDriver();
-    const up = await backend("/auth/v1/signup", { method: "POST", body: { email, password } });
+    const up = await backend("/auth/v1/signup", {
+      method: "POST",
+      body: { email, password },
+    });
     assert.equal(up.status, 200, JSON.stringify(up.json));
     userId = up.json?.user?.id ?? up.json?.id;
-    assert.match(userId ?? "", /^[0-9a-f-]{36}$/, "the account exists on the backend");
+    assert.match(
+      userId ?? "",
+      /^[0-9a-f-]{36}$/,
+      "the account exists on the backend",
+    );
   });
   after(async () => {
     await driver?.stop();
     rmSync(dirs.root, { recursive: true, force: true });
   });
 
-  step("signs in on the landing page and leaves it, with the session kept sealed", async (app) => {
-    await waitForStore(app);
-    await showLanding(app);
-    await waitForLandingForm(app);
-    await submitSignIn(app, email, password);
-    assert.deepEqual(await landingOutcome(app), { success: "Signed in! Redirecting..." });
-    const where = await waitForRoute(app, (r) => r !== "/landing", "the app leaves the landing page");
-    assert.equal(where, "/", "the sign-in ends on the start page");
-    assert.equal(await userMenuName(app), email, "the user menu names the signed-in user");
-    await closeMenu(app);
-
-    const { sealed, session } = await backendSession(app);
-    assert.match(sealed ?? "", /^v1\./, "the backend session is stored sealed");
-    assert.doesNotMatch(sealed, JWT_SHAPE, "the sealed text shows no token");
-    assert.equal(session?.user?.id, userId, "the sealed session is this user's");
-    const me = await backend("/auth/v1/user", { token: session.access_token });
-    assert.equal(me.status, 200, "the backend accepts the stored session");
-    assert.equal(me.json.id, userId);
-
-    const [cache] = storeRows(app, "_auth_cache");
-    assert.equal(cache?.key, "current_session");
-    const cached = JSON.parse(cache.data);
-    assert.equal(cached.user.id, userId);
-    assert.equal(cached.user.email, email);
-    assert.equal(cached.accessTokenExpiry, session.expires_at, "the cache knows when the token ends");
-    const credentials = storeRows(app, "_offline_credentials");
-    assert.equal(credentials.length, 1);
-    assert.equal(credentials[0].email, email);
-    assert.equal(credentials[0].userId, userId);
-    assert.match(credentials[0].passwordHash, /^[0-9a-f]{64}$/);
-    assert.match(credentials[0].salt, /^[0-9a-f]{32}$/);
-    const { backup, explicitLogout } = await localStorageState(app);
-    assert.equal(JSON.parse(backup ?? "{}").user?.id, userId, "the backup record names the user");
-    assert.equal(explicitLogout, null);
-    const records = {
-      _auth_cache: JSON.stringify(cache),
-      _offline_credentials: JSON.stringify(credentials),
-      [BACKUP_KEY]: backup,
-    };
-    assertNoTokens(records, [session.access_token, session.refresh_token]);
-    await assertTokensNowhere(app, [session.access_token, session.refresh_token]);
-    assert.ok(!records._offline_credentials.includes(password), "no password in the clear");
-  });
-
-  step("is still signed in after a restart on the same data, without typing anything", async (app) => {
-    await waitForStore(app);
-    assert.equal(await userMenuName(app), email, "the restarted program knows the user");
-    await closeMenu(app);
-    const { session } = await backendSession(app);
-    assert.equal(session?.user?.id, userId, "the sealed session opens after the restart");
-    const me = await backend("/auth/v1/user", { token: session.access_token });
-    assert.equal(me.status, 200, "and the backend still accepts it");
-
-    // The landing page sends a signed-in user straight on.
-    await showLanding(app);
-    await waitForRoute(app, (r) => r === "/", "the landing page forwards the signed-in user");
-    // The landing page stays on screen until Home's code has loaded; then the form is gone.
-    const formGone = await waitFor(async () => {
-      try {
-        return (await app.session.findElements(By.css('[data-testid="landing-form"]'))).length === 0;
-      } catch {
-        return false; // the page was being replaced while it was read
-      }
-    }, 10000);
-    assert.equal(formGone, true, "no sign-in form");
-    assert.equal((await route(app)).value, "/", "and the route stays home");
-  });
-
-  step("offline: signs out, refuses wrong credentials and signs in from the stored credential", async (app) => {
-    await waitForStore(app);
-    await inPage(app, "localStorage.setItem(args[0], '1');", FORCE_OFFLINE_KEY);
-    await userMenuName(app);
-    await app.session.findElement(By.xpath("//*[@role='menuitem'][normalize-space()='Sign Out']")).click();
-    const confirm = await waitFor(async () => {
-      const found = await app.session.findElements(
-        By.xpath("//*[@role='alertdialog']//button[normalize-space()='Sign Out' and not(@disabled)]"),
-      );
-      return found[0] ?? null;
-    }, 10000);
-    assert.ok(confirm, "the sign-out dialog offers to sign out");
-    await confirm.click();
-    await waitForRoute(app, (r) => r === "/landing", "sign-out ends on the landing page");
-    await waitForLandingForm(app);
-
-    const signedOut = await localStorageState(app);
-    assert.deepEqual(signedOut, { backup: null, explicitLogout: "true" });
-    assert.deepEqual(storeRows(app, "_auth_cache"), [], "the session cache is emptied");
-    assert.equal(storeRows(app, "_offline_credentials").length, 1, "the credential is kept");
-    assert.equal(
-      await inPage(app, `return localStorage.getItem(args[0]);`, BACKEND_SESSION_KEY),
-      null,
-      "the backend session is forgotten although its sign-out request could not be sent",
-    );
-
-    // Each attempt from the landing page, in order; the last one signs in.
-    const attempts = [
-      ["wrong password", email, `${password}x`, { error: OFFLINE_LOGIN_FAILED }],
-      ["unknown e-mail", `nobody-${stamp}@example.test`, password, { error: OFFLINE_LOGIN_FAILED }],
-      ["e-mail in other letter case", email.toUpperCase(), password, { success: "Signed in! Redirecting..." }],
-    ];
-    for (const [name, typedEmail, typedPassword, expected] of attempts) {
-      // A fresh page per attempt, so no answer of an earlier attempt can be read as this one's.
+  step(
+    "signs in on the landing page and leaves it, with the session kept sealed",
+    async (app) => {
+      await waitForStore(app);
       await showLanding(app);
       await waitForLandingForm(app);
-      await submitSignIn(app, typedEmail, typedPassword);
-      assert.deepEqual(await landingOutcome(app), expected, name);
-      if (expected.error) {
-        assert.equal((await route(app)).value, "/landing", `${name}: stays on the landing page`);
-        assert.deepEqual(storeRows(app, "_auth_cache"), [], `${name}: nobody is cached`);
-        assert.equal((await localStorageState(app)).explicitLogout, "true", `${name}: still signed out`);
-      }
-    }
-    await waitForRoute(app, (r) => r !== "/landing", "the offline sign-in leaves the landing page");
-    assert.equal(await userMenuName(app), email, "signed in offline as the stored user");
-    await closeMenu(app);
+      await submitSignIn(app, email, password);
+      assert.deepEqual(await landingOutcome(app), {
+        success: "Signed in! Redirecting...",
+      });
+      const where = await waitForRoute(
+        app,
+        (r) => r !== "/landing",
+        "the app leaves the landing page",
+      );
+      assert.equal(where, "/", "the sign-in ends on the start page");
+      assert.equal(
+        await userMenuName(app),
+        email,
+        "the user menu names the signed-in user",
+      );
+      await closeMenu(app);
 
-    const [cache] = storeRows(app, "_auth_cache");
-    const cached = JSON.parse(cache?.data ?? "{}");
-    assert.equal(cached.user?.id, userId);
-    assert.equal(cached.accessTokenExpiry, null, "an offline sign-in makes no backend session");
-    const { backup, explicitLogout } = await localStorageState(app);
-    assert.equal(explicitLogout, null);
-    assert.equal(JSON.parse(backup ?? "{}").user?.id, userId);
-    const { session } = await backendSession(app);
-    const tokens = session ? [session.access_token, session.refresh_token] : [];
-    assertNoTokens({ _auth_cache: JSON.stringify(cache), [BACKUP_KEY]: backup }, tokens);
-    await assertTokensNowhere(app, tokens);
-    assert.equal(
-      await inPage(app, "return localStorage.getItem(args[0]);", FORCE_OFFLINE_KEY),
-      "1",
-      "the program stayed offline throughout",
-    );
-  });
+      const { sealed, session } = await backendSession(app);
+      assert.match(
+        sealed ?? "",
+        /^v1\./,
+        "the backend session is stored sealed",
+      );
+      assert.doesNotMatch(sealed, JWT_SHAPE, "the sealed text shows no token");
+      assert.equal(
+        session?.user?.id,
+        userId,
+        "the sealed session is this user's",
+      );
+      const me = await backend("/auth/v1/user", {
+        token: session.access_token,
+      });
+      assert.equal(me.status, 200, "the backend accepts the stored session");
+      assert.equal(me.json.id, userId);
+
+      const [cache] = storeRows(app, "_auth_cache");
+      assert.equal(cache?.key, "current_session");
+      const cached = JSON.parse(cache.data);
+      assert.equal(cached.user.id, userId);
+      assert.equal(cached.user.email, email);
+      assert.equal(
+        cached.accessTokenExpiry,
+        session.expires_at,
+        "the cache knows when the token ends",
+      );
+      const credentials = storeRows(app, "_offline_credentials");
+      assert.equal(credentials.length, 1);
+      assert.equal(credentials[0].email, email);
+      assert.equal(credentials[0].userId, userId);
+      assert.match(credentials[0].passwordHash, /^[0-9a-f]{64}$/);
+      assert.match(credentials[0].salt, /^[0-9a-f]{32}$/);
+      const { backup, explicitLogout } = await localStorageState(app);
+      assert.equal(
+        JSON.parse(backup ?? "{}").user?.id,
+        userId,
+        "the backup record names the user",
+      );
+      assert.equal(explicitLogout, null);
+      const records = {
+        _auth_cache: JSON.stringify(cache),
+        _offline_credentials: JSON.stringify(credentials),
+        [BACKUP_KEY]: backup,
+      };
+      assertNoTokens(records, [session.access_token, session.refresh_token]);
+      await assertTokensNowhere(app, [
+        session.access_token,
+        session.refresh_token,
+      ]);
+      assert.ok(
+        !records._offline_credentials.includes(password),
+        "no password in the clear",
+      );
+    },
+  );
+
+  step(
+    "is still signed in after a restart on the same data, without typing anything",
+    async (app) => {
+      await waitForStore(app);
+      assert.equal(
+        await userMenuName(app),
+        email,
+        "the restarted program knows the user",
+      );
+      await closeMenu(app);
+      const { session } = await backendSession(app);
+      assert.equal(
+        session?.user?.id,
+        userId,
+        "the sealed session opens after the restart",
+      );
+      const me = await backend("/auth/v1/user", {
+        token: session.access_token,
+      });
+      assert.equal(me.status, 200, "and the backend still accepts it");
+
+      // The landing page sends a signed-in user straight on.
+      await showLanding(app);
+      await waitForRoute(
+        app,
+        (r) => r === "/",
+        "the landing page forwards the signed-in user",
+      );
+      // The landing page stays on screen until Home's code has loaded; then the form is gone.
+      const formGone = await waitFor(async () => {
+        try {
+          return (
+            (
+              await app.session.findElements(
+                By.css('[data-testid="landing-form"]'),
+              )
+            ).length === 0
+          );
+        } catch {
+          return false; // the page was being replaced while it was read
+        }
+      }, 10000);
+      assert.equal(formGone, true, "no sign-in form");
+      assert.equal((await route(app)).value, "/", "and the route stays home");
+    },
+  );
+
+  step(
+    "offline: signs out, refuses wrong credentials and signs in from the stored credential",
+    async (app) => {
+      await waitForStore(app);
+      await inPage(
+        app,
+        "localStorage.setItem(args[0], '1');",
+        FORCE_OFFLINE_KEY,
+      );
+      await userMenuName(app);
+      await app.session
+        .findElement(
+          By.xpath("//*[@role='menuitem'][normalize-space()='Sign Out']"),
+        )
+        .click();
+      const confirm = await waitFor(async () => {
+        const found = await app.session.findElements(
+          By.xpath(
+            "//*[@role='alertdialog']//button[normalize-space()='Sign Out' and not(@disabled)]",
+          ),
+        );
+        return found[0] ?? null;
+      }, 10000);
+      assert.ok(confirm, "the sign-out dialog offers to sign out");
+      await confirm.click();
+      await waitForRoute(
+        app,
+        (r) => r === "/landing",
+        "sign-out ends on the landing page",
+      );
+      await waitForLandingForm(app);
+
+      const signedOut = await localStorageState(app);
+      assert.deepEqual(signedOut, { backup: null, explicitLogout: "true" });
+      assert.deepEqual(
+        storeRows(app, "_auth_cache"),
+        [],
+        "the session cache is emptied",
+      );
+      assert.equal(
+        storeRows(app, "_offline_credentials").length,
+        1,
+        "the credential is kept",
+      );
+      assert.equal(
+        await inPage(
+          app,
+          `return localStorage.getItem(args[0]);`,
+          BACKEND_SESSION_KEY,
+        ),
+        null,
+        "the backend session is forgotten although its sign-out request could not be sent",
+      );
+
+      // Each attempt from the landing page, in order; the last one signs in.
+      const attempts = [
+        [
+          "wrong password",
+          email,
+          `${password}x`,
+          { error: OFFLINE_LOGIN_FAILED },
+        ],
+        [
+          "unknown e-mail",
+          `nobody-${stamp}@example.test`,
+          password,
+          { error: OFFLINE_LOGIN_FAILED },
+        ],
+        [
+          "e-mail in other letter case",
+          email.toUpperCase(),
+          password,
+          { success: "Signed in! Redirecting..." },
+        ],
+      ];
+      for (const [name, typedEmail, typedPassword, expected] of attempts) {
+        // A fresh page per attempt, so no answer of an earlier attempt can be read as this one's.
+        await showLanding(app);
+        await waitForLandingForm(app);
+        await submitSignIn(app, typedEmail, typedPassword);
+        assert.deepEqual(await landingOutcome(app), expected, name);
+        if (expected.error) {
+          assert.equal(
+            (await route(app)).value,
+            "/landing",
+            `${name}: stays on the landing page`,
+          );
+          assert.deepEqual(
+            storeRows(app, "_auth_cache"),
+            [],
+            `${name}: nobody is cached`,
+          );
+          assert.equal(
+            (await localStorageState(app)).explicitLogout,
+            "true",
+            `${name}: still signed out`,
+          );
+        }
+      }
+      await waitForRoute(
+        app,
+        (r) => r !== "/landing",
+        "the offline sign-in leaves the landing page",
+      );
+      assert.equal(
+        await userMenuName(app),
+        email,
+        "signed in offline as the stored user",
+      );
+      await closeMenu(app);
+
+      const [cache] = storeRows(app, "_auth_cache");
+      const cached = JSON.parse(cache?.data ?? "{}");
+      assert.equal(cached.user?.id, userId);
+      assert.equal(
+        cached.accessTokenExpiry,
+        null,
+        "an offline sign-in makes no backend session",
+      );
+      const { backup, explicitLogout } = await localStorageState(app);
+      assert.equal(explicitLogout, null);
+      assert.equal(JSON.parse(backup ?? "{}").user?.id, userId);
+      const { session } = await backendSession(app);
+      const tokens = session
+        ? [session.access_token, session.refresh_token]
+        : [];
+      assertNoTokens(
+        { _auth_cache: JSON.stringify(cache), [BACKUP_KEY]: backup },
+        tokens,
+      );
+      await assertTokensNowhere(app, tokens);
+      assert.equal(
+        await inPage(
+          app,
+          "return localStorage.getItem(args[0]);",
+          FORCE_OFFLINE_KEY,
+        ),
+        "1",
+        "the program stayed offline throughout",
+      );
+    },
+  );
 });

@@ -3,21 +3,16 @@
  * the test, the local store's tables, and the real store, account and sync calls. A probe entry
  * adds its own calls to `baseProbe` and sets the result on `window`.
  */
-import { db, initializeSQLiteIfNeeded, setDataLogger } from "../../../web/data";
+import { db, initializeSQLiteIfNeeded, setLogSink } from "../../../web/data";
+import { lineText } from "../../../web/data/logger";
 import { api, startSync, supabase } from "../../../web/sync/api";
 import { processQueue } from "../../../web/sync/syncEngine";
-import { setSyncLogger } from "../../../web/sync/logger";
 
 export type Row = Record<string, unknown>;
 
 /** Every line the sync engine and the local store logged, in order. */
 export const lines: string[] = [];
-const text = (args: unknown[]) =>
-  args.map((a) => (typeof a === "string" ? a : JSON.stringify(a))).join(" ");
-/** A logger function that keeps its line in `lines`. */
-export const keep = (...a: unknown[]) => void lines.push(text(a));
-setSyncLogger({ log: keep, warn: keep, error: keep });
-setDataLogger({ info: keep, warn: keep, error: keep });
+setLogSink(({ args }) => void lines.push(lineText(args)));
 
 interface Table {
   get: (key: string) => Promise<Row | undefined>;
@@ -41,9 +36,13 @@ export const baseProbe = {
     const { data } = await supabase.auth.getSession();
     return data.session?.user.id ?? null;
   },
-  sessionUserId: async () => (await supabase.auth.getSession()).data.session?.user.id ?? null,
+  sessionUserId: async () =>
+    (await supabase.auth.getSession()).data.session?.user.id ?? null,
   createArtist: async (name: string, ownerEmail: string) => {
-    const artist = await api.entities.Artist.create({ name, owner_email: ownerEmail });
+    const artist = await api.entities.Artist.create({
+      name,
+      owner_email: ownerEmail,
+    });
     return String(artist.id);
   },
   startSync: () => startSync(),

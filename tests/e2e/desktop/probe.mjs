@@ -14,7 +14,10 @@ import { build } from "vite";
 import { startApp, waitFor } from "./harness.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-export const BACKEND_URL = (process.env.QUELVAR_BACKEND_URL ?? "").replace(/\/+$/, "");
+export const BACKEND_URL = (process.env.QUELVAR_BACKEND_URL ?? "").replace(
+  /\/+$/,
+  "",
+);
 export const ANON_KEY = process.env.QUELVAR_ANON_KEY ?? "";
 
 // A file of the program's origin that is not the application's start page: the bridge and
@@ -51,7 +54,9 @@ export function pageProbe({ entry, globalName, plugins = [] }) {
   let source;
 
   async function bundle() {
-    const outDir = mkdtempSync(path.join(tmpdir(), `qvs-${path.basename(entry, ".ts")}-`));
+    const outDir = mkdtempSync(
+      path.join(tmpdir(), `qvs-${path.basename(entry, ".ts")}-`),
+    );
     // Vite takes VITE_* settings from the environment of the build.
     process.env.VITE_SUPABASE_URL = BACKEND_URL;
     process.env.VITE_SUPABASE_ANON_KEY = ANON_KEY;
@@ -65,16 +70,26 @@ export function pageProbe({ entry, globalName, plugins = [] }) {
         outDir,
         emptyOutDir: true,
         target: "es2022",
-        lib: { entry: path.join(here, entry), formats: ["iife"], name: globalName.replace(/^_+/, "") },
+        lib: {
+          entry: path.join(here, entry),
+          formats: ["iife"],
+          name: globalName.replace(/^_+/, ""),
+        },
       },
     });
     const file = readdirSync(outDir).find((f) => f.endsWith(".js"));
     source = readFileSync(path.join(outDir, file), "utf8");
-    assert.ok(source.includes(BACKEND_URL), "the probe carries the test backend's address");
+    assert.ok(
+      source.includes(BACKEND_URL),
+      "the probe carries the test backend's address",
+    );
   }
 
   async function run(app, body, ...args) {
-    const r = await app.page(`const p = window.${globalName}; ${body}`, ...args);
+    const r = await app.page(
+      `const p = window.${globalName}; ${body}`,
+      ...args,
+    );
     assert.equal(r.ok, true, r.error);
     return r.value;
   }
@@ -99,7 +114,9 @@ export function pageProbe({ entry, globalName, plugins = [] }) {
       let bare;
       await waitFor(async () => {
         await app.session.get(PROBE_DOCUMENT);
-        bare = await app.page("return [location.href, typeof globalThis.__syncEngine, typeof bridge];");
+        bare = await app.page(
+          "return [location.href, typeof globalThis.__syncEngine, typeof bridge];",
+        );
         return bare.ok && bare.value[0] === PROBE_DOCUMENT;
       }, 15000);
       assert.deepEqual(
@@ -108,7 +125,9 @@ export function pageProbe({ entry, globalName, plugins = [] }) {
         "bridge present, application bundle absent",
       );
       await app.session.executeScript(source);
-      const opened = await app.page(`return await window.${globalName}.open();`);
+      const opened = await app.page(
+        `return await window.${globalName}.open();`,
+      );
       assert.deepEqual(opened, { ok: true, value: true }, "SQLite store opens");
       return app;
     } catch (e) {
@@ -122,7 +141,8 @@ export function pageProbe({ entry, globalName, plugins = [] }) {
     open,
     run,
     /** Keeps the page's backend client offline (the switch outlives a restart). */
-    goOffline: (app) => run(app, "localStorage.setItem(args[0], '1');", FORCE_OFFLINE_KEY),
+    goOffline: (app) =>
+      run(app, "localStorage.setItem(args[0], '1');", FORCE_OFFLINE_KEY),
     /**
      * Back online: clears the switch, starts the engine's background work as the page does at
      * start, and announces the network.

@@ -4,7 +4,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import webdriver from "selenium-webdriver";
 import { startDriver, waitFor, withApp } from "./harness.mjs";
@@ -29,30 +29,82 @@ describe("HostDatabase", () => {
       const db = "sqlite:quelvarsuite.db";
       const steps = [
         ["HostDatabase.load", { url: db }, db],
-        ["HostDatabase.execute", { db, query: "CREATE TABLE t(id INTEGER PRIMARY KEY, s TEXT, r REAL, b BLOB, n);" +
-          "INSERT INTO t(s, r, b, n) VALUES ('x', 1.5, x'0102', NULL); INSERT INTO t(s) VALUES ('y')", values: [] }, [2, 2]],
-        ["HostDatabase.execute", { db, query: "UPDATE t SET s = ? WHERE id = ?", values: ["z", 2] }, [1, 2]],
-        ["HostDatabase.select", { db, query: "SELECT id, s, r, b, n FROM t ORDER BY id", values: [] },
-          [{ id: 1, s: "x", r: 1.5, b: [1, 2], n: null }, { id: 2, s: "z", r: null, b: null, n: null }]],
-        ["HostDatabase.select", { db, query: "SELECT json_extract(?, '$.a') AS a", values: ['{"a":7}'] }, [{ a: 7 }]],
+        [
+          "HostDatabase.execute",
+          {
+            db,
+            query:
+              "CREATE TABLE t(id INTEGER PRIMARY KEY, s TEXT, r REAL, b BLOB, n);" +
+              "INSERT INTO t(s, r, b, n) VALUES ('x', 1.5, x'0102', NULL); INSERT INTO t(s) VALUES ('y')",
+            values: [],
+          },
+          [2, 2],
+        ],
+        [
+          "HostDatabase.execute",
+          { db, query: "UPDATE t SET s = ? WHERE id = ?", values: ["z", 2] },
+          [1, 2],
+        ],
+        [
+          "HostDatabase.select",
+          { db, query: "SELECT id, s, r, b, n FROM t ORDER BY id", values: [] },
+          [
+            { id: 1, s: "x", r: 1.5, b: [1, 2], n: null },
+            { id: 2, s: "z", r: null, b: null, n: null },
+          ],
+        ],
+        [
+          "HostDatabase.select",
+          {
+            db,
+            query: "SELECT json_extract(?, '$.a') AS a",
+            values: ['{"a":7}'],
+          },
+          [{ a: 7 }],
+        ],
       ];
       for (const [command, args, expected] of steps) {
-        assert.deepEqual(await app.call(command, args), { ok: true, value: expected }, command);
+        assert.deepEqual(
+          await app.call(command, args),
+          { ok: true, value: expected },
+          command,
+        );
       }
       const errors = [
-        [{ db, query: "SELECT * FROM nope", values: [] }, "HostDatabase.select", /no such table: nope/],
-        [{ db, query: "INSERT INTO t(id) VALUES (1)", values: [] }, "HostDatabase.execute", /UNIQUE constraint failed: t.id/],
-        [{ db: "sqlite:never-loaded.db", query: "SELECT 1", values: [] }, "HostDatabase.select", /never-loaded/],
+        [
+          { db, query: "SELECT * FROM nope", values: [] },
+          "HostDatabase.select",
+          /no such table: nope/,
+        ],
+        [
+          { db, query: "INSERT INTO t(id) VALUES (1)", values: [] },
+          "HostDatabase.execute",
+          /UNIQUE constraint failed: t.id/,
+        ],
+        [
+          { db: "sqlite:never-loaded.db", query: "SELECT 1", values: [] },
+          "HostDatabase.select",
+          /never-loaded/,
+        ],
       ];
       for (const [args, command, expected] of errors) {
         const r = await app.call(command, args);
         assert.equal(r.ok, false, args.query);
         assert.match(r.error, expected);
       }
-      assert.deepEqual(await app.call("HostDatabase.close", { db }), { ok: true, value: null });
+      assert.deepEqual(await app.call("HostDatabase.close", { db }), {
+        ok: true,
+        value: null,
+      });
       // The file is where the data folder says, with what the page wrote.
       const sqlite = app.sqlite("quelvarsuite.db");
-      assert.deepEqual(sqlite.prepare("SELECT id, s FROM t ORDER BY id").all(), [{ id: 1, s: "x" }, { id: 2, s: "z" }]);
+      assert.deepEqual(
+        sqlite.prepare("SELECT id, s FROM t ORDER BY id").all(),
+        [
+          { id: 1, s: "x" },
+          { id: 2, s: "z" },
+        ],
+      );
       sqlite.close();
     });
   });
@@ -62,11 +114,19 @@ describe("HostDatabase", () => {
     await withApp(driver, {}, async (app) => {
       dirs = app.dirs;
       await app.call("HostDatabase.load", { url: "sqlite:keep.db" });
-      await app.call("HostDatabase.execute", { db: "sqlite:keep.db", query: "CREATE TABLE k(v); INSERT INTO k VALUES (42)", values: [] });
+      await app.call("HostDatabase.execute", {
+        db: "sqlite:keep.db",
+        query: "CREATE TABLE k(v); INSERT INTO k VALUES (42)",
+        values: [],
+      });
     });
     await withApp(driver, { dirs }, async (app) => {
       await app.call("HostDatabase.load", { url: "sqlite:keep.db" });
-      const r = await app.call("HostDatabase.select", { db: "sqlite:keep.db", query: "SELECT v FROM k", values: [] });
+      const r = await app.call("HostDatabase.select", {
+        db: "sqlite:keep.db",
+        query: "SELECT v FROM k",
+        values: [],
+      });
       assert.deepEqual(r, { ok: true, value: [{ v: 42 }] });
     });
   });
@@ -79,15 +139,37 @@ describe("HostFiles and HostPaths", () => {
       const inside = path.join(data, "attachments", "a b.bin");
       const cases = [
         // [what, page code, args, expected result or error pattern]
-        ["mkdir", `return await bridge.invokeHost("HostFiles.mkdir", { path: args[0], options: { recursive: true } });`,
-          [path.join(data, "attachments")], null],
+        [
+          "mkdir",
+          `return await bridge.invokeHost("HostFiles.mkdir", { path: args[0], options: { recursive: true } });`,
+          [path.join(data, "attachments")],
+          null,
+        ],
         ["write_file", WRITE_FILE, [inside, [0, 1, 254, 255]], null],
-        ["read_file", `return Array.from(new Uint8Array(await bridge.invokeHost("HostFiles.read_file", { path: args[0] })));`,
-          [inside], [0, 1, 254, 255]],
-        ["../ escape", WRITE_FILE, [path.join(data, "..", "escaped.bin"), [1]], /escaped\.bin/],
-        ["outside the scope", WRITE_FILE, [path.join(app.dirs.root, "outside.bin"), [1]], /outside\.bin/],
-        ["read outside", `return await bridge.invokeHost("HostFiles.read_file", { path: args[0] });`,
-          ["/etc/passwd"], /\/etc\/passwd/],
+        [
+          "read_file",
+          `return Array.from(new Uint8Array(await bridge.invokeHost("HostFiles.read_file", { path: args[0] })));`,
+          [inside],
+          [0, 1, 254, 255],
+        ],
+        [
+          "../ escape",
+          WRITE_FILE,
+          [path.join(data, "..", "escaped.bin"), [1]],
+          /escaped\.bin/,
+        ],
+        [
+          "outside the scope",
+          WRITE_FILE,
+          [path.join(app.dirs.root, "outside.bin"), [1]],
+          /outside\.bin/,
+        ],
+        [
+          "read outside",
+          `return await bridge.invokeHost("HostFiles.read_file", { path: args[0] });`,
+          ["/etc/passwd"],
+          /\/etc\/passwd/,
+        ],
       ];
       for (const [what, code, args, expected] of cases) {
         const r = await app.page(code, ...args);
@@ -103,12 +185,24 @@ describe("HostFiles and HostPaths", () => {
       assert.equal(existsSync(path.join(app.dirs.root, "outside.bin")), false);
 
       const paths = [
-        ["HostPaths.resolve_directory", { directory: "Download" }, app.dirs.downloads],
+        [
+          "HostPaths.resolve_directory",
+          { directory: "Download" },
+          app.dirs.downloads,
+        ],
         ["HostPaths.resolve_directory", { directory: "AppLocalData" }, data],
-        ["HostPaths.join", { paths: [data, "attachments", "x.pdf"] }, path.join(data, "attachments", "x.pdf")],
+        [
+          "HostPaths.join",
+          { paths: [data, "attachments", "x.pdf"] },
+          path.join(data, "attachments", "x.pdf"),
+        ],
       ];
       for (const [command, args, expected] of paths) {
-        assert.deepEqual(await app.call(command, args), { ok: true, value: expected }, command);
+        assert.deepEqual(
+          await app.call(command, args),
+          { ok: true, value: expected },
+          command,
+        );
       }
     });
   });
@@ -116,32 +210,62 @@ describe("HostFiles and HostPaths", () => {
 
 describe("HostDialog", () => {
   it("answers save, confirm and message and lets the page write the saved path", async () => {
-    const dialogAnswers = (dirs) => [path.join(dirs.downloads, "report.pdf"), null, true, false];
+    const dialogAnswers = (dirs) => [
+      path.join(dirs.downloads, "report.pdf"),
+      null,
+      true,
+      false,
+    ];
     await withApp(driver, { dialogAnswers }, async (app) => {
       const saved = path.join(app.dirs.downloads, "report.pdf");
       const filters = [{ name: "PDF", extensions: ["pdf"] }];
-      assert.deepEqual(await app.call("HostDialog.save", { defaultPath: saved, filters }), { ok: true, value: saved });
+      assert.deepEqual(
+        await app.call("HostDialog.save", { defaultPath: saved, filters }),
+        { ok: true, value: saved },
+      );
       // The picked path is writable for this run, although it is outside the data folder.
-      assert.deepEqual(await app.page(WRITE_FILE, saved, [37, 80, 68, 70]), { ok: true, value: null });
+      assert.deepEqual(await app.page(WRITE_FILE, saved, [37, 80, 68, 70]), {
+        ok: true,
+        value: null,
+      });
       assert.equal(readFileSync(saved, "utf8"), "%PDF");
       // Cancelled: null, and nothing new becomes writable.
-      assert.deepEqual(await app.call("HostDialog.save", { defaultPath: saved }), { ok: true, value: null });
-      const confirm = { title: "Tour", message: "Delete?", okLabel: "Delete", cancelLabel: "Keep", kind: "warning" };
-      assert.deepEqual(await app.call("HostDialog.confirm", confirm), { ok: true, value: true });
+      assert.deepEqual(
+        await app.call("HostDialog.save", { defaultPath: saved }),
+        { ok: true, value: null },
+      );
+      const confirm = {
+        title: "Tour",
+        message: "Delete?",
+        okLabel: "Delete",
+        cancelLabel: "Keep",
+        kind: "warning",
+      };
+      assert.deepEqual(await app.call("HostDialog.confirm", confirm), {
+        ok: true,
+        value: true,
+      });
       // window.confirm is the same dialog and answers a promise.
-      const r = await app.page(`const p = window.confirm("Really?"); return [p instanceof Promise, await p];`);
+      const r = await app.page(
+        `const p = window.confirm("Really?"); return [p instanceof Promise, await p];`,
+      );
       assert.deepEqual(r, { ok: true, value: [true, false] });
       // alert returns at once, before anyone could close the box.
       const a = await app.page(`return window.alert("Saved") === undefined;`);
       assert.deepEqual(a, { ok: true, value: true });
-      const shown = await waitFor(() => app.dialogsShown().length >= 5 && app.dialogsShown());
-      assert.deepEqual(shown.map((d) => [d.dialog, d.message ?? d.defaultPath]), [
-        ["save", saved],
-        ["save", saved],
-        ["confirm", "Delete?"],
-        ["confirm", "Really?"],
-        ["message", "Saved"],
-      ]);
+      const shown = await waitFor(
+        () => app.dialogsShown().length >= 5 && app.dialogsShown(),
+      );
+      assert.deepEqual(
+        shown.map((d) => [d.dialog, d.message ?? d.defaultPath]),
+        [
+          ["save", saved],
+          ["save", saved],
+          ["confirm", "Delete?"],
+          ["confirm", "Really?"],
+          ["message", "Saved"],
+        ],
+      );
       assert.deepEqual(shown[0].filters, filters);
       assert.deepEqual(shown[2], { dialog: "confirm", ...confirm });
     });
@@ -161,7 +285,11 @@ describe("system handlers, process, events, resources, notifications", () => {
       ];
       for (const [command, args, allowed] of calls) {
         const r = await app.call(command, args);
-        assert.equal(r.ok, allowed, `${command} ${JSON.stringify(args)}: ${r.error}`);
+        assert.equal(
+          r.ok,
+          allowed,
+          `${command} ${JSON.stringify(args)}: ${r.error}`,
+        );
       }
       // Links: target _blank (shell script), Ctrl-click (opener script), and a script
       // address that must never reach the system.
@@ -177,10 +305,19 @@ describe("system handlers, process, events, resources, notifications", () => {
       await app.session.findElement({ id: "blank" }).click();
       await app.session.findElement({ id: "js" }).click();
       const ctrl = await app.session.findElement({ id: "ctrl" });
-      await app.session.actions().keyDown(Key.CONTROL).click(ctrl).keyUp(Key.CONTROL).perform();
+      await app.session
+        .actions()
+        .keyDown(Key.CONTROL)
+        .click(ctrl)
+        .keyUp(Key.CONTROL)
+        .perform();
       await waitFor(() => driver.opened().length >= 4);
-      await app.page(`await new Promise((r) => setTimeout(r, 200));`);  // a stray fifth would show
-      assert.equal(await app.session.getCurrentUrl(), startUrl, "the page itself went nowhere");
+      await app.page(`await new Promise((r) => setTimeout(r, 200));`); // a stray fifth would show
+      assert.equal(
+        await app.session.getCurrentUrl(),
+        startUrl,
+        "the page itself went nowhere",
+      );
       assert.deepEqual(driver.opened().sort(), [
         "https://example.org/a",
         "https://example.org/blank",
@@ -193,7 +330,9 @@ describe("system handlers, process, events, resources, notifications", () => {
   it("allows restart and refuses exit", async () => {
     await withApp(driver, {}, async (app) => {
       assert.equal((await app.call("HostProcess.exit", {})).ok, false);
-      await app.page(`bridge.invokeHost("HostProcess.restart", {}).catch(() => {});`);
+      await app.page(
+        `bridge.invokeHost("HostProcess.restart", {}).catch(() => {});`,
+      );
       await waitFor(() => existsSync(app.dirs.relaunchLog));
       assert.equal(readFileSync(app.dirs.relaunchLog, "utf8"), "relaunch\n");
     });
@@ -237,12 +376,24 @@ describe("system handlers, process, events, resources, notifications", () => {
         return { before, afterSet, asked, now: Notification.permission, granted, sent };`);
       assert.deepEqual(r, {
         ok: true,
-        value: { before: "denied", afterSet: "denied", asked: "granted", now: "granted", granted: true, sent: null },
+        value: {
+          before: "denied",
+          afterSet: "denied",
+          asked: "granted",
+          now: "granted",
+          granted: true,
+          sent: null,
+        },
       });
       // The server took both (shown now, or already expired into its history).
       const taken = () => {
-        const out = spawnSync("dunstctl", ["count"], { encoding: "utf8" }).stdout;
-        return [...out.matchAll(/(displayed|history):\s+(\d+)/gi)].reduce((n, m) => n + Number(m[2]), 0);
+        const out = spawnSync("dunstctl", ["count"], {
+          encoding: "utf8",
+        }).stdout;
+        return [...out.matchAll(/(displayed|history):\s+(\d+)/gi)].reduce(
+          (n, m) => n + Number(m[2]),
+          0,
+        );
       };
       assert.equal(await waitFor(() => taken() >= 2 && taken()), 2);
     });

@@ -21,7 +21,8 @@ function builtFiles(dir = dist, prefix = "") {
   const out = [];
   for (const entry of readdirSync(dir, { withFileTypes: true })) {
     const rel = `${prefix}/${entry.name}`;
-    if (entry.isDirectory()) out.push(...builtFiles(path.join(dir, entry.name), rel));
+    if (entry.isDirectory())
+      out.push(...builtFiles(path.join(dir, entry.name), rel));
     else if (TYPES[path.extname(entry.name)]) out.push(rel);
   }
   return out;
@@ -52,15 +53,23 @@ describe("page serving", () => {
     await withApp(driver, {}, async (app) => {
       assert.equal(await app.session.getTitle(), "Quelvar Suite");
       // The start page, or the landing page Home hands a visitor who is not signed in on to.
-      assert.match(await app.session.getCurrentUrl(), /^app:\/\/localhost\/(index\.html)?(#\/landing)?$/);
-      const r = await app.page("return [typeof bridge.invokeHost, bridge.platform];");
+      assert.match(
+        await app.session.getCurrentUrl(),
+        /^app:\/\/localhost\/(index\.html)?(#\/landing)?$/,
+      );
+      const r = await app.page(
+        "return [typeof bridge.invokeHost, bridge.platform];",
+      );
       assert.deepEqual(r, { ok: true, value: ["function", "linux"] });
       // The view draws: a screenshot is a PNG of the window's content size.
       const shot = path.join(app.dirs.root, "window.png");
       await app.screenshot(shot);
       const png = readFileSync(shot);
       assert.equal(png.subarray(1, 4).toString(), "PNG");
-      assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1280, 900]);
+      assert.deepEqual(
+        [png.readUInt32BE(16), png.readUInt32BE(20)],
+        [1280, 900],
+      );
     });
   });
 
@@ -77,13 +86,25 @@ describe("page serving", () => {
         assert.equal(got.status, 200, f);
         assert.equal(got.type, TYPES[path.extname(f)], f);
         assert.equal(got.size, want.length, f);
-        assert.equal(got.digest, createHash("sha256").update(want).digest("hex"), f);
+        assert.equal(
+          got.digest,
+          createHash("sha256").update(want).digest("hex"),
+          f,
+        );
       }
     });
   });
 
   it("answers the start page for the root and for every unknown path", async () => {
-    const paths = ["/", "/index.html", "/index", "/no/such/page", "/tours/12?x=1", "/assets/", "/%2e%2e/etc/passwd"];
+    const paths = [
+      "/",
+      "/index.html",
+      "/index",
+      "/no/such/page",
+      "/tours/12?x=1",
+      "/assets/",
+      "/%2e%2e/etc/passwd",
+    ];
     await withApp(driver, {}, async (app) => {
       const r = await app.page(FETCH_ALL, paths);
       assert.ok(r.ok, r.error);
@@ -139,7 +160,10 @@ describe("page serving", () => {
       assert.deepEqual([start.width, start.height], [1280, 900]);
       await win.setRect({ width: 400, height: 300 }).catch(() => {});
       const small = await win.getRect();
-      assert.ok(small.width >= 800 && small.height >= 600, JSON.stringify(small));
+      assert.ok(
+        small.width >= 800 && small.height >= 600,
+        JSON.stringify(small),
+      );
     });
   });
 });

@@ -14,7 +14,11 @@ const probe = {
   queued: async (recordId: string) =>
     (await table("_sync_queue").toArray())
       .filter((e) => e.recordId === recordId)
-      .map((e) => ({ tableName: e.tableName, operation: e.operation, status: e.status })),
+      .map((e) => ({
+        tableName: e.tableName,
+        operation: e.operation,
+        status: e.status,
+      })),
 };
 
 (window as unknown as { __syncProbe: typeof probe }).__syncProbe = probe;

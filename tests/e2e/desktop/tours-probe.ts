@@ -4,16 +4,23 @@
  * exposes the real local store, `api`, sync engine and the artist's tour-creation pipeline as
  * `window.__toursProbe`.
  */
-import { baseProbe, keep, table } from "./probe-base";
-import { createTourForArtist, setPipelineLogger, type Payload } from "../../../web/tours/pipelines";
-
-setPipelineLogger({ log: keep, warn: keep, error: keep });
+import { baseProbe, table } from "./probe-base";
+import {
+  createTourForArtist,
+  type Payload,
+} from "../../../web/tours/pipelines";
 
 const probe = {
   ...baseProbe,
   /** Runs the artist's tours pipeline; any duplicate-name question is answered yes. */
-  createTour: async (payload: Payload, artist: { id: string; name: string }) => {
-    const tour = await createTourForArtist(payload, { artist, confirm: async () => true });
+  createTour: async (
+    payload: Payload,
+    artist: { id: string; name: string },
+  ) => {
+    const tour = await createTourForArtist(payload, {
+      artist,
+      confirm: async () => true,
+    });
     return tour ? String(tour.id) : null;
   },
   /** Local rows of `tableName` (as the entity layer stores them) whose `field` equals `value`. */
@@ -23,7 +30,11 @@ const probe = {
   queued: async (tables: string[]) =>
     (await table("_sync_queue").toArray())
       .filter((e) => tables.includes(String(e.tableName)))
-      .map((e) => ({ tableName: e.tableName, operation: e.operation, recordId: e.recordId })),
+      .map((e) => ({
+        tableName: e.tableName,
+        operation: e.operation,
+        recordId: e.recordId,
+      })),
 };
 
 (window as unknown as { __toursProbe: typeof probe }).__toursProbe = probe;

@@ -5,11 +5,18 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { copyFileSync, existsSync, mkdtempSync, readFileSync, writeFileSync, chmodSync } from "node:fs";
+import {
+  copyFileSync,
+  existsSync,
+  mkdtempSync,
+  readFileSync,
+  writeFileSync,
+  chmodSync,
+} from "node:fs";
 import { createServer } from "node:https";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { freshDirs, hostBin, repo, startDriver, webdriver } from "./harness.mjs";
+import { freshDirs, hostBin, startDriver, webdriver } from "./harness.mjs";
 
 const { By, until } = webdriver;
 const work = mkdtempSync(path.join(tmpdir(), "qvs-updater-"));
@@ -19,19 +26,69 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // --- the maker's side: CA, server certificate, signing key, manifest and package -----
 function makeCertificates() {
-  const ssl = (...args) => execFileSync("openssl", args, { cwd: work, stdio: "ignore" });
-  ssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
-    "-days", "2", "-subj", "/CN=Updater Test CA");
-  ssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
-    "-subj", "/CN=127.0.0.1");
+  const ssl = (...args) =>
+    execFileSync("openssl", args, { cwd: work, stdio: "ignore" });
+  ssl(
+    "req",
+    "-x509",
+    "-newkey",
+    "rsa:2048",
+    "-nodes",
+    "-keyout",
+    "ca.key",
+    "-out",
+    "ca.pem",
+    "-days",
+    "2",
+    "-subj",
+    "/CN=Updater Test CA",
+  );
+  ssl(
+    "req",
+    "-newkey",
+    "rsa:2048",
+    "-nodes",
+    "-keyout",
+    "server.key",
+    "-out",
+    "server.csr",
+    "-subj",
+    "/CN=127.0.0.1",
+  );
   writeFileSync(file("san.ext"), "subjectAltName=IP:127.0.0.1\n");
-  ssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-    "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "san.ext");
+  ssl(
+    "x509",
+    "-req",
+    "-in",
+    "server.csr",
+    "-CA",
+    "ca.pem",
+    "-CAkey",
+    "ca.key",
+    "-CAcreateserial",
+    "-out",
+    "server.pem",
+    "-days",
+    "2",
+    "-extfile",
+    "san.ext",
+  );
 }
 
 function sign(name) {
-  execFileSync("minisign", ["-S", "-s", file("update.key"), "-m", file(name), "-x", file(name + ".minisig")],
-    { stdio: "ignore", input: "" });
+  execFileSync(
+    "minisign",
+    [
+      "-S",
+      "-s",
+      file("update.key"),
+      "-m",
+      file(name),
+      "-x",
+      file(name + ".minisig"),
+    ],
+    { stdio: "ignore", input: "" },
+  );
   return readFileSync(file(name + ".minisig")).toString("base64");
 }
 
@@ -45,7 +102,10 @@ const server = { manifest: null, packages: new Map(), requests: [] };
 
 function serve() {
   const https = createServer(
-    { key: readFileSync(file("server.key")), cert: readFileSync(file("server.pem")) },
+    {
+      key: readFileSync(file("server.key")),
+      cert: readFileSync(file("server.pem")),
+    },
     async (req, res) => {
       server.requests.push(req.url);
       if (req.url === "/latest.json" && server.manifest) {
@@ -58,7 +118,10 @@ function serve() {
         return res.end();
       }
       // 250-byte chunks with a pause between, so each arrives as its own chunk.
-      res.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": body.length });
+      res.writeHead(200, {
+        "Content-Type": "application/octet-stream",
+        "Content-Length": body.length,
+      });
       for (let at = 0; at < body.length; at += 250) {
         res.write(body.subarray(at, at + 250));
         await sleep(150);
@@ -66,7 +129,9 @@ function serve() {
       res.end();
     },
   );
-  return new Promise((resolve) => https.listen(0, "127.0.0.1", () => resolve(https)));
+  return new Promise((resolve) =>
+    https.listen(0, "127.0.0.1", () => resolve(https)),
+  );
 }
 
 function offer(version, url) {
@@ -74,7 +139,12 @@ function offer(version, url) {
     version,
     notes: "Faster advancing",
     pub_date: "2026-12-01T10:00:00Z",
-    platforms: { "linux-x86_64": { url: `${origin}${url}`, signature: signatures.get(url) } },
+    platforms: {
+      "linux-x86_64": {
+        url: `${origin}${url}`,
+        signature: signatures.get(url),
+      },
+    },
   };
 }
 
@@ -105,12 +175,21 @@ async function startProgram({ relaunchForReal = false } = {}) {
   const program = path.join(dirs.root, "quelvarsuite");
   copyFileSync(hostBin, program);
   chmodSync(program, 0o755);
-  const args = ["--automation", "--data-dir", dirs.data, "--download-dir", dirs.downloads];
+  const args = [
+    "--automation",
+    "--data-dir",
+    dirs.data,
+    "--download-dir",
+    dirs.downloads,
+  ];
   if (!relaunchForReal) args.push("--test-relaunch-log", dirs.relaunchLog);
   const caps = new webdriver.Capabilities();
   caps.setBrowserName("Quelvar Suite");
   caps.set("webkitgtk:browserOptions", { binary: program, args });
-  const session = await new webdriver.Builder().usingServer(driver.url).withCapabilities(caps).build();
+  const session = await new webdriver.Builder()
+    .usingServer(driver.url)
+    .withCapabilities(caps)
+    .build();
   await session.manage().setTimeouts({ script: 20000, pageLoad: 15000 });
   // The prompt lives in the layout. Home passes a visitor who is not signed in on to the landing
   // page, which has none, so the prompt is watched on a layout page that stays put. (The update
@@ -119,7 +198,9 @@ async function startProgram({ relaunchForReal = false } = {}) {
   await session.wait(() => session.executeScript(FIRST_PAGE_SHOWN), 15000);
   for (let attempt = 0; attempt < 3; attempt++) {
     // A new query makes this a full page load, not a move within the landing page's document.
-    await session.executeScript(`location.href = "/index.html?watch=" + Date.now() + "#/privacy";`);
+    await session.executeScript(
+      `location.href = "/index.html?watch=" + Date.now() + "#/privacy";`,
+    );
     const settled = await session
       .wait(() => session.executeScript(STAYS_ON_PRIVACY), 5000)
       .catch(() => false);
@@ -127,10 +208,16 @@ async function startProgram({ relaunchForReal = false } = {}) {
   }
   await session.executeScript(bundle);
   return {
-    session, dirs, program,
+    session,
+    dirs,
+    program,
     seen: () => session.executeScript("return window.__seen"),
     prompt: () => session.findElements(By.css("[data-testid=update-prompt]")),
-    button: (text) => session.wait(until.elementLocated(By.xpath(`//button[normalize-space()='${text}']`)), 20000),
+    button: (text) =>
+      session.wait(
+        until.elementLocated(By.xpath(`//button[normalize-space()='${text}']`)),
+        20000,
+      ),
     async stop() {
       // After a real relaunch the program is gone; the driver's answer does not matter.
       await Promise.race([session.quit().catch(() => undefined), sleep(5000)]);
@@ -146,8 +233,16 @@ const signatures = new Map();
 
 before(async () => {
   makeCertificates();
-  execFileSync("minisign", ["-G", "-W", "-p", file("update.pub"), "-s", file("update.key")], { stdio: "ignore" });
-  execFileSync("minisign", ["-G", "-W", "-p", file("other.pub"), "-s", file("other.key")], { stdio: "ignore" });
+  execFileSync(
+    "minisign",
+    ["-G", "-W", "-p", file("update.pub"), "-s", file("update.key")],
+    { stdio: "ignore" },
+  );
+  execFileSync(
+    "minisign",
+    ["-G", "-W", "-p", file("other.pub"), "-s", file("other.key")],
+    { stdio: "ignore" },
+  );
   const program = newProgram();
   writeFileSync(file("new-program"), program);
   signatures.set("/new-program", sign("new-program"));
@@ -162,7 +257,9 @@ before(async () => {
   origin = `https://127.0.0.1:${https.address().port}`;
   // Honoured by the program only under --automation and only for loopback addresses.
   process.env.QUELVAR_TEST_UPDATE_ENDPOINT = `${origin}/latest.json`;
-  process.env.QUELVAR_TEST_UPDATE_PUBKEY = readFileSync(file("update.pub")).toString("base64");
+  process.env.QUELVAR_TEST_UPDATE_PUBKEY = readFileSync(
+    file("update.pub"),
+  ).toString("base64");
   process.env.QUELVAR_TEST_UPDATE_CA = file("ca.pem");
   bundle = await promptBundle();
   driver = await startDriver();
@@ -195,7 +292,9 @@ describe("UpdatePrompt in the desktop program", () => {
       await sleep(4000);
       assert.equal((await app.prompt()).length, 0, "no prompt before 5 s");
       await app.button("Update Now");
-      const shownAfter = await app.session.executeScript("return performance.now() - window.__mountedAt");
+      const shownAfter = await app.session.executeScript(
+        "return performance.now() - window.__mountedAt",
+      );
       assert.ok(shownAfter >= 5000, `shown after ${shownAfter} ms`);
       const text = await (await app.prompt())[0].getText();
       assert.match(text, /Update Available/);
@@ -204,12 +303,23 @@ describe("UpdatePrompt in the desktop program", () => {
 
       await (await app.button("Update Now")).click();
       // Refused: back to the two buttons, nothing installed, the failure logged.
-      await app.session.wait(async () => (await app.seen()).log.length > 0, 20000);
+      await app.session.wait(
+        async () => (await app.seen()).log.length > 0,
+        20000,
+      );
       await app.button("Update Now");
       const seen = await app.seen();
-      assert.match(seen.log[0], /^\[Updater\] Update failed: the signature does not verify/);
-      assert.deepEqual(seen.progress, ["Downloading... 0%", "Downloading... 25%", "Downloading... 50%",
-        "Downloading... 75%", "Downloading... 100%"]);
+      assert.match(
+        seen.log[0],
+        /^\[Updater\] Update failed: the signature does not verify/,
+      );
+      assert.deepEqual(seen.progress, [
+        "Downloading... 0%",
+        "Downloading... 25%",
+        "Downloading... 50%",
+        "Downloading... 75%",
+        "Downloading... 100%",
+      ]);
       assert.equal(sha(readFileSync(app.program)), original);
       assert.equal(existsSync(app.dirs.relaunchLog), false);
 
@@ -229,10 +339,19 @@ describe("UpdatePrompt in the desktop program", () => {
       await (await app.button("Update Now")).click();
       const marker = file("relaunched.txt");
       for (let i = 0; i < 200 && !existsSync(marker); i++) await sleep(100);
-      assert.match(readFileSync(marker, "utf8"), /^quelvarsuite 1\.2\.1 --automation --data-dir /);
+      assert.match(
+        readFileSync(marker, "utf8"),
+        /^quelvarsuite 1\.2\.1 --automation --data-dir /,
+      );
       // Exactly the verified bytes, in place of the program, executable.
-      assert.deepEqual(readFileSync(app.program), server.packages.get("/new-program"));
-      assert.equal(sha(readFileSync(app.program)), sha(readFileSync(file("new-program"))));
+      assert.deepEqual(
+        readFileSync(app.program),
+        server.packages.get("/new-program"),
+      );
+      assert.equal(
+        sha(readFileSync(app.program)),
+        sha(readFileSync(file("new-program"))),
+      );
     } finally {
       await app.stop();
     }

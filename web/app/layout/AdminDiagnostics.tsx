@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { useLocation, useNavigationType } from "react-router";
 import { toast } from "sonner";
-import { getUrlParams } from "../routing/navigation";
+import { getUrlParams } from "../kit/navigation";
 import type { LayoutUser } from "./layoutServices";
 
 interface LastError {
@@ -33,7 +33,10 @@ export function AdminDiagnostics({ user }: { user: LayoutUser }) {
   const route = location.pathname + location.search;
 
   useEffect(() => {
-    if (navType === "POP") setMoves((m) => [{ time: new Date().toISOString(), route }, ...m].slice(0, 10));
+    if (navType === "POP")
+      setMoves((m) =>
+        [{ time: new Date().toISOString(), route }, ...m].slice(0, 10),
+      );
   }, [route, navType]);
 
   const params = getUrlParams();
@@ -41,7 +44,11 @@ export function AdminDiagnostics({ user }: { user: LayoutUser }) {
     userId: user.id ?? null,
     email: user.email ?? null,
     role: user.role ?? null,
-    tourId: params.get("tourId") ?? params.get("id") ?? params.get("tour_id") ?? "null",
+    tourId:
+      params.get("tourId") ??
+      params.get("id") ??
+      params.get("tour_id") ??
+      "null",
     artistId: params.get("artist_id") ?? "null",
     artistName: params.get("artistName") ?? "null",
   };
@@ -49,7 +56,12 @@ export function AdminDiagnostics({ user }: { user: LayoutUser }) {
   async function copyAll() {
     const data = {
       route,
-      context: { userId: context.userId, tourId: context.tourId, artistId: context.artistId, artistName: context.artistName },
+      context: {
+        userId: context.userId,
+        tourId: context.tourId,
+        artistId: context.artistId,
+        artistName: context.artistName,
+      },
       navigation: moves,
       lastError,
     };
@@ -59,7 +71,11 @@ export function AdminDiagnostics({ user }: { user: LayoutUser }) {
 
   if (!open) {
     return (
-      <button type="button" className="fixed bottom-4 right-4 z-40 rounded-full bg-red-600 px-3 py-2 text-xs text-white shadow" onClick={() => setOpen(true)}>
+      <button
+        type="button"
+        className="fixed bottom-4 right-4 z-40 rounded-full bg-red-600 px-3 py-2 text-xs text-white shadow"
+        onClick={() => setOpen(true)}
+      >
         🔍 Diagnostics
       </button>
     );
@@ -69,26 +85,55 @@ export function AdminDiagnostics({ user }: { user: LayoutUser }) {
       <div className="mb-2 flex items-center justify-between font-semibold">
         <span>Admin Diagnostics</span>
         <span className="flex gap-2">
-          <button type="button" onClick={() => setCollapsed((c) => !c)}>{collapsed ? "▸" : "▾"}</button>
-          <button type="button" aria-label="Close" onClick={() => setOpen(false)}>×</button>
+          <button type="button" onClick={() => setCollapsed((c) => !c)}>
+            {collapsed ? "▸" : "▾"}
+          </button>
+          <button
+            type="button"
+            aria-label="Close"
+            onClick={() => setOpen(false)}
+          >
+            ×
+          </button>
         </span>
       </div>
       {!collapsed && (
         <div className="space-y-2">
-          <div><b>Current Route</b><div className="break-all">{route}</div></div>
+          <div>
+            <b>Current Route</b>
+            <div className="break-all">{route}</div>
+          </div>
           <div>
             <b>Context</b>
-            {Object.entries(context).map(([k, v]) => <div key={k}>{k}: {String(v)}</div>)}
+            {Object.entries(context).map(([k, v]) => (
+              <div key={k}>
+                {k}: {String(v)}
+              </div>
+            ))}
           </div>
           <div>
             <b>Last Error</b>
-            <pre className="whitespace-pre-wrap">{lastError ? `${lastError.message}\n${lastError.time}\n${lastError.stack}` : "none"}</pre>
+            <pre className="whitespace-pre-wrap">
+              {lastError
+                ? `${lastError.message}\n${lastError.time}\n${lastError.stack}`
+                : "none"}
+            </pre>
           </div>
           <div>
             <b>Navigation (last 10)</b>
-            {moves.map((m, i) => <div key={i}>{m.time} {m.route}</div>)}
+            {moves.map((m, i) => (
+              <div key={i}>
+                {m.time} {m.route}
+              </div>
+            ))}
           </div>
-          <button type="button" className="rounded bg-red-600 px-2 py-1 text-white" onClick={() => void copyAll()}>Copy All Data</button>
+          <button
+            type="button"
+            className="rounded bg-red-600 px-2 py-1 text-white"
+            onClick={() => void copyAll()}
+          >
+            Copy All Data
+          </button>
         </div>
       )}
     </div>

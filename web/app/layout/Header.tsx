@@ -1,7 +1,7 @@
 import { ListTodo, Menu, MessageCircle, Moon, Sun } from "lucide-react";
 import { Link } from "react-router";
 import { SyncQueueIndicator } from "../../sync";
-import { isSuperAdminEmail } from "../config";
+import { isSuperAdminEmail } from "../../identity";
 import type { LayoutUser } from "./layoutServices";
 import { UserMenu } from "./UserMenu";
 
@@ -20,7 +20,9 @@ interface Props {
 }
 
 export function Header(p: Props) {
-  const link = p.lightMode ? "text-slate-700 hover:text-slate-900" : "text-slate-300 hover:text-white";
+  const link = p.lightMode
+    ? "text-slate-700 hover:text-slate-900"
+    : "text-slate-300 hover:text-white";
   return (
     <header
       data-testid="app-header"
@@ -29,14 +31,33 @@ export function Header(p: Props) {
       <div className="mx-auto flex h-14 max-w-7xl items-center gap-3 px-4">
         <Link to="/" className="flex items-center gap-2 font-semibold">
           <img src="/logo.png" alt="" className="h-7 w-7 rounded" />
-          <span className={p.lightMode ? "text-slate-900" : "text-white"}>Quelvar Suite</span>
+          <span className={p.lightMode ? "text-slate-900" : "text-white"}>
+            Quelvar Suite
+          </span>
         </Link>
         <nav className="ml-auto flex items-center gap-3 text-sm">
-          {p.wide && <Link className={link} to="/">Home</Link>}
-          {p.wide && (p.isAdmin || p.isTeamOwner) && <Link className={link} to="/artist-management">Artists</Link>}
-          {p.wide && isSuperAdminEmail(p.user?.email) && <Link className={link} to="/user-management">Users</Link>}
           {p.wide && (
-            <button type="button" title="To-do list (⌘J)" className={link} onClick={p.onOpenTasks}>
+            <Link className={link} to="/">
+              Home
+            </Link>
+          )}
+          {p.wide && (p.isAdmin || p.isTeamOwner) && (
+            <Link className={link} to="/artist-management">
+              Artists
+            </Link>
+          )}
+          {p.wide && isSuperAdminEmail(p.user?.email) && (
+            <Link className={link} to="/user-management">
+              Users
+            </Link>
+          )}
+          {p.wide && (
+            <button
+              type="button"
+              title="To-do list (⌘J)"
+              className={link}
+              onClick={p.onOpenTasks}
+            >
               <ListTodo className="h-5 w-5" />
             </button>
           )}
@@ -44,15 +65,26 @@ export function Header(p: Props) {
             <button
               type="button"
               data-testid="theme-toggle"
-              title={p.lightMode ? "Switch to Dark Mode" : "Switch to Light Mode"}
+              title={
+                p.lightMode ? "Switch to Dark Mode" : "Switch to Light Mode"
+              }
               className={link}
               onClick={p.onToggleTheme}
             >
-              {p.lightMode ? <Moon className="h-5 w-5" /> : <Sun className="h-5 w-5" />}
+              {p.lightMode ? (
+                <Moon className="h-5 w-5" />
+              ) : (
+                <Sun className="h-5 w-5" />
+              )}
             </button>
           )}
           {!p.wide && (
-            <button type="button" aria-label="Open menu" className={link} onClick={p.onOpenSideMenu}>
+            <button
+              type="button"
+              aria-label="Open menu"
+              className={link}
+              onClick={p.onOpenSideMenu}
+            >
               <Menu className="h-5 w-5" />
             </button>
           )}
@@ -64,10 +96,16 @@ export function Header(p: Props) {
               className={`relative ${link}`}
             >
               <MessageCircle className="h-5 w-5" />
-              <span className="absolute -right-2 -top-2 rounded-full bg-red-600 px-1.5 text-[10px] font-bold text-white">{p.unread}</span>
+              <span className="absolute -right-2 -top-2 rounded-full bg-red-600 px-1.5 text-[10px] font-bold text-white">
+                {p.unread}
+              </span>
             </Link>
           )}
-          <UserMenu user={p.user} isSuperAdmin={p.isSuperAdmin} onSignOut={p.onSignOut} />
+          <UserMenu
+            user={p.user}
+            isSuperAdmin={p.isSuperAdmin}
+            onSignOut={p.onSignOut}
+          />
         </nav>
       </div>
     </header>

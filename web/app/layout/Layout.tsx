@@ -1,20 +1,31 @@
+import { createLogger } from "../../data/logger";
 import { useCallback, useEffect, useState } from "react";
 import { Outlet, useLocation } from "react-router";
 import { isNativePlatform } from "../../data";
-import { ConflictResolver, SyncStatusBanner, syncAllUserData } from "../../sync";
+import {
+  ConflictResolver,
+  SyncStatusBanner,
+  syncAllUserData,
+} from "../../sync";
 import { AdminDiagnostics } from "./AdminDiagnostics";
 import { Footer } from "./Footer";
 import { Header } from "./Header";
 import { rememberRoute } from "./lastRoute";
 import { saveLightModeOnProfile } from "./layoutServices";
-import { PullToRefresh } from "./PullToRefresh";
+import { PullToRefresh } from "../kit/PullToRefresh";
 import { SideMenu } from "./SideMenu";
 import { SignOutDialog } from "../../identity";
 import { TasksPanelSlot } from "./TasksPanelSlot";
-import { applyLightMode, storeAndAnnounceLightMode, THEME_CHANGE_EVENT } from "./theme";
+import {
+  applyLightMode,
+  storeAndAnnounceLightMode,
+  THEME_CHANGE_EVENT,
+} from "./theme";
 import { UpdatePrompt } from "../update/UpdatePrompt";
 import { useLayoutUser } from "./useLayoutUser";
 import { useMembershipFeed } from "./useMembershipFeed";
+
+const logger = createLogger("Layout");
 
 const WIDE_QUERY = "(min-width: 768px)";
 export const OPEN_TASKS_EVENT = "quelvarsuite:openTasks";
@@ -33,7 +44,15 @@ function useWideWindow(): boolean {
 /** The frame around every signed-in page. */
 export default function Layout() {
   const location = useLocation();
-  const { user, isAdmin, isTeamOwner, isSuperAdmin, unread, lightMode, setLightMode } = useLayoutUser();
+  const {
+    user,
+    isAdmin,
+    isTeamOwner,
+    isSuperAdmin,
+    unread,
+    lightMode,
+    setLightMode,
+  } = useLayoutUser();
   const wide = useWideWindow();
   const [tasksOpen, setTasksOpen] = useState(false);
   const [sideMenuOpen, setSideMenuOpen] = useState(false);
@@ -45,12 +64,16 @@ export default function Layout() {
     setLightMode(next);
     applyLightMode(next, "gradient");
     storeAndAnnounceLightMode(next);
-    void saveLightModeOnProfile(next).catch((e) => console.warn("Failed to save light mode preference:", e));
+    void saveLightModeOnProfile(next).catch((e) =>
+      logger.warn("Failed to save light mode preference:", e),
+    );
   }, [lightMode, setLightMode]);
 
   useEffect(() => {
     const onTheme = (e: Event) => {
-      const light = Boolean((e as CustomEvent<{ lightMode: boolean }>).detail?.lightMode);
+      const light = Boolean(
+        (e as CustomEvent<{ lightMode: boolean }>).detail?.lightMode,
+      );
       setLightMode(light);
       applyLightMode(light, "gradient");
     };
@@ -85,7 +108,8 @@ export default function Layout() {
 
   useEffect(() => {
     if (!isNativePlatform()) return;
-    let startX = 0, startY = 0;
+    let startX = 0,
+      startY = 0;
     const onStart = (e: TouchEvent) => {
       startX = e.touches[0].clientX;
       startY = e.touches[0].clientY;
@@ -93,7 +117,8 @@ export default function Layout() {
     const onEnd = (e: TouchEvent) => {
       const t = e.changedTouches[0];
       const dx = t.clientX - startX;
-      if (startX <= 30 && dx > 80 && Math.abs(t.clientY - startY) < dx / 2) window.history.back();
+      if (startX <= 30 && dx > 80 && Math.abs(t.clientY - startY) < dx / 2)
+        window.history.back();
     };
     window.addEventListener("touchstart", onStart, { passive: true });
     window.addEventListener("touchend", onEnd);
@@ -106,7 +131,10 @@ export default function Layout() {
   const onHome = location.pathname === "/" || location.pathname === "/index";
   const showHeader = user !== null || !onHome;
   return (
-    <div data-testid="layout" className={`flex min-h-screen flex-col ${lightMode ? "text-slate-900" : "text-slate-100"}`}>
+    <div
+      data-testid="layout"
+      className={`flex min-h-screen flex-col ${lightMode ? "text-slate-900" : "text-slate-100"}`}
+    >
       <SyncStatusBanner lightMode={lightMode} />
       {showHeader && (
         <Header
@@ -139,7 +167,13 @@ export default function Layout() {
       <SignOutDialog open={signOutOpen} onOpenChange={setSignOutOpen} />
       <ConflictResolver />
       <UpdatePrompt />
-      {user && <TasksPanelSlot open={tasksOpen} onClose={() => setTasksOpen(false)} lightMode={lightMode} />}
+      {user && (
+        <TasksPanelSlot
+          open={tasksOpen}
+          onClose={() => setTasksOpen(false)}
+          lightMode={lightMode}
+        />
+      )}
       {user?.role === "admin" && <AdminDiagnostics user={user} />}
     </div>
   );

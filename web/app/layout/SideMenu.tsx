@@ -1,5 +1,5 @@
 import { Link } from "react-router";
-import { Sheet, SheetContent, SheetHeader, SheetTitle } from "../ui/Sheet";
+import { Sheet, SheetContent, SheetHeader, SheetTitle } from "../kit/ui/Sheet";
 import type { LayoutUser } from "./layoutServices";
 
 interface Props {
@@ -13,20 +13,49 @@ interface Props {
 }
 
 /** Narrow windows only; the dialog primitive closes it on Escape or outside clicks and locks scrolling. */
-export function SideMenu({ open, onOpenChange, user, lightMode, onToggleTheme, onOpenTasks, onSignOut }: Props) {
-  const item = "block w-full rounded-md px-3 py-2 text-left hover:bg-slate-500/20";
+export function SideMenu({
+  open,
+  onOpenChange,
+  user,
+  lightMode,
+  onToggleTheme,
+  onOpenTasks,
+  onSignOut,
+}: Props) {
+  const item =
+    "block w-full rounded-md px-3 py-2 text-left hover:bg-slate-500/20";
   const close = () => onOpenChange(false);
   return (
     <Sheet open={open} onOpenChange={onOpenChange}>
-      <SheetContent side="right" className={lightMode ? "bg-white text-slate-900" : "bg-slate-900 text-white"}>
+      <SheetContent
+        side="right"
+        className={
+          lightMode ? "bg-white text-slate-900" : "bg-slate-900 text-white"
+        }
+      >
         <SheetHeader>
           <SheetTitle>Menu</SheetTitle>
         </SheetHeader>
         <nav className="mt-4 flex flex-col gap-1">
-          <Link className={item} to="/" onClick={close}>Home</Link>
-          <button type="button" className={item} onClick={() => { close(); onOpenTasks(); }}>To-do list</button>
-          <button type="button" className={item} onClick={onToggleTheme}>{lightMode ? "Dark Mode" : "Light Mode"}</button>
-          <Link className={item} to="/profile" onClick={close}>Profile</Link>
+          <Link className={item} to="/" onClick={close}>
+            Home
+          </Link>
+          <button
+            type="button"
+            className={item}
+            onClick={() => {
+              close();
+              onOpenTasks();
+            }}
+          >
+            To-do list
+          </button>
+          <button type="button" className={item} onClick={onToggleTheme}>
+            {lightMode ? "Dark Mode" : "Light Mode"}
+          </button>
+          <Link className={item} to="/profile" onClick={close}>
+            Profile
+          </Link>
         </nav>
         {user && (
           <div className="mt-6 border-t border-slate-500/30 pt-4 text-sm">
@@ -37,7 +66,10 @@ export function SideMenu({ open, onOpenChange, user, lightMode, onToggleTheme, o
         <button
           type="button"
           className="mt-6 w-full rounded-md border border-red-500 px-3 py-2 text-red-500"
-          onClick={() => { close(); onSignOut(); }}
+          onClick={() => {
+            close();
+            onSignOut();
+          }}
         >
           Sign Out
         </button>

@@ -1,8 +1,16 @@
 /**
- * Where the tasks panel hangs on the frame. Until the tasks feature provides its panel, an
- * empty side panel shows that the toggle works.
+ * The frame's tasks panel. It lists no tasks in this version: an empty side panel shows
+ * that the toggle works.
  */
-export function TasksPanelSlot({ open, onClose, lightMode }: { open: boolean; onClose: () => void; lightMode: boolean }) {
+export function TasksPanelSlot({
+  open,
+  onClose,
+  lightMode,
+}: {
+  open: boolean;
+  onClose: () => void;
+  lightMode: boolean;
+}) {
   if (!open) return null;
   return (
     <aside

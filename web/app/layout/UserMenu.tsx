@@ -8,11 +8,19 @@ import {
   DropdownMenuLabel,
   DropdownMenuSeparator,
   DropdownMenuTrigger,
-} from "../ui/DropdownMenu";
-import { createPageUrl } from "../routing/navigation";
+} from "../kit/ui/DropdownMenu";
+import { createPageUrl } from "../kit/navigation";
 import type { LayoutUser } from "./layoutServices";
 
-export function UserMenu({ user, isSuperAdmin, onSignOut }: { user: LayoutUser | null; isSuperAdmin: boolean; onSignOut: () => void }) {
+export function UserMenu({
+  user,
+  isSuperAdmin,
+  onSignOut,
+}: {
+  user: LayoutUser | null;
+  isSuperAdmin: boolean;
+  onSignOut: () => void;
+}) {
   const picture = user?.profile_image_url;
   return (
     <DropdownMenu>
@@ -20,7 +28,15 @@ export function UserMenu({ user, isSuperAdmin, onSignOut }: { user: LayoutUser |
         aria-label="User menu"
         className="flex h-9 w-9 items-center justify-center overflow-hidden rounded-full border border-slate-500/40"
       >
-        {picture ? <StorageImage src={String(picture)} alt="" className="h-full w-full object-cover" /> : <UserIcon className="h-5 w-5" />}
+        {picture ? (
+          <StorageImage
+            src={String(picture)}
+            alt=""
+            className="h-full w-full object-cover"
+          />
+        ) : (
+          <UserIcon className="h-5 w-5" />
+        )}
       </DropdownMenuTrigger>
       <DropdownMenuContent align="end" className="w-60">
         <DropdownMenuLabel>
@@ -41,7 +57,10 @@ export function UserMenu({ user, isSuperAdmin, onSignOut }: { user: LayoutUser |
           <Link to={createPageUrl("Terms")}>Terms of Service</Link>
         </DropdownMenuItem>
         <DropdownMenuSeparator />
-        <DropdownMenuItem className="text-red-500 focus:text-red-500" onSelect={onSignOut}>
+        <DropdownMenuItem
+          className="text-red-500 focus:text-red-500"
+          onSelect={onSignOut}
+        >
           Sign Out
         </DropdownMenuItem>
       </DropdownMenuContent>

@@ -1,7 +1,16 @@
 import { isNativePlatform } from "../../data";
 
 const KEY = "lastRoute";
-const NOT_REMEMBERED = ["/landing", "/oauth-callback", "/reset-password", "/advance-form", "/venues", "/invites", "/join-team", "/shared-receipts"];
+const NOT_REMEMBERED = [
+  "/landing",
+  "/oauth-callback",
+  "/reset-password",
+  "/advance-form",
+  "/venues",
+  "/invites",
+  "/join-team",
+  "/shared-receipts",
+];
 
 /** The route remembered in the phone app for resuming at a cold start, or null. */
 export function getLastRoute(): string | null {
@@ -14,7 +23,11 @@ export function getLastRoute(): string | null {
 
 export function shouldRememberRoute(route: string): boolean {
   const path = route.split("?")[0];
-  return path !== "/" && path !== "" && !NOT_REMEMBERED.some((p) => path.startsWith(p));
+  return (
+    path !== "/" &&
+    path !== "" &&
+    !NOT_REMEMBERED.some((p) => path.startsWith(p))
+  );
 }
 
 export function rememberRoute(route: string): void {

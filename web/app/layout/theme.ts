@@ -28,7 +28,10 @@ export function resolveLightMode(profileLightMode: unknown): boolean {
  * Root classes plus body background: plain at start, the gradient after a switch. "dark" switches
  * the kit's colour variables, so dialogs, cards, alerts and buttons follow the mode too.
  */
-export function applyLightMode(light: boolean, background: "plain" | "gradient"): void {
+export function applyLightMode(
+  light: boolean,
+  background: "plain" | "gradient",
+): void {
   document.documentElement.classList.toggle("light-mode", light);
   document.documentElement.classList.toggle("dark", !light);
   const body = document.body.style;
@@ -48,5 +51,7 @@ export function storeAndAnnounceLightMode(light: boolean): void {
   } catch {
     // storage full or blocked: the mode still applies to this page
   }
-  window.dispatchEvent(new CustomEvent(THEME_CHANGE_EVENT, { detail: { lightMode: light } }));
+  window.dispatchEvent(
+    new CustomEvent(THEME_CHANGE_EVENT, { detail: { lightMode: light } }),
+  );
 }

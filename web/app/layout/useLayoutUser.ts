@@ -1,5 +1,6 @@
+import { createLogger } from "../../data/logger";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { isSuperAdminEmail } from "../config";
+import { isSuperAdminEmail } from "../../identity";
 import {
   countUnread,
   fetchMe,
@@ -9,6 +10,8 @@ import {
   type LayoutUser,
 } from "./layoutServices";
 import { applyLightMode, readStoredLightMode, resolveLightMode } from "./theme";
+
+const logger = createLogger("Layout");
 
 export const USER_CACHE_KEY = "user_cache";
 export const USER_CACHE_TTL_MS = 300_000;
@@ -24,8 +27,14 @@ interface CachedUser {
 
 function readCache(now: number): CachedUser["data"] | null {
   try {
-    const cached = JSON.parse(sessionStorage.getItem(USER_CACHE_KEY) ?? "null") as CachedUser | null;
-    return cached && now - cached.timestamp < USER_CACHE_TTL_MS && cached.data?.user ? cached.data : null;
+    const cached = JSON.parse(
+      sessionStorage.getItem(USER_CACHE_KEY) ?? "null",
+    ) as CachedUser | null;
+    return cached &&
+      now - cached.timestamp < USER_CACHE_TTL_MS &&
+      cached.data?.user
+      ? cached.data
+      : null;
   } catch {
     return null;
   }
@@ -36,10 +45,14 @@ function readCache(now: number): CachedUser["data"] | null {
  * else the stored one. A fresh count is stored together with its time, so the stored time
  * always describes the stored number.
  */
-export async function unreadAtMount(recount: () => Promise<number>, now: number): Promise<number> {
+export async function unreadAtMount(
+  recount: () => Promise<number>,
+  now: number,
+): Promise<number> {
   const last = Number(sessionStorage.getItem(LAST_MESSAGE_CHECK_KEY) ?? NaN);
   const stored = sessionStorage.getItem(UNREAD_COUNT_KEY);
-  if (Number.isFinite(last) && now - last <= UNREAD_FRESH_MS && stored !== null) return Number(stored) || 0;
+  if (Number.isFinite(last) && now - last <= UNREAD_FRESH_MS && stored !== null)
+    return Number(stored) || 0;
   const count = await recount();
   sessionStorage.setItem(UNREAD_COUNT_KEY, String(count));
   sessionStorage.setItem(LAST_MESSAGE_CHECK_KEY, String(now));
@@ -62,11 +75,16 @@ export function useLayoutUser(): LayoutUserState {
   const [isTeamOwner, setIsTeamOwner] = useState(false);
   const [isSuperAdmin, setIsSuperAdmin] = useState(false);
   const [unread, setUnread] = useState(0);
-  const [lightMode, setLightModeState] = useState(() => readStoredLightMode() ?? false);
+  const [lightMode, setLightModeState] = useState(
+    () => readStoredLightMode() ?? false,
+  );
   const userRef = useRef<LayoutUser | null>(null);
   const adminRef = useRef(false);
 
-  const setLightMode = useCallback((light: boolean) => setLightModeState(light), []);
+  const setLightMode = useCallback(
+    (light: boolean) => setLightModeState(light),
+    [],
+  );
 
   useEffect(() => {
     let alive = true;
@@ -103,19 +121,25 @@ export function useLayoutUser(): LayoutUserState {
           setIsTeamOwner(owner);
           sessionStorage.setItem(
             USER_CACHE_KEY,
-            JSON.stringify({ data: { user: u, isAdmin: admin, isTeamOwner: owner }, timestamp: now } satisfies CachedUser),
+            JSON.stringify({
+              data: { user: u, isAdmin: admin, isTeamOwner: owner },
+              timestamp: now,
+            } satisfies CachedUser),
           );
         }
         userRef.current = u;
         adminRef.current = admin;
-        void superAdmin(u).then((s) => alive && setIsSuperAdmin(s), () => {});
+        void superAdmin(u).then(
+          (s) => alive && setIsSuperAdmin(s),
+          () => {},
+        );
         const light = resolveLightMode(u.light_mode);
         setLightModeState(light);
         applyLightMode(light, "plain");
         const count = await unreadAtMount(() => countUnread(u!, admin), now);
         if (alive) setUnread(count);
       } catch (e) {
-        console.warn("[Layout] could not load the user:", e);
+        logger.warn("[Layout] could not load the user:", e);
         const stored = readStoredLightMode();
         if (stored !== null) applyLightMode(stored, "plain");
         sessionStorage.removeItem(USER_CACHE_KEY);
@@ -141,5 +165,13 @@ export function useLayoutUser(): LayoutUserState {
     };
   }, []);
 
-  return { user, isAdmin, isTeamOwner, isSuperAdmin, unread, lightMode, setLightMode };
+  return {
+    user,
+    isAdmin,
+    isTeamOwner,
+    isSuperAdmin,
+    unread,
+    lightMode,
+    setLightMode,
+  };
 }

@@ -1,10 +1,12 @@
+import { createLogger } from "../../data/logger";
 import { useEffect } from "react";
-import { supabase, type LayoutUser } from "./layoutServices";
+import { api, type FeedChange } from "../../sync";
+import type { LayoutUser } from "./layoutServices";
 import { USER_CACHE_KEY } from "./useLayoutUser";
 
-export const MEMBERSHIP_EVENT = "artistMembershipChanged";
+const logger = createLogger("Layout");
 
-type Change = { eventType: string; new?: Record<string, unknown>; old?: Record<string, unknown> };
+export const MEMBERSHIP_EVENT = "artistMembershipChanged";
 
 /** Live membership changes of the signed-in user, re-opened when the network returns. */
 export function useMembershipFeed(user: LayoutUser | null): void {
@@ -12,39 +14,50 @@ export function useMembershipFeed(user: LayoutUser | null): void {
   const email = user?.email?.toLowerCase();
   useEffect(() => {
     if (!userId) return;
-    let channel: ReturnType<typeof supabase.channel> | null = null;
+    let closeFeed: (() => void) | null = null;
 
-    const announce = (change: Change) => {
-      const record = change.new && Object.keys(change.new).length ? change.new : change.old;
+    const announce = (change: FeedChange) => {
+      const record =
+        change.new && Object.keys(change.new).length ? change.new : change.old;
       window.dispatchEvent(
-        new CustomEvent(MEMBERSHIP_EVENT, { detail: { eventType: change.eventType, record, userId } }),
+        new CustomEvent(MEMBERSHIP_EVENT, {
+          detail: { eventType: change.eventType, record, userId },
+        }),
       );
       sessionStorage.removeItem(USER_CACHE_KEY);
     };
 
     const open = () => {
       if (!navigator.onLine) {
-        console.log("[Layout] Skipping realtime subscribe — offline");
+        logger.log("[Layout] Skipping realtime subscribe — offline");
         return;
       }
       try {
-        channel = supabase
-          .channel("artist_members_realtime")
-          .on("postgres_changes", { event: "*", schema: "public", table: "artist_members", filter: `user_id=eq.${userId}` }, (p) =>
-            announce(p as unknown as Change),
-          )
-          .on("postgres_changes", { event: "INSERT", schema: "public", table: "artist_members" }, (p) => {
-            const invited = String((p.new as Record<string, unknown>)?.invited_email ?? "").toLowerCase();
-            if (email && invited === email) announce(p as unknown as Change);
-          })
-          .subscribe();
+        closeFeed = api.feeds.open("artist_members_realtime", [
+          {
+            table: "artist_members",
+            event: "*",
+            filter: `user_id=eq.${userId}`,
+            onChange: announce,
+          },
+          {
+            table: "artist_members",
+            event: "INSERT",
+            onChange: (change) => {
+              const invited = String(
+                change.new?.invited_email ?? "",
+              ).toLowerCase();
+              if (email && invited === email) announce(change);
+            },
+          },
+        ]);
       } catch (e) {
-        console.warn("[Layout] realtime subscribe failed:", e);
+        logger.warn("[Layout] realtime subscribe failed:", e);
       }
     };
     const close = () => {
-      if (channel) void supabase.removeChannel(channel);
-      channel = null;
+      closeFeed?.();
+      closeFeed = null;
     };
     const reopen = () => {
       close();

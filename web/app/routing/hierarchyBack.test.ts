@@ -1,7 +1,12 @@
 import { createElement } from "react";
 import { createMemoryRouter } from "react-router";
 import { describe, expect, it, vi } from "vitest";
-import { hierarchyBack, isAtParent, parentRoute, type HistoryRouter } from "./hierarchyBack";
+import {
+  hierarchyBack,
+  isAtParent,
+  parentRoute,
+  type HistoryRouter,
+} from "./hierarchyBack";
 
 const artists: Record<string, string | null> = { t1: "a1", t2: null };
 const lookup = async (id: string) => {
@@ -33,10 +38,22 @@ describe("parentRoute", () => {
   });
 
   it.each([
-    [{ pathname: "/tour-dashboard", search: "?id=t1&tab=x" }, "/tour-dashboard?id=t1", true],
-    [{ pathname: "/tour-dashboard", search: "?id=t2" }, "/tour-dashboard?id=t1", false],
+    [
+      { pathname: "/tour-dashboard", search: "?id=t1&tab=x" },
+      "/tour-dashboard?id=t1",
+      true,
+    ],
+    [
+      { pathname: "/tour-dashboard", search: "?id=t2" },
+      "/tour-dashboard?id=t1",
+      false,
+    ],
     [{ pathname: "/", search: "" }, "/", true],
-    [{ pathname: "/artist-tours", search: "?artist_id=a1" }, "/artist-tours?artist_id=a2", false],
+    [
+      { pathname: "/artist-tours", search: "?artist_id=a1" },
+      "/artist-tours?artist_id=a2",
+      false,
+    ],
   ])("isAtParent(%j, %s) is %s", (arrived, parent, expected) => {
     expect(isAtParent(arrived, parent)).toBe(expected);
   });
@@ -45,12 +62,23 @@ describe("parentRoute", () => {
 describe("hierarchyBack on a real router", () => {
   const settle = () => new Promise((r) => setTimeout(r, 20));
   const route = (path: string) => ({ path, element: createElement("div") });
-  const routes = ["/", "/quelvar-tour", "/tour-dashboard", "/artist-tours", "/profile"].map(route);
-  const where = (r: ReturnType<typeof createMemoryRouter>) => r.state.location.pathname + r.state.location.search;
+  const routes = [
+    "/",
+    "/quelvar-tour",
+    "/tour-dashboard",
+    "/artist-tours",
+    "/profile",
+  ].map(route);
+  const where = (r: ReturnType<typeof createMemoryRouter>) =>
+    r.state.location.pathname + r.state.location.search;
 
   it("rewrites Back up the hierarchy without adding history", async () => {
     const router = createMemoryRouter(routes, { initialEntries: ["/"] });
-    const remove = hierarchyBack(router as unknown as HistoryRouter, lookup, true);
+    const remove = hierarchyBack(
+      router as unknown as HistoryRouter,
+      lookup,
+      true,
+    );
     await router.navigate("/profile");
     await router.navigate("/quelvar-tour?tourId=t1");
     await router.navigate(-1); // left the venue-day page: its tour's dashboard, not /profile
@@ -67,13 +95,17 @@ describe("hierarchyBack on a real router", () => {
   });
 
   it("does nothing when inactive or when the pop already reached the parent", async () => {
-    const router = createMemoryRouter(routes, { initialEntries: ["/tour-dashboard?id=t1"] });
+    const router = createMemoryRouter(routes, {
+      initialEntries: ["/tour-dashboard?id=t1"],
+    });
     hierarchyBack(router as unknown as HistoryRouter, lookup, false);
     await router.navigate("/quelvar-tour?tour_id=t1");
     await router.navigate(-1);
     await settle();
     expect(where(router)).toBe("/tour-dashboard?id=t1");
-    const active = createMemoryRouter(routes, { initialEntries: ["/tour-dashboard?id=t1"] });
+    const active = createMemoryRouter(routes, {
+      initialEntries: ["/tour-dashboard?id=t1"],
+    });
     const navigate = vi.spyOn(active, "navigate");
     hierarchyBack(active as unknown as HistoryRouter, lookup, true);
     await active.navigate("/quelvar-tour?tour_id=t1");

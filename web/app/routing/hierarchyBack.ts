@@ -1,6 +1,9 @@
+import { createLogger } from "../../data/logger";
 import { isDesktopHost } from "../../data/host";
 import { isAndroid, isNativePlatform } from "../../data";
-import { TOUR_ID_ALIASES, firstParam } from "./navigation";
+import { TOUR_ID_ALIASES, firstParam } from "../kit/navigation";
+
+const logger = createLogger("hierarchyBack");
 
 /**
  * Back and Forward follow the page hierarchy rather than the browsing history:
@@ -47,14 +50,16 @@ export interface RouteLike {
 
 function split(route: string): RouteLike {
   const q = route.indexOf("?");
-  return q < 0 ? { pathname: route, search: "" } : { pathname: route.slice(0, q), search: route.slice(q) };
+  return q < 0
+    ? { pathname: route, search: "" }
+    : { pathname: route.slice(0, q), search: route.slice(q) };
 }
 
 /** The parent route of `left`, or null when the route has none (the pop then stands). */
 export async function parentRoute(
   left: RouteLike,
   lookupArtist: TourArtistLookup,
-  log: (...args: unknown[]) => void = console.warn,
+  log: (...args: unknown[]) => void = logger.warn,
 ): Promise<string | null> {
   const params = new URLSearchParams(left.search);
   const tourId = firstParam(params, TOUR_ID_ALIASES);
@@ -65,7 +70,9 @@ export async function parentRoute(
     if (!tourId) return "/";
     try {
       const artistId = await lookupArtist(tourId);
-      return artistId ? "/artist-tours?artist_id=" + encodeURIComponent(artistId) : "/";
+      return artistId
+        ? "/artist-tours?artist_id=" + encodeURIComponent(artistId)
+        : "/";
     } catch (e) {
       log("[hierarchyBack] tour lookup failed", e);
       return "/";
@@ -86,7 +93,9 @@ export function isAtParent(arrived: RouteLike, parent: string): boolean {
 /** The part of the data router that the rewrite uses. */
 export interface HistoryRouter {
   state: { location: RouteLike; historyAction: string };
-  subscribe(fn: (state: { location: RouteLike; historyAction: string }) => void): () => void;
+  subscribe(
+    fn: (state: { location: RouteLike; historyAction: string }) => void,
+  ): () => void;
   navigate(to: string, opts: { replace: boolean }): Promise<void> | void;
 }
 
@@ -108,18 +117,22 @@ export function hierarchyBack(
   const key = (l: RouteLike) => l.pathname + l.search;
   let current: RouteLike = { ...router.state.location };
   return router.subscribe((state) => {
-    const next: RouteLike = { pathname: state.location.pathname, search: state.location.search };
+    const next: RouteLike = {
+      pathname: state.location.pathname,
+      search: state.location.search,
+    };
     if (key(next) === key(current) && state.historyAction !== "POP") return;
     const left = current;
     current = next;
     if (state.historyAction !== "POP") return;
     void parentRoute(left, lookupArtist).then(async (parent) => {
       // A later navigation wins over a rewrite that is still being worked out.
-      if (!parent || key(current) !== key(next) || isAtParent(next, parent)) return;
+      if (!parent || key(current) !== key(next) || isAtParent(next, parent))
+        return;
       try {
         await router.navigate(parent, { replace: true });
       } catch (e) {
-        console.warn("[hierarchyBack] rewrite navigation failed", e);
+        logger.warn("[hierarchyBack] rewrite navigation failed", e);
       }
     });
   });

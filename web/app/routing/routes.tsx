@@ -3,79 +3,110 @@ import { Navigate, type RouteObject } from "react-router";
 import Layout from "../layout/Layout";
 // The main script holds only the first pages a start can show; every other page is its
 // own chunk, fetched on first use under the root's suspense fallback.
-import Index from "../pages/Index";
-import Landing from "../pages/Landing";
-import OAuthCallback from "../pages/OAuthCallback";
-import ResetPassword from "../pages/ResetPassword";
+import Index from "../../tours/pages/Index";
+import Landing from "../../identity/pages/Landing";
+import OAuthCallback from "../../identity/pages/OAuthCallback";
+import ResetPassword from "../../identity/pages/ResetPassword";
 import { RouteErrorPage } from "./RouteErrorPage";
 
 type Page = LazyExoticComponent<ComponentType>;
 
-const PublicVenueSubmit = lazy(() => import("../pages/PublicVenueSubmit"));
+const PublicVenueSubmit = lazy(
+  () => import("../../venues/pages/PublicVenueSubmit"),
+);
 
 /** Pages shown without the layout. */
 const PUBLIC_PAGES: [string, Page | ComponentType][] = [
   ["/landing", Landing],
   ["/oauth-callback", OAuthCallback],
   ["/reset-password", ResetPassword],
-  ["/advance-form", lazy(() => import("../pages/AdvanceForm"))],
-  ["/venues", lazy(() => import("../pages/PublicVenues"))],
+  ["/advance-form", lazy(() => import("../../advance/pages/AdvanceForm"))],
+  ["/venues", lazy(() => import("../../venues/pages/PublicVenues"))],
   ["/venues/submit", () => <PublicVenueSubmit mode="new" />],
-  ["/venues/verify", lazy(() => import("../pages/PublicVenueVerify"))],
-  ["/venues/:id", lazy(() => import("../pages/PublicVenueDetail"))],
+  [
+    "/venues/verify",
+    lazy(() => import("../../venues/pages/PublicVenueVerify")),
+  ],
+  ["/venues/:id", lazy(() => import("../../venues/pages/PublicVenueDetail"))],
   ["/venues/:id/suggest-edit", () => <PublicVenueSubmit mode="edit" />],
 ];
 
 /** Pages inside the layout, by their path under "/". */
 export const LAYOUT_PAGES: [string, Page | ComponentType][] = [
   ["index", Index],
-  ["artist-tours", lazy(() => import("../pages/ArtistTours"))],
-  ["artist-management", lazy(() => import("../pages/ArtistManagement"))],
-  ["tours", lazy(() => import("../pages/Tours"))],
-  ["tour-detail", lazy(() => import("../pages/TourDetail"))],
+  ["artist-tours", lazy(() => import("../../tours/pages/ArtistToursEntry"))],
+  [
+    "artist-management",
+    lazy(() => import("../../tours/pages/ArtistManagement")),
+  ],
+  ["tours", lazy(() => import("../../tours/pages/ToursEntry"))],
+  ["tour-detail", lazy(() => import("../../tours/pages/TourDetail"))],
   ["tour-budget", lazy(() => import("../../budget/pages/TourBudget"))],
-  ["tour-dashboard", lazy(() => import("../pages/TourDashboard"))],
-  ["quelvar", lazy(() => import("../pages/Quelvar"))],
-  ["quelvar-tour", lazy(() => import("../pages/QuelvarTour"))],
-  ["tour-map", lazy(() => import("../pages/TourMap"))],
-  ["quelvar-today", lazy(() => import("../pages/QuelvarToday"))],
-  ["merch-dashboard", lazy(() => import("../pages/MerchDashboard"))],
-  ["merch-show", lazy(() => import("../pages/MerchShow"))],
-  ["on-the-road", lazy(() => import("../pages/OnTheRoad"))],
-  ["on-the-road-dashboard", lazy(() => import("../pages/OnTheRoadDashboard"))],
-  ["messages", lazy(() => import("../pages/Messages"))],
-  ["admin-messages", lazy(() => import("../pages/AdminMessages"))],
-  ["admin-venues", lazy(() => import("../pages/AdminVenues"))],
-  ["profile", lazy(() => import("../pages/Profile"))],
-  ["user-management", lazy(() => import("../pages/UserManagement"))],
-  ["tour-users", lazy(() => import("../pages/TourUsers"))],
+  ["tour-dashboard", lazy(() => import("../../tours/pages/TourDashboard"))],
+  ["quelvar", lazy(() => import("../../venue-day/pages/Quelvar"))],
+  ["quelvar-tour", lazy(() => import("../../venue-day/pages/QuelvarTour"))],
+  ["tour-map", lazy(() => import("../../tours/pages/TourMap"))],
+  ["quelvar-today", lazy(() => import("../../venue-day/pages/QuelvarToday"))],
+  ["merch-dashboard", lazy(() => import("../../merch/pages/MerchDashboard"))],
+  ["merch-show", lazy(() => import("../../merch/pages/MerchShow"))],
+  ["on-the-road", lazy(() => import("../../road/pages/OnTheRoad"))],
+  [
+    "on-the-road-dashboard",
+    lazy(() => import("../../road/pages/OnTheRoadDashboard")),
+  ],
+  ["messages", lazy(() => import("../../messages/pages/Messages"))],
+  ["admin-messages", lazy(() => import("../../messages/pages/AdminMessages"))],
+  ["admin-venues", lazy(() => import("../../venues/pages/AdminVenues"))],
+  ["profile", lazy(() => import("../../identity/pages/Profile"))],
+  [
+    "user-management",
+    lazy(() => import("../../identity/pages/UserManagement")),
+  ],
+  ["tour-users", lazy(() => import("../../identity/pages/TourUsers"))],
   ["privacy", lazy(() => import("../static/Privacy"))],
   ["terms", lazy(() => import("../static/Terms"))],
-  ["invites", lazy(() => import("../pages/Invites"))],
-  ["join-team", lazy(() => import("../pages/JoinTeam"))],
-  ["my-access-requests", lazy(() => import("../pages/MyAccessRequests"))],
-  ["contact-admin", lazy(() => import("../pages/ContactAdmin"))],
-  ["tour-bin", lazy(() => import("../pages/TourBin"))],
-  ["budget-data-recovery", lazy(() => import("../../budget/pages/BudgetDataRecovery"))],
-  ["shared-receipts", lazy(() => import("../pages/SharedReceipts"))],
-  ["rapid-budget", lazy(() => import("../pages/RapidBudget"))],
-  ["riders", lazy(() => import("../pages/Riders"))],
-  ["rider-detail", lazy(() => import("../pages/RiderDetail"))],
-  ["advance", lazy(() => import("../pages/Advance"))],
+  ["invites", lazy(() => import("../../identity/pages/Invites"))],
+  ["join-team", lazy(() => import("../../identity/pages/JoinTeam"))],
+  [
+    "my-access-requests",
+    lazy(() => import("../../identity/pages/MyAccessRequests")),
+  ],
+  ["contact-admin", lazy(() => import("../../identity/pages/ContactAdmin"))],
+  ["tour-bin", lazy(() => import("../../tours/pages/TourBin"))],
+  [
+    "budget-data-recovery",
+    lazy(() => import("../../budget/pages/BudgetDataRecovery")),
+  ],
+  ["shared-receipts", lazy(() => import("../../road/pages/SharedReceipts"))],
+  ["rapid-budget", lazy(() => import("../../budget/pages/RapidBudget"))],
+  ["riders", lazy(() => import("../../riders/pages/Riders"))],
+  ["rider-detail", lazy(() => import("../../riders/pages/RiderDetail"))],
+  ["advance", lazy(() => import("../../advance/pages/Advance"))],
 ];
 
 export function buildRoutes(): RouteObject[] {
   const errorElement = <RouteErrorPage />;
   return [
-    ...PUBLIC_PAGES.map(([path, Page]) => ({ path, element: <Page />, errorElement })),
+    ...PUBLIC_PAGES.map(([path, Page]) => ({
+      path,
+      element: <Page />,
+      errorElement,
+    })),
     {
       path: "/",
       element: <Layout />,
       errorElement,
       children: [
         { index: true, element: <Index /> },
-        ...LAYOUT_PAGES.map(([path, Page]) => ({ path, element: <Page />, errorElement })),
-        { path: "organisations", element: <Navigate to="/artist-management" replace /> },
+        ...LAYOUT_PAGES.map(([path, Page]) => ({
+          path,
+          element: <Page />,
+          errorElement,
+        })),
+        {
+          path: "organisations",
+          element: <Navigate to="/artist-management" replace />,
+        },
       ],
     },
     { path: "*", element: <Navigate to="/" replace /> },

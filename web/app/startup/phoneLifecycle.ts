@@ -1,13 +1,20 @@
+import { createLogger } from "../../data/logger";
 import { isAndroid, isNativePlatform } from "../../data";
+
+const logger = createLogger("deeplink");
 
 /** The mobile shell's plugins (its global), when the page runs inside it. */
 function shellPlugins(): Record<string, unknown> | undefined {
-  return (globalThis as { Capacitor?: { Plugins?: Record<string, unknown> } }).Capacitor?.Plugins;
+  return (globalThis as { Capacitor?: { Plugins?: Record<string, unknown> } })
+    .Capacitor?.Plugins;
 }
 
 /** The mobile shell's app plugin, as far as the root uses it. */
 interface AppPlugin {
-  addListener(event: string, fn: (data: Record<string, unknown>) => void): Promise<{ remove: () => unknown }> | { remove: () => unknown };
+  addListener(
+    event: string,
+    fn: (data: Record<string, unknown>) => void,
+  ): Promise<{ remove: () => unknown }> | { remove: () => unknown };
   minimizeApp?: () => unknown;
 }
 
@@ -19,7 +26,10 @@ export function deepLinkRoute(url: string): string | null {
     const u = new URL(url);
     // "quelvarsuite://quelvar-tour?…" has the page as its host; a web link has it as path.
     if (!/(^|\/)quelvar-tour\/?$/.test(u.host + u.pathname)) return null;
-    const tour = u.searchParams.get("tour") ?? u.searchParams.get("tourId") ?? u.searchParams.get("tour_id");
+    const tour =
+      u.searchParams.get("tour") ??
+      u.searchParams.get("tourId") ??
+      u.searchParams.get("tour_id");
     if (!tour) return null;
     const q = new URLSearchParams({ tourId: tour });
     const date = u.searchParams.get("date");
@@ -59,12 +69,14 @@ export function startPhoneLifecycle(opts: {
       return;
     }
     opts.recheckReachability();
-    if (hiddenAt && Date.now() - hiddenAt >= RESUME_REFRESH_MS) opts.invalidateAll();
+    if (hiddenAt && Date.now() - hiddenAt >= RESUME_REFRESH_MS)
+      opts.invalidateAll();
   });
   on("appUrlOpen", ({ url }) => {
     const route = deepLinkRoute(String(url ?? ""));
     if (route) opts.navigate(route);
-    else console.log("[deeplink] unrecognised url:", url);
+    else logger.log("[deeplink] unrecognised url:", url);
   });
-  return () => handles.forEach((h) => void h.then((x) => x.remove()).catch(() => {}));
+  return () =>
+    handles.forEach((h) => void h.then((x) => x.remove()).catch(() => {}));
 }

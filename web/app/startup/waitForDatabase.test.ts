@@ -3,17 +3,47 @@ import { DB_SAFETY_TIMEOUT_MS, waitForDatabase } from "./waitForDatabase";
 
 /** An initialisation that settles after `ms` by resolving or rejecting. */
 const initAfter = (ms: number, fail?: string) => () =>
-  new Promise<boolean>((resolve, reject) => setTimeout(() => (fail ? reject(new Error(fail)) : resolve(true)), ms));
+  new Promise<boolean>((resolve, reject) =>
+    setTimeout(() => (fail ? reject(new Error(fail)) : resolve(true)), ms),
+  );
 
 describe("waitForDatabase", () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
 
   it.each([
-    { name: "initialised first", init: initAfter(400), readyAt: 400, error: null, warns: 0, errors: 0 },
-    { name: "failed first", init: initAfter(200, "disk I/O error"), readyAt: 200, error: "disk I/O error", warns: 0, errors: 1 },
-    { name: "timer first (5 s database)", init: initAfter(5_000), readyAt: DB_SAFETY_TIMEOUT_MS, error: null, warns: 1, errors: 0 },
-    { name: "timer first, then a late failure", init: initAfter(4_000, "late"), readyAt: DB_SAFETY_TIMEOUT_MS, error: null, warns: 1, errors: 0 },
+    {
+      name: "initialised first",
+      init: initAfter(400),
+      readyAt: 400,
+      error: null,
+      warns: 0,
+      errors: 0,
+    },
+    {
+      name: "failed first",
+      init: initAfter(200, "disk I/O error"),
+      readyAt: 200,
+      error: "disk I/O error",
+      warns: 0,
+      errors: 1,
+    },
+    {
+      name: "timer first (5 s database)",
+      init: initAfter(5_000),
+      readyAt: DB_SAFETY_TIMEOUT_MS,
+      error: null,
+      warns: 1,
+      errors: 0,
+    },
+    {
+      name: "timer first, then a late failure",
+      init: initAfter(4_000, "late"),
+      readyAt: DB_SAFETY_TIMEOUT_MS,
+      error: null,
+      warns: 1,
+      errors: 0,
+    },
   ])("$name", async ({ init, readyAt, error, warns, errors }) => {
     const log = { warn: vi.fn(), error: vi.fn() };
     let settledAt: number | null = null;
@@ -33,13 +63,20 @@ describe("waitForDatabase", () => {
     await vi.advanceTimersByTimeAsync(10_000);
     expect(log.warn).toHaveBeenCalledTimes(warns);
     expect(log.error).toHaveBeenCalledTimes(errors);
-    if (warns) expect(log.warn).toHaveBeenCalledWith("[App] SQLite init safety timeout — proceeding anyway");
+    if (warns)
+      expect(log.warn).toHaveBeenCalledWith(
+        "[App] SQLite init safety timeout — proceeding anyway",
+      );
   });
 
   it("stays silent after cancel (the root unmounted)", async () => {
     const log = { warn: vi.fn(), error: vi.fn() };
     const onDone = vi.fn();
-    const wait = waitForDatabase(initAfter(5_000, "boom"), DB_SAFETY_TIMEOUT_MS, log);
+    const wait = waitForDatabase(
+      initAfter(5_000, "boom"),
+      DB_SAFETY_TIMEOUT_MS,
+      log,
+    );
     void wait.done.then(onDone);
     wait.cancel();
     await vi.advanceTimersByTimeAsync(10_000);

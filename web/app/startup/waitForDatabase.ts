@@ -21,7 +21,7 @@ export function waitForDatabase(
   log: Pick<Console, "error" | "warn"> = console,
 ): DatabaseWait {
   let settled = false;
-  let timer: ReturnType<typeof setTimeout> | undefined;
+  let timer: ReturnType<typeof setTimeout> | undefined = undefined;
   let finish: (error: string | null) => void = () => {};
   const done = new Promise<string | null>((resolve) => {
     finish = (error) => {

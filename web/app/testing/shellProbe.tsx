@@ -3,12 +3,20 @@
  * Chromium) by the end-to-end suites, so they drive the shell's real helpers there.
  */
 import { createRoot } from "react-dom/client";
-import { ConfirmProvider, useConfirm, type ConfirmFn } from "../confirm/ConfirmProvider";
-import type { ConfirmRequest } from "../confirm/confirmRequest";
-import { saveCsv, saveExcel, savePdf } from "../export/exportHelpers";
-import { downloadFile, downloadFilesAsZip, saveBlobToFile } from "../export/saveFile";
-import { RichTextDisplay } from "../richtext/RichTextDisplay";
-import { PdfPreviewDialog } from "../pdf/PdfPreviewDialog";
+import {
+  ConfirmProvider,
+  useConfirm,
+  type ConfirmFn,
+} from "../kit/confirm/ConfirmProvider";
+import type { ConfirmRequest } from "../kit/confirm/confirmRequest";
+import { saveCsv, saveExcel, savePdf } from "../kit/export/exportHelpers";
+import {
+  downloadFile,
+  downloadFilesAsZip,
+  saveBlobToFile,
+} from "../kit/export/saveFile";
+import { RichTextDisplay } from "../kit/richtext/RichTextDisplay";
+import { PdfPreviewDialog } from "../kit/pdf/PdfPreviewDialog";
 import { jsPDF } from "jspdf";
 import { useState } from "react";
 
@@ -36,7 +44,9 @@ function pdfOf(bytes: number[]) {
     output: () => new Uint8Array(bytes).buffer,
     save: (name: string) => {
       const a = document.createElement("a");
-      a.href = URL.createObjectURL(new Blob([new Uint8Array(bytes)], { type: "application/pdf" }));
+      a.href = URL.createObjectURL(
+        new Blob([new Uint8Array(bytes)], { type: "application/pdf" }),
+      );
       a.download = name;
       a.click();
     },
@@ -69,9 +79,11 @@ const probe = {
   },
   confirmState: (id: number) => pending.get(id) ?? null,
   savePdf: (bytes: number[], name: string) => savePdf(pdfOf(bytes), name),
-  saveExcel: (bytes: number[], name: string) => saveExcel(new Uint8Array(bytes), name),
+  saveExcel: (bytes: number[], name: string) =>
+    saveExcel(new Uint8Array(bytes), name),
   saveCsv: (text: string, name: string) => saveCsv(text, name),
-  saveBlobToFile: (bytes: number[], name: string) => saveBlobToFile(new Uint8Array(bytes), name),
+  saveBlobToFile: (bytes: number[], name: string) =>
+    saveBlobToFile(new Uint8Array(bytes), name),
   downloadFile: (url: string, name?: string) => downloadFile(url, name),
   /** Shows stored rich text in a fresh element; resolves to its markup. */
   renderRichText: async (html: string) => {
@@ -90,12 +102,22 @@ const probe = {
     }
     function Preview() {
       const [open, setOpen] = useState(true);
-      return <PdfPreviewDialog open={open} onClose={() => setOpen(false)} doc={doc} filename={filename} />;
+      return (
+        <PdfPreviewDialog
+          open={open}
+          onClose={() => setOpen(false)}
+          doc={doc}
+          filename={filename}
+        />
+      );
     }
     const el = document.createElement("div");
     document.body.appendChild(el);
     createRoot(el).render(<Preview />);
     return true;
   },
-  downloadFilesAsZip: (items: { url: string; name: string }[], zipName?: string) => downloadFilesAsZip(items, zipName),
+  downloadFilesAsZip: (
+    items: { url: string; name: string }[],
+    zipName?: string,
+  ) => downloadFilesAsZip(items, zipName),
 };

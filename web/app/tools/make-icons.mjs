@@ -5,7 +5,10 @@ import { writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
-const out = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../public");
+const out = path.resolve(
+  path.dirname(fileURLToPath(import.meta.url)),
+  "../../public",
+);
 
 const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
   let c = n;
@@ -56,14 +59,16 @@ function sample(u, v) {
   const qx = Math.max(Math.abs(u - 0.5) - (0.5 - r), 0);
   const qy = Math.max(Math.abs(v - 0.5) - (0.5 - r), 0);
   if (Math.hypot(qx, qy) > r) return null;
-  const dx = u - 0.5, dy = v - 0.47;
+  const dx = u - 0.5,
+    dy = v - 0.47;
   const d = Math.hypot(dx, dy);
   const ring = d > 0.2 && d < 0.3;
   // The tail: a thick stroke from the ring's lower right outwards.
-  const t = ((u - 0.58) + (v - 0.58)) / 2;
-  const off = Math.abs((u - 0.58) - (v - 0.58)) / Math.SQRT2;
+  const t = (u - 0.58 + (v - 0.58)) / 2;
+  const off = Math.abs(u - 0.58 - (v - 0.58)) / Math.SQRT2;
   const tail = t > 0 && t < 0.14 && off < 0.05;
-  if (ring || tail) return mix(ORANGE, PURPLE, Math.min(1, Math.max(0, (u + v) / 2)));
+  if (ring || tail)
+    return mix(ORANGE, PURPLE, Math.min(1, Math.max(0, (u + v) / 2)));
   return BG;
 }
 
@@ -72,12 +77,21 @@ function draw(size) {
   const S = size >= 512 ? 2 : 4;
   for (let y = 0; y < size; y++) {
     for (let x = 0; x < size; x++) {
-      let rr = 0, gg = 0, bb = 0, aa = 0;
+      let rr = 0,
+        gg = 0,
+        bb = 0,
+        aa = 0;
       for (let sy = 0; sy < S; sy++) {
         for (let sx = 0; sx < S; sx++) {
-          const c = sample((x + (sx + 0.5) / S) / size, (y + (sy + 0.5) / S) / size);
+          const c = sample(
+            (x + (sx + 0.5) / S) / size,
+            (y + (sy + 0.5) / S) / size,
+          );
           if (!c) continue;
-          rr += c[0]; gg += c[1]; bb += c[2]; aa += 1;
+          rr += c[0];
+          gg += c[1];
+          bb += c[2];
+          aa += 1;
         }
       }
       const i = (y * size + x) * 4;
@@ -92,7 +106,12 @@ function draw(size) {
   return png(size, buf);
 }
 
-for (const [name, size] of [["logo.png", 1024], ["apple-touch-icon.png", 180], ["pwa-192x192.png", 192], ["pwa-512x512.png", 512]]) {
+for (const [name, size] of [
+  ["logo.png", 1024],
+  ["apple-touch-icon.png", 180],
+  ["pwa-192x192.png", 192],
+  ["pwa-512x512.png", 512],
+]) {
   writeFileSync(path.join(out, name), draw(size));
 }
 
@@ -112,7 +131,8 @@ writeFileSync(
     {
       name: "Quelvar Suite",
       short_name: "Quelvar",
-      description: "Professional tour management software for artists, tour managers, and production teams",
+      description:
+        "Professional tour management software for artists, tour managers, and production teams",
       start_url: "/",
       display: "standalone",
       background_color: "#0a0a0f",

@@ -1,6 +1,6 @@
 import { useEffect, useSyncExternalStore } from "react";
 import { Download, Loader2, X } from "lucide-react";
-import { Button } from "../ui/Button";
+import { Button } from "../kit/ui/Button";
 import { updateFlow as flow } from "./updateStore";
 
 /**
@@ -34,15 +34,22 @@ export function UpdatePrompt() {
           <X className="h-4 w-4" />
         </button>
       </div>
-      <p className="mt-2 text-sm text-muted-foreground">Version {state.info.version} is ready to install</p>
+      <p className="mt-2 text-sm text-muted-foreground">
+        Version {state.info.version} is ready to install
+      </p>
       {state.installing ? (
         <div className="mt-3 space-y-2">
           <div className="flex items-center gap-2 text-sm">
             <Loader2 className="h-4 w-4 animate-spin" aria-hidden />
-            <span data-testid="update-progress">Downloading... {state.progress}%</span>
+            <span data-testid="update-progress">
+              Downloading... {state.progress}%
+            </span>
           </div>
           <div className="h-2 w-full overflow-hidden rounded bg-muted">
-            <div className="h-full bg-primary transition-all" style={{ width: `${state.progress}%` }} />
+            <div
+              className="h-full bg-primary transition-all"
+              style={{ width: `${state.progress}%` }}
+            />
           </div>
         </div>
       ) : (

@@ -55,7 +55,10 @@ export const initialUpdatePromptState: UpdatePromptState = {
 };
 
 /** Percent of `received` out of `total`, rounded; 0 when the total was not announced. */
-export function progressPercent(received: number, total: number | null | undefined): number {
+export function progressPercent(
+  received: number,
+  total: number | null | undefined,
+): number {
   if (!total || total <= 0) return 0;
   return Math.min(100, Math.round((received / total) * 100));
 }
@@ -100,7 +103,14 @@ export function createUpdateFlow(deps: UpdateFlowDeps): UpdateFlow {
       try {
         const update = await deps.check();
         if (update?.available) {
-          set({ updateFound: true, info: { version: update.version, notes: update.body, date: update.date } });
+          set({
+            updateFound: true,
+            info: {
+              version: update.version,
+              notes: update.body,
+              date: update.date,
+            },
+          });
           void update.close().catch(() => undefined);
         }
       } catch (error) {

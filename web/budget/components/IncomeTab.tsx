@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { Button, Card, Input, Label } from "../../app";
+import { Button, Card, Input, Label } from "../../app/kit";
 import { api } from "../../sync";
 import type { Row } from "../data";
 import { incomeFigures } from "../income";
@@ -24,7 +24,9 @@ export function IncomeTab({
   const [date, setDate] = useState("");
   const [gross, setGross] = useState("");
   const [net, setNet] = useState("");
-  const sorted = [...incomes].sort((a, b) => String(b.date ?? "").localeCompare(String(a.date ?? "")));
+  const sorted = [...incomes].sort((a, b) =>
+    String(b.date ?? "").localeCompare(String(a.date ?? "")),
+  );
   const save = async () => {
     await api.entities.Income.create({
       tour_id: tourId,
@@ -52,16 +54,55 @@ export function IncomeTab({
     <div className="flex flex-col gap-2">
       <div className="flex items-center justify-between">
         <h3 className="font-semibold">Show Income</h3>
-        {canEdit && !open && <Button size="sm" onClick={() => setOpen(true)}>Add Show Income</Button>}
+        {canEdit && !open && (
+          <Button size="sm" onClick={() => setOpen(true)}>
+            Add Show Income
+          </Button>
+        )}
       </div>
       {open && (
         <Card className="grid grid-cols-2 gap-2 p-3">
-          <div><Label htmlFor="income-description">Description</Label><Input id="income-description" value={description} onChange={(e) => setDescription(e.target.value)} /></div>
-          <div><Label htmlFor="income-date">Date</Label><Input id="income-date" type="date" value={date} onChange={(e) => setDate(e.target.value)} /></div>
-          <div><Label htmlFor="income-gross">Guaranteed fee (£)</Label><Input id="income-gross" type="number" step="0.01" value={gross} onChange={(e) => setGross(e.target.value)} /></div>
-          <div><Label htmlFor="income-net">Guaranteed net (£)</Label><Input id="income-net" type="number" step="0.01" value={net} onChange={(e) => setNet(e.target.value)} /></div>
+          <div>
+            <Label htmlFor="income-description">Description</Label>
+            <Input
+              id="income-description"
+              value={description}
+              onChange={(e) => setDescription(e.target.value)}
+            />
+          </div>
+          <div>
+            <Label htmlFor="income-date">Date</Label>
+            <Input
+              id="income-date"
+              type="date"
+              value={date}
+              onChange={(e) => setDate(e.target.value)}
+            />
+          </div>
+          <div>
+            <Label htmlFor="income-gross">Guaranteed fee (£)</Label>
+            <Input
+              id="income-gross"
+              type="number"
+              step="0.01"
+              value={gross}
+              onChange={(e) => setGross(e.target.value)}
+            />
+          </div>
+          <div>
+            <Label htmlFor="income-net">Guaranteed net (£)</Label>
+            <Input
+              id="income-net"
+              type="number"
+              step="0.01"
+              value={net}
+              onChange={(e) => setNet(e.target.value)}
+            />
+          </div>
           <div className="col-span-2 flex justify-end gap-2">
-            <Button variant="outline" onClick={() => setOpen(false)}>Cancel</Button>
+            <Button variant="outline" onClick={() => setOpen(false)}>
+              Cancel
+            </Button>
             <Button onClick={() => void save()}>Add</Button>
           </div>
         </Card>
@@ -69,9 +110,17 @@ export function IncomeTab({
       {sorted.map((i) => {
         const f = incomeFigures(i);
         return (
-          <Card key={i.id} className="flex justify-between p-2 text-sm" data-testid="income-row">
-            <span>{String(i.description ?? "")} {String(i.date ?? "")}</span>
-            <span>{formatGbp(f.guaranteedGross)} · net {formatGbp(f.guaranteedNet)}</span>
+          <Card
+            key={i.id}
+            className="flex justify-between p-2 text-sm"
+            data-testid="income-row"
+          >
+            <span>
+              {String(i.description ?? "")} {String(i.date ?? "")}
+            </span>
+            <span>
+              {formatGbp(f.guaranteedGross)} · net {formatGbp(f.guaranteedNet)}
+            </span>
           </Card>
         );
       })}

@@ -12,7 +12,7 @@ import {
   Label,
   Textarea,
   useConfirm,
-} from "../../app";
+} from "../../app/kit";
 import { api } from "../../sync";
 import { type Row, useScenarios } from "../data";
 import { belongsToScenario } from "../model";
@@ -25,7 +25,12 @@ const LINE_ENTITIES = [
 ] as const;
 /** What moves with a deleted scenario's lines, so nothing becomes invisible. */
 const SCENARIO_ROWS = ["Income", "ManualActual", "ActualAdjustment"] as const;
-const SKIP_ON_COPY = new Set(["id", "created_date", "updated_date", "created_by"]);
+const SKIP_ON_COPY = new Set([
+  "id",
+  "created_date",
+  "updated_date",
+  "created_by",
+]);
 
 type Repo = typeof api.entities.Tour;
 const repo = (name: string) =>

@@ -1,6 +1,6 @@
 import { Pencil, Plus, Trash2 } from "lucide-react";
 import { useState, type ReactNode } from "react";
-import { Button, Card, Input, Label } from "../../app";
+import { Button, Card, Input, Label } from "../../app/kit";
 import { lineVariance } from "../actuals";
 import type { Row } from "../data";
 import {
@@ -160,8 +160,7 @@ const EMPTY_SALARY: SalaryForm = {
   notes: "",
 };
 
-const asText = (v: unknown) =>
-  v === null || v === undefined ? "" : String(v);
+const asText = (v: unknown) => (v === null || v === undefined ? "" : String(v));
 
 export function SalariesSection({
   lines,
@@ -176,7 +175,10 @@ export function SalariesSection({
   pointers: Pointers;
   ops: LineOps;
   addBudgetLine?: (r: Record<string, unknown>) => Promise<unknown>;
-  updateBudgetLine?: (id: string, r: Record<string, unknown>) => Promise<unknown>;
+  updateBudgetLine?: (
+    id: string,
+    r: Record<string, unknown>,
+  ) => Promise<unknown>;
 }) {
   const [form, setForm] = useState<SalaryForm | null>(null);
   const [editing, setEditing] = useState<Row | null>(null);
@@ -241,7 +243,11 @@ export function SalariesSection({
     <Card className="flex flex-col gap-2 p-3">
       <div className="grid grid-cols-2 gap-2">
         <Field id="crew-name" label="Crew Name *">
-          <Input id="crew-name" value={form.crew_name} onChange={set("crew_name")} />
+          <Input
+            id="crew-name"
+            value={form.crew_name}
+            onChange={set("crew_name")}
+          />
         </Field>
         <Field id="crew-role" label="Role/Position">
           <Input
@@ -252,19 +258,54 @@ export function SalariesSection({
           />
         </Field>
         <Field id="show-rate" label="Show Day Rate (£)">
-          <Input id="show-rate" type="number" step="0.01" min="0" value={form.show_day_rate} onChange={set("show_day_rate")} />
+          <Input
+            id="show-rate"
+            type="number"
+            step="0.01"
+            min="0"
+            value={form.show_day_rate}
+            onChange={set("show_day_rate")}
+          />
         </Field>
         <Field id="show-days" label="Number of Show Days">
-          <Input id="show-days" type="number" step="0.5" min="0" value={form.number_of_show_days} onChange={set("number_of_show_days")} />
+          <Input
+            id="show-days"
+            type="number"
+            step="0.5"
+            min="0"
+            value={form.number_of_show_days}
+            onChange={set("number_of_show_days")}
+          />
         </Field>
         <Field id="travel-rate" label="Travel Day Rate (£)">
-          <Input id="travel-rate" type="number" step="0.01" min="0" value={form.travel_day_rate} onChange={set("travel_day_rate")} />
+          <Input
+            id="travel-rate"
+            type="number"
+            step="0.01"
+            min="0"
+            value={form.travel_day_rate}
+            onChange={set("travel_day_rate")}
+          />
         </Field>
         <Field id="travel-days" label="Number of Travel Days">
-          <Input id="travel-days" type="number" step="0.5" min="0" value={form.number_of_travel_days} onChange={set("number_of_travel_days")} />
+          <Input
+            id="travel-days"
+            type="number"
+            step="0.5"
+            min="0"
+            value={form.number_of_travel_days}
+            onChange={set("number_of_travel_days")}
+          />
         </Field>
         <Field id="per-diem-rate" label="Per Diem Rate (£/day)">
-          <Input id="per-diem-rate" type="number" step="0.01" placeholder="Daily per diem allowance" value={form.per_diem_rate} onChange={set("per_diem_rate")} />
+          <Input
+            id="per-diem-rate"
+            type="number"
+            step="0.01"
+            placeholder="Daily per diem allowance"
+            value={form.per_diem_rate}
+            onChange={set("per_diem_rate")}
+          />
         </Field>
         <Field id="salary-notes" label="Notes">
           <Input id="salary-notes" value={form.notes} onChange={set("notes")} />
@@ -285,17 +326,35 @@ export function SalariesSection({
           {editing ? "Related budget lines" : "Also add for this crew member"}
         </div>
         <label className="mr-4">
-          <input type="checkbox" checked={perDiem} onChange={(e) => setPerDiem(e.target.checked)} /> Per diem line item
+          <input
+            type="checkbox"
+            checked={perDiem}
+            onChange={(e) => setPerDiem(e.target.checked)}
+          />{" "}
+          Per diem line item
         </label>
         <label>
-          <input type="checkbox" checked={airfare} onChange={(e) => setAirfare(e.target.checked)} /> Airfare line item
+          <input
+            type="checkbox"
+            checked={airfare}
+            onChange={(e) => setAirfare(e.target.checked)}
+          />{" "}
+          Airfare line item
         </label>
       </div>
       <div className="flex justify-end gap-2">
-        <Button variant="outline" onClick={() => { setForm(null); setEditing(null); }}>
+        <Button
+          variant="outline"
+          onClick={() => {
+            setForm(null);
+            setEditing(null);
+          }}
+        >
           Cancel
         </Button>
-        <Button onClick={() => void save()}>{editing ? "Update" : "Add"}</Button>
+        <Button onClick={() => void save()}>
+          {editing ? "Update" : "Add"}
+        </Button>
       </div>
     </Card>
   );
@@ -306,7 +365,10 @@ export function SalariesSection({
       lines={lines}
       addLabel="Add Crew Member"
       canAdd={!!ops.onAdd && !form}
-      onOpenAdd={() => { setEditing(null); setForm({ ...EMPTY_SALARY }); }}
+      onOpenAdd={() => {
+        setEditing(null);
+        setForm({ ...EMPTY_SALARY });
+      }}
       empty="No crew members added yet"
       form={!editing && formView}
     >
@@ -319,8 +381,16 @@ export function SalariesSection({
             ops={ops}
             onEdit={() => {
               setEditing(l);
-              setPerDiem(!!findPerDiemLine(budgetLines, String(l.crew_name ?? ""), null));
-              setAirfare(budgetLines.some((b) => b.description === airfareDescription(String(l.crew_name ?? ""))));
+              setPerDiem(
+                !!findPerDiemLine(budgetLines, String(l.crew_name ?? ""), null),
+              );
+              setAirfare(
+                budgetLines.some(
+                  (b) =>
+                    b.description ===
+                    airfareDescription(String(l.crew_name ?? "")),
+                ),
+              );
               setForm({
                 crew_name: asText(l.crew_name),
                 role: asText(l.role),
@@ -334,9 +404,14 @@ export function SalariesSection({
             }}
           >
             <div className="font-medium">{String(l.crew_name ?? "")}</div>
-            {!!l.role && <div className="text-sm text-muted-foreground">{String(l.role)}</div>}
+            {!!l.role && (
+              <div className="text-sm text-muted-foreground">
+                {String(l.role)}
+              </div>
+            )}
             <div className="text-sm">
-              Show Days {num(l.number_of_show_days)} × {formatGbp(l.show_day_rate)} · Travel Days{" "}
+              Show Days {num(l.number_of_show_days)} ×{" "}
+              {formatGbp(l.show_day_rate)} · Travel Days{" "}
               {num(l.number_of_travel_days)} × {formatGbp(l.travel_day_rate)}
             </div>
           </LineCard>
@@ -393,16 +468,39 @@ export function CategorySection({
     <Card className="flex flex-col gap-2 p-3">
       <div className="grid grid-cols-2 gap-2">
         <Field id={`${idp}-description`} label="Description *">
-          <Input id={`${idp}-description`} placeholder="e.g., Flight from London to New York" value={form.description} onChange={set("description")} />
+          <Input
+            id={`${idp}-description`}
+            placeholder="e.g., Flight from London to New York"
+            value={form.description}
+            onChange={set("description")}
+          />
         </Field>
         <Field id={`${idp}-quantity`} label="Quantity">
-          <Input id={`${idp}-quantity`} type="number" step="0.01" min="0" value={form.quantity} onChange={set("quantity")} />
+          <Input
+            id={`${idp}-quantity`}
+            type="number"
+            step="0.01"
+            min="0"
+            value={form.quantity}
+            onChange={set("quantity")}
+          />
         </Field>
         <Field id={`${idp}-unit`} label="Unit Cost (£)">
-          <Input id={`${idp}-unit`} type="number" step="0.01" value={form.unit_cost} onChange={set("unit_cost")} />
+          <Input
+            id={`${idp}-unit`}
+            type="number"
+            step="0.01"
+            value={form.unit_cost}
+            onChange={set("unit_cost")}
+          />
         </Field>
         <Field id={`${idp}-date`} label="Date">
-          <Input id={`${idp}-date`} type="date" value={form.date} onChange={set("date")} />
+          <Input
+            id={`${idp}-date`}
+            type="date"
+            value={form.date}
+            onChange={set("date")}
+          />
         </Field>
         <Field id={`${idp}-vat`} label="VAT Treatment">
           <select
@@ -419,20 +517,34 @@ export function CategorySection({
           </select>
         </Field>
         <Field id={`${idp}-notes`} label="Notes">
-          <Input id={`${idp}-notes`} value={form.notes} onChange={set("notes")} />
+          <Input
+            id={`${idp}-notes`}
+            value={form.notes}
+            onChange={set("notes")}
+          />
         </Field>
       </div>
       {vat && form.quantity && form.unit_cost && (
         <p className="text-sm">
           Calculated Total: <strong>{formatGbp(vat.total_cost)}</strong>
-          {vat.vat_amount > 0 && <> · VAT Amount: {formatGbp(vat.vat_amount)}</>}
+          {vat.vat_amount > 0 && (
+            <> · VAT Amount: {formatGbp(vat.vat_amount)}</>
+          )}
         </p>
       )}
       <div className="flex justify-end gap-2">
-        <Button variant="outline" onClick={() => { setForm(null); setEditing(null); }}>
+        <Button
+          variant="outline"
+          onClick={() => {
+            setForm(null);
+            setEditing(null);
+          }}
+        >
           Cancel
         </Button>
-        <Button onClick={() => void save()}>{editing ? "Update" : "Add"}</Button>
+        <Button onClick={() => void save()}>
+          {editing ? "Update" : "Add"}
+        </Button>
       </div>
     </Card>
   );
@@ -442,7 +554,10 @@ export function CategorySection({
       lines={lines}
       addLabel="Add Item"
       canAdd={!!ops.onAdd && !form}
-      onOpenAdd={() => { setEditing(null); setForm({ ...EMPTY_ITEM }); }}
+      onOpenAdd={() => {
+        setEditing(null);
+        setForm({ ...EMPTY_ITEM });
+      }}
       empty="No items added yet"
       form={!editing && formView}
     >
@@ -510,7 +625,14 @@ export function SimpleLinesSection({
       form={null}
     >
       {lines.map((l) => (
-        <LineCard key={l.id} line={l} lineType={lineType} pointers={pointers} ops={{ onDelete: ops.onDelete }} onEdit={() => {}}>
+        <LineCard
+          key={l.id}
+          line={l}
+          lineType={lineType}
+          pointers={pointers}
+          ops={{ onDelete: ops.onDelete }}
+          onEdit={() => {}}
+        >
           <div className="font-medium">{describe(l)}</div>
         </LineCard>
       ))}

@@ -9,7 +9,7 @@ import {
   Input,
   Label,
   useConfirm,
-} from "../../app";
+} from "../../app/kit";
 import { api } from "../../sync";
 import type { Row } from "../data";
 
@@ -32,11 +32,16 @@ interface ShareRecord {
 
 /** One call of the share function; a failure carries the answer's error, else "HTTP <status>". */
 async function shareCall(body: Record<string, unknown>) {
-  const { data, error } = await api.functions.invoke("share-budget-token", body);
+  const { data, error } = await api.functions.invoke(
+    "share-budget-token",
+    body,
+  );
   if (!error) return data as Record<string, unknown>;
   const context = (error as { context?: Response }).context;
   if (context && typeof context.json === "function") {
-    const answer = (await context.json().catch(() => null)) as { error?: string } | null;
+    const answer = (await context.json().catch(() => null)) as {
+      error?: string;
+    } | null;
     throw new Error(answer?.error || `HTTP ${context.status}`);
   }
   throw error instanceof Error ? error : new Error(String(error));
@@ -160,10 +165,15 @@ export function ShareDialog({
 
   const tick = (key: string, label: string, hint?: string) => (
     <label key={key} className="flex items-start gap-2 text-sm">
-      <Checkbox checked={!!flags[key]} onCheckedChange={(v) => setFlags((f) => ({ ...f, [key]: v === true }))} />
+      <Checkbox
+        checked={!!flags[key]}
+        onCheckedChange={(v) => setFlags((f) => ({ ...f, [key]: v === true }))}
+      />
       <span>
         {label}
-        {hint && <span className="block text-xs text-muted-foreground">{hint}</span>}
+        {hint && (
+          <span className="block text-xs text-muted-foreground">{hint}</span>
+        )}
       </span>
     </label>
   );
@@ -175,52 +185,118 @@ export function ShareDialog({
           <DialogTitle>Share this budget</DialogTitle>
         </DialogHeader>
         {error && (
-          <div role="alert" className="flex items-center justify-between rounded bg-red-100 p-2 text-sm text-red-800">
+          <div
+            role="alert"
+            className="flex items-center justify-between rounded bg-red-100 p-2 text-sm text-red-800"
+          >
             {error}
-            <Button size="sm" variant="ghost" onClick={() => setError(null)}>Dismiss</Button>
+            <Button size="sm" variant="ghost" onClick={() => setError(null)}>
+              Dismiss
+            </Button>
           </div>
         )}
         {url ? (
           <div className="flex flex-col gap-2">
             <p className="text-sm">
-              Share link created. Copy it now — for security, this URL is shown <strong>once only</strong>.
+              Share link created. Copy it now — for security, this URL is shown{" "}
+              <strong>once only</strong>.
             </p>
-            <Input aria-label="Share link" readOnly value={url} onFocus={(e) => e.currentTarget.select()} />
+            <Input
+              aria-label="Share link"
+              readOnly
+              value={url}
+              onFocus={(e) => e.currentTarget.select()}
+            />
             <div className="flex gap-2">
-              <Button onClick={() => void copy()}>{copied ? " Copied" : "Copy"}</Button>
-              <Button variant="outline" onClick={() => window.open(url, "_blank", "noopener")}> Open in new tab</Button>
-              <Button variant="outline" onClick={() => setUrl(null)}>Create another</Button>
+              <Button onClick={() => void copy()}>
+                {copied ? " Copied" : "Copy"}
+              </Button>
+              <Button
+                variant="outline"
+                onClick={() => window.open(url, "_blank", "noopener")}
+              >
+                {" "}
+                Open in new tab
+              </Button>
+              <Button variant="outline" onClick={() => setUrl(null)}>
+                Create another
+              </Button>
             </div>
           </div>
         ) : (
           <div className="flex flex-col gap-2">
             <Label htmlFor="share-scenario">Scenario</Label>
-            <select id="share-scenario" className="h-9 rounded-md border bg-transparent px-2 text-sm" value={scenarioId} onChange={(e) => setScenarioId(e.target.value)}>
-              <option value="" disabled>Pick a scenario</option>
+            <select
+              id="share-scenario"
+              className="h-9 rounded-md border bg-transparent px-2 text-sm"
+              value={scenarioId}
+              onChange={(e) => setScenarioId(e.target.value)}
+            >
+              <option value="" disabled>
+                Pick a scenario
+              </option>
               {scenarios.map((s) => (
-                <option key={s.id} value={s.id}>{String(s.name ?? "")}{s.is_default ? " (default)" : ""}</option>
+                <option key={s.id} value={s.id}>
+                  {String(s.name ?? "")}
+                  {s.is_default ? " (default)" : ""}
+                </option>
               ))}
             </select>
             <Label htmlFor="share-expires">Expires</Label>
-            <select id="share-expires" className="h-9 rounded-md border bg-transparent px-2 text-sm" value={expires} onChange={(e) => setExpires(e.target.value)}>
-              {SHARE_EXPIRY_OPTIONS.map((o) => <option key={o.value} value={o.value}>{o.label}</option>)}
+            <select
+              id="share-expires"
+              className="h-9 rounded-md border bg-transparent px-2 text-sm"
+              value={expires}
+              onChange={(e) => setExpires(e.target.value)}
+            >
+              {SHARE_EXPIRY_OPTIONS.map((o) => (
+                <option key={o.value} value={o.value}>
+                  {o.label}
+                </option>
+              ))}
             </select>
             <Label htmlFor="share-password">Password (optional)</Label>
-            <Input id="share-password" type="password" maxLength={64} placeholder="Leave blank for no password" value={password} onChange={(e) => setPassword(e.target.value)} />
-            <p className="text-xs text-muted-foreground">If set, the recipient's browser will prompt them for the password.</p>
+            <Input
+              id="share-password"
+              type="password"
+              maxLength={64}
+              placeholder="Leave blank for no password"
+              value={password}
+              onChange={(e) => setPassword(e.target.value)}
+            />
+            <p className="text-xs text-muted-foreground">
+              If set, the recipient's browser will prompt them for the password.
+            </p>
             <div className="font-medium">Hide from recipient</div>
             {FLAGS.map(([k, l]) => tick(k, l))}
             <div className="font-medium">Include extra data (opt-in)</div>
-            {tick("include_expenses", "Live expenses from On The Road", "List of receipts as they're logged. For sharing with management while on tour.")}
-            {tick("include_cash_tracker", "Cash tracker", "Starting cash, cash income, cash expenses, and cash on hand. Sensitive — only share with trusted recipients.")}
+            {tick(
+              "include_expenses",
+              "Live expenses from On The Road",
+              "List of receipts as they're logged. For sharing with management while on tour.",
+            )}
+            {tick(
+              "include_cash_tracker",
+              "Cash tracker",
+              "Starting cash, cash income, cash expenses, and cash on hand. Sensitive — only share with trusted recipients.",
+            )}
             <label className="flex items-start gap-2 text-sm">
-              <Checkbox checked={locked} onCheckedChange={(v) => setLocked(v === true)} />
+              <Checkbox
+                checked={locked}
+                onCheckedChange={(v) => setLocked(v === true)}
+              />
               <span>
                 Lock to today's version
-                <span className="block text-xs text-muted-foreground">Recipients see the budget exactly as it is now. Future changes won't appear in the link.</span>
+                <span className="block text-xs text-muted-foreground">
+                  Recipients see the budget exactly as it is now. Future changes
+                  won't appear in the link.
+                </span>
               </span>
             </label>
-            <Button disabled={!scenarioId || generating} onClick={() => void generate()}>
+            <Button
+              disabled={!scenarioId || generating}
+              onClick={() => void generate()}
+            >
               {generating ? " Generating..." : "Generate share link"}
             </Button>
           </div>
@@ -228,24 +304,54 @@ export function ShareDialog({
         <div className="flex flex-col gap-1">
           <div className="font-medium">Active shares {listing && "…"}</div>
           {shares.length === 0 ? (
-            <p className="text-sm text-muted-foreground">No active shares yet.</p>
+            <p className="text-sm text-muted-foreground">
+              No active shares yet.
+            </p>
           ) : (
             shares.map((s) => (
-              <div key={s.id} data-testid="active-share" className="flex items-center justify-between rounded border p-2 text-sm">
+              <div
+                key={s.id}
+                data-testid="active-share"
+                className="flex items-center justify-between rounded border p-2 text-sm"
+              >
                 <div>
                   <div>
-                    {String(scenarios.find((x) => x.id === s.scenario_id)?.name ?? "Default scenario")}
-                    {s.is_locked && <span title="Locked snapshot"> locked</span>}
-                    {s.has_password && <span title="Password protected"> password</span>}
+                    {String(
+                      scenarios.find((x) => x.id === s.scenario_id)?.name ??
+                        "Default scenario",
+                    )}
+                    {s.is_locked && (
+                      <span title="Locked snapshot"> locked</span>
+                    )}
+                    {s.has_password && (
+                      <span title="Password protected"> password</span>
+                    )}
                   </div>
                   <div className="text-xs">
-                    Expires {s.expires_at ? new Date(s.expires_at).toLocaleDateString("en-GB", { day: "2-digit", month: "short", year: "numeric" }) : "Never"} • {s.view_count} view{s.view_count === 1 ? "" : "s"}
+                    Expires{" "}
+                    {s.expires_at
+                      ? new Date(s.expires_at).toLocaleDateString("en-GB", {
+                          day: "2-digit",
+                          month: "short",
+                          year: "numeric",
+                        })
+                      : "Never"}{" "}
+                    • {s.view_count} view{s.view_count === 1 ? "" : "s"}
                   </div>
                   <div className="text-xs">
-                    {s.last_viewed_at ? `Last viewed ${new Date(s.last_viewed_at).toLocaleString("en-GB")}` : "Not yet viewed"}
+                    {s.last_viewed_at
+                      ? `Last viewed ${new Date(s.last_viewed_at).toLocaleString("en-GB")}`
+                      : "Not yet viewed"}
                   </div>
                 </div>
-                <Button size="sm" variant="ghost" title="Revoke this share" onClick={() => void revoke(s)}>Revoke</Button>
+                <Button
+                  size="sm"
+                  variant="ghost"
+                  title="Revoke this share"
+                  onClick={() => void revoke(s)}
+                >
+                  Revoke
+                </Button>
               </div>
             ))
           )}

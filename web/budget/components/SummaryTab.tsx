@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { Button, Card, Textarea } from "../../app";
+import { Button, Card, Textarea } from "../../app/kit";
 import type { BudgetSummary } from "../summary";
 import type { BudgetSettings } from "../settings";
 import { formatGbp, formatVariance, num } from "../money";
@@ -11,7 +11,8 @@ const VIEW_LABELS = {
   actual: ["Net income received", "Actual expenses"],
 } as const;
 
-const diff = (v: number) => (v >= 0 ? `+${formatGbp(v)}` : `£-${formatGbp(-v).slice(1)}`);
+const diff = (v: number) =>
+  v >= 0 ? `+${formatGbp(v)}` : `£-${formatGbp(-v).slice(1)}`;
 
 export function SummaryTab({
   summary,
@@ -26,11 +27,18 @@ export function SummaryTab({
   onSaveSettings: (change: Partial<BudgetSettings>) => void;
   onShare: () => void;
 }) {
-  const [view, setView] = useState<"guaranteed" | "potential" | "actual">("actual");
+  const [view, setView] = useState<"guaranteed" | "potential" | "actual">(
+    "actual",
+  );
   const [notes, setNotes] = useState(settings.notes);
-  const [contingencyText, setContingencyText] = useState(String(settings.contingencyValue));
+  const [contingencyText, setContingencyText] = useState(
+    String(settings.contingencyValue),
+  );
   useEffect(() => setNotes(settings.notes), [settings.notes]);
-  useEffect(() => setContingencyText(String(settings.contingencyValue)), [settings.contingencyValue]);
+  useEffect(
+    () => setContingencyText(String(settings.contingencyValue)),
+    [settings.contingencyValue],
+  );
   const profit = summary[view];
   const pct = settings.commissionPct;
   const [incomeLabel, expenseLabel] = VIEW_LABELS[view];
@@ -40,8 +48,12 @@ export function SummaryTab({
       <Card className="p-4">
         <h3 className="font-semibold">Budget snapshot</h3>
         <div className="flex gap-6">
-          <div>Guaranteed P/L <strong>{formatGbp(summary.guaranteed.net)}</strong></div>
-          <div>Live P/L <strong>{formatGbp(summary.actual.net)}</strong></div>
+          <div>
+            Guaranteed P/L <strong>{formatGbp(summary.guaranteed.net)}</strong>
+          </div>
+          <div>
+            Live P/L <strong>{formatGbp(summary.actual.net)}</strong>
+          </div>
         </div>
       </Card>
       <Card className="p-4">
@@ -58,26 +70,48 @@ export function SummaryTab({
         <h3 className="font-semibold">Profit Summary</h3>
         <div className="my-2 flex gap-2">
           {(["guaranteed", "potential", "actual"] as const).map((v) => (
-            <Button key={v} size="sm" variant={view === v ? "default" : "outline"} onClick={() => setView(v)}>
-              {v === "guaranteed" ? "Guaranteed" : v === "potential" ? "Potential" : "Actual"}
+            <Button
+              key={v}
+              size="sm"
+              variant={view === v ? "default" : "outline"}
+              onClick={() => setView(v)}
+            >
+              {v === "guaranteed"
+                ? "Guaranteed"
+                : v === "potential"
+                  ? "Potential"
+                  : "Actual"}
             </Button>
           ))}
         </div>
         <div className="grid grid-cols-3 gap-2 text-sm">
           <div>
             <div>Gross Profit</div>
-            <strong data-testid="gross-profit">{formatGbp(profit.gross)}</strong>
-            <div className="text-muted-foreground">{incomeLabel} − {expenseLabel.toLowerCase()}</div>
+            <strong data-testid="gross-profit">
+              {formatGbp(profit.gross)}
+            </strong>
+            <div className="text-muted-foreground">
+              {incomeLabel} − {expenseLabel.toLowerCase()}
+            </div>
           </div>
           <div>
             <div>Mgmt Comms{pct > 0 ? ` (${pct}%)` : ""}</div>
-            <strong>{profit.commission > 0 ? "−" : ""}{formatGbp(profit.commission)}</strong>
-            <div className="text-muted-foreground">{pct > 0 ? "Calculated on gross profit" : "Set % in Settings below"}</div>
+            <strong>
+              {profit.commission > 0 ? "−" : ""}
+              {formatGbp(profit.commission)}
+            </strong>
+            <div className="text-muted-foreground">
+              {pct > 0
+                ? "Calculated on gross profit"
+                : "Set % in Settings below"}
+            </div>
           </div>
           <div>
             <div>Net Profit</div>
             <strong data-testid="net-profit">{formatGbp(profit.net)}</strong>
-            <div className="text-muted-foreground">After management commission</div>
+            <div className="text-muted-foreground">
+              After management commission
+            </div>
           </div>
         </div>
       </Card>
@@ -85,7 +119,12 @@ export function SummaryTab({
         <h3 className="font-semibold">Budget Breakdown</h3>
         <table className="w-full text-sm" data-testid="budget-breakdown">
           <thead>
-            <tr><th className="text-left">Category</th><th>Budgeted</th><th>Actual</th><th>Variance</th></tr>
+            <tr>
+              <th className="text-left">Category</th>
+              <th>Budgeted</th>
+              <th>Actual</th>
+              <th>Variance</th>
+            </tr>
           </thead>
           <tbody>
             {summary.rows.map((r) => (
@@ -93,13 +132,21 @@ export function SummaryTab({
                 <td>{r.label}</td>
                 <td>{formatGbp(r.budgeted)}</td>
                 <td>{formatGbp(r.actual)}</td>
-                <td className={r.variance >= 0 ? "text-green-600" : "text-red-600"}>
-                  {r.variance >= 0 ? formatVariance(r.variance) : formatGbp(-r.variance)}
+                <td
+                  className={
+                    r.variance >= 0 ? "text-green-600" : "text-red-600"
+                  }
+                >
+                  {r.variance >= 0
+                    ? formatVariance(r.variance)
+                    : formatGbp(-r.variance)}
                 </td>
               </tr>
             ))}
             <tr data-testid="row-subtotal">
-              <td>Subtotal</td><td>{formatGbp(summary.subtotal)}</td><td>{formatGbp(summary.spent)}</td>
+              <td>Subtotal</td>
+              <td>{formatGbp(summary.subtotal)}</td>
+              <td>{formatGbp(summary.spent)}</td>
               <td>{diff(summary.subtotal - summary.spent)}</td>
             </tr>
             <tr data-testid="row-contingency">
@@ -110,8 +157,16 @@ export function SummaryTab({
                   disabled={!canEdit}
                   value={settings.contingencyType}
                   onChange={(e) => {
-                    const type = e.target.value as BudgetSettings["contingencyType"];
-                    onSaveSettings(type === "none" ? { contingencyType: "none", contingencyValue: 0 } : { contingencyType: type, contingencyValue: settings.contingencyValue });
+                    const type = e.target
+                      .value as BudgetSettings["contingencyType"];
+                    onSaveSettings(
+                      type === "none"
+                        ? { contingencyType: "none", contingencyValue: 0 }
+                        : {
+                            contingencyType: type,
+                            contingencyValue: settings.contingencyValue,
+                          },
+                    );
                   }}
                 >
                   <option value="none">None</option>
@@ -125,19 +180,32 @@ export function SummaryTab({
                       aria-label="Contingency value"
                       className="w-20 border"
                       readOnly={!canEdit}
-                      placeholder={settings.contingencyType === "percentage" ? "10" : "1000"}
+                      placeholder={
+                        settings.contingencyType === "percentage"
+                          ? "10"
+                          : "1000"
+                      }
                       value={contingencyText}
                       onChange={(e) => setContingencyText(e.target.value)}
-                      onBlur={() => onSaveSettings({ contingencyType: settings.contingencyType, contingencyValue: num(contingencyText) })}
+                      onBlur={() =>
+                        onSaveSettings({
+                          contingencyType: settings.contingencyType,
+                          contingencyValue: num(contingencyText),
+                        })
+                      }
                     />
                     {settings.contingencyType === "percentage" && "%"}
                   </>
                 )}
               </td>
-              <td>{formatGbp(summary.contingency)}</td><td>—</td><td>—</td>
+              <td>{formatGbp(summary.contingency)}</td>
+              <td>—</td>
+              <td>—</td>
             </tr>
             <tr data-testid="row-total">
-              <td>Total Expenses</td><td>{formatGbp(summary.totalExpenses)}</td><td>{formatGbp(summary.spent)}</td>
+              <td>Total Expenses</td>
+              <td>{formatGbp(summary.totalExpenses)}</td>
+              <td>{formatGbp(summary.spent)}</td>
               <td>{diff(summary.totalExpenses - summary.spent)}</td>
             </tr>
           </tbody>
@@ -149,21 +217,32 @@ export function SummaryTab({
           aria-label="Management commission"
           disabled={!canEdit}
           value={String(pct)}
-          onChange={(e) => onSaveSettings({ commissionPct: Number(e.target.value) })}
+          onChange={(e) =>
+            onSaveSettings({ commissionPct: Number(e.target.value) })
+          }
         >
-          {COMMISSION_CHOICES.map((c) => <option key={c} value={c}>{c}%</option>)}
+          {COMMISSION_CHOICES.map((c) => (
+            <option key={c} value={c}>
+              {c}%
+            </option>
+          ))}
         </select>
         {pct > 0 ? (
           <div className="text-sm">
-            On Guaranteed P/L {formatGbp(summary.guaranteed.commission)} · On Potential P/L{" "}
-            {formatGbp(summary.potential.commission)} · On Actual P/L {formatGbp(summary.actual.commission)}
+            On Guaranteed P/L {formatGbp(summary.guaranteed.commission)} · On
+            Potential P/L {formatGbp(summary.potential.commission)} · On Actual
+            P/L {formatGbp(summary.actual.commission)}
           </div>
         ) : (
           <div className="text-sm">No commission set</div>
         )}
       </Card>
       <div>
-        <Button variant="outline" title="For agents, promoters, management — updates as the budget changes" onClick={onShare}>
+        <Button
+          variant="outline"
+          title="For agents, promoters, management — updates as the budget changes"
+          onClick={onShare}
+        >
           Share live link
         </Button>
       </div>

@@ -1,5 +1,5 @@
 import { Bookmark, Trash2 } from "lucide-react";
-import { useMemo, useState } from "react";
+import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import {
   Button,
@@ -11,15 +11,15 @@ import {
   Input,
   toast,
   useConfirm,
-} from "../../app";
+} from "../../app/kit";
 import { api } from "../../sync";
 import { refreshBudget, type Row } from "../data";
-import { createLogger } from "../logger";
+import { createLogger } from "../../data/logger";
 import { sumMoney } from "../money";
 import { takeVersion } from "../useBudgetAutoSnapshot";
 import { versionAge, versionGroup, versionTitle } from "../versions";
 
-const log = createLogger("[BudgetVersionHistory]");
+const log = createLogger("BudgetVersionHistory");
 const RESTORED_TABLES = [
   "budgets",
   "budget_items",
@@ -36,9 +36,12 @@ function totalsOf(snapshot: Record<string, Row[] | undefined> | undefined) {
   const s = snapshot ?? {};
   const income = sumMoney((s.income ?? []).map((r) => r.amount));
   const expenses = sumMoney(
-    ["budget_items", "salary_line_items", "accommodation_line_items", "bus_expense_items"].flatMap(
-      (k) => (s[k] ?? []).map((r) => r.total_cost),
-    ),
+    [
+      "budget_items",
+      "salary_line_items",
+      "accommodation_line_items",
+      "bus_expense_items",
+    ].flatMap((k) => (s[k] ?? []).map((r) => r.total_cost)),
   );
   return { income, expenses, net: income - expenses };
 }
@@ -66,37 +69,46 @@ export function VersionHistoryDialog({
     queryKey: ["budgetSnapshots", tourId],
     queryFn: async () => {
       // Versions are written by the server alone: fetch them before reading the local copy.
-      await api.pullTable("budget_snapshots");
-      return (await api.entities.BudgetSnapshot.filter({ tour_id: tourId }, "-created_at", 200)) as Row[];
+      await api.local.refresh("budget_snapshots");
+      return (await api.entities.BudgetSnapshot.filter(
+        { tour_id: tourId },
+        "-created_at",
+        200,
+      )) as Row[];
     },
     enabled: open,
     staleTime: 5_000,
   });
   const shown = versions.filter((v) => showAuto || !v.is_auto);
   const now = new Date();
-  const groups = useMemo(() => {
-    const out: [string, Row[]][] = [];
-    for (const v of shown) {
-      const g = versionGroup(new Date(String(v.created_at)), now);
-      const last = out[out.length - 1];
-      if (last && last[0] === g) last[1].push(v);
-      else out.push([g, [v]]);
-    }
-    return out;
-  }, [shown, now]);
+  const groups: [string, Row[]][] = [];
+  for (const v of shown) {
+    const g = versionGroup(new Date(String(v.created_at)), now);
+    const last = groups[groups.length - 1];
+    if (last && last[0] === g) last[1].push(v);
+    else groups.push([g, [v]]);
+  }
   const current = versions.find((v) => v.id === selected) ?? null;
-  const refreshList = () => qc.invalidateQueries({ queryKey: ["budgetSnapshots", tourId] });
+  const refreshList = () =>
+    qc.invalidateQueries({ queryKey: ["budgetSnapshots", tourId] });
 
   const save = async () => {
     setBusy(true);
     try {
       await takeVersion(tourId, note.trim() || null, false);
       await refreshList();
-      toast({ title: "Version saved", description: "You can restore this checkpoint any time." });
+      toast({
+        title: "Version saved",
+        description: "You can restore this checkpoint any time.",
+      });
       setSaving(false);
       setNote("");
     } catch (e) {
-      toast({ title: "Save failed", description: messageOf(e), variant: "destructive" });
+      toast({
+        title: "Save failed",
+        description: messageOf(e),
+        variant: "destructive",
+      });
     } finally {
       setBusy(false);
     }
@@ -112,21 +124,31 @@ export function VersionHistoryDialog({
     if (!ok) return;
     setBusy(true);
     try {
-      await api.rpc("restore_tour_budget_snapshot", { p_snapshot_id: v.id });
+      const restored = await api.remote.rpc("restore_tour_budget_snapshot", {
+        p_snapshot_id: v.id,
+      });
+      if (restored.error) throw new Error(restored.error.message);
       for (const table of RESTORED_TABLES) {
         try {
-          await api.clearLocalTourRows(table, tourId);
+          await api.local.clearTourRows(table, tourId);
         } catch (e) {
           log.warn(`local clean-up of ${table} failed`, e);
         }
       }
-      for (const table of RESTORED_TABLES) await api.pullTable(table);
+      for (const table of RESTORED_TABLES) await api.local.refresh(table);
       await refreshList();
       refreshBudget(qc, tourId);
-      toast({ title: "Restored", description: "A pre-restore backup was created automatically." });
+      toast({
+        title: "Restored",
+        description: "A pre-restore backup was created automatically.",
+      });
       onOpenChange(false);
     } catch (e) {
-      toast({ title: "Restore failed", description: messageOf(e), variant: "destructive" });
+      toast({
+        title: "Restore failed",
+        description: messageOf(e),
+        variant: "destructive",
+      });
     } finally {
       setBusy(false);
     }
@@ -135,7 +157,8 @@ export function VersionHistoryDialog({
   const removeOne = async (v: Row) => {
     const ok = await confirm({
       title: "Delete this version?",
-      message: "This snapshot will be permanently removed. You cannot undo this.",
+      message:
+        "This snapshot will be permanently removed. You cannot undo this.",
       confirmText: "Delete",
       destructive: true,
     });
@@ -149,7 +172,8 @@ export function VersionHistoryDialog({
     const n = versions.length;
     const ok = await confirm({
       title: `Delete all ${n} version${n === 1 ? "" : "s"}?`,
-      message: "Every saved and autosaved version for this tour will be permanently removed. You cannot undo this.",
+      message:
+        "Every saved and autosaved version for this tour will be permanently removed. You cannot undo this.",
       confirmText: "Delete all",
       destructive: true,
     });
@@ -158,16 +182,29 @@ export function VersionHistoryDialog({
       for (const v of versions) await api.entities.BudgetSnapshot.delete(v.id);
       toast({ title: "All versions deleted" });
     } catch (e) {
-      toast({ title: "Delete failed", description: messageOf(e), variant: "destructive" });
+      toast({
+        title: "Delete failed",
+        description: messageOf(e),
+        variant: "destructive",
+      });
     }
     setSelected(null);
     await refreshList();
   };
 
-  const currency = (current?.snapshot as { scenario?: { currency?: string } } | undefined)?.scenario?.currency || "GBP";
+  const currency =
+    (current?.snapshot as { scenario?: { currency?: string } } | undefined)
+      ?.scenario?.currency || "GBP";
   const money = (n: number) =>
-    Number.isFinite(n) ? new Intl.NumberFormat("en-GB", { style: "currency", currency, maximumFractionDigits: 0 }).format(n) : "—";
-  const snap = current?.snapshot as Record<string, Row[] | undefined> | undefined;
+    Number.isFinite(n)
+      ? new Intl.NumberFormat("en-GB", {
+          style: "currency",
+          currency,
+          maximumFractionDigits: 0,
+        }).format(n)
+      : "—";
+  const snap = current?.snapshot as
+    Record<string, Row[] | undefined> | undefined;
   const totals = totalsOf(snap);
 
   return (
@@ -178,41 +215,70 @@ export function VersionHistoryDialog({
         </DialogHeader>
         <div className="flex items-center justify-between gap-2">
           <p className="text-sm text-muted-foreground">
-            Version history for “{name}”'s budget. Restore any version — a backup of the current state is saved automatically.
+            Version history for “{name}”'s budget. Restore any version — a
+            backup of the current state is saved automatically.
           </p>
-          <Button size="sm" onClick={() => setSaving(true)}> Save current as version</Button>
+          <Button size="sm" onClick={() => setSaving(true)}>
+            {" "}
+            Save current as version
+          </Button>
         </div>
         {saving && (
           <div className="flex flex-col gap-2 rounded border p-3">
             <div className="font-medium">Save current as version</div>
-            <p className="text-sm">Add a note so future you can find this version.</p>
-            <Input placeholder="e.g. Final numbers pre-agent review" value={note} onChange={(e) => setNote(e.target.value)} />
+            <p className="text-sm">
+              Add a note so future you can find this version.
+            </p>
+            <Input
+              placeholder="e.g. Final numbers pre-agent review"
+              value={note}
+              onChange={(e) => setNote(e.target.value)}
+            />
             <div className="flex justify-end gap-2">
-              <Button variant="outline" onClick={() => setSaving(false)}>Cancel</Button>
-              <Button disabled={busy} onClick={() => void save()}>{busy ? "Saving…" : "Save version"}</Button>
+              <Button variant="outline" onClick={() => setSaving(false)}>
+                Cancel
+              </Button>
+              <Button disabled={busy} onClick={() => void save()}>
+                {busy ? "Saving…" : "Save version"}
+              </Button>
             </div>
           </div>
         )}
         <div className="grid grid-cols-2 gap-4">
           <div className="flex flex-col gap-2">
             <div className="flex items-center gap-3 text-sm">
-              <span data-testid="version-count">{versions.length} version{versions.length === 1 ? "" : "s"}</span>
+              <span data-testid="version-count">
+                {versions.length} version{versions.length === 1 ? "" : "s"}
+              </span>
               <label className="flex items-center gap-1">
-                <Checkbox checked={showAuto} onCheckedChange={(v) => setShowAuto(v === true)} /> Show autosaves
+                <Checkbox
+                  checked={showAuto}
+                  onCheckedChange={(v) => setShowAuto(v === true)}
+                />{" "}
+                Show autosaves
               </label>
               {versions.length > 0 && (
-                <Button size="sm" variant="ghost" title="Delete every snapshot for this tour" onClick={() => void removeAll()}>
+                <Button
+                  size="sm"
+                  variant="ghost"
+                  title="Delete every snapshot for this tour"
+                  onClick={() => void removeAll()}
+                >
                   Delete all
                 </Button>
               )}
             </div>
             {versions.length === 0 ? (
               <p className="text-sm">
-                No versions yet. Editing the budget will create autosaves automatically, or click <strong>Save current as version</strong> for a named checkpoint.
+                No versions yet. Editing the budget will create autosaves
+                automatically, or click <strong>Save current as version</strong>{" "}
+                for a named checkpoint.
               </p>
             ) : shown.length === 0 ? (
               <p className="text-sm">
-                No named versions yet. Toggle Show autosaves to see auto checkpoints, or click Save current as version to add a milestone.
+                No named versions yet. Toggle Show autosaves to see auto
+                checkpoints, or click Save current as version to add a
+                milestone.
               </p>
             ) : (
               groups.map(([g, rows]) => (
@@ -229,14 +295,25 @@ export function VersionHistoryDialog({
                     >
                       <div>
                         <div className={v.is_auto ? "italic" : "font-semibold"}>
-                          {!v.is_auto && <Bookmark className="mr-1 inline h-3 w-3" />}
+                          {!v.is_auto && (
+                            <Bookmark className="mr-1 inline h-3 w-3" />
+                          )}
                           {versionTitle(v)}
                         </div>
                         <div className="text-xs text-muted-foreground">
-                          {versionAge(new Date(String(v.created_at)), now)} {String(v.created_by_email ?? "")}
+                          {versionAge(new Date(String(v.created_at)), now)}{" "}
+                          {String(v.created_by_email ?? "")}
                         </div>
                       </div>
-                      <Button size="sm" variant="ghost" title="Delete this version" onClick={(e) => { e.stopPropagation(); void removeOne(v); }}>
+                      <Button
+                        size="sm"
+                        variant="ghost"
+                        title="Delete this version"
+                        onClick={(e) => {
+                          e.stopPropagation();
+                          void removeOne(v);
+                        }}
+                      >
                         <Trash2 className="h-4 w-4" />
                       </Button>
                     </div>
@@ -247,11 +324,14 @@ export function VersionHistoryDialog({
           </div>
           <div>
             {!current ? (
-              <p className="text-sm text-muted-foreground">Select a version on the left to preview</p>
+              <p className="text-sm text-muted-foreground">
+                Select a version on the left to preview
+              </p>
             ) : (
               <div className="flex flex-col gap-2 text-sm">
                 <div>
-                  {versionAge(new Date(String(current.created_at)), now)} · {new Date(String(current.created_at)).toLocaleString("en-GB")}
+                  {versionAge(new Date(String(current.created_at)), now)} ·{" "}
+                  {new Date(String(current.created_at)).toLocaleString("en-GB")}
                 </div>
                 <div className="font-semibold">{versionTitle(current)}</div>
                 <div className="font-medium">Totals at this version</div>
@@ -261,12 +341,23 @@ export function VersionHistoryDialog({
                 <div className="font-medium">Contents</div>
                 <div>Budget line items {snap?.budget_items?.length ?? 0}</div>
                 <div>Salary items {snap?.salary_line_items?.length ?? 0}</div>
-                <div>Accommodation items {snap?.accommodation_line_items?.length ?? 0}</div>
+                <div>
+                  Accommodation items{" "}
+                  {snap?.accommodation_line_items?.length ?? 0}
+                </div>
                 <div>Bus expenses {snap?.bus_expense_items?.length ?? 0}</div>
                 <div>Income entries {snap?.income?.length ?? 0}</div>
                 <div className="flex gap-2">
-                  <Button variant="outline" onClick={() => void removeOne(current)}> Delete</Button>
-                  <Button disabled={busy} onClick={() => void restore(current)}>{busy ? "Restoring…" : " Restore this version"}</Button>
+                  <Button
+                    variant="outline"
+                    onClick={() => void removeOne(current)}
+                  >
+                    {" "}
+                    Delete
+                  </Button>
+                  <Button disabled={busy} onClick={() => void restore(current)}>
+                    {busy ? "Restoring…" : " Restore this version"}
+                  </Button>
                 </div>
               </div>
             )}

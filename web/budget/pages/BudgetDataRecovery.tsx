@@ -6,13 +6,15 @@ import {
   navigateToPage,
   saveBlobToFile,
   useConfirm,
-} from "../../app";
+} from "../../app/kit";
 import { auth } from "../../identity";
 import { api } from "../../sync";
 import type { Row } from "../data";
 
 const messageOf = (e: unknown) =>
-  e instanceof Error ? e.message : String((e as { message?: string })?.message ?? e);
+  e instanceof Error
+    ? e.message
+    : String((e as { message?: string })?.message ?? e);
 
 type Counts = Record<string, number>;
 
@@ -24,13 +26,17 @@ export default function BudgetDataRecovery() {
   const [tourId, setTourId] = useState("");
   const [busy, setBusy] = useState(false);
   const [backupCounts, setBackupCounts] = useState<Counts | null>(null);
-  const [repair, setRepair] = useState<{ repaired: number; details: Counts } | null>(null);
+  const [repair, setRepair] = useState<{
+    repaired: number;
+    details: Counts;
+  } | null>(null);
 
   useEffect(() => {
     auth
       .me()
       .then((u) => {
-        if ((u as { role?: string } | null)?.role !== "admin") navigateToPage("Index");
+        if ((u as { role?: string } | null)?.role !== "admin")
+          navigateToPage("Index");
         else setAdmin(true);
       })
       .catch(() => navigateToPage("Landing"));
@@ -49,7 +55,9 @@ export default function BudgetDataRecovery() {
   const backup = async () => {
     setBusy(true);
     try {
-      const { data, error } = await api.functions.invoke("backupBudgetData", { tour_id: tourId });
+      const { data, error } = await api.functions.invoke("backupBudgetData", {
+        tour_id: tourId,
+      });
       if (error) throw error;
       const answer = data as { backup: { counts: Counts }; message: string };
       const json = JSON.stringify(answer.backup, null, 2);
@@ -69,7 +77,8 @@ export default function BudgetDataRecovery() {
   const runRepair = async () => {
     const ok = await confirm({
       title: "Repair Legacy Items",
-      message: "This will assign all unassigned budget items to the Default Budget (scenario_id: null). Continue?",
+      message:
+        "This will assign all unassigned budget items to the Default Budget (scenario_id: null). Continue?",
       confirmText: "Repair",
       cancelText: "Cancel",
       destructive: false,
@@ -77,12 +86,19 @@ export default function BudgetDataRecovery() {
     if (!ok) return;
     setBusy(true);
     try {
-      const { data, error } = await api.functions.invoke("repairLegacyBudgetItems", {
-        tour_id: tourId,
-        target_scenario_id: null,
-      });
+      const { data, error } = await api.functions.invoke(
+        "repairLegacyBudgetItems",
+        {
+          tour_id: tourId,
+          target_scenario_id: null,
+        },
+      );
       if (error) throw error;
-      const answer = data as { message: string; repaired: number; details: Counts };
+      const answer = data as {
+        message: string;
+        repaired: number;
+        details: Counts;
+      };
       window.alert(answer.message);
       setRepair({ repaired: answer.repaired, details: answer.details });
     } catch (e) {
@@ -100,22 +116,36 @@ export default function BudgetDataRecovery() {
 
   return (
     <div className="mx-auto flex max-w-3xl flex-col gap-4 p-4">
-      <Button variant="ghost" className="self-start" onClick={() => navigateToPage("Index")}>
+      <Button
+        variant="ghost"
+        className="self-start"
+        onClick={() => navigateToPage("Index")}
+      >
         <ArrowLeft className="h-4 w-4" /> Back to Home
       </Button>
       <div>
         <h1 className="text-2xl font-semibold">Budget Data Recovery</h1>
-        <p className="text-muted-foreground">Backup and repair budget data for tours</p>
+        <p className="text-muted-foreground">
+          Backup and repair budget data for tours
+        </p>
       </div>
       <Card className="flex flex-col gap-2 p-4">
-        <label htmlFor="recovery-tour" className="font-medium">Select Tour</label>
+        <label htmlFor="recovery-tour" className="font-medium">
+          Select Tour
+        </label>
         <select
           id="recovery-tour"
           className="h-9 rounded-md border bg-transparent px-2 text-sm"
           value={tourId}
-          onChange={(e) => { setTourId(e.target.value); setBackupCounts(null); setRepair(null); }}
+          onChange={(e) => {
+            setTourId(e.target.value);
+            setBackupCounts(null);
+            setRepair(null);
+          }}
         >
-          <option value="" disabled>Choose a tour...</option>
+          <option value="" disabled>
+            Choose a tour...
+          </option>
           {tours.map((t) => (
             <option key={t.id} value={t.id}>
               {String(t.name ?? "")} - {String(t.artist_name ?? "")}
@@ -127,8 +157,14 @@ export default function BudgetDataRecovery() {
         <>
           <Card className="flex flex-col gap-2 p-4">
             <h2 className="font-semibold">Backup Budget Data</h2>
-            <p className="text-sm">Creates a JSON backup of all budget data for this tour (scenarios, salaries, accommodations, budget items, bus expenses, allocations, income, expenses).</p>
-            <Button disabled={busy} onClick={() => void backup()}>Download Backup</Button>
+            <p className="text-sm">
+              Creates a JSON backup of all budget data for this tour (scenarios,
+              salaries, accommodations, budget items, bus expenses, allocations,
+              income, expenses).
+            </p>
+            <Button disabled={busy} onClick={() => void backup()}>
+              Download Backup
+            </Button>
             {backupCounts && (
               <div className="rounded border p-2 text-sm">
                 <div className="font-medium">Backup Created</div>
@@ -145,8 +181,13 @@ export default function BudgetDataRecovery() {
           </Card>
           <Card className="flex flex-col gap-2 p-4">
             <h2 className="font-semibold">Repair Legacy Items</h2>
-            <p className="text-sm">Assigns all unassigned budget items (items with no scenario_id) to the Default Budget.</p>
-            <Button disabled={busy} onClick={() => void runRepair()}>Repair Legacy Items</Button>
+            <p className="text-sm">
+              Assigns all unassigned budget items (items with no scenario_id) to
+              the Default Budget.
+            </p>
+            <Button disabled={busy} onClick={() => void runRepair()}>
+              Repair Legacy Items
+            </Button>
             {repair && (
               <div className="rounded border p-2 text-sm">
                 <div className="font-medium">Repair Complete</div>

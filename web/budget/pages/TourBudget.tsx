@@ -1,4 +1,4 @@
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft, History, Loader2 } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import {
@@ -12,7 +12,7 @@ import {
   TabsContent,
   TabsList,
   TabsTrigger,
-} from "../../app";
+} from "../../app/kit";
 import { useNavigate } from "react-router";
 import { auth, useModuleBackUrl, useModuleGate } from "../../identity";
 import { api } from "../../sync";
@@ -30,10 +30,19 @@ import { formatGbp } from "../money";
 import { BUDGET_CATEGORIES, rowsOfScenario } from "../model";
 import { orderPerDiems } from "../lineForms";
 import { readBudgetRights, type BudgetRights } from "../rights";
-import { budgetSettings, settingsPatch, type BudgetSettings } from "../settings";
+import {
+  budgetSettings,
+  settingsPatch,
+  type BudgetSettings,
+} from "../settings";
 import { computeBudgetSummary } from "../summary";
 import { useBudgetAutoSnapshot } from "../useBudgetAutoSnapshot";
-import { CategorySection, SalariesSection, SimpleLinesSection, type Pointers } from "../components/Sections";
+import {
+  CategorySection,
+  SalariesSection,
+  SimpleLinesSection,
+  type Pointers,
+} from "../components/Sections";
 import { ScenarioSelector } from "../components/ScenarioSelector";
 import { ShareDialog } from "../components/ShareDialog";
 import { SummaryTab } from "../components/SummaryTab";
@@ -43,15 +52,30 @@ import { IncomeTab } from "../components/IncomeTab";
 const scenarioKey = (tourId: string) => `budget_scenario_${tourId}`;
 
 function Centered({ children }: { children: React.ReactNode }) {
-  return <div className="flex min-h-[50vh] flex-col items-center justify-center gap-3 p-6 text-center">{children}</div>;
+  return (
+    <div className="flex min-h-[50vh] flex-col items-center justify-center gap-3 p-6 text-center">
+      {children}
+    </div>
+  );
 }
 
-function ProfitFigure({ label, value, short }: { label: string; value: number; short: string }) {
+function ProfitFigure({
+  label,
+  value,
+  short,
+}: {
+  label: string;
+  value: number;
+  short: string;
+}) {
   return (
     <div>
       <span className="hidden sm:inline">{label}</span>
       <span className="sm:hidden">{short}</span>{" "}
-      <strong data-testid={`header-${short.toLowerCase()}`} className={value >= 0 ? "text-green-600" : "text-red-600"}>
+      <strong
+        data-testid={`header-${short.toLowerCase()}`}
+        className={value >= 0 ? "text-green-600" : "text-red-600"}
+      >
         {formatGbp(value)}
       </strong>
     </div>
@@ -63,34 +87,70 @@ export default function TourBudget() {
   useEffect(() => normalizeTourIdParam(), []);
   const gate = useModuleGate("budgeting", tourId);
   const qc = useQueryClient();
-  const [user, setUser] = useState<{ id: string; email?: string | null; role?: string } | null>(null);
+  const [user, setUser] = useState<{
+    id: string;
+    email?: string | null;
+    role?: string;
+  } | null>(null);
   const [rights, setRights] = useState<BudgetRights | null>(null);
-  const [scenarioId, setScenarioId] = useState<string | null>(() => getUrlParams().get("scenario"));
+  const [scenarioId, setScenarioId] = useState<string | null>(() =>
+    getUrlParams().get("scenario"),
+  );
   const [tab, setTab] = useState("summary");
   const [historyOpen, setHistoryOpen] = useState(false);
   const [shareOpen, setShareOpen] = useState(false);
 
   const tour = useTour(tourId);
   const navigate = useNavigate();
-  const backUrl = useModuleBackUrl({ tour: tour.data as { id?: string; artist_name?: string | null } | null });
-  const goBack = () => navigate(backUrl ?? `/tour-dashboard?id=${encodeURIComponent(tourId)}&stay=true`);
+  const backUrl = useModuleBackUrl({
+    tour: tour.data as { id?: string; artist_name?: string | null } | null,
+  });
+  const goBack = () =>
+    navigate(
+      backUrl ?? `/tour-dashboard?id=${encodeURIComponent(tourId)}&stay=true`,
+    );
   const scenarios = useScenarios(tourId);
   const salaries = useTourList("salaries", "SalaryLineItem", tourId);
-  const accommodations = useTourList("accommodations", "AccommodationLineItem", tourId);
+  const accommodations = useTourList(
+    "accommodations",
+    "AccommodationLineItem",
+    tourId,
+  );
   const budgetLines = useTourList("budgetLineItems", "BudgetLineItem", tourId);
   const busLines = useTourList("busExpenses", "BusExpenseLineItem", tourId);
   const incomes = useTourList("incomes", "Income", tourId);
   const expenses = useTourList("expenses", "Expense", tourId);
-  const allocations = useTourList("budgetAllocations", "BudgetAllocation", tourId);
-  const customCategories = useTourList("customBudgetCategories", "CustomBudgetCategory", tourId);
-  const manualActuals = useScenarioList("manualActuals", "ManualActual", tourId, scenarioId);
-  const adjustments = useScenarioList("actualAdjustments", "ActualAdjustment", tourId, scenarioId);
+  const allocations = useTourList(
+    "budgetAllocations",
+    "BudgetAllocation",
+    tourId,
+  );
+  const customCategories = useTourList(
+    "customBudgetCategories",
+    "CustomBudgetCategory",
+    tourId,
+  );
+  const manualActuals = useScenarioList(
+    "manualActuals",
+    "ManualActual",
+    tourId,
+    scenarioId,
+  );
+  const adjustments = useScenarioList(
+    "actualAdjustments",
+    "ActualAdjustment",
+    tourId,
+    scenarioId,
+  );
   const funding = useFundingSources(scenarioId);
 
   useBudgetAutoSnapshot({ tourId, enabled: !!tourId });
 
   useEffect(() => {
-    void auth.me().then((u) => setUser(u as typeof user)).catch(() => setUser(null));
+    void auth
+      .me()
+      .then((u) => setUser(u as typeof user))
+      .catch(() => setUser(null));
   }, []);
   useEffect(() => {
     if (!user || !tour.data) return;
@@ -98,22 +158,26 @@ export default function TourBudget() {
   }, [user, tour.data]);
 
   // The scenario: the stored choice when it still exists, else the default one, else the first.
-  const scenarioRows = scenarios.data ?? [];
+  const scenarioRows = useMemo(() => scenarios.data ?? [], [scenarios.data]);
   useEffect(() => {
     if (!tourId || scenarioRows.length === 0) return;
     if (scenarioId && scenarioRows.some((s) => s.id === scenarioId)) return;
     const stored = localStorage.getItem(scenarioKey(tourId));
     const pick =
-      scenarioRows.find((s) => s.id === stored) ?? scenarioRows.find((s) => s.is_default) ?? scenarioRows[0];
+      scenarioRows.find((s) => s.id === stored) ??
+      scenarioRows.find((s) => s.is_default) ??
+      scenarioRows[0];
     setScenarioId(pick.id);
   }, [tourId, scenarioRows, scenarioId]);
   useEffect(() => {
-    if (tourId && scenarioId) localStorage.setItem(scenarioKey(tourId), scenarioId);
+    if (tourId && scenarioId)
+      localStorage.setItem(scenarioKey(tourId), scenarioId);
   }, [tourId, scenarioId]);
 
   const selected = scenarioRows.find((s) => s.id === scenarioId) ?? null;
   const canEdit = !!rights?.canEdit;
-  const mine = <T extends Row>(rows: T[] | undefined) => rowsOfScenario(rows ?? [], scenarioId, scenarioRows);
+  const mine = <T extends Row>(rows: T[] | undefined) =>
+    rowsOfScenario(rows ?? [], scenarioId, scenarioRows);
 
   const view = useMemo(() => {
     const lines = {
@@ -127,7 +191,10 @@ export default function TourBudget() {
       manualActuals: mine(manualActuals.data),
       adjustments: mine(adjustments.data),
     };
-    const pointers: Pointers = { ...records, actualOf: lineActualIndex(records) };
+    const pointers: Pointers = {
+      ...records,
+      actualOf: lineActualIndex(records),
+    };
     const settings = budgetSettings(selected, tour.data);
     const summary = computeBudgetSummary({
       lines,
@@ -140,7 +207,23 @@ export default function TourBudget() {
     });
     return { lines, pointers, settings, summary };
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [salaries.data, accommodations.data, budgetLines.data, busLines.data, incomes.data, expenses.data, allocations.data, manualActuals.data, adjustments.data, funding.data, customCategories.data, selected, tour.data, scenarioId, scenarioRows]);
+  }, [
+    salaries.data,
+    accommodations.data,
+    budgetLines.data,
+    busLines.data,
+    incomes.data,
+    expenses.data,
+    allocations.data,
+    manualActuals.data,
+    adjustments.data,
+    funding.data,
+    customCategories.data,
+    selected,
+    tour.data,
+    scenarioId,
+    scenarioRows,
+  ]);
 
   const salaryOps = useLineWrites("salaries", tourId, scenarioId);
   const itemOps = useLineWrites("budgetLineItems", tourId, scenarioId);
@@ -150,7 +233,8 @@ export default function TourBudget() {
     canEdit
       ? {
           onAdd: (r: Record<string, unknown>) => w.create.mutateAsync(r),
-          onUpdate: (id: string, data: Record<string, unknown>) => w.update.mutateAsync({ id, data }),
+          onUpdate: (id: string, data: Record<string, unknown>) =>
+            w.update.mutateAsync({ id, data }),
           onDelete: (id: string) => w.remove.mutateAsync(id),
         }
       : {};
@@ -171,13 +255,24 @@ export default function TourBudget() {
     return (
       <Centered>
         <h2 className="text-xl font-semibold">No Tour Selected</h2>
-        <p>This page requires a tour. Please open Budgeting from a tour dashboard.</p>
+        <p>
+          This page requires a tour. Please open Budgeting from a tour
+          dashboard.
+        </p>
         <code className="text-xs">{window.location.href}</code>
         <code className="text-xs">tourId: NULL</code>
         <Button onClick={() => navigateToPage("Index")}>Return to Home</Button>
       </Centered>
     );
-  const loading = tour.isLoading || salaries.isLoading || accommodations.isLoading || budgetLines.isLoading || busLines.isLoading || scenarios.isLoading || !user || gate.allowed !== true;
+  const loading =
+    tour.isLoading ||
+    salaries.isLoading ||
+    accommodations.isLoading ||
+    budgetLines.isLoading ||
+    busLines.isLoading ||
+    scenarios.isLoading ||
+    !user ||
+    gate.allowed !== true;
   if (loading && !(tour.isFetched && !tour.data))
     return (
       <Centered>
@@ -188,7 +283,10 @@ export default function TourBudget() {
     return (
       <Centered>
         <h2 className="text-xl font-semibold">Tour Not Found</h2>
-        <p>The tour you're looking for doesn't exist or you don't have access to it.</p>
+        <p>
+          The tour you're looking for doesn't exist or you don't have access to
+          it.
+        </p>
         <Button onClick={() => navigateToPage("Index")}>Return to Home</Button>
       </Centered>
     );
@@ -203,13 +301,17 @@ export default function TourBudget() {
       <Centered>
         <h2 className="text-xl font-semibold">Access Denied</h2>
         <p>You don't have permission to view this budget.</p>
-        <p>Contact your admin to request access to {String(tour.data.artist_name ?? "")}.</p>
+        <p>
+          Contact your admin to request access to{" "}
+          {String(tour.data.artist_name ?? "")}.
+        </p>
         <Button onClick={() => goBack()}>Back to Tour Dashboard</Button>
       </Centered>
     );
 
   const { lines, pointers, summary } = view;
-  const itemsOf = (key: string) => lines.budgetLineItems.filter((l) => l.category === key);
+  const itemsOf = (key: string) =>
+    lines.budgetLineItems.filter((l) => l.category === key);
   const custom = (customCategories.data ?? []) as Row[];
   const customSections = (parent: string) =>
     custom
@@ -217,9 +319,16 @@ export default function TourBudget() {
       .map((c) => (
         <div key={c.id}>
           <h3 className="font-semibold">
-            {String(c.label ?? "")} <span className="rounded bg-muted px-1 text-xs">Custom</span>
+            {String(c.label ?? "")}{" "}
+            <span className="rounded bg-muted px-1 text-xs">Custom</span>
           </h3>
-          <CategorySection title="" category={String(c.key)} lines={itemsOf(String(c.key))} pointers={pointers} ops={opsOf(itemOps)} />
+          <CategorySection
+            title=""
+            category={String(c.key)}
+            lines={itemsOf(String(c.key))}
+            pointers={pointers}
+            ops={opsOf(itemOps)}
+          />
         </div>
       ));
   const category = (key: string, title: string) => (
@@ -227,48 +336,90 @@ export default function TourBudget() {
       key={key}
       title={title}
       category={key}
-      lines={key === "per_diems" ? orderPerDiems(itemsOf(key), lines.salaries) : itemsOf(key)}
+      lines={
+        key === "per_diems"
+          ? orderPerDiems(itemsOf(key), lines.salaries)
+          : itemsOf(key)
+      }
       pointers={pointers}
       ops={opsOf(itemOps)}
     />
   );
-  const label = (key: string) => BUDGET_CATEGORIES.find((c) => c.key === key)!.label;
+  const label = (key: string) =>
+    BUDGET_CATEGORIES.find((c) => c.key === key)!.label;
 
   return (
     <div className="mx-auto flex max-w-6xl flex-col gap-4 p-4">
       <header className="flex flex-wrap items-center justify-between gap-2">
         <div className="flex items-center gap-2">
-          <Button variant="ghost" size="sm" title="Back" onClick={() => goBack()}>
+          <Button
+            variant="ghost"
+            size="sm"
+            title="Back"
+            onClick={() => goBack()}
+          >
             <ArrowLeft className="h-4 w-4" />
           </Button>
-          <h1 className="text-xl font-semibold">{String(tour.data.name ?? "")} - Budget</h1>
+          <h1 className="text-xl font-semibold">
+            {String(tour.data.name ?? "")} - Budget
+          </h1>
         </div>
         <div className="flex gap-4">
-          <ProfitFigure label="Guaranteed P/L:" short="P/L" value={summary.guaranteed.net} />
-          <ProfitFigure label="Actual P/L:" short="Actual" value={summary.actual.net} />
+          <ProfitFigure
+            label="Guaranteed P/L:"
+            short="P/L"
+            value={summary.guaranteed.net}
+          />
+          <ProfitFigure
+            label="Actual P/L:"
+            short="Actual"
+            value={summary.actual.net}
+          />
         </div>
       </header>
       <div className="flex flex-wrap items-center gap-2">
         {canEdit && (
-          <Button variant="outline" size="sm" onClick={() => setHistoryOpen(true)}>
+          <Button
+            variant="outline"
+            size="sm"
+            onClick={() => setHistoryOpen(true)}
+          >
             <History className="h-4 w-4" /> History
           </Button>
         )}
-        <ScenarioSelector tourId={tourId} currentScenarioId={scenarioId} onScenarioChange={setScenarioId} canEdit={canEdit} />
+        <ScenarioSelector
+          tourId={tourId}
+          currentScenarioId={scenarioId}
+          onScenarioChange={setScenarioId}
+          canEdit={canEdit}
+        />
       </div>
       <Tabs value={tab} onValueChange={setTab}>
         <TabsList>
           <TabsTrigger value="summary">Summary</TabsTrigger>
           <TabsTrigger value="income">Income</TabsTrigger>
           <TabsTrigger value="salaries">Salaries</TabsTrigger>
-          <TabsTrigger value="accommodation">Accommodation &amp; Transport</TabsTrigger>
+          <TabsTrigger value="accommodation">
+            Accommodation &amp; Transport
+          </TabsTrigger>
           <TabsTrigger value="other">Other Expenses</TabsTrigger>
         </TabsList>
         <TabsContent value="summary">
-          <SummaryTab summary={summary} settings={view.settings} canEdit={canEdit} onSaveSettings={(c) => void saveSettings(c)} onShare={() => setShareOpen(true)} />
+          <SummaryTab
+            summary={summary}
+            settings={view.settings}
+            canEdit={canEdit}
+            onSaveSettings={(c) => void saveSettings(c)}
+            onShare={() => setShareOpen(true)}
+          />
         </TabsContent>
         <TabsContent value="income">
-          <IncomeTab tourId={tourId} scenarioId={scenarioId} incomes={mine(incomes.data)} canEdit={canEdit} />
+          <IncomeTab
+            tourId={tourId}
+            scenarioId={scenarioId}
+            incomes={mine(incomes.data)}
+            canEdit={canEdit}
+          />
         </TabsContent>
         <TabsContent value="salaries" className="flex flex-col gap-6">
           <SalariesSection
@@ -276,8 +427,14 @@ export default function TourBudget() {
             budgetLines={lines.budgetLineItems}
             pointers={pointers}
             ops={opsOf(salaryOps)}
-            addBudgetLine={canEdit ? (r) => itemOps.create.mutateAsync(r) : undefined}
-            updateBudgetLine={canEdit ? (id, data) => itemOps.update.mutateAsync({ id, data }) : undefined}
+            addBudgetLine={
+              canEdit ? (r) => itemOps.create.mutateAsync(r) : undefined
+            }
+            updateBudgetLine={
+              canEdit
+                ? (id, data) => itemOps.update.mutateAsync({ id, data })
+                : undefined
+            }
           />
           {category("per_diems", label("per_diems"))}
           {customSections("salaries")}
@@ -289,10 +446,15 @@ export default function TourBudget() {
             lines={lines.accommodations}
             pointers={pointers}
             ops={opsOf(accommodationOps)}
-            describe={(l) => `${String(l.hotel_name ?? "")} ${String(l.date ?? "")}`.trim()}
+            describe={(l) =>
+              `${String(l.hotel_name ?? "")} ${String(l.date ?? "")}`.trim()
+            }
             empty="No accommodation added yet"
           />
-          {category("airfares_ground_transport", "Airfares & Ground Transportation")}
+          {category(
+            "airfares_ground_transport",
+            "Airfares & Ground Transportation",
+          )}
           <SimpleLinesSection
             title="Bus and Trucking Expenses"
             lineType="bus_expense"
@@ -306,14 +468,30 @@ export default function TourBudget() {
         </TabsContent>
         <TabsContent value="other" className="flex flex-col gap-6">
           {category("production_expenses", label("production_expenses"))}
-          {category("production_rehearsal_expenses", label("production_rehearsal_expenses"))}
+          {category(
+            "production_rehearsal_expenses",
+            label("production_rehearsal_expenses"),
+          )}
           {category("misc_expenses", label("misc_expenses"))}
           {customSections("other")}
         </TabsContent>
       </Tabs>
-      {!canEdit && <Card className="p-2 text-sm text-muted-foreground">View only</Card>}
-      <VersionHistoryDialog open={historyOpen} onOpenChange={setHistoryOpen} tourId={tourId} tourName={(tour.data.name as string) ?? null} />
-      <ShareDialog open={shareOpen} onOpenChange={setShareOpen} tourId={tourId} scenarios={scenarioRows} selectedScenarioId={scenarioId} />
+      {!canEdit && (
+        <Card className="p-2 text-sm text-muted-foreground">View only</Card>
+      )}
+      <VersionHistoryDialog
+        open={historyOpen}
+        onOpenChange={setHistoryOpen}
+        tourId={tourId}
+        tourName={(tour.data.name as string) ?? null}
+      />
+      <ShareDialog
+        open={shareOpen}
+        onOpenChange={setShareOpen}
+        tourId={tourId}
+        scenarios={scenarioRows}
+        selectedScenarioId={scenarioId}
+      />
     </div>
   );
 }

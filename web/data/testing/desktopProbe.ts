@@ -4,7 +4,12 @@
  * `window.__dataStoreProbe`, plus the schema's lists the test checks the file against.
  */
 import { SQLiteAdapter } from "../SQLiteAdapter";
-import { SCHEMA_VERSION, getDataTableNames, getInternalTableNames, indexedFieldsOf } from "../schema";
+import {
+  SCHEMA_VERSION,
+  getDataTableNames,
+  getInternalTableNames,
+  indexedFieldsOf,
+} from "../schema";
 import type { StoredRecord } from "../types";
 
 const adapter = new SQLiteAdapter();
@@ -18,7 +23,8 @@ const probe = {
   put: (table: string, record: StoredRecord) => adapter.put(table, record),
   get: (table: string, key: string) => adapter.get(table, key),
   remove: (table: string, key: string) => adapter.remove(table, key),
-  ids: async (table: string) => (await adapter.toArray(table)).map((r) => String(r.id)).sort(),
+  ids: async (table: string) =>
+    (await adapter.toArray(table)).map((r) => String(r.id)).sort(),
   where: async (table: string, field: string, value: unknown) =>
     (await adapter.where(table, field, value)).map((r) => String(r.id)).sort(),
   count: (table: string) => adapter.count(table),
@@ -39,15 +45,32 @@ const probe = {
   },
   removeImage: (url: string) => adapter.remove("_image_cache", url),
   queueUpload: async (fileName: string, base64Data: string) =>
-    (await adapter.add("_file_upload_queue", { fileName, base64Data, fileSize: base64Data.length, status: "pending" })).localId,
+    (
+      await adapter.add("_file_upload_queue", {
+        fileName,
+        base64Data,
+        fileSize: base64Data.length,
+        status: "pending",
+      })
+    ).localId,
   upload: (localId: number) => adapter.get("_file_upload_queue", localId),
   expected: () => ({
     version: SCHEMA_VERSION,
-    tables: [...getDataTableNames(), ...getInternalTableNames(), "_schema_version"],
-    jsonIndexes: getDataTableNames().flatMap((t) => indexedFieldsOf(t).map((f) => `idx_${t}_${f}`)),
-    plainIndexes: getDataTableNames().flatMap((t) => [`idx_${t}_updated_at`, `idx_${t}_pending_sync`]),
+    tables: [
+      ...getDataTableNames(),
+      ...getInternalTableNames(),
+      "_schema_version",
+    ],
+    jsonIndexes: getDataTableNames().flatMap((t) =>
+      indexedFieldsOf(t).map((f) => `idx_${t}_${f}`),
+    ),
+    plainIndexes: getDataTableNames().flatMap((t) => [
+      `idx_${t}_updated_at`,
+      `idx_${t}_pending_sync`,
+    ]),
   }),
   lines,
 };
 
-(window as unknown as { __dataStoreProbe: typeof probe }).__dataStoreProbe = probe;
+(window as unknown as { __dataStoreProbe: typeof probe }).__dataStoreProbe =
+  probe;

@@ -17,7 +17,10 @@ export interface FreshPage {
   close(): Promise<void>;
 }
 
-export async function loadFreshPage(options: { desktop: boolean; prepare?: (host: HostStandIn) => void }): Promise<FreshPage> {
+export async function loadFreshPage(options: {
+  desktop: boolean;
+  prepare?: (host: HostStandIn) => void;
+}): Promise<FreshPage> {
   vi.resetModules();
   localStorage.clear();
   await Dexie.delete("quelvarsuite");
@@ -29,10 +32,13 @@ export async function loadFreshPage(options: { desktop: boolean; prepare?: (host
     uninstall = host.install();
   }
   const lines: FreshPage["lines"] = [];
-  const push = (level: "info" | "warn" | "error") => (...a: unknown[]) =>
-    lines.push({ level, text: a.map((x) => (typeof x === "string" ? x : JSON.stringify(x))).join(" ") });
-  const { setDataLogger } = await import("../logger");
-  setDataLogger({ info: push("info"), warn: push("warn"), error: push("error") });
+  const { lineText, setLogSink } = await import("../logger");
+  setLogSink(({ level, args }) =>
+    lines.push({
+      level: level === "log" ? "info" : level,
+      text: lineText(args),
+    }),
+  );
   const offlineDb = await import("../offlineDb");
   const storage = await import("../storage");
   await offlineDb.dbReady;
@@ -41,7 +47,10 @@ export async function loadFreshPage(options: { desktop: boolean; prepare?: (host
     offlineDb,
     storage,
     lines,
-    find: (level, fragment) => lines.filter((l) => l.level === level && l.text.includes(fragment)).map((l) => l.text),
+    find: (level, fragment) =>
+      lines
+        .filter((l) => l.level === level && l.text.includes(fragment))
+        .map((l) => l.text),
     async close() {
       offlineDb.dexieDb.close();
       host?.closeAll();

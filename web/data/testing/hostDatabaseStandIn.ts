@@ -24,7 +24,10 @@ export interface HostStandInOptions {
 }
 
 /** A fault to inject: return an error text to make that statement fail, or undefined. */
-export type FaultRule = (query: string, values: unknown[]) => string | undefined;
+export type FaultRule = (
+  query: string,
+  values: unknown[],
+) => string | undefined;
 
 export class HostStandIn {
   /** The local data folder. Immutable. */
@@ -42,14 +45,21 @@ export class HostStandIn {
   latencyMs: number;
 
   constructor(options: HostStandInOptions = {}) {
-    this.dataDir = options.dataDir ?? fs.mkdtempSync(path.join(os.tmpdir(), "quelvar-host-"));
+    this.dataDir =
+      options.dataDir ??
+      fs.mkdtempSync(path.join(os.tmpdir(), "quelvar-host-"));
     this.latencyMs = options.latencyMs ?? 0;
   }
 
   /** The database file a "sqlite:<file>" url names. */
   fileOf(url: string): string {
     const name = url.replace(/^sqlite:/, "");
-    if (!name || name.includes("/") || name.includes("\\") || name.includes("..")) {
+    if (
+      !name ||
+      name.includes("/") ||
+      name.includes("\\") ||
+      name.includes("..")
+    ) {
       throw new Error(`invalid database name: ${name}`);
     }
     return path.join(this.dataDir, name);
@@ -59,8 +69,11 @@ export class HostStandIn {
   bridge(): HostBridge {
     return {
       platform: "linux",
-      invokeHost: <T>(command: string, args?: Args | Uint8Array | ArrayBuffer, options?: { headers?: Record<string, string> }) =>
-        this.invoke(command, args, options) as Promise<T>,
+      invokeHost: <T>(
+        command: string,
+        args?: Args | Uint8Array | ArrayBuffer,
+        options?: { headers?: Record<string, string> },
+      ) => this.invoke(command, args, options) as Promise<T>,
       registerHostCallback: () => 0,
       unregisterHostCallback: () => undefined,
       runHostCallback: () => undefined,
@@ -95,9 +108,15 @@ export class HostStandIn {
     return new Database(this.fileOf(url));
   }
 
-  private async invoke(command: string, args: unknown, options?: { headers?: Record<string, string> }): Promise<unknown> {
+  private async invoke(
+    command: string,
+    args: unknown,
+    options?: { headers?: Record<string, string> },
+  ): Promise<unknown> {
     await new Promise<void>((resolve) =>
-      this.latencyMs > 0 || typeof setImmediate !== "function" ? setTimeout(resolve, this.latencyMs) : setImmediate(resolve),
+      this.latencyMs > 0 || typeof setImmediate !== "function"
+        ? setTimeout(resolve, this.latencyMs)
+        : setImmediate(resolve),
     );
     try {
       return await this.answer(command, (args ?? {}) as Args, args, options);
@@ -113,7 +132,12 @@ export class HostStandIn {
     return db;
   }
 
-  private async answer(command: string, a: Args, raw: unknown, options?: { headers?: Record<string, string> }) {
+  private async answer(
+    command: string,
+    a: Args,
+    raw: unknown,
+    options?: { headers?: Record<string, string> },
+  ) {
     switch (command) {
       case "HostDatabase.load": {
         if (this.loadGate) await this.loadGate;
@@ -142,7 +166,9 @@ export class HostStandIn {
               changes += statement.run(...row).changes;
             }
           })();
-          const last = db.prepare("SELECT last_insert_rowid() AS l").get() as { l: number };
+          const last = db.prepare("SELECT last_insert_rowid() AS l").get() as {
+            l: number;
+          };
           return [changes, last.l];
         }
         const values = bindAll((a.values as unknown[]) ?? []);
@@ -151,7 +177,9 @@ export class HostStandIn {
         if (fault) throw new Error(fault);
         if (values.length === 0) {
           db.exec(query);
-          const r = db.prepare("SELECT changes() AS c, last_insert_rowid() AS l").get() as { c: number; l: number };
+          const r = db
+            .prepare("SELECT changes() AS c, last_insert_rowid() AS l")
+            .get() as { c: number; l: number };
           return [r.c, r.l];
         }
         const info = db.prepare(query).run(...values);
@@ -161,9 +189,19 @@ export class HostStandIn {
         const db = this.database(a.db);
         const query = String(a.query);
         this.statements.push(query);
-        const rows = db.prepare(query).all(...bindAll((a.values as unknown[]) ?? [])) as Record<string, unknown>[];
+        const rows = db
+          .prepare(query)
+          .all(...bindAll((a.values as unknown[]) ?? [])) as Record<
+          string,
+          unknown
+        >[];
         return rows.map((row) =>
-          Object.fromEntries(Object.entries(row).map(([k, v]) => [k, Buffer.isBuffer(v) ? [...v] : v])),
+          Object.fromEntries(
+            Object.entries(row).map(([k, v]) => [
+              k,
+              Buffer.isBuffer(v) ? [...v] : v,
+            ]),
+          ),
         );
       }
       case "HostDatabase.close": {
@@ -176,24 +214,34 @@ export class HostStandIn {
       }
       case "HostFiles.write_file": {
         const file = decodeURIComponent(options?.headers?.path ?? "");
-        const bytes = raw instanceof Uint8Array ? raw : new Uint8Array(raw as ArrayBuffer);
+        const bytes =
+          raw instanceof Uint8Array ? raw : new Uint8Array(raw as ArrayBuffer);
         fs.writeFileSync(this.inScope(file), bytes);
         return null;
       }
       case "HostFiles.read_file": {
         const buf = fs.readFileSync(this.inScope(String(a.path)));
-        return buf.buffer.slice(buf.byteOffset, buf.byteOffset + buf.byteLength);
+        return buf.buffer.slice(
+          buf.byteOffset,
+          buf.byteOffset + buf.byteLength,
+        );
       }
       case "HostFiles.mkdir":
-        fs.mkdirSync(this.inScope(String(a.path)), { recursive: (a.options as Args)?.recursive === true });
+        fs.mkdirSync(this.inScope(String(a.path)), {
+          recursive: (a.options as Args)?.recursive === true,
+        });
         return null;
       case "HostFiles.exists":
         return fs.existsSync(this.inScope(String(a.path)));
       case "HostFiles.remove":
-        fs.rmSync(this.inScope(String(a.path)), { recursive: (a.options as Args)?.recursive === true });
+        fs.rmSync(this.inScope(String(a.path)), {
+          recursive: (a.options as Args)?.recursive === true,
+        });
         return null;
       case "HostPaths.resolve_directory":
-        return a.directory === "AppLocalData" ? this.dataDir : path.join(this.dataDir, String(a.directory));
+        return a.directory === "AppLocalData"
+          ? this.dataDir
+          : path.join(this.dataDir, String(a.directory));
       case "HostPaths.join":
         return path.join(...((a.paths as string[]) ?? []));
       default:
@@ -204,7 +252,8 @@ export class HostStandIn {
   /** Like the host's file scope: only paths inside the data folder. */
   private inScope(file: string): string {
     const resolved = path.resolve(file);
-    if (!resolved.startsWith(this.dataDir + path.sep)) throw new Error(`path not allowed: ${file}`);
+    if (!resolved.startsWith(this.dataDir + path.sep))
+      throw new Error(`path not allowed: ${file}`);
     return resolved;
   }
 }

@@ -16,7 +16,9 @@ export interface ContractCase {
 }
 
 const pick = (r: StoredRecord | null | undefined, fields: string[]) =>
-  r ? Object.fromEntries(fields.filter((f) => f in r).map((f) => [f, r[f]])) : null;
+  r
+    ? Object.fromEntries(fields.filter((f) => f in r).map((f) => [f, r[f]]))
+    : null;
 const ids = (rows: StoredRecord[]) => rows.map((r) => String(r.id)).sort();
 const T = "2025-05-01T12:00:00.000Z";
 
@@ -25,17 +27,35 @@ export const contractCases: ContractCase[] = [
     name: "put then get gives the record back; a missing key gives null",
     tables: ["tours"],
     run: async (a) => {
-      const given = { id: "t1", name: "Spring", artist_id: "A", updated_at: T, nested: { legs: [1, 2] } };
+      const given = {
+        id: "t1",
+        name: "Spring",
+        artist_id: "A",
+        updated_at: T,
+        nested: { legs: [1, 2] },
+      };
       const returned = await a.put("tours", given);
       return {
         returned: returned === given,
-        stored: pick(await a.get("tours", "t1"), ["id", "name", "artist_id", "updated_at", "nested"]),
+        stored: pick(await a.get("tours", "t1"), [
+          "id",
+          "name",
+          "artist_id",
+          "updated_at",
+          "nested",
+        ]),
         missing: await a.get("tours", "nope"),
       };
     },
     expected: {
       returned: true,
-      stored: { id: "t1", name: "Spring", artist_id: "A", updated_at: T, nested: { legs: [1, 2] } },
+      stored: {
+        id: "t1",
+        name: "Spring",
+        artist_id: "A",
+        updated_at: T,
+        nested: { legs: [1, 2] },
+      },
       missing: null,
     },
   },
@@ -44,7 +64,10 @@ export const contractCases: ContractCase[] = [
     tables: ["tours"],
     run: async (a) => {
       const keyless = { name: "no key" };
-      return { same: (await a.put("tours", keyless)) === keyless, count: await a.count("tours") };
+      return {
+        same: (await a.put("tours", keyless)) === keyless,
+        count: await a.count("tours"),
+      };
     },
     expected: { same: true, count: 0 },
   },
@@ -64,7 +87,12 @@ export const contractCases: ContractCase[] = [
         none: ids(await a.where("tours", "artist_id", "Z")),
       };
     },
-    expected: { indexed: ["t1", "t3"], plain: ["t1", "t2"], byId: ["t2"], none: [] },
+    expected: {
+      indexed: ["t1", "t3"],
+      plain: ["t1", "t2"],
+      byId: ["t2"],
+      none: [],
+    },
   },
   {
     name: "where and whereMultiple compare true/false and numbers by value",
@@ -78,12 +106,23 @@ export const contractCases: ContractCase[] = [
       return {
         active: ids(await a.where("task_templates", "is_active", true)),
         inactive: ids(await a.where("task_templates", "is_active", false)),
-        both: ids(await a.whereMultiple("task_templates", { artist_id: "A", is_active: true })),
+        both: ids(
+          await a.whereMultiple("task_templates", {
+            artist_id: "A",
+            is_active: true,
+          }),
+        ),
         number: ids(await a.where("task_templates", "sort", 1)),
         numberAsText: ids(await a.where("task_templates", "sort", "1")),
       };
     },
-    expected: { active: ["k1", "k3"], inactive: ["k2"], both: ["k1"], number: ["k1", "k3"], numberAsText: [] },
+    expected: {
+      active: ["k1", "k3"],
+      inactive: ["k2"],
+      both: ["k1"],
+      number: ["k1", "k3"],
+      numberAsText: [],
+    },
   },
   {
     name: "whereMultiple joins criteria; null matches a missing or null field",
@@ -96,18 +135,35 @@ export const contractCases: ContractCase[] = [
         { id: "n4", tour_id: "U" },
       ]);
       return {
-        nullVenue: ids(await a.whereMultiple("quelvar_notes", { tour_id: "T", venue_id: null })),
-        both: ids(await a.whereMultiple("quelvar_notes", { tour_id: "T", venue_id: "V" })),
+        nullVenue: ids(
+          await a.whereMultiple("quelvar_notes", {
+            tour_id: "T",
+            venue_id: null,
+          }),
+        ),
+        both: ids(
+          await a.whereMultiple("quelvar_notes", {
+            tour_id: "T",
+            venue_id: "V",
+          }),
+        ),
         noCriteria: ids(await a.whereMultiple("quelvar_notes", {})),
       };
     },
-    expected: { nullVenue: ["n1", "n2"], both: ["n3"], noCriteria: ["n1", "n2", "n3", "n4"] },
+    expected: {
+      nullVenue: ["n1", "n2"],
+      both: ["n3"],
+      noCriteria: ["n1", "n2", "n3", "n4"],
+    },
   },
   {
     name: "a removed record is invisible to every read; writing it again brings it back",
     tables: ["expenses"],
     run: async (a) => {
-      await a.bulkPut("expenses", [{ id: "e1", tour_id: "T", amount: 5 }, { id: "e2", tour_id: "T", amount: 7 }]);
+      await a.bulkPut("expenses", [
+        { id: "e1", tour_id: "T", amount: 5 },
+        { id: "e2", tour_id: "T", amount: 7 },
+      ]);
       await a.remove("expenses", "e1");
       const hidden = {
         get: await a.get("expenses", "e1"),
@@ -118,10 +174,21 @@ export const contractCases: ContractCase[] = [
         count: await a.count("expenses"),
       };
       await a.put("expenses", { id: "e1", tour_id: "T", amount: 9 });
-      return { hidden, revived: pick(await a.get("expenses", "e1"), ["id", "amount"]), count: await a.count("expenses") };
+      return {
+        hidden,
+        revived: pick(await a.get("expenses", "e1"), ["id", "amount"]),
+        count: await a.count("expenses"),
+      };
     },
     expected: {
-      hidden: { get: null, all: ["e2"], where: ["e2"], multi: ["e2"], filter: ["e2"], count: 1 },
+      hidden: {
+        get: null,
+        all: ["e2"],
+        where: ["e2"],
+        multi: ["e2"],
+        filter: ["e2"],
+        count: 1,
+      },
       revived: { id: "e1", amount: 9 },
       count: 2,
     },
@@ -132,15 +199,31 @@ export const contractCases: ContractCase[] = [
     run: async (a) => {
       const empty: StoredRecord[] = [];
       const sameEmpty = (await a.bulkPut("artists", empty)) === empty;
-      const list = Array.from({ length: 30 }, (_, i) => ({ id: `a${String(i).padStart(2, "0")}`, name: `Act ${i}`, rank: i }));
+      const list = Array.from({ length: 30 }, (_, i) => ({
+        id: `a${String(i).padStart(2, "0")}`,
+        name: `Act ${i}`,
+        rank: i,
+      }));
       await a.bulkPut("artists", list);
       const afterPut = await a.count("artists");
       await a.bulkDelete("artists", ["a00", "a01", "a29"]);
-      const filtered = ids(await a.filter("artists", (r) => Number(r.rank) >= 27));
+      const filtered = ids(
+        await a.filter("artists", (r) => Number(r.rank) >= 27),
+      );
       await a.clear("artists");
-      return { sameEmpty, afterPut, afterDelete: filtered, afterClear: await a.count("artists") };
+      return {
+        sameEmpty,
+        afterPut,
+        afterDelete: filtered,
+        afterClear: await a.count("artists"),
+      };
     },
-    expected: { sameEmpty: true, afterPut: 30, afterDelete: ["a27", "a28"], afterClear: 0 },
+    expected: {
+      sameEmpty: true,
+      afterPut: 30,
+      afterDelete: ["a27", "a28"],
+      afterClear: 0,
+    },
   },
   {
     name: "a table the store does not have gives the neutral result",
@@ -160,7 +243,18 @@ export const contractCases: ContractCase[] = [
         exists: await a.tableExists("no_such_table"),
       };
     },
-    expected: { get: null, put: true, bulkPut: 1, toArray: [], where: [], multi: [], count: 0, remove: undefined, clear: undefined, exists: false },
+    expected: {
+      get: null,
+      put: true,
+      bulkPut: 1,
+      toArray: [],
+      where: [],
+      multi: [],
+      count: 0,
+      remove: undefined,
+      clear: undefined,
+      exists: false,
+    },
   },
   {
     name: "the sync queue: defaults, order by timestamp then localId, status reads, update and remove",
@@ -168,23 +262,58 @@ export const contractCases: ContractCase[] = [
     run: async (a) => {
       const same = "2025-05-01T10:00:00.000Z";
       const made: number[] = [];
-      for (const [recordId, timestamp] of [["b", same], ["a", "2025-05-01T09:59:59.999Z"], ["c", same], ["d", same]]) {
-        made.push(await a.addToSyncQueue({ tableName: "tours", operation: "create", recordId, data: { id: recordId }, timestamp }));
+      for (const [recordId, timestamp] of [
+        ["b", same],
+        ["a", "2025-05-01T09:59:59.999Z"],
+        ["c", same],
+        ["d", same],
+      ]) {
+        made.push(
+          await a.addToSyncQueue({
+            tableName: "tours",
+            operation: "create",
+            recordId,
+            data: { id: recordId },
+            timestamp,
+          }),
+        );
       }
       const firstEntry = (await a.getPendingSyncItems())[0]!;
-      await a.updateSyncQueueItem(made[2]!, { status: "failed", retryCount: 5, lastError: "boom" });
+      await a.updateSyncQueueItem(made[2]!, {
+        status: "failed",
+        retryCount: 5,
+        lastError: "boom",
+      });
       await a.removeSyncQueueItem(made[0]!);
       return {
         distinctIds: new Set(made).size,
-        defaults: pick(firstEntry as unknown as StoredRecord, ["recordId", "status", "retryCount", "lastError", "lastKnownServerUpdatedAt", "data"]),
+        defaults: pick(firstEntry as unknown as StoredRecord, [
+          "recordId",
+          "status",
+          "retryCount",
+          "lastError",
+          "lastKnownServerUpdatedAt",
+          "data",
+        ]),
         pending: (await a.getPendingSyncItems()).map((e) => e.recordId),
-        failed: (await a.getSyncQueueItemsByStatus("failed")).map((e) => [e.recordId, e.retryCount, e.lastError]),
+        failed: (await a.getSyncQueueItemsByStatus("failed")).map((e) => [
+          e.recordId,
+          e.retryCount,
+          e.lastError,
+        ]),
         all: (await a.getAllSyncQueueItems()).map((e) => e.recordId),
       };
     },
     expected: {
       distinctIds: 4,
-      defaults: { recordId: "a", status: "pending", retryCount: 0, lastError: null, lastKnownServerUpdatedAt: null, data: { id: "a" } },
+      defaults: {
+        recordId: "a",
+        status: "pending",
+        retryCount: 0,
+        lastError: null,
+        lastKnownServerUpdatedAt: null,
+        data: { id: "a" },
+      },
       pending: ["a", "d"],
       failed: [["c", 5, "boom"]],
       all: ["a", "c", "d"],
@@ -215,14 +344,37 @@ export const contractCases: ContractCase[] = [
         created_at: T,
       });
       const key = upload.localId as number;
-      await a.put("_file_upload_queue", { ...(await a.get("_file_upload_queue", key)), localId: key, retryCount: 1 });
+      await a.put("_file_upload_queue", {
+        ...(await a.get("_file_upload_queue", key)),
+        localId: key,
+        retryCount: 1,
+      });
       const reread = await a.get("_file_upload_queue", key);
       const countBefore = await a.count("_file_upload_queue");
       await a.remove("_file_upload_queue", key);
       return {
-        meta: pick(await a.getSyncMeta("tours"), ["tableName", "lastSyncedAt", "syncVersion"]),
-        conflict: pick(await a.get("_conflicts", conflictKey), ["tableName", "recordId", "localVersion", "serverVersion", "detectedAt"]),
-        upload: pick(reread, ["localId", "fileName", "fileSize", "base64Data", "targetId", "fieldName", "status", "retryCount"]),
+        meta: pick(await a.getSyncMeta("tours"), [
+          "tableName",
+          "lastSyncedAt",
+          "syncVersion",
+        ]),
+        conflict: pick(await a.get("_conflicts", conflictKey), [
+          "tableName",
+          "recordId",
+          "localVersion",
+          "serverVersion",
+          "detectedAt",
+        ]),
+        upload: pick(reread, [
+          "localId",
+          "fileName",
+          "fileSize",
+          "base64Data",
+          "targetId",
+          "fieldName",
+          "status",
+          "retryCount",
+        ]),
         countBefore,
         afterRemove: await a.get("_file_upload_queue", key),
         keyIsNumber: typeof key === "number",
@@ -257,15 +409,30 @@ export const contractCases: ContractCase[] = [
     tables: ["_image_cache"],
     run: async (a) => {
       const bytes = Uint8Array.from({ length: 300 }, (_, i) => (i * 7) % 256);
-      await a.put("_image_cache", { url: "https://img.example/a.png", data: bytes, mimeType: "image/png", size: 300, cachedAt: T });
+      await a.put("_image_cache", {
+        url: "https://img.example/a.png",
+        data: bytes,
+        mimeType: "image/png",
+        size: 300,
+        cachedAt: T,
+      });
       const back = await a.get("_image_cache", "https://img.example/a.png");
       const data = back?.data as Uint8Array | undefined;
       return {
         meta: pick(back, ["url", "mimeType", "size", "cachedAt"]),
-        sameBytes: !!data && data.length === 300 && data.every((b, i) => b === bytes[i]),
+        sameBytes:
+          !!data && data.length === 300 && data.every((b, i) => b === bytes[i]),
       };
     },
-    expected: { meta: { url: "https://img.example/a.png", mimeType: "image/png", size: 300, cachedAt: T }, sameBytes: true },
+    expected: {
+      meta: {
+        url: "https://img.example/a.png",
+        mimeType: "image/png",
+        size: 300,
+        cachedAt: T,
+      },
+      sameBytes: true,
+    },
   },
 ];
 
@@ -276,7 +443,9 @@ export interface ContractOutcome {
 }
 
 /** Runs every case against the adapter and gives what each produced (for the browser harness). */
-export async function runContract(adapter: StorageAdapter): Promise<ContractOutcome[]> {
+export async function runContract(
+  adapter: StorageAdapter,
+): Promise<ContractOutcome[]> {
   const outcomes: ContractOutcome[] = [];
   for (const c of contractCases) {
     for (const t of c.tables) await adapter.clear(t);
@@ -284,9 +453,15 @@ export async function runContract(adapter: StorageAdapter): Promise<ContractOutc
     try {
       actual = await c.run(adapter);
     } catch (error) {
-      actual = { threw: error instanceof Error ? error.message : String(error) };
+      actual = {
+        threw: error instanceof Error ? error.message : String(error),
+      };
     }
-    outcomes.push({ name: c.name, actual: JSON.parse(JSON.stringify(actual ?? null)), expected: JSON.parse(JSON.stringify(c.expected ?? null)) });
+    outcomes.push({
+      name: c.name,
+      actual: JSON.parse(JSON.stringify(actual ?? null)),
+      expected: JSON.parse(JSON.stringify(c.expected ?? null)),
+    });
   }
   return outcomes;
 }

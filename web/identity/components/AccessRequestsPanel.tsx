@@ -1,16 +1,26 @@
 import { format } from "date-fns";
 import { useCallback, useEffect, useState } from "react";
-import { Badge, Button, Card, CardContent } from "../../app";
-import { approveAccessRequest, createdDateOf, denyAccessRequest, visibleAccessRequests } from "../accessRequests";
+import { Badge, Button, Card, CardContent } from "../../app/kit";
+import {
+  approveAccessRequest,
+  createdDateOf,
+  denyAccessRequest,
+  visibleAccessRequests,
+} from "../accessRequests";
 import { messageOf } from "../logger";
 
 type Row = Record<string, unknown>;
 
 /** The "requests" tab of artist management: approve or deny artist access requests. */
-export function AccessRequestsPanel({ currentUser }: { currentUser: { email?: unknown; role?: unknown } | null }) {
+export function AccessRequestsPanel({
+  currentUser,
+}: {
+  currentUser: { email?: unknown; role?: unknown } | null;
+}) {
   const [rows, setRows] = useState<Row[]>([]);
   const refresh = useCallback(async () => {
-    if (currentUser) setRows(await visibleAccessRequests(currentUser).catch(() => []));
+    if (currentUser)
+      setRows(await visibleAccessRequests(currentUser).catch(() => []));
   }, [currentUser]);
   useEffect(() => {
     void refresh();
@@ -35,7 +45,8 @@ export function AccessRequestsPanel({ currentUser }: { currentUser: { email?: un
     }
   }
 
-  if (rows.length === 0) return <p className="text-muted-foreground">No access requests</p>;
+  if (rows.length === 0)
+    return <p className="text-muted-foreground">No access requests</p>;
   const pending = rows.filter((r) => r.status === "pending");
   const resolved = rows.filter((r) => r.status !== "pending");
   const when = (r: Row) => {
@@ -49,11 +60,15 @@ export function AccessRequestsPanel({ currentUser }: { currentUser: { email?: un
         <Card key={String(r.id)}>
           <CardContent className="space-y-1 p-3">
             <div className="font-medium">
-              {String(r.requester_user_name ?? "")} <span className="text-muted-foreground">{String(r.requester_user_email ?? "")}</span>
+              {String(r.requester_user_name ?? "")}{" "}
+              <span className="text-muted-foreground">
+                {String(r.requester_user_email ?? "")}
+              </span>
             </div>
             <div className="text-xs">{when(r)}</div>
             <div>
-              {String(r.artist_name ?? "")} <Badge>{String(r.requested_role ?? "")}</Badge>
+              {String(r.artist_name ?? "")}{" "}
+              <Badge>{String(r.requested_role ?? "")}</Badge>
             </div>
             {r.message ? (
               <p className="text-sm">
@@ -75,11 +90,21 @@ export function AccessRequestsPanel({ currentUser }: { currentUser: { email?: un
         <>
           <h3 className="font-semibold">Resolved Requests</h3>
           {resolved.map((r) => (
-            <div key={String(r.id)} className="flex items-center justify-between rounded border p-2 text-sm">
+            <div
+              key={String(r.id)}
+              className="flex items-center justify-between rounded border p-2 text-sm"
+            >
               <span>
-                {String(r.requester_user_name ?? "")} — {String(r.artist_name ?? "")}
+                {String(r.requester_user_name ?? "")} —{" "}
+                {String(r.artist_name ?? "")}
               </span>
-              <Badge className={r.status === "approved" ? "bg-green-600" : "bg-red-600"}>{String(r.status)}</Badge>
+              <Badge
+                className={
+                  r.status === "approved" ? "bg-green-600" : "bg-red-600"
+                }
+              >
+                {String(r.status)}
+              </Badge>
             </div>
           ))}
         </>

@@ -1,5 +1,14 @@
 import { useState } from "react";
-import { Button, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label, Textarea } from "../../app";
+import {
+  Button,
+  Dialog,
+  DialogContent,
+  DialogHeader,
+  DialogTitle,
+  Input,
+  Label,
+  Textarea,
+} from "../../app/kit";
 import { sendAccessRequest } from "../accessRequests";
 import { messageOf } from "../logger";
 
@@ -14,7 +23,8 @@ export function DuplicateArtistModal(props: {
   onCreateNew: (name: string) => void;
   onRequested?: () => void;
 }) {
-  const { open, onOpenChange, existingArtist, originalName, onCreateNew } = props;
+  const { open, onOpenChange, existingArtist, originalName, onCreateNew } =
+    props;
   const [step, setStep] = useState<Step>("choice");
   const [name, setName] = useState(originalName);
   const [role, setRole] = useState<"viewer" | "editor">("viewer");
@@ -46,13 +56,21 @@ export function DuplicateArtistModal(props: {
   async function request() {
     setSending(true);
     try {
-      await sendAccessRequest({ artist: existingArtist!, requestedRole: role, message });
+      await sendAccessRequest({
+        artist: existingArtist!,
+        requestedRole: role,
+        message,
+      });
       props.onRequested?.();
       alert("Access request sent to artist admins!");
       close();
     } catch (e) {
       const text = messageOf(e);
-      alert(text === "You already have a pending request for this artist." ? text : `Failed to send request: ${text}`);
+      alert(
+        text === "You already have a pending request for this artist."
+          ? text
+          : `Failed to send request: ${text}`,
+      );
     } finally {
       setSending(false);
     }
@@ -60,7 +78,10 @@ export function DuplicateArtistModal(props: {
 
   const artistName = existingArtist.name || originalName;
   return (
-    <Dialog open={open} onOpenChange={(o) => (o ? onOpenChange(true) : close())}>
+    <Dialog
+      open={open}
+      onOpenChange={(o) => (o ? onOpenChange(true) : close())}
+    >
       <DialogContent>
         <DialogHeader>
           <DialogTitle>Artist Already Exists</DialogTitle>
@@ -72,7 +93,11 @@ export function DuplicateArtistModal(props: {
             <Button className="w-full" onClick={() => setStep("rename")}>
               Create a New Artist (Different Name)
             </Button>
-            <Button className="w-full" variant="outline" onClick={() => setStep("request")}>
+            <Button
+              className="w-full"
+              variant="outline"
+              onClick={() => setStep("request")}
+            >
               Request Access to Existing Artist
             </Button>
           </div>
@@ -81,7 +106,12 @@ export function DuplicateArtistModal(props: {
           <div className="space-y-3">
             <p>Enter a unique name for your new artist:</p>
             <Label htmlFor="newArtistName">Artist Name</Label>
-            <Input id="newArtistName" placeholder="Enter different name" value={name} onChange={(e) => setName(e.target.value)} />
+            <Input
+              id="newArtistName"
+              placeholder="Enter different name"
+              value={name}
+              onChange={(e) => setName(e.target.value)}
+            />
             <div className="flex gap-2">
               <Button variant="outline" onClick={() => setStep("choice")}>
                 Back
@@ -94,12 +124,23 @@ export function DuplicateArtistModal(props: {
           <div className="space-y-3">
             <p>Request access to "{existingArtist.name || "Artist"}"</p>
             <Label htmlFor="permissionLevel">Permission Level</Label>
-            <select id="permissionLevel" className="h-9 w-full rounded-md border bg-transparent px-2" value={role} onChange={(e) => setRole(e.target.value as "viewer" | "editor")}>
+            <select
+              id="permissionLevel"
+              className="h-9 w-full rounded-md border bg-transparent px-2"
+              value={role}
+              onChange={(e) => setRole(e.target.value as "viewer" | "editor")}
+            >
               <option value="viewer">Viewer (View only)</option>
               <option value="editor">Editor (Full edit access)</option>
             </select>
             <Label htmlFor="requestMessage">Message (Optional)</Label>
-            <Textarea id="requestMessage" rows={3} placeholder="Tell the admin why you need access..." value={message} onChange={(e) => setMessage(e.target.value)} />
+            <Textarea
+              id="requestMessage"
+              rows={3}
+              placeholder="Tell the admin why you need access..."
+              value={message}
+              onChange={(e) => setMessage(e.target.value)}
+            />
             <div className="flex gap-2">
               <Button variant="outline" onClick={() => setStep("choice")}>
                 Back

@@ -1,6 +1,13 @@
 import { Loader2 } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "../../app";
+import {
+  Button,
+  Dialog,
+  DialogContent,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "../../app/kit";
 import { api } from "../../sync";
 import { auth } from "../auth";
 import { logger, messageOf } from "../logger";
@@ -12,7 +19,8 @@ const OFFERED: Array<[string, string]> = [
   ["merch", "Merch"],
 ];
 type Row = Record<string, unknown>;
-const links = (tourId: string) => api.entities.TourModuleLink.filter({ tour_id: tourId }) as Promise<Row[]>;
+const links = (tourId: string) =>
+  api.entities.TourModuleLink.filter({ tour_id: tourId }) as Promise<Row[]>;
 
 /** Lists a tour in other modules (one link row per module); the current module stays ticked. */
 export function EnableModulesModal(props: {
@@ -24,7 +32,8 @@ export function EnableModulesModal(props: {
   lightMode?: boolean;
   onSuccess?: () => void;
 }) {
-  const { open, onOpenChange, tourId, tourName, currentModule, onSuccess } = props;
+  const { open, onOpenChange, tourId, tourName, currentModule, onSuccess } =
+    props;
   const [ticked, setTicked] = useState<Set<string>>(new Set([currentModule]));
   const [loading, setLoading] = useState(false);
   const [saving, setSaving] = useState(false);
@@ -33,7 +42,11 @@ export function EnableModulesModal(props: {
     if (!open || !tourId) return;
     setLoading(true);
     links(tourId)
-      .then((rows) => setTicked(new Set([...rows.map((r) => String(r.module_name)), currentModule])))
+      .then((rows) =>
+        setTicked(
+          new Set([...rows.map((r) => String(r.module_name)), currentModule]),
+        ),
+      )
       .catch((e) => {
         logger.error("Failed to load enabled modules:", messageOf(e));
         setTicked(new Set([currentModule]));
@@ -51,12 +64,18 @@ export function EnableModulesModal(props: {
       const linked = new Set(existing.map((r) => String(r.module_name)));
       for (const module of ticked) {
         if (!linked.has(module)) {
-          await api.entities.TourModuleLink.create({ tour_id: tourId, module_name: module, enabled_at: new Date().toISOString(), enabled_by: me.email });
+          await api.entities.TourModuleLink.create({
+            tour_id: tourId,
+            module_name: module,
+            enabled_at: new Date().toISOString(),
+            enabled_by: me.email,
+          });
         }
       }
       for (const row of existing) {
         const module = String(row.module_name);
-        if (module !== currentModule && !ticked.has(module)) await api.entities.TourModuleLink.delete(String(row.id));
+        if (module !== currentModule && !ticked.has(module))
+          await api.entities.TourModuleLink.delete(String(row.id));
       }
       onSuccess?.();
       onOpenChange(false);
@@ -74,7 +93,9 @@ export function EnableModulesModal(props: {
         <DialogHeader>
           <DialogTitle>Use "{tourName}" in other modules?</DialogTitle>
         </DialogHeader>
-        <p className="text-sm">Select which modules this tour should be available in:</p>
+        <p className="text-sm">
+          Select which modules this tour should be available in:
+        </p>
         {loading ? (
           <Loader2 className="h-5 w-5 animate-spin" />
         ) : (
@@ -96,7 +117,12 @@ export function EnableModulesModal(props: {
                       })
                     }
                   />
-                  {label} {current && <span className="text-xs text-muted-foreground">(Current module)</span>}
+                  {label}{" "}
+                  {current && (
+                    <span className="text-xs text-muted-foreground">
+                      (Current module)
+                    </span>
+                  )}
                 </label>
               );
             })}

@@ -1,5 +1,13 @@
 import { useState } from "react";
-import { Button, Dialog, DialogContent, DialogHeader, DialogTitle, Input, Label } from "../../app";
+import {
+  Button,
+  Dialog,
+  DialogContent,
+  DialogHeader,
+  DialogTitle,
+  Input,
+  Label,
+} from "../../app/kit";
 import { DEFAULT_ALLOWED_MODULES } from "../accessRules";
 import { messageOf } from "../logger";
 import { sendTeamInvite, type Person } from "../teams";
@@ -12,12 +20,28 @@ export const MODULE_CHOICES: Array<[string, string]> = [
   ["merch", "Merch"],
 ];
 
-export function ModuleChecks({ value, onChange }: { value: string[]; onChange: (v: string[]) => void }) {
+export function ModuleChecks({
+  value,
+  onChange,
+}: {
+  value: string[];
+  onChange: (v: string[]) => void;
+}) {
   return (
     <div className="flex flex-wrap gap-3">
       {MODULE_CHOICES.map(([key, label]) => (
         <label key={key} className="flex items-center gap-1 text-sm">
-          <input type="checkbox" checked={value.includes(key)} onChange={(e) => onChange(e.target.checked ? [...value, key] : value.filter((m) => m !== key))} />
+          <input
+            type="checkbox"
+            checked={value.includes(key)}
+            onChange={(e) =>
+              onChange(
+                e.target.checked
+                  ? [...value, key]
+                  : value.filter((m) => m !== key),
+              )
+            }
+          />
           {label}
         </label>
       ))}
@@ -25,11 +49,20 @@ export function ModuleChecks({ value, onChange }: { value: string[]; onChange: (
   );
 }
 
-export function InviteTeamMemberDialog(props: { open: boolean; onOpenChange: (o: boolean) => void; inviter: Person; team: Row; artists: Row[]; onSent: () => void }) {
+export function InviteTeamMemberDialog(props: {
+  open: boolean;
+  onOpenChange: (o: boolean) => void;
+  inviter: Person;
+  team: Row;
+  artists: Row[];
+  onSent: () => void;
+}) {
   const [email, setEmail] = useState("");
   const [artistId, setArtistId] = useState("");
   const [role, setRole] = useState<"editor" | "viewer">("editor");
-  const [modules, setModules] = useState<string[]>([...DEFAULT_ALLOWED_MODULES]);
+  const [modules, setModules] = useState<string[]>([
+    ...DEFAULT_ALLOWED_MODULES,
+  ]);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
 
@@ -39,7 +72,14 @@ export function InviteTeamMemberDialog(props: { open: boolean; onOpenChange: (o:
     setBusy(true);
     setError("");
     try {
-      await sendTeamInvite({ inviter: props.inviter, team: props.team, email, artist: { id: String(artist.id), name: String(artist.name) }, role, modules });
+      await sendTeamInvite({
+        inviter: props.inviter,
+        team: props.team,
+        email,
+        artist: { id: String(artist.id), name: String(artist.name) },
+        role,
+        modules,
+      });
       props.onSent();
       props.onOpenChange(false);
       setEmail("");
@@ -62,9 +102,20 @@ export function InviteTeamMemberDialog(props: { open: boolean; onOpenChange: (o:
         <div className="space-y-3">
           {error && <p className="text-sm text-red-500">{error}</p>}
           <Label htmlFor="inviteEmail">Email</Label>
-          <Input id="inviteEmail" type="email" required value={email} onChange={(e) => setEmail(e.target.value)} />
+          <Input
+            id="inviteEmail"
+            type="email"
+            required
+            value={email}
+            onChange={(e) => setEmail(e.target.value)}
+          />
           <Label htmlFor="inviteArtist">Artist</Label>
-          <select id="inviteArtist" className="h-9 w-full rounded-md border bg-transparent px-2" value={artistId} onChange={(e) => setArtistId(e.target.value)}>
+          <select
+            id="inviteArtist"
+            className="h-9 w-full rounded-md border bg-transparent px-2"
+            value={artistId}
+            onChange={(e) => setArtistId(e.target.value)}
+          >
             <option value="">Select artist...</option>
             {props.artists.map((a) => (
               <option key={String(a.id)} value={String(a.id)}>
@@ -73,13 +124,21 @@ export function InviteTeamMemberDialog(props: { open: boolean; onOpenChange: (o:
             ))}
           </select>
           <Label htmlFor="inviteRole">Role</Label>
-          <select id="inviteRole" className="h-9 w-full rounded-md border bg-transparent px-2" value={role} onChange={(e) => setRole(e.target.value as "editor" | "viewer")}>
+          <select
+            id="inviteRole"
+            className="h-9 w-full rounded-md border bg-transparent px-2"
+            value={role}
+            onChange={(e) => setRole(e.target.value as "editor" | "viewer")}
+          >
             <option value="editor">Editor</option>
             <option value="viewer">Viewer</option>
           </select>
           <Label>Modules</Label>
           <ModuleChecks value={modules} onChange={setModules} />
-          <Button onClick={submit} disabled={!artistId || !email.trim() || busy}>
+          <Button
+            onClick={submit}
+            disabled={!artistId || !email.trim() || busy}
+          >
             Send Invitation
           </Button>
         </div>

@@ -1,10 +1,28 @@
 import { useCallback, useEffect, useState } from "react";
-import { Badge, Button, Dialog, DialogContent, DialogHeader, DialogTitle, saveBlobToFile } from "../../app";
+import {
+  Badge,
+  Button,
+  Dialog,
+  DialogContent,
+  DialogHeader,
+  DialogTitle,
+  saveBlobToFile,
+} from "../../app/kit";
 import { ALL_MODULES, type Verdict } from "../accessRules";
 import { logger, messageOf } from "../logger";
-import { checkModuleAccess, invalidateModuleAccessCache } from "../moduleAccess";
+import {
+  checkModuleAccess,
+  invalidateModuleAccessCache,
+} from "../moduleAccess";
 
-type Trace = { decision?: { precedence?: string; reasonCodes?: string[]; blockedBy?: string | null }; lookups?: unknown };
+type Trace = {
+  decision?: {
+    precedence?: string;
+    reasonCodes?: string[];
+    blockedBy?: string | null;
+  };
+  lookups?: unknown;
+};
 
 /** Live module verdicts with the server's traces, for the signed-in user and one tour. */
 export function PermissionDebugDialog(props: {
@@ -16,7 +34,9 @@ export function PermissionDebugDialog(props: {
   tourId: string | null;
 }) {
   const { open, onClose, currentUser, tour, tourId } = props;
-  const [verdicts, setVerdicts] = useState<Record<string, Verdict> | null>(null);
+  const [verdicts, setVerdicts] = useState<Record<string, Verdict> | null>(
+    null,
+  );
   const [checkedAt, setCheckedAt] = useState<Date | null>(null);
   const [checking, setChecking] = useState(false);
 
@@ -26,7 +46,14 @@ export function PermissionDebugDialog(props: {
     try {
       const out: Record<string, Verdict> = {};
       // Debug calls always ask the server and never touch the cache.
-      for (const key of ALL_MODULES) out[key] = await checkModuleAccess(currentUser.id, (tour.artist_name as string) ?? null, tourId, key, true);
+      for (const key of ALL_MODULES)
+        out[key] = await checkModuleAccess(
+          currentUser.id,
+          (tour.artist_name as string) ?? null,
+          tourId,
+          key,
+          true,
+        );
       setVerdicts(out);
       setCheckedAt(new Date());
     } catch (e) {
@@ -41,7 +68,12 @@ export function PermissionDebugDialog(props: {
   }, [open, check]);
 
   if (!currentUser || !tour) return null;
-  const traceJson = () => JSON.stringify({ ...verdicts, checkedAt: checkedAt?.toISOString() }, null, 2);
+  const traceJson = () =>
+    JSON.stringify(
+      { ...verdicts, checkedAt: checkedAt?.toISOString() },
+      null,
+      2,
+    );
   return (
     <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
       <DialogContent className="max-h-[85vh] overflow-y-auto">
@@ -49,16 +81,21 @@ export function PermissionDebugDialog(props: {
           <DialogTitle>🔍 Permission Debug Trace</DialogTitle>
         </DialogHeader>
         <section className="space-y-1 text-sm">
-          <h3 className="font-semibold">Canonical Context (Single Source of Truth)</h3>
+          <h3 className="font-semibold">
+            Canonical Context (Single Source of Truth)
+          </h3>
           <div>User ID: {currentUser.id}</div>
           <div>User Email: {String(currentUser.email ?? "")}</div>
           <div>Role: {String(currentUser.role || "user")}</div>
-          <div>Artist Name (sent to resolver): {String(tour.artist_name ?? "")}</div>
+          <div>
+            Artist Name (sent to resolver): {String(tour.artist_name ?? "")}
+          </div>
           <div>Tour Name: {String(tour.name ?? "")}</div>
           <div>Tour ID: {tourId}</div>
           {checkedAt && (
             <div>
-              Last Permission Check: {checkedAt.toLocaleTimeString()} ({Math.round((Date.now() - checkedAt.getTime()) / 1000)}s ago)
+              Last Permission Check: {checkedAt.toLocaleTimeString()} (
+              {Math.round((Date.now() - checkedAt.getTime()) / 1000)}s ago)
             </div>
           )}
         </section>
@@ -105,8 +142,13 @@ export function PermissionDebugDialog(props: {
                 const trace = v.debug as Trace | undefined;
                 return (
                   <div key={key}>
-                    {key}: <span className={v.allowed ? "text-green-500" : "text-red-500"}>{v.allowed ? "✓ ALLOWED" : "✗ DENIED"}</span> (
-                    {trace?.decision?.precedence ?? "unknown"})
+                    {key}:{" "}
+                    <span
+                      className={v.allowed ? "text-green-500" : "text-red-500"}
+                    >
+                      {v.allowed ? "✓ ALLOWED" : "✗ DENIED"}
+                    </span>{" "}
+                    ({trace?.decision?.precedence ?? "unknown"})
                   </div>
                 );
               })}
@@ -119,13 +161,17 @@ export function PermissionDebugDialog(props: {
                 return (
                   <div key={key} className="rounded border p-2">
                     <div>
-                      {v.allowed ? "✅" : "⛔"} {key} <Badge>{v.allowed ? "ALLOWED" : "DENIED"}</Badge>
+                      {v.allowed ? "✅" : "⛔"} {key}{" "}
+                      <Badge>{v.allowed ? "ALLOWED" : "DENIED"}</Badge>
                     </div>
                     <div>Reason: {v.reason}</div>
                     {trace?.decision && (
                       <div>
-                        Decision Path: Precedence: {trace.decision.precedence} Codes: {(trace.decision.reasonCodes ?? []).join(", ")}
-                        {trace.decision.blockedBy ? ` Blocked By: ${trace.decision.blockedBy}` : ""}
+                        Decision Path: Precedence: {trace.decision.precedence}{" "}
+                        Codes: {(trace.decision.reasonCodes ?? []).join(", ")}
+                        {trace.decision.blockedBy
+                          ? ` Blocked By: ${trace.decision.blockedBy}`
+                          : ""}
                       </div>
                     )}
                     {trace?.lookups ? (
@@ -145,7 +191,8 @@ export function PermissionDebugDialog(props: {
           </>
         )}
         <p className="text-xs text-muted-foreground">
-          <strong>Admin Debug Tool</strong> This debug panel bypasses cache and shows live permission resolution. Share the downloaded JSON with
+          <strong>Admin Debug Tool</strong> This debug panel bypasses cache and
+          shows live permission resolution. Share the downloaded JSON with
           support if issues persist.
         </p>
       </DialogContent>

@@ -8,7 +8,7 @@ import {
   AlertDialogFooter,
   AlertDialogHeader,
   AlertDialogTitle,
-} from "../../app";
+} from "../../app/kit";
 import { auth, prepareSignOut } from "../auth";
 import { logger, messageOf } from "../logger";
 
@@ -17,7 +17,13 @@ import { logger, messageOf } from "../logger";
  * still unsent; with unsent changes it says they will be lost, so nothing is discarded
  * without the user's consent.
  */
-export function SignOutDialog({ open, onOpenChange }: { open: boolean; onOpenChange: (open: boolean) => void }) {
+export function SignOutDialog({
+  open,
+  onOpenChange,
+}: {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+}) {
   const [unsent, setUnsent] = useState<number | null>(null);
   useEffect(() => {
     if (!open) return;
@@ -37,7 +43,9 @@ export function SignOutDialog({ open, onOpenChange }: { open: boolean; onOpenCha
       <AlertDialogContent>
         <AlertDialogHeader>
           <AlertDialogTitle>Sign Out</AlertDialogTitle>
-          <AlertDialogDescription>Are you sure you want to sign out?</AlertDialogDescription>
+          <AlertDialogDescription>
+            Are you sure you want to sign out?
+          </AlertDialogDescription>
         </AlertDialogHeader>
         {checking && (
           <p className="flex items-center gap-2 text-sm text-muted-foreground">
@@ -45,8 +53,12 @@ export function SignOutDialog({ open, onOpenChange }: { open: boolean; onOpenCha
           </p>
         )}
         {!checking && unsent! > 0 && (
-          <p role="alert" className="rounded-md border border-red-500/50 p-2 text-sm text-red-500">
-            {unsent === 1 ? "1 change has" : `${unsent} changes have`} not been sent to the server yet. If you sign out now,{" "}
+          <p
+            role="alert"
+            className="rounded-md border border-red-500/50 p-2 text-sm text-red-500"
+          >
+            {unsent === 1 ? "1 change has" : `${unsent} changes have`} not been
+            sent to the server yet. If you sign out now,{" "}
             {unsent === 1 ? "it" : "they"} will be lost.
           </p>
         )}
@@ -58,7 +70,11 @@ export function SignOutDialog({ open, onOpenChange }: { open: boolean; onOpenCha
             className="inline-flex h-9 items-center justify-center rounded-md bg-red-600 px-4 text-sm font-medium text-white hover:bg-red-700 disabled:opacity-50"
             onClick={() => {
               onOpenChange(false);
-              void auth.logout().catch((e) => logger.warn("[Auth] sign out failed:", messageOf(e)));
+              void auth
+                .logout()
+                .catch((e) =>
+                  logger.warn("[Auth] sign out failed:", messageOf(e)),
+                );
             }}
           >
             {!checking && unsent! > 0 ? "Sign Out and Discard" : "Sign Out"}

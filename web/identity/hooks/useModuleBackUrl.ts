@@ -1,14 +1,20 @@
 import { useQuery } from "@tanstack/react-query";
-import { createPageUrl } from "../../app";
+import { createPageUrl } from "../../app/kit";
 import { ALL_MODULES } from "../accessRules";
 import { auth } from "../auth";
 import { checkModulesAccess } from "../moduleAccess";
 
 /** The "back" target of a module page: the artist's tours when only one module is open to the user. */
-export function useModuleBackUrl({ tour }: { tour: { id?: string; artist_name?: string | null } | null | undefined }) {
+export function useModuleBackUrl({
+  tour,
+}: {
+  tour: { id?: string; artist_name?: string | null } | null | undefined;
+}) {
   const tourId = tour?.id ?? null;
   const artistName = tour?.artist_name ?? null;
-  const dashboard = tourId ? `${createPageUrl("TourDashboard")}?id=${tourId}&stay=true` : null;
+  const dashboard = tourId
+    ? `${createPageUrl("TourDashboard")}?id=${tourId}&stay=true`
+    : null;
   const { data: user } = useQuery({
     queryKey: ["authMeForBack"],
     queryFn: () => auth.me().catch(() => null),
@@ -19,7 +25,12 @@ export function useModuleBackUrl({ tour }: { tour: { id?: string; artist_name?: 
   const { data: allowedCount } = useQuery({
     queryKey: ["moduleAccessCountForBack", user?.id, artistName, tourId],
     queryFn: async () => {
-      const verdicts = await checkModulesAccess(user!.id, artistName, tourId, ALL_MODULES);
+      const verdicts = await checkModulesAccess(
+        user!.id,
+        artistName,
+        tourId,
+        ALL_MODULES,
+      );
       return Object.values(verdicts).filter((v) => v.allowed === true).length;
     },
     enabled: !!(user?.id && tourId && artistName),
@@ -28,6 +39,7 @@ export function useModuleBackUrl({ tour }: { tour: { id?: string; artist_name?: 
     networkMode: "offlineFirst",
   });
   if (!tourId) return null;
-  if (allowedCount === 1 && artistName) return `${createPageUrl("ArtistTours")}?artist=${encodeURIComponent(artistName)}`;
+  if (allowedCount === 1 && artistName)
+    return `${createPageUrl("ArtistTours")}?artist=${encodeURIComponent(artistName)}`;
   return dashboard;
 }

@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { createPageUrl, navigateToPage } from "../../app";
+import { createPageUrl, navigateToPage } from "../../app/kit";
 import { canReachNetwork } from "../../sync";
 import { auth } from "../auth";
 import { logger, messageOf } from "../logger";
@@ -13,7 +13,10 @@ const FAILSAFE_MS = 3_000;
  * Offline it always allows (the local data hold only what the user may see); it never
  * blocks longer than the 3 s failsafe.
  */
-export function useModuleGate(module: string, tourId: string | null | undefined) {
+export function useModuleGate(
+  module: string,
+  tourId: string | null | undefined,
+) {
   const [allowed, setAllowed] = useState<boolean | null>(null);
   useEffect(() => {
     if (!tourId) return;
@@ -21,7 +24,9 @@ export function useModuleGate(module: string, tourId: string | null | undefined)
     setAllowed(null);
     const failsafe = setTimeout(() => {
       if (abandoned) return;
-      logger.warn(`[ModuleGate] Failsafe: force-allowing ${module} after 3s spinner`);
+      logger.warn(
+        `[ModuleGate] Failsafe: force-allowing ${module} after 3s spinner`,
+      );
       setAllowed(true);
     }, FAILSAFE_MS);
     const settle = (value: boolean) => {
@@ -44,7 +49,9 @@ export function useModuleGate(module: string, tourId: string | null | undefined)
           return;
         }
         if (!canReachNetwork()) {
-          logger.log("[ModuleGate] Offline — bypassing canAccessModule (RLS enforces on data)");
+          logger.log(
+            "[ModuleGate] Offline — bypassing canAccessModule (RLS enforces on data)",
+          );
           settle(true);
           return;
         }

@@ -1,6 +1,17 @@
 import { ArrowLeft, Loader2 } from "lucide-react";
 import { useEffect, useState, type FormEvent } from "react";
-import { Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Input, Label, navigateToPage, Textarea } from "../../app";
+import {
+  Button,
+  Card,
+  CardContent,
+  CardDescription,
+  CardHeader,
+  CardTitle,
+  Input,
+  Label,
+  navigateToPage,
+  Textarea,
+} from "../../app/kit";
 import { api } from "../../sync";
 import { auth, type CurrentUser } from "../auth";
 import { adminNotificationEmail, webAppBaseUrl } from "../settings";
@@ -14,7 +25,10 @@ export default function ContactAdmin() {
   const [sent, setSent] = useState(false);
 
   useEffect(() => {
-    void auth.me().then(setUser).catch(() => setUser(null));
+    void auth
+      .me()
+      .then(setUser)
+      .catch(() => setUser(null));
   }, []);
 
   async function send(event: FormEvent) {
@@ -32,7 +46,9 @@ export default function ContactAdmin() {
         body,
         status: "unread",
       });
-      const core = api.integrations.Core as unknown as { SendEmail(a: Record<string, unknown>): Promise<unknown> };
+      const core = api.integrations.Core as unknown as {
+        SendEmail(a: Record<string, unknown>): Promise<unknown>;
+      };
       await core.SendEmail({
         to: adminNotificationEmail(),
         subject: `New Message from ${name}: ${subject}`,
@@ -61,19 +77,33 @@ export default function ContactAdmin() {
         <ArrowLeft className="mr-1 h-4 w-4" />
       </Button>
       <h1 className="text-2xl font-bold">Contact Admin</h1>
-      <p className="text-muted-foreground">Send a message to the administrator</p>
+      <p className="text-muted-foreground">
+        Send a message to the administrator
+      </p>
       <Card>
         <CardHeader>
           <CardTitle>{sent ? "Message Sent!" : "Send a Message"}</CardTitle>
-          {!sent && <CardDescription>We'll get back to you as soon as possible</CardDescription>}
+          {!sent && (
+            <CardDescription>
+              We'll get back to you as soon as possible
+            </CardDescription>
+          )}
         </CardHeader>
         <CardContent>
           {sent ? (
             <div className="space-y-3">
-              <p>Your message has been sent to the admin. You'll receive a response via email.</p>
+              <p>
+                Your message has been sent to the admin. You'll receive a
+                response via email.
+              </p>
               <div className="flex gap-2">
-                <Button onClick={() => setSent(false)}>Send Another Message</Button>
-                <Button variant="outline" onClick={() => navigateToPage("Tours")}>
+                <Button onClick={() => setSent(false)}>
+                  Send Another Message
+                </Button>
+                <Button
+                  variant="outline"
+                  onClick={() => navigateToPage("Tours")}
+                >
                   Back to Tours
                 </Button>
               </div>
@@ -82,18 +112,37 @@ export default function ContactAdmin() {
             <form onSubmit={send} className="space-y-3">
               <div>
                 <Label htmlFor="from">From</Label>
-                <Input id="from" readOnly value={String(user.full_name || user.email || "")} />
+                <Input
+                  id="from"
+                  readOnly
+                  value={String(user.full_name || user.email || "")}
+                />
               </div>
               <div>
                 <Label htmlFor="subject">Subject *</Label>
-                <Input id="subject" required placeholder="What's this about?" value={subject} disabled={sending} onChange={(e) => setSubject(e.target.value)} />
+                <Input
+                  id="subject"
+                  required
+                  placeholder="What's this about?"
+                  value={subject}
+                  disabled={sending}
+                  onChange={(e) => setSubject(e.target.value)}
+                />
               </div>
               <div>
                 <Label htmlFor="message">Message *</Label>
-                <Textarea id="message" required placeholder="Type your message here..." value={body} disabled={sending} onChange={(e) => setBody(e.target.value)} />
+                <Textarea
+                  id="message"
+                  required
+                  placeholder="Type your message here..."
+                  value={body}
+                  disabled={sending}
+                  onChange={(e) => setBody(e.target.value)}
+                />
               </div>
               <Button type="submit" disabled={sending}>
-                {sending && <Loader2 className="mr-2 h-4 w-4 animate-spin" />}Send Message
+                {sending && <Loader2 className="mr-2 h-4 w-4 animate-spin" />}
+                Send Message
               </Button>
             </form>
           )}

@@ -1,6 +1,14 @@
 import { Loader2 } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Button, Card, CardContent, CardHeader, CardTitle, getUrlParams, navigateToPage } from "../../app";
+import {
+  Button,
+  Card,
+  CardContent,
+  CardHeader,
+  CardTitle,
+  getUrlParams,
+  navigateToPage,
+} from "../../app/kit";
 import { api } from "../../sync";
 import { auth, type CurrentUser } from "../auth";
 import { acceptJoinInvite, findJoinInvite } from "../teams";
@@ -25,7 +33,9 @@ export default function JoinTeam() {
       const found = await findJoinInvite(token, me).catch(() => null);
       if (!found) return setState("notFound");
       setInvite(found);
-      const team = found.team_id ? await api.entities.Team.get(String(found.team_id)).catch(() => null) : null;
+      const team = found.team_id
+        ? await api.entities.Team.get(String(found.team_id)).catch(() => null)
+        : null;
       setTeamName((team?.name as string) ?? null);
       setState("ready");
     })();
@@ -53,13 +63,25 @@ export default function JoinTeam() {
     </div>
   );
 
-  if (state === "invalid") return frame("Invalid Invite Link", <p>This invite link is not valid. Please check your email or contact the person who invited you.</p>);
+  if (state === "invalid")
+    return frame(
+      "Invalid Invite Link",
+      <p>
+        This invite link is not valid. Please check your email or contact the
+        person who invited you.
+      </p>,
+    );
   if (state === "signedOut")
     return frame(
       "Sign Up to Join Team",
       <>
-        <p>You've been invited to join a team. Please sign up or log in to continue.</p>
-        <Button onClick={() => navigateToPage("Landing")}>Sign Up / Log In</Button>
+        <p>
+          You've been invited to join a team. Please sign up or log in to
+          continue.
+        </p>
+        <Button onClick={() => navigateToPage("Landing")}>
+          Sign Up / Log In
+        </Button>
       </>,
     );
   if (state === "loading")
@@ -68,7 +90,11 @@ export default function JoinTeam() {
         <Loader2 className="h-8 w-8 animate-spin text-violet-500" />
       </div>
     );
-  if (state === "notFound") return frame("Invite Not Found", <p>This invite has expired or has already been accepted.</p>);
+  if (state === "notFound")
+    return frame(
+      "Invite Not Found",
+      <p>This invite has expired or has already been accepted.</p>,
+    );
   return frame(
     "Team Invitation",
     <>
@@ -77,7 +103,8 @@ export default function JoinTeam() {
       <p>Invited by: {String(invite?.invited_by_name || "Team admin")}</p>
       <p>Role: {String(invite?.invited_role ?? "")}</p>
       <Button onClick={accept} disabled={busy}>
-        {busy && <Loader2 className="mr-2 h-4 w-4 animate-spin" />}Accept & Join Team
+        {busy && <Loader2 className="mr-2 h-4 w-4 animate-spin" />}Accept & Join
+        Team
       </Button>
     </>,
   );

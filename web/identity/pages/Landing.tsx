@@ -1,9 +1,22 @@
 import { Eye, EyeOff, Loader2 } from "lucide-react";
 import { useEffect, useState, type FormEvent } from "react";
 import { useNavigate } from "react-router";
-import { Alert, AlertDescription, Button, createPageUrl, Input, Label, navigateToPage } from "../../app";
+import {
+  Alert,
+  AlertDescription,
+  Button,
+  createPageUrl,
+  Input,
+  Label,
+  navigateToPage,
+} from "../../app/kit";
 import { auth } from "../auth";
-import { offlineRefusal, passwordProblem, thrownMessage, type LandingMode } from "../formRules";
+import {
+  offlineRefusal,
+  passwordProblem,
+  thrownMessage,
+  type LandingMode,
+} from "../formRules";
 import { logger, messageOf } from "../logger";
 
 function useBrowserOnline(): boolean {
@@ -95,7 +108,10 @@ export default function Landing() {
             setError(signedIn.error.message);
             return;
           }
-          if (fullName.trim()) await auth.updateMe({ full_name: fullName.trim() }).catch(() => undefined);
+          if (fullName.trim())
+            await auth
+              .updateMe({ full_name: fullName.trim() })
+              .catch(() => undefined);
           setSuccess(SIGNED_UP_AND_IN);
           setTimeout(goHome, 1_000);
         } else if (data.user) {
@@ -125,7 +141,12 @@ export default function Landing() {
 
   if (checking) return <div className="min-h-screen bg-slate-950" />;
 
-  const label = mode === "signin" ? "Sign In" : mode === "signup" ? "Create Account" : "Send Reset Link";
+  const label =
+    mode === "signin"
+      ? "Sign In"
+      : mode === "signup"
+        ? "Create Account"
+        : "Send Reset Link";
   return (
     <div className="flex min-h-screen flex-col bg-slate-950 text-slate-100 md:flex-row">
       <div className="flex flex-col items-center justify-center gap-2 p-8 md:w-1/2">
@@ -134,11 +155,16 @@ export default function Landing() {
         <p className="text-slate-400">by Quelvar Tours</p>
       </div>
       <div className="flex flex-1 items-center justify-center p-8">
-        <form onSubmit={submit} className="w-full max-w-sm space-y-4" data-testid="landing-form">
+        <form
+          onSubmit={submit}
+          className="w-full max-w-sm space-y-4"
+          data-testid="landing-form"
+        >
           {!online && (
             <Alert>
               <AlertDescription>
-                You're offline. Sign in with your email and password if you've logged in before.
+                You're offline. Sign in with your email and password if you've
+                logged in before.
               </AlertDescription>
             </Alert>
           )}
@@ -155,19 +181,40 @@ export default function Landing() {
           {mode === "signup" && (
             <div className="space-y-1">
               <Label htmlFor="fullName">Full Name</Label>
-              <Input id="fullName" placeholder="John Doe" value={fullName} disabled={busy} onChange={(e) => setFullName(e.target.value)} />
+              <Input
+                id="fullName"
+                placeholder="John Doe"
+                value={fullName}
+                disabled={busy}
+                onChange={(e) => setFullName(e.target.value)}
+              />
             </div>
           )}
           <div className="space-y-1">
             <Label htmlFor="email">Email</Label>
-            <Input id="email" type="email" required placeholder="you@example.com" value={email} disabled={busy} onChange={(e) => setEmail(e.target.value)} />
+            <Input
+              id="email"
+              type="email"
+              required
+              placeholder="you@example.com"
+              value={email}
+              disabled={busy}
+              onChange={(e) => setEmail(e.target.value)}
+            />
           </div>
           {mode !== "forgot" && (
             <div className="space-y-1">
               <div className="flex items-center justify-between">
                 <Label htmlFor="password">Password</Label>
                 {mode === "signin" && (
-                  <button type="button" className="text-xs text-violet-400 hover:underline" onClick={() => { setMode("forgot"); setError(""); }}>
+                  <button
+                    type="button"
+                    className="text-xs text-violet-400 hover:underline"
+                    onClick={() => {
+                      setMode("forgot");
+                      setError("");
+                    }}
+                  >
                     Forgot password?
                   </button>
                 )}
@@ -189,7 +236,11 @@ export default function Landing() {
                   className="absolute right-2 top-2 text-slate-400"
                   onClick={() => setShowPassword((s) => !s)}
                 >
-                  {showPassword ? <EyeOff className="h-4 w-4" /> : <Eye className="h-4 w-4" />}
+                  {showPassword ? (
+                    <EyeOff className="h-4 w-4" />
+                  ) : (
+                    <Eye className="h-4 w-4" />
+                  )}
                 </button>
               </div>
             </div>
@@ -217,17 +268,35 @@ export default function Landing() {
             {mode === "signin" && (
               <>
                 Don't have an account?{" "}
-                <button type="button" className="text-violet-400 hover:underline" onClick={() => switchMode("signup")}>Sign up</button>
+                <button
+                  type="button"
+                  className="text-violet-400 hover:underline"
+                  onClick={() => switchMode("signup")}
+                >
+                  Sign up
+                </button>
               </>
             )}
             {mode === "signup" && (
               <>
                 Already have an account?{" "}
-                <button type="button" className="text-violet-400 hover:underline" onClick={() => switchMode("signin")}>Sign in</button>
+                <button
+                  type="button"
+                  className="text-violet-400 hover:underline"
+                  onClick={() => switchMode("signin")}
+                >
+                  Sign in
+                </button>
               </>
             )}
             {mode === "forgot" && (
-              <button type="button" className="text-violet-400 hover:underline" onClick={() => switchMode("signin")}>← Back to sign in</button>
+              <button
+                type="button"
+                className="text-violet-400 hover:underline"
+                onClick={() => switchMode("signin")}
+              >
+                ← Back to sign in
+              </button>
             )}
           </div>
         </form>

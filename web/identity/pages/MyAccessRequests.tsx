@@ -1,7 +1,14 @@
 import { format } from "date-fns";
 import { ArrowLeft, CheckCircle2, Loader2, XCircle } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Badge, Card, CardContent, CardHeader, CardTitle, createPageUrl } from "../../app";
+import {
+  Badge,
+  Card,
+  CardContent,
+  CardHeader,
+  CardTitle,
+  createPageUrl,
+} from "../../app/kit";
 import { createdDateOf, myAccessRequests } from "../accessRequests";
 import { auth } from "../auth";
 
@@ -13,7 +20,10 @@ const day = (iso: unknown) => {
 
 /** The requester's own artist access requests, pending and resolved. */
 export default function MyAccessRequests() {
-  const [lists, setLists] = useState<{ pending: Row[]; resolved: Row[] } | null>(null);
+  const [lists, setLists] = useState<{
+    pending: Row[];
+    resolved: Row[];
+  } | null>(null);
   useEffect(() => {
     void auth
       .me()
@@ -23,11 +33,16 @@ export default function MyAccessRequests() {
   }, []);
   return (
     <div className="mx-auto max-w-3xl space-y-4 p-6">
-      <a href={`#${createPageUrl("Index")}`} className="inline-flex items-center gap-1 text-sm">
+      <a
+        href={`#${createPageUrl("Index")}`}
+        className="inline-flex items-center gap-1 text-sm"
+      >
         <ArrowLeft className="h-4 w-4" /> Back to Home
       </a>
       <h1 className="text-2xl font-bold">My Access Requests</h1>
-      <p className="text-muted-foreground">View the status of your artist access requests</p>
+      <p className="text-muted-foreground">
+        View the status of your artist access requests
+      </p>
       {!lists ? (
         <Loader2 className="h-6 w-6 animate-spin" />
       ) : lists.pending.length + lists.resolved.length === 0 ? (
@@ -42,10 +57,16 @@ export default function MyAccessRequests() {
               <CardContent className="space-y-2">
                 {lists.pending.map((r) => (
                   <div key={String(r.id)} className="rounded border p-2">
-                    <div className="font-medium">{String(r.artist_name ?? "")}</div>
-                    <div className="text-sm">Requested {day(createdDateOf(r))}</div>
+                    <div className="font-medium">
+                      {String(r.artist_name ?? "")}
+                    </div>
+                    <div className="text-sm">
+                      Requested {day(createdDateOf(r))}
+                    </div>
                     <Badge>{String(r.requested_role ?? "")}</Badge>
-                    {r.message ? <p className="text-sm italic">"{String(r.message)}"</p> : null}
+                    {r.message ? (
+                      <p className="text-sm italic">"{String(r.message)}"</p>
+                    ) : null}
                   </div>
                 ))}
               </CardContent>
@@ -60,15 +81,27 @@ export default function MyAccessRequests() {
                 {lists.resolved.map((r) => {
                   const approved = r.status === "approved";
                   return (
-                    <div key={String(r.id)} className="flex items-center justify-between rounded border p-2">
+                    <div
+                      key={String(r.id)}
+                      className="flex items-center justify-between rounded border p-2"
+                    >
                       <div>
-                        <div className="font-medium">{String(r.artist_name ?? "")}</div>
+                        <div className="font-medium">
+                          {String(r.artist_name ?? "")}
+                        </div>
                         <div className="text-sm">
-                          {approved ? "Approved" : "Denied"} {day(r.resolved_at)}
+                          {approved ? "Approved" : "Denied"}{" "}
+                          {day(r.resolved_at)}
                         </div>
                       </div>
-                      <Badge className={approved ? "bg-green-600" : "bg-red-600"}>
-                        {approved ? <CheckCircle2 className="h-3 w-3" /> : <XCircle className="h-3 w-3" />}
+                      <Badge
+                        className={approved ? "bg-green-600" : "bg-red-600"}
+                      >
+                        {approved ? (
+                          <CheckCircle2 className="h-3 w-3" />
+                        ) : (
+                          <XCircle className="h-3 w-3" />
+                        )}
                         {approved ? " Approved" : " Denied"}
                       </Badge>
                     </div>

@@ -1,6 +1,6 @@
 import { CheckCircle2, Loader2, XCircle } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Card, CardContent } from "../../app";
+import { Card, CardContent } from "../../app/kit";
 import { isDesktopHost } from "../../data";
 import { connectWithCode, depositOAuthCode } from "../mailbox";
 
@@ -8,11 +8,16 @@ type Status = "processing" | "success" | "error";
 
 function params(): URLSearchParams {
   const hash = window.location.hash;
-  return hash.includes("?") ? new URLSearchParams(hash.split("?")[1]) : new URLSearchParams(window.location.search);
+  return hash.includes("?")
+    ? new URLSearchParams(hash.split("?")[1])
+    : new URLSearchParams(window.location.search);
 }
 
 function goToProfileLater(): void {
-  setTimeout(() => window.location.assign(isDesktopHost() ? "/#/profile" : "/Profile"), 3_000);
+  setTimeout(
+    () => window.location.assign(isDesktopHost() ? "/#/profile" : "/Profile"),
+    3_000,
+  );
 }
 
 /** Completes a mailbox connection after the provider's consent screen. */
@@ -38,14 +43,21 @@ export default function OAuthCallback() {
       depositOAuthCode(state, code)
         .then(() => {
           setStatus("success");
-          setMessage("Authorization complete. You can close this tab and return to the Quelvar Suite app.");
+          setMessage(
+            "Authorization complete. You can close this tab and return to the Quelvar Suite app.",
+          );
         })
-        .catch((e: Error) => fail(e.message || "Failed to relay code to the app"));
+        .catch((e: Error) =>
+          fail(e.message || "Failed to relay code to the app"),
+        );
       return;
     }
     if (window.opener) {
       // Only the page's own origin receives the code.
-      (window.opener as Window).postMessage({ type: "oauth_callback", code, error }, window.location.origin);
+      (window.opener as Window).postMessage(
+        { type: "oauth_callback", code, error },
+        window.location.origin,
+      );
       window.close();
       return;
     }
@@ -65,16 +77,28 @@ export default function OAuthCallback() {
       .then((answer) => {
         if (answer.success && !answer.error) {
           setStatus("success");
-          setMessage(`Successfully connected ${answer.connected_email || "Gmail"}`);
+          setMessage(
+            `Successfully connected ${answer.connected_email || "Gmail"}`,
+          );
         } else fail(answer.error || "Connection failed");
       })
       .catch((e: Error) => fail(e.message || "Connection failed"));
   }, []);
 
   const icon =
-    status === "processing" ? <Loader2 className="h-10 w-10 animate-spin text-violet-500" /> : status === "success" ? <CheckCircle2 className="h-10 w-10 text-green-500" /> : <XCircle className="h-10 w-10 text-red-500" />;
+    status === "processing" ? (
+      <Loader2 className="h-10 w-10 animate-spin text-violet-500" />
+    ) : status === "success" ? (
+      <CheckCircle2 className="h-10 w-10 text-green-500" />
+    ) : (
+      <XCircle className="h-10 w-10 text-red-500" />
+    );
   const body = (
-    <div className="flex flex-col items-center gap-3 text-center" data-testid="oauth-status" data-status={status}>
+    <div
+      className="flex flex-col items-center gap-3 text-center"
+      data-testid="oauth-status"
+      data-status={status}
+    >
       {icon}
       <p>{message}</p>
     </div>
@@ -89,16 +113,27 @@ export default function OAuthCallback() {
               <div className="text-center text-sm">
                 <p className="font-semibold">Desktop App</p>
                 <p>Your email has been connected successfully.</p>
-                <p>You can now close this browser window and return to the Quelvar Suite desktop app.</p>
+                <p>
+                  You can now close this browser window and return to the
+                  Quelvar Suite desktop app.
+                </p>
               </div>
             )}
-            {status === "error" && <p className="text-center text-sm">Please return to the desktop app and try connecting again.</p>}
+            {status === "error" && (
+              <p className="text-center text-sm">
+                Please return to the desktop app and try connecting again.
+              </p>
+            )}
           </CardContent>
         </Card>
       ) : (
         <div>
           {body}
-          {status !== "processing" && <p className="mt-2 text-center text-sm text-slate-400">Redirecting to profile...</p>}
+          {status !== "processing" && (
+            <p className="mt-2 text-center text-sm text-slate-400">
+              Redirecting to profile...
+            </p>
+          )}
         </div>
       )}
     </div>

@@ -1,6 +1,17 @@
 import { ArrowLeft, Camera, Loader2 } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { Button, Card, CardContent, CardHeader, CardTitle, Input, Label, navigateToPage, toast, useConfirm } from "../../app";
+import {
+  Button,
+  Card,
+  CardContent,
+  CardHeader,
+  CardTitle,
+  Input,
+  Label,
+  navigateToPage,
+  toast,
+  useConfirm,
+} from "../../app/kit";
 import { isDesktopHost } from "../../data";
 import { api, StorageImage } from "../../sync";
 import { auth, forgetDeletedAccount, type CurrentUser } from "../auth";
@@ -34,11 +45,17 @@ export default function Profile() {
   async function save() {
     setSaving(true);
     try {
-      await auth.updateMe({ full_name: joinFullName(first, last), home_timezone: zone || null });
+      await auth.updateMe({
+        full_name: joinFullName(first, last),
+        home_timezone: zone || null,
+      });
       await load();
       toast({ title: "Profile updated successfully" });
     } catch (e) {
-      toast({ title: `Failed to update profile: ${messageOf(e) || "Unknown error"}`, variant: "destructive" });
+      toast({
+        title: `Failed to update profile: ${messageOf(e) || "Unknown error"}`,
+        variant: "destructive",
+      });
     } finally {
       setSaving(false);
     }
@@ -46,7 +63,9 @@ export default function Profile() {
 
   async function upload(file: File) {
     try {
-      const core = api.integrations.Core as unknown as { UploadFile(a: { file: File }): Promise<{ file_url?: string }> };
+      const core = api.integrations.Core as unknown as {
+        UploadFile(a: { file: File }): Promise<{ file_url?: string }>;
+      };
       const { file_url } = await core.UploadFile({ file });
       await auth.updateMe({ profile_image_url: file_url });
       await load();
@@ -68,16 +87,22 @@ export default function Profile() {
     if (!first) return;
     const second = await confirm({
       title: "Final Confirmation",
-      message: "This will permanently delete your account, profile, and all your data. Are you absolutely sure?",
+      message:
+        "This will permanently delete your account, profile, and all your data. Are you absolutely sure?",
       confirmText: "Delete My Account",
       cancelText: "Cancel",
       destructive: true,
     });
     if (!second) return;
     const { data, error } = await api.functions.invoke("delete-account", {});
-    const failure = (error as { message?: string } | null)?.message ?? (data as { error?: string } | null)?.error;
+    const failure =
+      (error as { message?: string } | null)?.message ??
+      (data as { error?: string } | null)?.error;
     if (failure) {
-      toast({ title: `Failed to delete account: ${failure}`, variant: "destructive" });
+      toast({
+        title: `Failed to delete account: ${failure}`,
+        variant: "destructive",
+      });
       return;
     }
     toast({ title: "Account deleted successfully" });
@@ -92,12 +117,20 @@ export default function Profile() {
       </div>
     );
   }
-  const initial = String(user.full_name || user.email || "?").charAt(0).toUpperCase();
-  const memberSince = (user.created_date ?? user.created_at) as string | undefined;
+  const initial = String(user.full_name || user.email || "?")
+    .charAt(0)
+    .toUpperCase();
+  const memberSince = (user.created_date ?? user.created_at) as
+    string | undefined;
   return (
     <div className="mx-auto max-w-3xl space-y-4 p-6">
       <div className="flex items-center gap-3">
-        <Button variant="ghost" size="icon" aria-label="Back" onClick={() => navigateToPage("Index")}>
+        <Button
+          variant="ghost"
+          size="icon"
+          aria-label="Back"
+          onClick={() => navigateToPage("Index")}
+        >
           <ArrowLeft className="h-4 w-4" />
         </Button>
         <div>
@@ -112,18 +145,41 @@ export default function Profile() {
         <CardContent className="flex items-center gap-4">
           <div className="relative">
             {user.profile_image_url ? (
-              <StorageImage src={String(user.profile_image_url)} alt="" className="h-20 w-20 rounded-full object-cover" />
+              <StorageImage
+                src={String(user.profile_image_url)}
+                alt=""
+                className="h-20 w-20 rounded-full object-cover"
+              />
             ) : (
-              <div className="flex h-20 w-20 items-center justify-center rounded-full bg-violet-600 text-2xl text-white">{initial}</div>
+              <div className="flex h-20 w-20 items-center justify-center rounded-full bg-violet-600 text-2xl text-white">
+                {initial}
+              </div>
             )}
             {isDesktopHost() && (
-              <button type="button" aria-label="Upload photo" className="absolute bottom-0 right-0 rounded-full bg-slate-800 p-1" onClick={() => fileInput.current?.click()}>
+              <button
+                type="button"
+                aria-label="Upload photo"
+                className="absolute bottom-0 right-0 rounded-full bg-slate-800 p-1"
+                onClick={() => fileInput.current?.click()}
+              >
                 <Camera className="h-4 w-4 text-white" />
               </button>
             )}
-            <input ref={fileInput} type="file" accept="image/*" hidden onChange={(e) => e.target.files?.[0] && void upload(e.target.files[0])} />
+            <input
+              ref={fileInput}
+              type="file"
+              accept="image/*"
+              hidden
+              onChange={(e) =>
+                e.target.files?.[0] && void upload(e.target.files[0])
+              }
+            />
           </div>
-          {isDesktopHost() && <p className="text-sm text-muted-foreground">Click the camera icon to upload a new photo</p>}
+          {isDesktopHost() && (
+            <p className="text-sm text-muted-foreground">
+              Click the camera icon to upload a new photo
+            </p>
+          )}
         </CardContent>
       </Card>
       <Card>
@@ -134,32 +190,59 @@ export default function Profile() {
           <div className="grid grid-cols-2 gap-3">
             <div>
               <Label htmlFor="firstName">First Name</Label>
-              <Input id="firstName" placeholder="John" value={first} onChange={(e) => setFirst(e.target.value)} />
+              <Input
+                id="firstName"
+                placeholder="John"
+                value={first}
+                onChange={(e) => setFirst(e.target.value)}
+              />
             </div>
             <div>
               <Label htmlFor="lastName">Last Name</Label>
-              <Input id="lastName" placeholder="Doe" value={last} onChange={(e) => setLast(e.target.value)} />
+              <Input
+                id="lastName"
+                placeholder="Doe"
+                value={last}
+                onChange={(e) => setLast(e.target.value)}
+              />
             </div>
           </div>
           <div>
             <Label htmlFor="profileEmail">Email</Label>
-            <Input id="profileEmail" value={String(user.email ?? "")} readOnly />
-            <p className="text-xs text-muted-foreground">Email cannot be changed</p>
+            <Input
+              id="profileEmail"
+              value={String(user.email ?? "")}
+              readOnly
+            />
+            <p className="text-xs text-muted-foreground">
+              Email cannot be changed
+            </p>
           </div>
           <div>
             <Label htmlFor="homeZone">Home Time Zone</Label>
-            <select id="homeZone" className="h-9 w-full rounded-md border bg-transparent px-2" value={zone} onChange={(e) => setZone(e.target.value)}>
-              <option value="">Use my computer's time zone ({computerTimeZone()})</option>
+            <select
+              id="homeZone"
+              className="h-9 w-full rounded-md border bg-transparent px-2"
+              value={zone}
+              onChange={(e) => setZone(e.target.value)}
+            >
+              <option value="">
+                Use my computer's time zone ({computerTimeZone()})
+              </option>
               {timeZoneChoices().map((z) => (
                 <option key={z} value={z}>
                   {z}
                 </option>
               ))}
             </select>
-            <p className="text-xs text-muted-foreground">Used by the Quelvar hero's HOME clock so you can see your local time while on the road.</p>
+            <p className="text-xs text-muted-foreground">
+              Used by the Quelvar hero's HOME clock so you can see your local
+              time while on the road.
+            </p>
           </div>
           <Button onClick={save} disabled={saving}>
-            {saving && <Loader2 className="mr-2 h-4 w-4 animate-spin" />}Save Changes
+            {saving && <Loader2 className="mr-2 h-4 w-4 animate-spin" />}Save
+            Changes
           </Button>
         </CardContent>
       </Card>
@@ -169,7 +252,10 @@ export default function Profile() {
           <CardTitle>Password & Security</CardTitle>
         </CardHeader>
         <CardContent className="space-y-3">
-          <p className="text-sm">To reset your password, use the "Forgot Password" option on the login page.</p>
+          <p className="text-sm">
+            To reset your password, use the "Forgot Password" option on the
+            login page.
+          </p>
           <div className="flex gap-2">
             <Button variant="outline" onClick={() => void auth.logout()}>
               Sign Out
@@ -195,7 +281,9 @@ export default function Profile() {
           </div>
           <div>
             <div className="text-muted-foreground">Member Since</div>
-            <div>{memberSince ? new Date(memberSince).toLocaleDateString() : "N/A"}</div>
+            <div>
+              {memberSince ? new Date(memberSince).toLocaleDateString() : "N/A"}
+            </div>
           </div>
         </CardContent>
       </Card>

@@ -1,11 +1,23 @@
 import { Loader2 } from "lucide-react";
 import { useEffect, useState, type FormEvent } from "react";
-import { Alert, AlertDescription, Button, Card, CardContent, CardDescription, CardHeader, CardTitle, Input, Label } from "../../app";
+import {
+  Alert,
+  AlertDescription,
+  Button,
+  Card,
+  CardContent,
+  CardDescription,
+  CardHeader,
+  CardTitle,
+  Input,
+  Label,
+} from "../../app/kit";
 import { adoptSessionFromLink, auth } from "../auth";
 import { passwordProblem } from "../formRules";
 import { logger, messageOf } from "../logger";
 
-const LINK_ERROR = "Invalid or expired reset link. Please request a new password reset.";
+const LINK_ERROR =
+  "Invalid or expired reset link. Please request a new password reset.";
 
 function goToLanding(): void {
   const hashRouting = window.location.hash.startsWith("#/");
@@ -55,7 +67,9 @@ export default function ResetPassword() {
     const { error: failure } = await auth.updatePassword(password);
     if (failure) {
       logger.error("Password update error:", failure);
-      setError(failure.message || "Failed to update password. Please try again.");
+      setError(
+        failure.message || "Failed to update password. Please try again.",
+      );
       setBusy(false);
       return;
     }
@@ -74,34 +88,64 @@ export default function ResetPassword() {
         <CardContent>
           {done ? (
             <Alert role="status">
-              <AlertDescription>Password updated successfully! Redirecting to sign in...</AlertDescription>
+              <AlertDescription>
+                Password updated successfully! Redirecting to sign in...
+              </AlertDescription>
             </Alert>
           ) : (
             <form onSubmit={submit} className="space-y-4">
               {error && (
-                <Alert variant="destructive" role="alert" data-testid="form-error">
+                <Alert
+                  variant="destructive"
+                  role="alert"
+                  data-testid="form-error"
+                >
                   <AlertDescription>{error}</AlertDescription>
                 </Alert>
               )}
               <div className="space-y-1">
                 <Label htmlFor="newPassword">New Password</Label>
-                <Input id="newPassword" type="password" required minLength={6} placeholder="••••••••" value={password} disabled={disabled} onChange={(e) => setPassword(e.target.value)} />
+                <Input
+                  id="newPassword"
+                  type="password"
+                  required
+                  minLength={6}
+                  placeholder="••••••••"
+                  value={password}
+                  disabled={disabled}
+                  onChange={(e) => setPassword(e.target.value)}
+                />
               </div>
               <div className="space-y-1">
                 <Label htmlFor="confirmNewPassword">Confirm New Password</Label>
-                <Input id="confirmNewPassword" type="password" required minLength={6} placeholder="••••••••" value={confirmation} disabled={disabled} onChange={(e) => setConfirmation(e.target.value)} />
+                <Input
+                  id="confirmNewPassword"
+                  type="password"
+                  required
+                  minLength={6}
+                  placeholder="••••••••"
+                  value={confirmation}
+                  disabled={disabled}
+                  onChange={(e) => setConfirmation(e.target.value)}
+                />
               </div>
               <Button type="submit" className="w-full" disabled={disabled}>
                 {busy ? (
                   <>
-                    <Loader2 className="mr-2 h-4 w-4 animate-spin" /> Updating password...
+                    <Loader2 className="mr-2 h-4 w-4 animate-spin" /> Updating
+                    password...
                   </>
                 ) : (
                   "Update Password"
                 )}
               </Button>
               {linkError && (
-                <Button type="button" variant="outline" className="w-full" onClick={goToLanding}>
+                <Button
+                  type="button"
+                  variant="outline"
+                  className="w-full"
+                  onClick={goToLanding}
+                >
                   Back to Sign In
                 </Button>
               )}

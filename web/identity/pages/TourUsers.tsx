@@ -13,7 +13,7 @@ import {
   navigateToPage,
   toast,
   useConfirm,
-} from "../../app";
+} from "../../app/kit";
 import { api } from "../../sync";
 import { normalizeEmail, type EffectivePermissions } from "../accessRules";
 import { auth, type CurrentUser } from "../auth";
@@ -42,10 +42,13 @@ const ROLE_LABEL: Record<string, [string, string]> = {
  */
 async function findProfileByEmail(typed: string): Promise<Row | null> {
   const wanted = normalizeEmail(typed);
-  const matches = (rows: Row[]) => rows.find((p) => normalizeEmail(String(p.email ?? "")) === wanted) ?? null;
+  const matches = (rows: Row[]) =>
+    rows.find((p) => normalizeEmail(String(p.email ?? "")) === wanted) ?? null;
   const local = matches(await api.entities.User.list().catch(() => []));
   if (local) return local;
-  return matches(await api.entities.User.filter({ email: wanted }).catch(() => []));
+  return matches(
+    await api.entities.User.filter({ email: wanted }).catch(() => []),
+  );
 }
 
 /** The members of one tour, for its administrators. */
@@ -66,7 +69,9 @@ export default function TourUsers() {
     const rows = (await getTourMembers(tourId)).filter((m) => m.user_id);
     const withProfiles = await Promise.all(
       rows.map(async (m) => {
-        const profile = await api.entities.User.get(String(m.user_id)).catch(() => null);
+        const profile = await api.entities.User.get(String(m.user_id)).catch(
+          () => null,
+        );
         return { ...m, profile: profile ?? { email: "Unknown" } };
       }),
     );
@@ -83,7 +88,15 @@ export default function TourUsers() {
       await loadMembers();
       if (t?.artist_id) {
         const artistMembers = await getArtistMembers(String(t.artist_id));
-        setOrg(artistMembers.filter((m) => m.profile_email).map((m) => ({ email: m.profile_email, name: m.profile_name, user_id: m.user_id })));
+        setOrg(
+          artistMembers
+            .filter((m) => m.profile_email)
+            .map((m) => ({
+              email: m.profile_email,
+              name: m.profile_name,
+              user_id: m.user_id,
+            })),
+        );
       }
     })();
   }, [tourId, loadMembers]);
@@ -93,7 +106,11 @@ export default function TourUsers() {
     try {
       await change();
     } catch (e) {
-      toast({ title: "Error", description: messageOf(e), variant: "destructive" });
+      toast({
+        title: "Error",
+        description: messageOf(e),
+        variant: "destructive",
+      });
       return;
     }
     await loadMembers();
@@ -104,7 +121,10 @@ export default function TourUsers() {
     setBusy(true);
     try {
       const profile = await findProfileByEmail(email);
-      if (!profile) throw new Error(`No user found with email "${email}". They must sign up first.`);
+      if (!profile)
+        throw new Error(
+          `No user found with email "${email}". They must sign up first.`,
+        );
       await assignUserToTour(tourId, String(profile.id), role);
       await loadMembers();
       setAdding(false);
@@ -112,7 +132,11 @@ export default function TourUsers() {
       setRole("viewer");
       toast({ title: "Member added to tour" });
     } catch (e) {
-      toast({ title: "Error", description: messageOf(e), variant: "destructive" });
+      toast({
+        title: "Error",
+        description: messageOf(e),
+        variant: "destructive",
+      });
     } finally {
       setBusy(false);
     }
@@ -138,7 +162,12 @@ export default function TourUsers() {
   return (
     <div className="mx-auto max-w-3xl space-y-4 p-6">
       <div className="flex items-center gap-2">
-        <Button variant="ghost" size="icon" aria-label="Back" onClick={() => window.location.assign(`#/tour-detail?id=${tourId}`)}>
+        <Button
+          variant="ghost"
+          size="icon"
+          aria-label="Back"
+          onClick={() => window.location.assign(`#/tour-detail?id=${tourId}`)}
+        >
           <ArrowLeft className="h-4 w-4" />
         </Button>
         <div className="flex-1">
@@ -150,22 +179,34 @@ export default function TourUsers() {
       {members.length === 0 ? (
         <div className="text-center">
           <p className="font-semibold">No Members Assigned</p>
-          <p>Add members from your organisation to give them access to this tour.</p>
+          <p>
+            Add members from your organisation to give them access to this tour.
+          </p>
           <Button onClick={() => setAdding(true)}> Add First Member</Button>
         </div>
       ) : (
         members.map((m) => {
           const p = m.profile as Row;
           const self = m.user_id === user.id;
-          const [label, colour] = ROLE_LABEL[String(m.tour_role)] ?? ROLE_LABEL.viewer!;
+          const [label, colour] =
+            ROLE_LABEL[String(m.tour_role)] ?? ROLE_LABEL.viewer!;
           return (
-            <div key={String(m.id)} className="flex items-center gap-3 rounded border p-3">
+            <div
+              key={String(m.id)}
+              className="flex items-center gap-3 rounded border p-3"
+            >
               <div className="flex h-9 w-9 items-center justify-center rounded-full bg-violet-600 text-white">
-                {String(p.full_name || p.email || "?").charAt(0).toUpperCase()}
+                {String(p.full_name || p.email || "?")
+                  .charAt(0)
+                  .toUpperCase()}
               </div>
               <div className="flex-1">
                 <div>{String(p.full_name || p.email)}</div>
-                {p.full_name ? <div className="text-xs text-muted-foreground">{String(p.email)}</div> : null}
+                {p.full_name ? (
+                  <div className="text-xs text-muted-foreground">
+                    {String(p.email)}
+                  </div>
+                ) : null}
               </div>
               {self ? (
                 <Badge className={colour}>{label} (you)</Badge>
@@ -177,7 +218,11 @@ export default function TourUsers() {
                     value={String(m.tour_role)}
                     onChange={(e) => {
                       const next = e.target.value;
-                      void changeMember(() => updateTourMemberRole(tourId, String(m.user_id), next), "Role updated");
+                      void changeMember(
+                        () =>
+                          updateTourMemberRole(tourId, String(m.user_id), next),
+                        "Role updated",
+                      );
                     }}
                   >
                     <option value="editor">Editor</option>
@@ -196,7 +241,10 @@ export default function TourUsers() {
                         destructive: true,
                       });
                       if (!ok) return;
-                      await changeMember(() => removeUserFromTour(tourId, String(m.user_id)), "Member removed from tour");
+                      await changeMember(
+                        () => removeUserFromTour(tourId, String(m.user_id)),
+                        "Member removed from tour",
+                      );
                     }}
                   >
                     <Trash2 className="h-4 w-4" />
@@ -221,7 +269,12 @@ export default function TourUsers() {
                     .filter((o) => !onTour.has(o.user_id))
                     .slice(0, 10)
                     .map((o) => (
-                      <Button key={String(o.email)} size="sm" variant="outline" onClick={() => setEmail(String(o.email))}>
+                      <Button
+                        key={String(o.email)}
+                        size="sm"
+                        variant="outline"
+                        onClick={() => setEmail(String(o.email))}
+                      >
                         {String(o.name || o.email)}
                       </Button>
                     ))}
@@ -229,9 +282,20 @@ export default function TourUsers() {
               </div>
             )}
             <Label htmlFor="memberEmail">Email Address</Label>
-            <Input id="memberEmail" type="email" placeholder="name@example.com" value={email} onChange={(e) => setEmail(e.target.value)} />
+            <Input
+              id="memberEmail"
+              type="email"
+              placeholder="name@example.com"
+              value={email}
+              onChange={(e) => setEmail(e.target.value)}
+            />
             <Label htmlFor="memberRole">Tour Role</Label>
-            <select id="memberRole" className="h-9 w-full rounded-md border bg-transparent px-2" value={role} onChange={(e) => setRole(e.target.value)}>
+            <select
+              id="memberRole"
+              className="h-9 w-full rounded-md border bg-transparent px-2"
+              value={role}
+              onChange={(e) => setRole(e.target.value)}
+            >
               <option value="editor">Editor — Can edit all tour data</option>
               <option value="viewer">Viewer — Read-only access</option>
             </select>

@@ -6,13 +6,22 @@
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
-import { backendConfigured, BACKEND_URL, ANON_KEY, openPage, SKIP_MESSAGE, type Page } from "../../sync/testing/page";
+import {
+  backendConfigured,
+  BACKEND_URL,
+  ANON_KEY,
+  openPage,
+  SKIP_MESSAGE,
+  type Page,
+} from "../../sync/testing/page";
 
 export { backendConfigured, BACKEND_URL, ANON_KEY, SKIP_MESSAGE, type Page };
 
 function serviceKey(): string {
-  if (process.env.QUELVAR_SERVICE_ROLE_KEY) return process.env.QUELVAR_SERVICE_ROLE_KEY;
-  const varDir = process.env.QUELVAR_VAR ?? path.resolve(__dirname, "../../../var");
+  if (process.env.QUELVAR_SERVICE_ROLE_KEY)
+    return process.env.QUELVAR_SERVICE_ROLE_KEY;
+  const varDir =
+    process.env.QUELVAR_VAR ?? path.resolve(__dirname, "../../../var");
   try {
     const line = readFileSync(path.join(varDir, "backend.env"), "utf8")
       .split("\n")
@@ -25,7 +34,9 @@ function serviceKey(): string {
 
 /** A client with the service role: bypasses row security, for setup and for reading the outbox. */
 export function serviceClient(): SupabaseClient {
-  return createClient(BACKEND_URL, serviceKey(), { auth: { persistSession: false, autoRefreshToken: false } });
+  return createClient(BACKEND_URL, serviceKey(), {
+    auth: { persistSession: false, autoRefreshToken: false },
+  });
 }
 
 export interface IdentityPage extends Page {
@@ -33,16 +44,11 @@ export interface IdentityPage extends Page {
 }
 
 /** A page with identity loaded on top of the sync layer (same module instances). */
-export async function openIdentityPage(dataDir?: string): Promise<IdentityPage> {
+export async function openIdentityPage(
+  dataDir?: string,
+): Promise<IdentityPage> {
   const page = await openPage(BACKEND_URL, dataDir);
   const identity = await import("../index");
-  const { setIdentityLogger } = await import("../logger");
-  const text = (a: unknown[]) => a.map((x) => (typeof x === "string" ? x : JSON.stringify(x))).join(" ");
-  setIdentityLogger({
-    log: (...a) => page.lines.push({ level: "log", text: text(a) }),
-    warn: (...a) => page.lines.push({ level: "warn", text: text(a) }),
-    error: (...a) => page.lines.push({ level: "error", text: text(a) }),
-  });
   return Object.assign(page, { identity });
 }
 
@@ -57,8 +63,13 @@ export function newAccount(tag: string) {
 /** Signs a fresh account up on a plain client and returns it with its id (no page involved). */
 export async function createAccount(tag: string) {
   const a = newAccount(tag);
-  const client = createClient(BACKEND_URL, ANON_KEY, { auth: { persistSession: false, autoRefreshToken: false } });
-  const { data, error } = await client.auth.signUp({ email: a.email, password: a.password });
+  const client = createClient(BACKEND_URL, ANON_KEY, {
+    auth: { persistSession: false, autoRefreshToken: false },
+  });
+  const { data, error } = await client.auth.signUp({
+    email: a.email,
+    password: a.password,
+  });
   if (error) throw error;
   if (!data.session) {
     const inn = await client.auth.signInWithPassword(a);

@@ -5,7 +5,7 @@
 import "../../app/styles/index.css";
 import { createRoot } from "react-dom/client";
 import { BrowserRouter, Route, Routes } from "react-router";
-import { ConfirmProvider, Toaster } from "../../app";
+import { ConfirmProvider, Toaster } from "../../app/kit";
 import { db, ensureDbReady } from "../../data";
 import { auth } from "../auth";
 import Landing from "../pages/Landing";
@@ -28,7 +28,11 @@ window.__identity = {
   auth,
   async table(name: string) {
     await ensureDbReady();
-    return (db as unknown as { table(n: string): { toArray(): Promise<unknown[]> } }).table(name).toArray();
+    return (
+      db as unknown as { table(n: string): { toArray(): Promise<unknown[]> } }
+    )
+      .table(name)
+      .toArray();
   },
 };
 

@@ -1,7 +1,13 @@
 import * as Dialog from "@radix-ui/react-dialog";
 import { X } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
-import { autoCleanSpurious, conflictFields, readConflicts, resolveConflict, versionOf } from "../conflictResolution";
+import {
+  autoCleanSpurious,
+  conflictFields,
+  readConflicts,
+  resolveConflict,
+  versionOf,
+} from "../conflictResolution";
 import { logger } from "../logger";
 import { plural } from "../queueRules";
 import { subscribeSyncStatus } from "../syncEngine";
@@ -11,11 +17,22 @@ import { RefusedRecords } from "./RefusedRecords";
 const AUTO_CLOSE_MS = 1_200;
 
 function show(value: unknown) {
-  if (value === undefined || value === null) return <em className="opacity-60">empty</em>;
-  return <span>{typeof value === "object" ? JSON.stringify(value) : String(value)}</span>;
+  if (value === undefined || value === null)
+    return <em className="opacity-60">empty</em>;
+  return (
+    <span>
+      {typeof value === "object" ? JSON.stringify(value) : String(value)}
+    </span>
+  );
 }
 
-function ConflictCard({ conflict, onDone }: { conflict: ConflictRecord; onDone: () => void }) {
+function ConflictCard({
+  conflict,
+  onDone,
+}: {
+  conflict: ConflictRecord;
+  onDone: () => void;
+}) {
   const [open, setOpen] = useState(false);
   const [busy, setBusy] = useState(false);
   const local = versionOf(conflict.localVersion);
@@ -32,7 +49,11 @@ function ConflictCard({ conflict, onDone }: { conflict: ConflictRecord; onDone: 
   };
   return (
     <div className="rounded border p-2">
-      <button type="button" className="w-full text-left font-medium" onClick={() => setOpen((v) => !v)}>
+      <button
+        type="button"
+        className="w-full text-left font-medium"
+        onClick={() => setOpen((v) => !v)}
+      >
         {conflict.tableName} · {conflict.recordId.slice(0, 8)}...
       </button>
       {open && (
@@ -56,10 +77,20 @@ function ConflictCard({ conflict, onDone }: { conflict: ConflictRecord; onDone: 
         </table>
       )}
       <div className="mt-2 flex gap-2">
-        <button type="button" disabled={busy} className="rounded bg-blue-600 px-2 py-1 text-white" onClick={() => keep("local")}>
+        <button
+          type="button"
+          disabled={busy}
+          className="rounded bg-blue-600 px-2 py-1 text-white"
+          onClick={() => keep("local")}
+        >
           Keep Mine
         </button>
-        <button type="button" disabled={busy} className="rounded border px-2 py-1" onClick={() => keep("server")}>
+        <button
+          type="button"
+          disabled={busy}
+          className="rounded border px-2 py-1"
+          onClick={() => keep("server")}
+        >
           Keep Server
         </button>
       </div>
@@ -101,46 +132,59 @@ export function ConflictResolver() {
   const n = conflicts.length;
   return (
     <>
-    <RefusedRecords />
-    <Dialog.Root open={open} onOpenChange={setOpen}>
-      {n > 0 && (
-        <Dialog.Trigger asChild>
-          <button type="button" className="fixed bottom-4 right-4 z-40 rounded-full bg-amber-500 px-4 py-3 text-sm font-semibold text-black shadow-lg">
-            {n} {plural(n, "conflict", "conflicts")}
-          </button>
-        </Dialog.Trigger>
-      )}
-      <Dialog.Portal>
-        <Dialog.Overlay className="fixed inset-0 z-50 bg-black/50" />
-        <Dialog.Content className="fixed left-1/2 top-1/2 z-50 max-h-[80vh] w-[40rem] -translate-x-1/2 -translate-y-1/2 overflow-y-auto rounded-md bg-white p-4 text-slate-900 shadow-xl">
-          <div className="mb-2 flex items-center justify-between">
-            <Dialog.Title className="font-semibold">Sync Conflicts ({n})</Dialog.Title>
-            <Dialog.Close aria-label="Close">
-              <X className="h-4 w-4" />
-            </Dialog.Close>
-          </div>
-          {n === 0 ? (
-            <>
-              <Dialog.Description>
-                No conflicts to resolve — the sync counter was out of date. Everything is up to date now.
-              </Dialog.Description>
-              <Dialog.Close className="mt-3 rounded border px-3 py-1">Close</Dialog.Close>
-            </>
-          ) : (
-            <>
-              <Dialog.Description className="mb-3 text-sm">
-                These records were changed both locally and on the server. Choose which version to keep.
-              </Dialog.Description>
-              <div className="space-y-2">
-                {conflicts.map((c) => (
-                  <ConflictCard key={String(c.id)} conflict={c} onDone={() => void reload()} />
-                ))}
-              </div>
-            </>
-          )}
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+      <RefusedRecords />
+      <Dialog.Root open={open} onOpenChange={setOpen}>
+        {n > 0 && (
+          <Dialog.Trigger asChild>
+            <button
+              type="button"
+              className="fixed bottom-4 right-4 z-40 rounded-full bg-amber-500 px-4 py-3 text-sm font-semibold text-black shadow-lg"
+            >
+              {n} {plural(n, "conflict", "conflicts")}
+            </button>
+          </Dialog.Trigger>
+        )}
+        <Dialog.Portal>
+          <Dialog.Overlay className="fixed inset-0 z-50 bg-black/50" />
+          <Dialog.Content className="fixed left-1/2 top-1/2 z-50 max-h-[80vh] w-[40rem] -translate-x-1/2 -translate-y-1/2 overflow-y-auto rounded-md bg-white p-4 text-slate-900 shadow-xl">
+            <div className="mb-2 flex items-center justify-between">
+              <Dialog.Title className="font-semibold">
+                Sync Conflicts ({n})
+              </Dialog.Title>
+              <Dialog.Close aria-label="Close">
+                <X className="h-4 w-4" />
+              </Dialog.Close>
+            </div>
+            {n === 0 ? (
+              <>
+                <Dialog.Description>
+                  No conflicts to resolve — the sync counter was out of date.
+                  Everything is up to date now.
+                </Dialog.Description>
+                <Dialog.Close className="mt-3 rounded border px-3 py-1">
+                  Close
+                </Dialog.Close>
+              </>
+            ) : (
+              <>
+                <Dialog.Description className="mb-3 text-sm">
+                  These records were changed both locally and on the server.
+                  Choose which version to keep.
+                </Dialog.Description>
+                <div className="space-y-2">
+                  {conflicts.map((c) => (
+                    <ConflictCard
+                      key={String(c.id)}
+                      conflict={c}
+                      onDone={() => void reload()}
+                    />
+                  ))}
+                </div>
+              </>
+            )}
+          </Dialog.Content>
+        </Dialog.Portal>
+      </Dialog.Root>
     </>
   );
 }

@@ -14,10 +14,18 @@ import { subscribeSyncStatus } from "../syncEngine";
 
 function labelOf(r: RefusedCreate): string {
   const name = r.record[RENAMED_FIELD];
-  return typeof name === "string" && name ? `"${name}"` : `${r.entry.recordId.slice(0, 8)}...`;
+  return typeof name === "string" && name
+    ? `"${name}"`
+    : `${r.entry.recordId.slice(0, 8)}...`;
 }
 
-function RefusedCard({ refused, onDone }: { refused: RefusedCreate; onDone: () => void }) {
+function RefusedCard({
+  refused,
+  onDone,
+}: {
+  refused: RefusedCreate;
+  onDone: () => void;
+}) {
   const [name, setName] = useState(String(refused.record[RENAMED_FIELD] ?? ""));
   const [busy, setBusy] = useState(false);
   const canRename = RENAMED_FIELD in refused.record;
@@ -50,7 +58,9 @@ function RefusedCard({ refused, onDone }: { refused: RefusedCreate; onDone: () =
             />
             <button
               type="button"
-              disabled={busy || !name.trim() || name === refused.record[RENAMED_FIELD]}
+              disabled={
+                busy || !name.trim() || name === refused.record[RENAMED_FIELD]
+              }
               className="rounded bg-blue-600 px-2 py-1 text-white"
               onClick={() => act(() => renameRefusedRecord(id, name.trim()))}
             >
@@ -58,7 +68,12 @@ function RefusedCard({ refused, onDone }: { refused: RefusedCreate; onDone: () =
             </button>
           </>
         )}
-        <button type="button" disabled={busy} className="rounded border px-2 py-1" onClick={() => act(() => discardRefusedRecord(id))}>
+        <button
+          type="button"
+          disabled={busy}
+          className="rounded border px-2 py-1"
+          onClick={() => act(() => discardRefusedRecord(id))}
+        >
           Discard
         </button>
       </div>
@@ -92,7 +107,10 @@ export function RefusedRecords() {
   return (
     <Dialog.Root open={open} onOpenChange={setOpen}>
       <Dialog.Trigger asChild>
-        <button type="button" className="fixed bottom-16 right-4 z-40 rounded-full bg-red-600 px-4 py-3 text-sm font-semibold text-white shadow-lg">
+        <button
+          type="button"
+          className="fixed bottom-16 right-4 z-40 rounded-full bg-red-600 px-4 py-3 text-sm font-semibold text-white shadow-lg"
+        >
           {n} {plural(n, "record", "records")} not sent
         </button>
       </Dialog.Trigger>
@@ -100,17 +118,25 @@ export function RefusedRecords() {
         <Dialog.Overlay className="fixed inset-0 z-50 bg-black/50" />
         <Dialog.Content className="fixed left-1/2 top-1/2 z-50 max-h-[80vh] w-[40rem] -translate-x-1/2 -translate-y-1/2 overflow-y-auto rounded-md bg-white p-4 text-slate-900 shadow-xl">
           <div className="mb-2 flex items-center justify-between">
-            <Dialog.Title className="font-semibold">Records not sent ({n})</Dialog.Title>
+            <Dialog.Title className="font-semibold">
+              Records not sent ({n})
+            </Dialog.Title>
             <Dialog.Close aria-label="Close">
               <X className="h-4 w-4" />
             </Dialog.Close>
           </div>
           <Dialog.Description className="mb-3 text-sm">
-            The server refused these new records because another record already uses the same name. They are kept on this device: rename one to send it again, or discard it.
+            The server refused these new records because another record already
+            uses the same name. They are kept on this device: rename one to send
+            it again, or discard it.
           </Dialog.Description>
           <div className="space-y-2">
             {refused.map((r) => (
-              <RefusedCard key={String(r.entry.localId)} refused={r} onDone={() => void reload()} />
+              <RefusedCard
+                key={String(r.entry.localId)}
+                refused={r}
+                onDone={() => void reload()}
+              />
             ))}
           </div>
         </Dialog.Content>

@@ -2,7 +2,11 @@ import { useEffect, useState, type ImgHTMLAttributes } from "react";
 import { resolveStorageUrl } from "../storageUrls";
 
 /** An image whose stored-file `src` is resolved (cache, download or signed URL) first. */
-export function StorageImage({ src, alt, ...rest }: ImgHTMLAttributes<HTMLImageElement>) {
+export function StorageImage({
+  src,
+  alt,
+  ...rest
+}: ImgHTMLAttributes<HTMLImageElement>) {
   const [resolved, setResolved] = useState<string | null>(null);
   const [failed, setFailed] = useState(false);
   useEffect(() => {
@@ -19,5 +23,12 @@ export function StorageImage({ src, alt, ...rest }: ImgHTMLAttributes<HTMLImageE
     };
   }, [src]);
   if (!src || !resolved || failed) return null;
-  return <img {...rest} src={resolved} alt={alt ?? ""} onError={() => setFailed(true)} />;
+  return (
+    <img
+      {...rest}
+      src={resolved}
+      alt={alt ?? ""}
+      onError={() => setFailed(true)}
+    />
+  );
 }

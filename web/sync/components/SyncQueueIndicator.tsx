@@ -12,7 +12,14 @@ import {
   processQueue,
   retryFailedItems,
 } from "../syncEngine";
-import { formatAge, pillFor, popoverEntries, popoverSummary, shortError, type PillTone } from "../syncDisplay";
+import {
+  formatAge,
+  pillFor,
+  popoverEntries,
+  popoverSummary,
+  shortError,
+  type PillTone,
+} from "../syncDisplay";
 import type { SyncQueueEntry } from "../types";
 import { askUser } from "./askUser";
 
@@ -25,16 +32,25 @@ const TONES: Record<PillTone, string> = {
 };
 
 /** Header pill showing whether local changes reached the backend, with the queue on click. */
-export function SyncQueueIndicator({ lightMode = false, compact = false }: { lightMode?: boolean; compact?: boolean }) {
+export function SyncQueueIndicator({
+  lightMode = false,
+  compact = false,
+}: {
+  lightMode?: boolean;
+  compact?: boolean;
+}) {
   const status = useSyncStatus();
-  const [reachable, setReachable] = useState<boolean>(getReachabilityVerdict() ?? status.isOnline);
+  const [reachable, setReachable] = useState<boolean>(
+    getReachabilityVerdict() ?? status.isOnline,
+  );
   const [open, setOpen] = useState(false);
   const [entries, setEntries] = useState<SyncQueueEntry[]>([]);
   const [busy, setBusy] = useState(false);
 
   useEffect(() => {
     let alive = true;
-    const probe = () => void probeReachability().then((ok) => alive && setReachable(ok));
+    const probe = () =>
+      void probeReachability().then((ok) => alive && setReachable(ok));
     probe();
     const timer = setInterval(probe, PROBE_EVERY_MS);
     const offline = () => setReachable(false);
@@ -49,7 +65,9 @@ export function SyncQueueIndicator({ lightMode = false, compact = false }: { lig
   }, []);
 
   const reread = useCallback(() => {
-    void getSyncQueueItems().then(setEntries).catch(() => setEntries([]));
+    void getSyncQueueItems()
+      .then(setEntries)
+      .catch(() => setEntries([]));
   }, []);
   useEffect(() => {
     if (open) reread();
@@ -66,7 +84,14 @@ export function SyncQueueIndicator({ lightMode = false, compact = false }: { lig
 
   const pill = pillFor(status, reachable);
   if (!pill) return null;
-  const Icon = pill.tone === "red" ? TriangleAlert : pill.tone === "amber" ? CloudOff : pill.spinning ? Loader2 : RefreshCw;
+  const Icon =
+    pill.tone === "red"
+      ? TriangleAlert
+      : pill.tone === "amber"
+        ? CloudOff
+        : pill.spinning
+          ? Loader2
+          : RefreshCw;
   const list = popoverEntries(entries);
   const now = Date.now();
 
@@ -78,7 +103,9 @@ export function SyncQueueIndicator({ lightMode = false, compact = false }: { lig
           title="Click to see what's queued"
           className={`inline-flex items-center gap-1 rounded-full px-2 py-0.5 text-xs ${TONES[pill.tone]}`}
         >
-          <Icon className={`h-3.5 w-3.5 ${pill.spinning ? "animate-spin" : ""}`} />
+          <Icon
+            className={`h-3.5 w-3.5 ${pill.spinning ? "animate-spin" : ""}`}
+          />
           {!compact && <span>{pill.text}</span>}
         </button>
       </Popover.Trigger>
@@ -88,81 +115,134 @@ export function SyncQueueIndicator({ lightMode = false, compact = false }: { lig
           className={`z-50 w-96 rounded-md border p-3 text-sm shadow-lg ${lightMode ? "bg-white text-slate-900" : "bg-slate-900 text-slate-100"}`}
         >
           <div className="mb-1 font-semibold">Sync queue</div>
-          <div className="mb-2 text-xs opacity-80">{popoverSummary(entries)}</div>
+          <div className="mb-2 text-xs opacity-80">
+            {popoverSummary(entries)}
+          </div>
           {list.length === 0 ? (
             <p className="text-xs">
-              Queue is empty. If the counter above still shows items, it may be stale — close and reopen the app.
+              Queue is empty. If the counter above still shows items, it may be
+              stale — close and reopen the app.
             </p>
           ) : (
             <ul className="max-h-64 space-y-2 overflow-y-auto">
               {list.map((e) => (
-                <li key={e.localId} className="rounded border px-2 py-1 text-xs">
+                <li
+                  key={e.localId}
+                  className="rounded border px-2 py-1 text-xs"
+                >
                   <div>
-                    <span className="font-mono">{e.operation.toUpperCase()}</span> {e.tableName}
+                    <span className="font-mono">
+                      {e.operation.toUpperCase()}
+                    </span>{" "}
+                    {e.tableName}
                   </div>
                   <div>
                     {e.status}
                     {e.retryCount ? ` · ${e.retryCount} retries` : ""}
                   </div>
                   <div className="opacity-70">
-                    id {e.recordId.slice(0, 8)}… · {formatAge(now - Date.parse(e.timestamp))}
+                    id {e.recordId.slice(0, 8)}… ·{" "}
+                    {formatAge(now - Date.parse(e.timestamp))}
                   </div>
-                  {e.lastError && <div className="text-red-500">{shortError(e.lastError)}</div>}
+                  {e.lastError && (
+                    <div className="text-red-500">
+                      {shortError(e.lastError)}
+                    </div>
+                  )}
                 </li>
               ))}
             </ul>
           )}
           <div className="mt-3 flex flex-wrap gap-2">
             {status.failed > 0 && (
-              <button type="button" disabled={busy} className="rounded border px-2 py-1"
-                onClick={() => act(async () => {
-                  try {
-                    await retryFailedItems();
-                    await processQueue();
-                    toast("Retrying queued items");
-                    setTimeout(reread, 500);
-                  } catch (err) {
-                    toast.error("Retry failed", { description: errorText(err) });
-                  }
-                })}>
+              <button
+                type="button"
+                disabled={busy}
+                className="rounded border px-2 py-1"
+                onClick={() =>
+                  act(async () => {
+                    try {
+                      await retryFailedItems();
+                      await processQueue();
+                      toast("Retrying queued items");
+                      setTimeout(reread, 500);
+                    } catch (err) {
+                      toast.error("Retry failed", {
+                        description: errorText(err),
+                      });
+                    }
+                  })
+                }
+              >
                 Retry all
               </button>
             )}
             {status.pending > 0 && status.failed === 0 && (
-              <button type="button" disabled={busy} className="rounded border px-2 py-1"
-                onClick={() => act(async () => {
-                  await processQueue();
-                  toast("Forcing sync");
-                  setTimeout(reread, 500);
-                })}>
+              <button
+                type="button"
+                disabled={busy}
+                className="rounded border px-2 py-1"
+                onClick={() =>
+                  act(async () => {
+                    await processQueue();
+                    toast("Forcing sync");
+                    setTimeout(reread, 500);
+                  })
+                }
+              >
                 Sync now
               </button>
             )}
             {list.length > 0 && (
-              <button type="button" disabled={busy} className="rounded border px-2 py-1"
-                onClick={() => act(async () => {
-                  try {
-                    const n = await clearOrphanedItems();
-                    toast(n > 0 ? `Cleared ${n} stuck ${n === 1 ? "item" : "items"}` : "Nothing to clear");
-                    reread();
-                  } catch (err) {
-                    toast.error("Clear failed", { description: errorText(err) });
-                  }
-                })}>
+              <button
+                type="button"
+                disabled={busy}
+                className="rounded border px-2 py-1"
+                onClick={() =>
+                  act(async () => {
+                    try {
+                      const n = await clearOrphanedItems();
+                      toast(
+                        n > 0
+                          ? `Cleared ${n} stuck ${n === 1 ? "item" : "items"}`
+                          : "Nothing to clear",
+                      );
+                      reread();
+                    } catch (err) {
+                      toast.error("Clear failed", {
+                        description: errorText(err),
+                      });
+                    }
+                  })
+                }
+              >
                 Clear stuck
               </button>
             )}
-            <button type="button" disabled={busy} className="rounded border border-red-500 px-2 py-1 text-red-500"
-              onClick={() => act(async () => {
-                if (!(await askUser("Clear ALL queued items? Unsent edits will be lost permanently."))) return;
-                try {
-                  await clearSyncQueue();
-                  toast("Queue cleared");
-                  reread();
-                } catch (err) {
-                  toast.error("Clear failed", { description: errorText(err) });
-                }
-              })}>
+            <button
+              type="button"
+              disabled={busy}
+              className="rounded border border-red-500 px-2 py-1 text-red-500"
+              onClick={() =>
+                act(async () => {
+                  if (
+                    !(await askUser(
+                      "Clear ALL queued items? Unsent edits will be lost permanently.",
+                    ))
+                  )
+                    return;
+                  try {
+                    await clearSyncQueue();
+                    toast("Queue cleared");
+                    reread();
+                  } catch (err) {
+                    toast.error("Clear failed", {
+                      description: errorText(err),
+                    });
+                  }
+                })
+              }
+            >
               Clear all
             </button>
           </div>

@@ -14,7 +14,11 @@ import { bannerFor } from "../syncDisplay";
 import type { FullSyncProgress } from "../types";
 import { askUser, supportEmail, tellUser } from "./askUser";
 
-const TONES = { blue: "bg-blue-600", amber: "bg-amber-500 text-black", red: "bg-red-600" } as const;
+const TONES = {
+  blue: "bg-blue-600",
+  amber: "bg-amber-500 text-black",
+  red: "bg-red-600",
+} as const;
 
 const dialogs: Dialogs = {
   ask: askUser,
@@ -24,20 +28,38 @@ const dialogs: Dialogs = {
 };
 
 /** Bottom-left banner: first-sync progress, or failed entries with the actions on them. */
-export function SyncStatusBanner({ lightMode = false }: { lightMode?: boolean }) {
+export function SyncStatusBanner({
+  lightMode = false,
+}: {
+  lightMode?: boolean;
+}) {
   const status = useSyncStatus();
-  const [progress, setProgress] = useState<FullSyncProgress>({ total: 0, completed: 0, current: "", inProgress: false });
+  const [progress, setProgress] = useState<FullSyncProgress>({
+    total: 0,
+    completed: 0,
+    current: "",
+    inProgress: false,
+  });
   const [showActions, setShowActions] = useState(false);
   useEffect(() => onInitialSyncProgress(setProgress), []);
 
   const banner = bannerFor(status, status.isOnline, progress);
   if (!banner) return null;
-  const button = (label: string, Icon: typeof Info, run: () => Promise<void>) => (
-    <button type="button" title={label} aria-label={label} className="rounded p-1 hover:bg-white/20"
+  const button = (
+    label: string,
+    Icon: typeof Info,
+    run: () => Promise<void>,
+  ) => (
+    <button
+      type="button"
+      title={label}
+      aria-label={label}
+      className="rounded p-1 hover:bg-white/20"
       onClick={(e) => {
         e.stopPropagation();
         void run();
-      }}>
+      }}
+    >
       <Icon className="h-4 w-4" />
     </button>
   );
@@ -50,11 +72,19 @@ export function SyncStatusBanner({ lightMode = false }: { lightMode?: boolean })
       <div>{banner.text}</div>
       {showActions && status.isOnline && !progress.inProgress && (
         <div className="mt-2 flex gap-1">
-          {button("View details + copy diagnostic to clipboard", Info, () => showDetails(dialogs))}
+          {button("View details + copy diagnostic to clipboard", Info, () =>
+            showDetails(dialogs),
+          )}
           {status.conflicts > 0 &&
-            button("Resolve conflicts (Keep Mine / Keep Server per record)", GitMerge, () => resolveConflictsAction(dialogs))}
+            button(
+              "Resolve conflicts (Keep Mine / Keep Server per record)",
+              GitMerge,
+              () => resolveConflictsAction(dialogs),
+            )}
           {button("Retry failed items", RotateCcw, retryAction)}
-          {button("Clear orphaned items (deleted references)", Eraser, () => clearOrphansAction(dialogs))}
+          {button("Clear orphaned items (deleted references)", Eraser, () =>
+            clearOrphansAction(dialogs),
+          )}
           {button("Clear all pending", Trash2, () => clearAllAction(dialogs))}
         </div>
       )}

@@ -3,7 +3,11 @@
  * answers with a promise; awaiting it works for both forms.
  */
 export async function askUser(question: string): Promise<boolean> {
-  return Boolean(await Promise.resolve(window.confirm(question) as boolean | Promise<boolean>));
+  return Boolean(
+    await Promise.resolve(
+      window.confirm(question) as boolean | Promise<boolean>,
+    ),
+  );
 }
 
 export function tellUser(message: string): void {

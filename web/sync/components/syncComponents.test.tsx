@@ -1,7 +1,22 @@
 // @vitest-environment jsdom
 /** The status display on the real local store (backend out of reach by the offline switch). */
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import {
+  act,
+  cleanup,
+  fireEvent,
+  render,
+  screen,
+  waitFor,
+} from "@testing-library/react";
+import {
+  afterEach,
+  beforeAll,
+  beforeEach,
+  describe,
+  expect,
+  it,
+  vi,
+} from "vitest";
 import { openPage, type Page } from "../testing/page";
 import type { SyncQueueEntry } from "../types";
 
@@ -38,13 +53,25 @@ async function seed(statuses: SyncQueueEntry["status"][]) {
 describe("sync status display", () => {
   it("shows one failure in the pill and the banner; nothing without entries", async () => {
     const { SyncQueueIndicator, SyncStatusBanner } = page.sync;
-    const empty = render(<><SyncQueueIndicator /><SyncStatusBanner /></>);
+    const empty = render(
+      <>
+        <SyncQueueIndicator />
+        <SyncStatusBanner />
+      </>,
+    );
     expect(empty.container.textContent).toBe("");
     cleanup();
     await seed(["failed", "pending", "pending"]);
-    render(<><SyncQueueIndicator /><SyncStatusBanner /></>);
+    render(
+      <>
+        <SyncQueueIndicator />
+        <SyncStatusBanner />
+      </>,
+    );
     await screen.findByText("1 sync failure");
-    expect(screen.getByRole("status").textContent).toBe("1 failed to sync — click for options");
+    expect(screen.getByRole("status").textContent).toBe(
+      "1 failed to sync — click for options",
+    );
   });
 
   it.each([
@@ -52,32 +79,59 @@ describe("sync status display", () => {
     [true, 0],
   ])("'Clear all' answered %s leaves %i entries", async (answer, left) => {
     await seed(["pending", "pending"]);
-    const confirm = vi.spyOn(window, "confirm").mockImplementation(() => answer);
+    const confirm = vi
+      .spyOn(window, "confirm")
+      .mockImplementation(() => answer);
     render(<page.sync.SyncQueueIndicator />);
     fireEvent.click(await screen.findByText("Offline · 2 queued"));
     await screen.findByText("2 pending · 0 failed · 0 conflicted");
     await act(async () => {
       fireEvent.click(screen.getByText("Clear all"));
     });
-    await waitFor(() => expect(confirm).toHaveBeenCalledWith("Clear ALL queued items? Unsent edits will be lost permanently."));
-    await waitFor(async () => expect(await page.db.table("_sync_queue").count()).toBe(left));
+    await waitFor(() =>
+      expect(confirm).toHaveBeenCalledWith(
+        "Clear ALL queued items? Unsent edits will be lost permanently.",
+      ),
+    );
+    await waitFor(async () =>
+      expect(await page.db.table("_sync_queue").count()).toBe(left),
+    );
   });
 
   it("'Resolve conflicts' with only conflicted entries puts them back to pending", async () => {
     await seed(["conflicted", "conflicted", "conflicted"]);
     const alert = vi.spyOn(window, "alert").mockImplementation(() => undefined);
     const { resolveConflictsAction } = await import("../bannerActions");
-    await resolveConflictsAction({ ask: async () => false, tell: window.alert, copy: async () => undefined, supportEmail: "s" });
-    expect(alert).toHaveBeenCalledWith("Cleared 3 stuck queue entries — they'll re-sync automatically. Counter refreshed.");
-    const entries = (await page.db.table("_sync_queue").toArray()) as unknown as SyncQueueEntry[];
-    expect(entries.map((e) => e.status)).toEqual(["pending", "pending", "pending"]);
+    await resolveConflictsAction({
+      ask: async () => false,
+      tell: window.alert,
+      copy: async () => undefined,
+      supportEmail: "s",
+    });
+    expect(alert).toHaveBeenCalledWith(
+      "Cleared 3 stuck queue entries — they'll re-sync automatically. Counter refreshed.",
+    );
+    const entries = (await page.db
+      .table("_sync_queue")
+      .toArray()) as unknown as SyncQueueEntry[];
+    expect(entries.map((e) => e.status)).toEqual([
+      "pending",
+      "pending",
+      "pending",
+    ]);
   });
 });
 
 describe("records the backend refused for a taken name", () => {
-  const refusal = 'duplicate key value violates unique constraint "artists_name_key"';
+  const refusal =
+    'duplicate key value violates unique constraint "artists_name_key"';
   async function seedRefused(id: string) {
-    const record = { id, name: "Taken", updated_at: new Date().toISOString(), _pendingSync: true };
+    const record = {
+      id,
+      name: "Taken",
+      updated_at: new Date().toISOString(),
+      _pendingSync: true,
+    };
     await page.db.table("artists").put(record);
     await page.db.table("_sync_queue").add({
       tableName: "artists",
@@ -99,16 +153,29 @@ describe("records the backend refused for a taken name", () => {
 
   it("a renamed record is queued again under its new name", async () => {
     await seedRefused("refused-rename");
-    fireEvent.change(screen.getByLabelText("New name"), { target: { value: "Taken Too" } });
+    fireEvent.change(screen.getByLabelText("New name"), {
+      target: { value: "Taken Too" },
+    });
     await act(async () => {
       fireEvent.click(screen.getByText("Rename and send"));
     });
     await waitFor(async () => {
-      const [entry] = (await page.db.table("_sync_queue").toArray()) as unknown as SyncQueueEntry[];
-      expect([entry!.status, entry!.lastError, entry!.data?.name]).toEqual(["pending", null, "Taken Too"]);
+      const [entry] = (await page.db
+        .table("_sync_queue")
+        .toArray()) as unknown as SyncQueueEntry[];
+      expect([entry!.status, entry!.lastError, entry!.data?.name]).toEqual([
+        "pending",
+        null,
+        "Taken Too",
+      ]);
     });
-    expect(await page.db.table("artists").get("refused-rename")).toMatchObject({ name: "Taken Too", _pendingSync: true });
-    await waitFor(() => expect(screen.queryByText("1 record not sent")).toBeNull());
+    expect(await page.db.table("artists").get("refused-rename")).toMatchObject({
+      name: "Taken Too",
+      _pendingSync: true,
+    });
+    await waitFor(() =>
+      expect(screen.queryByText("1 record not sent")).toBeNull(),
+    );
   });
 
   it("a discarded record leaves the queue and the device", async () => {
@@ -116,7 +183,9 @@ describe("records the backend refused for a taken name", () => {
     await act(async () => {
       fireEvent.click(screen.getByText("Discard"));
     });
-    await waitFor(async () => expect(await page.db.table("_sync_queue").count()).toBe(0));
+    await waitFor(async () =>
+      expect(await page.db.table("_sync_queue").count()).toBe(0),
+    );
     expect(await page.db.table("artists").get("refused-discard")).toBeFalsy();
   });
 });

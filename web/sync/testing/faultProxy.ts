@@ -66,7 +66,11 @@ export async function startFaultProxy(target: string): Promise<FaultProxy> {
     const chunks: Buffer[] = [];
     for await (const c of req) chunks.push(c as Buffer);
     const body = Buffer.concat(chunks);
-    const info: SeenRequest = { method: req.method ?? "GET", url: req.url ?? "/", body: body.toString() };
+    const info: SeenRequest = {
+      method: req.method ?? "GET",
+      url: req.url ?? "/",
+      body: body.toString(),
+    };
     seen.push(info);
     const cutAt = cuts.findIndex((m) => m(info));
     if (cutAt >= 0) cuts.splice(cutAt, 1);
@@ -81,7 +85,8 @@ export async function startFaultProxy(target: string): Promise<FaultProxy> {
       upstream = await fetch(target + info.url, {
         method: info.method,
         headers,
-        body: info.method === "GET" || info.method === "HEAD" ? undefined : body,
+        body:
+          info.method === "GET" || info.method === "HEAD" ? undefined : body,
       });
     } catch {
       req.socket.destroy();
@@ -125,7 +130,14 @@ export async function startFaultProxy(target: string): Promise<FaultProxy> {
       let release = () => undefined as void;
       const arrived = new Promise<void>((r) => (markArrived = r));
       const released = new Promise<void>((r) => (release = r));
-      const hold: Hold = { match, arrived, markArrived, release, released, cut: false };
+      const hold: Hold = {
+        match,
+        arrived,
+        markArrived,
+        release,
+        released,
+        cut: false,
+      };
       holds.push(hold);
       return {
         arrived,
@@ -161,6 +173,10 @@ export function writeTo(table: string, id?: string): Match {
 }
 
 /** A read of one table's rows. */
-export function readOf(table: string, extra: (url: string) => boolean = () => true): Match {
-  return (r) => r.method === "GET" && pathOf(r.url) === `/rest/v1/${table}` && extra(r.url);
+export function readOf(
+  table: string,
+  extra: (url: string) => boolean = () => true,
+): Match {
+  return (r) =>
+    r.method === "GET" && pathOf(r.url) === `/rest/v1/${table}` && extra(r.url);
 }

@@ -48,16 +48,16 @@ export async function openPage(url = BACKEND_URL, dataDir?: string) {
   const data = await import("../../data");
   await data.initializeSQLiteIfNeeded();
   const sync = await import("../index");
-  const logging = await import("../logger");
+  const logging = await import("../../data/logger");
   const engine = await import("../syncEngine");
   const lines: LogLine[] = [];
-  const text = (a: unknown[]) => a.map((x) => (typeof x === "string" ? x : JSON.stringify(x))).join(" ");
   const hooks: Array<(line: LogLine) => void> = [];
-  logging.setSyncLogger({
-    log: (...a) => push({ level: "log", text: text(a) }),
-    warn: (...a) => push({ level: "warn", text: text(a) }),
-    error: (...a) => push({ level: "error", text: text(a) }),
-  });
+  logging.setLogSink(({ level, args }) =>
+    push({
+      level: level === "info" ? "log" : level,
+      text: logging.lineText(args),
+    }),
+  );
   function push(line: LogLine) {
     lines.push(line);
     for (const h of hooks) h(line);
@@ -69,7 +69,8 @@ export async function openPage(url = BACKEND_URL, dataDir?: string) {
     db: data.db as unknown as import("../types").LocalDb,
     lines,
     /** Lines containing the fragment. */
-    find: (fragment: string) => lines.filter((l) => l.text.includes(fragment)).map((l) => l.text),
+    find: (fragment: string) =>
+      lines.filter((l) => l.text.includes(fragment)).map((l) => l.text),
     onLine: (hook: (line: LogLine) => void) => hooks.push(hook),
     /** A full drain, after any drain already running. */
     async drain() {
@@ -104,7 +105,10 @@ export async function signUpOnPage(page: Page) {
 }
 
 /** Another device of the same user: a plain client, as a second install would use. */
-export async function secondDevice(email: string, password: string): Promise<SupabaseClient> {
+export async function secondDevice(
+  email: string,
+  password: string,
+): Promise<SupabaseClient> {
   const other = createClient(BACKEND_URL, ANON_KEY, {
     auth: { persistSession: false, autoRefreshToken: false },
     realtime: { transport: NodeWebSocket as never },

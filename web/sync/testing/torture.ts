@@ -24,7 +24,11 @@ const TABLES: TableSpec[] = [
   { entity: "Income", table: "income", fields: ["description", "location"] },
   { entity: "Expense", table: "expenses", fields: ["description", "vendor"] },
   // Their `venue_id` is the run's venue day (set at start), which no operation touches.
-  { entity: "QuelvarContact", table: "quelvar_contacts", fields: ["name", "role"] },
+  {
+    entity: "QuelvarContact",
+    table: "quelvar_contacts",
+    fields: ["name", "role"],
+  },
 ];
 
 export interface TortureOptions {
@@ -81,7 +85,10 @@ function same(a: unknown, b: unknown): boolean {
   return JSON.stringify(n(a)) === JSON.stringify(n(b));
 }
 
-export async function runTorture(proxy: FaultProxy, options: TortureOptions): Promise<TortureReport> {
+export async function runTorture(
+  proxy: FaultProxy,
+  options: TortureOptions,
+): Promise<TortureReport> {
   const rand = prng(options.seed);
   const pick = <T>(items: T[]): T => items[Math.floor(rand() * items.length)]!;
   const say = options.progress ?? (() => undefined);
@@ -89,9 +96,19 @@ export async function runTorture(proxy: FaultProxy, options: TortureOptions): Pr
   let page: Page = await openPage(proxy.url);
   const account = await signUpOnPage(page);
   const api = () => page.sync.api.entities;
-  const artist = await api().Artist.create({ name: `Torture ${account.userId.slice(0, 8)}`, owner_email: account.email });
-  const tour = await api().Tour.create({ name: "torture", artist_id: artist.id, artist_name: artist.name });
-  const venueDay = await api().QuelvarTourDate.create({ tour_id: tour.id, city: "venue day" });
+  const artist = await api().Artist.create({
+    name: `Torture ${account.userId.slice(0, 8)}`,
+    owner_email: account.email,
+  });
+  const tour = await api().Tour.create({
+    name: "torture",
+    artist_id: artist.id,
+    artist_name: artist.name,
+  });
+  const venueDay = await api().QuelvarTourDate.create({
+    tour_id: tour.id,
+    city: "venue day",
+  });
   const extraOf = (spec: TableSpec): EntityRecord =>
     spec.table === "quelvar_contacts" ? { venue_id: venueDay.id } : {};
   const expected = new Map<string, Expected>();
@@ -114,9 +131,14 @@ export async function runTorture(proxy: FaultProxy, options: TortureOptions): Pr
     await settle();
     let held: ReturnType<FaultProxy["holdNext"]> | null = null;
     if (midPush && online && (await page.db.table("_sync_queue").count()) > 0) {
-      held = proxy.holdNext((r) => r.method !== "GET" && r.url.startsWith("/rest/v1/"));
+      held = proxy.holdNext(
+        (r) => r.method !== "GET" && r.url.startsWith("/rest/v1/"),
+      );
       void page.sync.processQueue();
-      const arrived = await Promise.race([held.arrived.then(() => true), sleep(3_000).then(() => false)]);
+      const arrived = await Promise.race([
+        held.arrived.then(() => true),
+        sleep(3_000).then(() => false),
+      ]);
       if (!arrived) {
         held.drop();
         held = null;
@@ -142,7 +164,8 @@ export async function runTorture(proxy: FaultProxy, options: TortureOptions): Pr
     ]),
   );
   const background: Array<Promise<unknown>> = [];
-  const detach = (p: Promise<unknown>) => background.push(p.catch(() => undefined));
+  const detach = (p: Promise<unknown>) =>
+    background.push(p.catch(() => undefined));
 
   for (let op = 0; op < options.operations; op++) {
     const midPush = restartAt.get(op);
@@ -152,8 +175,14 @@ export async function runTorture(proxy: FaultProxy, options: TortureOptions): Pr
     const livingNow = live();
     if (r < 0.3 || livingNow.length < 3) {
       const spec = pick(TABLES);
-      const fields = Object.fromEntries(spec.fields.map((f) => [f, `${f}-${op}`]));
-      const made = await api()[spec.entity].create({ tour_id: tour.id, ...extraOf(spec), ...fields });
+      const fields = Object.fromEntries(
+        spec.fields.map((f) => [f, `${f}-${op}`]),
+      );
+      const made = await api()[spec.entity].create({
+        tour_id: tour.id,
+        ...extraOf(spec),
+        ...fields,
+      });
       const id = String(made.id);
       expected.set(`${spec.table}/${id}`, { spec, id, fields, deleted: false });
     } else if (r < 0.6) {
@@ -169,7 +198,8 @@ export async function runTorture(proxy: FaultProxy, options: TortureOptions): Pr
     } else if (r < 0.82) {
       const spec = pick(TABLES);
       if (rand() < 0.5) await api()[spec.entity].list();
-      else await api()[spec.entity].filter({ tour_id: tour.id, ...extraOf(spec) });
+      else
+        await api()[spec.entity].filter({ tour_id: tour.id, ...extraOf(spec) });
     } else if (r < 0.87) {
       if (online) {
         online = false;
@@ -192,13 +222,18 @@ export async function runTorture(proxy: FaultProxy, options: TortureOptions): Pr
   for (let i = 0; i < 30; i++) {
     await settle();
     await page.sync.processQueue();
-    const pending = await page.db.table<SyncQueueEntry>("_sync_queue").where("status").equals("pending").count();
+    const pending = await page.db
+      .table<SyncQueueEntry>("_sync_queue")
+      .where("status")
+      .equals("pending")
+      .count();
     if (pending === 0) break;
   }
   const drainMs = Date.now() - drainStart;
   await settle();
   const stuck =
-    (await page.db.table("_sync_queue").count()) + (await page.db.table("_conflicts").count());
+    (await page.db.table("_sync_queue").count()) +
+    (await page.db.table("_conflicts").count());
 
   const rowsOf = async (read: (table: string) => Promise<EntityRecord[]>) => {
     const out = new Map<string, EntityRecord[]>();
@@ -206,17 +241,29 @@ export async function runTorture(proxy: FaultProxy, options: TortureOptions): Pr
       const rows = await read(spec.table);
       out.set(
         spec.table,
-        rows.filter((r) => r.tour_id === tour.id && r._deleted !== true && r.id !== venueDay.id),
+        rows.filter(
+          (r) =>
+            r.tour_id === tour.id &&
+            r._deleted !== true &&
+            r.id !== venueDay.id,
+        ),
       );
     }
     return out;
   };
-  const local = await rowsOf(async (t) => (await page.db.table(t).toArray()) as EntityRecord[]);
+  const local = await rowsOf(
+    async (t) => (await page.db.table(t).toArray()) as EntityRecord[],
+  );
   const other = await secondDevice(account.email, account.password);
   const backend = await rowsOf(async (t) => {
     const rows: EntityRecord[] = [];
     for (let from = 0; ; from += 1000) {
-      const res = await other.from(t).select("*").eq("tour_id", tour.id).order("id").range(from, from + 999);
+      const res = await other
+        .from(t)
+        .select("*")
+        .eq("tour_id", tour.id)
+        .order("id")
+        .range(from, from + 999);
       if (res.error) throw new Error(`${t}: ${res.error.message}`);
       rows.push(...(res.data as EntityRecord[]));
       if ((res.data ?? []).length === 0) return rows;
@@ -228,20 +275,36 @@ export async function runTorture(proxy: FaultProxy, options: TortureOptions): Pr
   vi.resetModules();
   localStorage.clear();
   const device = await openPage(proxy.url);
-  const signed = await device.sync.api.auth.signIn(account.email, account.password);
+  const signed = await device.sync.api.auth.signIn(
+    account.email,
+    account.password,
+  );
   if (signed.error) throw signed.error;
-  if (!(await device.sync.syncAllUserData(account.userId))) throw new Error("second device's full sync failed");
-  const secondRows = await rowsOf(async (t) => (await device.db.table(t).toArray()) as EntityRecord[]);
+  if (!(await device.sync.syncAllUserData(account.userId)))
+    throw new Error("second device's full sync failed");
+  const secondRows = await rowsOf(
+    async (t) => (await device.db.table(t).toArray()) as EntityRecord[],
+  );
 
   const samples: string[] = [];
   const note = (text: string) => {
     if (samples.length < 12) samples.push(text);
   };
   const backendById = new Map<string, EntityRecord>();
-  for (const [t, rows] of backend) for (const r of rows) backendById.set(`${t}/${String(r.id)}`, r);
+  for (const [t, rows] of backend)
+    for (const r of rows) backendById.set(`${t}/${String(r.id)}`, r);
 
-  const compare = (name: string, place: Map<string, EntityRecord[]>, againstBackend: boolean): PlaceCounts => {
-    const counts: PlaceCounts = { lost: 0, revived: 0, duplicated: 0, wrongField: 0 };
+  const compare = (
+    name: string,
+    place: Map<string, EntityRecord[]>,
+    againstBackend: boolean,
+  ): PlaceCounts => {
+    const counts: PlaceCounts = {
+      lost: 0,
+      revived: 0,
+      duplicated: 0,
+      wrongField: 0,
+    };
     const seen = new Set<string>();
     for (const [t, rows] of place) {
       for (const row of rows) {
@@ -261,7 +324,9 @@ export async function runTorture(proxy: FaultProxy, options: TortureOptions): Pr
         for (const [f, v] of Object.entries(e.fields)) {
           if (!same(row[f], v)) {
             counts.wrongField++;
-            note(`${name}: ${k}.${f} = ${JSON.stringify(row[f])}, expected ${JSON.stringify(v)}`);
+            note(
+              `${name}: ${k}.${f} = ${JSON.stringify(row[f])}, expected ${JSON.stringify(v)}`,
+            );
           }
         }
         const server = againstBackend ? backendById.get(k) : undefined;
@@ -270,7 +335,9 @@ export async function runTorture(proxy: FaultProxy, options: TortureOptions): Pr
           if (f in e.fields || f.startsWith("_") || !(f in row)) continue;
           if (!same(row[f], v)) {
             counts.wrongField++;
-            note(`${name}: ${k}.${f} = ${JSON.stringify(row[f])}, backend ${JSON.stringify(v)}`);
+            note(
+              `${name}: ${k}.${f} = ${JSON.stringify(row[f])}, backend ${JSON.stringify(v)}`,
+            );
           }
         }
       }
@@ -288,7 +355,8 @@ export async function runTorture(proxy: FaultProxy, options: TortureOptions): Pr
     backend: compare("backend", backend, false),
     secondDevice: compare("second device", secondRows, true),
   };
-  const sum = (k: keyof PlaceCounts) => places.local[k] + places.backend[k] + places.secondDevice[k];
+  const sum = (k: keyof PlaceCounts) =>
+    places.local[k] + places.backend[k] + places.secondDevice[k];
   return {
     operations: options.operations,
     records: expected.size,

@@ -2,9 +2,17 @@
  * The artist-management page's reads and writes, all through the `api` object and the
  * backend client of web/sync. Every function here states what it returns and when it throws.
  */
-import { api, checkPasswordSignIn, DuplicateRecordError, pullSync, supabase } from "../../sync";
+import { createLogger } from "../../data/logger";
+import {
+  api,
+  checkPasswordSignIn,
+  DuplicateRecordError,
+  pullSync,
+} from "../../sync";
 import { fetchOwnedArtists } from "../home/serverReads";
 import { findNameClash, ownedArtists, type Row } from "./artistRoster";
+
+const logger = createLogger("ArtistManagement");
 
 type Repo = {
   list(order?: string): Promise<Row[]>;
@@ -28,7 +36,12 @@ function online(): boolean {
 /** Text of any failure. */
 export function failureText(e: unknown): string {
   if (e instanceof Error) return e.message;
-  if (e && typeof e === "object" && typeof (e as { message?: unknown }).message === "string") return (e as { message: string }).message;
+  if (
+    e &&
+    typeof e === "object" &&
+    typeof (e as { message?: unknown }).message === "string"
+  )
+    return (e as { message: string }).message;
   return e ? String(e) : "";
 }
 
@@ -45,15 +58,24 @@ export interface OwnedArtists {
  * Never throws.
  */
 export async function loadOwnedArtists(email: unknown): Promise<OwnedArtists> {
-  const local = async () => ownedArtists(await repo("Artist").list().catch(() => [] as Row[]), email);
+  const local = async () =>
+    ownedArtists(
+      await repo("Artist")
+        .list()
+        .catch(() => [] as Row[]),
+      email,
+    );
   if (online()) {
     try {
       // The same owner read as Home's: matched on the backend, then exactly here.
-      const owned = await fetchOwnedArtists(supabase, typeof email === "string" ? email : "");
+      const owned = await fetchOwnedArtists(
+        api.remote.rows,
+        typeof email === "string" ? email : "",
+      );
       return { artists: ownedArtists(owned as Row[], email), error: null };
     } catch (e) {
       const text = failureText(e) || "unknown error";
-      console.error(`${TAG} Failed to load artists:`, text);
+      logger.error(`${TAG} Failed to load artists:`, text);
       const cached = await local();
       return { artists: cached, error: cached.length > 0 ? null : text };
     }
@@ -73,34 +95,56 @@ export type CreateOutcome =
  * being queued, so the user is told at once. Offline the artist is created locally and synced
  * later. Throws on any other failure of the artist's creation; a failed membership is logged.
  */
-export async function createArtist(user: { id: string; email?: unknown }, name: string): Promise<CreateOutcome> {
+export async function createArtist(
+  user: { id: string; email?: unknown },
+  name: string,
+): Promise<CreateOutcome> {
   const trimmed = name.trim();
   if (online()) {
-    const { data, error } = await supabase.from("artists").select("id, name");
+    const { data, error } = await api.remote.rows("artists", {
+      columns: "id, name",
+    });
     if (!error) {
-      const clash = findNameClash((data as Row[]) ?? [], trimmed);
+      const clash = findNameClash(data ?? [], trimmed);
       if (clash) return { kind: "taken", existing: clash };
     }
   }
   let artist: Row;
   try {
-    artist = await repo("Artist").create({ name: trimmed, owner_email: user.email ?? null }, { rejectDuplicate: true });
+    artist = await repo("Artist").create(
+      { name: trimmed, owner_email: user.email ?? null },
+      { rejectDuplicate: true },
+    );
   } catch (e) {
-    if (e instanceof DuplicateRecordError) return { kind: "taken", existing: null };
+    if (e instanceof DuplicateRecordError)
+      return { kind: "taken", existing: null };
     throw e;
   }
   try {
-    await repo("ArtistMember").create({ artist_id: artist.id, user_id: user.id, role: "admin" });
+    await repo("ArtistMember").create({
+      artist_id: artist.id,
+      user_id: user.id,
+      role: "admin",
+    });
   } catch (e) {
-    console.error(`${TAG} Failed to create the admin membership:`, failureText(e));
+    logger.error(
+      `${TAG} Failed to create the admin membership:`,
+      failureText(e),
+    );
   }
   return { kind: "created", artist };
 }
 
 /** Calls the backend's rename; resolves to the error text, or null on success. Never throws. */
-export async function renameArtistOnBackend(artistId: string, newName: string): Promise<string | null> {
+export async function renameArtistOnBackend(
+  artistId: string,
+  newName: string,
+): Promise<string | null> {
   try {
-    const { error } = await supabase.rpc("rename_artist", { p_artist_id: artistId, p_new_name: newName });
+    const { error } = await api.remote.rpc("rename_artist", {
+      p_artist_id: artistId,
+      p_new_name: newName,
+    });
     return error ? failureText(error) || "Failed to update artist." : null;
   } catch (e) {
     return failureText(e) || "Failed to update artist.";
@@ -116,24 +160,34 @@ export async function renameArtistOnBackend(artistId: string, newName: string): 
 export async function readBankDetails(artistId: string): Promise<Row | null> {
   if (!online()) return null;
   try {
-    const { data, error } = await supabase.rpc("get_artist_bank_details", { p_artist_id: artistId });
+    const { data, error } = await api.remote.rpc<Row>(
+      "get_artist_bank_details",
+      { p_artist_id: artistId },
+    );
     if (error) throw error;
-    return (data ?? null) as Row | null;
+    return data ?? null;
   } catch (e) {
-    console.warn(`${TAG} Could not read the bank details:`, failureText(e));
+    logger.warn("Could not read the bank details:", failureText(e));
     return null;
   }
 }
 
 /** Brings the local copies of artists, tours and crew up to date after a rename. Never throws. */
 export async function refreshRenamedCopies(): Promise<void> {
-  await Promise.all(["artists", "tours", "crew_members"].map((t) => pullSync(t).catch(() => undefined)));
+  await Promise.all(
+    ["artists", "tours", "crew_members"].map((t) =>
+      pullSync(t).catch(() => undefined),
+    ),
+  );
 }
 
 export type PasswordVerdict = "ok" | "wrong" | "failed";
 
 /** Re-checks the user's password on a separate, non-persisting client. Never throws. */
-export async function verifyPassword(email: string, password: string): Promise<PasswordVerdict> {
+export async function verifyPassword(
+  email: string,
+  password: string,
+): Promise<PasswordVerdict> {
   try {
     const r = await checkPasswordSignIn(email, password);
     return r.ok ? "ok" : "wrong";

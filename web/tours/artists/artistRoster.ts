@@ -26,12 +26,18 @@ export interface RosterFigures {
 }
 
 /** The roster's three figures for the listed artists. */
-export function rosterFigures(artists: readonly Row[], crew: readonly Row[], tours: readonly Row[]): RosterFigures {
+export function rosterFigures(
+  artists: readonly Row[],
+  crew: readonly Row[],
+  tours: readonly Row[],
+): RosterFigures {
   const names = new Set(artists.map((a) => String(a.name ?? "")));
   return {
     artists: artists.length,
     crew: crew.filter((c) => names.has(String(c.artist_name ?? ""))).length,
-    activeTours: tours.filter((t) => names.has(String(t.artist_name ?? "")) && t.status !== "completed").length,
+    activeTours: tours.filter(
+      (t) => names.has(String(t.artist_name ?? "")) && t.status !== "completed",
+    ).length,
   };
 }
 
@@ -39,7 +45,11 @@ export function rosterFigures(artists: readonly Row[], crew: readonly Row[], tou
 export function searchArtists(artists: readonly Row[], text: string): Row[] {
   const needle = text.trim().toLowerCase();
   if (!needle) return [...artists];
-  return artists.filter((a) => String(a.name ?? "").toLowerCase().includes(needle));
+  return artists.filter((a) =>
+    String(a.name ?? "")
+      .toLowerCase()
+      .includes(needle),
+  );
 }
 
 /** "<n> crew", followed by " · <m> tour(s)" when the artist has tours. */
@@ -53,10 +63,18 @@ export function tileCaption(crewCount: number, tourCount: number): string {
  * The artist among `artists` whose name equals `name` exactly after trimming, ignoring case.
  * Plain comparison on purpose: no pattern characters of the typed name are interpreted.
  */
-export function findNameClash(artists: readonly Row[], name: string, exceptId?: string): Row | null {
+export function findNameClash(
+  artists: readonly Row[],
+  name: string,
+  exceptId?: string,
+): Row | null {
   const wanted = normalizeText(name);
   if (!wanted) return null;
-  return artists.find((a) => a.id !== exceptId && normalizeText(a.name) === wanted) ?? null;
+  return (
+    artists.find(
+      (a) => a.id !== exceptId && normalizeText(a.name) === wanted,
+    ) ?? null
+  );
 }
 
 export interface ToastText {
@@ -66,7 +84,8 @@ export interface ToastText {
 
 export const NAME_TAKEN_TOAST: ToastText = {
   title: "Artist name already exists",
-  description: "This artist already exists - please contact the admin to join the crew or try another name",
+  description:
+    "This artist already exists - please contact the admin to join the crew or try another name",
 };
 
 /** The toast for a failed rename, chosen by the backend procedure's error text. */
@@ -74,8 +93,15 @@ export function renameFailureToast(text: string | null | undefined): ToastText {
   const t = text ?? "";
   if (t.includes("name_taken")) return NAME_TAKEN_TOAST;
   if (t.includes("not_authorised")) {
-    return { title: "Not authorised", description: "You need to be an admin of this artist to rename it." };
+    return {
+      title: "Not authorised",
+      description: "You need to be an admin of this artist to rename it.",
+    };
   }
-  if (t.includes("name_required")) return { title: "Name required", description: "Please enter a name for the artist." };
+  if (t.includes("name_required"))
+    return {
+      title: "Name required",
+      description: "Please enter a name for the artist.",
+    };
   return { title: "Error", description: t || "Failed to update artist." };
 }

@@ -2,16 +2,40 @@
 
 export type Row = Record<string, unknown>;
 
-export const BANK_FIELDS = ["bank_account_name", "bank_sort_code", "bank_account_number", "bank_iban", "bank_swift_bic"] as const;
-export const INVOICE_TEXT_FIELDS = ["billing_name", "company_number", "vat_number", "billing_address", "invoice_email"] as const;
+export const BANK_FIELDS = [
+  "bank_account_name",
+  "bank_sort_code",
+  "bank_account_number",
+  "bank_iban",
+  "bank_swift_bic",
+] as const;
+export const INVOICE_TEXT_FIELDS = [
+  "billing_name",
+  "company_number",
+  "vat_number",
+  "billing_address",
+  "invoice_email",
+] as const;
 export const BILLING_CURRENCIES = ["GBP", "EUR", "USD"] as const;
 
-export type BankForm = Record<(typeof BANK_FIELDS)[number] | (typeof INVOICE_TEXT_FIELDS)[number] | "payment_terms_days" | "billing_currency", string>;
+export type BankForm = Record<
+  | (typeof BANK_FIELDS)[number]
+  | (typeof INVOICE_TEXT_FIELDS)[number]
+  | "payment_terms_days"
+  | "billing_currency",
+  string
+>;
 
 export function bankFormFromArtist(a: Row): BankForm {
   const text = (x: unknown) => (x === null || x === undefined ? "" : String(x));
   const form = {} as BankForm;
-  for (const k of [...BANK_FIELDS, ...INVOICE_TEXT_FIELDS, "payment_terms_days", "billing_currency"] as const) form[k] = text(a[k]);
+  for (const k of [
+    ...BANK_FIELDS,
+    ...INVOICE_TEXT_FIELDS,
+    "payment_terms_days",
+    "billing_currency",
+  ] as const)
+    form[k] = text(a[k]);
   return form;
 }
 
@@ -32,6 +56,10 @@ export function bankChangesFromForm(form: BankForm, withBank = true): Row {
   if (withBank) for (const k of BANK_FIELDS) out[k] = form[k];
   for (const k of INVOICE_TEXT_FIELDS) out[k] = form[k].trim() ? form[k] : null;
   out.payment_terms_days = parsePaymentTerms(form.payment_terms_days);
-  out.billing_currency = (BILLING_CURRENCIES as readonly string[]).includes(form.billing_currency) ? form.billing_currency : null;
+  out.billing_currency = (BILLING_CURRENCIES as readonly string[]).includes(
+    form.billing_currency,
+  )
+    ? form.billing_currency
+    : null;
   return out;
 }

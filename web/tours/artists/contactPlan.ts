@@ -6,7 +6,16 @@
  * first, so a deleted record is never rewritten.
  */
 
-export const CONTACT_ROLES = ["Management", "Agent", "Accountant", "Production", "Promoter", "Label", "PR", "Other"] as const;
+export const CONTACT_ROLES = [
+  "Management",
+  "Agent",
+  "Accountant",
+  "Production",
+  "Promoter",
+  "Label",
+  "PR",
+  "Other",
+] as const;
 
 export interface ContactRow {
   id: string;
@@ -24,7 +33,13 @@ export function isNewContact(id: string): boolean {
 }
 
 export function newContactRow(now: number = Date.now()): ContactRow {
-  return { id: `${NEW_PREFIX}${now}`, role: "Other", name: "", email: "", phone: "" };
+  return {
+    id: `${NEW_PREFIX}${now}`,
+    role: "Other",
+    name: "",
+    email: "",
+    phone: "",
+  };
 }
 
 export type ContactWrite =
@@ -39,12 +54,27 @@ export interface ContactSavePlan {
 }
 
 /** The writes for "Save Contacts" (C1): deletes, then updates and creates in list order. */
-export function contactSavePlan(rows: readonly ContactRow[], removedIds: readonly string[], artistId: string): ContactSavePlan {
+export function contactSavePlan(
+  rows: readonly ContactRow[],
+  removedIds: readonly string[],
+  artistId: string,
+): ContactSavePlan {
   const onScreen = new Set(rows.map((r) => r.id));
-  const deletes = [...new Set(removedIds)].filter((id) => !isNewContact(id) && !onScreen.has(id));
+  const deletes = [...new Set(removedIds)].filter(
+    (id) => !isNewContact(id) && !onScreen.has(id),
+  );
   const writes = rows.map((row, position): ContactWrite => {
-    const fields = { artist_id: artistId, role: row.role, name: row.name, email: row.email, phone: row.phone, sort_order: position };
-    return isNewContact(row.id) ? { kind: "create", fields } : { kind: "update", id: row.id, fields };
+    const fields = {
+      artist_id: artistId,
+      role: row.role,
+      name: row.name,
+      email: row.email,
+      phone: row.phone,
+      sort_order: position,
+    };
+    return isNewContact(row.id)
+      ? { kind: "create", fields }
+      : { kind: "update", id: row.id, fields };
   });
   return { deletes, writes };
 }

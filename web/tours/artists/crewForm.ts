@@ -36,7 +36,9 @@ export function parseRate(text: string | number | null | undefined): number {
 }
 
 /** A coordinate as typed: a finite number, else null. */
-export function parseCoordinate(text: string | number | null | undefined): number | null {
+export function parseCoordinate(
+  text: string | number | null | undefined,
+): number | null {
   if (typeof text === "number") return Number.isFinite(text) ? text : null;
   const trimmed = (text ?? "").trim();
   if (!trimmed) return null;
@@ -45,7 +47,10 @@ export function parseCoordinate(text: string | number | null | undefined): numbe
 }
 
 /** The `CrewMember` fields written for the form, for the artist of that name. */
-export function crewRecordFromForm(form: CrewForm, artistName: string): Record<string, unknown> {
+export function crewRecordFromForm(
+  form: CrewForm,
+  artistName: string,
+): Record<string, unknown> {
   return {
     artist_name: artistName,
     crew_name: form.crew_name.trim(),

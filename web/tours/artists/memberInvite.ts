@@ -22,11 +22,20 @@ export function defaultInviteModules(): string[] {
  * id, else the member whose invited address equals the invited one ignoring case and blanks.
  * Never any other member: null when no such member exists.
  */
-export function inviteTarget(invited: Row | null | undefined, members: readonly Row[], email: string): string | null {
-  if (invited && typeof invited.id === "string" && invited.id) return invited.id;
+export function inviteTarget(
+  invited: Row | null | undefined,
+  members: readonly Row[],
+  email: string,
+): string | null {
+  if (invited && typeof invited.id === "string" && invited.id)
+    return invited.id;
   const wanted = email.trim().toLowerCase();
   if (!wanted) return null;
-  const found = members.find((m) => typeof m.invited_email === "string" && m.invited_email.trim().toLowerCase() === wanted);
+  const found = members.find(
+    (m) =>
+      typeof m.invited_email === "string" &&
+      m.invited_email.trim().toLowerCase() === wanted,
+  );
   return found && typeof found.id === "string" ? found.id : null;
 }
 
@@ -41,7 +50,8 @@ export function memberDisplayName(m: Row): string {
 
 /** The e-mail shown under the name when it differs from it. */
 export function memberSecondaryEmail(m: Row): string | null {
-  const email = (m.profile_email as string) || (m.invited_email as string) || "";
+  const email =
+    (m.profile_email as string) || (m.invited_email as string) || "";
   return email && email !== memberDisplayName(m) ? email : null;
 }
 
@@ -50,8 +60,11 @@ export function memberSecondaryEmail(m: Row): string | null {
  * e-mail (ignoring case and blanks), never from a stored role, and always has full access.
  */
 export function isArtistOwner(m: Row, ownerEmail: unknown): boolean {
-  const owner = typeof ownerEmail === "string" ? ownerEmail.trim().toLowerCase() : "";
+  const owner =
+    typeof ownerEmail === "string" ? ownerEmail.trim().toLowerCase() : "";
   if (!owner) return false;
-  const email = String(m.profile_email || m.invited_email || "").trim().toLowerCase();
+  const email = String(m.profile_email || m.invited_email || "")
+    .trim()
+    .toLowerCase();
   return email === owner;
 }

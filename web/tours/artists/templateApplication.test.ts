@@ -6,25 +6,51 @@ const items = [
   { title: "Settle", days_offset: 0 },
 ];
 
-function plan(tourDays: Record<string, unknown>[], openTasks: Record<string, unknown>[] = []) {
-  return plannedTemplateTasks({ items, tourDays, openTasks, tourId: "t1", artistId: "a1", createdBy: "u1" }).map(
-    (t) => `${t.title}@${t.due_date}`,
-  );
+function plan(
+  tourDays: Record<string, unknown>[],
+  openTasks: Record<string, unknown>[] = [],
+) {
+  return plannedTemplateTasks({
+    items,
+    tourDays,
+    openTasks,
+    tourId: "t1",
+    artistId: "a1",
+    createdBy: "u1",
+  }).map((t) => `${t.title}@${t.due_date}`);
 }
 
 describe("applying a task template to a tour", () => {
   it.each([
     [
       "two show days, offsets -1 and 0",
-      [{ date: "2026-06-10", day_type: "show_day" }, { date: "2026-06-12", day_type: "show_day" }],
+      [
+        { date: "2026-06-10", day_type: "show_day" },
+        { date: "2026-06-12", day_type: "show_day" },
+      ],
       [],
-      ["Send rider@2026-06-09", "Settle@2026-06-10", "Send rider@2026-06-11", "Settle@2026-06-12"],
+      [
+        "Send rider@2026-06-09",
+        "Settle@2026-06-10",
+        "Send rider@2026-06-11",
+        "Settle@2026-06-12",
+      ],
     ],
     [
       "a day without a day type counts as a show day; travel days and undated days do not",
-      [{ date: "2026-06-10" }, { date: "2026-06-11", day_type: null }, { date: "2026-06-12", day_type: "travel_day" }, { day_type: "show_day" }],
+      [
+        { date: "2026-06-10" },
+        { date: "2026-06-11", day_type: null },
+        { date: "2026-06-12", day_type: "travel_day" },
+        { day_type: "show_day" },
+      ],
       [],
-      ["Send rider@2026-06-09", "Settle@2026-06-10", "Send rider@2026-06-10", "Settle@2026-06-11"],
+      [
+        "Send rider@2026-06-09",
+        "Settle@2026-06-10",
+        "Send rider@2026-06-10",
+        "Settle@2026-06-11",
+      ],
     ],
     [
       "an open task of the same title (any case) and due date is not added again",
@@ -38,16 +64,44 @@ describe("applying a task template to a tour", () => {
       [],
       ["Send rider@2026-02-28", "Settle@2026-03-01"],
     ],
-    ["no show days, nothing", [{ date: "2026-06-10", day_type: "travel_day" }], [], []],
+    [
+      "no show days, nothing",
+      [{ date: "2026-06-10", day_type: "travel_day" }],
+      [],
+      [],
+    ],
   ])("%s", (_name, days, open, expected) => {
     expect(plan(days, open)).toEqual(expected);
   });
 
   it("applying twice adds nothing the second time", () => {
     const days = [{ date: "2026-06-10" }];
-    const first = plannedTemplateTasks({ items, tourDays: days, openTasks: [], tourId: "t1", artistId: "a1", createdBy: "u1" });
+    const first = plannedTemplateTasks({
+      items,
+      tourDays: days,
+      openTasks: [],
+      tourId: "t1",
+      artistId: "a1",
+      createdBy: "u1",
+    });
     expect(first).toHaveLength(2);
-    expect(first[0]).toEqual({ title: "Send rider", notes: "PDF", due_date: "2026-06-09", tour_id: "t1", artist_id: "a1", created_by: "u1" });
-    expect(plannedTemplateTasks({ items, tourDays: days, openTasks: first, tourId: "t1", artistId: "a1", createdBy: "u1" })).toEqual([]);
+    expect(first[0]).toEqual({
+      title: "Send rider",
+      notes: "PDF",
+      due_date: "2026-06-09",
+      tour_id: "t1",
+      artist_id: "a1",
+      created_by: "u1",
+    });
+    expect(
+      plannedTemplateTasks({
+        items,
+        tourDays: days,
+        openTasks: first,
+        tourId: "t1",
+        artistId: "a1",
+        createdBy: "u1",
+      }),
+    ).toEqual([]);
   });
 });

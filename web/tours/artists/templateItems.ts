@@ -8,14 +8,20 @@ export type Row = Record<string, unknown>;
 
 /** An offset as typed: a whole number of days, 0 when missing or invalid. */
 export function parseOffset(text: string | number | null | undefined): number {
-  if (typeof text === "number") return Number.isFinite(text) ? Math.trunc(text) : 0;
+  if (typeof text === "number")
+    return Number.isFinite(text) ? Math.trunc(text) : 0;
   const n = Number.parseInt((text ?? "").trim(), 10);
   return Number.isFinite(n) ? n : 0;
 }
 
 /** An offset as shown: "+<n>" when positive, else the number ("0" when missing). */
 export function formatOffset(offset: unknown): string {
-  const n = typeof offset === "number" && Number.isFinite(offset) ? offset : typeof offset === "string" ? parseOffset(offset) : 0;
+  const n =
+    typeof offset === "number" && Number.isFinite(offset)
+      ? offset
+      : typeof offset === "string"
+        ? parseOffset(offset)
+        : 0;
   return n > 0 ? `+${n}` : String(n);
 }
 
@@ -32,19 +38,38 @@ export function groupItems(items: readonly Row[]): Map<string, Row[]> {
     list.push(item);
     groups.set(key, list);
   }
-  for (const list of groups.values()) list.sort((a, b) => Number(a.sort_order ?? 0) - Number(b.sort_order ?? 0));
+  for (const list of groups.values())
+    list.sort((a, b) => Number(a.sort_order ?? 0) - Number(b.sort_order ?? 0));
   return groups;
 }
 
 /** Fields of a new item of a template that already has `count` items. */
-export function newItemRecord(templateId: string, title: string, offset: string, count: number): Row {
-  return { template_id: templateId, title: title.trim(), days_offset: parseOffset(offset), sort_order: count };
+export function newItemRecord(
+  templateId: string,
+  title: string,
+  offset: string,
+  count: number,
+): Row {
+  return {
+    template_id: templateId,
+    title: title.trim(),
+    days_offset: parseOffset(offset),
+    sort_order: count,
+  };
 }
 
 /** Fields written when an item is edited. */
-export function editedItemChanges(title: string, offset: string, notes: string): Row {
+export function editedItemChanges(
+  title: string,
+  offset: string,
+  notes: string,
+): Row {
   const trimmed = notes.trim();
-  return { title: title.trim(), notes: trimmed ? trimmed : null, days_offset: parseOffset(offset) };
+  return {
+    title: title.trim(),
+    notes: trimmed ? trimmed : null,
+    days_offset: parseOffset(offset),
+  };
 }
 
 /**
@@ -53,7 +78,9 @@ export function editedItemChanges(title: string, offset: string, notes: string):
  */
 export function isShowDay(day: Row): boolean {
   const type = day.day_type;
-  return type === undefined || type === null || type === "" || type === "show_day";
+  return (
+    type === undefined || type === null || type === "" || type === "show_day"
+  );
 }
 
 /** Key under which an open task already covers an item on a day. */
@@ -74,12 +101,17 @@ export function plannedTemplateTasks(input: {
   artistId: string | null;
   createdBy: string | null;
 }): Row[] {
-  const known = new Set(input.openTasks.map((t) => taskKey(t.title, t.due_date)));
+  const known = new Set(
+    input.openTasks.map((t) => taskKey(t.title, t.due_date)),
+  );
   const planned: Row[] = [];
   for (const day of input.tourDays) {
     if (!isShowDay(day) || !isCalendarDate(day.date)) continue;
     for (const item of input.items) {
-      const dueDate = addDays(day.date, parseOffset(item.days_offset as number | string | null | undefined));
+      const dueDate = addDays(
+        day.date,
+        parseOffset(item.days_offset as number | string | null | undefined),
+      );
       const key = taskKey(item.title, dueDate);
       if (known.has(key)) continue;
       known.add(key);

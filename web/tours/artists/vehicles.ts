@@ -13,11 +13,19 @@ export const VEHICLE_TYPES: readonly { key: VehicleKind; label: string }[] = [
   { key: "car", label: "Car (consumer routing)" },
 ];
 
-const SHORT_LABELS: Record<VehicleKind, string> = { van: "Van", box_truck: "Box truck", artic: "Artic", coach: "Coach", car: "Car" };
+const SHORT_LABELS: Record<VehicleKind, string> = {
+  van: "Van",
+  box_truck: "Box truck",
+  artic: "Artic",
+  coach: "Coach",
+  car: "Car",
+};
 
 /** A stored kind; anything unknown or missing reads as a van. */
 export function vehicleKind(value: unknown): VehicleKind {
-  return typeof value === "string" && value in SHORT_LABELS ? (value as VehicleKind) : "van";
+  return typeof value === "string" && value in SHORT_LABELS
+    ? (value as VehicleKind)
+    : "van";
 }
 
 export function vehicleLabel(value: unknown): string {
@@ -25,7 +33,12 @@ export function vehicleLabel(value: unknown): string {
 }
 
 function present(v: unknown): v is number | string {
-  return v !== null && v !== undefined && v !== "" && !(typeof v === "number" && !Number.isFinite(v));
+  return (
+    v !== null &&
+    v !== undefined &&
+    v !== "" &&
+    !(typeof v === "number" && !Number.isFinite(v))
+  );
 }
 
 /** "<label> · <h>m × <w>m × <l>m · <t>t · <n> ax · + trailer", leaving out missing parts. */
@@ -91,7 +104,10 @@ function numberOrNull(text: string): number | null {
  * The `ArtistVehicle` fields written for the form. Dimensions typed before the kind became a
  * car are kept: the dialog only hides them.
  */
-export function vehicleRecordFromForm(form: VehicleForm, artistId: string): Row {
+export function vehicleRecordFromForm(
+  form: VehicleForm,
+  artistId: string,
+): Row {
   const reg = form.vehicle_reg.trim().toUpperCase();
   const axles = numberOrNull(form.axles);
   return {

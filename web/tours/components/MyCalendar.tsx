@@ -11,7 +11,9 @@ export function MyCalendar({ lightMode = false }: MyCalendarProps) {
     <div
       data-testid="my-calendar"
       className={`rounded-xl border p-8 text-center text-sm ${
-        lightMode ? "border-slate-200 bg-white text-slate-600" : "border-slate-700 bg-slate-900/60 text-slate-300"
+        lightMode
+          ? "border-slate-200 bg-white text-slate-600"
+          : "border-slate-700 bg-slate-900/60 text-slate-300"
       }`}
     >
       The calendar view is not available yet.

@@ -32,7 +32,10 @@ export function resolveHomeZone(homeIana: string | null | undefined): string {
 }
 
 /** "HH:mm" (24-hour, British English) in `zone`; null when the zone cannot be used. */
-export function formatClockTime(now: Date, zone: string | null | undefined): string | null {
+export function formatClockTime(
+  now: Date,
+  zone: string | null | undefined,
+): string | null {
   try {
     return new Intl.DateTimeFormat("en-GB", {
       hour: "2-digit",
@@ -48,7 +51,10 @@ export function formatClockTime(now: Date, zone: string | null | undefined): str
 /** The runtime's short name of `zone` at `now` ("BST", "GMT+2"…); null when unknown. */
 export function zoneShortName(now: Date, zone: string): string | null {
   try {
-    const part = new Intl.DateTimeFormat("en-GB", { timeZone: zone, timeZoneName: "short" })
+    const part = new Intl.DateTimeFormat("en-GB", {
+      timeZone: zone,
+      timeZoneName: "short",
+    })
       .formatToParts(now)
       .find((p) => p.type === "timeZoneName");
     return part?.value ?? null;
@@ -58,13 +64,26 @@ export function zoneShortName(now: Date, zone: string): string | null {
 }
 
 /** The rows to show; empty when neither time can be formatted. */
-export function clockRows(now: Date, props: Pick<TimezoneClockProps, "localIana" | "localAbbr" | "homeIana">): ClockRow[] {
+export function clockRows(
+  now: Date,
+  props: Pick<TimezoneClockProps, "localIana" | "localAbbr" | "homeIana">,
+): ClockRow[] {
   const localTime = formatClockTime(now, props.localIana);
   const homeZone = resolveHomeZone(props.homeIana);
   const homeTime = formatClockTime(now, homeZone);
   const rows: ClockRow[] = [];
-  if (localTime !== null) rows.push({ label: "Local", time: localTime, abbr: props.localAbbr || null });
-  if (homeTime !== null) rows.push({ label: "Home", time: homeTime, abbr: zoneShortName(now, homeZone) });
+  if (localTime !== null)
+    rows.push({
+      label: "Local",
+      time: localTime,
+      abbr: props.localAbbr || null,
+    });
+  if (homeTime !== null)
+    rows.push({
+      label: "Home",
+      time: homeTime,
+      abbr: zoneShortName(now, homeZone),
+    });
   return rows;
 }
 
@@ -75,7 +94,13 @@ export function msToNextMinute(now: Date): number {
 }
 
 /** Small clock of local and home time; re-renders on each full minute. */
-export function TimezoneClock({ localIana, localAbbr, homeIana, lightMode = false, align = "end" }: TimezoneClockProps) {
+export function TimezoneClock({
+  localIana,
+  localAbbr,
+  homeIana,
+  lightMode = false,
+  align = "end",
+}: TimezoneClockProps) {
   const [now, setNow] = useState(() => new Date());
   useEffect(() => {
     let interval: ReturnType<typeof setInterval> | undefined;
@@ -94,11 +119,16 @@ export function TimezoneClock({ localIana, localAbbr, homeIana, lightMode = fals
   const muted = lightMode ? "text-slate-500" : "text-slate-400";
   const strong = lightMode ? "text-slate-900" : "text-white";
   return (
-    <div data-testid="timezone-clock" className={`flex flex-col gap-0.5 text-xs ${align === "start" ? "items-start" : "items-end"}`}>
+    <div
+      data-testid="timezone-clock"
+      className={`flex flex-col gap-0.5 text-xs ${align === "start" ? "items-start" : "items-end"}`}
+    >
       {rows.map((row) => (
         <div key={row.label} className="flex items-baseline gap-1.5">
           <span className={muted}>{row.label}</span>
-          <span className={`font-mono font-semibold ${strong}`}>{row.time}</span>
+          <span className={`font-mono font-semibold ${strong}`}>
+            {row.time}
+          </span>
           {row.abbr && <span className={muted}>{row.abbr}</span>}
         </div>
       ))}

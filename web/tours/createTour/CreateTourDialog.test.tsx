@@ -1,5 +1,11 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import {
+  act,
+  cleanup,
+  fireEvent,
+  render,
+  screen,
+} from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Payload } from "../pipelines";
 import { CreateTourDialog } from "./components/CreateTourDialog";
@@ -12,7 +18,8 @@ beforeEach(() => {
 afterEach(cleanup);
 
 const rates = async () => 1;
-const input = (label: string) => screen.getByLabelText(label, { exact: true }) as HTMLInputElement;
+const input = (label: string) =>
+  screen.getByLabelText(label, { exact: true }) as HTMLInputElement;
 
 function fillTour(name = "Autumn Run") {
   fireEvent.click(screen.getByRole("button", { name: "New Tour" }));
@@ -25,7 +32,8 @@ function addVenue(name: string, guaranteed: string, potential = "") {
   fireEvent.change(input("Venue Name"), { target: { value: name } });
   fireEvent.change(input("Date"), { target: { value: "2026-10-02" } });
   fireEvent.change(input("✓ Guaranteed"), { target: { value: guaranteed } });
-  if (potential) fireEvent.change(input("⏳ Potential"), { target: { value: potential } });
+  if (potential)
+    fireEvent.change(input("⏳ Potential"), { target: { value: potential } });
   fireEvent.click(screen.getByRole("button", { name: "Add Venue" }));
 }
 
@@ -34,7 +42,13 @@ const dialogOpen = () => screen.queryByText("Create New Tour") !== null;
 describe("the create-tour dialog", () => {
   it("without an artist it warns, and creating says so instead of calling the pipeline", async () => {
     const pipeline = vi.fn();
-    render(<CreateTourDialog onCreateTour={pipeline} defaultArtist={null} getRate={rates} />);
+    render(
+      <CreateTourDialog
+        onCreateTour={pipeline}
+        defaultArtist={null}
+        getRate={rates}
+      />,
+    );
     fillTour();
     expect(screen.getByText("⚠️ No artist selected")).toBeTruthy();
     await act(async () => {
@@ -47,12 +61,25 @@ describe("the create-tour dialog", () => {
 
   it("hands the pipeline one payload, ignores clicks while it runs, then closes and resets", async () => {
     let finish: (tour: Record<string, unknown>) => void = () => undefined;
-    const pipeline = vi.fn((_p: Payload) => new Promise<Record<string, unknown>>((r) => (finish = r)));
-    render(<CreateTourDialog onCreateTour={pipeline} defaultArtist="Quiet Engines" getRate={rates} />);
+    const pipeline = vi.fn(
+      (_p: Payload) =>
+        new Promise<Record<string, unknown>>((r) => (finish = r)),
+    );
+    render(
+      <CreateTourDialog
+        onCreateTour={pipeline}
+        defaultArtist="Quiet Engines"
+        getRate={rates}
+      />,
+    );
     fillTour();
-    fireEvent.change(screen.getByLabelText("Home Country"), { target: { value: "" } });
+    fireEvent.change(screen.getByLabelText("Home Country"), {
+      target: { value: "" },
+    });
     addVenue("Paradiso", "1000", "250");
-    const create = screen.getByRole("button", { name: "Create Tour" }) as HTMLButtonElement;
+    const create = screen.getByRole("button", {
+      name: "Create Tour",
+    }) as HTMLButtonElement;
     await act(async () => {
       fireEvent.click(create);
       fireEvent.click(create);
@@ -71,37 +98,64 @@ describe("the create-tour dialog", () => {
       potential_income_gbp: 250,
       routing_image_url: null,
       selectedCrew: [],
-      venues: [{ venue_name: "Paradiso", gross_fee: 1000, potential_walkout: 1250 }],
+      venues: [
+        { venue_name: "Paradiso", gross_fee: 1000, potential_walkout: 1250 },
+      ],
     });
     await act(async () => finish({ id: "t1", start_date: "2026-10-01" }));
     expect(dialogOpen()).toBe(false);
     fireEvent.click(screen.getByRole("button", { name: "New Tour" }));
-    expect([input("Tour Name").value, screen.queryAllByTestId("venue-deal").length]).toEqual(["", 0]);
-    expect((screen.getByLabelText("Home Country") as HTMLSelectElement).value).toBe("GB");
+    expect([
+      input("Tour Name").value,
+      screen.queryAllByTestId("venue-deal").length,
+    ]).toEqual(["", 0]);
+    expect(
+      (screen.getByLabelText("Home Country") as HTMLSelectElement).value,
+    ).toBe("GB");
   });
 
   it("a failed creation alerts and keeps everything; Cancel keeps the entries too", async () => {
     const pipeline = vi.fn(async () => {
       throw new Error("row-level security says no");
     });
-    render(<CreateTourDialog onCreateTour={pipeline} defaultArtist="Quiet Engines" getRate={rates} />);
+    render(
+      <CreateTourDialog
+        onCreateTour={pipeline}
+        defaultArtist="Quiet Engines"
+        getRate={rates}
+      />,
+    );
     fillTour("Kept");
     addVenue("Melkweg", "500");
     await act(async () => {
       fireEvent.click(screen.getByRole("button", { name: "Create Tour" }));
     });
-    expect(alerts).toEqual(["Failed to create tour: row-level security says no"]);
+    expect(alerts).toEqual([
+      "Failed to create tour: row-level security says no",
+    ]);
     expect(dialogOpen()).toBe(true);
-    expect((screen.getByRole("button", { name: "Create Tour" }) as HTMLButtonElement).disabled).toBe(false);
+    expect(
+      (screen.getByRole("button", { name: "Create Tour" }) as HTMLButtonElement)
+        .disabled,
+    ).toBe(false);
     fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
     expect(dialogOpen()).toBe(false);
     fireEvent.click(screen.getByRole("button", { name: "New Tour" }));
-    expect([input("Tour Name").value, screen.queryAllByTestId("venue-deal").length]).toEqual(["Kept", 1]);
+    expect([
+      input("Tour Name").value,
+      screen.queryAllByTestId("venue-deal").length,
+    ]).toEqual(["Kept", 1]);
   });
 
   it("the potential income is typed freely without venues, and comes from the walk-outs once there are some", async () => {
     const pipeline = vi.fn(async () => undefined);
-    render(<CreateTourDialog onCreateTour={pipeline} defaultArtist="Quiet Engines" getRate={rates} />);
+    render(
+      <CreateTourDialog
+        onCreateTour={pipeline}
+        defaultArtist="Quiet Engines"
+        getRate={rates}
+      />,
+    );
     fillTour();
     const potential = () => input("Potential Income (GBP)");
     expect(screen.getByText("Estimated additional income")).toBeTruthy();
@@ -109,11 +163,19 @@ describe("the create-tour dialog", () => {
     await act(async () => {
       fireEvent.click(screen.getByRole("button", { name: "Create Tour" }));
     });
-    expect(pipeline.mock.calls[0]).toMatchObject([{ potential_income_gbp: 300, expected_income_gbp: 0, venues: [] }]);
+    expect(pipeline.mock.calls[0]).toMatchObject([
+      { potential_income_gbp: 300, expected_income_gbp: 0, venues: [] },
+    ]);
 
     fillTour();
     addVenue("Roundhouse", "800", "120");
-    expect([potential().readOnly, potential().value, input("Expected Income (GBP)").value]).toEqual([true, "120.00", "800.00"]);
-    expect(screen.getByText("Auto-calculated from walkout amounts")).toBeTruthy();
+    expect([
+      potential().readOnly,
+      potential().value,
+      input("Expected Income (GBP)").value,
+    ]).toEqual([true, "120.00", "800.00"]);
+    expect(
+      screen.getByText("Auto-calculated from walkout amounts"),
+    ).toBeTruthy();
   });
 });

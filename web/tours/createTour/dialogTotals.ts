@@ -1,5 +1,11 @@
 /** The dialog's two income totals, recomputed from the venue list and the budget currency. */
-import { parseAmount, round2, totalNet, totalPotential, type VenueDeal } from "../venueDeal";
+import {
+  parseAmount,
+  round2,
+  totalNet,
+  totalPotential,
+  type VenueDeal,
+} from "../venueDeal";
 
 export interface DialogTotals {
   /** Total net fee of the venues in the budget currency, 2 decimals. */
@@ -10,10 +16,15 @@ export interface DialogTotals {
   potentialFromWalkouts: boolean;
 }
 
-export function dialogTotals(deals: readonly VenueDeal[], budgetCurrency = "GBP"): DialogTotals {
+export function dialogTotals(
+  deals: readonly VenueDeal[],
+  budgetCurrency = "GBP",
+): DialogTotals {
   return {
     expected: round2(totalNet(deals, budgetCurrency)),
     potential: round2(totalPotential(deals)),
-    potentialFromWalkouts: deals.some((d) => parseAmount(d.potential_walkout) > 0),
+    potentialFromWalkouts: deals.some(
+      (d) => parseAmount(d.potential_walkout) > 0,
+    ),
   };
 }

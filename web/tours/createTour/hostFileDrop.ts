@@ -4,7 +4,10 @@
  * drag-and-drop), in which case the host never emits these events and this subscription stays
  * silent; it exists so a host that does report them still reaches the dialog's drop zone.
  */
+import { createLogger } from "../../data/logger";
 import { HostEvents, HostFiles, isDesktopHost } from "../../data/host";
+
+const logger = createLogger("CreateTour");
 
 export const HOST_DRAG_OVER = "host:drag-over";
 export const HOST_DRAG_LEAVE = "host:drag-leave";
@@ -46,7 +49,8 @@ export interface HostFileDropHandlers {
 }
 
 function dropMessage(e: unknown): string {
-  const reason = e instanceof Error ? e.message : typeof e === "string" ? e : "";
+  const reason =
+    e instanceof Error ? e.message : typeof e === "string" ? e : "";
   return (
     `Could not read the dropped file: ${reason || "Permission denied"}. ` +
     'Please use the "Choose File" button instead.'
@@ -67,18 +71,26 @@ export function subscribeHostFileDrops(h: HostFileDropHandlers): () => void {
       if (!ended) handler(e.payload);
     })
       .then((stop) => (ended ? void stop() : stops.push(stop)))
-      .catch((e) => console.warn(`[CreateTour] could not subscribe to ${event}:`, e));
+      .catch((e) =>
+        logger.warn(`[CreateTour] could not subscribe to ${event}:`, e),
+      );
   };
   add(HOST_DRAG_OVER, () => h.isOpen() && h.onHighlight(true));
   add(HOST_DRAG_LEAVE, () => h.onHighlight(false));
   add<{ paths?: unknown } | null>(HOST_DRAG_DROP, (payload) => {
     h.onHighlight(false);
     const paths = Array.isArray(payload?.paths) ? payload.paths : [];
-    const first = paths.find((p): p is string => typeof p === "string" && p !== "");
+    const first = paths.find(
+      (p): p is string => typeof p === "string" && p !== "",
+    );
     if (!h.isOpen() || !first) return;
     HostFiles.readFile(first).then(
       (bytes) =>
-        h.onFile(new File([bytes], fileNameOfPath(first), { type: contentTypeOfPath(first) })),
+        h.onFile(
+          new File([bytes], fileNameOfPath(first), {
+            type: contentTypeOfPath(first),
+          }),
+        ),
       (e) => h.onReadError(dropMessage(e)),
     );
   });

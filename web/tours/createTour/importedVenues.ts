@@ -6,7 +6,11 @@
  * invalid → 0), and a non-array answer yields no venues. Nothing from the answer reaches a
  * query or a path unchecked.
  */
-import { WITHHOLDING_TAX_RATES, parseAmount, type VenueDeal } from "../venueDeal";
+import {
+  WITHHOLDING_TAX_RATES,
+  parseAmount,
+  type VenueDeal,
+} from "../venueDeal";
 
 /** One venue as the routing-document reader answers it. */
 export interface ImportedVenue {
@@ -38,7 +42,11 @@ function countryCode(value: unknown): string {
   return /^[a-z]{2}$/i.test(t) ? t.toUpperCase() : t;
 }
 
-async function safeRate(lookup: RateLookup, from: string, to: string): Promise<number> {
+async function safeRate(
+  lookup: RateLookup,
+  from: string,
+  to: string,
+): Promise<number> {
   try {
     const r = await lookup(from, to);
     return Number.isFinite(r) && r > 0 ? r : 1;
@@ -62,14 +70,18 @@ export async function importedVenuesToDeals(
   idBase: number = Date.now(),
 ): Promise<VenueDeal[]> {
   if (!Array.isArray(venues)) return [];
-  const rows = venues.filter((v): v is ImportedVenue => typeof v === "object" && v !== null);
+  const rows = venues.filter(
+    (v): v is ImportedVenue => typeof v === "object" && v !== null,
+  );
   return Promise.all(
     rows.map(async (v, i): Promise<VenueDeal> => {
       const currency = text(v.currency).toUpperCase() || "GBP";
       const gross = parseAmount(v.gross_fee);
       const walkout = parseAmount(v.potential_walkout);
       const needsRate = currency !== budgetCurrency && gross > 0;
-      const rate = needsRate ? await safeRate(getRate, currency, budgetCurrency) : 1;
+      const rate = needsRate
+        ? await safeRate(getRate, currency, budgetCurrency)
+        : 1;
       const country = countryCode(v.country);
       const commission = parseAmount(v.agent_commission_rate);
       let wht = parseAmount(v.withholding_tax_rate);

@@ -9,7 +9,12 @@
  *     reads it), never the signed address, which expires after ten minutes.
  *  3. The reader's answer is outside input: it is coerced field by field (importedVenues.ts).
  */
-import { getValidSession, sanitizeUploadName, storedUrlFor, supabase } from "../../sync/index";
+import {
+  api,
+  getValidSession,
+  sanitizeUploadName,
+  storedUrlFor,
+} from "../../sync";
 import { importedVenuesToDeals, type RateLookup } from "./importedVenues";
 import type { VenueDeal } from "../venueDeal";
 
@@ -37,13 +42,23 @@ export const ROUTING_FILE_ACCEPT = [
 /** Images, PDFs and spreadsheets are read; any other file is ignored. */
 export function isRoutingFile(file: { type: string }): boolean {
   const type = file.type || "";
-  return type.startsWith("image/") || type === "application/pdf" || SPREADSHEET_TYPES.includes(type);
+  return (
+    type.startsWith("image/") ||
+    type === "application/pdf" ||
+    SPREADSHEET_TYPES.includes(type)
+  );
 }
 
 /** How the drop zone describes an uploaded file. */
-export function uploadedKind(file: { name: string; type: string }): "pdf" | "spreadsheet" | "image" {
+export function uploadedKind(file: {
+  name: string;
+  type: string;
+}): "pdf" | "spreadsheet" | "image" {
   if (file.type === "application/pdf") return "pdf";
-  if (/\.(xlsx|xls|csv)$/i.test(file.name) || SPREADSHEET_TYPES.includes(file.type)) {
+  if (
+    /\.(xlsx|xls|csv)$/i.test(file.name) ||
+    SPREADSHEET_TYPES.includes(file.type)
+  ) {
     return "spreadsheet";
   }
   return "image";
@@ -63,20 +78,30 @@ export async function uploadRoutingFile(
   now: number = Date.now(),
 ): Promise<{ reference: string; signedUrl: string }> {
   const path = `tour-routing/${now}-${sanitizeUploadName(file.name)}`;
-  const bucket = supabase.storage.from(ROUTING_BUCKET);
-  const up = await bucket.upload(path, file, { contentType: file.type || undefined });
+  const up = await api.storage.upload(ROUTING_BUCKET, path, file, {
+    contentType: file.type || undefined,
+  });
   if (up.error) throw new Error(`Failed to upload file: ${up.error.message}`);
-  const signed = await bucket.createSignedUrl(path, READER_URL_SECONDS);
-  if (signed.error || !signed.data?.signedUrl) {
-    throw new Error(`Failed to get file URL: ${signed.error?.message ?? "no address returned"}`);
+  const signed = await api.storage.signedUrl(
+    ROUTING_BUCKET,
+    path,
+    READER_URL_SECONDS,
+  );
+  if (signed.error || !signed.data) {
+    throw new Error(
+      `Failed to get file URL: ${signed.error?.message ?? "no address returned"}`,
+    );
   }
-  return { reference: storedUrlFor(path), signedUrl: signed.data.signedUrl };
+  return { reference: storedUrlFor(path), signedUrl: signed.data };
 }
 
 /** Asks the document reader for the venues of the file at `fileUrl`; throws with the alert's message. */
-export async function analyzeRoutingDocument(fileUrl: string): Promise<unknown[]> {
+export async function analyzeRoutingDocument(
+  fileUrl: string,
+): Promise<unknown[]> {
   const session = await getValidSession();
-  if (!session?.access_token) throw new Error("Not authenticated - please log in again");
+  if (!session?.access_token)
+    throw new Error("Not authenticated - please log in again");
   const { backendUrl, anonKey } = settings();
   const res = await fetch(`${backendUrl}/functions/v1/${ANALYZE_FUNCTION}`, {
     method: "POST",
@@ -91,9 +116,16 @@ export async function analyzeRoutingDocument(fileUrl: string): Promise<unknown[]
     const body = await res.text().catch(() => "");
     throw new Error(`Edge function error: ${res.status} - ${body}`);
   }
-  const answer = (await res.json().catch(() => null)) as { error?: unknown; venues?: unknown } | null;
+  const answer = (await res.json().catch(() => null)) as {
+    error?: unknown;
+    venues?: unknown;
+  } | null;
   if (answer && answer.error) {
-    throw new Error(typeof answer.error === "string" ? answer.error : JSON.stringify(answer.error));
+    throw new Error(
+      typeof answer.error === "string"
+        ? answer.error
+        : JSON.stringify(answer.error),
+    );
   }
   return Array.isArray(answer?.venues) ? answer.venues : [];
 }

@@ -19,20 +19,36 @@ describe("TBC days of a tour without venues", () => {
     const days = tbcDays("t1", start, end, "DE");
     expect(days.map((d) => d.date)).toEqual(dates);
     for (const d of days) {
-      expect(d).toEqual({ tour_id: "t1", date: d.date, name: "TBC", city: "TBC", country: "DE", day_type: "show_day" });
+      expect(d).toEqual({
+        tour_id: "t1",
+        date: d.date,
+        name: "TBC",
+        city: "TBC",
+        country: "DE",
+        day_type: "show_day",
+      });
     }
   });
 
   it("days without a home country get an empty country", () => {
-    expect(tbcDays("t1", "2026-01-01", "2026-01-01", null)[0]!.country).toBe("");
+    expect(tbcDays("t1", "2026-01-01", "2026-01-01", null)[0]!.country).toBe(
+      "",
+    );
   });
 
   it("whatever the machine's time zone, one day per calendar date", () => {
     const previous = process.env.TZ;
     try {
-      for (const tz of ["Europe/London", "America/New_York", "Australia/Sydney", "Pacific/Apia"]) {
+      for (const tz of [
+        "Europe/London",
+        "America/New_York",
+        "Australia/Sydney",
+        "Pacific/Apia",
+      ]) {
         process.env.TZ = tz;
-        expect(tbcDays("t", "2026-03-07", "2026-04-06", "").length, tz).toBe(31);
+        expect(tbcDays("t", "2026-03-07", "2026-04-06", "").length, tz).toBe(
+          31,
+        );
       }
     } finally {
       process.env.TZ = previous;

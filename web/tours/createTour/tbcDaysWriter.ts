@@ -1,6 +1,9 @@
 /** Writes a new tour's "TBC" days straight to the backend, unless it already holds days for it. */
-import { supabase } from "../../sync/index";
+import { createLogger } from "../../data/logger";
+import { api } from "../../sync";
 import { tbcDays } from "./tbcDays";
+
+const logger = createLogger("CreateTour");
 
 /** Writes the tour's "TBC" days when the backend holds none yet; failures are only logged. */
 export async function addTbcDaysIfEmpty(
@@ -8,17 +11,30 @@ export async function addTbcDaysIfEmpty(
   homeCountry: string | null,
 ): Promise<void> {
   const tourId = typeof tour.id === "string" ? tour.id : "";
-  const days = tbcDays(tourId, tour.start_date as string, tour.end_date as string, homeCountry);
+  const days = tbcDays(
+    tourId,
+    tour.start_date as string,
+    tour.end_date as string,
+    homeCountry,
+  );
   if (!tourId || days.length === 0) return;
   try {
-    const existing = await supabase.from("tour_dates").select("date, id, venue_name").eq("tour_id", tourId);
+    const existing = await api.remote.rows("tour_dates", {
+      columns: "date, id, venue_name",
+      match: { tour_id: tourId },
+    });
     if (existing.error) throw existing.error;
     if ((existing.data ?? []).length > 0) return;
     const stamp = new Date().toISOString();
-    const rows = days.map((d) => ({ ...d, id: crypto.randomUUID(), created_at: stamp, updated_at: stamp }));
-    const inserted = await supabase.from("tour_dates").insert(rows);
+    const rows = days.map((d) => ({
+      ...d,
+      id: crypto.randomUUID(),
+      created_at: stamp,
+      updated_at: stamp,
+    }));
+    const inserted = await api.remote.insert("tour_dates", rows);
     if (inserted.error) throw inserted.error;
   } catch (e) {
-    console.error("[CreateTour] Could not add the tour's TBC days:", e);
+    logger.error("[CreateTour] Could not add the tour's TBC days:", e);
   }
 }

@@ -2,7 +2,11 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import type { VenueDeal } from "../venueDeal";
 import { todayLocal } from "../calendarDays";
 import type { RateLookup } from "./importedVenues";
-import { importRoutingDocument, isRoutingFile, uploadedKind } from "./routingImport";
+import {
+  importRoutingDocument,
+  isRoutingFile,
+  uploadedKind,
+} from "./routingImport";
 import { validDatesOf } from "./yearCheck";
 import type { UploadedRoutingFile } from "./components/RoutingDropZone";
 
@@ -38,7 +42,8 @@ export function useRoutingImport(target: RoutingImportTarget) {
   // The preview's object URL is released when it is replaced, removed, or the dialog goes away.
   const shown = useRef<UploadedRoutingFile | null>(null);
   const show = (next: UploadedRoutingFile | null) => {
-    if (shown.current?.previewUrl) URL.revokeObjectURL(shown.current.previewUrl);
+    if (shown.current?.previewUrl)
+      URL.revokeObjectURL(shown.current.previewUrl);
     shown.current = next;
     setUploaded(next);
   };
@@ -50,11 +55,17 @@ export function useRoutingImport(target: RoutingImportTarget) {
     setImporting(true);
     const t = latest.current;
     try {
-      const { deals } = await importRoutingDocument(file, t.getRate, t.budgetCurrency, (reference) => {
-        setRoutingUrl(reference);
-        const preview = uploadedKind(file) === "image" ? URL.createObjectURL(file) : null;
-        show({ name: file.name, type: file.type, previewUrl: preview });
-      });
+      const { deals } = await importRoutingDocument(
+        file,
+        t.getRate,
+        t.budgetCurrency,
+        (reference) => {
+          setRoutingUrl(reference);
+          const preview =
+            uploadedKind(file) === "image" ? URL.createObjectURL(file) : null;
+          show({ name: file.name, type: file.type, previewUrl: preview });
+        },
+      );
       if (deals.length === 0) {
         window.alert(
           "No venues were found in the document. Please check the file and try again, or add venues manually.",
@@ -69,7 +80,9 @@ export function useRoutingImport(target: RoutingImportTarget) {
         t.fillDates(first, last);
         if (first < todayLocal()) t.askYear(Number(first.slice(0, 4)));
       }
-      window.alert(`Successfully extracted ${deals.length} venues from the document!`);
+      window.alert(
+        `Successfully extracted ${deals.length} venues from the document!`,
+      );
     } catch (e) {
       window.alert(
         `Failed to extract venue data: ${messageOf(e) || "Unknown error"}. Please add venues manually.`,

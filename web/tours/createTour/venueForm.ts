@@ -2,7 +2,12 @@
  * The venue form's state and its rules, apart from the component: what a country suggests for
  * withholding tax, when a deal may be saved, and how the form becomes a deal and back.
  */
-import { WITHHOLDING_TAX_RATES, parseAmount, parseRate, type VenueDeal } from "../venueDeal";
+import {
+  WITHHOLDING_TAX_RATES,
+  parseAmount,
+  parseRate,
+  type VenueDeal,
+} from "../venueDeal";
 
 /** The form's fields as the inputs hold them (numbers stay text while typed). */
 export interface VenueFormState {
@@ -55,25 +60,55 @@ export function suggestedWht(country: string): number | undefined {
 }
 
 /** Choosing a country: a table country switches WHT on with its rate, any other switches it off. */
-export function withCountry(form: VenueFormState, country: string): VenueFormState {
+export function withCountry(
+  form: VenueFormState,
+  country: string,
+): VenueFormState {
   const rate = suggestedWht(country);
   return rate === undefined
-    ? { ...form, country, subject_to_withholding_tax: false, withholding_tax_rate: "", wht_suggested: false }
-    : { ...form, country, subject_to_withholding_tax: true, withholding_tax_rate: String(rate), wht_suggested: true };
+    ? {
+        ...form,
+        country,
+        subject_to_withholding_tax: false,
+        withholding_tax_rate: "",
+        wht_suggested: false,
+      }
+    : {
+        ...form,
+        country,
+        subject_to_withholding_tax: true,
+        withholding_tax_rate: String(rate),
+        wht_suggested: true,
+      };
 }
 
 /** Ticking WHT takes the table's rate when there is one and keeps the typed rate otherwise; unticking clears it. */
-export function withWhtSwitch(form: VenueFormState, on: boolean): VenueFormState {
-  if (!on) return { ...form, subject_to_withholding_tax: false, withholding_tax_rate: "", wht_suggested: false };
+export function withWhtSwitch(
+  form: VenueFormState,
+  on: boolean,
+): VenueFormState {
+  if (!on)
+    return {
+      ...form,
+      subject_to_withholding_tax: false,
+      withholding_tax_rate: "",
+      wht_suggested: false,
+    };
   const rate = suggestedWht(form.country);
   return rate === undefined
     ? { ...form, subject_to_withholding_tax: true, wht_suggested: false }
-    : { ...form, subject_to_withholding_tax: true, withholding_tax_rate: String(rate), wht_suggested: true };
+    : {
+        ...form,
+        subject_to_withholding_tax: true,
+        withholding_tax_rate: String(rate),
+        wht_suggested: true,
+      };
 }
 
 /** A deal may be saved once it has a venue name, a date and some money. */
 export function canSaveVenue(form: VenueFormState): boolean {
-  const money = parseAmount(form.guaranteed_amount) + parseAmount(form.potential_amount);
+  const money =
+    parseAmount(form.guaranteed_amount) + parseAmount(form.potential_amount);
   return form.venue_name.trim() !== "" && form.date !== "" && money > 0;
 }
 
@@ -97,7 +132,9 @@ export function formToDeal(form: VenueFormState, id: string): VenueDeal {
     subject_to_agent_commission: form.subject_to_agent_commission,
     agent_commission_rate: parseAmount(form.agent_commission_rate),
     subject_to_withholding_tax: form.subject_to_withholding_tax,
-    withholding_tax_rate: form.subject_to_withholding_tax ? parseAmount(form.withholding_tax_rate) : 0,
+    withholding_tax_rate: form.subject_to_withholding_tax
+      ? parseAmount(form.withholding_tax_rate)
+      : 0,
     buyout_amount: buyout,
     // The switch is only offered with a buyout; without one it means nothing.
     buyout_commissioned: buyout > 0 && form.buyout_commissioned,
@@ -131,9 +168,12 @@ export function dealToForm(deal: VenueDeal): VenueFormState {
     currency: deal.currency || "GBP",
     exchange_rate: parseRate(deal.exchange_rate),
     subject_to_agent_commission: !!deal.subject_to_agent_commission,
-    agent_commission_rate: String(parseAmount(deal.agent_commission_rate) || DEFAULT_COMMISSION_RATE),
+    agent_commission_rate: String(
+      parseAmount(deal.agent_commission_rate) || DEFAULT_COMMISSION_RATE,
+    ),
     subject_to_withholding_tax: !!deal.subject_to_withholding_tax,
-    withholding_tax_rate: deal.subject_to_withholding_tax && whtRate > 0 ? String(whtRate) : "",
+    withholding_tax_rate:
+      deal.subject_to_withholding_tax && whtRate > 0 ? String(whtRate) : "",
     wht_suggested: false,
     buyout_amount: field(deal.buyout_amount),
     buyout_commissioned: !!deal.buyout_commissioned,

@@ -27,7 +27,10 @@ export interface YearCheckTexts {
   text: string;
 }
 
-export function yearCheckTexts(foundYear: number, currentYear: number): YearCheckTexts {
+export function yearCheckTexts(
+  foundYear: number,
+  currentYear: number,
+): YearCheckTexts {
   if (foundYear < currentYear) {
     return {
       title: `These dates are from ${foundYear} — is that right?`,
@@ -46,6 +49,11 @@ export function shiftDate(date: string, years: number): string {
 }
 
 /** Every deal's date moved by `years`; other fields are untouched. */
-export function shiftDealYears(deals: readonly VenueDeal[], years: number): VenueDeal[] {
-  return deals.map((d) => (d.date ? { ...d, date: shiftDate(d.date, years) } : { ...d }));
+export function shiftDealYears(
+  deals: readonly VenueDeal[],
+  years: number,
+): VenueDeal[] {
+  return deals.map((d) =>
+    d.date ? { ...d, date: shiftDate(d.date, years) } : { ...d },
+  );
 }

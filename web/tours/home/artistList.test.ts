@@ -9,7 +9,11 @@ import {
 import { recordingLogger } from "./testLog";
 import type { ArtistLink, ArtistRecord, HomeUser } from "./types";
 
-const a = (id: string, name: string, owner_email: string | null = null): ArtistRecord => ({ id, name, owner_email });
+const a = (
+  id: string,
+  name: string,
+  owner_email: string | null = null,
+): ArtistRecord => ({ id, name, owner_email });
 const ids = (list: ArtistRecord[]) => list.map((x) => x.id);
 const USER: HomeUser = { id: "u1", email: "  Ann@Example.test " };
 
@@ -17,7 +21,12 @@ describe("merging artists", () => {
   it("keeps one entry per id and sorts by name, locale-aware", () => {
     const owned = [a("3", "Zed"), a("1", "alpha")];
     const linked = [a("2", "Émile"), a("1", "alpha (dup)"), a("4", "Beta")];
-    expect(mergeArtists(owned, linked).map((x) => x.name)).toEqual(["alpha", "Beta", "Émile", "Zed"]);
+    expect(mergeArtists(owned, linked).map((x) => x.name)).toEqual([
+      "alpha",
+      "Beta",
+      "Émile",
+      "Zed",
+    ]);
   });
 
   it("is the same from either side and idempotent", () => {
@@ -28,35 +37,85 @@ describe("merging artists", () => {
   });
 
   it("keeps two artists with the same name", () => {
-    expect(ids(mergeArtists([a("1", "Twin")], [a("2", "Twin")]))).toHaveLength(2);
+    expect(ids(mergeArtists([a("1", "Twin")], [a("2", "Twin")]))).toHaveLength(
+      2,
+    );
   });
 });
 
 describe("local pass selection", () => {
-  const artists = [a("own", "Own", " ANN@example.TEST"), a("mem", "Member", "boss@x.test"), a("foreign", "Foreign", "zoe@x.test"), a("blank", "Blank", "")];
+  const artists = [
+    a("own", "Own", " ANN@example.TEST"),
+    a("mem", "Member", "boss@x.test"),
+    a("foreign", "Foreign", "zoe@x.test"),
+    a("blank", "Blank", ""),
+  ];
   it.each<[string, string, ArtistLink[], string[]]>([
-    ["owner by e-mail ignoring case and blanks", "ann@example.test", [], ["own"]],
-    ["plus memberships", "ann@example.test", [{ artist_id: "mem" }], ["own", "mem"]],
-    ["no e-mail matches no owner (not even a blank one)", "", [{ artist_id: "mem" }], ["mem"]],
+    [
+      "owner by e-mail ignoring case and blanks",
+      "ann@example.test",
+      [],
+      ["own"],
+    ],
+    [
+      "plus memberships",
+      "ann@example.test",
+      [{ artist_id: "mem" }],
+      ["own", "mem"],
+    ],
+    [
+      "no e-mail matches no owner (not even a blank one)",
+      "",
+      [{ artist_id: "mem" }],
+      ["mem"],
+    ],
   ])("%s", (_n, email, memberships, expected) => {
-    expect(ids(reachableLocalArtists(artists, email, memberships))).toEqual(expected);
+    expect(ids(reachableLocalArtists(artists, email, memberships))).toEqual(
+      expected,
+    );
   });
   it.each<[string, ArtistLink[], ArtistLink[], string[]]>([
-    ["a permission alone reaches its artist", [], [{ artist_id: "foreign" }], ["own", "foreign"]],
-    ["membership and permission of one artist list it once", [{ artist_id: "mem" }], [{ artist_id: "mem" }], ["own", "mem"]],
-    ["a permission for an artist not held locally adds nothing", [], [{ artist_id: "gone" }], ["own"]],
+    [
+      "a permission alone reaches its artist",
+      [],
+      [{ artist_id: "foreign" }],
+      ["own", "foreign"],
+    ],
+    [
+      "membership and permission of one artist list it once",
+      [{ artist_id: "mem" }],
+      [{ artist_id: "mem" }],
+      ["own", "mem"],
+    ],
+    [
+      "a permission for an artist not held locally adds nothing",
+      [],
+      [{ artist_id: "gone" }],
+      ["own"],
+    ],
   ])("%s", (_n, memberships, permissions, expected) => {
-    expect(ids(reachableLocalArtists(artists, "ann@example.test", memberships, permissions))).toEqual(expected);
+    expect(
+      ids(
+        reachableLocalArtists(
+          artists,
+          "ann@example.test",
+          memberships,
+          permissions,
+        ),
+      ),
+    ).toEqual(expected);
   });
 });
 
 describe("grid rule", () => {
   const shownList = [a("1", "A")];
-  it.each<[string, boolean, ArtistRecord[], ArtistRecord[], string[], boolean]>([
-    ["non-empty replaces", true, shownList, [a("2", "B")], ["2"], true],
-    ["empty keeps a shown grid", true, shownList, [], ["1"], true],
-    ["empty empties when nothing was shown", false, [], [], [], false],
-  ])("%s", (_n, shown, current, answer, expected, shownAfter) => {
+  it.each<[string, boolean, ArtistRecord[], ArtistRecord[], string[], boolean]>(
+    [
+      ["non-empty replaces", true, shownList, [a("2", "B")], ["2"], true],
+      ["empty keeps a shown grid", true, shownList, [], ["1"], true],
+      ["empty empties when nothing was shown", false, [], [], [], false],
+    ],
+  )("%s", (_n, shown, current, answer, expected, shownAfter) => {
     const next = nextGrid(shown, current, answer);
     expect(ids(next.list)).toEqual(expected);
     expect(next.shown).toBe(shownAfter);
@@ -83,7 +142,10 @@ function loaderFor(script: Script) {
   const sleeps: number[] = [];
   const asked = { byIds: [] as string[][], refresh: 0 };
   let attempt = { owned: 0, members: 0, perms: 0 };
-  const next = <T>(list: (T[] | Error)[] | undefined, i: number): Promise<T[]> => {
+  const next = <T>(
+    list: (T[] | Error)[] | undefined,
+    i: number,
+  ): Promise<T[]> => {
     const v = list?.[Math.min(i, (list?.length ?? 1) - 1)] ?? [];
     return v instanceof Error ? Promise.reject(v) : Promise.resolve(v);
   };
@@ -121,7 +183,15 @@ function loaderFor(script: Script) {
     current: () => screen,
   });
   const reset = () => (attempt = { owned: 0, members: 0, perms: 0 });
-  return { loader, log, shows, sleeps, asked, screen: () => ids(screen), reset };
+  return {
+    loader,
+    log,
+    shows,
+    sleeps,
+    asked,
+    screen: () => ids(screen),
+    reset,
+  };
 }
 
 const FAIL = new Error("Failed to fetch");
@@ -130,18 +200,29 @@ describe("artist list runs", () => {
   it("the local pass already shows a permission artist, so the server pass never drops it from the grid", async () => {
     const perm = a("p", "Perm", "boss@x.test");
     const h = loaderFor({
-      local: [a("o", "Owned", "ann@example.test"), perm, a("f", "Foreign", "zoe@x.test")],
+      local: [
+        a("o", "Owned", "ann@example.test"),
+        perm,
+        a("f", "Foreign", "zoe@x.test"),
+      ],
       localPerms: [{ artist_id: "p", user_email: "ann@example.test" }],
       owned: [[a("o", "Owned", "ann@example.test")]],
       perms: [[{ artist_id: "p" }]],
       byIds: [perm],
     });
     await h.loader.run(USER, true);
-    expect(h.shows).toEqual([["o", "p"], ["o", "p"]]);
+    expect(h.shows).toEqual([
+      ["o", "p"],
+      ["o", "p"],
+    ]);
   });
 
   it("offline a failed local permission read still shows the owned artists", async () => {
-    const h = loaderFor({ local: [a("o", "Owned", "ann@example.test")], localPerms: FAIL, reachable: false });
+    const h = loaderFor({
+      local: [a("o", "Owned", "ann@example.test")],
+      localPerms: FAIL,
+      reachable: false,
+    });
     await h.loader.run(USER, true);
     expect(h.shows).toEqual([["o"]]);
   });
@@ -157,52 +238,86 @@ describe("artist list runs", () => {
     expect(h.asked.byIds).toEqual([["m", "p"]]);
     expect(h.screen()).toEqual(["m", "o", "p"]);
     expect(h.loader.shown).toBe(true);
-    expect(h.log.lines).toContain("[Index] Server fetch - owned: 1 memberships: 2 permissions: 3");
+    expect(h.log.lines).toContain(
+      "[Index] Server fetch - owned: 1 memberships: 2 permissions: 3",
+    );
     expect(h.log.lines).toContain("[Index] Admin showing 3 artists");
   });
 
   it("shows cached artists first; an empty server answer keeps them", async () => {
     const h = loaderFor({
-      local: [a("c", "Cached", "ann@example.test"), a("x", "Foreign", "zoe@x.test")],
+      local: [
+        a("c", "Cached", "ann@example.test"),
+        a("x", "Foreign", "zoe@x.test"),
+      ],
       owned: [[]],
     });
     await h.loader.run(USER, true);
     expect(h.shows).toEqual([["c"], ["c"]]);
-    expect(h.log.lines).toContain("[Index] Showing 1 cached artists immediately");
+    expect(h.log.lines).toContain(
+      "[Index] Showing 1 cached artists immediately",
+    );
   });
 
   it("a single failed read counts as empty", async () => {
-    const h = loaderFor({ owned: [[a("o", "Owned")]], members: [FAIL], perms: [FAIL] });
+    const h = loaderFor({
+      owned: [[a("o", "Owned")]],
+      members: [FAIL],
+      perms: [FAIL],
+    });
     await h.loader.run(USER, true);
     expect(h.screen()).toEqual(["o"]);
     expect(h.sleeps).toEqual([]);
   });
 
   it("retries after 2,000 then 4,000 ms and then keeps what is shown", async () => {
-    const h = loaderFor({ local: [a("c", "Cached", "ann@example.test")], owned: [FAIL], members: [FAIL], perms: [FAIL] });
+    const h = loaderFor({
+      local: [a("c", "Cached", "ann@example.test")],
+      owned: [FAIL],
+      members: [FAIL],
+      perms: [FAIL],
+    });
     await h.loader.run(USER, true);
     expect(h.sleeps).toEqual([2000, 4000]);
     expect(h.screen()).toEqual(["c"]);
-    expect(h.log.lines.filter((l) => l.startsWith("[Index] Fetch attempt"))).toHaveLength(3);
-    expect(h.log.lines).toContain("[Index] All attempts failed, keeping cached artists");
+    expect(
+      h.log.lines.filter((l) => l.startsWith("[Index] Fetch attempt")),
+    ).toHaveLength(3);
+    expect(h.log.lines).toContain(
+      "[Index] All attempts failed, keeping cached artists",
+    );
   });
 
   it("a retry that succeeds replaces the grid", async () => {
-    const h = loaderFor({ owned: [FAIL, [a("o", "Owned")]], members: [FAIL, []], perms: [FAIL, []] });
+    const h = loaderFor({
+      owned: [FAIL, [a("o", "Owned")]],
+      members: [FAIL, []],
+      perms: [FAIL, []],
+    });
     await h.loader.run(USER, true);
     expect(h.sleeps).toEqual([2000]);
     expect(h.screen()).toEqual(["o"]);
   });
 
   it("a failing read by id fails the attempt instead of showing a partial list", async () => {
-    const h = loaderFor({ local: [a("c", "Cached", "ann@example.test")], owned: [[a("o", "Owned")]], members: [[{ artist_id: "m" }]], byIds: FAIL });
+    const h = loaderFor({
+      local: [a("c", "Cached", "ann@example.test")],
+      owned: [[a("o", "Owned")]],
+      members: [[{ artist_id: "m" }]],
+      byIds: FAIL,
+    });
     await h.loader.run(USER, true);
     expect(h.screen()).toEqual(["c"]);
     expect(h.sleeps).toEqual([2000, 4000]);
   });
 
   it.each<[string, Script, boolean, HomeUser | null]>([
-    ["unreachable network", { reachable: false, owned: [[a("o", "O")]] }, true, USER],
+    [
+      "unreachable network",
+      { reachable: false, owned: [[a("o", "O")]] },
+      true,
+      USER,
+    ],
     ["sign-in check incomplete", { owned: [[a("o", "O")]] }, false, USER],
   ])("no server pass when %s", async (_n, script, complete, user) => {
     const h = loaderFor(script);

@@ -1,4 +1,11 @@
-import { messageOf, normalizedEmail, type ArtistLink, type ArtistRecord, type HomeLogger, type HomeUser } from "./types";
+import {
+  messageOf,
+  normalizedEmail,
+  type ArtistLink,
+  type ArtistRecord,
+  type HomeLogger,
+  type HomeUser,
+} from "./types";
 
 /**
  * The artist list of the Home page.
@@ -38,29 +45,49 @@ export interface ArtistListDeps {
 export const MAX_FETCH_ATTEMPTS = 3;
 export const RETRY_STEP_MS = 2_000;
 
-const collator = typeof Intl !== "undefined" ? new Intl.Collator(undefined) : null;
+const collator =
+  typeof Intl !== "undefined" ? new Intl.Collator(undefined) : null;
 
 /** [L3] Sorted by name with a locale-aware comparison; the input is left alone. */
-export function sortArtistsByName(artists: readonly ArtistRecord[]): ArtistRecord[] {
+export function sortArtistsByName(
+  artists: readonly ArtistRecord[],
+): ArtistRecord[] {
   const name = (a: ArtistRecord) => (typeof a.name === "string" ? a.name : "");
-  return [...artists].sort((a, b) => (collator ? collator.compare(name(a), name(b)) : name(a).localeCompare(name(b))));
+  return [...artists].sort((a, b) =>
+    collator
+      ? collator.compare(name(a), name(b))
+      : name(a).localeCompare(name(b)),
+  );
 }
 
 /** [L3] Owned artists first, then the linked ones, one entry per id, sorted by name. */
-export function mergeArtists(...lists: readonly (readonly ArtistRecord[])[]): ArtistRecord[] {
+export function mergeArtists(
+  ...lists: readonly (readonly ArtistRecord[])[]
+): ArtistRecord[] {
   const byId = new Map<string, ArtistRecord>();
   for (const list of lists) {
     for (const artist of list) {
-      if (artist && typeof artist.id === "string" && artist.id !== "" && !byId.has(artist.id)) byId.set(artist.id, artist);
+      if (
+        artist &&
+        typeof artist.id === "string" &&
+        artist.id !== "" &&
+        !byId.has(artist.id)
+      )
+        byId.set(artist.id, artist);
     }
   }
   return sortArtistsByName([...byId.values()]);
 }
 
 /** The distinct non-empty artist ids the rows point at. */
-export function linkedArtistIds(...lists: readonly (readonly ArtistLink[])[]): string[] {
+export function linkedArtistIds(
+  ...lists: readonly (readonly ArtistLink[])[]
+): string[] {
   const ids = new Set<string>();
-  for (const list of lists) for (const row of list) if (typeof row?.artist_id === "string" && row.artist_id) ids.add(row.artist_id);
+  for (const list of lists)
+    for (const row of list)
+      if (typeof row?.artist_id === "string" && row.artist_id)
+        ids.add(row.artist_id);
   return [...ids];
 }
 
@@ -77,11 +104,19 @@ export function reachableLocalArtists(
 ): ArtistRecord[] {
   const me = normalizedEmail(email);
   const memberOf = new Set(linkedArtistIds(memberships, permissions));
-  return artists.filter((a) => (me !== "" && normalizedEmail(a.owner_email) === me) || memberOf.has(a.id));
+  return artists.filter(
+    (a) =>
+      (me !== "" && normalizedEmail(a.owner_email) === me) ||
+      memberOf.has(a.id),
+  );
 }
 
 /** [L1] What the grid shows after an answer arrives. */
-export function nextGrid(shown: boolean, current: ArtistRecord[], answer: ArtistRecord[]): { list: ArtistRecord[]; shown: boolean } {
+export function nextGrid(
+  shown: boolean,
+  current: ArtistRecord[],
+  answer: ArtistRecord[],
+): { list: ArtistRecord[]; shown: boolean } {
   if (answer.length > 0) return { list: answer, shown: true };
   return shown ? { list: current, shown } : { list: [], shown };
 }
@@ -95,14 +130,19 @@ export interface ArtistListView {
 
 export interface ArtistListLoader {
   /** Runs the local pass and, when allowed, the server pass; "skipped" when not run. */
-  run(user: HomeUser | null, signInComplete: boolean): Promise<"ran" | "skipped">;
+  run(
+    user: HomeUser | null,
+    signInComplete: boolean,
+  ): Promise<"ran" | "skipped">;
   /** [L1] Whether a non-empty list was ever shown. */
   readonly shown: boolean;
   /** True while a run is in flight. */
   readonly running: boolean;
 }
 
-async function settle<T>(work: () => Promise<T[]>): Promise<{ rows: T[]; failed: boolean }> {
+async function settle<T>(
+  work: () => Promise<T[]>,
+): Promise<{ rows: T[]; failed: boolean }> {
   try {
     const rows = await work();
     return { rows: Array.isArray(rows) ? rows : [], failed: false };
@@ -111,7 +151,10 @@ async function settle<T>(work: () => Promise<T[]>): Promise<{ rows: T[]; failed:
   }
 }
 
-export function createArtistListLoader(deps: ArtistListDeps, view: ArtistListView): ArtistListLoader {
+export function createArtistListLoader(
+  deps: ArtistListDeps,
+  view: ArtistListView,
+): ArtistListLoader {
   let running = false;
   let shown = false;
   const { log } = deps;
@@ -131,7 +174,12 @@ export function createArtistListLoader(deps: ArtistListDeps, view: ArtistListVie
         settle(() => deps.listLocalMemberships(String(user.id ?? ""))),
         settle(() => deps.listLocalPermissions(email)),
       ]);
-      const mine = reachableLocalArtists(artists, email, memberships.rows, permissions.rows);
+      const mine = reachableLocalArtists(
+        artists,
+        email,
+        memberships.rows,
+        permissions.rows,
+      );
       if (mine.length > 0) {
         log.log(`[Index] Showing ${mine.length} cached artists immediately`);
         apply(sortArtistsByName(mine));
@@ -141,9 +189,13 @@ export function createArtistListLoader(deps: ArtistListDeps, view: ArtistListVie
     }
   }
 
-  async function serverAttempt(user: HomeUser, email: string): Promise<ArtistRecord[]> {
+  async function serverAttempt(
+    user: HomeUser,
+    email: string,
+  ): Promise<ArtistRecord[]> {
     if (!(await deps.hasSession())) {
-      if (!(await deps.refreshSession())) log.log("[Index] Could not refresh session");
+      if (!(await deps.refreshSession()))
+        log.log("[Index] Could not refresh session");
     }
     const userId = String(user.id ?? "");
     const [owned, members, perms] = await Promise.all([
@@ -153,7 +205,8 @@ export function createArtistListLoader(deps: ArtistListDeps, view: ArtistListVie
     ]);
     // Each read alone counts as empty when it fails; when all three fail the backend was not
     // reached at all, and an empty answer would be a wrong one, so the attempt fails instead.
-    if (owned.failed && members.failed && perms.failed) throw new Error("every artist read failed");
+    if (owned.failed && members.failed && perms.failed)
+      throw new Error("every artist read failed");
     log.log(
       `[Index] Server fetch - owned: ${owned.rows.length} memberships: ${members.rows.length} permissions: ${perms.rows.length}`,
     );
@@ -195,10 +248,16 @@ export function createArtistListLoader(deps: ArtistListDeps, view: ArtistListVie
       if (!user || !user.email) return "skipped";
       running = true;
       try {
-        log.log("[Index] fetchArtists called, online:", deps.browserOnline(), user.email, signInComplete);
+        log.log(
+          "[Index] fetchArtists called, online:",
+          deps.browserOnline(),
+          user.email,
+          signInComplete,
+        );
         const email = normalizedEmail(user.email);
         await localPass(user, email);
-        if (deps.canReachNetwork() && signInComplete) await serverPass(user, email);
+        if (deps.canReachNetwork() && signInComplete)
+          await serverPass(user, email);
         return "ran";
       } finally {
         running = false;

@@ -1,5 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { INITIAL_SYNC_TABLES, runBootFlow, type BootDeps, type BootOutcome } from "./bootFlow";
+import {
+  INITIAL_SYNC_TABLES,
+  runBootFlow,
+  type BootDeps,
+  type BootOutcome,
+} from "./bootFlow";
 import { memoryStore, recordingLogger } from "./testLog";
 import type { HomeUser } from "./types";
 
@@ -18,10 +23,16 @@ function harness(s: Setup) {
   const log = recordingLogger();
   const local = memoryStore(s.local);
   const session = memoryStore(s.session);
-  const calls = { invalidate: 0, fullSync: 0, recover: [] as string[], cleared: [] as string[][] };
+  const calls = {
+    invalidate: 0,
+    fullSync: 0,
+    recover: [] as string[],
+    cleared: [] as string[][],
+  };
   const deps: BootDeps = {
     isAuthenticated: async () => {
-      if (s.authenticated === "throws") throw new Error("auth store unreadable");
+      if (s.authenticated === "throws")
+        throw new Error("auth store unreadable");
       return s.authenticated ?? true;
     },
     me: async () => {
@@ -40,7 +51,11 @@ function harness(s: Setup) {
     session,
     recover: async (e) => {
       calls.recover.push(e instanceof Error ? e.message : String(e));
-      return { kind: "recovered", user: { id: "from-cache", email: "c@example.test" }, source: "backup" };
+      return {
+        kind: "recovered",
+        user: { id: "from-cache", email: "c@example.test" },
+        source: "backup",
+      };
     },
     log,
   };
@@ -57,10 +72,34 @@ async function boot(s: Setup) {
 describe("boot flow: signed out", () => {
   const cases: [string, Setup, "landing" | "recovered"][] = [
     ["online, no flag → Landing", { authenticated: false }, "landing"],
-    ["online, explicit logout → Landing", { authenticated: false, local: { explicit_logout: "true" } }, "landing"],
-    ["offline, explicit logout → Landing, no recovery", { authenticated: false, reachable: false, local: { explicit_logout: "true" } }, "landing"],
-    ["offline, flag other than \"true\" → recovery", { authenticated: false, reachable: false, local: { explicit_logout: "false" } }, "recovered"],
-    ["offline, no flag → recovery", { authenticated: false, reachable: false }, "recovered"],
+    [
+      "online, explicit logout → Landing",
+      { authenticated: false, local: { explicit_logout: "true" } },
+      "landing",
+    ],
+    [
+      "offline, explicit logout → Landing, no recovery",
+      {
+        authenticated: false,
+        reachable: false,
+        local: { explicit_logout: "true" },
+      },
+      "landing",
+    ],
+    [
+      'offline, flag other than "true" → recovery',
+      {
+        authenticated: false,
+        reachable: false,
+        local: { explicit_logout: "false" },
+      },
+      "recovered",
+    ],
+    [
+      "offline, no flag → recovery",
+      { authenticated: false, reachable: false },
+      "recovered",
+    ],
   ];
   it.each(cases)("%s", async (_name, setup, kind) => {
     const { outcome, calls, log } = await boot(setup);
@@ -68,10 +107,14 @@ describe("boot flow: signed out", () => {
     if (kind === "landing") {
       expect(calls.recover).toEqual([]);
       expect(calls.invalidate).toBe(1);
-      expect(log.lines).toContain("[Index] Not authenticated, redirecting to Landing");
+      expect(log.lines).toContain(
+        "[Index] Not authenticated, redirecting to Landing",
+      );
     } else {
       expect(calls.recover).toEqual(["offline-auth-fallthrough"]);
-      expect(log.lines).toContain("[Index] Not authenticated but offline (no explicit logout) — falling through to cache");
+      expect(log.lines).toContain(
+        "[Index] Not authenticated but offline (no explicit logout) — falling through to cache",
+      );
     }
     expect(calls.fullSync).toBe(0);
   });
@@ -80,12 +123,20 @@ describe("boot flow: signed out", () => {
 describe("boot flow: errors go to the recovery chain", () => {
   it.each<[string, Setup, string]>([
     ["auth.me() throws", { me: "throws" }, "Invalid token"],
-    ["isAuthenticated throws", { authenticated: "throws" }, "auth store unreadable"],
+    [
+      "isAuthenticated throws",
+      { authenticated: "throws" },
+      "auth store unreadable",
+    ],
   ])("%s", async (_n, setup, message) => {
     const { outcome, calls, log } = await boot(setup);
     expect(calls.recover).toEqual([message]);
-    expect(outcome).toEqual({ kind: "recovered", user: { id: "from-cache", email: "c@example.test" } });
-    if (setup.me === "throws") expect(log.has("[Index] auth.me() failed:")).toBe(true);
+    expect(outcome).toEqual({
+      kind: "recovered",
+      user: { id: "from-cache", email: "c@example.test" },
+    });
+    if (setup.me === "throws")
+      expect(log.has("[Index] auth.me() failed:")).toBe(true);
   });
 
   it("a user without e-mail is shown as is and leaves the sign-in check open", async () => {
@@ -104,19 +155,28 @@ describe("boot flow: first full sync of the session", () => {
     expect(first.calls.fullSync).toBe(1);
     expect(first.calls.cleared).toEqual([INITIAL_SYNC_TABLES]);
     expect(first.session.map.get("session_synced_u1")).toBe("true");
-    expect(first.log.lines).toContain("[Index] Fresh session — triggering initial data sync in background");
+    expect(first.log.lines).toContain(
+      "[Index] Fresh session — triggering initial data sync in background",
+    );
 
     const again = await boot({ session: { session_synced_u1: "true" } });
     expect(again.calls.fullSync).toBe(0);
 
-    const otherUser = await boot({ session: { session_synced_u1: "true" }, me: { id: "u9", email: "z@example.test" } });
+    const otherUser = await boot({
+      session: { session_synced_u1: "true" },
+      me: { id: "u9", email: "z@example.test" },
+    });
     expect(otherUser.calls.fullSync).toBe(1);
     expect(otherUser.session.map.get("session_synced_u9")).toBe("true");
   });
 
   it.each<[string, Setup, string | null]>([
     ["a sync that reports failure leaves no mark", { sync: false }, null],
-    ["a sync that throws is only logged", { sync: "throws" }, "[Index] Initial sync error:"],
+    [
+      "a sync that throws is only logged",
+      { sync: "throws" },
+      "[Index] Initial sync error:",
+    ],
   ])("%s", async (_n, setup, logLine) => {
     const { outcome, session, log } = await boot(setup);
     expect(outcome.kind).toBe("ready");
@@ -128,7 +188,9 @@ describe("boot flow: first full sync of the session", () => {
     const { outcome, calls, log } = await boot({ reachable: false });
     expect(outcome.kind).toBe("ready");
     expect(calls.fullSync).toBe(0);
-    expect(log.lines).toContain("[Index] Running in offline mode — skipping data sync");
+    expect(log.lines).toContain(
+      "[Index] Running in offline mode — skipping data sync",
+    );
   });
 });
 
@@ -139,7 +201,12 @@ describe("boot flow: theme", () => {
     [{ light_mode: "false" }, true, false],
     [{ light_mode: "true" }, false, true],
   ])("stored %j with profile %s → %s", async (local, profileMode, expected) => {
-    const { outcome } = await boot({ local, me: { ...USER, light_mode: profileMode } });
-    expect(outcome.kind === "ready" && outcome.lightMode).toBe(expected === undefined ? undefined : expected);
+    const { outcome } = await boot({
+      local,
+      me: { ...USER, light_mode: profileMode },
+    });
+    expect(outcome.kind === "ready" && outcome.lightMode).toBe(
+      expected === undefined ? undefined : expected,
+    );
   });
 });

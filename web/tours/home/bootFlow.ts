@@ -5,7 +5,12 @@ import {
   readStoredLightMode,
 } from "./homeStorage";
 import type { RecoveryOutcome } from "./recoveryChain";
-import { messageOf, type HomeLogger, type HomeUser, type KeyValueStore } from "./types";
+import {
+  messageOf,
+  type HomeLogger,
+  type HomeUser,
+  type KeyValueStore,
+} from "./types";
 
 /**
  * Boot flow of the Home page: who is signed in, the first full sync of the session, the theme.
@@ -43,7 +48,12 @@ export type BootOutcome =
    * Signed in. `lightMode` is undefined when neither storage nor profile names one.
    * `initialSync` settles when the background sync started here has ended (null: none started).
    */
-  | { kind: "ready"; user: HomeUser; lightMode: boolean | undefined; initialSync: Promise<void> | null }
+  | {
+      kind: "ready";
+      user: HomeUser;
+      lightMode: boolean | undefined;
+      initialSync: Promise<void> | null;
+    }
   | { kind: "recovered"; user: HomeUser }
   | { kind: "none"; redirectToLanding: boolean };
 
@@ -64,7 +74,9 @@ class OfflineFallthrough extends Error {
 }
 
 function startInitialSync(deps: BootDeps, userId: string): Promise<void> {
-  deps.log.log("[Index] Fresh session — triggering initial data sync in background");
+  deps.log.log(
+    "[Index] Fresh session — triggering initial data sync in background",
+  );
   deps.clearHydrationState([...INITIAL_SYNC_TABLES]);
   return Promise.resolve()
     .then(() => deps.forceFullSync())
@@ -79,7 +91,9 @@ async function signedIn(deps: BootDeps): Promise<BootOutcome> {
   const authenticated = await deps.isAuthenticated();
   if (!authenticated) {
     if (!isExplicitlyLoggedOut(deps.local) && !deps.canReachNetwork()) {
-      deps.log.log("[Index] Not authenticated but offline (no explicit logout) — falling through to cache");
+      deps.log.log(
+        "[Index] Not authenticated but offline (no explicit logout) — falling through to cache",
+      );
       throw new OfflineFallthrough();
     }
     deps.log.log("[Index] Not authenticated, redirecting to Landing");
@@ -101,13 +115,15 @@ async function signedIn(deps: BootDeps): Promise<BootOutcome> {
   let initialSync: Promise<void> | null = null;
   const userId = String(user.id ?? "");
   if (deps.canReachNetwork()) {
-    if (!isSessionSynced(deps.session, userId)) initialSync = startInitialSync(deps, userId);
+    if (!isSessionSynced(deps.session, userId))
+      initialSync = startInitialSync(deps, userId);
   } else {
     deps.log.log("[Index] Running in offline mode — skipping data sync");
   }
 
   const stored = readStoredLightMode(deps.local);
-  const profileMode = typeof user.light_mode === "boolean" ? user.light_mode : undefined;
+  const profileMode =
+    typeof user.light_mode === "boolean" ? user.light_mode : undefined;
   return { kind: "ready", user, lightMode: stored ?? profileMode, initialSync };
 }
 

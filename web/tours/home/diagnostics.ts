@@ -22,7 +22,11 @@ export interface LocalStoreReader {
   profiles(): Promise<Record<string, unknown>[]>;
 }
 
-type AuthCacheInfo = { hasUser: boolean; email: string | null; expiresAt: string | null } | null;
+type AuthCacheInfo = {
+  hasUser: boolean;
+  email: string | null;
+  expiresAt: string | null;
+} | null;
 
 export interface Diagnostics {
   capturedAt: string;
@@ -47,7 +51,9 @@ type CachedSessionData = { user?: { id?: unknown; email?: unknown } } | null;
 
 function parseCacheData(raw: unknown): CachedSessionData {
   try {
-    return (typeof raw === "string" ? JSON.parse(raw) : raw) as CachedSessionData;
+    return (
+      typeof raw === "string" ? JSON.parse(raw) : raw
+    ) as CachedSessionData;
   } catch {
     return null;
   }
@@ -64,14 +70,20 @@ function authCacheInfo(record: unknown): AuthCacheInfo {
   };
 }
 
-export async function collectDiagnostics(deps: DiagnosticsDeps): Promise<Diagnostics> {
+export async function collectDiagnostics(
+  deps: DiagnosticsDeps,
+): Promise<Diagnostics> {
   const result: Diagnostics = {
     capturedAt: deps.now().toISOString(),
     userAgent: deps.userAgent,
     online: deps.online,
     location: deps.location,
     indexedDb: { authCache: "read-failed", profiles: "read-failed" },
-    localStorage: { authBackup: "ls-read-failed", supabaseSession: "ls-scan-failed", explicitLogout: "ls-read-failed" },
+    localStorage: {
+      authBackup: "ls-read-failed",
+      supabaseSession: "ls-scan-failed",
+      explicitLogout: "ls-read-failed",
+    },
   };
 
   let store: LocalStoreReader | null = null;
@@ -102,7 +114,8 @@ export async function collectDiagnostics(deps: DiagnosticsDeps): Promise<Diagnos
   const ls = deps.localStorage;
   try {
     if (!ls) throw new Error("no local storage");
-    result.localStorage.authBackup = ls.getItem("qvs_auth_backup_v1") !== null ? "present" : "missing";
+    result.localStorage.authBackup =
+      ls.getItem("qvs_auth_backup_v1") !== null ? "present" : "missing";
     result.localStorage.explicitLogout = ls.getItem("explicit_logout");
   } catch {
     result.localStorage.authBackup = "ls-read-failed";
@@ -113,9 +126,11 @@ export async function collectDiagnostics(deps: DiagnosticsDeps): Promise<Diagnos
     let count = 0;
     for (let i = 0; i < ls.length; i++) {
       const key = ls.key(i);
-      if (key && BACKEND_SESSION_KEY_PREFIXES.some((p) => key.startsWith(p))) count++;
+      if (key && BACKEND_SESSION_KEY_PREFIXES.some((p) => key.startsWith(p)))
+        count++;
     }
-    result.localStorage.supabaseSession = count > 0 ? `${count} sb-* keys` : "none";
+    result.localStorage.supabaseSession =
+      count > 0 ? `${count} sb-* keys` : "none";
   } catch {
     result.localStorage.supabaseSession = "ls-scan-failed";
   }
@@ -129,11 +144,15 @@ export interface CopyDiagnosticsDeps extends DiagnosticsDeps {
 }
 
 /** Collects, copies (two-space JSON) and tells the user; a failure is told, never thrown. */
-export async function copyDiagnostics(deps: CopyDiagnosticsDeps): Promise<void> {
+export async function copyDiagnostics(
+  deps: CopyDiagnosticsDeps,
+): Promise<void> {
   try {
     const report = await collectDiagnostics(deps);
     await deps.writeClipboard(JSON.stringify(report, null, 2));
-    deps.alert(`Diagnostics copied to clipboard — paste to ${deps.supportEmail}.`);
+    deps.alert(
+      `Diagnostics copied to clipboard — paste to ${deps.supportEmail}.`,
+    );
   } catch (e) {
     deps.alert(`Could not copy diagnostics: ${messageOf(e)}`);
   }

@@ -3,20 +3,36 @@ import {
   canReachNetwork,
   clearHydrationState,
   forceFullSync,
-  supabase,
 } from "../../sync";
+import { ensureDbReady } from "../../data";
 import { auth, invalidateModuleAccessCache } from "../../identity";
 import type { ArtistListDeps } from "./artistList";
 import type { BootDeps } from "./bootFlow";
 import type { DiagnosticsDeps } from "./diagnostics";
 import { recoverUser, type RecoveryDeps } from "./recoveryChain";
-import { fetchArtistsByIds, fetchMemberships, fetchOwnedArtists, fetchPermissions } from "./serverReads";
-import { normalizedEmail, type ArtistLink, type ArtistRecord, type HomeLogger, type HomeUser, type KeyValueStore } from "./types";
+import {
+  fetchArtistsByIds,
+  fetchMemberships,
+  fetchOwnedArtists,
+  fetchPermissions,
+} from "./serverReads";
+import {
+  normalizedEmail,
+  type ArtistLink,
+  type ArtistRecord,
+  type HomeLogger,
+  type HomeUser,
+  type KeyValueStore,
+} from "./types";
 
 /** Reading the backend client's session can wait on a token refresh; offline that must not stall recovery. */
 const SESSION_READ_MS = 5_000;
 
-function withTimeout<T>(work: Promise<T>, ms: number, what: string): Promise<T> {
+function withTimeout<T>(
+  work: Promise<T>,
+  ms: number,
+  what: string,
+): Promise<T> {
   let timer: ReturnType<typeof setTimeout> | undefined;
   const timeout = new Promise<never>((_, reject) => {
     timer = setTimeout(() => reject(new Error(`${what} timed out`)), ms);
@@ -28,7 +44,9 @@ function browserOnline(): boolean {
   return typeof navigator === "undefined" ? true : navigator.onLine !== false;
 }
 
-function storage(kind: "localStorage" | "sessionStorage"): KeyValueStore | undefined {
+function storage(
+  kind: "localStorage" | "sessionStorage",
+): KeyValueStore | undefined {
   try {
     return globalThis[kind];
   } catch {
@@ -37,7 +55,11 @@ function storage(kind: "localStorage" | "sessionStorage"): KeyValueStore | undef
 }
 
 async function sessionUser(): Promise<HomeUser | null> {
-  const { data } = await withTimeout(supabase.auth.getSession(), SESSION_READ_MS, "session read");
+  const { data } = await withTimeout(
+    api.session.current(),
+    SESSION_READ_MS,
+    "session read",
+  );
   const user = data.session?.user;
   return user ? ({ ...user } as unknown as HomeUser) : null;
 }
@@ -46,7 +68,8 @@ export function recoveryDeps(log: HomeLogger): RecoveryDeps {
   return {
     sessionUser,
     getProfile: (id) => api.entities.User.get(id),
-    readBackup: () => storage("localStorage")?.getItem("qvs_auth_backup_v1") ?? null,
+    readBackup: () =>
+      storage("localStorage")?.getItem("qvs_auth_backup_v1") ?? null,
     listProfiles: () => api.entities.User.list(),
     canReachNetwork,
     browserOnline,
@@ -73,30 +96,38 @@ export function bootDeps(log: HomeLogger): BootDeps {
 export function artistListDeps(log: HomeLogger): ArtistListDeps {
   return {
     clearHydrationState,
-    listLocalArtists: async () => (await api.entities.Artist.list()) as ArtistRecord[],
-    listLocalMemberships: async (userId) => (await api.entities.ArtistMember.filter({ user_id: userId })) as ArtistLink[],
+    listLocalArtists: async () =>
+      (await api.entities.Artist.list()) as ArtistRecord[],
+    listLocalMemberships: async (userId) =>
+      (await api.entities.ArtistMember.filter({
+        user_id: userId,
+      })) as ArtistLink[],
     listLocalPermissions: async (email) =>
-      ((await api.entities.ArtistUserPermission.list()) as ArtistLink[]).filter((p) => normalizedEmail(p.user_email) === email),
+      ((await api.entities.ArtistUserPermission.list()) as ArtistLink[]).filter(
+        (p) => normalizedEmail(p.user_email) === email,
+      ),
     canReachNetwork,
     browserOnline,
     hasSession: async () => {
-      const { data } = await withTimeout(supabase.auth.getSession(), SESSION_READ_MS, "session read");
+      const { data } = await withTimeout(
+        api.session.current(),
+        SESSION_READ_MS,
+        "session read",
+      );
       return Boolean(data.session);
     },
     refreshSession: async () => {
-      const { data } = await supabase.auth.refreshSession();
+      const { data } = await api.session.refresh();
       return Boolean(data.session);
     },
-    fetchOwnedArtists: (email) => fetchOwnedArtists(supabase, email),
-    fetchMemberships: (userId) => fetchMemberships(supabase, userId),
-    fetchPermissions: (email) => fetchPermissions(supabase, email),
-    fetchArtistsByIds: (ids) => fetchArtistsByIds(supabase, ids),
+    fetchOwnedArtists: (email) => fetchOwnedArtists(api.remote.rows, email),
+    fetchMemberships: (userId) => fetchMemberships(api.remote.rows, userId),
+    fetchPermissions: (email) => fetchPermissions(api.remote.rows, email),
+    fetchArtistsByIds: (ids) => fetchArtistsByIds(api.remote.rows, ids),
     sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
     log,
   };
 }
-
-type ReadableTable = { get(key: string): Promise<unknown>; toArray(): Promise<unknown[]> };
 
 export function diagnosticsDeps(): DiagnosticsDeps {
   return {
@@ -105,13 +136,11 @@ export function diagnosticsDeps(): DiagnosticsDeps {
     online: browserOnline(),
     location: typeof window === "undefined" ? "" : window.location.href,
     openLocalStore: async () => {
-      const data = await import("../../data");
-      await data.ensureDbReady();
-      const table = (name: string) => (data.db as unknown as { table(n: string): ReadableTable }).table(name);
+      await ensureDbReady();
       return {
-        authCacheRecord: () => table("_auth_cache").get("current_session"),
+        authCacheRecord: () => api.local.get("_auth_cache", "current_session"),
         profiles: async () =>
-          ((await table("profiles").toArray()) as Record<string, unknown>[]).filter((r) => !r._deleted),
+          (await api.local.rows("profiles")).filter((r) => !r._deleted),
       };
     },
     localStorage: (() => {

@@ -20,7 +20,11 @@ function read(store: KeyValueStore | undefined, key: string): string | null {
   }
 }
 
-function write(store: KeyValueStore | undefined, key: string, value: string): void {
+function write(
+  store: KeyValueStore | undefined,
+  key: string,
+  value: string,
+): void {
   try {
     store?.setItem(key, value);
   } catch {
@@ -32,17 +36,24 @@ export function readInitialView(store: KeyValueStore | undefined): HomeView {
   return read(store, HOME_VIEW_KEY) === "calendar" ? "calendar" : "artists";
 }
 
-export function writeView(store: KeyValueStore | undefined, view: HomeView): void {
+export function writeView(
+  store: KeyValueStore | undefined,
+  view: HomeView,
+): void {
   write(store, HOME_VIEW_KEY, view);
 }
 
 /** The stored light-mode choice: true, false, or null when none is stored. */
-export function readStoredLightMode(store: KeyValueStore | undefined): boolean | null {
+export function readStoredLightMode(
+  store: KeyValueStore | undefined,
+): boolean | null {
   const v = read(store, LIGHT_MODE_KEY);
   return v === "true" ? true : v === "false" ? false : null;
 }
 
-export function isExplicitlyLoggedOut(store: KeyValueStore | undefined): boolean {
+export function isExplicitlyLoggedOut(
+  store: KeyValueStore | undefined,
+): boolean {
   return read(store, EXPLICIT_LOGOUT_KEY) === "true";
 }
 
@@ -50,10 +61,16 @@ export function markExplicitLogout(store: KeyValueStore | undefined): void {
   write(store, EXPLICIT_LOGOUT_KEY, "true");
 }
 
-export function isSessionSynced(store: KeyValueStore | undefined, userId: string): boolean {
+export function isSessionSynced(
+  store: KeyValueStore | undefined,
+  userId: string,
+): boolean {
   return read(store, sessionSyncedKey(userId)) !== null;
 }
 
-export function markSessionSynced(store: KeyValueStore | undefined, userId: string): void {
+export function markSessionSynced(
+  store: KeyValueStore | undefined,
+  userId: string,
+): void {
   write(store, sessionSyncedKey(userId), "true");
 }

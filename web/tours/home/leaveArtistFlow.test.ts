@@ -11,12 +11,18 @@ describe("leave button", () => {
     ["user without e-mail", null, "ann@x.io", true],
     ["both empty", "", "", true],
   ])("%s → %s", (_n, me, owner, shown) => {
-    expect(canLeaveArtist(me, { id: "a", name: "A", owner_email: owner })).toBe(shown);
+    expect(canLeaveArtist(me, { id: "a", name: "A", owner_email: owner })).toBe(
+      shown,
+    );
   });
 });
 
 describe("leaving an artist", () => {
-  const artist: ArtistRecord = { id: "a1", name: "Neon", owner_email: "boss@x.io" };
+  const artist: ArtistRecord = {
+    id: "a1",
+    name: "Neon",
+    owner_email: "boss@x.io",
+  };
 
   function run(answer: boolean, leave: () => Promise<void>) {
     const events: string[] = [];
@@ -40,10 +46,23 @@ describe("leaving an artist", () => {
 
   it.each<[string, boolean, () => Promise<void>, string[]]>([
     ["declined: nothing happens", false, async () => {}, []],
-    ["confirmed: leaves, removes the tile, forgets cached access", true, async () => {},
-      ["leaving:a1", "leave:a1", "remove:a1", "invalidate", "leaving:null"]],
-    ["refused by the backend: the tile stays and the user is told", true, () => Promise.reject(new Error("You are not a member of this artist.")),
-      ["leaving:a1", "leave:a1", "alert:Couldn't leave: You are not a member of this artist.", "leaving:null"]],
+    [
+      "confirmed: leaves, removes the tile, forgets cached access",
+      true,
+      async () => {},
+      ["leaving:a1", "leave:a1", "remove:a1", "invalidate", "leaving:null"],
+    ],
+    [
+      "refused by the backend: the tile stays and the user is told",
+      true,
+      () => Promise.reject(new Error("You are not a member of this artist.")),
+      [
+        "leaving:a1",
+        "leave:a1",
+        "alert:Couldn't leave: You are not a member of this artist.",
+        "leaving:null",
+      ],
+    ],
   ])("%s", async (_n, answer, leave, expected) => {
     const h = run(answer, leave);
     await h.done;
@@ -51,7 +70,8 @@ describe("leaving an artist", () => {
     expect(h.asked).toEqual([
       {
         title: "Leave Neon?",
-        message: "You'll no longer see Neon on your home page. An admin can add you back later if needed.",
+        message:
+          "You'll no longer see Neon on your home page. An admin can add you back later if needed.",
         confirmText: "Leave",
         cancelText: "Cancel",
         destructive: true,

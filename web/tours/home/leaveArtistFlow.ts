@@ -1,8 +1,11 @@
 import { messageOf, normalizedEmail, type ArtistRecord } from "./types";
-import type { ConfirmRequest } from "../../app";
+import type { ConfirmRequest } from "../../app/kit";
 
 /** The owner cannot leave: the button is hidden only when both e-mails are known and equal. */
-export function canLeaveArtist(userEmail: unknown, artist: ArtistRecord): boolean {
+export function canLeaveArtist(
+  userEmail: unknown,
+  artist: ArtistRecord,
+): boolean {
   const me = normalizedEmail(userEmail);
   const owner = normalizedEmail(artist.owner_email);
   return !(me !== "" && owner !== "" && me === owner);
@@ -18,7 +21,10 @@ export interface LeaveDeps {
 }
 
 /** Asks, then leaves; the grid loses the tile only after the backend let the user go. */
-export async function leaveArtistWithConfirm(artist: ArtistRecord, deps: LeaveDeps): Promise<boolean> {
+export async function leaveArtistWithConfirm(
+  artist: ArtistRecord,
+  deps: LeaveDeps,
+): Promise<boolean> {
   const name = typeof artist.name === "string" ? artist.name : "";
   const yes = await deps.confirm({
     title: `Leave ${name}?`,

@@ -36,13 +36,20 @@ export type RecoveryOutcome =
   | { kind: "none"; redirectToLanding: boolean };
 
 /** Error texts that say the sign-in is really gone, not that the network failed. */
-const CLEAR_AUTH_ERRORS = ["Not authenticated", "Unauthorized", "Invalid token"];
+const CLEAR_AUTH_ERRORS = [
+  "Not authenticated",
+  "Unauthorized",
+  "Invalid token",
+];
 
 export function isClearAuthError(text: string): boolean {
   return CLEAR_AUTH_ERRORS.some((marker) => text.includes(marker));
 }
 
-function overlay(account: HomeUser, profile: Record<string, unknown> | null | undefined): HomeUser {
+function overlay(
+  account: HomeUser,
+  profile: Record<string, unknown> | null | undefined,
+): HomeUser {
   // The id always stays the account's: a profile row must not turn us into someone else.
   return { ...account, ...(profile ?? {}), id: account.id };
 }
@@ -79,7 +86,10 @@ async function fromProfiles(deps: RecoveryDeps): Promise<HomeUser | null> {
   return first ? ({ ...first } as HomeUser) : null;
 }
 
-export async function recoverUser(error: unknown, deps: RecoveryDeps): Promise<RecoveryOutcome> {
+export async function recoverUser(
+  error: unknown,
+  deps: RecoveryDeps,
+): Promise<RecoveryOutcome> {
   const { log } = deps;
   const errorText = messageOf(error);
   log.error("[Index] CRITICAL ERROR:", errorText);
@@ -88,7 +98,10 @@ export async function recoverUser(error: unknown, deps: RecoveryDeps): Promise<R
   try {
     const user = await fromSession(deps);
     if (user) {
-      log.log("[Index] Recovered user from Supabase session cache:", user.email);
+      log.log(
+        "[Index] Recovered user from Supabase session cache:",
+        user.email,
+      );
       return { kind: "recovered", user, source: "session" };
     }
   } catch (e) {
@@ -116,8 +129,14 @@ export async function recoverUser(error: unknown, deps: RecoveryDeps): Promise<R
   }
 
   if (!deps.canReachNetwork()) {
-    log.warn("[Index] Offline with no recoverable auth — falling back to offline-degraded mode");
-    return { kind: "recovered", user: offlinePlaceholderUser(), source: "offline" };
+    log.warn(
+      "[Index] Offline with no recoverable auth — falling back to offline-degraded mode",
+    );
+    return {
+      kind: "recovered",
+      user: offlinePlaceholderUser(),
+      source: "offline",
+    };
   }
 
   if (deps.browserOnline() && isClearAuthError(errorText)) {

@@ -1,18 +1,21 @@
 import { describe, expect, it } from "vitest";
-import { fetchArtistsByIds, fetchOwnedArtists, fetchPermissions, likeExact } from "./serverReads";
+import type { RemoteError, RemoteQuery } from "../../sync";
+import {
+  fetchArtistsByIds,
+  fetchOwnedArtists,
+  fetchPermissions,
+  likeExact,
+  type ReadRows,
+} from "./serverReads";
 
-/** Records the query and answers with fixed rows, the way a table that ignored the filter would. */
+/** Records the queries and answers with fixed rows, the way a table that ignored the filter would. */
 function fakeClient(rows: Record<string, unknown>[], error: unknown = null) {
-  const calls: string[] = [];
-  const answer = { data: rows, error };
-  const builder = {
-    select: (cols: string) => (calls.push(`select ${cols}`), builder),
-    ilike: (col: string, pattern: string) => (calls.push(`${col} ilike ${pattern}`), Promise.resolve(answer)),
-    eq: (col: string, v: string) => (calls.push(`${col} = ${v}`), Promise.resolve(answer)),
-    in: (col: string, v: string[]) => (calls.push(`${col} in ${v.join(",")}`), Promise.resolve(answer)),
+  const calls: Array<{ table: string; query: RemoteQuery }> = [];
+  const client: ReadRows = async (table, query) => {
+    calls.push({ table, query });
+    return { data: rows, error: error as RemoteError | null };
   };
-  const client = { from: (t: string) => (calls.push(`from ${t}`), builder) };
-  return { client: client as never, calls };
+  return { client, calls };
 }
 
 describe("server reads", () => {
@@ -24,17 +27,26 @@ describe("server reads", () => {
     ]);
     const rows = await fetchOwnedArtists(client, "  a_b@X.io ");
     expect(rows.map((r) => r.id)).toEqual(["1"]);
-    expect(calls).toEqual(["from artists", "select *", "owner_email ilike a\\_b@x.io"]);
+    expect(calls).toEqual([
+      { table: "artists", query: { like: { owner_email: "a\\_b@x.io" } } },
+    ]);
   });
 
   it("permissions: same exact rule on user_email", async () => {
-    const { client } = fakeClient([{ artist_id: "p1", user_email: "100%@x.io" }, { artist_id: "p2", user_email: "1000@x.io" }]);
-    expect((await fetchPermissions(client, "100%@x.io")).map((r) => r.artist_id)).toEqual(["p1"]);
+    const { client } = fakeClient([
+      { artist_id: "p1", user_email: "100%@x.io" },
+      { artist_id: "p2", user_email: "1000@x.io" },
+    ]);
+    expect(
+      (await fetchPermissions(client, "100%@x.io")).map((r) => r.artist_id),
+    ).toEqual(["p1"]);
   });
 
   it("a backend error fails the read; nothing is asked for an empty e-mail or id list", async () => {
     const failing = fakeClient([], { message: "permission denied" });
-    await expect(fetchArtistsByIds(failing.client, ["a"])).rejects.toMatchObject({ message: "permission denied" });
+    await expect(
+      fetchArtistsByIds(failing.client, ["a"]),
+    ).rejects.toMatchObject({ message: "permission denied" });
     const idle = fakeClient([{ id: "x", owner_email: "" }]);
     expect(await fetchOwnedArtists(idle.client, "  ")).toEqual([]);
     expect(await fetchArtistsByIds(idle.client, [])).toEqual([]);

@@ -1,8 +1,8 @@
-import type { supabase } from "../../sync";
+import type { RemoteQuery, RemoteResult } from "../../sync";
 import { normalizedEmail, type ArtistLink, type ArtistRecord } from "./types";
 
 /**
- * The three artist reads of the Home page's server pass, made with the backend client.
+ * The artist reads of the Home page's server pass, made on the backend.
  *
  * E-mails are matched ignoring case with ILIKE, so every character that ILIKE (or the REST
  * filter syntax, where "*" stands for "%") would treat as a wildcard is neutralised first;
@@ -20,33 +20,56 @@ function rowsOf<T>(result: { data: unknown; error: unknown }): T[] {
   return Array.isArray(result.data) ? (result.data as T[]) : [];
 }
 
-type ReadClient = Pick<typeof supabase, "from">;
+/** Reads rows from the backend: `api.remote.rows`, or a stand-in in tests. */
+export type ReadRows = (
+  table: string,
+  query: RemoteQuery,
+) => Promise<RemoteResult<unknown>>;
 
-export async function fetchOwnedArtists(client: ReadClient, email: string): Promise<ArtistRecord[]> {
+export async function fetchOwnedArtists(
+  read: ReadRows,
+  email: string,
+): Promise<ArtistRecord[]> {
   const me = normalizedEmail(email);
   if (!me) return [];
-  const rows = rowsOf<ArtistRecord>(await client.from("artists").select("*").ilike("owner_email", likeExact(me)));
+  const rows = rowsOf<ArtistRecord>(
+    await read("artists", { like: { owner_email: likeExact(me) } }),
+  );
   return rows.filter((a) => normalizedEmail(a.owner_email) === me);
 }
 
-export async function fetchMemberships(client: ReadClient, userId: string): Promise<ArtistLink[]> {
+export async function fetchMemberships(
+  read: ReadRows,
+  userId: string,
+): Promise<ArtistLink[]> {
   if (!userId) return [];
-  return rowsOf<ArtistLink>(await client.from("artist_members").select("id, artist_id, user_id, role").eq("user_id", userId));
+  return rowsOf<ArtistLink>(
+    await read("artist_members", {
+      columns: "id, artist_id, user_id, role",
+      match: { user_id: userId },
+    }),
+  );
 }
 
-export async function fetchPermissions(client: ReadClient, email: string): Promise<ArtistLink[]> {
+export async function fetchPermissions(
+  read: ReadRows,
+  email: string,
+): Promise<ArtistLink[]> {
   const me = normalizedEmail(email);
   if (!me) return [];
   const rows = rowsOf<ArtistLink>(
-    await client
-      .from("artist_permissions")
-      .select("id, artist_id, user_email, permission_level")
-      .ilike("user_email", likeExact(me)),
+    await read("artist_permissions", {
+      columns: "id, artist_id, user_email, permission_level",
+      like: { user_email: likeExact(me) },
+    }),
   );
   return rows.filter((p) => normalizedEmail(p.user_email) === me);
 }
 
-export async function fetchArtistsByIds(client: ReadClient, ids: string[]): Promise<ArtistRecord[]> {
+export async function fetchArtistsByIds(
+  read: ReadRows,
+  ids: string[],
+): Promise<ArtistRecord[]> {
   if (ids.length === 0) return [];
-  return rowsOf<ArtistRecord>(await client.from("artists").select("*").in("id", ids));
+  return rowsOf<ArtistRecord>(await read("artists", { match: { id: ids } }));
 }

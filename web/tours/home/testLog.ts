@@ -1,10 +1,24 @@
 import type { HomeLogger } from "./types";
 
 /** A logger that keeps every line, for tests that check what the page said. */
-export function recordingLogger(): HomeLogger & { lines: string[]; has(prefix: string): boolean } {
+export function recordingLogger(): HomeLogger & {
+  lines: string[];
+  has(prefix: string): boolean;
+} {
   const lines: string[] = [];
-  const push = (...args: unknown[]) => lines.push(args.map((a) => (typeof a === "string" ? a : JSON.stringify(a))).join(" "));
-  return { lines, log: push, warn: push, error: push, has: (prefix) => lines.some((l) => l.startsWith(prefix)) };
+  const push = (...args: unknown[]) =>
+    lines.push(
+      args
+        .map((a) => (typeof a === "string" ? a : JSON.stringify(a)))
+        .join(" "),
+    );
+  return {
+    lines,
+    log: push,
+    warn: push,
+    error: push,
+    has: (prefix) => lines.some((l) => l.startsWith(prefix)),
+  };
 }
 
 /** A Map-backed Web Storage stand-in. */

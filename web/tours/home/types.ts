@@ -1,3 +1,4 @@
+import type { Logger } from "../../data/logger";
 /** Shapes the Home page works with. Records come from the entity layer as loose objects. */
 
 /** The merged current user: account fields overlaid by the profile, `id` the account id. */
@@ -17,21 +18,20 @@ export type ArtistRecord = Record<string, unknown> & {
 };
 
 /** A row that points at an artist: a membership or a permission. */
-export type ArtistLink = Record<string, unknown> & { artist_id?: string | null };
+export type ArtistLink = Record<string, unknown> & {
+  artist_id?: string | null;
+};
 
-/** Where the page's "[Index]" lines go; the page passes the console, tests a recorder. */
-export interface HomeLogger {
-  log(...args: unknown[]): void;
-  warn(...args: unknown[]): void;
-  error(...args: unknown[]): void;
-}
+/** Where the page's "[Index]" lines go; the page passes its logger, tests a recorder. */
+export type HomeLogger = Pick<Logger, "log" | "warn" | "error">;
 
 /** The parts of Web Storage the page touches, so tests can hand in a plain map. */
 export type KeyValueStore = Pick<Storage, "getItem" | "setItem">;
 
 export function messageOf(e: unknown): string {
   if (e instanceof Error) return e.message;
-  if (e && typeof e === "object" && "message" in e) return String((e as { message: unknown }).message);
+  if (e && typeof e === "object" && "message" in e)
+    return String((e as { message: unknown }).message);
   return String(e);
 }
 

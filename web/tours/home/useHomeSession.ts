@@ -1,9 +1,15 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { createLogger } from "../../data/logger";
 import { clearHydrationState } from "../../sync";
 import { createArtistListLoader, type ArtistListLoader } from "./artistList";
 import { runBootFlow } from "./bootFlow";
 import { artistListDeps, bootDeps } from "./homeDeps";
-import { readInitialView, readStoredLightMode, writeView, type HomeView } from "./homeStorage";
+import {
+  readInitialView,
+  readStoredLightMode,
+  writeView,
+  type HomeView,
+} from "./homeStorage";
 import { offlinePlaceholderUser } from "./offlineUser";
 import type { ArtistRecord, HomeLogger, HomeUser } from "./types";
 
@@ -12,7 +18,7 @@ export const SAFETY_TIMEOUT_MS = 20_000;
 const RERUN_AFTER_SYNC_MS = 100;
 const RERUN_AFTER_LOGIN_MS = 50;
 
-const log: HomeLogger = console;
+const log: HomeLogger = createLogger("Index");
 
 export interface HomeSession {
   currentUser: HomeUser | null;
@@ -37,8 +43,12 @@ export function useHomeSession(navigate: (page: string) => void): HomeSession {
   const [busy, setBusy] = useState(true);
   const [signInComplete, setSignInComplete] = useState(false);
   const [leavingId, setLeavingId] = useState<string | null>(null);
-  const [lightMode, setLightMode] = useState(() => readStoredLightMode(globalThis.localStorage) === true);
-  const [view, setViewState] = useState<HomeView>(() => readInitialView(globalThis.localStorage));
+  const [lightMode, setLightMode] = useState(
+    () => readStoredLightMode(globalThis.localStorage) === true,
+  );
+  const [view, setViewState] = useState<HomeView>(() =>
+    readInitialView(globalThis.localStorage),
+  );
 
   const artistsRef = useRef<ArtistRecord[]>([]);
   const userRef = useRef<HomeUser | null>(null);
@@ -59,7 +69,10 @@ export function useHomeSession(navigate: (page: string) => void): HomeSession {
 
   const loaderRef = useRef<ArtistListLoader | null>(null);
   if (!loaderRef.current) {
-    loaderRef.current = createArtistListLoader(artistListDeps(log), { show: showArtists, current: () => artistsRef.current });
+    loaderRef.current = createArtistListLoader(artistListDeps(log), {
+      show: showArtists,
+      current: () => artistsRef.current,
+    });
   }
 
   const later = useCallback((ms: number, fn: () => void) => {
@@ -117,28 +130,47 @@ export function useHomeSession(navigate: (page: string) => void): HomeSession {
     void boot();
     const safety = setTimeout(() => {
       if (!busyRef.current) return;
-      log.warn(`[Index] Safety timeout (${SAFETY_TIMEOUT_MS}ms) reached — showing the page with what is known`);
+      log.warn(
+        `[Index] Safety timeout (${SAFETY_TIMEOUT_MS}ms) reached — showing the page with what is known`,
+      );
       setSignInComplete(true);
       setBusy(false);
     }, SAFETY_TIMEOUT_MS);
 
-    const onTheme = (e: Event) => setLightMode(Boolean((e as CustomEvent<{ lightMode?: boolean }>).detail?.lightMode));
+    const onTheme = (e: Event) =>
+      setLightMode(
+        Boolean((e as CustomEvent<{ lightMode?: boolean }>).detail?.lightMode),
+      );
     const onRefreshed = () => {
-      log.log("[Index] Offline data refreshed after reconnection, reloading artists");
+      log.log(
+        "[Index] Offline data refreshed after reconnection, reloading artists",
+      );
       rerunArtists(RERUN_AFTER_SYNC_MS);
     };
     const onSyncLike = (e: Event) => {
-      if (e.type === "syncComplete" && !(e as CustomEvent<{ success?: boolean }>).detail?.success) return;
+      if (
+        e.type === "syncComplete" &&
+        !(e as CustomEvent<{ success?: boolean }>).detail?.success
+      )
+        return;
       clearHydrationState(["artists", "artist_members", "artist_permissions"]);
       rerunArtists(RERUN_AFTER_SYNC_MS);
     };
     const onLoggedIn = () => {
-      clearHydrationState(["artists", "artist_members", "artist_permissions", "profiles", "tours"]);
+      clearHydrationState([
+        "artists",
+        "artist_members",
+        "artist_permissions",
+        "profiles",
+        "tours",
+      ]);
       rerunArtists(RERUN_AFTER_LOGIN_MS);
     };
     const onOnline = () => {
       if (userRef.current) return;
-      log.log("[Index] Network back online with no currentUser — re-running boot flow");
+      log.log(
+        "[Index] Network back online with no currentUser — re-running boot flow",
+      );
       void boot();
     };
     const onVisibility = () => {
@@ -156,14 +188,16 @@ export function useHomeSession(navigate: (page: string) => void): HomeSession {
       ["userLoggedIn", onLoggedIn],
       ["online", onOnline],
     ];
-    for (const [name, listener] of windowListeners) window.addEventListener(name, listener);
+    for (const [name, listener] of windowListeners)
+      window.addEventListener(name, listener);
     document.addEventListener("visibilitychange", onVisibility);
     return () => {
       aliveRef.current = false;
       clearTimeout(safety);
       for (const t of timers) clearTimeout(t);
       timers.clear();
-      for (const [name, listener] of windowListeners) window.removeEventListener(name, listener);
+      for (const [name, listener] of windowListeners)
+        window.removeEventListener(name, listener);
       document.removeEventListener("visibilitychange", onVisibility);
     };
   }, [boot, rerunArtists]);
@@ -191,7 +225,8 @@ export function useHomeSession(navigate: (page: string) => void): HomeSession {
       writeView(globalThis.localStorage, next);
     },
     setLeavingId,
-    removeArtist: (id) => showArtists(artistsRef.current.filter((a) => a.id !== id)),
+    removeArtist: (id) =>
+      showArtists(artistsRef.current.filter((a) => a.id !== id)),
     continueOffline: () => {
       setCurrentUser(offlinePlaceholderUser());
       setSignInComplete(true);

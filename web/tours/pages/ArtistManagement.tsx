@@ -1,12 +1,38 @@
+import { createLogger } from "../../data/logger";
 import { useCallback, useEffect, useState } from "react";
-import { Tabs, TabsContent, TabsList, TabsTrigger, toast, useConfirm } from "../../app";
-import { AccessRequestsPanel, auth, DuplicateArtistModal, type CurrentUser } from "../../identity";
+import {
+  Tabs,
+  TabsContent,
+  TabsList,
+  TabsTrigger,
+  toast,
+  useConfirm,
+} from "../../app/kit";
+import {
+  AccessRequestsPanel,
+  auth,
+  DuplicateArtistModal,
+  type CurrentUser,
+} from "../../identity";
 import { api } from "../../sync";
-import { createArtist, failureText, loadOwnedArtists, refreshRenamedCopies, renameArtistOnBackend, repo } from "../artists/artistData";
-import { NAME_TAKEN_TOAST, renameFailureToast, type Row } from "../artists/artistRoster";
+import {
+  createArtist,
+  failureText,
+  loadOwnedArtists,
+  refreshRenamedCopies,
+  renameArtistOnBackend,
+  repo,
+} from "../artists/artistData";
+import {
+  NAME_TAKEN_TOAST,
+  renameFailureToast,
+  type Row,
+} from "../artists/artistRoster";
 import { ArtistDetailsDialog } from "../artists/components/ArtistDetailsDialog";
 import { ArtistDialog } from "../artists/components/ArtistDialog";
 import { ArtistRoster } from "../artists/components/ArtistRoster";
+
+const logger = createLogger("ArtistManagement");
 
 /** Where a user creates the artists he owns and keeps their teams, crew and business details. */
 export default function ArtistManagement() {
@@ -18,20 +44,30 @@ export default function ArtistManagement() {
   const [tours, setTours] = useState<Row[]>([]);
   const [dialog, setDialog] = useState<{ renaming: Row | null } | null>(null);
   const [openId, setOpenId] = useState<string | null>(null);
-  const [duplicate, setDuplicate] = useState<{ existing: Row; name: string } | null>(null);
+  const [duplicate, setDuplicate] = useState<{
+    existing: Row;
+    name: string;
+  } | null>(null);
 
-  const reload = useCallback(async (me: CurrentUser | null = user) => {
-    if (!me) return;
-    const [a, c, t] = await Promise.all([
-      loadOwnedArtists(me.email),
-      repo("CrewMember").list().catch(() => [] as Row[]),
-      repo("Tour").list().catch(() => [] as Row[]),
-    ]);
-    setArtists(a.artists);
-    setLoadError(a.error);
-    setCrew(c);
-    setTours(t);
-  }, [user]);
+  const reload = useCallback(
+    async (me: CurrentUser | null = user) => {
+      if (!me) return;
+      const [a, c, t] = await Promise.all([
+        loadOwnedArtists(me.email),
+        repo("CrewMember")
+          .list()
+          .catch(() => [] as Row[]),
+        repo("Tour")
+          .list()
+          .catch(() => [] as Row[]),
+      ]);
+      setArtists(a.artists);
+      setLoadError(a.error);
+      setCrew(c);
+      setTours(t);
+    },
+    [user],
+  );
 
   useEffect(() => {
     void (async () => {
@@ -40,7 +76,10 @@ export default function ArtistManagement() {
         setUser(me);
         await reload(me);
       } catch (e) {
-        console.error("[ArtistManagement] Failed to load the user:", failureText(e));
+        logger.error(
+          "[ArtistManagement] Failed to load the user:",
+          failureText(e),
+        );
       }
     })();
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -51,14 +90,20 @@ export default function ArtistManagement() {
     try {
       const outcome = await createArtist(user, name);
       if (outcome.kind === "taken") {
-        if (outcome.existing) setDuplicate({ existing: outcome.existing, name });
+        if (outcome.existing)
+          setDuplicate({ existing: outcome.existing, name });
         else toast({ ...NAME_TAKEN_TOAST, variant: "destructive" });
         return;
       }
       toast({ title: "Success!", description: "Artist created successfully." });
       await reload();
     } catch (e) {
-      toast({ title: "Error", description: failureText(e) || "Failed to create artist. Please try again.", variant: "destructive" });
+      toast({
+        title: "Error",
+        description:
+          failureText(e) || "Failed to create artist. Please try again.",
+        variant: "destructive",
+      });
     }
   }
 
@@ -70,30 +115,45 @@ export default function ArtistManagement() {
     }
     await refreshRenamedCopies();
     // Crew rows carry the name; the filter fetches the renamed rows into the local copy.
-    await repo("CrewMember").filter({ artist_name: name.trim() }).catch(() => []);
+    await repo("CrewMember")
+      .filter({ artist_name: name.trim() })
+      .catch(() => []);
     await reload();
   }
 
   async function remove(artist: Row) {
-    const ok = await confirm({ title: "Delete Artist", message: `Delete ${String(artist.name ?? "")}?`, confirmText: "Delete", cancelText: "Cancel", destructive: true });
+    const ok = await confirm({
+      title: "Delete Artist",
+      message: `Delete ${String(artist.name ?? "")}?`,
+      confirmText: "Delete",
+      cancelText: "Cancel",
+      destructive: true,
+    });
     if (!ok) return;
     try {
       await repo("Artist").delete(String(artist.id));
       await reload();
     } catch (e) {
-      toast({ title: "Error", description: failureText(e), variant: "destructive" });
+      toast({
+        title: "Error",
+        description: failureText(e),
+        variant: "destructive",
+      });
     }
   }
 
   async function uploadLogo(artist: Row, file: File) {
     try {
-      const res = (await api.integrations.Core.UploadFile({ file })) as { file_url?: string; url?: string };
+      const res = (await api.integrations.Core.UploadFile({ file })) as {
+        file_url?: string;
+        url?: string;
+      };
       const url = res.file_url ?? res.url;
       if (!url) return;
       await repo("Artist").update(String(artist.id), { logo_url: url });
       await reload();
     } catch (e) {
-      console.error("[ArtistManagement] Logo upload failed:", failureText(e));
+      logger.error("[ArtistManagement] Logo upload failed:", failureText(e));
     }
   }
 
@@ -102,7 +162,9 @@ export default function ArtistManagement() {
     <div className="mx-auto max-w-6xl space-y-6 p-4">
       <div>
         <h1 className="text-2xl font-bold">Artist & Crew Management</h1>
-        <p className="text-muted-foreground">Manage artists and their default crew members</p>
+        <p className="text-muted-foreground">
+          Manage artists and their default crew members
+        </p>
       </div>
       <Tabs defaultValue="artists">
         <TabsList>
@@ -137,11 +199,24 @@ export default function ArtistManagement() {
           void (target ? rename(target, name) : create(name));
         }}
       />
-      <ArtistDetailsDialog artist={opened} crew={crew} email={String(user?.email ?? "")} onClose={() => setOpenId(null)} reloadRoster={() => reload()} />
+      <ArtistDetailsDialog
+        artist={opened}
+        crew={crew}
+        email={String(user?.email ?? "")}
+        onClose={() => setOpenId(null)}
+        reloadRoster={() => reload()}
+      />
       <DuplicateArtistModal
         open={!!duplicate}
         onOpenChange={(o) => !o && setDuplicate(null)}
-        existingArtist={duplicate ? { id: String(duplicate.existing.id), name: (duplicate.existing.name as string) ?? null } : null}
+        existingArtist={
+          duplicate
+            ? {
+                id: String(duplicate.existing.id),
+                name: (duplicate.existing.name as string) ?? null,
+              }
+            : null
+        }
         originalName={duplicate?.name ?? ""}
         onCreateNew={(next) => void create(next)}
       />

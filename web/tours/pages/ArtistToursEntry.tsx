@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState } from "react";
 import { useLocation } from "react-router";
-import { PagePlaceholder, getUrlParams, useConfirm } from "../../app/index";
+import { PagePlaceholder, getUrlParams, useConfirm } from "../../app/kit";
 import { api, type EntityRecord } from "../../sync/index";
 import { CreateTourDialog } from "../createTour/index";
 import { createTourForArtist, type Payload } from "../pipelines";
@@ -12,7 +12,9 @@ interface ArtistRef {
 
 /** The user's artist of that name (first match), or null. */
 async function findArtist(name: string): Promise<ArtistRef | null> {
-  const artists: EntityRecord[] = await api.entities.Artist.list().catch(() => []);
+  const artists: EntityRecord[] = await api.entities.Artist.list().catch(
+    () => [],
+  );
   const hit = artists.find((a) => a.name === name);
   return hit ? { id: typeof hit.id === "string" ? hit.id : null, name } : null;
 }
@@ -31,7 +33,8 @@ export default function ArtistToursEntry() {
   useEffect(() => {
     let live = true;
     setArtist(null);
-    if (artistName) void findArtist(artistName).then((a) => live && setArtist(a));
+    if (artistName)
+      void findArtist(artistName).then((a) => live && setArtist(a));
     return () => {
       live = false;
     };
@@ -39,14 +42,20 @@ export default function ArtistToursEntry() {
 
   const onCreateTour = async (payload: Payload) => {
     if (!artist) throw new Error("Please select an artist");
-    return createTourForArtist(payload, { artist, confirm: (message) => confirm(message) });
+    return createTourForArtist(payload, {
+      artist,
+      confirm: (message) => confirm(message),
+    });
   };
 
   return (
     <div className="space-y-4" data-testid="artist-tours-entry">
       <PagePlaceholder name="ArtistTours" />
       <div className="flex justify-center">
-        <CreateTourDialog defaultArtist={artist?.name ?? null} onCreateTour={onCreateTour} />
+        <CreateTourDialog
+          defaultArtist={artist?.name ?? null}
+          onCreateTour={onCreateTour}
+        />
       </div>
     </div>
   );

@@ -1,7 +1,12 @@
 import { Loader2, Plus } from "lucide-react";
 import { Link } from "react-router";
-import { SUPPORT_EMAIL } from "../../app/config";
-import { Button, createPageUrl, navigateToPage, useConfirm } from "../../app";
+import { SUPPORT_EMAIL } from "../../app/kit";
+import {
+  Button,
+  createPageUrl,
+  navigateToPage,
+  useConfirm,
+} from "../../app/kit";
 import { invalidateModuleAccessCache, leaveArtist } from "../../identity";
 import { MyCalendar } from "../components/MyCalendar";
 import { TimezoneClock, runtimeZone } from "../components/TimezoneClock";
@@ -9,7 +14,10 @@ import { ArtistTile } from "../home/ArtistTile";
 import { copyDiagnostics } from "../home/diagnostics";
 import { browserOnline, diagnosticsDeps, storage } from "../home/homeDeps";
 import { markExplicitLogout } from "../home/homeStorage";
-import { canLeaveArtist, leaveArtistWithConfirm } from "../home/leaveArtistFlow";
+import {
+  canLeaveArtist,
+  leaveArtistWithConfirm,
+} from "../home/leaveArtistFlow";
 import { NoUserView } from "../home/NoUserView";
 import { useHomeSession } from "../home/useHomeSession";
 import type { ArtistRecord } from "../home/types";
@@ -27,9 +35,14 @@ export default function Index() {
 
   if (busy) {
     return (
-      <div data-testid="home-busy" className="flex min-h-[60vh] flex-col items-center justify-center gap-3">
+      <div
+        data-testid="home-busy"
+        className="flex min-h-[60vh] flex-col items-center justify-center gap-3"
+      >
         <Loader2 className="h-8 w-8 animate-spin text-purple-500" />
-        <p className={lightMode ? "text-slate-600" : "text-slate-300"}>Loading your dashboard...</p>
+        <p className={lightMode ? "text-slate-600" : "text-slate-300"}>
+          Loading your dashboard...
+        </p>
       </div>
     );
   }
@@ -73,18 +86,30 @@ export default function Index() {
     : view === "calendar"
       ? "Your tour dates across all artists"
       : "Select an artist to continue";
-  const homeZone = typeof currentUser.home_timezone === "string" && currentUser.home_timezone ? currentUser.home_timezone : null;
+  const homeZone =
+    typeof currentUser.home_timezone === "string" && currentUser.home_timezone
+      ? currentUser.home_timezone
+      : null;
   const text = lightMode ? "text-slate-900" : "text-white";
   const muted = lightMode ? "text-slate-600" : "text-slate-400";
   const toggle = (active: boolean) =>
     `rounded-md px-4 py-1.5 text-sm font-medium transition ${
-      active ? "bg-purple-600 text-white" : lightMode ? "text-slate-600 hover:bg-slate-200" : "text-slate-300 hover:bg-slate-800"
+      active
+        ? "bg-purple-600 text-white"
+        : lightMode
+          ? "text-slate-600 hover:bg-slate-200"
+          : "text-slate-300 hover:bg-slate-800"
     }`;
 
   return (
     <div data-testid="home-main" className="mx-auto w-full max-w-6xl px-4 py-6">
       <div className="flex justify-start">
-        <TimezoneClock localIana={runtimeZone() ?? "UTC"} homeIana={homeZone} lightMode={lightMode} align="start" />
+        <TimezoneClock
+          localIana={runtimeZone() ?? "UTC"}
+          homeIana={homeZone}
+          lightMode={lightMode}
+          align="start"
+        />
       </div>
       <div className="mb-8 flex flex-col items-center gap-2 text-center">
         <img src="/logo.png" alt="The Quelvar Suite" className="h-20 w-auto" />
@@ -92,21 +117,39 @@ export default function Index() {
           {subtitle}
         </p>
         {hasArtists && (
-          <div role="group" className={`mt-2 inline-flex gap-1 rounded-lg p-1 ${lightMode ? "bg-slate-100" : "bg-slate-900"}`}>
-            <button type="button" aria-pressed={view === "artists"} className={toggle(view === "artists")} onClick={() => home.setView("artists")}>
+          <div
+            role="group"
+            className={`mt-2 inline-flex gap-1 rounded-lg p-1 ${lightMode ? "bg-slate-100" : "bg-slate-900"}`}
+          >
+            <button
+              type="button"
+              aria-pressed={view === "artists"}
+              className={toggle(view === "artists")}
+              onClick={() => home.setView("artists")}
+            >
               Artists
             </button>
-            <button type="button" aria-pressed={view === "calendar"} className={toggle(view === "calendar")} onClick={() => home.setView("calendar")}>
+            <button
+              type="button"
+              aria-pressed={view === "calendar"}
+              className={toggle(view === "calendar")}
+              onClick={() => home.setView("calendar")}
+            >
               My Calendar
             </button>
           </div>
         )}
       </div>
 
-      {hasArtists && view === "calendar" && <MyCalendar artists={artists} lightMode={lightMode} />}
+      {hasArtists && view === "calendar" && (
+        <MyCalendar artists={artists} lightMode={lightMode} />
+      )}
 
       {hasArtists && view === "artists" && (
-        <div data-testid="artist-grid" className="grid grid-cols-2 gap-4 sm:grid-cols-3 lg:grid-cols-4">
+        <div
+          data-testid="artist-grid"
+          className="grid grid-cols-2 gap-4 sm:grid-cols-3 lg:grid-cols-4"
+        >
           {artists.map((artist) => (
             <ArtistTile
               key={artist.id}
@@ -121,7 +164,10 @@ export default function Index() {
       )}
 
       {!hasArtists && online && (
-        <div data-testid="home-empty" className="flex flex-col items-center gap-3 py-12 text-center">
+        <div
+          data-testid="home-empty"
+          className="flex flex-col items-center gap-3 py-12 text-center"
+        >
           <h2 className={`text-xl font-semibold ${text}`}>No Artists Yet</h2>
           <p className={muted}>Get started by creating your first artist</p>
           <Button onClick={() => navigateToPage("ArtistManagement")}>
@@ -130,11 +176,17 @@ export default function Index() {
         </div>
       )}
       {!hasArtists && !online && (
-        <div data-testid="home-empty" className="flex flex-col items-center gap-3 py-12 text-center">
-          <h2 className={`text-xl font-semibold ${text}`}>No Offline Data Available</h2>
+        <div
+          data-testid="home-empty"
+          className="flex flex-col items-center gap-3 py-12 text-center"
+        >
+          <h2 className={`text-xl font-semibold ${text}`}>
+            No Offline Data Available
+          </h2>
           <p className={`max-w-md ${muted}`}>
-            You need to log in while online at least once to sync your data for offline use. Connect to the internet and log in to
-            download your data.
+            You need to log in while online at least once to sync your data for
+            offline use. Connect to the internet and log in to download your
+            data.
           </p>
         </div>
       )}

@@ -1,5 +1,5 @@
 import { useEffect, useId, useState } from "react";
-import { Label, PagePlaceholder } from "../../app/index";
+import { Label, PagePlaceholder } from "../../app/kit";
 import { api, type EntityRecord } from "../../sync/index";
 import { CreateTourDialog } from "../createTour/index";
 import { createTourFromBudgetingList } from "../pipelines";
@@ -19,7 +19,13 @@ export default function ToursEntry() {
       .catch((): EntityRecord[] => [])
       .then((rows) => {
         if (!live) return;
-        const names = [...new Set(rows.map((a) => (typeof a.name === "string" ? a.name : "")).filter(Boolean))];
+        const names = [
+          ...new Set(
+            rows
+              .map((a) => (typeof a.name === "string" ? a.name : ""))
+              .filter(Boolean),
+          ),
+        ];
         setArtists(names.sort((a, b) => a.localeCompare(b)));
       });
     return () => {
@@ -47,7 +53,10 @@ export default function ToursEntry() {
             ))}
           </select>
         </div>
-        <CreateTourDialog defaultArtist={selected || null} onCreateTour={createTourFromBudgetingList} />
+        <CreateTourDialog
+          defaultArtist={selected || null}
+          onCreateTour={createTourFromBudgetingList}
+        />
       </div>
     </div>
   );

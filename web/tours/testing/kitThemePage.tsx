@@ -25,10 +25,13 @@ import {
   SheetHeader,
   SheetTitle,
   useConfirm,
-} from "../../app";
+} from "../../app/kit";
 import { applyLightMode } from "../../app/layout/theme";
 
-applyLightMode(new URLSearchParams(location.search).get("theme") === "light", "plain");
+applyLightMode(
+  new URLSearchParams(location.search).get("theme") === "light",
+  "plain",
+);
 
 /** Every button variant the kit offers, as a dialog's actions would use them. */
 function AllButtons() {
@@ -56,10 +59,32 @@ function Page() {
       <button type="button" onClick={() => setSheet(true)}>
         open sheet
       </button>
-      <button type="button" onClick={() => void confirm({ title: "Delete Item", message: "Delete it?", confirmText: "Delete", cancelText: "Cancel", destructive: true })}>
+      <button
+        type="button"
+        onClick={() =>
+          void confirm({
+            title: "Delete Item",
+            message: "Delete it?",
+            confirmText: "Delete",
+            cancelText: "Cancel",
+            destructive: true,
+          })
+        }
+      >
         open destructive confirm
       </button>
-      <button type="button" onClick={() => void confirm({ title: "Promote", message: "Promote them?", confirmText: "Promote", cancelText: "Cancel", destructive: false })}>
+      <button
+        type="button"
+        onClick={() =>
+          void confirm({
+            title: "Promote",
+            message: "Promote them?",
+            confirmText: "Promote",
+            cancelText: "Cancel",
+            destructive: false,
+          })
+        }
+      >
         open confirm
       </button>
       <Card data-testid="kit-card">

@@ -14,8 +14,15 @@ const api = {
   get: (table: string, key: string) => adapter.get(table, key),
   clear: (table: string) => adapter.clear(table),
   enqueue: (recordId: string, timestamp: string) =>
-    adapter.addToSyncQueue({ tableName: "tours", operation: "update", recordId, data: { id: recordId }, timestamp }),
-  pending: async () => (await adapter.getPendingSyncItems()).map((e) => e.recordId),
+    adapter.addToSyncQueue({
+      tableName: "tours",
+      operation: "update",
+      recordId,
+      data: { id: recordId },
+      timestamp,
+    }),
+  pending: async () =>
+    (await adapter.getPendingSyncItems()).map((e) => e.recordId),
   version: () => adapter.getVersion(),
 };
 

@@ -1,5 +1,15 @@
+import { createLogger } from "../../../data/logger";
 import { useCallback, useEffect, useState } from "react";
-import { Dialog, DialogContent, DialogHeader, DialogTitle, Tabs, TabsContent, TabsList, TabsTrigger } from "../../../app";
+import {
+  Dialog,
+  DialogContent,
+  DialogHeader,
+  DialogTitle,
+  Tabs,
+  TabsContent,
+  TabsList,
+  TabsTrigger,
+} from "../../../app/kit";
 import { getArtistMembers, getModuleAccessForMember } from "../../../identity";
 import { StorageImage } from "../../../sync";
 import { artistGradient, artistInitial } from "../../artistTile";
@@ -12,6 +22,8 @@ import { FleetEditor } from "./FleetEditor";
 import { TaskTemplateEditor } from "./TaskTemplateEditor";
 import { UsersTab } from "./UsersTab";
 
+const logger = createLogger("ArtistManagement");
+
 interface Props {
   artist: Row | null;
   crew: Row[];
@@ -21,7 +33,13 @@ interface Props {
 }
 
 /** One artist's users, crew, contacts, bank details, task templates and fleet. */
-export function ArtistDetailsDialog({ artist, crew, email, onClose, reloadRoster }: Props) {
+export function ArtistDetailsDialog({
+  artist,
+  crew,
+  email,
+  onClose,
+  reloadRoster,
+}: Props) {
   const artistId = artist ? String(artist.id) : "";
   const name = artist ? String(artist.name ?? "") : "";
   const [contacts, setContacts] = useState<Row[]>([]);
@@ -33,8 +51,14 @@ export function ArtistDetailsDialog({ artist, crew, email, onClose, reloadRoster
 
   const loadContacts = useCallback(async () => {
     if (!artistId) return;
-    const rows = await repo("ArtistContact").filter({ artist_id: artistId }).catch(() => [] as Row[]);
-    setContacts([...rows].sort((a, b) => Number(a.sort_order ?? 0) - Number(b.sort_order ?? 0)));
+    const rows = await repo("ArtistContact")
+      .filter({ artist_id: artistId })
+      .catch(() => [] as Row[]);
+    setContacts(
+      [...rows].sort(
+        (a, b) => Number(a.sort_order ?? 0) - Number(b.sort_order ?? 0),
+      ),
+    );
   }, [artistId]);
 
   const loadMembers = useCallback(async () => {
@@ -42,11 +66,22 @@ export function ArtistDetailsDialog({ artist, crew, email, onClose, reloadRoster
     setLoadingMembers(true);
     try {
       const list = await getArtistMembers(artistId);
-      const pairs = await Promise.all(list.map(async (m) => [String(m.id), await getModuleAccessForMember(String(m.id))] as const));
+      const pairs = await Promise.all(
+        list.map(
+          async (m) =>
+            [
+              String(m.id),
+              await getModuleAccessForMember(String(m.id)),
+            ] as const,
+        ),
+      );
       setMembers(list);
       setModules(Object.fromEntries(pairs));
     } catch (e) {
-      console.error("[ArtistManagement] Failed to load members:", failureText(e));
+      logger.error(
+        "[ArtistManagement] Failed to load members:",
+        failureText(e),
+      );
     } finally {
       setLoadingMembers(false);
     }
@@ -66,8 +101,25 @@ export function ArtistDetailsDialog({ artist, crew, email, onClose, reloadRoster
       <DialogContent className="max-h-[90vh] max-w-3xl overflow-y-auto">
         <DialogHeader>
           <DialogTitle className="flex items-center gap-3">
-            <span className="flex h-10 w-10 items-center justify-center overflow-hidden rounded-md" style={artist?.logo_url ? undefined : { background: artistGradient(name) }}>
-              {artist?.logo_url ? <StorageImage src={String(artist.logo_url)} alt={name} className="h-full w-full object-cover" /> : <span className="font-bold text-white">{artistInitial(name)}</span>}
+            <span
+              className="flex h-10 w-10 items-center justify-center overflow-hidden rounded-md"
+              style={
+                artist?.logo_url
+                  ? undefined
+                  : { background: artistGradient(name) }
+              }
+            >
+              {artist?.logo_url ? (
+                <StorageImage
+                  src={String(artist.logo_url)}
+                  alt={name}
+                  className="h-full w-full object-cover"
+                />
+              ) : (
+                <span className="font-bold text-white">
+                  {artistInitial(name)}
+                </span>
+              )}
             </span>
             {name}
           </DialogTitle>
@@ -90,17 +142,29 @@ export function ArtistDetailsDialog({ artist, crew, email, onClose, reloadRoster
                 modules={modules}
                 loading={loadingMembers}
                 reload={loadMembers}
-                setModules={(id, next) => setModules((m) => ({ ...m, [id]: next }))}
+                setModules={(id, next) =>
+                  setModules((m) => ({ ...m, [id]: next }))
+                }
               />
             </TabsContent>
             <TabsContent value="crew">
               <CrewTab artistName={name} crew={crew} reload={reloadRoster} />
             </TabsContent>
             <TabsContent value="contacts">
-              <ContactsTab artistId={artistId} saved={contacts} reload={loadContacts} />
+              <ContactsTab
+                artistId={artistId}
+                saved={contacts}
+                reload={loadContacts}
+              />
             </TabsContent>
             <TabsContent value="bank">
-              <BankTab artist={artist} email={email} unlocked={unlockedFor === artistId} onUnlocked={() => setUnlockedFor(artistId)} onSaved={reloadRoster} />
+              <BankTab
+                artist={artist}
+                email={email}
+                unlocked={unlockedFor === artistId}
+                onUnlocked={() => setUnlockedFor(artistId)}
+                onSaved={reloadRoster}
+              />
             </TabsContent>
             <TabsContent value="templates">
               <TaskTemplateEditor artistId={artistId} artistName={name} />

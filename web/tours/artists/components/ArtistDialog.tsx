@@ -1,8 +1,23 @@
 import { useEffect, useState } from "react";
-import { Button, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input, Label } from "../../../app";
+import {
+  Button,
+  Dialog,
+  DialogContent,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+  Input,
+  Label,
+} from "../../../app/kit";
 
 /** "New artist" / "Rename artist": one required name; submitting closes the dialog at once. */
-export function ArtistDialog(props: { open: boolean; initialName: string; renaming: boolean; onClose(): void; onSubmit(name: string): void }) {
+export function ArtistDialog(props: {
+  open: boolean;
+  initialName: string;
+  renaming: boolean;
+  onClose(): void;
+  onSubmit(name: string): void;
+}) {
   const { open, initialName, renaming, onClose, onSubmit } = props;
   const [name, setName] = useState(initialName);
   useEffect(() => setName(initialName), [initialName, open]);
@@ -23,7 +38,12 @@ export function ArtistDialog(props: { open: boolean; initialName: string; renami
         >
           <div className="space-y-1">
             <Label htmlFor="artist-name">Artist name</Label>
-            <Input id="artist-name" required value={name} onChange={(e) => setName(e.target.value)} />
+            <Input
+              id="artist-name"
+              required
+              value={name}
+              onChange={(e) => setName(e.target.value)}
+            />
           </div>
           <DialogFooter>
             <Button type="button" variant="outline" onClick={onClose}>

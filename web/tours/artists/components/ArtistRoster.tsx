@@ -1,9 +1,22 @@
-import { ImagePlus, Music, Pencil, Plus, Search, Trash2, Users } from "lucide-react";
+import {
+  ImagePlus,
+  Music,
+  Pencil,
+  Plus,
+  Search,
+  Trash2,
+  Users,
+} from "lucide-react";
 import { useRef, useState } from "react";
-import { Button, Card, CardContent, Input } from "../../../app";
+import { Button, Card, CardContent, Input } from "../../../app/kit";
 import { StorageImage } from "../../../sync";
 import { artistGradient, artistInitial } from "../../artistTile";
-import { rosterFigures, searchArtists, tileCaption, type Row } from "../artistRoster";
+import {
+  rosterFigures,
+  searchArtists,
+  tileCaption,
+  type Row,
+} from "../artistRoster";
 
 interface Props {
   artists: Row[];
@@ -20,7 +33,18 @@ interface Props {
 }
 
 /** The figures, the search and one tile per owned artist. */
-export function ArtistRoster({ artists, loadError = null, onRetry, crew, tours, onOpen, onNew, onRename, onDelete, onLogo }: Props) {
+export function ArtistRoster({
+  artists,
+  loadError = null,
+  onRetry,
+  crew,
+  tours,
+  onOpen,
+  onNew,
+  onRename,
+  onDelete,
+  onLogo,
+}: Props) {
   const [search, setSearch] = useState("");
   const [logoFor, setLogoFor] = useState<Row | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
@@ -38,7 +62,10 @@ export function ArtistRoster({ artists, loadError = null, onRetry, crew, tours, 
         ].map(([label, value]) => (
           <Card key={label as string}>
             <CardContent className="p-4">
-              <div className="text-2xl font-bold" data-testid={`figure-${String(label).toLowerCase().replace(" ", "-")}`}>
+              <div
+                className="text-2xl font-bold"
+                data-testid={`figure-${String(label).toLowerCase().replace(" ", "-")}`}
+              >
                 {value}
               </div>
               <div className="text-sm text-muted-foreground">{label}</div>
@@ -49,7 +76,12 @@ export function ArtistRoster({ artists, loadError = null, onRetry, crew, tours, 
       <div className="flex items-center gap-2">
         <div className="relative flex-1">
           <Search className="absolute left-2 top-2.5 h-4 w-4 opacity-50" />
-          <Input className="pl-8" placeholder="Search artists..." value={search} onChange={(e) => setSearch(e.target.value)} />
+          <Input
+            className="pl-8"
+            placeholder="Search artists..."
+            value={search}
+            onChange={(e) => setSearch(e.target.value)}
+          />
         </div>
         <Button onClick={onNew}>
           <Plus className="mr-1 h-4 w-4" />
@@ -57,7 +89,10 @@ export function ArtistRoster({ artists, loadError = null, onRetry, crew, tours, 
         </Button>
       </div>
       {loadError !== null ? (
-        <div role="alert" className="flex items-center gap-3 text-sm text-destructive">
+        <div
+          role="alert"
+          className="flex items-center gap-3 text-sm text-destructive"
+        >
           <span>Could not load your artists: {loadError}</span>
           {onRetry && (
             <Button size="sm" variant="outline" onClick={onRetry}>
@@ -66,13 +101,17 @@ export function ArtistRoster({ artists, loadError = null, onRetry, crew, tours, 
           )}
         </div>
       ) : artists.length === 0 ? (
-        <p className="text-sm text-muted-foreground">No artists yet — click "+ New artist" to add one.</p>
+        <p className="text-sm text-muted-foreground">
+          No artists yet — click "+ New artist" to add one.
+        </p>
       ) : (
         <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
           {shown.map((a) => {
             const name = String(a.name ?? "");
             const crewCount = crew.filter((c) => c.artist_name === name).length;
-            const tourCount = tours.filter((t) => t.artist_name === name).length;
+            const tourCount = tours.filter(
+              (t) => t.artist_name === name,
+            ).length;
             return (
               <div
                 key={String(a.id)}
@@ -84,11 +123,24 @@ export function ArtistRoster({ artists, loadError = null, onRetry, crew, tours, 
                 onClick={() => onOpen(a)}
                 onKeyDown={(e) => e.key === "Enter" && onOpen(a)}
               >
-                <div className="mb-2 flex h-24 items-center justify-center overflow-hidden rounded-md" style={a.logo_url ? undefined : { background: artistGradient(name) }}>
+                <div
+                  className="mb-2 flex h-24 items-center justify-center overflow-hidden rounded-md"
+                  style={
+                    a.logo_url
+                      ? undefined
+                      : { background: artistGradient(name) }
+                  }
+                >
                   {a.logo_url ? (
-                    <StorageImage src={String(a.logo_url)} alt={name} className="h-full w-full object-cover" />
+                    <StorageImage
+                      src={String(a.logo_url)}
+                      alt={name}
+                      className="h-full w-full object-cover"
+                    />
                   ) : (
-                    <span className="text-3xl font-bold text-white">{artistInitial(name)}</span>
+                    <span className="text-3xl font-bold text-white">
+                      {artistInitial(name)}
+                    </span>
                   )}
                 </div>
                 <div className="font-semibold">{name}</div>
@@ -96,24 +148,50 @@ export function ArtistRoster({ artists, loadError = null, onRetry, crew, tours, 
                   <Users className="h-3 w-3" />
                   {tileCaption(crewCount, tourCount)}
                 </div>
-                <div className="mt-2 flex gap-1" onClick={stop} onKeyDown={stop}>
-                  <Button size="icon" variant="ghost" title="Update logo" aria-label="Update logo" onClick={() => {
-                    setLogoFor(a);
-                    fileInput.current?.click();
-                  }}>
+                <div
+                  className="mt-2 flex gap-1"
+                  onClick={stop}
+                  onKeyDown={stop}
+                >
+                  <Button
+                    size="icon"
+                    variant="ghost"
+                    title="Update logo"
+                    aria-label="Update logo"
+                    onClick={() => {
+                      setLogoFor(a);
+                      fileInput.current?.click();
+                    }}
+                  >
                     <ImagePlus className="h-4 w-4" />
                   </Button>
-                  <Button size="icon" variant="ghost" title="Rename" aria-label="Rename" onClick={() => onRename(a)}>
+                  <Button
+                    size="icon"
+                    variant="ghost"
+                    title="Rename"
+                    aria-label="Rename"
+                    onClick={() => onRename(a)}
+                  >
                     <Pencil className="h-4 w-4" />
                   </Button>
-                  <Button size="icon" variant="ghost" title="Delete" aria-label="Delete" onClick={() => onDelete(a)}>
+                  <Button
+                    size="icon"
+                    variant="ghost"
+                    title="Delete"
+                    aria-label="Delete"
+                    onClick={() => onDelete(a)}
+                  >
                     <Trash2 className="h-4 w-4" />
                   </Button>
                 </div>
               </div>
             );
           })}
-          <button type="button" className="flex flex-col items-center justify-center rounded-lg border border-dashed p-3 text-muted-foreground" onClick={onNew}>
+          <button
+            type="button"
+            className="flex flex-col items-center justify-center rounded-lg border border-dashed p-3 text-muted-foreground"
+            onClick={onNew}
+          >
             <Music className="mb-1 h-6 w-6" />
             Add artist
           </button>

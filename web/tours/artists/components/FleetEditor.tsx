@@ -1,9 +1,18 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Archive, Bus, Car, Pencil, Plus, Truck } from "lucide-react";
 import { useState } from "react";
-import { Button, toast } from "../../../app";
+import { Button, toast } from "../../../app/kit";
 import { failureText, repo } from "../artistData";
-import { avoidsLine, listedVehicles, vehicleFormFromRecord, vehicleKind, vehicleRecordFromForm, vehicleSummary, type Row, type VehicleForm } from "../vehicles";
+import {
+  avoidsLine,
+  listedVehicles,
+  vehicleFormFromRecord,
+  vehicleKind,
+  vehicleRecordFromForm,
+  vehicleSummary,
+  type Row,
+  type VehicleForm,
+} from "../vehicles";
 import { VehicleDialog } from "./VehicleDialog";
 
 const FRESH_MS = 60_000;
@@ -19,8 +28,15 @@ function KindIcon({ kind }: { kind: unknown }) {
 export function FleetEditor({ artistId }: { artistId: string }) {
   const queryClient = useQueryClient();
   const key = ["artistVehicles", artistId];
-  const { data } = useQuery({ queryKey: key, queryFn: () => repo("ArtistVehicle").filter({ artist_id: artistId }), staleTime: FRESH_MS });
-  const [dialog, setDialog] = useState<{ id: string | null; form: VehicleForm | null } | null>(null);
+  const { data } = useQuery({
+    queryKey: key,
+    queryFn: () => repo("ArtistVehicle").filter({ artist_id: artistId }),
+    staleTime: FRESH_MS,
+  });
+  const [dialog, setDialog] = useState<{
+    id: string | null;
+    form: VehicleForm | null;
+  } | null>(null);
   const refresh = () => void queryClient.invalidateQueries({ queryKey: key });
   const vehicles = listedVehicles(data ?? []);
 
@@ -29,12 +45,17 @@ export function FleetEditor({ artistId }: { artistId: string }) {
     try {
       const record = vehicleRecordFromForm(form, artistId);
       if (editingId) await repo("ArtistVehicle").update(editingId, record);
-      else await repo("ArtistVehicle").create({ ...record, is_archived: false });
+      else
+        await repo("ArtistVehicle").create({ ...record, is_archived: false });
       setDialog(null);
       toast({ title: editingId ? "Vehicle updated" : "Vehicle added" });
       refresh();
     } catch (e) {
-      toast({ title: "Could not save vehicle", description: failureText(e), variant: "destructive" });
+      toast({
+        title: "Could not save vehicle",
+        description: failureText(e),
+        variant: "destructive",
+      });
     }
   }
 
@@ -48,7 +69,9 @@ export function FleetEditor({ artistId }: { artistId: string }) {
     <div className="space-y-3">
       <div className="flex items-start justify-between gap-2">
         <p className="text-sm text-muted-foreground">
-          Vehicles saved here become selectable on each tour's travel legs. Edit a vehicle's dimensions and past tours keep the figures they were planned with.
+          Vehicles saved here become selectable on each tour's travel legs. Edit
+          a vehicle's dimensions and past tours keep the figures they were
+          planned with.
         </p>
         <Button onClick={() => setDialog({ id: null, form: null })}>
           <Plus className="mr-1 h-4 w-4" />
@@ -56,32 +79,69 @@ export function FleetEditor({ artistId }: { artistId: string }) {
         </Button>
       </div>
       {vehicles.length === 0 ? (
-        <p className="text-sm text-muted-foreground">No vehicles yet. Add your first — a van, truck, coach, or just the TM's car.</p>
+        <p className="text-sm text-muted-foreground">
+          No vehicles yet. Add your first — a van, truck, coach, or just the
+          TM's car.
+        </p>
       ) : (
         vehicles.map((v) => {
           const avoids = avoidsLine(v);
           return (
-            <div key={String(v.id)} className="flex items-start gap-3 rounded-md border p-3 text-sm" data-testid="vehicle">
+            <div
+              key={String(v.id)}
+              className="flex items-start gap-3 rounded-md border p-3 text-sm"
+              data-testid="vehicle"
+            >
               <KindIcon kind={v.vehicle_type} />
               <div className="flex-1">
                 <div className="font-medium">{String(v.name ?? "")}</div>
-                {!!v.vehicle_reg && <div className="font-mono text-xs">{String(v.vehicle_reg)}</div>}
-                <div className="text-xs text-muted-foreground" data-testid="vehicle-summary">
+                {!!v.vehicle_reg && (
+                  <div className="font-mono text-xs">
+                    {String(v.vehicle_reg)}
+                  </div>
+                )}
+                <div
+                  className="text-xs text-muted-foreground"
+                  data-testid="vehicle-summary"
+                >
                   {vehicleSummary(v)}
                 </div>
                 {avoids && <div className="text-xs">{avoids}</div>}
               </div>
-              <Button size="icon" variant="ghost" aria-label="Edit vehicle" title="Edit vehicle" onClick={() => setDialog({ id: String(v.id), form: vehicleFormFromRecord(v) })}>
+              <Button
+                size="icon"
+                variant="ghost"
+                aria-label="Edit vehicle"
+                title="Edit vehicle"
+                onClick={() =>
+                  setDialog({
+                    id: String(v.id),
+                    form: vehicleFormFromRecord(v),
+                  })
+                }
+              >
                 <Pencil className="h-4 w-4" />
               </Button>
-              <Button size="icon" variant="ghost" aria-label="Archive vehicle" title="Archive vehicle" onClick={() => void archive(v)}>
+              <Button
+                size="icon"
+                variant="ghost"
+                aria-label="Archive vehicle"
+                title="Archive vehicle"
+                onClick={() => void archive(v)}
+              >
                 <Archive className="h-4 w-4" />
               </Button>
             </div>
           );
         })
       )}
-      <VehicleDialog open={!!dialog} initial={dialog?.form ?? null} editing={!!dialog?.id} onClose={() => setDialog(null)} onSave={(f) => void save(f)} />
+      <VehicleDialog
+        open={!!dialog}
+        initial={dialog?.form ?? null}
+        editing={!!dialog?.id}
+        onClose={() => setDialog(null)}
+        onSave={(f) => void save(f)}
+      />
     </div>
   );
 }

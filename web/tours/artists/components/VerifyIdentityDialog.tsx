@@ -1,12 +1,32 @@
 import { useState } from "react";
-import { Button, Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle, Input, Label } from "../../../app";
+import {
+  Button,
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+  Input,
+  Label,
+} from "../../../app/kit";
 import { verifyPassword } from "../artistData";
 
 /**
  * Asks for the user's password again before bank details are shown. The typed password lives
  * only in this dialog's state and is cleared after every try.
  */
-export function VerifyIdentityDialog({ open, email, onClose, onVerified }: { open: boolean; email: string; onClose(): void; onVerified(): void }) {
+export function VerifyIdentityDialog({
+  open,
+  email,
+  onClose,
+  onVerified,
+}: {
+  open: boolean;
+  email: string;
+  onClose(): void;
+  onVerified(): void;
+}) {
   const [password, setPassword] = useState("");
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
@@ -21,7 +41,10 @@ export function VerifyIdentityDialog({ open, email, onClose, onVerified }: { ope
     if (verdict === "ok") {
       onVerified();
       onClose();
-    } else setError(verdict === "wrong" ? "Incorrect password" : "Verification failed");
+    } else
+      setError(
+        verdict === "wrong" ? "Incorrect password" : "Verification failed",
+      );
   }
 
   const close = () => {
@@ -34,7 +57,9 @@ export function VerifyIdentityDialog({ open, email, onClose, onVerified }: { ope
       <DialogContent>
         <DialogHeader>
           <DialogTitle>Verify Identity</DialogTitle>
-          <DialogDescription>Please re-enter your password to view bank details.</DialogDescription>
+          <DialogDescription>
+            Please re-enter your password to view bank details.
+          </DialogDescription>
         </DialogHeader>
         <div className="space-y-1">
           <Label htmlFor="verify-password">Password</Label>

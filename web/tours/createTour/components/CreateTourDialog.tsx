@@ -1,18 +1,26 @@
+import { createLogger } from "../../../data/logger";
 import { Loader2, Plus } from "lucide-react";
-import { useCallback, useEffect, useId, useMemo, useRef, useState, type FormEvent } from "react";
+import {
+  useCallback,
+  useEffect,
+  useId,
+  useMemo,
+  useRef,
+  useState,
+  type FormEvent,
+} from "react";
 import {
   Button,
   Dialog,
   DialogContent,
   DialogHeader,
   DialogTitle,
-  Input,
   Label,
   Textarea,
   cn,
-} from "../../../app/index";
+} from "../../../app/kit";
 import { exchangeRateService } from "../../../road/index";
-import { api, canReachNetwork, supabase, type EntityRecord } from "../../../sync/index";
+import { api, canReachNetwork, type EntityRecord } from "../../../sync";
 import type { Payload } from "../../pipelines";
 import { parseAmount, type VenueDeal } from "../../venueDeal";
 import { dialogTotals } from "../dialogTotals";
@@ -29,14 +37,19 @@ import { TourFields } from "./TourFields";
 import { VenueIncomeForm } from "./VenueIncomeForm";
 import { YearCheckDialog } from "./YearCheckDialog";
 
-const defaultRate: RateLookup = (from, to) => exchangeRateService.getRate(from, to);
+const logger = createLogger("CreateTour");
+
+const defaultRate: RateLookup = (from, to) =>
+  exchangeRateService.getRate(from, to);
 
 const errorText = (e: unknown) =>
   e instanceof Error ? e.message : typeof e === "string" ? e : "Unknown error";
 
 export interface CreateTourDialogProps {
   /** The page's creation pipeline: resolves to the created tour, or nothing when declined. */
-  onCreateTour(payload: Payload): Promise<EntityRecord | null | undefined | void>;
+  onCreateTour(
+    payload: Payload,
+  ): Promise<EntityRecord | null | undefined | void>;
   /** Name of the artist the tour is for; without it nothing can be created. */
   defaultArtist?: string | null;
   lightMode?: boolean;
@@ -47,23 +60,35 @@ export interface CreateTourDialogProps {
 async function readArtistCrew(artist: string): Promise<CrewOption[]> {
   if (canReachNetwork()) {
     try {
-      const { data, error } = await supabase.from("crew_members").select("*").eq("artist_name", artist);
+      const { data, error } = await api.remote.rows("crew_members", {
+        match: { artist_name: artist },
+      });
       if (error) throw error;
       return (data ?? []) as CrewOption[];
     } catch (e) {
-      console.warn("[CreateTour] Could not read the crew from the backend, using the local copy:", e);
+      logger.warn(
+        "Could not read the crew from the backend, using the local copy:",
+        e,
+      );
     }
   }
   try {
-    return (await api.entities.CrewMember.filter({ artist_name: artist })) as CrewOption[];
+    return (await api.entities.CrewMember.filter({
+      artist_name: artist,
+    })) as CrewOption[];
   } catch (e) {
-    console.warn("[CreateTour] Could not read the crew:", e);
+    logger.warn("Could not read the crew:", e);
     return [];
   }
 }
 
 /** "New Tour": collects a tour with its shows, deals and crew, and hands it to the page's pipeline. */
-export function CreateTourDialog({ onCreateTour, defaultArtist, lightMode, getRate = defaultRate }: CreateTourDialogProps) {
+export function CreateTourDialog({
+  onCreateTour,
+  defaultArtist,
+  lightMode,
+  getRate = defaultRate,
+}: CreateTourDialogProps) {
   const id = useId();
   const artist = (defaultArtist ?? "").trim();
   const [open, setOpen] = useState(false);
@@ -79,18 +104,26 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, lightMode, getRa
   const openRef = useRef(open);
   openRef.current = open;
 
-  const set = <K extends keyof TourForm>(key: K, value: TourForm[K]) => setForm((f) => ({ ...f, [key]: value }));
+  const set = <K extends keyof TourForm>(key: K, value: TourForm[K]) =>
+    setForm((f) => ({ ...f, [key]: value }));
   const routing = useRoutingImport({
     budgetCurrency: form.budget_currency,
     getRate,
     setVenues,
     fillDates: (first, last) =>
-      setForm((f) => ({ ...f, start_date: f.start_date || first, end_date: f.end_date || last })),
+      setForm((f) => ({
+        ...f,
+        start_date: f.start_date || first,
+        end_date: f.end_date || last,
+      })),
     askYear: setYearFound,
   });
   const importFile = routing.importFile;
 
-  const totals = useMemo(() => dialogTotals(venues, form.budget_currency), [venues, form.budget_currency]);
+  const totals = useMemo(
+    () => dialogTotals(venues, form.budget_currency),
+    [venues, form.budget_currency],
+  );
 
   // The crew is read from the backend while it can be reached, else (offline, or the read
   // failed) from the local copy, so the crew section is there offline too.
@@ -126,7 +159,11 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, lightMode, getRa
       setYearFound(null);
       if (delta === 0) return;
       setVenues((v) => shiftDealYears(v, delta));
-      setForm((f) => ({ ...f, start_date: shiftDate(f.start_date, delta), end_date: shiftDate(f.end_date, delta) }));
+      setForm((f) => ({
+        ...f,
+        start_date: shiftDate(f.start_date, delta),
+        end_date: shiftDate(f.end_date, delta),
+      }));
     },
     [yearFound],
   );
@@ -188,7 +225,10 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, lightMode, getRa
       <Dialog open={open} onOpenChange={setOpen}>
         <DialogContent
           data-testid="create-tour-dialog"
-          className={cn("max-h-[90vh] max-w-3xl overflow-y-auto", lightMode ? "bg-white" : undefined)}
+          className={cn(
+            "max-h-[90vh] max-w-3xl overflow-y-auto",
+            lightMode ? "bg-white" : undefined,
+          )}
         >
           <DialogHeader>
             <DialogTitle>Create New Tour</DialogTitle>
@@ -202,7 +242,10 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, lightMode, getRa
               onRemove={routing.removeRouting}
             />
             {!artist && (
-              <div className="rounded-md border border-amber-500 p-3 text-sm" role="alert">
+              <div
+                className="rounded-md border border-amber-500 p-3 text-sm"
+                role="alert"
+              >
                 <p className="font-semibold">⚠️ No artist selected</p>
                 <p>Please go back and select an artist first</p>
               </div>
@@ -211,12 +254,27 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, lightMode, getRa
             <IncomeTotals
               id={id}
               expected={totals.expected}
-              potential={totals.potentialFromWalkouts ? totals.potential.toFixed(2) : form.potential_income_gbp}
+              potential={
+                totals.potentialFromWalkouts
+                  ? totals.potential.toFixed(2)
+                  : form.potential_income_gbp
+              }
               fromWalkouts={totals.potentialFromWalkouts}
               onPotential={(v) => set("potential_income_gbp", v)}
             />
-            <VenueIncomeForm venues={venues} onChange={setVenues} budgetCurrency={form.budget_currency} getRate={getRate} />
-            {artist && <CrewPicker crew={crew} selected={selectedCrew} onChange={setSelectedCrew} />}
+            <VenueIncomeForm
+              venues={venues}
+              onChange={setVenues}
+              budgetCurrency={form.budget_currency}
+              getRate={getRate}
+            />
+            {artist && (
+              <CrewPicker
+                crew={crew}
+                selected={selectedCrew}
+                onChange={setSelectedCrew}
+              />
+            )}
             <div>
               <Label htmlFor={`${id}-notes`}>Notes</Label>
               <Textarea
@@ -227,11 +285,16 @@ export function CreateTourDialog({ onCreateTour, defaultArtist, lightMode, getRa
                 onChange={(e) => set("notes", e.target.value)}
               />
               <p className="mt-1 text-xs text-muted-foreground">
-                💡 AI will analyze your notes and automatically update crew days and budget details
+                💡 AI will analyze your notes and automatically update crew days
+                and budget details
               </p>
             </div>
             <div className="flex justify-end gap-2">
-              <Button type="button" variant="outline" onClick={() => setOpen(false)}>
+              <Button
+                type="button"
+                variant="outline"
+                onClick={() => setOpen(false)}
+              >
                 Cancel
               </Button>
               <Button type="submit" disabled={creating}>

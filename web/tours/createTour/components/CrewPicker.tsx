@@ -23,12 +23,19 @@ export function CrewPicker({
 }) {
   if (crew.length === 0) return null;
   const toggle = (id: string, on: boolean) =>
-    onChange(on ? [...selected.filter((s) => s !== id), id] : selected.filter((s) => s !== id));
+    onChange(
+      on
+        ? [...selected.filter((s) => s !== id), id]
+        : selected.filter((s) => s !== id),
+    );
   return (
     <section className="space-y-2">
       <h3 className="font-semibold">Select Crew for Tour (optional)</h3>
       {crew.map((m) => (
-        <label key={m.id} className="flex items-start gap-2 rounded-md border p-2 text-sm">
+        <label
+          key={m.id}
+          className="flex items-start gap-2 rounded-md border p-2 text-sm"
+        >
           <input
             type="checkbox"
             className="mt-1"
@@ -38,9 +45,12 @@ export function CrewPicker({
           />
           <span>
             <span className="font-medium">{m.crew_name}</span>
-            {m.role && <span className="text-muted-foreground"> — {m.role}</span>}
+            {m.role && (
+              <span className="text-muted-foreground"> — {m.role}</span>
+            )}
             <span className="block text-xs text-muted-foreground">
-              Show: {gbp(m.show_day_rate)} | Travel: {gbp(m.travel_day_rate)} | Per Diem: {gbp(m.per_diem_rate)}
+              Show: {gbp(m.show_day_rate)} | Travel: {gbp(m.travel_day_rate)} |
+              Per Diem: {gbp(m.per_diem_rate)}
             </span>
           </span>
         </label>

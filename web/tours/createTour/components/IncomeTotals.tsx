@@ -1,4 +1,4 @@
-import { Input, Label } from "../../../app/index";
+import { Input, Label } from "../../../app/kit";
 
 /** The dialog's expected and potential income, in the budget's base money. */
 export function IncomeTotals({
@@ -22,7 +22,9 @@ export function IncomeTotals({
           <span>£</span>
           <Input id={`${id}-expected`} readOnly value={expected.toFixed(2)} />
         </div>
-        <p className="mt-1 text-xs text-muted-foreground">Auto-calculated from venues</p>
+        <p className="mt-1 text-xs text-muted-foreground">
+          Auto-calculated from venues
+        </p>
       </div>
       <div>
         <Label htmlFor={`${id}-potential`}>Potential Income (GBP)</Label>
@@ -39,7 +41,9 @@ export function IncomeTotals({
           />
         </div>
         <p className="mt-1 text-xs text-muted-foreground">
-          {fromWalkouts ? "Auto-calculated from walkout amounts" : "Estimated additional income"}
+          {fromWalkouts
+            ? "Auto-calculated from walkout amounts"
+            : "Estimated additional income"}
         </p>
       </div>
     </div>

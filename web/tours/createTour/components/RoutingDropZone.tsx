@@ -1,6 +1,13 @@
-import { CheckCircle2, FileSpreadsheet, FileText, Loader2, Upload, X } from "lucide-react";
+import {
+  CheckCircle2,
+  FileSpreadsheet,
+  FileText,
+  Loader2,
+  Upload,
+  X,
+} from "lucide-react";
 import { useRef, useState, type DragEvent } from "react";
-import { Button, cn } from "../../../app/index";
+import { Button, cn } from "../../../app/kit";
 import { ROUTING_FILE_ACCEPT, uploadedKind } from "../routingImport";
 
 export interface UploadedRoutingFile {
@@ -78,14 +85,22 @@ export function RoutingDropZone({
       >
         {importing ? (
           <div className="flex items-center justify-center gap-2">
-            <Loader2 className="h-4 w-4 animate-spin" /> Extracting venue data...
+            <Loader2 className="h-4 w-4 animate-spin" /> Extracting venue
+            data...
           </div>
         ) : (
           <div className="space-y-2">
             <Upload className="mx-auto h-6 w-6 opacity-60" />
             <p>Drag &amp; drop tour routing file here</p>
-            <p className="text-xs text-muted-foreground">Images, PDFs, spreadsheets</p>
-            <Button type="button" variant="outline" size="sm" onClick={() => input.current?.click()}>
+            <p className="text-xs text-muted-foreground">
+              Images, PDFs, spreadsheets
+            </p>
+            <Button
+              type="button"
+              variant="outline"
+              size="sm"
+              onClick={() => input.current?.click()}
+            >
               Choose File
             </Button>
             <input
@@ -107,7 +122,10 @@ export function RoutingDropZone({
         AI will extract venue info, dates, fees, taxes, commissions, and buyouts
       </p>
       {uploaded && (
-        <div className="flex items-center gap-2 rounded-md border p-2 text-xs" data-testid="routing-uploaded">
+        <div
+          className="flex items-center gap-2 rounded-md border p-2 text-xs"
+          data-testid="routing-uploaded"
+        >
           <CheckCircle2 className="h-4 w-4 text-green-600" />
           <span>✓ Routing file uploaded</span>
           {kind === "pdf" && (
@@ -117,13 +135,24 @@ export function RoutingDropZone({
           )}
           {kind === "spreadsheet" && (
             <span className="flex items-center gap-1">
-              <FileSpreadsheet className="h-3 w-3" /> Spreadsheet uploaded successfully
+              <FileSpreadsheet className="h-3 w-3" /> Spreadsheet uploaded
+              successfully
             </span>
           )}
           {kind === "image" && uploaded.previewUrl && (
-            <img src={uploaded.previewUrl} alt="Routing preview" className="h-12 rounded" />
+            <img
+              src={uploaded.previewUrl}
+              alt="Routing preview"
+              className="h-12 rounded"
+            />
           )}
-          <Button type="button" variant="ghost" size="icon" aria-label="Remove routing file" onClick={onRemove}>
+          <Button
+            type="button"
+            variant="ghost"
+            size="icon"
+            aria-label="Remove routing file"
+            onClick={onRemove}
+          >
             <X className="h-4 w-4" />
           </Button>
         </div>

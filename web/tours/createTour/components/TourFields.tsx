@@ -1,10 +1,13 @@
 import { useId } from "react";
-import { COUNTRIES, Input, Label } from "../../../app/index";
+import { COUNTRIES, Input, Label } from "../../../app/kit";
 import { TOUR_CURRENCIES, budgetCurrencyLabel } from "../../venueDeal";
 import type { TourForm } from "../tourForm";
 
-const SORTED_COUNTRIES = [...COUNTRIES].sort((a, b) => a.name.localeCompare(b.name));
-const selectClass = "flex h-9 w-full rounded-md border border-input bg-transparent px-3 py-1 text-sm shadow-sm";
+const SORTED_COUNTRIES = [...COUNTRIES].sort((a, b) =>
+  a.name.localeCompare(b.name),
+);
+const selectClass =
+  "flex h-9 w-full rounded-md border border-input bg-transparent px-3 py-1 text-sm shadow-sm";
 
 /** Name, dates, budget currency and home country of the new tour. */
 export function TourFields({
@@ -20,21 +23,43 @@ export function TourFields({
     <>
       <div>
         <Label htmlFor={`${id}-name`}>Tour Name</Label>
-        <Input id={`${id}-name`} required value={form.name} onChange={(e) => set("name", e.target.value)} />
+        <Input
+          id={`${id}-name`}
+          required
+          value={form.name}
+          onChange={(e) => set("name", e.target.value)}
+        />
       </div>
       <div className="grid grid-cols-2 gap-3">
         <div>
           <Label htmlFor={`${id}-start`}>Start Date</Label>
-          <Input id={`${id}-start`} type="date" required value={form.start_date} onChange={(e) => set("start_date", e.target.value)} />
+          <Input
+            id={`${id}-start`}
+            type="date"
+            required
+            value={form.start_date}
+            onChange={(e) => set("start_date", e.target.value)}
+          />
         </div>
         <div>
           <Label htmlFor={`${id}-end`}>End Date</Label>
-          <Input id={`${id}-end`} type="date" required value={form.end_date} onChange={(e) => set("end_date", e.target.value)} />
+          <Input
+            id={`${id}-end`}
+            type="date"
+            required
+            value={form.end_date}
+            onChange={(e) => set("end_date", e.target.value)}
+          />
         </div>
       </div>
       <div>
         <Label htmlFor={`${id}-currency`}>Budget Currency</Label>
-        <select id={`${id}-currency`} className={selectClass} value={form.budget_currency} onChange={(e) => set("budget_currency", e.target.value)}>
+        <select
+          id={`${id}-currency`}
+          className={selectClass}
+          value={form.budget_currency}
+          onChange={(e) => set("budget_currency", e.target.value)}
+        >
           {TOUR_CURRENCIES.map((c) => (
             <option key={c.code} value={c.code}>
               {budgetCurrencyLabel(c)}
@@ -44,7 +69,12 @@ export function TourFields({
       </div>
       <div>
         <Label htmlFor={`${id}-home`}>Home Country</Label>
-        <select id={`${id}-home`} className={selectClass} value={form.home_country} onChange={(e) => set("home_country", e.target.value)}>
+        <select
+          id={`${id}-home`}
+          className={selectClass}
+          value={form.home_country}
+          onChange={(e) => set("home_country", e.target.value)}
+        >
           <option value="">No default</option>
           {SORTED_COUNTRIES.map((c) => (
             <option key={c.code} value={c.code}>
@@ -53,7 +83,8 @@ export function TourFields({
           ))}
         </select>
         <p className="mt-1 text-xs text-muted-foreground">
-          Used as the default country for new tour dates and venues on this tour.
+          Used as the default country for new tour dates and venues on this
+          tour.
         </p>
       </div>
     </>

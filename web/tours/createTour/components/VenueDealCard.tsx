@@ -1,6 +1,12 @@
 import { Pencil, Trash2 } from "lucide-react";
-import { Button, COUNTRIES } from "../../../app/index";
-import { amountPrefix, computeVenueDeal, formatBritish, parseAmount, type VenueDeal } from "../../venueDeal";
+import { Button, COUNTRIES } from "../../../app/kit";
+import {
+  amountPrefix,
+  computeVenueDeal,
+  formatBritish,
+  parseAmount,
+  type VenueDeal,
+} from "../../venueDeal";
 
 const countryName = (code: string | undefined) =>
   COUNTRIES.find((c) => c.code === code)?.name ?? code ?? "";
@@ -29,7 +35,9 @@ export function VenueDealCard({
       ? parseAmount(deal.potential_amount)
       : Math.max(0, parseAmount(deal.potential_walkout) - guaranteed);
   const buyout = parseAmount(deal.buyout_amount);
-  const place = [deal.city, countryName(deal.country)].filter(Boolean).join(", ");
+  const place = [deal.city, countryName(deal.country)]
+    .filter(Boolean)
+    .join(", ");
 
   return (
     <div data-testid="venue-deal" className="rounded-md border p-3 text-sm">
@@ -57,7 +65,8 @@ export function VenueDealCard({
           )}
           {r.agentCommissionRate > 0 && (
             <div className="text-xs text-red-600">
-              - Agent Comm {r.agentCommissionRate}% (from gross) ({money(budgetCurrency, r.agentCommissionBase)})
+              - Agent Comm {r.agentCommissionRate}% (from gross) (
+              {money(budgetCurrency, r.agentCommissionBase)})
             </div>
           )}
           {r.whtRate > 0 && (
@@ -66,15 +75,32 @@ export function VenueDealCard({
             </div>
           )}
           <div className="font-medium">
-            Net Fee ({budgetCurrency}): <span data-testid="venue-net">{r.displayNetBase}</span>
+            Net Fee ({budgetCurrency}):{" "}
+            <span data-testid="venue-net">{r.displayNetBase}</span>
           </div>
-          {deal.notes && <div className="text-xs italic text-muted-foreground">{deal.notes}</div>}
+          {deal.notes && (
+            <div className="text-xs italic text-muted-foreground">
+              {deal.notes}
+            </div>
+          )}
         </div>
         <div className="flex gap-1">
-          <Button type="button" variant="ghost" size="icon" aria-label={`Edit ${deal.venue_name}`} onClick={onEdit}>
+          <Button
+            type="button"
+            variant="ghost"
+            size="icon"
+            aria-label={`Edit ${deal.venue_name}`}
+            onClick={onEdit}
+          >
             <Pencil className="h-4 w-4" />
           </Button>
-          <Button type="button" variant="ghost" size="icon" aria-label={`Delete ${deal.venue_name}`} onClick={onDelete}>
+          <Button
+            type="button"
+            variant="ghost"
+            size="icon"
+            aria-label={`Delete ${deal.venue_name}`}
+            onClick={onDelete}
+          >
             <Trash2 className="h-4 w-4" />
           </Button>
         </div>

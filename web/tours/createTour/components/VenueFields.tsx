@@ -1,10 +1,23 @@
 import { Loader2 } from "lucide-react";
 import { useId, type ReactNode } from "react";
-import { Button, COUNTRIES, Input, Label, Textarea } from "../../../app/index";
-import { TOUR_CURRENCIES, currencySymbol, dealCurrencyLabel, parseAmount } from "../../venueDeal";
-import { canSaveVenue, suggestedWht, withCountry, withWhtSwitch, type VenueFormState } from "../venueForm";
+import { Button, COUNTRIES, Input, Label, Textarea } from "../../../app/kit";
+import {
+  TOUR_CURRENCIES,
+  currencySymbol,
+  dealCurrencyLabel,
+  parseAmount,
+} from "../../venueDeal";
+import {
+  canSaveVenue,
+  suggestedWht,
+  withCountry,
+  withWhtSwitch,
+  type VenueFormState,
+} from "../venueForm";
 
-const SORTED_COUNTRIES = [...COUNTRIES].sort((a, b) => a.name.localeCompare(b.name));
+const SORTED_COUNTRIES = [...COUNTRIES].sort((a, b) =>
+  a.name.localeCompare(b.name),
+);
 
 const selectClass =
   "flex h-9 w-full rounded-md border border-input bg-transparent px-3 py-1 text-sm shadow-sm disabled:opacity-50";
@@ -26,7 +39,14 @@ function AmountField({
   return (
     <div>
       <Label htmlFor={id}>{label}</Label>
-      <Input id={id} type="number" min="0" step="0.01" value={value} onChange={(e) => onChange(e.target.value)} />
+      <Input
+        id={id}
+        type="number"
+        min="0"
+        step="0.01"
+        value={value}
+        onChange={(e) => onChange(e.target.value)}
+      />
       {children}
     </div>
   );
@@ -53,20 +73,33 @@ export function VenueFields({
   onCancel(): void;
 }) {
   const id = useId();
-  const set = <K extends keyof VenueFormState>(key: K, value: VenueFormState[K]) =>
-    onChange({ ...form, [key]: value });
+  const set = <K extends keyof VenueFormState>(
+    key: K,
+    value: VenueFormState[K],
+  ) => onChange({ ...form, [key]: value });
   const tableWht = form.country ? suggestedWht(form.country) : undefined;
   const symbol = currencySymbol(form.currency);
 
   return (
-    <div data-testid="venue-form" className="grid grid-cols-2 gap-3 rounded-md border p-3">
+    <div
+      data-testid="venue-form"
+      className="grid grid-cols-2 gap-3 rounded-md border p-3"
+    >
       <div>
         <Label htmlFor={`${id}-name`}>Venue Name</Label>
-        <Input id={`${id}-name`} value={form.venue_name} onChange={(e) => set("venue_name", e.target.value)} />
+        <Input
+          id={`${id}-name`}
+          value={form.venue_name}
+          onChange={(e) => set("venue_name", e.target.value)}
+        />
       </div>
       <div>
         <Label htmlFor={`${id}-city`}>City</Label>
-        <Input id={`${id}-city`} value={form.city} onChange={(e) => set("city", e.target.value)} />
+        <Input
+          id={`${id}-city`}
+          value={form.city}
+          onChange={(e) => set("city", e.target.value)}
+        />
       </div>
       <div>
         <Label htmlFor={`${id}-country`}>Country</Label>
@@ -83,14 +116,33 @@ export function VenueFields({
             </option>
           ))}
         </select>
-        {tableWht !== undefined && <p className="mt-1 text-xs text-amber-600">⚠️ WHT applies: {tableWht}%</p>}
+        {tableWht !== undefined && (
+          <p className="mt-1 text-xs text-amber-600">
+            ⚠️ WHT applies: {tableWht}%
+          </p>
+        )}
       </div>
       <div>
         <Label htmlFor={`${id}-date`}>Date</Label>
-        <Input id={`${id}-date`} type="date" value={form.date} onChange={(e) => set("date", e.target.value)} />
+        <Input
+          id={`${id}-date`}
+          type="date"
+          value={form.date}
+          onChange={(e) => set("date", e.target.value)}
+        />
       </div>
-      <AmountField id={`${id}-guaranteed`} label="✓ Guaranteed" value={form.guaranteed_amount} onChange={(v) => set("guaranteed_amount", v)} />
-      <AmountField id={`${id}-potential`} label="⏳ Potential" value={form.potential_amount} onChange={(v) => set("potential_amount", v)} />
+      <AmountField
+        id={`${id}-guaranteed`}
+        label="✓ Guaranteed"
+        value={form.guaranteed_amount}
+        onChange={(v) => set("guaranteed_amount", v)}
+      />
+      <AmountField
+        id={`${id}-potential`}
+        label="⏳ Potential"
+        value={form.potential_amount}
+        onChange={(v) => set("potential_amount", v)}
+      />
       <div>
         <Label htmlFor={`${id}-currency`}>Currency</Label>
         <div className="flex items-center gap-2">
@@ -107,11 +159,20 @@ export function VenueFields({
               </option>
             ))}
           </select>
-          {rateLoading && <Loader2 aria-label="Fetching rate" className="h-4 w-4 animate-spin" />}
+          {rateLoading && (
+            <Loader2
+              aria-label="Fetching rate"
+              className="h-4 w-4 animate-spin"
+            />
+          )}
         </div>
         {form.currency !== budgetCurrency && !rateLoading && (
-          <p className="mt-1 text-xs text-muted-foreground" data-testid="venue-rate">
-            Rate: 1 {form.currency} = {Number(form.exchange_rate).toFixed(4)} {budgetCurrency}
+          <p
+            className="mt-1 text-xs text-muted-foreground"
+            data-testid="venue-rate"
+          >
+            Rate: 1 {form.currency} = {Number(form.exchange_rate).toFixed(4)}{" "}
+            {budgetCurrency}
           </p>
         )}
       </div>
@@ -120,7 +181,9 @@ export function VenueFields({
           <input
             type="checkbox"
             checked={form.subject_to_agent_commission}
-            onChange={(e) => set("subject_to_agent_commission", e.target.checked)}
+            onChange={(e) =>
+              set("subject_to_agent_commission", e.target.checked)
+            }
           />
           Subject to agent commission
         </label>
@@ -142,7 +205,9 @@ export function VenueFields({
             onChange={(e) => onChange(withWhtSwitch(form, e.target.checked))}
           />
           Subject to WHT
-          {form.wht_suggested && <span className="text-xs text-amber-600">(auto-suggested)</span>}
+          {form.wht_suggested && (
+            <span className="text-xs text-amber-600">(auto-suggested)</span>
+          )}
         </label>
         <Input
           aria-label="WHT %"
@@ -151,10 +216,21 @@ export function VenueFields({
           max="100"
           step="0.01"
           value={form.withholding_tax_rate}
-          onChange={(e) => onChange({ ...form, withholding_tax_rate: e.target.value, wht_suggested: false })}
+          onChange={(e) =>
+            onChange({
+              ...form,
+              withholding_tax_rate: e.target.value,
+              wht_suggested: false,
+            })
+          }
         />
       </div>
-      <AmountField id={`${id}-buyout`} label={`Buyout Amount (${symbol})`} value={form.buyout_amount} onChange={(v) => set("buyout_amount", v)}>
+      <AmountField
+        id={`${id}-buyout`}
+        label={`Buyout Amount (${symbol})`}
+        value={form.buyout_amount}
+        onChange={(v) => set("buyout_amount", v)}
+      >
         {parseAmount(form.buyout_amount) > 0 && (
           <label className="mt-1 flex items-center gap-2 text-sm">
             <input
@@ -168,10 +244,19 @@ export function VenueFields({
       </AmountField>
       <div className="col-span-2">
         <Label htmlFor={`${id}-notes`}>Notes (Optional)</Label>
-        <Textarea id={`${id}-notes`} rows={2} value={form.notes} onChange={(e) => set("notes", e.target.value)} />
+        <Textarea
+          id={`${id}-notes`}
+          rows={2}
+          value={form.notes}
+          onChange={(e) => set("notes", e.target.value)}
+        />
       </div>
       <div className="col-span-2 flex gap-2">
-        <Button type="button" disabled={!canSaveVenue(form) || rateLoading} onClick={onSave}>
+        <Button
+          type="button"
+          disabled={!canSaveVenue(form) || rateLoading}
+          onClick={onSave}
+        >
           {editing ? "Update Venue" : "Add Venue"}
         </Button>
         {editing && (

@@ -1,7 +1,12 @@
 import { useEffect, useRef, useState } from "react";
 import type { VenueDeal } from "../../venueDeal";
 import type { RateLookup } from "../importedVenues";
-import { dealToForm, emptyVenueForm, formToDeal, type VenueFormState } from "../venueForm";
+import {
+  dealToForm,
+  emptyVenueForm,
+  formToDeal,
+  type VenueFormState,
+} from "../venueForm";
 import { VenueDealCard } from "./VenueDealCard";
 import { VenueFields } from "./VenueFields";
 
@@ -54,6 +59,7 @@ export function VenueIncomeForm({
     firstBudget.current = budgetCurrency;
     void fetchRate(form.currency, form);
     // Only the budget currency triggers this; the form is read as it is then.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [budgetCurrency]);
 
   const reset = () => {
@@ -67,7 +73,11 @@ export function VenueIncomeForm({
 
   const save = () => {
     const deal = formToDeal(form, editingId ?? String(Date.now()));
-    onChange(editingId ? venues.map((v) => (v.id === editingId ? deal : v)) : [...venues, deal]);
+    onChange(
+      editingId
+        ? venues.map((v) => (v.id === editingId ? deal : v))
+        : [...venues, deal],
+    );
     reset();
   };
 

@@ -1,5 +1,14 @@
 import { useEffect, useId, useState } from "react";
-import { Button, Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle, Label } from "../../../app/index";
+import {
+  Button,
+  Dialog,
+  DialogContent,
+  DialogDescription,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+  Label,
+} from "../../../app/kit";
 import { yearCheckTexts, yearOptions } from "../yearCheck";
 
 /** Asks which year an imported list belongs to; `onApply` gets the chosen year. */

@@ -1,0 +1,71 @@
+// The main script's size against its goal (400 KB raw), and what fills it.
+//
+// Run after `make build` (or `cd web && npm run build`):
+//   node bench/app/main_script.mjs             sizes of web/dist's main script
+//   node bench/app/main_script.mjs --modules   builds into a scratch folder first and lists
+//                                              the largest packages and folders inside it
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { gzipSync } from "node:zlib";
+
+const GOAL_RAW = 400_000;
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const web = path.join(repo, "web");
+
+function mainScript(dist) {
+  const html = readFileSync(path.join(dist, "index.html"), "utf8");
+  const src = /<script type="module"[^>]*src="\/?([^"]+)"/.exec(html)[1];
+  const bytes = readFileSync(path.join(dist, src));
+  return { file: src, raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length };
+}
+
+/** Rendered bytes of the entry chunk per package (node_modules) or per web/ folder. */
+async function buildWithBreakdown(outDir) {
+  const require = createRequire(path.join(web, "package.json"));
+  const { build } = await import(require.resolve("vite"));
+  const groups = new Map();
+  await build({
+    root: web,
+    configFile: path.join(web, "vite.config.ts"),
+    logLevel: "warn",
+    build: { outDir, emptyOutDir: true },
+    plugins: [
+      {
+        name: "main-script-breakdown",
+        generateBundle(_, bundle) {
+          for (const chunk of Object.values(bundle)) {
+            if (chunk.type !== "chunk" || !chunk.isEntry) continue;
+            for (const [id, m] of Object.entries(chunk.modules)) {
+              const pkg = /node_modules\/((?:@[^/]+\/)?[^/]+)/.exec(id);
+              const key = pkg ? pkg[1] : path.relative(web, id).split("/").slice(0, 2).join("/");
+              groups.set(key, (groups.get(key) ?? 0) + m.renderedLength);
+            }
+          }
+        },
+      },
+    ],
+  });
+  return [...groups].sort((a, b) => b[1] - a[1]);
+}
+
+const kb = (n) => `${(n / 1000).toFixed(1)} KB`;
+let dist = path.join(web, "dist");
+let scratch = null;
+let breakdown = null;
+if (process.argv.includes("--modules")) {
+  scratch = mkdtempSync(path.join(tmpdir(), "main-script-"));
+  dist = scratch;
+  breakdown = await buildWithBreakdown(scratch);
+}
+const s = mainScript(dist);
+console.log(`main script ${s.file}`);
+console.log(`  raw  ${kb(s.raw)}  goal ${kb(GOAL_RAW)}  ratio ${(s.raw / GOAL_RAW).toFixed(2)}x`);
+console.log(`  gzip ${kb(s.gzip)}`);
+if (breakdown) {
+  console.log("largest parts (rendered bytes before minification):");
+  for (const [name, bytes] of breakdown.slice(0, 30)) console.log(`  ${kb(bytes).padStart(10)}  ${name}`);
+}
+if (scratch) rmSync(scratch, { recursive: true, force: true });

@@ -1,0 +1,140 @@
+// Lint rules of the front end (web/) and the test drivers (tests/). Run through
+// `make lint` (scripts/lint.sh); the packages come from web/node_modules.
+import { createRequire } from "node:module";
+
+const require = createRequire(new URL("./web/package.json", import.meta.url));
+const { default: js } = await import(require.resolve("@eslint/js"));
+const { default: tseslint } = await import(require.resolve("typescript-eslint"));
+const { default: globals } = await import(require.resolve("globals"));
+const { default: reactHooks } = await import(require.resolve("eslint-plugin-react-hooks"));
+
+const FEATURES = [
+  "identity",
+  "tours",
+  "budget",
+  "road",
+  "venue-day",
+  "advance",
+  "riders",
+  "merch",
+  "messages",
+  "venues",
+];
+
+/** A relative import that climbs to `web/<dir>` and goes on past it (or, `bare`, ends there). */
+const into = (dir, rest = "/(?!testing/).+") => `^(\\.\\./)+${dir}${rest}$`;
+
+// The backend client library and the browser store are private to their layers: the rest of
+// the front end reaches data through `api` (web/sync) and host services through data/host.
+const backendClient = {
+  group: ["@supabase/*"],
+  message: "The backend client is private to web/sync: use the operations on `api`.",
+};
+const browserStore = {
+  group: ["dexie", "dexie/*"],
+  message: "The browser store is private to web/data.",
+};
+const rawClientExport = {
+  regex: into("sync", "(/index)?"),
+  importNames: ["supabase"],
+  message: "The backend client is private to web/sync: use the operations on `api`.",
+};
+const layerInternals = {
+  regex: into("(sync|data)", "/(?!index$|host$|logger$|testing/).+"),
+  message: "Import web/sync and web/data through their index (web/data/host and web/data/logger are public too).",
+};
+
+/** What code outside web/sync and web/data may not import. */
+function restricted(...extra) {
+  return ["error", { patterns: [backendClient, browserStore, rawClientExport, layerInternals, ...extra] }];
+}
+
+const otherFeatures = (own) => ({
+  regex: into(`(${FEATURES.filter((f) => f !== own).join("|")})`, "/(?!index$|testing/).+"),
+  message: "Import another feature only through its index.ts.",
+});
+const shellOrKitInternals = {
+  regex: into("app", "(?!/kit$)(/.*)?"),
+  message: "Features use the kit through web/app/kit (its index); the shell is not theirs to import.",
+};
+
+export default tseslint.config(
+  {
+    ignores: [
+      "web/dist/**",
+      "web/node_modules/**",
+      "tests/node_modules/**",
+      "tests/e2e/**/out/**",
+      "build*/**",
+      "var/**",
+      "web/public/**",
+    ],
+  },
+  js.configs.recommended,
+  ...tseslint.configs.recommended,
+  {
+    languageOptions: {
+      ecmaVersion: 2022,
+      sourceType: "module",
+      globals: { ...globals.browser, ...globals.node },
+    },
+    plugins: { "react-hooks": reactHooks },
+    linterOptions: { reportUnusedDisableDirectives: "error" },
+    rules: {
+      "react-hooks/rules-of-hooks": "error",
+      "react-hooks/exhaustive-deps": "error",
+      "@typescript-eslint/consistent-type-imports": [
+        "error",
+        { fixStyle: "inline-type-imports", disallowTypeAnnotations: false },
+      ],
+      "@typescript-eslint/no-unused-vars": [
+        "error",
+        { argsIgnorePattern: "^_", varsIgnorePattern: "^_", caughtErrors: "none" },
+      ],
+      "no-console": "error",
+    },
+  },
+  // Layers: web/data at the bottom, web/sync over it, then the kit, the features and the shell.
+  {
+    files: ["web/data/**"],
+    rules: { "no-restricted-imports": ["error", { patterns: [backendClient] }] },
+  },
+  {
+    files: ["web/app/kit/**"],
+    rules: {
+      "no-restricted-imports": restricted({
+        regex: `^(\\.\\./)+(${FEATURES.join("|")})(/.*)?$`,
+        message: "The kit imports no feature.",
+      }, {
+        regex: "^(\\.\\./)+(layout|routing|startup|update|static|testing|App|main)(/.*)?$",
+        message: "The kit imports nothing of the shell.",
+      }),
+    },
+  },
+  {
+    files: ["web/app/**"],
+    ignores: ["web/app/kit/**"],
+    rules: { "no-restricted-imports": restricted() },
+  },
+  ...FEATURES.map((feature) => ({
+    files: [`web/${feature}/**`],
+    rules: { "no-restricted-imports": restricted(otherFeatures(feature), shellOrKitInternals) },
+  })),
+  // Tests reach into the layer they check and set up their fixtures with the backend client.
+  {
+    files: ["tests/**", "web/**/*.test.{ts,tsx}", "web/**/testing/**"],
+    rules: { "no-restricted-imports": "off" },
+  },
+  // The one sink of the one logger writes to the console; tests and tools print freely.
+  {
+    files: [
+      "web/data/logger.ts",
+      "tests/**",
+      "web/**/*.test.{ts,tsx}",
+      "web/**/testing/**",
+      "web/app/tools/**",
+      "web/vite.config.ts",
+    ],
+    rules: { "no-console": "off" },
+  },
+);

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Lints the front end and the test drivers (tsc, ESLint, Prettier) and the C++ sources
+# (clang-format); exits non-zero on any finding.
+#   scripts/lint.sh        check only (what `make lint` and `make test` run)
+#   scripts/lint.sh fix    rewrite what the tools can: Prettier, ESLint's fixes, clang-format
+set -uo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$here"
+bin="$here/web/node_modules/.bin"
+mode="${1:-check}"
+
+cpp_files() { git ls-files -z -- '*.cpp' '*.hpp' '*.h' '*.cc'; }
+
+if [ "$mode" = fix ]; then
+  # ESLint's fixes first: Prettier then lays out what they rewrote.
+  "$bin/eslint" --fix web tests
+  # A second pass: Prettier lays out some call chains differently once it has joined them.
+  "$bin/prettier" --write --log-level warn web tests
+  "$bin/prettier" --write --log-level warn web tests
+  cpp_files | xargs -0 clang-format -i
+  exit 0
+fi
+if [ "$mode" != check ]; then
+  echo "usage: scripts/lint.sh [check|fix]" >&2
+  exit 2
+fi
+
+failed=()
+step() {
+  local name="$1"; shift
+  echo "[lint] $name"
+  "$@" || failed+=("$name")
+}
+step tsc bash -c "cd web && '$bin/tsc' --noEmit -p . && '$bin/tsc' --noEmit -p ../tests"
+step eslint "$bin/eslint" --max-warnings=0 web tests
+step prettier "$bin/prettier" --check --log-level warn web tests
+step clang-format bash -c "git ls-files -z -- '*.cpp' '*.hpp' '*.h' '*.cc' | xargs -0 clang-format --dry-run --Werror"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "[lint] failed: ${failed[*]} (scripts/lint.sh fix rewrites what the tools can)"
+  exit 1
+fi
+echo "[lint] clean"

@@ -1,0 +1,115 @@
+import { createLogger } from "../../../data/logger";
+import { isDesktopHost } from "../../../data/host";
+import { showExportToast } from "./exportToast";
+import { browserDownload, saveThroughHost, toBytes } from "./hostSave";
+import {
+  baseName,
+  extensionOf,
+  safeFileName,
+  uniqueName,
+} from "./safeFileName";
+
+const logger = createLogger("downloadFile");
+
+/**
+ * Saving downloaded or generated files. Every operation resolves to a boolean and never
+ * throws: true when the file was saved or the user cancelled the dialog, false on failure.
+ */
+
+export async function saveBlobToFile(
+  data: Blob | ArrayBuffer | Uint8Array,
+  fileName: string,
+): Promise<boolean> {
+  const name = safeFileName(fileName);
+  if (isDesktopHost()) {
+    try {
+      const ext = extensionOf(name);
+      const filters = ext
+        ? [{ name: ext.toUpperCase(), extensions: [ext] }]
+        : [];
+      const path = await saveThroughHost(await toBytes(data), name, filters);
+      if (path) showExportToast(path);
+      return true;
+    } catch (e) {
+      logger.error("[downloadFile]", e);
+      return false;
+    }
+  }
+  try {
+    const blob =
+      data instanceof Blob
+        ? data
+        : new Blob([(await toBytes(data)) as BlobPart]);
+    browserDownload(blob, name, 1_000);
+    showExportToast(name);
+    return true;
+  } catch (e) {
+    logger.error("[downloadFile]", e);
+    return false;
+  }
+}
+
+/** The name an address's path ends with (before any query), or "file". */
+export function nameFromUrl(url: string): string {
+  const path = url.split("?")[0].split("#")[0];
+  let last = baseName(path);
+  try {
+    last = decodeURIComponent(last);
+  } catch {
+    // keep it encoded
+  }
+  return last && !last.includes(":") ? last : "file";
+}
+
+export async function downloadFile(
+  url: string,
+  fileName?: string,
+): Promise<boolean> {
+  if (!url) return false;
+  try {
+    const res = await fetch(url);
+    if (!res.ok) throw new Error("Fetch " + res.status);
+    return await saveBlobToFile(await res.blob(), fileName || nameFromUrl(url));
+  } catch (e) {
+    logger.error("[downloadFile]", e);
+    return false;
+  }
+}
+
+export interface ZipItem {
+  url: string;
+  name: string;
+}
+
+export async function downloadFilesAsZip(
+  items: ZipItem[],
+  zipName = "archive.zip",
+): Promise<boolean> {
+  const wanted = (items ?? []).filter((i) => i && i.url);
+  if (wanted.length === 0) return false;
+  const fetched = await Promise.all(
+    wanted.map(async (item) => {
+      try {
+        const res = await fetch(item.url);
+        if (!res.ok) throw new Error("Fetch " + res.status);
+        return {
+          name: item.name,
+          bytes: new Uint8Array(await res.arrayBuffer()),
+        };
+      } catch (e) {
+        logger.warn("[downloadFile] zip skip", item.url, e);
+        return null;
+      }
+    }),
+  );
+  const files = fetched.filter((f) => f !== null);
+  if (files.length === 0) return false;
+  const { default: JSZip } = await import("jszip");
+  const zip = new JSZip();
+  const taken = new Set<string>();
+  // Entries are flat names: no folder parts and no "." or "..", so unpacking stays put.
+  for (const f of files)
+    zip.file(uniqueName(safeFileName(f.name), taken), f.bytes);
+  const bytes = await zip.generateAsync({ type: "uint8array" });
+  return saveBlobToFile(bytes, zipName);
+}

@@ -1,0 +1,70 @@
+/**
+ * The kit: UI components, confirm dialogs, save/export, PDF preview, rich text, dates,
+ * settings, countries and navigation helpers. Features import it from here; it imports no
+ * feature and nothing of the shell.
+ */
+export { cn } from "./ui/cn";
+export { Button, buttonVariants, type ButtonProps } from "./ui/Button";
+export { Badge, badgeVariants } from "./ui/Badge";
+export {
+  Card,
+  CardHeader,
+  CardTitle,
+  CardDescription,
+  CardContent,
+  CardFooter,
+} from "./ui/Card";
+export { Input, Textarea, Label } from "./ui/Input";
+export { Alert, AlertTitle, AlertDescription } from "./ui/Alert";
+export * from "./ui/Dialog";
+export * from "./ui/AlertDialog";
+export * from "./ui/Sheet";
+export * from "./ui/Tabs";
+export * from "./ui/DropdownMenu";
+export * from "./ui/Popover";
+export * from "./ui/Select";
+export { Checkbox, Switch } from "./ui/Checkbox";
+export { ScrollArea, ScrollBar } from "./ui/ScrollArea";
+export * from "./ui/Toast";
+export { Toaster } from "./ui/Toaster";
+export { useToast, toast } from "./ui/useToast";
+export {
+  ConfirmProvider,
+  useConfirm,
+  type ConfirmFn,
+} from "./confirm/ConfirmProvider";
+export type { ConfirmOptions, ConfirmRequest } from "./confirm/confirmRequest";
+export {
+  savePdf,
+  saveExcel,
+  saveCsv,
+  showExportToast,
+} from "./export/exportHelpers";
+export {
+  saveBlobToFile,
+  downloadFile,
+  downloadFilesAsZip,
+} from "./export/saveFile";
+export { PdfPreviewDialog } from "./pdf/PdfPreviewDialog";
+export { PdfCanvasViewer } from "./pdf/PdfCanvasViewer";
+export { RichTextEditor } from "./richtext/RichTextEditor";
+export { RichTextDisplay } from "./richtext/RichTextDisplay";
+export { parseLocalDate, formatDate } from "./dates";
+export { COUNTRIES, type Country } from "./countries";
+export {
+  SUPPORT_EMAIL,
+  SUPPORT_URL,
+  LEGAL_EMAIL,
+  PRIVACY_EMAIL,
+  WEBSITE_URL,
+} from "./config";
+export {
+  createPageUrl,
+  navigateToPage,
+  getUrlParams,
+  getTourIdFromUrl,
+  normalizeTourIdParam,
+  useUrlContext,
+} from "./navigation";
+export { PagePlaceholder } from "./PagePlaceholder";
+export { PullToRefresh } from "./PullToRefresh";

@@ -1,0 +1,82 @@
+import { Loader2 } from "lucide-react";
+import { useState } from "react";
+import { toast } from "sonner";
+import { savePdf, type PdfDocument } from "../export/exportHelpers";
+import { Button } from "../ui/Button";
+import { cn } from "../ui/cn";
+import {
+  Dialog,
+  DialogContent,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+} from "../ui/Dialog";
+import { PdfCanvasViewer } from "./PdfCanvasViewer";
+
+export interface PdfPreviewDialogProps {
+  open: boolean;
+  onClose: () => void;
+  doc: PdfDocument | null;
+  filename: string;
+  title?: string;
+  lightMode?: boolean;
+}
+
+export function PdfPreviewDialog({
+  open,
+  onClose,
+  doc,
+  filename,
+  title = "Preview & export",
+  lightMode = false,
+}: PdfPreviewDialogProps) {
+  const [saving, setSaving] = useState(false);
+
+  async function download() {
+    if (!doc) return;
+    setSaving(true);
+    try {
+      await savePdf(doc, filename);
+      toast.success("Downloaded");
+      onClose();
+    } catch (e) {
+      toast.error(
+        e instanceof Error && e.message ? e.message : "Download failed",
+      );
+    } finally {
+      setSaving(false);
+    }
+  }
+
+  return (
+    <Dialog open={open} onOpenChange={(o) => !o && onClose()}>
+      <DialogContent
+        className={cn(
+          "flex h-[90vh] w-[95vw] max-w-[1024px] flex-col",
+          lightMode ? "bg-white text-slate-900" : "bg-slate-900 text-white",
+        )}
+      >
+        <DialogHeader>
+          <DialogTitle>{title}</DialogTitle>
+        </DialogHeader>
+        <div className="min-h-0 flex-1">
+          {doc ? (
+            <PdfCanvasViewer doc={doc} lightMode={lightMode} />
+          ) : (
+            <div className="flex h-full items-center justify-center">
+              <Loader2 className="h-8 w-8 animate-spin" />
+            </div>
+          )}
+        </div>
+        <DialogFooter>
+          <Button variant="outline" disabled={saving} onClick={onClose}>
+            Cancel
+          </Button>
+          <Button disabled={saving || !doc} onClick={download}>
+            Download
+          </Button>
+        </DialogFooter>
+      </DialogContent>
+    </Dialog>
+  );
+}

@@ -1,5 +1,0 @@
-import { PagePlaceholder } from "../routing/PagePlaceholder";
-
-export default function PublicVenueSubmit({ mode }: { mode: "new" | "edit" }) {
-  return <PagePlaceholder name={mode === "edit" ? "PublicVenueSubmit (edit)" : "PublicVenueSubmit"} />;
-}

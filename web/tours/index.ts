@@ -1,0 +1,2 @@
+/** Home, artists and tours: the only import point for other features and the shell. */
+export { rearmReminders } from "./reminders";

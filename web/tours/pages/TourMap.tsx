@@ -1,0 +1,5 @@
+import { PagePlaceholder } from "../../app/kit";
+
+export default function TourMap() {
+  return <PagePlaceholder name="TourMap" />;
+}

@@ -1,0 +1,5 @@
+import { PagePlaceholder } from "../../app/kit";
+
+export default function QuelvarToday() {
+  return <PagePlaceholder name="QuelvarToday" />;
+}
