@@ -15,6 +15,8 @@ DEB_PACKAGES=(
   # tests
   xvfb xauth webkit2gtk-driver chromium chromium-driver minisign brotli dunst openssl curl zlib1g-dev
   dbus-x11 at-spi2-core
+  # documents read back (pdftotext, pdftoppm)
+  poppler-utils
   # lint (make lint checks the C++ formatting)
   clang-format
   # run (a colour emoji font: the front end labels with emoji, which are empty boxes without one)
