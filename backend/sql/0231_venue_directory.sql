@@ -15,7 +15,7 @@
 
 -- ─── Tables ─────────────────────────────────────────────────────────────────────────────────
 
-create table if not exists public.venue_submissions (
+create table if not exists private.venue_submissions (
   id text not null default gen_random_uuid()::text,
   kind text not null,
   venue_id text,
@@ -41,17 +41,16 @@ create table if not exists public.venue_submissions (
   constraint venue_submissions_status_check
     check (status in ('unverified', 'pending', 'approved', 'rejected'))
 );
-create index if not exists venue_submissions_status_idx on public.venue_submissions (status);
+create index if not exists venue_submissions_status_idx on private.venue_submissions (status);
 create index if not exists venue_submissions_submitted_at_idx
-  on public.venue_submissions (submitted_at);
+  on private.venue_submissions (submitted_at);
 create index if not exists venue_submissions_email_idx
-  on public.venue_submissions (lower(submitter_email), submitted_at);
+  on private.venue_submissions (lower(submitter_email), submitted_at);
 create unique index if not exists venue_submissions_token_key
-  on public.venue_submissions (verification_token_hash);
--- Reached only through the procedures below (V1-V3).
-alter table public.venue_submissions enable row level security;
-revoke all on public.venue_submissions from anon, authenticated;
-grant all on public.venue_submissions to service_role;
+  on private.venue_submissions (verification_token_hash);
+-- Kept outside the REST schema: reached only through the procedures below (V1-V3).
+revoke all on private.venue_submissions from public, anon, authenticated;
+grant all on private.venue_submissions to service_role;
 
 -- ─── Helpers ────────────────────────────────────────────────────────────────────────────────
 
@@ -114,7 +113,7 @@ revoke execute on function private.apply_venue_fields(text, jsonb, text[]) from 
 
 -- Refuses callers who are not super administrators (V3).
 create or replace function private.require_super_admin() returns void
-language plpgsql stable security definer set search_path = ''
+language plpgsql security definer set search_path = ''
 as $$
 begin
   if not private.is_super_admin() then
@@ -188,7 +187,7 @@ create or replace function private.issue_venue_submission_token(p_submission_id 
 returns table (submitter_email text, kind text, venue_id text, venue_name text)
 language sql volatile security definer set search_path = ''
 as $$
-  update public.venue_submissions s
+  update private.venue_submissions s
      set verification_token_hash = encode(sha256(convert_to(p_token, 'UTF8')), 'hex'),
          verification_sent_at = now(),
          verification_expires_at = now() + interval '7 days',
@@ -257,16 +256,16 @@ begin
   end if;
 
   -- Rate limits, counted under one lock so parallel floods cannot slip past them.
-  perform pg_advisory_xact_lock(hashtext('public.venue_submissions'));
-  if (select count(*) from public.venue_submissions s
+  perform pg_advisory_xact_lock(hashtext('private.venue_submissions'));
+  if (select count(*) from private.venue_submissions s
        where lower(s.submitter_email) = email and s.submitted_at > now() - interval '1 hour') >= 5
-     or (select count(*) from public.venue_submissions s
+     or (select count(*) from private.venue_submissions s
           where s.submitted_at > now() - interval '1 hour') >= 200 then
     raise exception 'rate_limited: too many submissions right now, please try again in an hour'
       using errcode = '54000';
   end if;
 
-  insert into public.venue_submissions (kind, venue_id, proposed_data, submitter_email,
+  insert into private.venue_submissions (kind, venue_id, proposed_data, submitter_email,
                                         submitter_name, submitter_relationship, submitter_notes)
   values (p_kind, case when p_kind = 'edit_proposal' then p_venue_id end, clean, email,
           nullif(btrim(p_submitter_name), ''), nullif(btrim(p_submitter_relationship), ''),
@@ -285,9 +284,9 @@ create or replace function public.public_verify_venue_submission(p_token text) r
 language plpgsql security definer set search_path = ''
 as $$
 declare
-  s public.venue_submissions;
+  s private.venue_submissions;
 begin
-  update public.venue_submissions v
+  update private.venue_submissions v
      set status = 'pending', verified_at = now(), verification_token_hash = null,
          updated_at = private.now_text()
    where v.verification_token_hash = encode(sha256(convert_to(coalesce(p_token, ''), 'UTF8')), 'hex')
@@ -407,7 +406,7 @@ grant execute on function public.admin_remove_venue_spec_pdf(text, text)
 -- as it stands now (null for new venues and removed ones). Unconfirmed ones are not listed.
 create or replace function public.admin_list_venue_submissions(p_status text default 'pending')
 returns jsonb
-language plpgsql stable security definer set search_path = ''
+language plpgsql security definer set search_path = ''
 as $$
 begin
   perform private.require_super_admin();
@@ -416,7 +415,7 @@ begin
                      || jsonb_build_object('venue', (select to_jsonb(v) from public.venues v
                                                       where v.id = s.venue_id))
                      order by s.submitted_at desc)
-      from public.venue_submissions s
+      from private.venue_submissions s
      where s.status = coalesce(p_status, 'pending') and s.status <> 'unverified'), '[]'::jsonb);
 end
 $$;
@@ -431,11 +430,11 @@ returns jsonb
 language plpgsql security definer set search_path = ''
 as $$
 declare
-  s public.venue_submissions;
+  s private.venue_submissions;
   target text;
 begin
   perform private.require_super_admin();
-  select * into s from public.venue_submissions where id = p_submission_id for update;
+  select * into s from private.venue_submissions where id = p_submission_id for update;
   if s.id is null or s.status <> 'pending' then
     raise exception 'not_found: no confirmed submission waits under this id' using errcode = 'P0002';
   end if;
@@ -455,7 +454,7 @@ begin
     end if;
   end if;
   perform private.apply_venue_fields(target, s.proposed_data, private.venue_proposal_fields());
-  update public.venue_submissions
+  update private.venue_submissions
      set status = 'approved', venue_id = target, review_notes = p_notes,
          reviewed_by = auth.uid()::text, reviewed_at = private.now_text(),
          updated_at = private.now_text()
@@ -474,7 +473,7 @@ language plpgsql security definer set search_path = ''
 as $$
 begin
   perform private.require_super_admin();
-  update public.venue_submissions
+  update private.venue_submissions
      set status = 'rejected', review_notes = p_notes, reviewed_by = auth.uid()::text,
          reviewed_at = private.now_text(), updated_at = private.now_text()
    where id = p_submission_id and status in ('unverified', 'pending');
