@@ -405,18 +405,20 @@ grant execute on function public.admin_remove_venue_spec_pdf(text, text)
 -- Confirmed submissions of one status, newest first, each with the venue it proposes to change
 -- as it stands now (null for new venues and removed ones). Unconfirmed ones are not listed.
 create or replace function public.admin_list_venue_submissions(p_status text default 'pending')
-returns jsonb
+returns table (id text, kind text, venue_id text, proposed_data jsonb, submitter_email text,
+               submitter_name text, submitter_relationship text, submitter_notes text,
+               status text, review_notes text, created_at text, venue jsonb)
 language plpgsql security definer set search_path = ''
 as $$
 begin
   perform private.require_super_admin();
-  return coalesce((
-    select jsonb_agg(to_jsonb(s) - 'verification_token_hash'
-                     || jsonb_build_object('venue', (select to_jsonb(v) from public.venues v
-                                                      where v.id = s.venue_id))
-                     order by s.submitted_at desc)
+  return query
+    select s.id, s.kind, s.venue_id, s.proposed_data, s.submitter_email, s.submitter_name,
+           s.submitter_relationship, s.submitter_notes, s.status, s.review_notes, s.created_at,
+           (select to_jsonb(v) from public.venues v where v.id = s.venue_id)
       from private.venue_submissions s
-     where s.status = coalesce(p_status, 'pending') and s.status <> 'unverified'), '[]'::jsonb);
+     where s.status = coalesce(p_status, 'pending') and s.status <> 'unverified'
+     order by s.submitted_at desc;
 end
 $$;
 revoke execute on function public.admin_list_venue_submissions(text) from public;

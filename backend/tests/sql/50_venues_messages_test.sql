@@ -31,7 +31,7 @@ select p.persona, c.stmt, case when p.persona = 'super_role' then c.ok else '425
        c.about || ' as ' || p.persona
   from (values ('anonymous'), ('stranger'), ('editor'), ('app_admin'), ('super_role')) p(persona),
        (values ($$select public.admin_update_venue('venue-1', '{"curfew": "23:00"}')$$, 'ok:1', 'update a venue'),
-               ($$select public.admin_list_venue_submissions('pending')$$, 'ok:1', 'list submissions'),
+               ($$select public.admin_list_venue_submissions('pending')$$, 'ok:2', 'list submissions'),
                ($$select public.admin_reject_venue_submission('sub-edit', null)$$, 'ok:1', 'reject a submission'),
                ($$select public.admin_approve_venue_submission('sub-new', null)$$, 'ok:1', 'approve a submission'),
                ($$select public.admin_remove_venue_spec_pdf('venue-1', 'x')$$, 'ok:1', 'remove a document'),
@@ -101,8 +101,8 @@ select is((select count(*)::int from private.issue_venue_submission_token((selec
 select is((select submitter_email from private.venue_submissions where id = (select id from made)),
           'sam@x.test', 'the token goes to the stored address');
 select tests.act_as('super_role');
-select is((select count(*)::int from jsonb_array_elements(public.admin_list_venue_submissions('pending'))
-            where value ->> 'id' = (select id from made)), 0,
+select is((select count(*)::int from public.admin_list_venue_submissions('pending') l
+            where l.id = (select id from made)), 0,
           'an unconfirmed submission is not in the moderators'' queue');
 reset role;
 select tests.act_as('anonymous');
