@@ -226,6 +226,58 @@ describe("public venue directory and venue administration", { skip }, () => {
     assert.equal(after.curfew, null, "the venue is unchanged");
   });
 
+  it("a super administrator edits the venue and attaches a spec document under a clean stored name", async () => {
+    const [venue] = (
+      await backend(`/rest/v1/venues?name=eq.${encodeURIComponent(venueName)}`)
+    ).json;
+    const desk = await admin.newPage();
+    await desk.goto(`${site.url}/admin-venues`);
+    await desk
+      .getByPlaceholder("Search name / city / country / region / postcode")
+      .fill(stamp);
+    const row = desk
+      .getByTestId("admin-venue-row")
+      .filter({ hasText: venueName });
+    await row.getByRole("button", { name: venueName }).click();
+    const save = row.getByRole("button", { name: "Save" });
+    assert.equal(
+      await save.isDisabled(),
+      true,
+      "nothing to save before an edit",
+    );
+    await row.getByLabel("Curfew").fill("23:30");
+    await save.click();
+    await desk.getByText(`Saved: ${venueName}`).first().waitFor(WAIT);
+
+    await row.getByTestId("spec-upload").setInputFiles({
+      name: "Tech spec Bühne.pdf",
+      mimeType: "application/pdf",
+      buffer: Buffer.from("%PDF-1.4 spec"),
+    });
+    await desk.getByText("Attached Tech_spec_B_hne.pdf").first().waitFor(WAIT);
+    const [after] = (await backend(`/rest/v1/venues?id=eq.${venue.id}`)).json;
+    assert.equal(after.curfew, "23:30");
+    assert.equal(after.spec_pdf_urls.length, 1);
+    const [doc] = after.spec_pdf_urls;
+    assert.equal(doc.filename, "Tech spec Bühne.pdf");
+    assert.equal(doc.uploaded_by, moderator.id);
+    assert.match(
+      doc.url,
+      new RegExp(`/venue-specs/${venue.id}/\\d+-Tech_spec_B_hne\\.pdf$`),
+    );
+    assert.equal(await (await fetch(doc.url)).text(), "%PDF-1.4 spec");
+    await row.getByText("1 PDF", { exact: false }).waitFor(WAIT);
+
+    const page = await visitor.newPage();
+    await page.goto(`${site.url}/venues/${venue.id}`);
+    assert.equal(
+      await page
+        .getByRole("link", { name: "Tech spec Bühne.pdf" })
+        .getAttribute("href"),
+      doc.url,
+    );
+  });
+
   it("throttles a flood of anonymous proposals from one address, and the page says so", async () => {
     const flooder = `flood-${stamp}@example.test`;
     const statuses = [];
