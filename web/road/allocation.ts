@@ -2,7 +2,13 @@
  * Allocating expenses to budget lines: which lines a scenario offers and in which tabs, the
  * options of the tour-detail split dialog, and its "Remaining" to the penny.
  */
-import { belongsToScenario, fromPence, num, toPence, type LineType } from "../budget";
+import {
+  belongsToScenario,
+  fromPence,
+  num,
+  toPence,
+  type LineType,
+} from "../budget";
 
 export type LineRow = Record<string, unknown> & { id: string };
 
@@ -52,7 +58,12 @@ export function allocationTabs(
     );
   const items = mine(lines.budgetLineItems);
   const tabs: LineTab[] = [
-    { key: "salaries", label: "Salaries", lineType: "salary", lines: mine(lines.salaries) },
+    {
+      key: "salaries",
+      label: "Salaries",
+      lineType: "salary",
+      lines: mine(lines.salaries),
+    },
     {
       key: "accommodation",
       label: "Accommodation",
@@ -97,7 +108,11 @@ const byText = (field: string) => (a: LineRow, b: LineRow) =>
 
 /** Every line of the tour, whatever its scenario, as the tour-detail split dialog offers them. */
 export function splitOptions(lines: TourLines): SplitOption[] {
-  const option = (lineType: LineType, l: LineRow, label: string): SplitOption => ({
+  const option = (
+    lineType: LineType,
+    l: LineRow,
+    label: string,
+  ): SplitOption => ({
     key: `${lineType}:${l.id}`,
     lineType,
     lineId: l.id,
@@ -106,7 +121,9 @@ export function splitOptions(lines: TourLines): SplitOption[] {
     actual: num(l.actual_amount),
   });
   return [
-    ...lines.salaries.map((l) => option("salary", l, `${l.crew_name ?? ""} (Salary)`)),
+    ...lines.salaries.map((l) =>
+      option("salary", l, `${l.crew_name ?? ""} (Salary)`),
+    ),
     ...[...lines.accommodations]
       .sort(byText("date"))
       .map((l) =>
@@ -117,7 +134,11 @@ export function splitOptions(lines: TourLines): SplitOption[] {
         ),
       ),
     ...lines.budgetLineItems.map((l) =>
-      option("budget_line_item", l, `${l.description ?? ""} (${l.category ?? ""})`),
+      option(
+        "budget_line_item",
+        l,
+        `${l.description ?? ""} (${l.category ?? ""})`,
+      ),
     ),
     ...[...lines.busExpenses]
       .sort(byText("date"))

@@ -134,7 +134,9 @@ export function dashboardExpenseRecord(
   const amount = num(data.amount);
   let spent: number | null = null;
   if (c !== "GBP") {
-    const netVat = fromPence(toPence(data.amount_net) + toPence(data.vat_amount));
+    const netVat = fromPence(
+      toPence(data.amount_net) + toPence(data.vat_amount),
+    );
     spent =
       netVat > 0
         ? netVat

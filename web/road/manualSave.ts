@@ -50,10 +50,8 @@ export function dialogStateFrom(
   today: string,
 ): ManualDialogState {
   const i = initial ?? {};
-  const text = (v: unknown) =>
-    v === null || v === undefined ? "" : String(v);
-  const net =
-    i.amount_net ?? i.original_amount ?? i.amount ?? ("" as unknown);
+  const text = (v: unknown) => (v === null || v === undefined ? "" : String(v));
+  const net = i.amount_net ?? i.original_amount ?? i.amount ?? ("" as unknown);
   return {
     id: typeof i.id === "string" ? i.id : undefined,
     date: text(i.expense_date || i.date) || today,
@@ -92,7 +90,8 @@ export async function computeManualSave(
   const vat = num(positiveOrZero(state.vat_amount));
   const total = fromPence(toPence(net) + toPence(vat));
   const currency = (state.currency || "GBP").toUpperCase();
-  const actual = currency === "GBP" ? null : positiveNumber(state.actual_amount_gbp);
+  const actual =
+    currency === "GBP" ? null : positiveNumber(state.actual_amount_gbp);
   let rate: number | null;
   let amount: number;
   if (sameMoney(initial, currency, total) && actual === null) {
@@ -114,7 +113,8 @@ export async function computeManualSave(
         actual === null ? await sources.askRate(currency) : null,
       );
     if (rate === null && actual !== null && total > 0) rate = actual / total;
-    if (rate === null) return { ok: false, message: rateMissingMessage(currency) };
+    if (rate === null)
+      return { ok: false, message: rateMissingMessage(currency) };
     amount = actual ?? mulMoney(total, rate);
   }
   return {

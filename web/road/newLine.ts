@@ -26,7 +26,12 @@ export function lineFromExpense(
   if (category === "bus_expenses")
     return {
       lineType: "bus_expense",
-      record: { expense_type: "other", description: name, total_cost: amount, notes },
+      record: {
+        expense_type: "other",
+        description: name,
+        total_cost: amount,
+        notes,
+      },
     };
   if (category === "salaries")
     return {
@@ -63,10 +68,15 @@ export async function createLineFromExpense(a: {
   allocationAmount: number | null;
 }): Promise<{ name: string; allocated: number }> {
   const amount = Number(a.expense.amount) || 0;
-  const { lineType, record } = lineFromExpense(a.category, a.name, amount, a.expense.id);
-  const repo = (api.entities as unknown as Record<string, typeof api.entities.Tour>)[
-    ENTITY_OF_LINE[lineType]!
-  ]!;
+  const { lineType, record } = lineFromExpense(
+    a.category,
+    a.name,
+    amount,
+    a.expense.id,
+  );
+  const repo = (
+    api.entities as unknown as Record<string, typeof api.entities.Tour>
+  )[ENTITY_OF_LINE[lineType]!]!;
   const line = await repo.create({
     ...record,
     tour_id: a.tourId,

@@ -122,7 +122,8 @@ export function cashSummary(
     num(tour?.starting_cash),
   );
   const income = new Map<string, number>();
-  for (const c of cash) addTo(income, String(c.currency || "GBP"), num(c.amount));
+  for (const c of cash)
+    addTo(income, String(c.currency || "GBP"), num(c.amount));
   const spent = new Map<string, number>();
   for (const e of expenses)
     if (e.payment_method === "cash") {
@@ -258,7 +259,8 @@ export async function buildExpenseReport(
       body: input.cash.map((c) => [
         String(c.date ?? ""),
         String(c.description ?? ""),
-        `£${num(c.amount).toFixed(2)}`,
+        // In the entry's own currency: a euro entry is not shown as pounds.
+        formatCashBalance(String(c.currency || "GBP"), num(c.amount)),
         String(c.currency || "GBP"),
       ]),
       headStyles: { fillColor: [...C.dark], fontSize: 9 },
@@ -288,7 +290,15 @@ export async function buildExpenseReport(
       margin: { left: M, right: M },
       theme: "striped",
       head: [
-        ["Date", "Category", "Description", "Payment", "Amount", "Currency", "Receipt"],
+        [
+          "Date",
+          "Category",
+          "Description",
+          "Payment",
+          "Amount",
+          "Currency",
+          "Receipt",
+        ],
       ],
       body: input.expenses.map((e, i) => [
         expenseDay(e),
@@ -311,14 +321,20 @@ export async function buildExpenseReport(
         6: { cellWidth: 18, halign: "center" },
       },
       didParseCell: (d) => {
-        if (d.section === "body" && d.column.index === 6 && links[d.row.index]) {
+        if (
+          d.section === "body" &&
+          d.column.index === 6 &&
+          links[d.row.index]
+        ) {
           d.cell.styles.fontStyle = "bold";
           d.cell.styles.textColor = [37, 99, 235];
         }
       },
       didDrawCell: (d) => {
-        const url = d.section === "body" && d.column.index === 6 && links[d.row.index];
-        if (url) doc.link(d.cell.x, d.cell.y, d.cell.width, d.cell.height, { url });
+        const url =
+          d.section === "body" && d.column.index === 6 && links[d.row.index];
+        if (url)
+          doc.link(d.cell.x, d.cell.y, d.cell.width, d.cell.height, { url });
       },
     });
     y = finalY() + 6;
@@ -341,4 +357,3 @@ export async function buildExpenseReport(
   }
   return doc;
 }
-

@@ -24,7 +24,8 @@ export function roadRights(f: RoadFacts): RoadRights {
     canView:
       f.isAdmin ||
       f.permission !== null ||
-      (role !== null && (role === "admin" || f.modules.includes("on_the_road"))) ||
+      (role !== null &&
+        (role === "admin" || f.modules.includes("on_the_road"))) ||
       f.assigned,
     canEdit:
       f.isAdmin ||
@@ -55,11 +56,19 @@ export async function readRoadFacts(
     artistId = (artists[0]?.id as string) ?? null;
   }
   if (user?.role === "admin")
-    return { isAdmin: true, permission: null, member: null, modules: [], assigned, artistId };
+    return {
+      isAdmin: true,
+      permission: null,
+      member: null,
+      modules: [],
+      assigned,
+      artistId,
+    };
   const perms = (await api.entities.ArtistUserPermission.filter({
     user_email: user?.email,
   }).catch(() => [])) as Row[];
-  const permission = perms.find((p) => p.artist_name === tour.artist_name) ?? null;
+  const permission =
+    perms.find((p) => p.artist_name === tour.artist_name) ?? null;
   const members = artistId
     ? ((await api.entities.ArtistMember.filter({
         artist_id: artistId,

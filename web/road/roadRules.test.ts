@@ -23,14 +23,29 @@ import {
   receiptPrompt,
   scaledSize,
 } from "./receiptReading";
-import { csvDoneMessage, financialCsv, pdfPayment, zipEntryName } from "./reports";
-import { EXPENSE_CURRENCIES, CASH_CURRENCIES, currencyLabel } from "./currencies";
+import {
+  csvDoneMessage,
+  financialCsv,
+  pdfPayment,
+  zipEntryName,
+} from "./reports";
+import {
+  EXPENSE_CURRENCIES,
+  CASH_CURRENCIES,
+  currencyLabel,
+} from "./currencies";
 
 describe("spent money: one reader of both conventions", () => {
   it.each([
     [
       "GBP convention, EUR spent",
-      { amount: 102, currency: "GBP", exchange_rate_to_gbp: 0.85, original_amount: 120, original_currency: "EUR" },
+      {
+        amount: 102,
+        currency: "GBP",
+        exchange_rate_to_gbp: 0.85,
+        original_amount: 120,
+        original_currency: "EUR",
+      },
       { amount: 120, currency: "EUR", foreign: true },
     ],
     [
@@ -66,10 +81,21 @@ describe("cash on hand per currency", () => {
       { amount: 100, currency: "GBP" },
     ];
     const expenses = [
-      { payment_method: "cash", amount: 42.5, currency: "GBP", original_amount: 50, original_currency: "EUR" },
+      {
+        payment_method: "cash",
+        amount: 42.5,
+        currency: "GBP",
+        original_amount: 50,
+        original_currency: "EUR",
+      },
       { payment_method: "credit_card", amount: 999, currency: "GBP" },
       // spent-currency convention: 79 GBP of a 100 USD purchase leaves the USD float as 100 USD
-      { payment_method: "cash", amount: 79, currency: "USD", exchange_rate_to_gbp: 0.79 },
+      {
+        payment_method: "cash",
+        amount: 79,
+        currency: "USD",
+        exchange_rate_to_gbp: 0.79,
+      },
     ];
     expect(cashOnHand(tour, entries, expenses)).toEqual([
       { currency: "EUR", balance: 650 },
@@ -80,7 +106,14 @@ describe("cash on hand per currency", () => {
 
   it("hides balances within a tenth of a penny of 0", () => {
     expect(
-      cashOnHand({ starting_cash: 0.0004 }, [{ amount: 0.1, currency: "EUR" }, { amount: -0.1, currency: "EUR" }], []),
+      cashOnHand(
+        { starting_cash: 0.0004 },
+        [
+          { amount: 0.1, currency: "EUR" },
+          { amount: -0.1, currency: "EUR" },
+        ],
+        [],
+      ),
     ).toEqual([]);
   });
 });
@@ -110,12 +143,23 @@ describe("saving the manual dialog", () => {
   it("converts net + VAT at the latest rate; a typed bank figure replaces the amount but not the rate", async () => {
     const cases: [Record<string, unknown>, number, number][] = [
       [{ currency: "EUR", amount_net: "100", vat_amount: "20" }, 102, 0.85],
-      [{ currency: "EUR", amount_net: "100", vat_amount: "20", actual_amount_gbp: "101.50" }, 101.5, 0.85],
+      [
+        {
+          currency: "EUR",
+          amount_net: "100",
+          vat_amount: "20",
+          actual_amount_gbp: "101.50",
+        },
+        101.5,
+        0.85,
+      ],
       [{ currency: "GBP", amount_net: "10.10", vat_amount: "2.02" }, 12.12, 1],
     ];
     for (const [patch, amount, rate] of cases) {
       const out = await computeManualSave(state(patch), null, sources(0.85).s);
-      expect(out.ok && [out.data.amount, out.data.exchange_rate_to_gbp]).toEqual([amount, rate]);
+      expect(
+        out.ok && [out.data.amount, out.data.exchange_rate_to_gbp],
+      ).toEqual([amount, rate]);
     }
   });
 
@@ -123,11 +167,19 @@ describe("saving the manual dialog", () => {
     const offline = new Error("offline");
     // Prompt cancelled: nothing to save, the user is told.
     const cancelled = sources(offline, null);
-    const out = await computeManualSave(state({ currency: "USD", amount_net: "50" }), null, cancelled.s);
+    const out = await computeManualSave(
+      state({ currency: "USD", amount_net: "50" }),
+      null,
+      cancelled.s,
+    );
     expect(out).toEqual({ ok: false, message: rateMissingMessage("USD") });
     expect(cancelled.asked).toEqual(["USD"]);
     // A rate of 0 from the service is no rate either; a typed rate is used.
-    const typed = await computeManualSave(state({ currency: "USD", amount_net: "50" }), null, sources(0, "0.8").s);
+    const typed = await computeManualSave(
+      state({ currency: "USD", amount_net: "50" }),
+      null,
+      sources(0, "0.8").s,
+    );
     expect(typed.ok && typed.data.amount).toBe(40);
     // With the bank figure given, the rate is derived from it and nobody is asked.
     const bank = sources(offline, null);
@@ -136,7 +188,9 @@ describe("saving the manual dialog", () => {
       null,
       bank.s,
     );
-    expect(derived.ok && [derived.data.amount, derived.data.exchange_rate_to_gbp]).toEqual([39, 0.78]);
+    expect(
+      derived.ok && [derived.data.amount, derived.data.exchange_rate_to_gbp],
+    ).toEqual([39, 0.78]);
     expect(bank.asked).toEqual([]);
   });
 
@@ -152,11 +206,30 @@ describe("saving the manual dialog", () => {
     };
     const opened = dialogStateFrom(stored, "2031-05-01");
     expect([opened.amount_net, opened.currency]).toEqual(["120", "EUR"]);
-    const renamed = await computeManualSave({ ...opened, description: "Crew dinner" }, stored, sources(0.9).s);
-    expect(renamed.ok && [renamed.data.amount, renamed.data.exchange_rate_to_gbp]).toEqual([101.5, 0.85]);
-    const moneyChanged = await computeManualSave({ ...opened, amount_net: "130" }, stored, sources(0.9).s);
-    expect(moneyChanged.ok && [moneyChanged.data.amount, moneyChanged.data.exchange_rate_to_gbp]).toEqual([117, 0.9]);
-    const currencyChanged = await computeManualSave({ ...opened, currency: "CHF" }, stored, sources(0.9).s);
+    const renamed = await computeManualSave(
+      { ...opened, description: "Crew dinner" },
+      stored,
+      sources(0.9).s,
+    );
+    expect(
+      renamed.ok && [renamed.data.amount, renamed.data.exchange_rate_to_gbp],
+    ).toEqual([101.5, 0.85]);
+    const moneyChanged = await computeManualSave(
+      { ...opened, amount_net: "130" },
+      stored,
+      sources(0.9).s,
+    );
+    expect(
+      moneyChanged.ok && [
+        moneyChanged.data.amount,
+        moneyChanged.data.exchange_rate_to_gbp,
+      ],
+    ).toEqual([117, 0.9]);
+    const currencyChanged = await computeManualSave(
+      { ...opened, currency: "CHF" },
+      stored,
+      sources(0.9).s,
+    );
     expect(currencyChanged.ok && currencyChanged.data.amount).toBe(108);
   });
 });
@@ -178,12 +251,31 @@ describe("the dashboard's expense record (GBP convention)", () => {
     actual_amount_gbp: null,
   };
   it.each([
-    ["net + VAT", base, { original_amount: 120, original_currency: "EUR", amount: 102 }],
-    ["empty net and VAT: amount ÷ rate", { ...base, amount_net: 0, vat_amount: 0, amount: 85 }, { original_amount: 100, original_currency: "EUR", amount: 85 }],
-    ["GBP has no original fields", { ...base, currency: "GBP", amount: 120, exchange_rate_to_gbp: 1 }, { original_amount: null, original_currency: null, amount: 120 }],
+    [
+      "net + VAT",
+      base,
+      { original_amount: 120, original_currency: "EUR", amount: 102 },
+    ],
+    [
+      "empty net and VAT: amount ÷ rate",
+      { ...base, amount_net: 0, vat_amount: 0, amount: 85 },
+      { original_amount: 100, original_currency: "EUR", amount: 85 },
+    ],
+    [
+      "GBP has no original fields",
+      { ...base, currency: "GBP", amount: 120, exchange_rate_to_gbp: 1 },
+      { original_amount: null, original_currency: null, amount: 120 },
+    ],
   ])("%s", (_, data, expected) => {
     const r = dashboardExpenseRecord(data, "t1");
-    expect(r).toMatchObject({ ...expected, currency: "GBP", tour_id: "t1", description: "Cafe", vendor: "Cafe", receipt_url: null });
+    expect(r).toMatchObject({
+      ...expected,
+      currency: "GBP",
+      tour_id: "t1",
+      description: "Cafe",
+      vendor: "Cafe",
+      receipt_url: null,
+    });
   });
 });
 
@@ -221,7 +313,10 @@ describe("allocation", () => {
     };
     const custom = [{ key: "merch", name: "Merch" }];
     const tabsOf = (s: string) =>
-      allocationTabs(lines, s, "a", custom).map((t) => [t.label, t.lines.map((l) => l.id)]);
+      allocationTabs(lines, s, "a", custom).map((t) => [
+        t.label,
+        t.lines.map((l) => l.id),
+      ]);
     expect(tabsOf("a")).toEqual([
       ["Salaries", ["s1"]],
       ["Accommodation", ["h1"]],
@@ -233,11 +328,32 @@ describe("allocation", () => {
 
 describe("receipt reading", () => {
   it("maps answers: cash only from 'cash', VAT 0 when missing, net from amount", () => {
-    expect(receiptFields(null)).toEqual({ payment_method: "credit_card", vat_amount: "0" });
+    expect(receiptFields(null)).toEqual({
+      payment_method: "credit_card",
+      vat_amount: "0",
+    });
     expect(
-      receiptFields({ payment_method: "card", amount: 12, currency: "czk", merchant_name: "Kavárna" }),
-    ).toEqual({ payment_method: "credit_card", vat_amount: "0", amount_net: "12", currency: "CZK", name: "Kavárna" });
-    expect(receiptFields({ payment_method: "cash", net_amount: 100, amount: 120, vat_amount: 20 })).toMatchObject({
+      receiptFields({
+        payment_method: "card",
+        amount: 12,
+        currency: "czk",
+        merchant_name: "Kavárna",
+      }),
+    ).toEqual({
+      payment_method: "credit_card",
+      vat_amount: "0",
+      amount_net: "12",
+      currency: "CZK",
+      name: "Kavárna",
+    });
+    expect(
+      receiptFields({
+        payment_method: "cash",
+        net_amount: 100,
+        amount: 120,
+        vat_amount: 20,
+      }),
+    ).toMatchObject({
       payment_method: "cash",
       amount_net: "100",
       vat_amount: "20",
@@ -245,8 +361,12 @@ describe("receipt reading", () => {
   });
 
   it("reads fenced JSON from the answer text or the gateway's response field", () => {
-    expect(parseModelText('```json\n{"date":"2031-01-02"}\n```')).toEqual({ date: "2031-01-02" });
-    expect(readAiAnswer({ response: '{"currency":"EUR"}' })).toEqual({ currency: "EUR" });
+    expect(parseModelText('```json\n{"date":"2031-01-02"}\n```')).toEqual({
+      date: "2031-01-02",
+    });
+    expect(readAiAnswer({ response: '{"currency":"EUR"}' })).toEqual({
+      currency: "EUR",
+    });
     expect(readAiAnswer({ text: "not json" })).toBeNull();
     expect(readAiAnswer({ error: "boom" })).toBeNull();
     expect(readAiAnswer({ currency: "NOK" })).toEqual({ currency: "NOK" });
@@ -270,10 +390,34 @@ describe("receipt reading", () => {
 describe("exports", () => {
   it("writes the CSV newest first with quoted descriptions and the GBP amounts of expenses", () => {
     const { text, rows } = financialCsv(
-      [{ date: "2031-05-02", description: "Merch", amount: 50, currency: "EUR" }],
       [
-        { id: "e1", expense_date: "2031-05-03", category: "per_diems", description: 'Fish, "chips"', amount: 102, currency: "GBP", payment_method: "cash" },
-        { id: "e2", date: "2031-05-01", category: "misc_expenses", description: "Tape", amount: 79, currency: "USD", exchange_rate_to_gbp: 0.79, payment_method: "credit_card" },
+        {
+          date: "2031-05-02",
+          description: "Merch",
+          amount: 50,
+          currency: "EUR",
+        },
+      ],
+      [
+        {
+          id: "e1",
+          expense_date: "2031-05-03",
+          category: "per_diems",
+          description: 'Fish, "chips"',
+          amount: 102,
+          currency: "GBP",
+          payment_method: "cash",
+        },
+        {
+          id: "e2",
+          date: "2031-05-01",
+          category: "misc_expenses",
+          description: "Tape",
+          amount: 79,
+          currency: "USD",
+          exchange_rate_to_gbp: 0.79,
+          payment_method: "credit_card",
+        },
       ],
       new Map([["e1", "https://signed/e1"]]),
     );
@@ -284,14 +428,22 @@ describe("exports", () => {
       'Cash Income,2031-05-02,Income,"Merch",50,EUR,Cash,',
       'Expense,2031-05-01,misc_expenses,"Tape",-79,GBP,credit_card,',
     ]);
-    expect(csvDoneMessage(1)).toBe("CSV downloaded — 1 row. Receipt links valid 21 days.");
+    expect(csvDoneMessage(1)).toBe(
+      "CSV downloaded — 1 row. Receipt links valid 21 days.",
+    );
   });
 
   it("names zip entries and PDF payments", () => {
     expect(
-      zipEntryName({ expense_date: "2031-05-03", vendor: "Café Zürich / 2", receipt_url: "https://x/a/b.JPG?token=1" }),
+      zipEntryName({
+        expense_date: "2031-05-03",
+        vendor: "Café Zürich / 2",
+        receipt_url: "https://x/a/b.JPG?token=1",
+      }),
     ).toBe("2031-05-03_Caf_Z_rich_2.jpg");
-    expect(zipEntryName({ date: "2031-05-01", receipt_url: "https://x/noext" })).toBe("2031-05-01_receipt.pdf");
+    expect(
+      zipEntryName({ date: "2031-05-01", receipt_url: "https://x/noext" }),
+    ).toBe("2031-05-01_receipt.pdf");
     expect(
       [
         { payment_method: "debit_card" },
@@ -308,7 +460,9 @@ describe("currency lists", () => {
     const codes = EXPENSE_CURRENCIES.map((c) => c.code);
     expect(codes).toHaveLength(155);
     expect([...codes].sort()).toEqual(codes);
-    expect(currencyLabel(EXPENSE_CURRENCIES.find((c) => c.code === "GBP")!)).toBe("GBP (£) - British Pound");
+    expect(
+      currencyLabel(EXPENSE_CURRENCIES.find((c) => c.code === "GBP")!),
+    ).toBe("GBP (£) - British Pound");
     expect(CASH_CURRENCIES).toHaveLength(37);
   });
 });

@@ -32,7 +32,10 @@ export interface CashTrackerProps {
   fundingSources: Row[];
   canEdit: boolean;
   onStartingCash: (value: number) => Promise<void>;
-  onSaveEntry: (id: string | null, data: Record<string, unknown>) => Promise<void>;
+  onSaveEntry: (
+    id: string | null,
+    data: Record<string, unknown>,
+  ) => Promise<void>;
   onDeleteEntry: (id: string) => Promise<void>;
   onEditExpense: (expense: ExpenseRow) => void;
 }
@@ -66,7 +69,10 @@ export function CashTracker({
   const [form, setForm] = useState(emptyForm);
   const [editing, setEditing] = useState<string | null>(null);
   const [starting, setStarting] = useState(String(tour.starting_cash ?? ""));
-  useEffect(() => setStarting(String(tour.starting_cash ?? "")), [tour.starting_cash]);
+  useEffect(
+    () => setStarting(String(tour.starting_cash ?? "")),
+    [tour.starting_cash],
+  );
 
   const balances = cashOnHand(tour, entries, expenses);
   const log = useMemo<LogRow[]>(() => {
@@ -244,7 +250,9 @@ export function CashTracker({
                   </div>
                 </div>
                 <div className="flex items-center gap-1">
-                  <span className={r.incoming ? "text-green-600" : "text-red-600"}>
+                  <span
+                    className={r.incoming ? "text-green-600" : "text-red-600"}
+                  >
                     {r.incoming ? "+" : "-"}
                     {r.currency} {r.amount.toFixed(2)}
                   </span>
@@ -273,7 +281,8 @@ export function CashTracker({
                         onClick={() =>
                           void confirm({
                             title: "Delete Entry",
-                            message: "Are you sure you want to delete this entry?",
+                            message:
+                              "Are you sure you want to delete this entry?",
                             confirmText: "Delete",
                             cancelText: "Cancel",
                             destructive: true,

@@ -189,7 +189,8 @@ export function ExpenseTracker({
       t.update({ title: csvDoneMessage(rows) });
     } catch (e) {
       t.update({
-        title: e instanceof Error && e.message ? e.message : "CSV export failed",
+        title:
+          e instanceof Error && e.message ? e.message : "CSV export failed",
         variant: "destructive",
       });
     }
@@ -306,7 +307,11 @@ export function ExpenseTracker({
             >
               Download All
             </Button>
-            <Button size="sm" variant="outline" onClick={() => void exportCsv()}>
+            <Button
+              size="sm"
+              variant="outline"
+              onClick={() => void exportCsv()}
+            >
               CSV
             </Button>
             <Button
@@ -324,20 +329,30 @@ export function ExpenseTracker({
             <div className="py-6 text-center text-sm text-muted-foreground">
               <p>No expenses yet</p>
               {canEdit && (
-                <p>Upload receipts or add expenses manually to track spending</p>
+                <p>
+                  Upload receipts or add expenses manually to track spending
+                </p>
               )}
             </div>
           ) : wide ? (
             <table className="w-full text-sm" data-testid="expense-log">
               <thead>
                 <tr className="border-b text-left">
-                  {["Date", "Name", "Category", "Payment", "Original", "Rate", "GBP", "Receipt", ""].map(
-                    (h) => (
-                      <th key={h} className="p-2 font-medium">
-                        {h}
-                      </th>
-                    ),
-                  )}
+                  {[
+                    "Date",
+                    "Name",
+                    "Category",
+                    "Payment",
+                    "Original",
+                    "Rate",
+                    "GBP",
+                    "Receipt",
+                    "",
+                  ].map((h) => (
+                    <th key={h} className="p-2 font-medium">
+                      {h}
+                    </th>
+                  ))}
                 </tr>
               </thead>
               <tbody>
@@ -360,7 +375,11 @@ export function ExpenseTracker({
                     <td className="p-2">£{Number(e.amount ?? 0).toFixed(2)}</td>
                     <td className="p-2">
                       {e.receipt_url ? (
-                        <Button size="sm" variant="ghost" onClick={() => setViewing(e)}>
+                        <Button
+                          size="sm"
+                          variant="ghost"
+                          onClick={() => setViewing(e)}
+                        >
                           View
                         </Button>
                       ) : (
@@ -396,7 +415,11 @@ export function ExpenseTracker({
           ) : (
             <div className="grid gap-2" data-testid="expense-log">
               {sorted.map((e) => (
-                <div key={e.id} className="rounded-md border p-3 text-sm" data-testid="expense-row">
+                <div
+                  key={e.id}
+                  className="rounded-md border p-3 text-sm"
+                  data-testid="expense-row"
+                >
                   <div className="flex justify-between">
                     <strong>{String(e.vendor || "-")}</strong>
                     <span>£{Number(e.amount ?? 0).toFixed(2)}</span>
@@ -410,17 +433,29 @@ export function ExpenseTracker({
                   </div>
                   <div className="mt-2 flex gap-2">
                     {!!e.receipt_url && (
-                      <Button size="sm" variant="outline" onClick={() => setViewing(e)}>
+                      <Button
+                        size="sm"
+                        variant="outline"
+                        onClick={() => setViewing(e)}
+                      >
                         <FileText className="mr-1 h-4 w-4" />
                         Receipt
                       </Button>
                     )}
                     {canEdit && (
                       <>
-                        <Button size="sm" variant="outline" onClick={() => onOpenDialog(e)}>
+                        <Button
+                          size="sm"
+                          variant="outline"
+                          onClick={() => onOpenDialog(e)}
+                        >
                           Edit
                         </Button>
-                        <Button size="sm" variant="outline" onClick={() => void remove(e)}>
+                        <Button
+                          size="sm"
+                          variant="outline"
+                          onClick={() => void remove(e)}
+                        >
                           Delete
                         </Button>
                       </>

@@ -160,7 +160,6 @@ export function ManualExpenseDialog({
     setPendingReceipt(null);
     if (initialFile) void readReceipt(initialFile);
     // readReceipt only sets state; the opening is what matters here.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open, initialData, initialFile, defaultScenarioId]);
 
   const save = async (e: React.FormEvent) => {
@@ -330,7 +329,9 @@ export function ManualExpenseDialog({
                 tabIndex={0}
                 className="flex min-h-16 cursor-pointer items-center justify-center rounded-md border-2 border-dashed p-3 text-sm text-muted-foreground"
                 onClick={() => fileInput.current?.click()}
-                onKeyDown={(e) => e.key === "Enter" && fileInput.current?.click()}
+                onKeyDown={(e) =>
+                  e.key === "Enter" && fileInput.current?.click()
+                }
                 onDragOver={(e) => e.preventDefault()}
                 onDrop={(e) => {
                   e.preventDefault();

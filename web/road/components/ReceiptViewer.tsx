@@ -8,7 +8,8 @@ import { VIEWER_SIGNED_SECONDS } from "../settings";
 
 const log = createLogger("ReceiptViewer");
 
-const STORAGE_FORM = /\/storage\/v1\/object\/(?:public|authenticated|sign)\/[^/]+\/./;
+const STORAGE_FORM =
+  /\/storage\/v1\/object\/(?:public|authenticated|sign)\/[^/]+\/./;
 
 /** A readable address of a stored receipt: signed for an hour, else the stored one. */
 export async function viewableReceiptUrl(stored: string): Promise<string> {
@@ -61,7 +62,12 @@ export function ReceiptViewer({
             Download
           </Button>
         )}
-        <Button size="sm" variant="secondary" aria-label="Close" onClick={onClose}>
+        <Button
+          size="sm"
+          variant="secondary"
+          aria-label="Close"
+          onClick={onClose}
+        >
           ×
         </Button>
       </div>

@@ -80,7 +80,10 @@ export function SelectField({
   onChange: (v: string) => void;
   options: readonly { value: string; label: string }[];
   placeholder?: string;
-  groups?: { label: string; options: readonly { value: string; label: string }[] }[];
+  groups?: {
+    label: string;
+    options: readonly { value: string; label: string }[];
+  }[];
 }) {
   return (
     <Field label={label}>

@@ -104,7 +104,9 @@ export default function OnTheRoadDashboard() {
     if (navigator.onLine)
       void api.fileUploadQueue
         .processQueue()
-        .then(() => qc.invalidateQueries({ queryKey: roadKeys.expenses(tourId) }));
+        .then(() =>
+          qc.invalidateQueries({ queryKey: roadKeys.expenses(tourId) }),
+        );
   }, [qc, tourId]);
 
   if (!tourId)
@@ -123,7 +125,13 @@ export default function OnTheRoadDashboard() {
       </Centered>
     );
   const rights = roadRights(
-    facts ?? { isAdmin: false, permission: null, member: null, modules: [], assigned: false },
+    facts ?? {
+      isAdmin: false,
+      permission: null,
+      member: null,
+      modules: [],
+      assigned: false,
+    },
   );
   const t = tour.data;
   if (!rights.canView)
@@ -132,7 +140,8 @@ export default function OnTheRoadDashboard() {
         <h2 className="text-xl font-semibold">Access Denied</h2>
         <p>You don&apos;t have permission to view On The Road for this tour.</p>
         <p>
-          Contact your admin to request access to &quot;{String(t.artist_name ?? "")}&quot;.
+          Contact your admin to request access to &quot;
+          {String(t.artist_name ?? "")}&quot;.
         </p>
         <pre className="rounded bg-muted p-3 text-left text-xs">
           {[
@@ -162,11 +171,18 @@ export default function OnTheRoadDashboard() {
       ) as ExpenseRow;
     } catch (e) {
       log.error("expense save failed", e);
-      window.alert(`Failed to save expense: ${e instanceof Error ? e.message : String(e)}`);
+      window.alert(
+        `Failed to save expense: ${e instanceof Error ? e.message : String(e)}`,
+      );
       return;
     }
     if (s.pendingReceipt)
-      await api.fileUploadQueue.queue(s.pendingReceipt, "expenses", saved.id, "receipt_url");
+      await api.fileUploadQueue.queue(
+        s.pendingReceipt,
+        "expenses",
+        saved.id,
+        "receipt_url",
+      );
     refresh();
     drainSoon();
     if (s.newLineCategory) {
@@ -197,16 +213,20 @@ export default function OnTheRoadDashboard() {
       drainSoon();
       window.alert("✅ Expense allocated to budget line successfully");
     } catch (e) {
-      window.alert(`Failed to allocate: ${e instanceof Error ? e.message : String(e)}`);
+      window.alert(
+        `Failed to allocate: ${e instanceof Error ? e.message : String(e)}`,
+      );
       throw e;
     }
   };
 
   const deleteExpense = async (e: ExpenseRow) => {
-    for (const a of await api.entities.BudgetAllocation.filter({ expense_id: e.id }).catch(
-      () => [],
-    ))
-      await api.entities.BudgetAllocation.delete(String(a.id)).catch(() => undefined);
+    for (const a of await api.entities.BudgetAllocation.filter({
+      expense_id: e.id,
+    }).catch(() => []))
+      await api.entities.BudgetAllocation.delete(String(a.id)).catch(
+        () => undefined,
+      );
     await api.entities.Expense.delete(e.id);
     refresh();
     drainSoon();
@@ -219,7 +239,10 @@ export default function OnTheRoadDashboard() {
           variant="ghost"
           size="sm"
           onClick={() =>
-            navigate(backUrl ?? `/tour-dashboard?id=${encodeURIComponent(tourId)}&stay=true`)
+            navigate(
+              backUrl ??
+                `/tour-dashboard?id=${encodeURIComponent(tourId)}&stay=true`,
+            )
           }
         >
           <ArrowLeft className="h-4 w-4" />
@@ -242,7 +265,9 @@ export default function OnTheRoadDashboard() {
             expenses={expenseRows}
             cash={cash.data ?? []}
             canEdit={rights.canEdit}
-            onOpenDialog={(initial, file) => setDialog({ initial, file: file ?? null })}
+            onOpenDialog={(initial, file) =>
+              setDialog({ initial, file: file ?? null })
+            }
             onDelete={deleteExpense}
           />
         </TabsContent>
