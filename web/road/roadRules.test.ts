@@ -1,3 +1,11 @@
+import { receiptGroups, sumsPerCurrency } from "./receiptGroups";
+import {
+  applyExtraction,
+  newTourExpenseForm,
+  rateFromAnswer,
+  tourExpenseFormFrom,
+  tourExpenseRecord,
+} from "./tourExpenseForm";
 import { describe, expect, it } from "vitest";
 import {
   canConfirmSplit,
@@ -464,5 +472,86 @@ describe("currency lists", () => {
       currencyLabel(EXPENSE_CURRENCIES.find((c) => c.code === "GBP")!),
     ).toBe("GBP (£) - British Pound");
     expect(CASH_CURRENCIES).toHaveLength(37);
+  });
+});
+
+describe("tour-detail form and receipt groups", () => {
+  it("saves net + applied VAT at the AI's rate in the spent currency", () => {
+    const form = {
+      ...newTourExpenseForm("2031-01-01"),
+      currency: "EUR",
+      amount_net: "100",
+      vat_amount: "20",
+      description: "Hire",
+    };
+    expect(tourExpenseRecord(form, "t", 0.85, null)).toMatchObject({
+      amount: 102,
+      currency: "EUR",
+      exchange_rate_to_gbp: 0.85,
+      amount_net: 100,
+      vat_amount: 20,
+    });
+    // Edited without VAT, a new receipt reads VAT 12: the flag stays cleared, so VAT is left out.
+    const edited = tourExpenseFormFrom({
+      amount_net: 50,
+      vat_amount: 0,
+      currency: "GBP",
+      date: "2031-01-02",
+    });
+    const read = applyExtraction(edited, {
+      status: "success",
+      output: { vat_amount: 12, location: "" },
+    });
+    expect([read.vat_amount, read.apply_vat, read.date]).toEqual([
+      "12",
+      false,
+      "2031-01-02",
+    ]);
+    expect(tourExpenseRecord(read, "t", 1, null)).toMatchObject({
+      amount: 50,
+      vat_amount: 0,
+    });
+    expect(
+      applyExtraction(edited, { status: "error", output: { vat_amount: 9 } }),
+    ).toBe(edited);
+  });
+
+  it("reads the rate answer only as a number above 0", () => {
+    expect([
+      rateFromAnswer({ response: "0.85" }),
+      rateFromAnswer({ response: "about 1.17 GBP" }),
+      rateFromAnswer({ response: "unknown" }),
+      rateFromAnswer({ response: "0" }),
+    ]).toEqual([0.85, 1.17, null, null]);
+  });
+
+  it("groups receipts by category and sums them per spent currency", () => {
+    const r = (id: string, extra: Record<string, unknown>) => ({
+      id,
+      category: "per_diems",
+      receipt_url: "u",
+      ...extra,
+    });
+    const groups = receiptGroups([
+      r("1", { amount: 8.5, currency: "EUR", exchange_rate_to_gbp: 0.85 }),
+      r("2", { amount: 5, currency: "GBP" }),
+      r("3", {
+        amount: 0.2,
+        currency: "GBP",
+        original_amount: 2.5,
+        original_currency: "NOK",
+      }),
+      { id: "4", category: "salaries", amount: 3, receipt_url: "v" },
+      { id: "5", category: "per_diems", amount: 99 },
+    ]);
+    expect(groups.map((g) => [g.label, g.receipts.length])).toEqual([
+      ["Salaries", 1],
+      ["Per Diems", 3],
+    ]);
+    expect(sumsPerCurrency(groups[1]!.receipts)).toEqual([
+      "€ 10.00",
+      "£ 5.00",
+      "NOK 2.50",
+    ]);
   });
 });

@@ -461,4 +461,30 @@ describe("on the road in Chromium", { skip }, () => {
       RECEIPT_PNG,
     );
   });
+
+  it("shows the shared receipts by category, summed in the currency they were spent in", async () => {
+    await page.getByRole("button", { name: "Gallery" }).click();
+    await page
+      .getByRole("heading", { name: `${tourName} Receipts` })
+      .waitFor(WAIT);
+    await page.getByText("1 Receipts Available").waitFor(WAIT);
+    const card = page.getByTestId("receipt-category");
+    assert.deepEqual((await card.innerText()).split("\n").filter(Boolean), [
+      "Misc Expenses",
+      "1 receipt",
+      "$ 54.00",
+    ]);
+    await card.click();
+    await page
+      .getByRole("heading", { name: "Misc Expenses (1)" })
+      .waitFor(WAIT);
+    await page.getByRole("button", { name: "Select All" }).click();
+    await page
+      .getByRole("button", { name: "Download Selected (1)" })
+      .waitFor(WAIT);
+    await page.getByRole("button", { name: "Deselect All" }).click();
+    await page
+      .getByRole("button", { name: "Download Selected (0)" })
+      .waitFor(WAIT);
+  });
 });
