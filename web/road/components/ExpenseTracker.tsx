@@ -26,6 +26,7 @@ import {
   utcToday,
   type ExpenseRow,
 } from "../expenseMoney";
+import { backendReachable } from "../dashboardSave";
 import { readReceiptWithAi, receiptFields } from "../receiptReading";
 import {
   buildExpenseReport,
@@ -113,7 +114,7 @@ export function ExpenseTracker({
       (f) => f.type.startsWith("image/") || f.type === "application/pdf",
     );
     if (taken.length === 0) return;
-    if (!navigator.onLine) {
+    if (!backendReachable()) {
       // Offline the dialog keeps the photo on this device until it can be sent.
       onOpenDialog(null, taken[taken.length - 1]);
       return;

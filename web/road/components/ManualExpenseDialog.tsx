@@ -14,6 +14,7 @@ import { BUDGET_CATEGORIES } from "../../budget";
 import { createLogger } from "../../data/logger";
 import { api, resolveStorageUrl } from "../../sync";
 import { EXPENSE_CURRENCIES, currencyLabel } from "../currencies";
+import { backendReachable } from "../dashboardSave";
 import { utcToday, type ManualExpenseData } from "../expenseMoney";
 import {
   computeManualSave,
@@ -129,7 +130,7 @@ export function ManualExpenseDialog({
         };
         url = up.file_url || up.url || "";
       } catch (e) {
-        if (!navigator.onLine) {
+        if (!backendReachable()) {
           // Offline: the photo is kept on this device and sent when the backend is back.
           setPendingReceipt(file);
           return;

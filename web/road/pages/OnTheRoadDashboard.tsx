@@ -38,11 +38,8 @@ import {
   useTourLines,
   type Row,
 } from "../data";
-import {
-  dashboardExpenseRecord,
-  utcToday,
-  type ExpenseRow,
-} from "../expenseMoney";
+import { saveDashboardExpense, sendWaitingReceipts } from "../dashboardSave";
+import { utcToday, type ExpenseRow } from "../expenseMoney";
 import { createLineFromExpense } from "../newLine";
 import { readRoadFacts, roadRights, type RoadFacts } from "../rights";
 
@@ -101,12 +98,9 @@ export default function OnTheRoadDashboard() {
 
   // A receipt photographed offline in an earlier run is sent as soon as the page is open online.
   useEffect(() => {
-    if (navigator.onLine)
-      void api.fileUploadQueue
-        .processQueue()
-        .then(() =>
-          qc.invalidateQueries({ queryKey: roadKeys.expenses(tourId) }),
-        );
+    void sendWaitingReceipts().then(() =>
+      qc.invalidateQueries({ queryKey: roadKeys.expenses(tourId) }),
+    );
   }, [qc, tourId]);
 
   if (!tourId)
@@ -161,14 +155,9 @@ export default function OnTheRoadDashboard() {
   const refresh = () => refreshAfterMoneyWrite(qc, tourId);
 
   const saveExpense = async (s: ManualExpenseSave) => {
-    const record = dashboardExpenseRecord(s.data, tourId);
     let saved: ExpenseRow;
     try {
-      saved = (
-        s.data.id
-          ? await api.entities.Expense.update(s.data.id, record)
-          : await api.entities.Expense.create(record)
-      ) as ExpenseRow;
+      saved = await saveDashboardExpense(s.data, tourId, s.pendingReceipt);
     } catch (e) {
       log.error("expense save failed", e);
       window.alert(
@@ -176,13 +165,6 @@ export default function OnTheRoadDashboard() {
       );
       return;
     }
-    if (s.pendingReceipt)
-      await api.fileUploadQueue.queue(
-        s.pendingReceipt,
-        "expenses",
-        saved.id,
-        "receipt_url",
-      );
     refresh();
     drainSoon();
     if (s.newLineCategory) {
