@@ -64,17 +64,20 @@ export async function readRoadFacts(
       assigned,
       artistId,
     };
-  const perms = (await api.entities.ArtistUserPermission.filter({
-    user_email: user?.email,
-  }).catch(() => [])) as Row[];
+  // Independent reads, asked at once: the page waits for all of them before it shows.
+  const [perms, members] = await Promise.all([
+    api.entities.ArtistUserPermission.filter({ user_email: user?.email }).catch(
+      () => [],
+    ) as Promise<Row[]>,
+    artistId
+      ? (api.entities.ArtistMember.filter({
+          artist_id: artistId,
+          user_id: user?.id,
+        }).catch(() => []) as Promise<Row[]>)
+      : Promise.resolve([] as Row[]),
+  ]);
   const permission =
     perms.find((p) => p.artist_name === tour.artist_name) ?? null;
-  const members = artistId
-    ? ((await api.entities.ArtistMember.filter({
-        artist_id: artistId,
-        user_id: user?.id,
-      }).catch(() => [])) as Row[])
-    : [];
   const member = members[0] ?? null;
   const access = member
     ? ((await api.entities.UserModuleAccess.filter({

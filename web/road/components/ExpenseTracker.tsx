@@ -4,6 +4,7 @@ import { FileText, Pencil, Trash2, Upload } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import {
   Button,
+  buttonVariants,
   Card,
   CardContent,
   CardHeader,
@@ -40,6 +41,8 @@ import type { Row } from "../data";
 import { ReceiptViewer, viewableReceiptUrl } from "./ReceiptViewer";
 
 const log = createLogger("OnTheRoad");
+// Computed once: the log draws up to 500 rows with three buttons each.
+const ROW_BUTTON = buttonVariants({ variant: "ghost", size: "sm" });
 
 export interface ExpenseTrackerProps {
   tour: Row;
@@ -376,13 +379,13 @@ export function ExpenseTracker({
                     <td className="p-2">£{Number(e.amount ?? 0).toFixed(2)}</td>
                     <td className="p-2">
                       {e.receipt_url ? (
-                        <Button
-                          size="sm"
-                          variant="ghost"
+                        <button
+                          type="button"
+                          className={ROW_BUTTON}
                           onClick={() => setViewing(e)}
                         >
                           View
-                        </Button>
+                        </button>
                       ) : (
                         "-"
                       )}
@@ -390,22 +393,22 @@ export function ExpenseTracker({
                     <td className="p-2">
                       {canEdit && (
                         <div className="flex gap-1">
-                          <Button
-                            size="sm"
-                            variant="ghost"
+                          <button
+                            type="button"
+                            className={ROW_BUTTON}
                             title="Edit"
                             onClick={() => onOpenDialog(e)}
                           >
                             <Pencil className="h-4 w-4" />
-                          </Button>
-                          <Button
-                            size="sm"
-                            variant="ghost"
+                          </button>
+                          <button
+                            type="button"
+                            className={ROW_BUTTON}
                             title="Delete"
                             onClick={() => void remove(e)}
                           >
                             <Trash2 className="h-4 w-4" />
-                          </Button>
+                          </button>
                         </div>
                       )}
                     </td>

@@ -22,6 +22,10 @@ import {
 } from "../receiptGroups";
 
 const log = createLogger("SharedReceipts");
+// Computed once: a category may hold a thousand cards.
+const CARD =
+  "cursor-pointer rounded-xl border bg-card p-3 text-card-foreground shadow";
+const CARD_SELECTED = `${CARD} ring-2 ring-primary`;
 const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 export default function SharedReceipts() {
@@ -181,14 +185,11 @@ export default function SharedReceipts() {
               const url = String(e.receipt_url);
               const spent = spentMoney(e);
               return (
-                <Card
+                <div
                   key={e.id}
                   data-testid="receipt-card"
                   aria-selected={selected.has(e.id)}
-                  className={cn(
-                    "cursor-pointer p-3",
-                    selected.has(e.id) && "ring-2 ring-primary",
-                  )}
+                  className={selected.has(e.id) ? CARD_SELECTED : CARD}
                   onClick={() => toggle(e.id)}
                 >
                   <input
@@ -228,7 +229,7 @@ export default function SharedReceipts() {
                     {formatDate(expenseDay(e))}{" "}
                     {galleryMoney(spent.currency, spent.amount)}
                   </div>
-                </Card>
+                </div>
               );
             })}
           </div>
