@@ -5,7 +5,6 @@ import { useNavigate } from "react-router";
 import {
   Button,
   Card,
-  cn,
   formatDate,
   getUrlParams,
   saveBlobToFile,
