@@ -487,4 +487,51 @@ describe("on the road in Chromium", { skip }, () => {
       .getByRole("button", { name: "Download Selected (0)" })
       .waitFor(WAIT);
   });
+
+  it("keeps a receipt chosen offline on the device and sends it into the expense on reconnect", async () => {
+    await dashboard();
+    await page.getByTestId("expense-log").waitFor(WAIT);
+    await page.context().setOffline(true);
+    try {
+      await page.getByRole("button", { name: "Add Expense" }).click();
+      await page.getByTestId("manual-receipt-input").setInputFiles({
+        name: "offline-receipt.png",
+        mimeType: "image/png",
+        buffer: RECEIPT_PNG,
+      });
+      await page.getByTestId("pending-receipt").waitFor(WAIT);
+      await page.getByLabel("Date").fill("2031-05-06");
+      await page.getByLabel("Name (Merchant)").fill("Offline Kiosk");
+      await page.getByLabel("Description").fill("Batteries");
+      await page.getByLabel("Amount (Net)").fill("12");
+      await page.getByLabel("Payment Method").selectOption("credit_card");
+      await page.getByRole("button", { name: "Save Expense" }).click();
+      await page
+        .getByTestId("expense-row")
+        .filter({ hasText: "Offline Kiosk" })
+        .waitFor(WAIT);
+      assert.equal(
+        (await expensesOf()).filter((e) => e.vendor === "Offline Kiosk").length,
+        0,
+        "nothing sent while offline",
+      );
+    } finally {
+      await page.context().setOffline(false);
+    }
+    const sent = await eventually(
+      async () =>
+        (await expensesOf()).find((e) => e.vendor === "Offline Kiosk"),
+      (e) => !!e?.receipt_url,
+      "offline expense with its receipt",
+      { timeoutMs: 30_000 },
+    );
+    assert.equal(Number(sent.amount), 12);
+    const key = serviceKey();
+    const file = await fetch(
+      sent.receipt_url.replace(/^https?:\/\/[^/]+/, gateway.url),
+      { headers: { apikey: key, Authorization: `Bearer ${key}` } },
+    );
+    assert.equal(file.status, 200);
+    assert.deepEqual(Buffer.from(await file.arrayBuffer()), RECEIPT_PNG);
+  });
 });
