@@ -267,6 +267,31 @@ describe("on the road in Chromium", { skip }, () => {
     await page.getByRole("button", { name: "Close" }).first().click();
   });
 
+  it("sends a PDF receipt as it is, and an unread receipt falls back to manual entry", async () => {
+    const before = model.requests.length;
+    const pdf = Buffer.from(
+      "%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n",
+    );
+    await page.getByTestId("receipt-scan-input").setInputFiles({
+      name: "scan.pdf",
+      mimeType: "application/pdf",
+      buffer: pdf,
+    });
+    await manual().getByText("Review & Save Expense").waitFor(WAIT);
+    // No answer was queued: the model fails and the file's name stands in for the description.
+    assert.equal(await page.getByLabel("Description").inputValue(), "scan.pdf");
+    assert.equal(await page.getByLabel("Currency").inputValue(), "GBP");
+    assert.equal(model.requests.length, before + 1);
+    const part = model.requests.at(-1).messages[0].content[1];
+    assert.equal(part.type, "file");
+    assert.equal(
+      part.file.file_data,
+      `data:application/pdf;base64,${pdf.toString("base64")}`,
+    );
+    await page.getByRole("button", { name: "Cancel" }).click();
+    await manual().waitFor({ state: "detached", ...WAIT });
+  });
+
   it("refuses a CHF amount at 1:1 without a rate and saves the bank figure, which an edit keeps", async () => {
     await page.getByRole("button", { name: "Add Expense" }).click();
     await page.getByLabel("Date").fill("2031-05-04");
