@@ -167,8 +167,15 @@ export const remote = {
     return { data: null, error };
   },
 
-  async delete(table: string, match: Match): Promise<RemoteResult<null>> {
-    const { error } = await filtered(supabase.from(table).delete(), { match });
+  /** Deletes the matching rows; with `returning` the deleted rows come back with those columns. */
+  async delete(
+    table: string,
+    match: Match,
+    options: { returning?: string } = {},
+  ): Promise<RemoteResult<Row[] | null>> {
+    const q = filtered(supabase.from(table).delete(), { match });
+    if (options.returning) return rowsOf(q.select(options.returning));
+    const { error } = await q;
     return { data: null, error };
   },
 
