@@ -71,7 +71,7 @@ export interface SyncCandidate {
 /** The plot's objects that would produce channels and have none linked yet, in plot order. */
 export function syncCandidates(
   objects: readonly PlotObject[],
-  channels: readonly { linked_plot_object_id?: unknown }[],
+  channels: readonly Record<string, unknown>[],
   catalogueLabels: ReadonlyMap<string, string>,
 ): SyncCandidate[] {
   const linked = new Set(channels.map((c) => c.linked_plot_object_id).filter(Boolean));
@@ -88,7 +88,7 @@ export function syncCandidates(
 }
 
 /** One above the highest channel number (1 for none). */
-export function nextChannelNumber(channels: readonly { channel_number?: unknown }[]): number {
+export function nextChannelNumber(channels: readonly Record<string, unknown>[]): number {
   return channels.reduce((m, c) => Math.max(m, Number(c.channel_number) || 0), 0) + 1;
 }
 

@@ -45,7 +45,7 @@ export function cleanText(input: unknown): string {
     .replace(/[“”„‟]/g, '"')
     .replace(/[–—―]/g, "-")
     .replace(/…/g, "...")
-    .replace(/[\u200B\u200C\u200D\uFEFF]/g, "");
+    .replace(/\u200B|\u200C|\u200D|\uFEFF/g, "");
   return s
     .split("\n")
     .map((line) => {
@@ -369,7 +369,7 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
             doc.setTextColor(100);
             const lines = doc.splitTextToSize(cleanText(item.notes), 160) as string[];
             doc.text(lines, 30, y);
-            y += doc.getTextDimensions(lines).h;
+            y += doc.getTextDimensions(lines.join("\n")).h;
           }
           y += 2;
           if (y > 270) {
