@@ -2,25 +2,13 @@
 // rules apply the same rule to every write.
 import { api } from "../sync";
 import type { Row } from "./data";
+import { riderPermission } from "./permission";
 
-const norm = (v: unknown) => String(v ?? "").trim().toLowerCase();
+const norm = (v: unknown) =>
+  String(v ?? "")
+    .trim()
+    .toLowerCase();
 
-export interface RiderFacts {
-  profileRole?: string | null;
-  email?: string | null;
-  ownerEmail?: string | null;
-  permissionLevel?: string | null;
-  memberRole?: string | null;
-}
-
-/** "editor", another permission level, or null. */
-export function riderPermission(f: RiderFacts): string | null {
-  if (f.profileRole === "admin") return "editor";
-  if (f.email && norm(f.ownerEmail) === norm(f.email)) return "editor";
-  if (f.permissionLevel) return f.permissionLevel;
-  if (f.memberRole === "admin" || f.memberRole === "editor") return "editor";
-  return null;
-}
 
 /** Reads the facts for the signed-in user and an artist, and answers whether they may edit. */
 export async function canEditRider(

@@ -5,7 +5,8 @@ import { Button, Card } from "../../app/kit";
 import { repo, type Row } from "../data";
 import { useSection } from "../hooks/useRiderPage";
 import { ATTACHMENT_CATEGORIES, attachmentCategoryLabel } from "../sections";
-import { PrivateFileLink, tooLargeMessage, uploadRiderFile } from "./privateFiles";
+import { PrivateFileLink, uploadRiderFile } from "./privateFiles";
+import { tooLargeMessage } from "../fileLimits";
 
 const WORD_TYPES = ["application/pdf", "application/msword", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"];
 

@@ -6,15 +6,8 @@ import { Download } from "lucide-react";
 import { StorageImage, api, getSignedUrl, sanitizeUploadName, storedUrlFor } from "../../sync";
 import { isDesktopHost, HostOpener } from "../../data/host";
 import type { Row } from "../data";
+import { tooLargeMessage } from "../fileLimits";
 
-export const MAX_RIDER_FILE_BYTES = 50 * 1024 * 1024;
-
-/** The refusal for a file over the limit, shown before anything is sent. */
-export function tooLargeMessage(file: { name: string; size: number }): string | null {
-  if (file.size <= MAX_RIDER_FILE_BYTES) return null;
-  const mb = (file.size / 1024 / 1024).toFixed(1);
-  return `${file.name} is ${mb} MB; rider files may be at most 50 MB.`;
-}
 
 /** Uploads a rider file and answers its stored URL. Throws with a readable message. */
 export async function uploadRiderFile(pack: Row, file: File): Promise<string> {
