@@ -32,7 +32,7 @@ export default function Riders() {
   const list = [...(artists.data ?? [])].sort((a, b) => String(a.name).localeCompare(String(b.name)));
   return (
     <div className="mx-auto max-w-5xl p-6">
-      <Link to={createPageUrl("Home")} className="mb-4 inline-flex items-center gap-1 text-sm text-slate-400">
+      <Link to={createPageUrl("Index")} className="mb-4 inline-flex items-center gap-1 text-sm text-slate-400">
         <ArrowLeft className="h-4 w-4" /> Back
       </Link>
       <h1 className="text-2xl font-bold">Riders</h1>
