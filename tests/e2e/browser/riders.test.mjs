@@ -188,6 +188,35 @@ describe("riders in Chromium", { skip }, () => {
     assert.equal(kit.iconUrl, "/stageplot-icons/v2/drumkit-1.png");
   });
 
+  it("keeps the unsaved plot and says so when a save fails, then saves it", async () => {
+    // The keyboard moves right by 40; then the local store refuses writes while offline.
+    await drag([700, 450], [700, 450], { steps: 1 });
+    assert.equal(await selectedCount(), 0, "a click on empty space clears the selection");
+    await drag([600, 170], [640, 170]);
+    await browser.context.setOffline(true);
+    await page.evaluate(() => {
+      const refuse = () => {
+        throw new DOMException("disk full", "QuotaExceededError");
+      };
+      window.__qvsSaved = [IDBObjectStore.prototype.put, IDBObjectStore.prototype.add];
+      IDBObjectStore.prototype.put = refuse;
+      IDBObjectStore.prototype.add = refuse;
+    });
+    await page.getByRole("button", { name: "Save Stage Plot" }).click();
+    await page.getByRole("alert").filter({ hasText: "Your unsaved stage plot is kept in the editor" }).waitFor(WAIT);
+    await page.evaluate(() => {
+      [IDBObjectStore.prototype.put, IDBObjectStore.prototype.add] = window.__qvsSaved;
+    });
+    await browser.context.setOffline(false);
+    await page.getByRole("button", { name: "Save Stage Plot" }).click();
+    await synced(
+      "rider_stage_plots",
+      `rider_pack_id=eq.${packId}`,
+      (r) => r[0]?.canvas_json?.objects?.[1]?.x === 600,
+      "the plot saved after the failure",
+    );
+  });
+
   it("proposes channels from the plot and adds them linked to their icons", async () => {
     await page.getByRole("tab", { name: "Channel List" }).click();
     await page.getByText("No channels added yet").waitFor(WAIT);
@@ -303,7 +332,7 @@ describe("riders in Chromium", { skip }, () => {
     };
     const boxes = {
       kit: [125, 135, 195, 205],
-      keyboard: [565, 135, 635, 205],
+      keyboard: [605, 135, 675, 205],
       monitor: [340, 190, 460, 310],
     };
     for (const [name, b] of Object.entries(boxes)) assert.ok(inked(...b) > 0.15, `${name} drawn at its place`);
