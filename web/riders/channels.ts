@@ -2,10 +2,23 @@
 // offers for syncing, and numbering.
 import type { PlotObject } from "./stagePlot/plotModel";
 
-const KIT = ["Kick In", "Kick Out", "Snare Top", "Snare Bottom", "Hats", "Tom 1", "Tom 2", "Tom 3", "OH L", "OH R"];
+const KIT = [
+  "Kick In",
+  "Kick Out",
+  "Snare Top",
+  "Snare Bottom",
+  "Hats",
+  "Tom 1",
+  "Tom 2",
+  "Tom 3",
+  "OH L",
+  "OH R",
+];
 const NONE: string[] = [];
 
-export const DEFAULT_CHANNEL_NAMES: Readonly<Record<string, readonly string[]>> = {
+export const DEFAULT_CHANNEL_NAMES: Readonly<
+  Record<string, readonly string[]>
+> = {
   "drumkit-1": KIT,
   "drumkit-2": KIT,
   "snare-drum": ["Snare Top", "Snare Btm"],
@@ -46,10 +59,26 @@ export const DEFAULT_CHANNEL_NAMES: Readonly<Record<string, readonly string[]>> 
   violin: ["Violin"],
   ...Object.fromEntries(
     [
-      "guitar-pedal-board", "multi-fx-pedal", "keyboard-stand", "two-tier-stand", "hardwired-iem",
-      "pair-monitor", "single-monitor", "wireless-iem", "2-way-110v", "2-way-240v", "4-way-110v",
-      "4-way-240v", "8-way-110v", "8-way-240v", "carpeted-riser", "carpeted-riser-2",
-      "non-carpeted-riser", "non-carpeted-riser-2", "flight-case", "mini-mixer",
+      "guitar-pedal-board",
+      "multi-fx-pedal",
+      "keyboard-stand",
+      "two-tier-stand",
+      "hardwired-iem",
+      "pair-monitor",
+      "single-monitor",
+      "wireless-iem",
+      "2-way-110v",
+      "2-way-240v",
+      "4-way-110v",
+      "4-way-240v",
+      "8-way-110v",
+      "8-way-240v",
+      "carpeted-riser",
+      "carpeted-riser-2",
+      "non-carpeted-riser",
+      "non-carpeted-riser-2",
+      "flight-case",
+      "mini-mixer",
     ].map((id) => [id, NONE]),
   ),
 };
@@ -74,28 +103,42 @@ export function syncCandidates(
   channels: readonly Record<string, unknown>[],
   catalogueLabels: ReadonlyMap<string, string>,
 ): SyncCandidate[] {
-  const linked = new Set(channels.map((c) => c.linked_plot_object_id).filter(Boolean));
+  const linked = new Set(
+    channels.map((c) => c.linked_plot_object_id).filter(Boolean),
+  );
   const out: SyncCandidate[] = [];
   for (const o of objects) {
     if (o.type === "text" || o.type === "shape" || linked.has(o.id)) continue;
     const catalogueLabel = o.iconId ? catalogueLabels.get(o.iconId) : undefined;
     const label = o.label?.trim() || catalogueLabel || "Icon";
     const defaults = o.iconId ? DEFAULT_CHANNEL_NAMES[o.iconId] : undefined;
-    const names = defaults ? [...defaults] : [o.label?.trim() || catalogueLabel || "Channel"];
+    const names = defaults
+      ? [...defaults]
+      : [o.label?.trim() || catalogueLabel || "Channel"];
     if (names.length) out.push({ objectId: o.id, label, names });
   }
   return out;
 }
 
 /** One above the highest channel number (1 for none). */
-export function nextChannelNumber(channels: readonly Record<string, unknown>[]): number {
-  return channels.reduce((m, c) => Math.max(m, Number(c.channel_number) || 0), 0) + 1;
+export function nextChannelNumber(
+  channels: readonly Record<string, unknown>[],
+): number {
+  return (
+    channels.reduce((m, c) => Math.max(m, Number(c.channel_number) || 0), 0) + 1
+  );
 }
 
 /** The channels whose number differs from their position (from 1) in the new order. */
-export function renumber<T extends { id: string; channel_number?: unknown }>(ordered: readonly T[]): { id: string; channel_number: number }[] {
+export function renumber<T extends { id: string; channel_number?: unknown }>(
+  ordered: readonly T[],
+): { id: string; channel_number: number }[] {
   return ordered
-    .map((c, i) => ({ id: c.id, channel_number: i + 1, was: Number(c.channel_number) }))
+    .map((c, i) => ({
+      id: c.id,
+      channel_number: i + 1,
+      was: Number(c.channel_number),
+    }))
     .filter((c) => c.was !== c.channel_number)
     .map(({ id, channel_number }) => ({ id, channel_number }));
 }

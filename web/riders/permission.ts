@@ -1,5 +1,8 @@
 // The rider permission rule, as a pure function of the facts about a user and an artist.
-const norm = (v: unknown) => String(v ?? "").trim().toLowerCase();
+const norm = (v: unknown) =>
+  String(v ?? "")
+    .trim()
+    .toLowerCase();
 
 export interface RiderFacts {
   profileRole?: string | null;
@@ -17,4 +20,3 @@ export function riderPermission(f: RiderFacts): string | null {
   if (f.memberRole === "admin" || f.memberRole === "editor") return "editor";
   return null;
 }
-

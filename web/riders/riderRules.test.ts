@@ -2,15 +2,31 @@ import { describe, expect, it } from "vitest";
 import { nextChannelNumber, renumber, syncCandidates } from "./channels";
 import { backlineGroups } from "./sections";
 import { mergeCategories, packChangesFor } from "./templates";
-import { cleanText, getRiderSectionLabel, getRiderSectionOrder } from "./pdf/riderPdf";
+import {
+  cleanText,
+  getRiderSectionLabel,
+  getRiderSectionOrder,
+} from "./pdf/riderPdf";
 import { riderPermission } from "./permission";
 import { tooLargeMessage } from "./fileLimits";
 import type { PlotObject } from "./stagePlot/plotModel";
 
-const icon = (id: string, iconId?: string, label = ""): PlotObject => ({ id, type: "svg_icon", iconId, label, x: 0, y: 0, width: 10, height: 10 });
+const icon = (id: string, iconId?: string, label = ""): PlotObject => ({
+  id,
+  type: "svg_icon",
+  iconId,
+  label,
+  x: 0,
+  y: 0,
+  width: 10,
+  height: 10,
+});
 
 describe("channels proposed from the plot", () => {
-  const labels = new Map([["ampeg-8x10", "Ampeg 8x10"], ["tall-stool", "Tall Stool"]]);
+  const labels = new Map([
+    ["ampeg-8x10", "Ampeg 8x10"],
+    ["tall-stool", "Tall Stool"],
+  ]);
   it("proposes defaults per icon, skips silent icons, text, shapes and linked objects", () => {
     const objects = [
       icon("k1", "drumkit-1"),
@@ -23,7 +39,11 @@ describe("channels proposed from the plot", () => {
       { ...icon("t"), type: "text" as const },
       { ...icon("s"), type: "shape" as const },
     ];
-    const got = syncCandidates(objects, [{ linked_plot_object_id: "linked" }], labels);
+    const got = syncCandidates(
+      objects,
+      [{ linked_plot_object_id: "linked" }],
+      labels,
+    );
     expect(got.map((c) => [c.objectId, c.label, c.names.length])).toEqual([
       ["k1", "Icon", 10],
       ["k2", "Icon", 10],
@@ -32,10 +52,14 @@ describe("channels proposed from the plot", () => {
       ["stool", "Tall Stool", 1],
     ]);
     expect(got.find((c) => c.objectId === "cab")!.names).toEqual(["Bass cab"]);
-    expect(got.find((c) => c.objectId === "stool")!.names).toEqual(["Tall Stool"]);
+    expect(got.find((c) => c.objectId === "stool")!.names).toEqual([
+      "Tall Stool",
+    ]);
     // A fresh copy: editing a proposal never changes the defaults.
     got[0]!.names.push("extra");
-    expect(syncCandidates([icon("k1", "drumkit-1")], [], labels)[0]!.names).toHaveLength(10);
+    expect(
+      syncCandidates([icon("k1", "drumkit-1")], [], labels)[0]!.names,
+    ).toHaveLength(10);
   });
   it("numbers from one above the highest and renumbers by position", () => {
     const list = [1, 2, 7].map((n) => ({ id: `c${n}`, channel_number: n }));
@@ -51,25 +75,43 @@ describe("channels proposed from the plot", () => {
 
 describe("templates", () => {
   it("merges backline categories once each, the pack's spelling first", () => {
-    expect(mergeCategories(["Percussion"], ["percussion", " Brass ", ""])).toEqual(["Percussion", "Brass"]);
+    expect(
+      mergeCategories(["Percussion"], ["percussion", " Brass ", ""]),
+    ).toEqual(["Percussion", "Brass"]);
   });
   it.each([
-    [{ notes: "keep", party_custom_columns: ["Diet"] }, { notes: "", party_custom_columns: [] }, "keep", ["Diet"]],
-    [{ notes: "old" }, { notes: "new", party_custom_columns: ["Visa"] }, "new", ["Visa"]],
+    [
+      { notes: "keep", party_custom_columns: ["Diet"] },
+      { notes: "", party_custom_columns: [] },
+      "keep",
+      ["Diet"],
+    ],
+    [
+      { notes: "old" },
+      { notes: "new", party_custom_columns: ["Visa"] },
+      "new",
+      ["Visa"],
+    ],
     [{}, {}, "", null],
-  ])("pack %o with template %o keeps notes %s and columns %o", (pack, t, notes, cols) => {
-    const c = packChangesFor({ id: "p", foh_contact: "F", ...pack }, t);
-    expect(c.notes).toBe(notes);
-    expect(c.party_custom_columns).toEqual(cols);
-    expect(c).not.toHaveProperty("foh_contact");
-  });
+  ])(
+    "pack %o with template %o keeps notes %s and columns %o",
+    (pack, t, notes, cols) => {
+      const c = packChangesFor({ id: "p", foh_contact: "F", ...pack }, t);
+      expect(c.notes).toBe(notes);
+      expect(c.party_custom_columns).toEqual(cols);
+      expect(c).not.toHaveProperty("foh_contact");
+    },
+  );
 });
 
 describe("rider permission", () => {
   it.each([
     [{ profileRole: "admin" }, "editor"],
     [{ email: "A@x.test", ownerEmail: " a@x.test " }, "editor"],
-    [{ email: "b@x.test", permissionLevel: "viewer", memberRole: "editor" }, "viewer"],
+    [
+      { email: "b@x.test", permissionLevel: "viewer", memberRole: "editor" },
+      "viewer",
+    ],
     [{ email: "b@x.test", memberRole: "admin" }, "editor"],
     [{ email: "b@x.test", memberRole: "viewer" }, null],
   ])("%o is %s", (facts, want) => expect(riderPermission(facts)).toBe(want));
@@ -82,11 +124,26 @@ describe("PDF helpers", () => {
     expect(cleanText("a b c")).toBe("a b c");
   });
   it("orders sections with custom ones by sort order and labels them", () => {
-    const custom = [{ id: "b", sort_order: 2, title: "" }, { id: "a", sort_order: 1, title: "Merch" }];
+    const custom = [
+      { id: "b", sort_order: 2, title: "" },
+      { id: "a", sort_order: 1, title: "Merch" },
+    ];
     const order = getRiderSectionOrder(custom);
-    expect(order).toEqual(["hospitality", "stagePlot", "channels", "backline", "attachments", "custom:a", "custom:b"]);
+    expect(order).toEqual([
+      "hospitality",
+      "stagePlot",
+      "channels",
+      "backline",
+      "attachments",
+      "custom:a",
+      "custom:b",
+    ]);
     const byId = new Map(custom.map((c) => [c.id, c]));
-    expect(order.map((k) => getRiderSectionLabel(k, byId)).slice(4)).toEqual(["Attachments", "Merch", "Custom section"]);
+    expect(order.map((k) => getRiderSectionLabel(k, byId)).slice(4)).toEqual([
+      "Attachments",
+      "Merch",
+      "Custom section",
+    ]);
     expect(getRiderSectionLabel("odd", byId)).toBe("odd");
   });
   it("groups backline built-in first, then custom categories alphabetically", () => {
@@ -96,10 +153,19 @@ describe("PDF helpers", () => {
       { id: "3", category: "brass" },
       { id: "4", category: "other" },
     ];
-    expect(backlineGroups(items, ["Zither"]).map((g) => g.name)).toEqual(["drums", "other", "brass", "Percussion"]);
+    expect(backlineGroups(items, ["Zither"]).map((g) => g.name)).toEqual([
+      "drums",
+      "other",
+      "brass",
+      "Percussion",
+    ]);
   });
   it("refuses files over 50 MB before upload", () => {
-    expect(tooLargeMessage({ name: "a.pdf", size: 50 * 1024 * 1024 })).toBeNull();
-    expect(tooLargeMessage({ name: "big.pdf", size: 60 * 1024 * 1024 })).toBe("big.pdf is 60.0 MB; rider files may be at most 50 MB.");
+    expect(
+      tooLargeMessage({ name: "a.pdf", size: 50 * 1024 * 1024 }),
+    ).toBeNull();
+    expect(tooLargeMessage({ name: "big.pdf", size: 60 * 1024 * 1024 })).toBe(
+      "big.pdf is 60.0 MB; rider files may be at most 50 MB.",
+    );
   });
 });

@@ -9,7 +9,6 @@ const norm = (v: unknown) =>
     .trim()
     .toLowerCase();
 
-
 /** Reads the facts for the signed-in user and an artist, and answers whether they may edit. */
 export async function canEditRider(
   user: { id?: string; email?: string | null; role?: string } | null,
@@ -18,10 +17,17 @@ export async function canEditRider(
 ): Promise<boolean> {
   if (!user) return false;
   if (user.role === "admin") return true;
-  const perms = (await api.entities.ArtistUserPermission.filter({ user_email: user.email }).catch(() => [])) as Row[];
-  const perm = perms.find((p) => norm(p.artist_name) === norm(artist?.name ?? artistName));
+  const perms = (await api.entities.ArtistUserPermission.filter({
+    user_email: user.email,
+  }).catch(() => [])) as Row[];
+  const perm = perms.find(
+    (p) => norm(p.artist_name) === norm(artist?.name ?? artistName),
+  );
   const members = artist
-    ? ((await api.entities.ArtistMember.filter({ artist_id: artist.id, user_id: user.id }).catch(() => [])) as Row[])
+    ? ((await api.entities.ArtistMember.filter({
+        artist_id: artist.id,
+        user_id: user.id,
+      }).catch(() => [])) as Row[])
     : [];
   return (
     riderPermission({

@@ -15,16 +15,30 @@ export function attachmentCategoryLabel(category: string): string {
   return hit ? hit[1] : category.replace("_", " ");
 }
 
-export const BUILT_IN_BACKLINE = ["drums", "keys", "guitars", "bass", "vocals", "other"] as const;
+export const BUILT_IN_BACKLINE = [
+  "drums",
+  "keys",
+  "guitars",
+  "bass",
+  "vocals",
+  "other",
+] as const;
 export const PROVIDERS = ["artist", "venue", "promoter", "other"] as const;
 export const capitalise = (s: string) => s.charAt(0).toUpperCase() + s.slice(1);
 
 /** Custom category names: the pack's and the items' own, each once ignoring case, sorted. */
-export function customCategories(items: readonly Row[], packCategories: unknown): string[] {
+export function customCategories(
+  items: readonly Row[],
+  packCategories: unknown,
+): string[] {
   const seen = new Map<string, string>();
   const add = (raw: unknown) => {
     const name = String(raw ?? "").trim();
-    if (!name || (BUILT_IN_BACKLINE as readonly string[]).includes(name.toLowerCase())) return;
+    if (
+      !name ||
+      (BUILT_IN_BACKLINE as readonly string[]).includes(name.toLowerCase())
+    )
+      return;
     if (!seen.has(name.toLowerCase())) seen.set(name.toLowerCase(), name);
   };
   (Array.isArray(packCategories) ? packCategories : []).forEach(add);
@@ -36,12 +50,24 @@ export function customCategories(items: readonly Row[], packCategories: unknown)
  * Groups with items, built-in first in their order, then the custom ones alphabetically. An
  * item belongs to the group whose name equals its category ignoring case.
  */
-export function backlineGroups(items: readonly Row[], packCategories: unknown, includePack = true): { name: string; items: Row[] }[] {
-  const names = [...BUILT_IN_BACKLINE, ...customCategories(items, includePack ? packCategories : [])];
+export function backlineGroups(
+  items: readonly Row[],
+  packCategories: unknown,
+  includePack = true,
+): { name: string; items: Row[] }[] {
+  const names = [
+    ...BUILT_IN_BACKLINE,
+    ...customCategories(items, includePack ? packCategories : []),
+  ];
   return names
     .map((name) => ({
       name,
-      items: items.filter((i) => String(i.category ?? "other").trim().toLowerCase() === name.toLowerCase()),
+      items: items.filter(
+        (i) =>
+          String(i.category ?? "other")
+            .trim()
+            .toLowerCase() === name.toLowerCase(),
+      ),
     }))
     .filter((g) => g.items.length > 0);
 }

@@ -17,17 +17,29 @@ export interface TemplateData {
   custom_sections?: { title?: string; body?: string; sort_order?: number }[];
   custom_backline_categories?: string[];
   party_custom_columns?: string[];
-  party_members?: { name?: string; role?: string; custom_fields?: Record<string, string>; sort_order?: number }[];
+  party_members?: {
+    name?: string;
+    role?: string;
+    custom_fields?: Record<string, string>;
+    sort_order?: number;
+  }[];
 }
 
 const list = (v: unknown): string[] => (Array.isArray(v) ? v.map(String) : []);
 
-export async function snapshotPackToTemplateData(pack: Row | null | undefined): Promise<TemplateData> {
-  if (!pack?.id) throw new Error("snapshotPackToTemplateData: pack.id required");
+export async function snapshotPackToTemplateData(
+  pack: Row | null | undefined,
+): Promise<TemplateData> {
+  if (!pack?.id)
+    throw new Error("snapshotPackToTemplateData: pack.id required");
   const [channels, backline, hospitality, sections, party] = await Promise.all(
-    ["RiderChannel", "RiderBackline", "RiderHospitality", "RiderCustomSection", "RiderPartyMember"].map((e) =>
-      readSection(e, pack.id),
-    ),
+    [
+      "RiderChannel",
+      "RiderBackline",
+      "RiderHospitality",
+      "RiderCustomSection",
+      "RiderPartyMember",
+    ].map((e) => readSection(e, pack.id)),
   );
   return {
     notes: (pack.notes as string) ?? "",
@@ -65,11 +77,17 @@ export function mergeCategories(pack: unknown, template: unknown): string[] {
 }
 
 /** The pack fields a template sets. */
-export function packChangesFor(pack: Row, t: TemplateData): Record<string, unknown> {
+export function packChangesFor(
+  pack: Row,
+  t: TemplateData,
+): Record<string, unknown> {
   return {
     notes: t.notes || (pack.notes as string) || "",
     channel_notes: t.channel_notes || (pack.channel_notes as string) || "",
-    custom_backline_categories: mergeCategories(pack.custom_backline_categories, t.custom_backline_categories),
+    custom_backline_categories: mergeCategories(
+      pack.custom_backline_categories,
+      t.custom_backline_categories,
+    ),
     party_custom_columns:
       Array.isArray(t.party_custom_columns) && t.party_custom_columns.length
         ? t.party_custom_columns
@@ -77,11 +95,20 @@ export function packChangesFor(pack: Row, t: TemplateData): Record<string, unkno
   };
 }
 
-const REPLACED = ["RiderChannel", "RiderBackline", "RiderHospitality", "RiderCustomSection", "RiderPartyMember"] as const;
+const REPLACED = [
+  "RiderChannel",
+  "RiderBackline",
+  "RiderHospitality",
+  "RiderCustomSection",
+  "RiderPartyMember",
+] as const;
 
 async function deleteAll(packId: string) {
   for (const entity of REPLACED) {
-    for (const r of await readSection(entity, packId)) await repo(entity).delete(r.id).catch(() => undefined);
+    for (const r of await readSection(entity, packId))
+      await repo(entity)
+        .delete(r.id)
+        .catch(() => undefined);
   }
 }
 
@@ -90,24 +117,39 @@ async function createContent(packId: string, t: TemplateData) {
   await Promise.all([
     repo("RiderChannel").bulkCreate((t.channels ?? []).map(own)),
     repo("RiderBackline").bulkCreate((t.backline ?? []).map(own)),
-    t.hospitality ? repo("RiderHospitality").create(own(t.hospitality)) : Promise.resolve(null),
+    t.hospitality
+      ? repo("RiderHospitality").create(own(t.hospitality))
+      : Promise.resolve(null),
     repo("RiderCustomSection").bulkCreate(
       (t.custom_sections ?? []).map((s, i) =>
-        own({ title: s.title || "Section", body: s.body || "", sort_order: s.sort_order ?? i }),
+        own({
+          title: s.title || "Section",
+          body: s.body || "",
+          sort_order: s.sort_order ?? i,
+        }),
       ),
     ),
     repo("RiderPartyMember").bulkCreate(
       (t.party_members ?? []).map((m, i) =>
-        own({ name: m.name ?? "", role: m.role || "", custom_fields: m.custom_fields || {}, sort_order: m.sort_order ?? i }),
+        own({
+          name: m.name ?? "",
+          role: m.role || "",
+          custom_fields: m.custom_fields || {},
+          sort_order: m.sort_order ?? i,
+        }),
       ),
     ),
   ]);
 }
 
 /** Replaces the pack's channels, backline, hospitality, custom sections and party (T1). */
-export async function applyTemplateToPack(pack: Row | null | undefined, templateData: TemplateData | null | undefined): Promise<void> {
+export async function applyTemplateToPack(
+  pack: Row | null | undefined,
+  templateData: TemplateData | null | undefined,
+): Promise<void> {
   if (!pack?.id) throw new Error("applyTemplateToPack: pack.id required");
-  if (!templateData) throw new Error("applyTemplateToPack: templateData required");
+  if (!templateData)
+    throw new Error("applyTemplateToPack: templateData required");
   const before = await snapshotPackToTemplateData(pack);
   const beforeFields = {
     notes: pack.notes ?? "",
@@ -122,8 +164,12 @@ export async function applyTemplateToPack(pack: Row | null | undefined, template
   } catch (e) {
     log.error("apply failed, restoring the pack:", e);
     await deleteAll(pack.id);
-    await repo("RiderPack").update(pack.id, beforeFields).catch(() => undefined);
-    await createContent(pack.id, before).catch((re) => log.error("restore failed:", re));
+    await repo("RiderPack")
+      .update(pack.id, beforeFields)
+      .catch(() => undefined);
+    await createContent(pack.id, before).catch((re) =>
+      log.error("restore failed:", re),
+    );
     throw e;
   }
 }

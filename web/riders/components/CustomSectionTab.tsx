@@ -1,15 +1,35 @@
 import { useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { Pencil, Trash2 } from "lucide-react";
-import { Button, Card, Input, Label, RichTextDisplay, RichTextEditor, toast, useConfirm } from "../../app/kit";
+import {
+  Button,
+  Card,
+  Input,
+  Label,
+  RichTextDisplay,
+  RichTextEditor,
+  toast,
+  useConfirm,
+} from "../../app/kit";
 import { repo, type Row } from "../data";
 
-export function CustomSectionTab({ section, canEdit, onDeleted }: { section: Row; canEdit: boolean; onDeleted: () => void }) {
+export function CustomSectionTab({
+  section,
+  canEdit,
+  onDeleted,
+}: {
+  section: Row;
+  canEdit: boolean;
+  onDeleted: () => void;
+}) {
   const qc = useQueryClient();
   const confirm = useConfirm();
   const [title, setTitle] = useState<string | null>(null);
   const [body, setBody] = useState<string | null>(null);
-  const refresh = () => qc.invalidateQueries({ queryKey: ["riders", "section", "RiderCustomSection"] });
+  const refresh = () =>
+    qc.invalidateQueries({
+      queryKey: ["riders", "section", "RiderCustomSection"],
+    });
   const current = String(section.title ?? "");
   const rename = async () => {
     const next = (title ?? "").trim();
@@ -20,7 +40,11 @@ export function CustomSectionTab({ section, canEdit, onDeleted }: { section: Row
     }
   };
   const remove = async () => {
-    const ok = await confirm({ title: `Delete "${current}"?`, message: "This section and its contents will be removed from the rider.", destructive: true });
+    const ok = await confirm({
+      title: `Delete "${current}"?`,
+      message: "This section and its contents will be removed from the rider.",
+      destructive: true,
+    });
     if (!ok) return;
     try {
       await repo("RiderCustomSection").delete(section.id);
@@ -47,14 +71,26 @@ export function CustomSectionTab({ section, canEdit, onDeleted }: { section: Row
             }}
           />
         ) : (
-          <h2 className="flex-1 text-lg font-semibold">{current || "Untitled"}</h2>
+          <h2 className="flex-1 text-lg font-semibold">
+            {current || "Untitled"}
+          </h2>
         )}
         {canEdit && title === null && (
           <>
-            <Button size="icon" variant="ghost" aria-label="Rename section" onClick={() => setTitle(current)}>
+            <Button
+              size="icon"
+              variant="ghost"
+              aria-label="Rename section"
+              onClick={() => setTitle(current)}
+            >
               <Pencil />
             </Button>
-            <Button size="icon" variant="ghost" aria-label="Delete section" onClick={() => void remove()}>
+            <Button
+              size="icon"
+              variant="ghost"
+              aria-label="Delete section"
+              onClick={() => void remove()}
+            >
               <Trash2 />
             </Button>
           </>
@@ -68,13 +104,20 @@ export function CustomSectionTab({ section, canEdit, onDeleted }: { section: Row
           value={body ?? String(section.body ?? "")}
           onChange={setBody}
           onBlur={() => {
-            if (body !== null && body !== String(section.body ?? "")) void repo("RiderCustomSection").update(section.id, { body }).then(refresh);
+            if (body !== null && body !== String(section.body ?? ""))
+              void repo("RiderCustomSection")
+                .update(section.id, { body })
+                .then(refresh);
           }}
         />
       ) : (
         <RichTextDisplay content={String(section.body ?? "")} />
       )}
-      {canEdit && <p className="text-xs text-slate-400">Autosaves when you tab / click away.</p>}
+      {canEdit && (
+        <p className="text-xs text-slate-400">
+          Autosaves when you tab / click away.
+        </p>
+      )}
     </Card>
   );
 }

@@ -1,18 +1,41 @@
 import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Check, X } from "lucide-react";
-import { Badge, Button, Card, Input, Label, Textarea, useConfirm } from "../../app/kit";
+import {
+  Badge,
+  Button,
+  Card,
+  Input,
+  Label,
+  Textarea,
+  useConfirm,
+} from "../../app/kit";
 import { api } from "../../sync";
-import { SECTION_ENTITIES, readSection, recordCopy, repo, type Row } from "../data";
+import {
+  SECTION_ENTITIES,
+  readSection,
+  recordCopy,
+  repo,
+  type Row,
+} from "../data";
 
-const norm = (v: unknown) => String(v ?? "").trim().toLowerCase();
+const norm = (v: unknown) =>
+  String(v ?? "")
+    .trim()
+    .toLowerCase();
 const FIELDS = [
   ["foh_contact", "FOH Engineer"],
   ["monitor_contact", "Monitor Engineer"],
   ["tm_contact", "Tour Manager"],
 ] as const;
 // What linking a pack to a tour copies (custom sections and the party stay with the original).
-const COPIED = [SECTION_ENTITIES.stagePlot, SECTION_ENTITIES.channels, SECTION_ENTITIES.backline, SECTION_ENTITIES.hospitality, SECTION_ENTITIES.attachments];
+const COPIED = [
+  SECTION_ENTITIES.stagePlot,
+  SECTION_ENTITIES.channels,
+  SECTION_ENTITIES.backline,
+  SECTION_ENTITIES.hospitality,
+  SECTION_ENTITIES.attachments,
+];
 
 /** Creates the tour's copy of a pack with its plot, channels, backline, hospitality and attachments. */
 export async function linkPackToTour(pack: Row, tour: Row): Promise<void> {
@@ -31,13 +54,29 @@ export async function linkPackToTour(pack: Row, tour: Row): Promise<void> {
     tm_contact: pack.tm_contact ?? null,
     pdf_url: pack.pdf_url ?? null,
   });
-  const sections = await Promise.all(COPIED.map((e) => readSection(e, pack.id)));
+  const sections = await Promise.all(
+    COPIED.map((e) => readSection(e, pack.id)),
+  );
   await Promise.all(
-    COPIED.map((e, i) => repo(e).bulkCreate(sections[i]!.map((r) => ({ ...recordCopy(r), rider_pack_id: made.id })))),
+    COPIED.map((e, i) =>
+      repo(e).bulkCreate(
+        sections[i]!.map((r) => ({ ...recordCopy(r), rider_pack_id: made.id })),
+      ),
+    ),
   );
 }
 
-export function OverviewTab({ pack, packs, canEdit, email }: { pack: Row; packs: Row[]; canEdit: boolean; email?: string }) {
+export function OverviewTab({
+  pack,
+  packs,
+  canEdit,
+  email,
+}: {
+  pack: Row;
+  packs: Row[];
+  canEdit: boolean;
+  email?: string;
+}) {
   const qc = useQueryClient();
   const confirm = useConfirm();
   const [draft, setDraft] = useState<Record<string, string>>({});
@@ -47,7 +86,10 @@ export function OverviewTab({ pack, packs, canEdit, email }: { pack: Row; packs:
     queryKey: ["riders", "tours", pack.artist_name],
     queryFn: async () =>
       (((await api.entities.Tour.list()) as Row[]) ?? []).filter(
-        (t) => norm(t.artist_name) === norm(pack.artist_name) && t.status !== "deleted" && !t.deleted_at,
+        (t) =>
+          norm(t.artist_name) === norm(pack.artist_name) &&
+          t.status !== "deleted" &&
+          !t.deleted_at,
       ),
   });
   const refresh = () => qc.invalidateQueries({ queryKey: ["riders", "packs"] });
@@ -56,7 +98,10 @@ export function OverviewTab({ pack, packs, canEdit, email }: { pack: Row; packs:
     if (value === undefined || value === String(pack[field] ?? "")) return;
     setSaving(true);
     try {
-      await repo("RiderPack").update(pack.id, { [field]: value, updated_by: email ?? null });
+      await repo("RiderPack").update(pack.id, {
+        [field]: value,
+        updated_by: email ?? null,
+      });
       await refresh();
     } finally {
       setSaving(false);
@@ -65,12 +110,17 @@ export function OverviewTab({ pack, packs, canEdit, email }: { pack: Row; packs:
   const input = (field: string) => ({
     disabled: !canEdit,
     value: draft[field] ?? String(pack[field] ?? ""),
-    onChange: (e: { target: { value: string } }) => setDraft({ ...draft, [field]: e.target.value }),
+    onChange: (e: { target: { value: string } }) =>
+      setDraft({ ...draft, [field]: e.target.value }),
     onBlur: () => void save(field),
   });
   const artistTours = tours.data ?? [];
-  const linked = packs.filter((p) => p.tour_id && artistTours.some((t) => t.id === p.tour_id));
-  const unlinked = artistTours.filter((t) => !packs.some((p) => p.tour_id === t.id));
+  const linked = packs.filter(
+    (p) => p.tour_id && artistTours.some((t) => t.id === p.tour_id),
+  );
+  const unlinked = artistTours.filter(
+    (t) => !packs.some((p) => p.tour_id === t.id),
+  );
   return (
     <div className="space-y-4">
       <Card className="space-y-3 p-4">
@@ -83,17 +133,27 @@ export function OverviewTab({ pack, packs, canEdit, email }: { pack: Row; packs:
         ))}
         <div>
           <Label htmlFor="rider-notes">Notes</Label>
-          <Textarea id="rider-notes" placeholder="General rider notes and requirements..." {...input("notes")} />
+          <Textarea
+            id="rider-notes"
+            placeholder="General rider notes and requirements..."
+            {...input("notes")}
+          />
         </div>
-        {canEdit && <p className="text-xs text-slate-400">{`Autosaves when you tab / click away${saving ? "  ·  saving…" : ""}`}</p>}
+        {canEdit && (
+          <p className="text-xs text-slate-400">{`Autosaves when you tab / click away${saving ? "  ·  saving…" : ""}`}</p>
+        )}
       </Card>
       <Card className="space-y-3 p-4">
         <h2 className="text-lg font-semibold">Link to Tours</h2>
         <p className="text-sm text-slate-400">
-          Link this rider to specific tours to make it available in the Advance module when sending forms to venues. A PDF version will be automatically generated from your rider data.
+          Link this rider to specific tours to make it available in the Advance
+          module when sending forms to venues. A PDF version will be
+          automatically generated from your rider data.
         </p>
         {artistTours.length === 0 ? (
-          <p className="text-sm">No tours found for this artist. Create a tour first to link riders.</p>
+          <p className="text-sm">
+            No tours found for this artist. Create a tour first to link riders.
+          </p>
         ) : (
           <>
             <h3 className="font-medium">Linked Tours</h3>
@@ -109,7 +169,11 @@ export function OverviewTab({ pack, packs, canEdit, email }: { pack: Row; packs:
                         type="button"
                         aria-label={`Unlink ${String(tour.name ?? "")}`}
                         onClick={async () => {
-                          if (await confirm(`Unlink rider from "${String(tour.name ?? "")}"?`)) {
+                          if (
+                            await confirm(
+                              `Unlink rider from "${String(tour.name ?? "")}"?`,
+                            )
+                          ) {
                             await repo("RiderPack").delete(p.id);
                             await refresh();
                           }
@@ -124,7 +188,12 @@ export function OverviewTab({ pack, packs, canEdit, email }: { pack: Row; packs:
             </div>
             {canEdit && unlinked.length > 0 && (
               <div className="flex gap-2">
-                <select aria-label="Add to Tour" className="rounded border border-slate-700 bg-transparent p-1" value={choice} onChange={(e) => setChoice(e.target.value)}>
+                <select
+                  aria-label="Add to Tour"
+                  className="rounded border border-slate-700 bg-transparent p-1"
+                  value={choice}
+                  onChange={(e) => setChoice(e.target.value)}
+                >
                   <option value="">Select a tour...</option>
                   {unlinked.map((t) => (
                     <option key={t.id} value={t.id}>
@@ -136,7 +205,10 @@ export function OverviewTab({ pack, packs, canEdit, email }: { pack: Row; packs:
                   size="sm"
                   disabled={!choice}
                   onClick={async () => {
-                    await linkPackToTour(pack, unlinked.find((t) => t.id === choice)!);
+                    await linkPackToTour(
+                      pack,
+                      unlinked.find((t) => t.id === choice)!,
+                    );
                     setChoice("");
                     await refresh();
                   }}

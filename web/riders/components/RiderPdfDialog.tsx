@@ -1,27 +1,72 @@
 import { useEffect, useRef, useState } from "react";
 import { GripVertical, Loader2 } from "lucide-react";
 import type { jsPDF } from "jspdf";
-import { Button, Dialog, DialogContent, DialogHeader, DialogTitle, PdfCanvasViewer, savePdf, toast } from "../../app/kit";
+import {
+  Button,
+  Dialog,
+  DialogContent,
+  DialogHeader,
+  DialogTitle,
+  PdfCanvasViewer,
+  savePdf,
+  toast,
+} from "../../app/kit";
 import { createLogger } from "../../data/logger";
 import type { Row } from "../data";
 import { gatherRiderPdfInput } from "../pdf/gather";
-import { buildRiderPdf, getRiderSectionLabel, getRiderSectionOrder, type RiderPdfInput } from "../pdf/riderPdf";
+import {
+  buildRiderPdf,
+  getRiderSectionLabel,
+  getRiderSectionOrder,
+  type RiderPdfInput,
+} from "../pdf/riderPdf";
 
 const log = createLogger("RiderPdfPreview");
-const SCALES = [["S", 0.9], ["M", 1], ["L", 1.1]] as const;
+const SCALES = [
+  ["S", 0.9],
+  ["M", 1],
+  ["L", 1.1],
+] as const;
 const QUIET_MS = 200;
 
-export function RiderPdfButton({ pack, artist, artistName }: { pack: Row | null; artist: Row | null; artistName: string | null }) {
+export function RiderPdfButton({
+  pack,
+  artist,
+  artistName,
+}: {
+  pack: Row | null;
+  artist: Row | null;
+  artistName: string | null;
+}) {
   const [open, setOpen] = useState(false);
   return (
     <>
-      <Button disabled={!pack} onClick={() => setOpen(true)}>Export PDF</Button>
-      {open && pack && <RiderPdfDialog pack={pack} artist={artist} artistName={artistName ?? ""} onClose={() => setOpen(false)} />}
+      <Button disabled={!pack} onClick={() => setOpen(true)}>
+        Export PDF
+      </Button>
+      {open && pack && (
+        <RiderPdfDialog
+          pack={pack}
+          artist={artist}
+          artistName={artistName ?? ""}
+          onClose={() => setOpen(false)}
+        />
+      )}
     </>
   );
 }
 
-function RiderPdfDialog({ pack, artist, artistName, onClose }: { pack: Row; artist: Row | null; artistName: string; onClose: () => void }) {
+function RiderPdfDialog({
+  pack,
+  artist,
+  artistName,
+  onClose,
+}: {
+  pack: Row;
+  artist: Row | null;
+  artistName: string;
+  onClose: () => void;
+}) {
   const [input, setInput] = useState<RiderPdfInput | null>(null);
   const [order, setOrder] = useState<string[]>([]);
   const [scale, setScale] = useState(1);
@@ -43,7 +88,11 @@ function RiderPdfDialog({ pack, artist, artistName, onClose }: { pack: Row; arti
     );
   }, [pack, artist, artistName]);
 
-  const build = (i: RiderPdfInput) => buildRiderPdf({ ...i, options: { ...i.options, fontScale: scale, sectionOrder: order } });
+  const build = (i: RiderPdfInput) =>
+    buildRiderPdf({
+      ...i,
+      options: { ...i.options, fontScale: scale, sectionOrder: order },
+    });
 
   useEffect(() => {
     if (!input) return;
@@ -73,12 +122,18 @@ function RiderPdfDialog({ pack, artist, artistName, onClose }: { pack: Row; arti
     setDownloading(true);
     try {
       const d = await build(input);
-      await savePdf(d, `${(artist?.name as string) || artistName || "Rider"}_Rider.pdf`);
+      await savePdf(
+        d,
+        `${(artist?.name as string) || artistName || "Rider"}_Rider.pdf`,
+      );
       toast({ title: "Downloaded" });
       onClose();
     } catch (e) {
       log.error("[RiderPdfPreview] download failed", e);
-      toast({ variant: "destructive", title: (e as Error).message || "Download failed" });
+      toast({
+        variant: "destructive",
+        title: (e as Error).message || "Download failed",
+      });
     } finally {
       setDownloading(false);
     }
@@ -90,7 +145,10 @@ function RiderPdfDialog({ pack, artist, artistName, onClose }: { pack: Row; arti
       <DialogContent className="max-w-5xl">
         <DialogHeader>
           <DialogTitle className="flex items-center gap-2">
-            Preview & export {building && <Loader2 className="h-4 w-4 animate-spin" aria-label="Building" />}
+            Preview & export{" "}
+            {building && (
+              <Loader2 className="h-4 w-4 animate-spin" aria-label="Building" />
+            )}
           </DialogTitle>
         </DialogHeader>
         <div className="flex gap-4">
@@ -99,7 +157,12 @@ function RiderPdfDialog({ pack, artist, artistName, onClose }: { pack: Row; arti
               <div className="font-medium">Font size</div>
               <div className="flex gap-1">
                 {SCALES.map(([l, v]) => (
-                  <Button key={l} size="sm" variant={scale === v ? "default" : "outline"} onClick={() => setScale(v)}>
+                  <Button
+                    key={l}
+                    size="sm"
+                    variant={scale === v ? "default" : "outline"}
+                    onClick={() => setScale(v)}
+                  >
                     {l}
                   </Button>
                 ))}
@@ -107,7 +170,10 @@ function RiderPdfDialog({ pack, artist, artistName, onClose }: { pack: Row; arti
             </div>
             <div>
               <div className="font-medium">Section order</div>
-              <p className="text-xs text-slate-400">Drag to reorder. Page 1 (cover, contacts, overview, touring party) stays fixed.</p>
+              <p className="text-xs text-slate-400">
+                Drag to reorder. Page 1 (cover, contacts, overview, touring
+                party) stays fixed.
+              </p>
               <ol className="mt-1 space-y-1" data-testid="section-order">
                 {order.map((key, i) => (
                   <li
@@ -125,24 +191,54 @@ function RiderPdfDialog({ pack, artist, artistName, onClose }: { pack: Row; arti
                     }}
                     className="flex cursor-grab items-center gap-1 rounded border border-slate-700 px-2 py-1"
                   >
-                    <GripVertical className="h-3 w-3" /> {i + 1}. {getRiderSectionLabel(key, custom)}
+                    <GripVertical className="h-3 w-3" /> {i + 1}.{" "}
+                    {getRiderSectionLabel(key, custom)}
                   </li>
                 ))}
               </ol>
               <div className="mt-2 flex gap-2">
-                <Button size="sm" variant="outline" onClick={() => setOrder(getRiderSectionOrder(input?.customSections))}>Reset order</Button>
-                <Button size="sm" variant="outline" onClick={() => setTick((t) => t + 1)}>Refresh</Button>
+                <Button
+                  size="sm"
+                  variant="outline"
+                  onClick={() =>
+                    setOrder(getRiderSectionOrder(input?.customSections))
+                  }
+                >
+                  Reset order
+                </Button>
+                <Button
+                  size="sm"
+                  variant="outline"
+                  onClick={() => setTick((t) => t + 1)}
+                >
+                  Refresh
+                </Button>
               </div>
-              {error && <p className="mt-2 rounded border border-red-500 p-2 text-red-400">{error}</p>}
+              {error && (
+                <p className="mt-2 rounded border border-red-500 p-2 text-red-400">
+                  {error}
+                </p>
+              )}
             </div>
           </div>
           <div className="h-[65vh] flex-1 overflow-y-auto bg-slate-200">
-            {doc ? <PdfCanvasViewer doc={doc} lightMode /> : <Loader2 className="m-8 animate-spin" />}
+            {doc ? (
+              <PdfCanvasViewer doc={doc} lightMode />
+            ) : (
+              <Loader2 className="m-8 animate-spin" />
+            )}
           </div>
         </div>
         <div className="flex justify-end gap-2">
-          <Button variant="outline" onClick={onClose}>Cancel</Button>
-          <Button disabled={!doc || downloading} onClick={() => void download()}>Download</Button>
+          <Button variant="outline" onClick={onClose}>
+            Cancel
+          </Button>
+          <Button
+            disabled={!doc || downloading}
+            onClick={() => void download()}
+          >
+            Download
+          </Button>
         </div>
       </DialogContent>
     </Dialog>

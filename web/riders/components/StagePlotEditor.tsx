@@ -30,7 +30,12 @@ import {
   type Point,
   type ResizeStart,
 } from "../stagePlot/plotModel";
-import { loadImages, renderPlot, type ImageCache, type PlotTheme } from "../stagePlot/renderPlot";
+import {
+  loadImages,
+  renderPlot,
+  type ImageCache,
+  type PlotTheme,
+} from "../stagePlot/renderPlot";
 import { useEditorState } from "../stagePlot/useEditorState";
 import { IconPalette } from "./IconPalette";
 
@@ -44,12 +49,20 @@ type Gesture =
 
 export interface StagePlotEditorProps {
   initial: PlotDrawing;
-  onSave: (drawing: { objects: PlotObject[]; grayscale: boolean }) => Promise<void> | void;
+  onSave: (drawing: {
+    objects: PlotObject[];
+    grayscale: boolean;
+  }) => Promise<void> | void;
   theme?: PlotTheme;
   saving?: boolean;
 }
 
-export function StagePlotEditor({ initial, onSave, theme = "dark", saving }: StagePlotEditorProps) {
+export function StagePlotEditor({
+  initial,
+  onSave,
+  theme = "dark",
+  saving,
+}: StagePlotEditorProps) {
   const { state, live, commit, commitFrom, undo, canUndo } = useEditorState({
     objects: initial.objects,
     grayscale: !!initial.grayscale,
@@ -69,13 +82,17 @@ export function StagePlotEditor({ initial, onSave, theme = "dark", saving }: Sta
     const g = canvas.current?.getContext("2d");
     if (!g) return;
     const m = gesture.current?.kind === "marquee" ? gesture.current.rect : null;
-    renderPlot(g, { objects: live.current, grayscale: state.grayscale }, {
-      theme,
-      selected: selectedRef.current,
-      marquee: m,
-      images: images.current,
-      greys: greys.current,
-    });
+    renderPlot(
+      g,
+      { objects: live.current, grayscale: state.grayscale },
+      {
+        theme,
+        selected: selectedRef.current,
+        marquee: m,
+        images: images.current,
+        greys: greys.current,
+      },
+    );
   }, [live, state.grayscale, theme]);
 
   const schedule = useCallback(() => {
@@ -88,12 +105,17 @@ export function StagePlotEditor({ initial, onSave, theme = "dark", saving }: Sta
 
   useEffect(() => {
     draw();
-    void loadImages(state.objects, images.current, (u) => log.error("Failed to load image:", u)).then(draw);
+    void loadImages(state.objects, images.current, (u) =>
+      log.error("Failed to load image:", u),
+    ).then(draw);
   }, [state, selected, draw]);
 
   const toPlot = (e: { clientX: number; clientY: number }): Point => {
     const r = canvas.current!.getBoundingClientRect();
-    return { x: ((e.clientX - r.left) * PLOT_W) / r.width, y: ((e.clientY - r.top) * PLOT_H) / r.height };
+    return {
+      x: ((e.clientX - r.left) * PLOT_W) / r.width,
+      y: ((e.clientY - r.top) * PLOT_H) / r.height,
+    };
   };
 
   const onPointerDown = (e: React.PointerEvent<HTMLCanvasElement>) => {
@@ -105,11 +127,21 @@ export function StagePlotEditor({ initial, onSave, theme = "dark", saving }: Sta
     if (selected.size === 1) {
       const o = objs.find((x) => selected.has(x.id));
       if (o && nearHandle(p, rotateHandle(o))) {
-        gesture.current = { kind: "rotate", id: o.id, centre: centreOf(o), before: objs };
+        gesture.current = {
+          kind: "rotate",
+          id: o.id,
+          centre: centreOf(o),
+          before: objs,
+        };
         return;
       }
       if (o && nearHandle(p, resizeHandle(o))) {
-        gesture.current = { kind: "resize", id: o.id, s: resizeStart(o, p), before: objs };
+        gesture.current = {
+          kind: "resize",
+          id: o.id,
+          s: resizeStart(o, p),
+          before: objs,
+        };
         return;
       }
     }
@@ -125,10 +157,20 @@ export function StagePlotEditor({ initial, onSave, theme = "dark", saving }: Sta
       const sel = selected.has(hit.id) ? selected : new Set([hit.id]);
       if (sel !== selected) setSelected(sel);
       selectedRef.current = sel;
-      gesture.current = { kind: "move", start: p, before: objs, bounds: boundsOf(objs.filter((o) => sel.has(o.id))) };
+      gesture.current = {
+        kind: "move",
+        start: p,
+        before: objs,
+        bounds: boundsOf(objs.filter((o) => sel.has(o.id))),
+      };
       return;
     }
-    gesture.current = { kind: "marquee", start: p, rect: { x: p.x, y: p.y, width: 0, height: 0 }, shift };
+    gesture.current = {
+      kind: "marquee",
+      start: p,
+      rect: { x: p.x, y: p.y, width: 0, height: 0 },
+      shift,
+    };
   };
 
   const onPointerMove = (e: React.PointerEvent<HTMLCanvasElement>) => {
@@ -138,19 +180,35 @@ export function StagePlotEditor({ initial, onSave, theme = "dark", saving }: Sta
     if (gst.kind === "move") {
       const d = moveOffset(gst.start, p, gst.bounds, snap);
       const sel = selectedRef.current;
-      live.current = gst.before.map((o) => (sel.has(o.id) ? { ...o, x: o.x + d.x, y: o.y + d.y } : o));
+      live.current = gst.before.map((o) =>
+        sel.has(o.id) ? { ...o, x: o.x + d.x, y: o.y + d.y } : o,
+      );
     } else if (gst.kind === "resize") {
       const b = resizeTo(gst.s, p);
       live.current = gst.before.map((o) =>
         o.id === gst.id
-          ? { ...o, x: b.x, y: b.y, width: b.width, height: b.height, ...(o.type === "text" ? { fontSize: b.fontSize } : {}) }
+          ? {
+              ...o,
+              x: b.x,
+              y: b.y,
+              width: b.width,
+              height: b.height,
+              ...(o.type === "text" ? { fontSize: b.fontSize } : {}),
+            }
           : o,
       );
     } else if (gst.kind === "rotate") {
       const r = rotationFor(gst.centre, p, e.shiftKey);
-      live.current = gst.before.map((o) => (o.id === gst.id ? { ...o, rotation: r } : o));
+      live.current = gst.before.map((o) =>
+        o.id === gst.id ? { ...o, rotation: r } : o,
+      );
     } else {
-      gst.rect = { x: gst.start.x, y: gst.start.y, width: p.x - gst.start.x, height: p.y - gst.start.y };
+      gst.rect = {
+        x: gst.start.x,
+        y: gst.start.y,
+        width: p.x - gst.start.x,
+        height: p.y - gst.start.y,
+      };
     }
     schedule();
   };
@@ -175,7 +233,8 @@ export function StagePlotEditor({ initial, onSave, theme = "dark", saving }: Sta
   };
 
   const sel = useCallback((o: PlotObject) => selected.has(o.id), [selected]);
-  const change = (fn: (o: PlotObject) => PlotObject) => commit({ objects: state.objects.map((o) => (sel(o) ? fn(o) : o)) });
+  const change = (fn: (o: PlotObject) => PlotObject) =>
+    commit({ objects: state.objects.map((o) => (sel(o) ? fn(o) : o)) });
   const add = (o: PlotObject) => {
     commit({ objects: [...state.objects, o] });
     setSelected(new Set([o.id]));
@@ -188,7 +247,13 @@ export function StagePlotEditor({ initial, onSave, theme = "dark", saving }: Sta
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const t = e.target as HTMLElement | null;
-      if (t && (t.tagName === "INPUT" || t.tagName === "TEXTAREA" || t.isContentEditable)) return;
+      if (
+        t &&
+        (t.tagName === "INPUT" ||
+          t.tagName === "TEXTAREA" ||
+          t.isContentEditable)
+      )
+        return;
       if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === "z") {
         e.preventDefault();
         undo();
@@ -201,7 +266,12 @@ export function StagePlotEditor({ initial, onSave, theme = "dark", saving }: Sta
         return;
       }
       const step = e.shiftKey ? 10 : 1;
-      const d = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] }[e.key];
+      const d = {
+        ArrowLeft: [-step, 0],
+        ArrowRight: [step, 0],
+        ArrowUp: [0, -step],
+        ArrowDown: [0, step],
+      }[e.key];
       if (d) {
         e.preventDefault();
         commit({ objects: nudge(state.objects, selected, d[0]!, d[1]!) });
@@ -214,7 +284,11 @@ export function StagePlotEditor({ initial, onSave, theme = "dark", saving }: Sta
   const exportPng = () => {
     const g = canvas.current?.getContext("2d");
     if (!g || !canvas.current) return;
-    renderPlot(g, state, { theme, images: images.current, greys: greys.current });
+    renderPlot(g, state, {
+      theme,
+      images: images.current,
+      greys: greys.current,
+    });
     canvas.current.toBlob((b) => {
       if (b) void saveBlobToFile(b, "stage-plot.png");
       draw();
@@ -222,7 +296,13 @@ export function StagePlotEditor({ initial, onSave, theme = "dark", saving }: Sta
   };
 
   const one = selected.size === 1 ? state.objects.find(sel) : undefined;
-  const pick = useCallback((i: CatalogueItem) => add(placeIcon(i, ICON_ROOT)), [state.objects]); // eslint-disable-line react-hooks/exhaustive-deps
+  // The palette keeps one callback (it does not re-render per change); it adds to the latest state.
+  const addLatest = useRef(add);
+  addLatest.current = add;
+  const pick = useCallback(
+    (i: CatalogueItem) => addLatest.current(placeIcon(i, ICON_ROOT)),
+    [],
+  );
 
   return (
     <div className="flex flex-col gap-3 lg:flex-row">
@@ -232,37 +312,115 @@ export function StagePlotEditor({ initial, onSave, theme = "dark", saving }: Sta
       <div className="flex-1">
         <div className="mb-2 flex flex-wrap items-center gap-2">
           <span className="text-sm">Add</span>
-          <Button size="sm" variant="outline" onClick={() => setTextField("")}>Text</Button>
-          <Button size="sm" variant="outline" onClick={() => add(newShape("rect"))}>Square</Button>
-          <Button size="sm" variant="outline" onClick={() => add(newShape("circle"))}>Circle</Button>
-          <Button size="sm" variant="outline" onClick={undo} disabled={!canUndo} title="Undo">
+          <Button size="sm" variant="outline" onClick={() => setTextField("")}>
+            Text
+          </Button>
+          <Button
+            size="sm"
+            variant="outline"
+            onClick={() => add(newShape("rect"))}
+          >
+            Square
+          </Button>
+          <Button
+            size="sm"
+            variant="outline"
+            onClick={() => add(newShape("circle"))}
+          >
+            Circle
+          </Button>
+          <Button
+            size="sm"
+            variant="outline"
+            onClick={undo}
+            disabled={!canUndo}
+            title="Undo"
+          >
             <Undo2 /> Undo
           </Button>
           {selected.size > 0 && (
             <>
-              <Button size="sm" variant="outline" onClick={() => {
-                const copies = duplicate(state.objects, selected);
-                commit({ objects: [...state.objects, ...copies] });
-                setSelected(new Set(copies.map((c) => c.id)));
-              }}>
+              <Button
+                size="sm"
+                variant="outline"
+                onClick={() => {
+                  const copies = duplicate(state.objects, selected);
+                  commit({ objects: [...state.objects, ...copies] });
+                  setSelected(new Set(copies.map((c) => c.id)));
+                }}
+              >
                 <Copy /> Duplicate
               </Button>
-              <Button size="sm" variant="outline" onClick={() => change((o) => ({ ...o, rotation: normaliseAngle((o.rotation ?? 0) + 45) }))}>
+              <Button
+                size="sm"
+                variant="outline"
+                onClick={() =>
+                  change((o) => ({
+                    ...o,
+                    rotation: normaliseAngle((o.rotation ?? 0) + 45),
+                  }))
+                }
+              >
                 <RotateCw /> Rotate 45°
               </Button>
-              <Button size="sm" variant="outline" onClick={() => change((o) => ({ ...o, flipped: !o.flipped }))}>
+              <Button
+                size="sm"
+                variant="outline"
+                onClick={() => change((o) => ({ ...o, flipped: !o.flipped }))}
+              >
                 <FlipHorizontal /> Flip horizontally
               </Button>
-              <Button size="sm" variant="outline" onClick={() => commit({ objects: restack(state.objects, selected, true) })}>Bring to front</Button>
-              <Button size="sm" variant="outline" onClick={() => commit({ objects: restack(state.objects, selected, false) })}>Send to back</Button>
-              <Button size="sm" variant="destructive" title={selected.size > 1 ? `Delete ${selected.size} items` : "Delete"} onClick={removeSelected}>
+              <Button
+                size="sm"
+                variant="outline"
+                onClick={() =>
+                  commit({ objects: restack(state.objects, selected, true) })
+                }
+              >
+                Bring to front
+              </Button>
+              <Button
+                size="sm"
+                variant="outline"
+                onClick={() =>
+                  commit({ objects: restack(state.objects, selected, false) })
+                }
+              >
+                Send to back
+              </Button>
+              <Button
+                size="sm"
+                variant="destructive"
+                title={
+                  selected.size > 1 ? `Delete ${selected.size} items` : "Delete"
+                }
+                onClick={removeSelected}
+              >
                 <Trash2 /> Delete
               </Button>
             </>
           )}
-          <Button size="sm" variant={snap ? "default" : "outline"} title="Snap to grid" aria-pressed={snap} onClick={() => setSnap(!snap)}>Snap</Button>
-          <Button size="sm" variant={state.grayscale ? "default" : "outline"} title="Grayscale (for black & white printing)" aria-pressed={state.grayscale} onClick={() => commit({ grayscale: !state.grayscale })}>Mono</Button>
-          <Button size="sm" variant="outline" onClick={exportPng}>Export PNG</Button>
+          <Button
+            size="sm"
+            variant={snap ? "default" : "outline"}
+            title="Snap to grid"
+            aria-pressed={snap}
+            onClick={() => setSnap(!snap)}
+          >
+            Snap
+          </Button>
+          <Button
+            size="sm"
+            variant={state.grayscale ? "default" : "outline"}
+            title="Grayscale (for black & white printing)"
+            aria-pressed={state.grayscale}
+            onClick={() => commit({ grayscale: !state.grayscale })}
+          >
+            Mono
+          </Button>
+          <Button size="sm" variant="outline" onClick={exportPng}>
+            Export PNG
+          </Button>
         </div>
         {textField !== null && (
           <div className="mb-2 flex gap-2">
@@ -278,16 +436,34 @@ export function StagePlotEditor({ initial, onSave, theme = "dark", saving }: Sta
                 } else if (e.key === "Escape") setTextField(null);
               }}
             />
-            <Button size="sm" onClick={() => { if (textField.trim()) add(newText(textField.trim())); setTextField(null); }}>Add</Button>
-            <Button size="sm" variant="ghost" onClick={() => setTextField(null)}>Cancel</Button>
+            <Button
+              size="sm"
+              onClick={() => {
+                if (textField.trim()) add(newText(textField.trim()));
+                setTextField(null);
+              }}
+            >
+              Add
+            </Button>
+            <Button
+              size="sm"
+              variant="ghost"
+              onClick={() => setTextField(null)}
+            >
+              Cancel
+            </Button>
           </div>
         )}
         {one && (
           <div className="mb-2 flex items-center gap-2">
-            <Label htmlFor="plot-label">{one.type === "text" ? "Text:" : "Label:"}</Label>
+            <Label htmlFor="plot-label">
+              {one.type === "text" ? "Text:" : "Label:"}
+            </Label>
             <Input
               id="plot-label"
-              placeholder={one.type === "text" ? "Text…" : "e.g. Lead Vox, Gtr 1, DI 2"}
+              placeholder={
+                one.type === "text" ? "Text…" : "e.g. Lead Vox, Gtr 1, DI 2"
+              }
               value={one.label ?? ""}
               onChange={(e) => change((o) => ({ ...o, label: e.target.value }))}
             />
@@ -310,9 +486,17 @@ export function StagePlotEditor({ initial, onSave, theme = "dark", saving }: Sta
           onPointerCancel={endGesture}
         />
         <p className="mt-1 text-xs text-slate-400">
-          Tap/click to select, drag to move. Shift-click or drag a box on empty space to select multiple. Corner handle resizes, top handle rotates (Shift snaps). Arrow keys nudge; Delete removes.
+          Tap/click to select, drag to move. Shift-click or drag a box on empty
+          space to select multiple. Corner handle resizes, top handle rotates
+          (Shift snaps). Arrow keys nudge; Delete removes.
         </p>
-        <Button className="mt-2" disabled={saving} onClick={() => void onSave({ objects: state.objects, grayscale: state.grayscale })}>
+        <Button
+          className="mt-2"
+          disabled={saving}
+          onClick={() =>
+            void onSave({ objects: state.objects, grayscale: state.grayscale })
+          }
+        >
           Save Stage Plot
         </Button>
       </div>

@@ -1,5 +1,15 @@
 import { useEffect, useState } from "react";
-import { Button, Input, Label, Tabs, TabsContent, TabsList, TabsTrigger, toast, useConfirm } from "../../app/kit";
+import {
+  Button,
+  Input,
+  Label,
+  Tabs,
+  TabsContent,
+  TabsList,
+  TabsTrigger,
+  toast,
+  useConfirm,
+} from "../../app/kit";
 import { createLogger } from "../../data/logger";
 import { useQueryClient } from "@tanstack/react-query";
 import { repo, readSection, type Row } from "../data";
@@ -12,7 +22,9 @@ const log = createLogger("StagePlotTab");
 
 /** The confirmation text for removed icons with linked channels. */
 export function linkedChannelsMessage(icons: number, channels: Row[]): string {
-  const names = channels.slice(0, 3).map((c) => String(c.source_name || `Ch ${c.channel_number}`));
+  const names = channels
+    .slice(0, 3)
+    .map((c) => String(c.source_name || `Ch ${c.channel_number}`));
   return (
     `You removed ${icons} ${icons === 1 ? "icon" : "icons"}${icons === 1 ? " that has" : " that have"}` +
     ` ${channels.length} linked ${channels.length === 1 ? "channel" : "channels"}` +
@@ -20,7 +32,13 @@ export function linkedChannelsMessage(icons: number, channels: Row[]): string {
   );
 }
 
-export function StagePlotTab({ pack, canEdit }: { pack: Row; canEdit: boolean }) {
+export function StagePlotTab({
+  pack,
+  canEdit,
+}: {
+  pack: Row;
+  canEdit: boolean;
+}) {
   const plots = useSection("RiderStagePlot", pack.id);
   const plot = plots.data?.[0] ?? null;
   const [work, setWork] = useState<Row | null>(null);
@@ -29,7 +47,17 @@ export function StagePlotTab({ pack, canEdit }: { pack: Row; canEdit: boolean })
   const confirm = useConfirm();
   const qc = useQueryClient();
   useEffect(() => {
-    if (plots.isFetched && !work) setWork(plot ?? ({ id: "", stage_width: "", stage_depth: "", orientation: "FOH bottom", canvas_json: { objects: [] } } as Row));
+    if (plots.isFetched && !work)
+      setWork(
+        plot ??
+          ({
+            id: "",
+            stage_width: "",
+            stage_depth: "",
+            orientation: "FOH bottom",
+            canvas_json: { objects: [] },
+          } as Row),
+      );
   }, [plots.isFetched, plot, work]);
   if (!work) return null;
 
@@ -39,26 +67,41 @@ export function StagePlotTab({ pack, canEdit }: { pack: Row; canEdit: boolean })
     try {
       const { id: _id, created_at: _c, updated_at: _u, ...fields } = next;
       if (plot) await repo("RiderStagePlot").update(plot.id, fields);
-      else await repo("RiderStagePlot").create({ ...fields, rider_pack_id: pack.id });
+      else
+        await repo("RiderStagePlot").create({
+          ...fields,
+          rider_pack_id: pack.id,
+        });
       setWork(next);
       toast({ title: "Stage plot saved" });
-      await qc.invalidateQueries({ queryKey: ["riders", "section", "RiderStagePlot"] });
+      await qc.invalidateQueries({
+        queryKey: ["riders", "section", "RiderStagePlot"],
+      });
       await qc.invalidateQueries({ queryKey: ["riders", "plotForChannels"] });
     } catch (e) {
       // The editor keeps its drawing: nothing the user placed is lost.
-      setFailure(`Save failed: ${(e as Error).message}. Your unsaved stage plot is kept in the editor; try saving again.`);
+      setFailure(
+        `Save failed: ${(e as Error).message}. Your unsaved stage plot is kept in the editor; try saving again.`,
+      );
       throw e;
     } finally {
       setSaving(false);
     }
   };
 
-  const saveDrawing = async (drawing: { objects: PlotObject[]; grayscale: boolean }) => {
+  const saveDrawing = async (drawing: {
+    objects: PlotObject[];
+    grayscale: boolean;
+  }) => {
     try {
       const keep = new Set(drawing.objects.map((o) => o.id));
-      const removed = readDrawing(plot?.canvas_json).objects.filter((o) => !keep.has(o.id)).map((o) => o.id);
+      const removed = readDrawing(plot?.canvas_json)
+        .objects.filter((o) => !keep.has(o.id))
+        .map((o) => o.id);
       if (removed.length) {
-        const channels = (await readSection("RiderChannel", pack.id)).filter((c) => removed.includes(String(c.linked_plot_object_id)));
+        const channels = (await readSection("RiderChannel", pack.id)).filter(
+          (c) => removed.includes(String(c.linked_plot_object_id)),
+        );
         if (channels.length) {
           const yes = await confirm({
             title: "Remove linked channels?",
@@ -68,8 +111,13 @@ export function StagePlotTab({ pack, canEdit }: { pack: Row; canEdit: boolean })
             destructive: true,
           });
           if (yes) {
-            for (const c of channels) await repo("RiderChannel").delete(c.id).catch(() => undefined);
-            await qc.invalidateQueries({ queryKey: ["riders", "section", "RiderChannel"] });
+            for (const c of channels)
+              await repo("RiderChannel")
+                .delete(c.id)
+                .catch(() => undefined);
+            await qc.invalidateQueries({
+              queryKey: ["riders", "section", "RiderChannel"],
+            });
           }
         }
       }
@@ -79,7 +127,11 @@ export function StagePlotTab({ pack, canEdit }: { pack: Row; canEdit: boolean })
     await write({ ...work, canvas_json: drawing }).catch(() => undefined);
   };
 
-  const field = (key: "stage_width" | "stage_depth", label: string, placeholder: string) => (
+  const field = (
+    key: "stage_width" | "stage_depth",
+    label: string,
+    placeholder: string,
+  ) => (
     <div>
       <Label htmlFor={key}>{label}</Label>
       <Input
@@ -99,7 +151,10 @@ export function StagePlotTab({ pack, canEdit }: { pack: Row; canEdit: boolean })
         {field("stage_depth", "Stage Depth", "e.g. 8m")}
       </div>
       {failure && (
-        <p role="alert" className="rounded border border-red-500 p-2 text-sm text-red-400">
+        <p
+          role="alert"
+          className="rounded border border-red-500 p-2 text-sm text-red-400"
+        >
           {failure}
         </p>
       )}
@@ -110,7 +165,11 @@ export function StagePlotTab({ pack, canEdit }: { pack: Row; canEdit: boolean })
         </TabsList>
         <TabsContent value="editor">
           {canEdit ? (
-            <StagePlotEditor initial={readDrawing(plot?.canvas_json)} onSave={saveDrawing} saving={saving} />
+            <StagePlotEditor
+              initial={readDrawing(plot?.canvas_json)}
+              onSave={saveDrawing}
+              saving={saving}
+            />
           ) : (
             <p className="text-slate-400">No edit permissions</p>
           )}
@@ -122,13 +181,29 @@ export function StagePlotTab({ pack, canEdit }: { pack: Row; canEdit: boolean })
               <PrivateFileLink url={String(work.thumbnail_url)} image />
               {canEdit && (
                 <>
-                  <UploadPlot pack={pack} label="Replace Image" onUploaded={(url) => setWork({ ...work, thumbnail_url: url })} />
-                  <Button disabled={saving} onClick={() => void write(work).catch(() => undefined)}>Save</Button>
+                  <UploadPlot
+                    pack={pack}
+                    label="Replace Image"
+                    onUploaded={(url) =>
+                      setWork({ ...work, thumbnail_url: url })
+                    }
+                  />
+                  <Button
+                    disabled={saving}
+                    onClick={() => void write(work).catch(() => undefined)}
+                  >
+                    Save
+                  </Button>
                 </>
               )}
             </div>
           ) : canEdit ? (
-            <UploadPlot pack={pack} label="Upload Stage Plot" hint="Click to upload image or PDF" onUploaded={(url) => setWork({ ...work, thumbnail_url: url })} />
+            <UploadPlot
+              pack={pack}
+              label="Upload Stage Plot"
+              hint="Click to upload image or PDF"
+              onUploaded={(url) => setWork({ ...work, thumbnail_url: url })}
+            />
           ) : (
             <p className="text-slate-400">No stage plot uploaded</p>
           )}
@@ -138,7 +213,17 @@ export function StagePlotTab({ pack, canEdit }: { pack: Row; canEdit: boolean })
   );
 }
 
-function UploadPlot({ pack, label, hint, onUploaded }: { pack: Row; label: string; hint?: string; onUploaded: (url: string) => void }) {
+function UploadPlot({
+  pack,
+  label,
+  hint,
+  onUploaded,
+}: {
+  pack: Row;
+  label: string;
+  hint?: string;
+  onUploaded: (url: string) => void;
+}) {
   return (
     <label className="block cursor-pointer rounded border border-dashed border-slate-600 p-4 text-center">
       <span className="font-medium">{label}</span>

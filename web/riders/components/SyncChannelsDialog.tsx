@@ -1,8 +1,21 @@
 import { useEffect, useState } from "react";
 import { GripVertical, Plus, X } from "lucide-react";
-import { Button, Checkbox, Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle, Input } from "../../app/kit";
+import {
+  Button,
+  Checkbox,
+  Dialog,
+  DialogContent,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+  Input,
+} from "../../app/kit";
 import { createLogger } from "../../data/logger";
-import { nextChannelNumber, syncCandidates, type SyncCandidate } from "../channels";
+import {
+  nextChannelNumber,
+  syncCandidates,
+  type SyncCandidate,
+} from "../channels";
 import { repo, type Row } from "../data";
 import { labelsById, loadManifest } from "../stagePlot/catalogue";
 import { readDrawing } from "../stagePlot/plotModel";
@@ -33,10 +46,18 @@ export function SyncChannelsDialog({
     if (!open) return;
     let alive = true;
     const build = (labels: Map<string, string>) => {
-      const c = syncCandidates(readDrawing(plot?.canvas_json).objects, channels, labels);
-      if (alive) setRows(c.map((x) => ({ ...x, ticked: true, open: c.length === 1 })));
+      const c = syncCandidates(
+        readDrawing(plot?.canvas_json).objects,
+        channels,
+        labels,
+      );
+      if (alive)
+        setRows(c.map((x) => ({ ...x, ticked: true, open: c.length === 1 })));
     };
-    loadManifest().then((m) => build(labelsById(m)), () => build(new Map()));
+    loadManifest().then(
+      (m) => build(labelsById(m)),
+      () => build(new Map()),
+    );
     return () => {
       alive = false;
     };
@@ -45,7 +66,8 @@ export function SyncChannelsDialog({
   const names = (r: Candidate) => r.names.filter((n) => n.trim());
   const ticked = rows.filter((r) => r.ticked);
   const total = ticked.reduce((s, r) => s + names(r).length, 0);
-  const set = (i: number, patch: Partial<Candidate>) => setRows((rs) => rs.map((r, j) => (j === i ? { ...r, ...patch } : r)));
+  const set = (i: number, patch: Partial<Candidate>) =>
+    setRows((rs) => rs.map((r, j) => (j === i ? { ...r, ...patch } : r)));
 
   const add = async () => {
     setAdding(true);
@@ -79,13 +101,19 @@ export function SyncChannelsDialog({
           <DialogTitle>Sync channels from stage plot</DialogTitle>
         </DialogHeader>
         {!plot ? (
-          <p>No stage plot saved yet for this rider. Add icons to the plot first.</p>
+          <p>
+            No stage plot saved yet for this rider. Add icons to the plot first.
+          </p>
         ) : rows.length === 0 ? (
-          <p>Every icon on the plot either already has linked channels, or doesn&apos;t produce audio.</p>
+          <p>
+            Every icon on the plot either already has linked channels, or
+            doesn&apos;t produce audio.
+          </p>
         ) : (
           <>
             <p className="text-sm text-slate-400">
-              Tick what to add. Channel counts are suggested defaults — click the row to edit names or add/remove channels.
+              Tick what to add. Channel counts are suggested defaults — click
+              the row to edit names or add/remove channels.
             </p>
             <ul className="space-y-1">
               {rows.map((r, i) => (
@@ -106,12 +134,28 @@ export function SyncChannelsDialog({
                   }}
                 >
                   <div className="flex items-center gap-2">
-                    <span draggable title="Drag to reorder" onDragStart={() => setDrag(i)} className="cursor-grab">
+                    <span
+                      draggable
+                      title="Drag to reorder"
+                      onDragStart={() => setDrag(i)}
+                      className="cursor-grab"
+                    >
                       <GripVertical className="h-4 w-4" />
                     </span>
-                    <Checkbox checked={r.ticked} onCheckedChange={(v) => set(i, { ticked: v === true })} aria-label={r.label} />
-                    <button type="button" className="flex-1 text-left" onClick={() => set(i, { open: !r.open })}>
-                      {r.label} <span className="text-slate-400">{plural(names(r).length, "channel")}</span>
+                    <Checkbox
+                      checked={r.ticked}
+                      onCheckedChange={(v) => set(i, { ticked: v === true })}
+                      aria-label={r.label}
+                    />
+                    <button
+                      type="button"
+                      className="flex-1 text-left"
+                      onClick={() => set(i, { open: !r.open })}
+                    >
+                      {r.label}{" "}
+                      <span className="text-slate-400">
+                        {plural(names(r).length, "channel")}
+                      </span>
                     </button>
                   </div>
                   {r.open && (
@@ -122,14 +166,33 @@ export function SyncChannelsDialog({
                           <Input
                             aria-label="Channel name"
                             value={name}
-                            onChange={(e) => set(i, { names: r.names.map((x, j) => (j === k ? e.target.value : x)) })}
+                            onChange={(e) =>
+                              set(i, {
+                                names: r.names.map((x, j) =>
+                                  j === k ? e.target.value : x,
+                                ),
+                              })
+                            }
                           />
-                          <Button size="icon" variant="ghost" title="Remove this channel" onClick={() => set(i, { names: r.names.filter((_, j) => j !== k) })}>
+                          <Button
+                            size="icon"
+                            variant="ghost"
+                            title="Remove this channel"
+                            onClick={() =>
+                              set(i, {
+                                names: r.names.filter((_, j) => j !== k),
+                              })
+                            }
+                          >
                             <X />
                           </Button>
                         </div>
                       ))}
-                      <Button size="sm" variant="ghost" onClick={() => set(i, { names: [...r.names, ""] })}>
+                      <Button
+                        size="sm"
+                        variant="ghost"
+                        onClick={() => set(i, { names: [...r.names, ""] })}
+                      >
                         <Plus /> Add channel
                       </Button>
                     </div>
@@ -142,15 +205,30 @@ export function SyncChannelsDialog({
         <DialogFooter className="flex items-center gap-2">
           {rows.length > 0 && (
             <>
-              <Button variant="ghost" onClick={() => setRows((rs) => rs.map((r) => ({ ...r, ticked: ticked.length !== rs.length })))}>
+              <Button
+                variant="ghost"
+                onClick={() =>
+                  setRows((rs) =>
+                    rs.map((r) => ({
+                      ...r,
+                      ticked: ticked.length !== rs.length,
+                    })),
+                  )
+                }
+              >
                 {ticked.length === rows.length ? "Untick all" : "Tick all"}
               </Button>
               <span className="text-sm">{`${plural(ticked.length, "icon")} · ${plural(total, "channel")}`}</span>
             </>
           )}
-          <Button variant="outline" onClick={() => onOpenChange(false)}>Cancel</Button>
+          <Button variant="outline" onClick={() => onOpenChange(false)}>
+            Cancel
+          </Button>
           {rows.length > 0 && (
-            <Button disabled={total === 0 || adding} onClick={() => void add()}>{`Add ${total}`}</Button>
+            <Button
+              disabled={total === 0 || adding}
+              onClick={() => void add()}
+            >{`Add ${total}`}</Button>
           )}
         </DialogFooter>
       </DialogContent>

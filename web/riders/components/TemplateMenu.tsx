@@ -23,11 +23,24 @@ import {
 } from "../../app/kit";
 import { api } from "../../sync";
 import type { Row } from "../data";
-import { applyTemplateToPack, snapshotPackToTemplateData, type TemplateData } from "../templates";
+import {
+  applyTemplateToPack,
+  snapshotPackToTemplateData,
+  type TemplateData,
+} from "../templates";
 
-const errorText = (e: unknown, fallback: string) => (e instanceof Error && e.message) || fallback;
+const errorText = (e: unknown, fallback: string) =>
+  (e instanceof Error && e.message) || fallback;
 
-export function TemplateMenu({ pack, canEdit, userId }: { pack: Row; canEdit: boolean; userId?: string }) {
+export function TemplateMenu({
+  pack,
+  canEdit,
+  userId,
+}: {
+  pack: Row;
+  canEdit: boolean;
+  userId?: string;
+}) {
   const qc = useQueryClient();
   const confirm = useConfirm();
   const [saveOpen, setSaveOpen] = useState(false);
@@ -39,7 +52,9 @@ export function TemplateMenu({ pack, canEdit, userId }: { pack: Row; canEdit: bo
   const templates = useQuery({
     queryKey: ["riders", "templates"],
     queryFn: async () =>
-      (((await api.entities.RiderTemplate.list()) as Row[]) ?? []).sort((a, b) => String(a.name).localeCompare(String(b.name))),
+      (((await api.entities.RiderTemplate.list()) as Row[]) ?? []).sort(
+        (a, b) => String(a.name).localeCompare(String(b.name)),
+      ),
   });
 
   const save = async () => {
@@ -60,7 +75,10 @@ export function TemplateMenu({ pack, canEdit, userId }: { pack: Row; canEdit: bo
       setName("");
       setDescription("");
     } catch (e) {
-      toast({ variant: "destructive", title: errorText(e, "Failed to save template") });
+      toast({
+        variant: "destructive",
+        title: errorText(e, "Failed to save template"),
+      });
     } finally {
       setBusy(false);
     }
@@ -80,7 +98,10 @@ export function TemplateMenu({ pack, canEdit, userId }: { pack: Row; canEdit: bo
       await applyTemplateToPack(pack, (t.template_data as TemplateData) ?? {});
       toast({ title: `Applied template "${String(t.name)}"` });
     } catch (e) {
-      toast({ variant: "destructive", title: errorText(e, "Failed to apply template") });
+      toast({
+        variant: "destructive",
+        title: errorText(e, "Failed to apply template"),
+      });
     } finally {
       setApplying(false);
       await qc.invalidateQueries({ queryKey: ["riders"] });
@@ -90,7 +111,8 @@ export function TemplateMenu({ pack, canEdit, userId }: { pack: Row; canEdit: bo
   const remove = async (t: Row) => {
     const ok = await confirm({
       title: `Delete "${String(t.name)}"?`,
-      message: "This removes the template from your account. Any rider packs already built from it are untouched.",
+      message:
+        "This removes the template from your account. Any rider packs already built from it are untouched.",
       confirmText: "Delete",
       destructive: true,
     });
@@ -101,7 +123,10 @@ export function TemplateMenu({ pack, canEdit, userId }: { pack: Row; canEdit: bo
       toast({ title: `Deleted template "${String(t.name)}"` });
       await qc.invalidateQueries({ queryKey: ["riders", "templates"] });
     } catch (e) {
-      toast({ variant: "destructive", title: errorText(e, "Failed to delete template") });
+      toast({
+        variant: "destructive",
+        title: errorText(e, "Failed to delete template"),
+      });
     } finally {
       setDeleting(null);
     }
@@ -117,21 +142,43 @@ export function TemplateMenu({ pack, canEdit, userId }: { pack: Row; canEdit: bo
         <DropdownMenuContent align="end" className="w-72">
           {canEdit && (
             <>
-              <DropdownMenuItem onSelect={() => setSaveOpen(true)}>Save current as template…</DropdownMenuItem>
+              <DropdownMenuItem onSelect={() => setSaveOpen(true)}>
+                Save current as template…
+              </DropdownMenuItem>
               <DropdownMenuSeparator />
             </>
           )}
           <DropdownMenuLabel>Apply template</DropdownMenuLabel>
-          {list.length === 0 && <DropdownMenuItem disabled>No templates yet</DropdownMenuItem>}
+          {list.length === 0 && (
+            <DropdownMenuItem disabled>No templates yet</DropdownMenuItem>
+          )}
           {list.map((t) => (
             <div key={t.id} className="flex items-center">
-              <DropdownMenuItem className="flex-1 flex-col items-start" disabled={!canEdit || applying} onSelect={() => void apply(t)}>
+              <DropdownMenuItem
+                className="flex-1 flex-col items-start"
+                disabled={!canEdit || applying}
+                onSelect={() => void apply(t)}
+              >
                 <span>{String(t.name)}</span>
-                {t.description ? <span className="text-xs text-slate-400">{String(t.description)}</span> : null}
+                {t.description ? (
+                  <span className="text-xs text-slate-400">
+                    {String(t.description)}
+                  </span>
+                ) : null}
               </DropdownMenuItem>
               {t.created_by === userId && !t.is_system_template && (
-                <Button size="icon" variant="ghost" aria-label="Delete template" title="Delete template" onClick={() => void remove(t)}>
-                  {deleting === t.id ? <Loader2 className="animate-spin" /> : <Trash2 />}
+                <Button
+                  size="icon"
+                  variant="ghost"
+                  aria-label="Delete template"
+                  title="Delete template"
+                  onClick={() => void remove(t)}
+                >
+                  {deleting === t.id ? (
+                    <Loader2 className="animate-spin" />
+                  ) : (
+                    <Trash2 />
+                  )}
                 </Button>
               )}
             </div>
@@ -143,16 +190,35 @@ export function TemplateMenu({ pack, canEdit, userId }: { pack: Row; canEdit: bo
           <DialogHeader>
             <DialogTitle>Save as rider template</DialogTitle>
             <DialogDescription>
-              Snapshots this pack&apos;s channels, backline, hospitality and notes. Contacts and attachments are not included so you can reuse the template across any of your artists.
+              Snapshots this pack&apos;s channels, backline, hospitality and
+              notes. Contacts and attachments are not included so you can reuse
+              the template across any of your artists.
             </DialogDescription>
           </DialogHeader>
           <Label htmlFor="tpl-name">Name</Label>
-          <Input id="tpl-name" maxLength={80} placeholder="e.g. 5-piece rock band" value={name} onChange={(e) => setName(e.target.value)} />
+          <Input
+            id="tpl-name"
+            maxLength={80}
+            placeholder="e.g. 5-piece rock band"
+            value={name}
+            onChange={(e) => setName(e.target.value)}
+          />
           <Label htmlFor="tpl-desc">Description (optional)</Label>
-          <Textarea id="tpl-desc" rows={2} maxLength={300} placeholder="Notes about what this template covers…" value={description} onChange={(e) => setDescription(e.target.value)} />
+          <Textarea
+            id="tpl-desc"
+            rows={2}
+            maxLength={300}
+            placeholder="Notes about what this template covers…"
+            value={description}
+            onChange={(e) => setDescription(e.target.value)}
+          />
           <DialogFooter>
-            <Button variant="outline" onClick={() => setSaveOpen(false)}>Cancel</Button>
-            <Button disabled={!name.trim() || busy} onClick={() => void save()}>Save template</Button>
+            <Button variant="outline" onClick={() => setSaveOpen(false)}>
+              Cancel
+            </Button>
+            <Button disabled={!name.trim() || busy} onClick={() => void save()}>
+              Save template
+            </Button>
           </DialogFooter>
         </DialogContent>
       </Dialog>

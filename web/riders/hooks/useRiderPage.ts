@@ -5,7 +5,10 @@ import { api } from "../../sync";
 import { canEditRider } from "../rights";
 import { byChannelNumber, bySortOrder, readSection, type Row } from "../data";
 
-const norm = (v: unknown) => String(v ?? "").trim().toLowerCase();
+const norm = (v: unknown) =>
+  String(v ?? "")
+    .trim()
+    .toLowerCase();
 const live = { networkMode: "offlineFirst" as const, staleTime: 0 };
 
 export function useCurrentUser() {
@@ -20,13 +23,20 @@ export function useCurrentUser() {
 /** The packs shown for an artist (and tour), the shown one first. */
 export function choosePacks(all: Row[], tourId: string | null): Row[] {
   const packs = tourId
-    ? [...all.filter((p) => p.tour_id === tourId), ...all.filter((p) => !p.tour_id && p.is_artist_default)]
+    ? [
+        ...all.filter((p) => p.tour_id === tourId),
+        ...all.filter((p) => !p.tour_id && p.is_artist_default),
+      ]
     : all;
   const current = packs.find((p) => p.is_current);
   return current ? [current, ...packs.filter((p) => p !== current)] : packs;
 }
 
-export function useRiderPage(artistId: string | null, artistName: string | null, tourId: string | null) {
+export function useRiderPage(
+  artistId: string | null,
+  artistName: string | null,
+  tourId: string | null,
+) {
   const me = useCurrentUser();
   const artists = useQuery({
     queryKey: ["riders", "artists"],
@@ -35,11 +45,16 @@ export function useRiderPage(artistId: string | null, artistName: string | null,
   });
   const artist =
     artists.data?.find((a) => artistId && a.id === artistId) ??
-    artists.data?.find((a) => artistName && norm(a.name) === norm(artistName)) ??
+    artists.data?.find(
+      (a) => artistName && norm(a.name) === norm(artistName),
+    ) ??
     null;
   const packs = useQuery({
     queryKey: ["riders", "packs", artistName],
-    queryFn: async () => ((await api.entities.RiderPack.filter({ artist_name: artistName })) as Row[]) ?? [],
+    queryFn: async () =>
+      ((await api.entities.RiderPack.filter({
+        artist_name: artistName,
+      })) as Row[]) ?? [],
     enabled: !!artistName,
     ...live,
   });
@@ -50,7 +65,15 @@ export function useRiderPage(artistId: string | null, artistName: string | null,
     ...live,
   });
   const shown = choosePacks(packs.data ?? [], tourId);
-  return { me, artists, artist, packs, allPacks: packs.data ?? [], pack: shown[0] ?? null, canEdit: rights.data === true };
+  return {
+    me,
+    artists,
+    artist,
+    packs,
+    allPacks: packs.data ?? [],
+    pack: shown[0] ?? null,
+    canEdit: rights.data === true,
+  };
 }
 
 /** A section's records of the pack, always re-read. */
@@ -59,7 +82,9 @@ export function useSection(entity: string, packId: string | undefined) {
     queryKey: ["riders", "section", entity, packId],
     queryFn: async () => {
       const rows = await readSection(entity, packId!);
-      return entity === "RiderChannel" ? rows.sort(byChannelNumber) : rows.sort(bySortOrder);
+      return entity === "RiderChannel"
+        ? rows.sort(byChannelNumber)
+        : rows.sort(bySortOrder);
     },
     enabled: !!packId,
     ...live,
@@ -70,6 +95,11 @@ export function useRefresh() {
   const qc = useQueryClient();
   return (what: "packs" | "section" | "all" = "all", entity?: string) =>
     qc.invalidateQueries({
-      queryKey: what === "all" ? ["riders"] : what === "packs" ? ["riders", "packs"] : ["riders", "section", entity],
+      queryKey:
+        what === "all"
+          ? ["riders"]
+          : what === "packs"
+            ? ["riders", "packs"]
+            : ["riders", "section", entity],
     });
 }

@@ -35,13 +35,19 @@ export default function RiderDetail() {
   const refresh = useRefresh();
   const [tab, setTab] = useState("overview");
   const sections = useSection("RiderCustomSection", page.pack?.id);
-  const moduleBack = useModuleBackUrl({ tour: tourId && artistName ? { id: tourId, artist_name: artistName } : null });
+  const moduleBack = useModuleBackUrl({
+    tour: tourId && artistName ? { id: tourId, artist_name: artistName } : null,
+  });
 
   if (!artistName)
     return (
       <div className="mx-auto max-w-xl p-8 text-center">
-        <h1 className="text-xl font-semibold">Select an artist to manage riders</h1>
-        <p className="my-3 text-slate-400">Please choose an artist from the riders page to continue.</p>
+        <h1 className="text-xl font-semibold">
+          Select an artist to manage riders
+        </h1>
+        <p className="my-3 text-slate-400">
+          Please choose an artist from the riders page to continue.
+        </p>
         <Link to={createPageUrl("Riders")}>
           <Button>Go to Artists</Button>
         </Link>
@@ -50,7 +56,11 @@ export default function RiderDetail() {
 
   const name = (page.artist?.name as string) || artistName;
   const back =
-    tourId && artistName ? moduleBack : tourId ? `${createPageUrl("TourDashboard")}?id=${tourId}&stay=true` : createPageUrl("Riders");
+    tourId && artistName
+      ? moduleBack
+      : tourId
+        ? `${createPageUrl("TourDashboard")}?id=${tourId}&stay=true`
+        : createPageUrl("Riders");
 
   const createPack = async () => {
     try {
@@ -85,7 +95,10 @@ export default function RiderDetail() {
       await refresh("section", "RiderCustomSection");
       setTab(`custom:${made.id as string}`);
     } catch (e) {
-      toast({ variant: "destructive", title: (e as Error).message || "Add section failed" });
+      toast({
+        variant: "destructive",
+        title: (e as Error).message || "Add section failed",
+      });
     }
   };
 
@@ -97,14 +110,32 @@ export default function RiderDetail() {
           <ArrowLeft className="h-5 w-5" />
         </Link>
         {page.artist?.logo_url ? (
-          <StorageImage src={String(page.artist.logo_url)} alt="" className="h-10 w-10 object-contain" />
+          <StorageImage
+            src={String(page.artist.logo_url)}
+            alt=""
+            className="h-10 w-10 object-contain"
+          />
         ) : null}
         <div className="flex-1">
           <h1 className="text-2xl font-bold">{`${name} - Rider`}</h1>
-          {pack?.version_name ? <p className="text-sm text-slate-400">{String(pack.version_name)}</p> : null}
+          {pack?.version_name ? (
+            <p className="text-sm text-slate-400">
+              {String(pack.version_name)}
+            </p>
+          ) : null}
         </div>
-        {pack && <TemplateMenu pack={pack} canEdit={page.canEdit} userId={page.me.data?.id as string | undefined} />}
-        <RiderPdfButton pack={pack} artist={page.artist} artistName={artistName} />
+        {pack && (
+          <TemplateMenu
+            pack={pack}
+            canEdit={page.canEdit}
+            userId={page.me.data?.id as string | undefined}
+          />
+        )}
+        <RiderPdfButton
+          pack={pack}
+          artist={page.artist}
+          artistName={artistName}
+        />
       </div>
       {page.packs.isFetched && !pack && (
         <Card className="p-8 text-center">
@@ -129,13 +160,23 @@ export default function RiderDetail() {
               </TabsTrigger>
             ))}
             {page.canEdit && (
-              <Button size="sm" variant="ghost" title="Add a custom section" onClick={addSection}>
+              <Button
+                size="sm"
+                variant="ghost"
+                title="Add a custom section"
+                onClick={addSection}
+              >
                 <Plus className="mr-1 h-4 w-4" /> Add header
               </Button>
             )}
           </TabsList>
           <TabsContent value="overview">
-            <OverviewTab pack={pack} packs={page.allPacks} canEdit={page.canEdit} email={page.me.data?.email as string | undefined} />
+            <OverviewTab
+              pack={pack}
+              packs={page.allPacks}
+              canEdit={page.canEdit}
+              email={page.me.data?.email as string | undefined}
+            />
           </TabsContent>
           <TabsContent value="party">
             <PartyTab pack={pack} canEdit={page.canEdit} />
@@ -150,14 +191,27 @@ export default function RiderDetail() {
             <BacklineTab pack={pack} canEdit={page.canEdit} />
           </TabsContent>
           <TabsContent value="hospitality">
-            <HospitalityTab pack={pack} canEdit={page.canEdit} artistId={page.artist?.id} />
+            <HospitalityTab
+              pack={pack}
+              canEdit={page.canEdit}
+              artistId={page.artist?.id}
+            />
           </TabsContent>
           <TabsContent value="attachments">
-            <AttachmentsTab pack={pack} canEdit={page.canEdit} artistId={page.artist?.id} email={page.me.data?.email as string | undefined} />
+            <AttachmentsTab
+              pack={pack}
+              canEdit={page.canEdit}
+              artistId={page.artist?.id}
+              email={page.me.data?.email as string | undefined}
+            />
           </TabsContent>
           {(sections.data ?? []).map((s) => (
             <TabsContent key={s.id} value={`custom:${s.id}`}>
-              <CustomSectionTab section={s} canEdit={page.canEdit} onDeleted={() => setTab("overview")} />
+              <CustomSectionTab
+                section={s}
+                canEdit={page.canEdit}
+                onDeleted={() => setTab("overview")}
+              />
             </TabsContent>
           ))}
         </Tabs>

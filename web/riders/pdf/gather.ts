@@ -9,7 +9,9 @@ import type { RiderPdfInput } from "./riderPdf";
 
 const log = createLogger("RiderPdfPreview");
 
-function imageToPng(src: string): Promise<{ data: string; w: number; h: number }> {
+function imageToPng(
+  src: string,
+): Promise<{ data: string; w: number; h: number }> {
   return new Promise((resolve, reject) => {
     const img = new Image();
     img.crossOrigin = "anonymous";
@@ -18,14 +20,20 @@ function imageToPng(src: string): Promise<{ data: string; w: number; h: number }
       c.width = img.naturalWidth;
       c.height = img.naturalHeight;
       c.getContext("2d")!.drawImage(img, 0, 0);
-      resolve({ data: c.toDataURL("image/png"), w: img.naturalWidth, h: img.naturalHeight });
+      resolve({
+        data: c.toDataURL("image/png"),
+        w: img.naturalWidth,
+        h: img.naturalHeight,
+      });
     };
     img.onerror = () => reject(new Error(`image failed: ${src.slice(0, 60)}`));
     img.src = src;
   });
 }
 
-async function fileAsPng(url: string): Promise<{ data: string; w: number; h: number }> {
+async function fileAsPng(
+  url: string,
+): Promise<{ data: string; w: number; h: number }> {
   const resolved = await resolveStorageUrl(url);
   try {
     const blob = await (await fetch(resolved)).blob();
@@ -40,11 +48,29 @@ async function fileAsPng(url: string): Promise<{ data: string; w: number; h: num
   }
 }
 
-export async function gatherRiderPdfInput(pack: Row, artist: Row | null, artistName: string): Promise<RiderPdfInput> {
-  const [plots, channels, backline, hospitality, attachments, customSections, partyMembers] = await Promise.all(
-    ["RiderStagePlot", "RiderChannel", "RiderBackline", "RiderHospitality", "RiderAttachment", "RiderCustomSection", "RiderPartyMember"].map((e) =>
-      readSection(e, pack.id),
-    ),
+export async function gatherRiderPdfInput(
+  pack: Row,
+  artist: Row | null,
+  artistName: string,
+): Promise<RiderPdfInput> {
+  const [
+    plots,
+    channels,
+    backline,
+    hospitality,
+    attachments,
+    customSections,
+    partyMembers,
+  ] = await Promise.all(
+    [
+      "RiderStagePlot",
+      "RiderChannel",
+      "RiderBackline",
+      "RiderHospitality",
+      "RiderAttachment",
+      "RiderCustomSection",
+      "RiderPartyMember",
+    ].map((e) => readSection(e, pack.id)),
   );
   let logoData: string | null = null;
   let logoDims: { w: number; h: number } | null = null;
@@ -60,12 +86,17 @@ export async function gatherRiderPdfInput(pack: Row, artist: Row | null, artistN
   const plot = plots![0] ?? null;
   let stagePlotImage: string | null = null;
   if (plot?.thumbnail_url) {
-    stagePlotImage = await fileAsPng(await getSignedUrl(String(plot.thumbnail_url)).catch(() => String(plot.thumbnail_url)))
+    stagePlotImage = await fileAsPng(
+      await getSignedUrl(String(plot.thumbnail_url)).catch(() =>
+        String(plot.thumbnail_url),
+      ),
+    )
       .then((p) => p.data)
       .catch(() => null);
   }
   const drawing = readDrawing(plot?.canvas_json);
-  if (!stagePlotImage && drawing.objects.length) stagePlotImage = await renderStagePlotPng(drawing);
+  if (!stagePlotImage && drawing.objects.length)
+    stagePlotImage = await renderStagePlotPng(drawing);
   return {
     rider: pack,
     artist,

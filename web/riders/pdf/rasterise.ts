@@ -30,7 +30,17 @@ const STYLE = `
 /** Sanitised markup: no scripts, handlers, frames or remote loads. */
 export function sanitiseForRaster(html: string): string {
   return DOMPurify.sanitize(html, {
-    FORBID_TAGS: ["img", "iframe", "object", "embed", "link", "style", "video", "audio", "form"],
+    FORBID_TAGS: [
+      "img",
+      "iframe",
+      "object",
+      "embed",
+      "link",
+      "style",
+      "video",
+      "audio",
+      "form",
+    ],
     FORBID_ATTR: ["srcset"],
   });
 }
@@ -46,7 +56,11 @@ export async function rasteriseHtml(html: string): Promise<Raster> {
   host.append(style, box);
   document.body.append(host);
   try {
-    const canvas = await html2canvas(box, { scale: 1, backgroundColor: "#ffffff", logging: false });
+    const canvas = await html2canvas(box, {
+      scale: 1,
+      backgroundColor: "#ffffff",
+      logging: false,
+    });
     const g = canvas.getContext("2d");
     if (!g || !canvas.width || !canvas.height) throw new Error("empty raster");
     const data = g.getImageData(0, 0, canvas.width, canvas.height).data;
@@ -58,7 +72,19 @@ export async function rasteriseHtml(html: string): Promise<Raster> {
         const part = document.createElement("canvas");
         part.width = canvas.width;
         part.height = count;
-        part.getContext("2d")!.drawImage(canvas, 0, from, canvas.width, count, 0, 0, canvas.width, count);
+        part
+          .getContext("2d")!
+          .drawImage(
+            canvas,
+            0,
+            from,
+            canvas.width,
+            count,
+            0,
+            0,
+            canvas.width,
+            count,
+          );
         return part.toDataURL("image/png");
       },
     };

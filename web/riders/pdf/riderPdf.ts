@@ -11,7 +11,13 @@ import { rasteriseHtml, type Raster } from "./rasterise";
 
 const log = createLogger("riderPdfBuilder");
 
-const FIXED = ["hospitality", "stagePlot", "channels", "backline", "attachments"] as const;
+const FIXED = [
+  "hospitality",
+  "stagePlot",
+  "channels",
+  "backline",
+  "attachments",
+] as const;
 const LABELS: Record<string, string> = {
   hospitality: "Hospitality",
   stagePlot: "Stage Plot",
@@ -20,18 +26,26 @@ const LABELS: Record<string, string> = {
   attachments: "Attachments",
 };
 
-export function getRiderSectionOrder(customSections: readonly Row[] = []): string[] {
+export function getRiderSectionOrder(
+  customSections: readonly Row[] = [],
+): string[] {
   const custom = [...customSections]
     .sort((a, b) => (Number(a.sort_order) || 0) - (Number(b.sort_order) || 0))
     .map((s) => `custom:${s.id}`);
   return [...FIXED, ...custom];
 }
 
-export function getRiderSectionLabel(key: string, customById: ReadonlyMap<string, Row> | Record<string, Row> = {}): string {
+export function getRiderSectionLabel(
+  key: string,
+  customById: ReadonlyMap<string, Row> | Record<string, Row> = {},
+): string {
   if (LABELS[key]) return LABELS[key]!;
   if (key.startsWith("custom:")) {
     const id = key.slice(7);
-    const s = customById instanceof Map ? customById.get(id) : (customById as Record<string, Row>)[id];
+    const s =
+      customById instanceof Map
+        ? customById.get(id)
+        : (customById as Record<string, Row>)[id];
     if (s) return (s.title as string) || "Custom section";
   }
   return key;
@@ -82,12 +96,20 @@ export interface RiderPdfInput {
   partyMembers?: Row[];
   logoData?: string | null;
   logoDims?: { w: number; h: number } | null;
-  options?: { fontScale?: number; sectionOrder?: string[]; stagePlotImage?: string | null };
+  options?: {
+    fontScale?: number;
+    sectionOrder?: string[];
+    stagePlotImage?: string | null;
+  };
 }
 
 const PAGE_END = 275;
 const hasTag = (s: unknown) => typeof s === "string" && /<[a-z][^>]*>/i.test(s);
-const visibleText = (s: unknown) => String(s ?? "").replace(/<[^>]*>/g, "").replace(/&nbsp;/g, " ").trim();
+const visibleText = (s: unknown) =>
+  String(s ?? "")
+    .replace(/<[^>]*>/g, "")
+    .replace(/&nbsp;/g, " ")
+    .trim();
 
 /** The first row from `from` upwards (at most `span` rows) whose every pixel is near white. */
 function blankRowAbove(r: Raster, from: number, span: number): number | null {
@@ -95,7 +117,11 @@ function blankRowAbove(r: Raster, from: number, span: number): number | null {
     let blank = true;
     const off = y * r.width * 4;
     for (let x = 0; x < r.width * 4; x += 4) {
-      if (r.data[off + x]! < 245 || r.data[off + x + 1]! < 245 || r.data[off + x + 2]! < 245) {
+      if (
+        r.data[off + x]! < 245 ||
+        r.data[off + x + 1]! < 245 ||
+        r.data[off + x + 2]! < 245
+      ) {
         blank = false;
         break;
       }
@@ -109,13 +135,22 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
   const pack = input.rider;
   if (!pack) throw new Error("buildRiderPdf: rider required");
   const opts = input.options ?? {};
-  const k = typeof opts.fontScale === "number" && opts.fontScale > 0 ? opts.fontScale : 1;
-  const order = opts.sectionOrder?.length ? opts.sectionOrder : getRiderSectionOrder(input.customSections);
+  const k =
+    typeof opts.fontScale === "number" && opts.fontScale > 0
+      ? opts.fontScale
+      : 1;
+  const order = opts.sectionOrder?.length
+    ? opts.sectionOrder
+    : getRiderSectionOrder(input.customSections);
   const name = (input.artist?.name as string) || input.artistName || "Artist";
   const doc = new jsPDF({ unit: "mm", format: "a4", orientation: "portrait" });
   const size = (pt: number) => doc.setFontSize(pt * k);
-  const font = (style: "normal" | "bold" | "italic") => doc.setFont("helvetica", style);
-  const centre = (text: string, y: number) => doc.text(text, doc.internal.pageSize.getWidth() / 2, y, { align: "center" });
+  const font = (style: "normal" | "bold" | "italic") =>
+    doc.setFont("helvetica", style);
+  const centre = (text: string, y: number) =>
+    doc.text(text, doc.internal.pageSize.getWidth() / 2, y, {
+      align: "center",
+    });
   const portrait = () => doc.addPage("a4", "portrait");
   let y = 20;
 
@@ -140,7 +175,10 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
     try {
       r = await rasteriseHtml(text);
     } catch (e) {
-      log.warn("[riderPdfBuilder] rasteriseHtml failed, falling back to plain text:", e);
+      log.warn(
+        "[riderPdfBuilder] rasteriseHtml failed, falling back to plain text:",
+        e,
+      );
       return plainBlock(visibleText(text));
     }
     const scale = 170 / r.width;
@@ -157,7 +195,16 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
         const cut = blankRowAbove(r, row + fit - 1, span);
         if (cut !== null && cut - row > fit / 2) take = cut - row;
       }
-      doc.addImage(r.slice(row, take), "PNG", 20, y, 170, take * scale, undefined, "FAST");
+      doc.addImage(
+        r.slice(row, take),
+        "PNG",
+        20,
+        y,
+        170,
+        take * scale,
+        undefined,
+        "FAST",
+      );
       y += take * scale;
       row += take;
       if (row < r.height) {
@@ -210,13 +257,18 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
     y += 10;
     font("normal");
     size(10);
-    for (const line of doc.splitTextToSize(cleanText(pack.notes), 170) as string[]) {
+    for (const line of doc.splitTextToSize(
+      cleanText(pack.notes),
+      170,
+    ) as string[]) {
       doc.text(line, 20, y);
       y += 5;
     }
   }
   const members = input.partyMembers ?? [];
-  const columns = Array.isArray(pack.party_custom_columns) ? (pack.party_custom_columns as string[]) : [];
+  const columns = Array.isArray(pack.party_custom_columns)
+    ? (pack.party_custom_columns as string[])
+    : [];
   if (members.length || columns.length) {
     const height = members.length ? 8 * k + members.length * 6 * k : 0;
     if (16 + height > 297 - 20 - y) {
@@ -234,22 +286,35 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
         body: members.map((m) => [
           String(m.name ?? ""),
           String(m.role ?? ""),
-          ...columns.map((c) => String((m.custom_fields as Record<string, unknown> | null)?.[c] ?? "")),
+          ...columns.map((c) =>
+            String(
+              (m.custom_fields as Record<string, unknown> | null)?.[c] ?? "",
+            ),
+          ),
         ]),
         theme: "striped",
-        headStyles: { fillColor: [30, 30, 30], textColor: 255, fontStyle: "bold", fontSize: 9 * k },
+        headStyles: {
+          fillColor: [30, 30, 30],
+          textColor: 255,
+          fontStyle: "bold",
+          fontSize: 9 * k,
+        },
         bodyStyles: { fontSize: 9 * k },
         styles: { cellPadding: 2, overflow: "linebreak" },
         columnStyles: { 0: { minCellWidth: 28 }, 1: { minCellWidth: 24 } },
         margin: { left: 20, right: 20 },
         pageBreak: "avoid",
       });
-      y = ((doc as unknown as { lastAutoTable?: { finalY: number } }).lastAutoTable?.finalY ?? y) + 6;
+      y =
+        ((doc as unknown as { lastAutoTable?: { finalY: number } })
+          .lastAutoTable?.finalY ?? y) + 6;
     }
   }
 
   // ─── Sections ───
-  const customById = new Map((input.customSections ?? []).map((s) => [s.id, s]));
+  const customById = new Map(
+    (input.customSections ?? []).map((s) => [s.id, s]),
+  );
   const heading = (text: string, at = 20) => {
     font("bold");
     size(16);
@@ -301,7 +366,10 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
       if (plot && (plot.stage_width || plot.stage_depth)) {
         font("bold");
         size(10);
-        centre(`Stage Dimensions: ${plot.stage_width || "?"} x ${plot.stage_depth || "?"}`, y);
+        centre(
+          `Stage Dimensions: ${plot.stage_width || "?"} x ${plot.stage_depth || "?"}`,
+          y,
+        );
       }
     } else if (key === "channels" && input.channels?.length) {
       portrait();
@@ -311,7 +379,10 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
         font("normal");
         size(9);
         doc.setTextColor(60);
-        const lines = doc.splitTextToSize(String(pack.channel_notes), 170) as string[];
+        const lines = doc.splitTextToSize(
+          String(pack.channel_notes),
+          170,
+        ) as string[];
         doc.text(lines, 20, y);
         y += lines.length * 4.5 + 4;
       }
@@ -321,7 +392,13 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
         doc.setTextColor(255);
         font("bold");
         size(9);
-        for (const [t, x] of [["Chnl", 23], ["Source", 38], ["Preferred Mic", 90], ["Stand", 140], ["Notes", 165]] as const)
+        for (const [t, x] of [
+          ["Chnl", 23],
+          ["Source", 38],
+          ["Preferred Mic", 90],
+          ["Stand", 140],
+          ["Notes", 165],
+        ] as const)
           doc.text(t, x, y);
         y += 8;
       };
@@ -329,7 +406,9 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
       font("normal");
       size(8);
       doc.setTextColor(0);
-      const rows = [...input.channels].sort((a, b) => Number(a.channel_number) - Number(b.channel_number));
+      const rows = [...input.channels].sort(
+        (a, b) => Number(a.channel_number) - Number(b.channel_number),
+      );
       rows.forEach((c, i) => {
         if (i % 2 === 0) {
           doc.setFillColor(245, 245, 245);
@@ -367,7 +446,10 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
             y += 0.5;
             size(8);
             doc.setTextColor(100);
-            const lines = doc.splitTextToSize(cleanText(item.notes), 160) as string[];
+            const lines = doc.splitTextToSize(
+              cleanText(item.notes),
+              160,
+            ) as string[];
             doc.text(lines, 30, y);
             y += doc.getTextDimensions(lines.join("\n")).h;
           }

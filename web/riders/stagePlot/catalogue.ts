@@ -32,7 +32,8 @@ async function fetchManifest(): Promise<CatalogueManifest> {
   const res = await fetch(MANIFEST_URL);
   if (!res.ok) throw new Error(`manifest ${res.status}`);
   const body = (await res.json()) as CatalogueManifest;
-  if (!Array.isArray(body?.categories)) throw new Error("manifest has no categories");
+  if (!Array.isArray(body?.categories))
+    throw new Error("manifest has no categories");
   return body;
 }
 
@@ -51,6 +52,7 @@ export function loadManifest(fresh = false): Promise<CatalogueManifest> {
 /** Catalogue label by item id. */
 export function labelsById(m: CatalogueManifest | null): Map<string, string> {
   const out = new Map<string, string>();
-  for (const c of m?.categories ?? []) for (const i of c.items) out.set(i.id, i.label);
+  for (const c of m?.categories ?? [])
+    for (const i of c.items) out.set(i.id, i.label);
   return out;
 }

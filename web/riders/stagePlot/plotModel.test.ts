@@ -12,7 +12,14 @@ import {
   type PlotObject,
 } from "./plotModel";
 
-const obj = (id: string, x: number, y: number, w = 80, h = 80, rotation = 0): PlotObject => ({
+const obj = (
+  id: string,
+  x: number,
+  y: number,
+  w = 80,
+  h = 80,
+  rotation = 0,
+): PlotObject => ({
   id,
   type: "svg_icon",
   x,
@@ -29,7 +36,10 @@ describe("placing catalogue items", () => {
     [{ width: 256, height: 128 }, [80, 40]],
     [{ width: 40, height: 30 }, [40, 30]],
   ])("%o gives a %o box centred in the drawing", (size, [w, h]) => {
-    const o = placeIcon({ id: "x", file: "v2/x.png", ...size }, "/stageplot-icons/");
+    const o = placeIcon(
+      { id: "x", file: "v2/x.png", ...size },
+      "/stageplot-icons/",
+    );
     expect([o.width, o.height]).toEqual([w, h]);
     expect(o.x + o.width / 2).toBeCloseTo(400, 0);
     expect(o.iconUrl).toBe("/stageplot-icons/v2/x.png");
@@ -50,7 +60,10 @@ describe("resizing keeps the centre, the proportions and the side limits", () =>
     const grab = { x: o.x + w, y: o.y + h };
     const s = resizeStart(o, grab);
     const c = s.centre;
-    const r = resizeTo(s, { x: c.x + (grab.x - c.x) * f, y: c.y + (grab.y - c.y) * f });
+    const r = resizeTo(s, {
+      x: c.x + (grab.x - c.x) * f,
+      y: c.y + (grab.y - c.y) * f,
+    });
     expect([Math.round(r.width), Math.round(r.height)]).toEqual(size);
     expect(r.x + r.width / 2).toBeCloseTo(c.x);
     expect(r.y + r.height / 2).toBeCloseTo(c.y);
@@ -66,7 +79,9 @@ describe("moving", () => {
     [5000, false, 620], // stops when the right edge touches 800
     [-5000, true, -100],
   ])("a pointer move of %i (snap %s) moves by %i", (dx, snap, want) => {
-    expect(moveOffset({ x: 0, y: 0 }, { x: dx, y: 0 }, bounds, snap).x).toBe(want);
+    expect(moveOffset({ x: 0, y: 0 }, { x: dx, y: 0 }, bounds, snap).x).toBe(
+      want,
+    );
   });
 });
 
@@ -84,7 +99,11 @@ describe("rotating", () => {
 });
 
 describe("selecting", () => {
-  const objects = [obj("low", 100, 100), obj("high", 140, 140), obj("turned", 400, 100, 200, 20, 90)];
+  const objects = [
+    obj("low", 100, 100),
+    obj("high", 140, 140),
+    obj("turned", 400, 100, 200, 20, 90),
+  ];
   it("hits the topmost object, in the object's own rotated frame", () => {
     expect(hitTest(objects, { x: 150, y: 150 })?.id).toBe("high");
     expect(hitTest(objects, { x: 105, y: 105 })?.id).toBe("low");
@@ -93,15 +112,30 @@ describe("selecting", () => {
     expect(hitTest(objects, { x: 420, y: 110 })).toBeNull();
   });
   it("a marquee picks every overlapping box, dragged in any direction", () => {
-    expect(marqueeHits(objects, { x: 90, y: 90, width: 20, height: 20 })).toEqual(["low"]);
-    expect(marqueeHits(objects, { x: 230, y: 230, width: -100, height: -100 })).toEqual(["low", "high"]);
+    expect(
+      marqueeHits(objects, { x: 90, y: 90, width: 20, height: 20 }),
+    ).toEqual(["low"]);
+    expect(
+      marqueeHits(objects, { x: 230, y: 230, width: -100, height: -100 }),
+    ).toEqual(["low", "high"]);
   });
   it("duplicates get new ids inside the drawing, restacking keeps their order", () => {
-    const copies = duplicate([obj("edge", 760, 470, 40, 30)], new Set(["edge"]));
+    const copies = duplicate(
+      [obj("edge", 760, 470, 40, 30)],
+      new Set(["edge"]),
+    );
     expect(copies[0]).toMatchObject({ x: 760, y: 470 });
     expect(copies[0]!.id).not.toBe("edge");
     const ids = (l: PlotObject[]) => l.map((o) => o.id);
-    expect(ids(restack(objects, new Set(["low", "high"]), true))).toEqual(["turned", "low", "high"]);
-    expect(ids(restack(objects, new Set(["turned"]), false))).toEqual(["turned", "low", "high"]);
+    expect(ids(restack(objects, new Set(["low", "high"]), true))).toEqual([
+      "turned",
+      "low",
+      "high",
+    ]);
+    expect(ids(restack(objects, new Set(["turned"]), false))).toEqual([
+      "turned",
+      "low",
+      "high",
+    ]);
   });
 });

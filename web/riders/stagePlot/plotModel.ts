@@ -70,13 +70,19 @@ export function readDrawing(value: unknown): PlotDrawing {
   };
 }
 
-export function newObjectId(prefix: "icon" | "shape" | "text", now = Date.now()): string {
-  const rand = Array.from({ length: 9 }, () => Math.floor(Math.random() * 36).toString(36)).join("");
+export function newObjectId(
+  prefix: "icon" | "shape" | "text",
+  now = Date.now(),
+): string {
+  const rand = Array.from({ length: 9 }, () =>
+    Math.floor(Math.random() * 36).toString(36),
+  ).join("");
   return `${prefix}_${now}_${rand}`;
 }
 
 export const normaliseAngle = (deg: number) => ((deg % 360) + 360) % 360;
-const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
+const clamp = (v: number, lo: number, hi: number) =>
+  Math.min(hi, Math.max(lo, v));
 
 /** An icon object for a catalogue item, centred, at most 80 units on its longer side. */
 export function placeIcon(
@@ -104,7 +110,17 @@ export function placeIcon(
 }
 
 export function newText(label: string): PlotObject {
-  return { id: newObjectId("text"), type: "text", label, x: 360, y: 240, width: 80, height: 20, fontSize: 14, rotation: 0 };
+  return {
+    id: newObjectId("text"),
+    type: "text",
+    label,
+    x: 360,
+    y: 240,
+    width: 80,
+    height: 20,
+    fontSize: 14,
+    rotation: 0,
+  };
 }
 
 export function newShape(shapeType: "rect" | "circle"): PlotObject {
@@ -133,7 +149,10 @@ function toLocal(o: PlotObject, p: Point): Point {
   const a = (-(o.rotation ?? 0) * Math.PI) / 180;
   const dx = p.x - c.x;
   const dy = p.y - c.y;
-  return { x: c.x + dx * Math.cos(a) - dy * Math.sin(a), y: c.y + dx * Math.sin(a) + dy * Math.cos(a) };
+  return {
+    x: c.x + dx * Math.cos(a) - dy * Math.sin(a),
+    y: c.y + dx * Math.sin(a) + dy * Math.cos(a),
+  };
 }
 
 /** A point of the object's unrotated frame, rotated into the drawing. */
@@ -142,11 +161,17 @@ function toWorld(o: PlotObject, p: Point): Point {
   const a = ((o.rotation ?? 0) * Math.PI) / 180;
   const dx = p.x - c.x;
   const dy = p.y - c.y;
-  return { x: c.x + dx * Math.cos(a) - dy * Math.sin(a), y: c.y + dx * Math.sin(a) + dy * Math.cos(a) };
+  return {
+    x: c.x + dx * Math.cos(a) - dy * Math.sin(a),
+    y: c.y + dx * Math.sin(a) + dy * Math.cos(a),
+  };
 }
 
 export function rotateHandle(o: PlotObject): Point {
-  return toWorld(o, { x: o.x + sizeOf(o).w / 2, y: o.y - ROTATE_HANDLE_OFFSET });
+  return toWorld(o, {
+    x: o.x + sizeOf(o).w / 2,
+    y: o.y - ROTATE_HANDLE_OFFSET,
+  });
 }
 export function resizeHandle(o: PlotObject): Point {
   const { w, h } = sizeOf(o);
@@ -154,7 +179,10 @@ export function resizeHandle(o: PlotObject): Point {
 }
 
 /** The topmost object containing the point, tested in each object's rotated frame. */
-export function hitTest(objects: readonly PlotObject[], p: Point): PlotObject | null {
+export function hitTest(
+  objects: readonly PlotObject[],
+  p: Point,
+): PlotObject | null {
   for (let i = objects.length - 1; i >= 0; i--) {
     const o = objects[i]!;
     const l = toLocal(o, p);
@@ -179,7 +207,12 @@ export function boundsOf(objects: readonly PlotObject[]): Box {
 }
 
 /** The offset a move applies (P1): snapped to SNAP when asked, limited to the drawing. */
-export function moveOffset(start: Point, pointer: Point, bounds: Box, snap: boolean): Point {
+export function moveOffset(
+  start: Point,
+  pointer: Point,
+  bounds: Box,
+  snap: boolean,
+): Point {
   let dx = pointer.x - start.x;
   let dy = pointer.y - start.y;
   if (snap) {
@@ -202,11 +235,20 @@ export interface ResizeStart {
 export function resizeStart(o: PlotObject, pointer: Point): ResizeStart {
   const centre = centreOf(o);
   const { w, h } = sizeOf(o);
-  return { centre, distance: Math.max(1, dist(pointer, centre)), width: w, height: h, fontSize: o.fontSize ?? 14 };
+  return {
+    centre,
+    distance: Math.max(1, dist(pointer, centre)),
+    width: w,
+    height: h,
+    fontSize: o.fontSize ?? 14,
+  };
 }
 
 /** The box (and text size) a resize gives (P2). */
-export function resizeTo(s: ResizeStart, pointer: Point): Box & { fontSize: number } {
+export function resizeTo(
+  s: ResizeStart,
+  pointer: Point,
+): Box & { fontSize: number } {
   const lo = Math.max(MIN_SIDE / s.width, MIN_SIDE / s.height);
   const hi = Math.min(MAX_SIDE / s.width, MAX_SIDE / s.height);
   const f = clamp(dist(pointer, s.centre) / s.distance, lo, hi);
@@ -222,8 +264,14 @@ export function resizeTo(s: ResizeStart, pointer: Point): Box & { fontSize: numb
 }
 
 /** The rotation a pointer gives: straight above the centre is 0, to the right 90 (P3). */
-export function rotationFor(centre: Point, pointer: Point, shift: boolean): number {
-  let deg = (Math.atan2(pointer.y - centre.y, pointer.x - centre.x) * 180) / Math.PI + 90;
+export function rotationFor(
+  centre: Point,
+  pointer: Point,
+  shift: boolean,
+): number {
+  let deg =
+    (Math.atan2(pointer.y - centre.y, pointer.x - centre.x) * 180) / Math.PI +
+    90;
   if (shift) deg = Math.round(deg / 15) * 15;
   return normaliseAngle(Math.round(deg * 1000) / 1000);
 }
@@ -243,7 +291,10 @@ export function marqueeHits(objects: readonly PlotObject[], r: Box): string[] {
 }
 
 /** Copies of the selected objects, moved 20 right and down within the drawing. */
-export function duplicate(objects: readonly PlotObject[], ids: ReadonlySet<string>): PlotObject[] {
+export function duplicate(
+  objects: readonly PlotObject[],
+  ids: ReadonlySet<string>,
+): PlotObject[] {
   return objects
     .filter((o) => ids.has(o.id))
     .map((o) => {
@@ -258,17 +309,30 @@ export function duplicate(objects: readonly PlotObject[], ids: ReadonlySet<strin
 }
 
 /** The list with the selected objects moved, in their order, to the end (front) or start. */
-export function restack(objects: readonly PlotObject[], ids: ReadonlySet<string>, front: boolean): PlotObject[] {
+export function restack(
+  objects: readonly PlotObject[],
+  ids: ReadonlySet<string>,
+  front: boolean,
+): PlotObject[] {
   const chosen = objects.filter((o) => ids.has(o.id));
   const rest = objects.filter((o) => !ids.has(o.id));
   return front ? [...rest, ...chosen] : [...chosen, ...rest];
 }
 
 /** Moves the selected objects by (dx, dy), each kept inside the drawing. */
-export function nudge(objects: readonly PlotObject[], ids: ReadonlySet<string>, dx: number, dy: number): PlotObject[] {
+export function nudge(
+  objects: readonly PlotObject[],
+  ids: ReadonlySet<string>,
+  dx: number,
+  dy: number,
+): PlotObject[] {
   return objects.map((o) => {
     if (!ids.has(o.id)) return o;
     const { w, h } = sizeOf(o);
-    return { ...o, x: clamp(o.x + dx, 0, PLOT_W - w), y: clamp(o.y + dy, 0, PLOT_H - h) };
+    return {
+      ...o,
+      x: clamp(o.x + dx, 0, PLOT_W - w),
+      y: clamp(o.y + dy, 0, PLOT_H - h),
+    };
   });
 }

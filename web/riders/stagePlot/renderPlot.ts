@@ -31,14 +31,32 @@ export interface RenderOptions {
 }
 
 const COLOURS = {
-  light: { bg: "#F3F4F6", grid: "#E5E7EB", foh: "#6B7280", ink: "#1F2933", label: "#374151", fill: "rgba(31,41,51,0.06)" },
-  dark: { bg: "#1E293B", grid: "#334155", foh: "#94A3B8", ink: "#E5E7EB", label: "#E5E7EB", fill: "rgba(255,255,255,0.08)" },
+  light: {
+    bg: "#F3F4F6",
+    grid: "#E5E7EB",
+    foh: "#6B7280",
+    ink: "#1F2933",
+    label: "#374151",
+    fill: "rgba(31,41,51,0.06)",
+  },
+  dark: {
+    bg: "#1E293B",
+    grid: "#334155",
+    foh: "#94A3B8",
+    ink: "#E5E7EB",
+    label: "#E5E7EB",
+    fill: "rgba(255,255,255,0.08)",
+  },
 } as const;
 
 export const FOH_TEXT = "◄ FOH (Front of House)";
 
 /** A grey copy of an image (0.299 R + 0.587 G + 0.114 B), or the image itself when unreadable. */
-export function greyOf(img: CanvasImageSource, w: number, h: number): CanvasImageSource {
+export function greyOf(
+  img: CanvasImageSource,
+  w: number,
+  h: number,
+): CanvasImageSource {
   try {
     const c = document.createElement("canvas");
     c.width = Math.max(1, Math.round(w));
@@ -59,7 +77,11 @@ export function greyOf(img: CanvasImageSource, w: number, h: number): CanvasImag
   }
 }
 
-function imageFor(o: PlotObject, drawing: PlotDrawing, opt: RenderOptions): CanvasImageSource | null | undefined {
+function imageFor(
+  o: PlotObject,
+  drawing: PlotDrawing,
+  opt: RenderOptions,
+): CanvasImageSource | null | undefined {
   if (!o.iconUrl) return undefined;
   const img = opt.images.get(o.iconUrl);
   if (!img || !drawing.grayscale) return img;
@@ -72,7 +94,13 @@ function imageFor(o: PlotObject, drawing: PlotDrawing, opt: RenderOptions): Canv
   return grey;
 }
 
-function drawObject(g: CanvasRenderingContext2D, o: PlotObject, drawing: PlotDrawing, opt: RenderOptions, only: boolean) {
+function drawObject(
+  g: CanvasRenderingContext2D,
+  o: PlotObject,
+  drawing: PlotDrawing,
+  opt: RenderOptions,
+  only: boolean,
+) {
   const c = COLOURS[opt.theme];
   const w = o.width || 60;
   const h = o.height || 60;
@@ -102,7 +130,8 @@ function drawObject(g: CanvasRenderingContext2D, o: PlotObject, drawing: PlotDra
     g.fillText(o.label ?? "", w / 2, h / 2);
   } else if (o.type === "shape") {
     g.beginPath();
-    if (o.shapeType === "circle") g.ellipse(w / 2, h / 2, w / 2, h / 2, 0, 0, Math.PI * 2);
+    if (o.shapeType === "circle")
+      g.ellipse(w / 2, h / 2, w / 2, h / 2, 0, 0, Math.PI * 2);
     else g.rect(0, 0, w, h);
     g.fillStyle = c.fill;
     g.fill();
@@ -160,7 +189,11 @@ function drawObject(g: CanvasRenderingContext2D, o: PlotObject, drawing: PlotDra
 }
 
 /** Draws the whole plot into an 800 x 500 context. */
-export function renderPlot(g: CanvasRenderingContext2D, drawing: PlotDrawing, opt: RenderOptions): void {
+export function renderPlot(
+  g: CanvasRenderingContext2D,
+  drawing: PlotDrawing,
+  opt: RenderOptions,
+): void {
   const c = COLOURS[opt.theme];
   g.setTransform(1, 0, 0, 1, 0, 0);
   g.fillStyle = opt.paper ? "#FFFFFF" : c.bg;
@@ -208,8 +241,18 @@ export function loadImage(url: string): Promise<HTMLImageElement | null> {
 }
 
 /** Loads each object's image once into the cache. */
-export async function loadImages(objects: readonly PlotObject[], cache: ImageCache, onFail?: (url: string) => void): Promise<void> {
-  const urls = [...new Set(objects.map((o) => o.iconUrl).filter((u): u is string => !!u && !cache.has(u)))];
+export async function loadImages(
+  objects: readonly PlotObject[],
+  cache: ImageCache,
+  onFail?: (url: string) => void,
+): Promise<void> {
+  const urls = [
+    ...new Set(
+      objects
+        .map((o) => o.iconUrl)
+        .filter((u): u is string => !!u && !cache.has(u)),
+    ),
+  ];
   await Promise.all(
     urls.map(async (u) => {
       const img = await loadImage(u);
@@ -220,13 +263,21 @@ export async function loadImages(objects: readonly PlotObject[], cache: ImageCac
 }
 
 /** The plot as a PNG data URL, 800 x 500 on white, in the light theme without marks. */
-export async function renderStagePlotPng(drawing: PlotDrawing, images: ImageCache = new Map()): Promise<string> {
+export async function renderStagePlotPng(
+  drawing: PlotDrawing,
+  images: ImageCache = new Map(),
+): Promise<string> {
   await loadImages(drawing.objects, images);
   const canvas = document.createElement("canvas");
   canvas.width = PLOT_W;
   canvas.height = PLOT_H;
   const g = canvas.getContext("2d");
   if (!g) throw new Error("no 2D canvas");
-  renderPlot(g, drawing, { theme: "light", paper: true, images, missingAsBox: true });
+  renderPlot(g, drawing, {
+    theme: "light",
+    paper: true,
+    images,
+    missingAsBox: true,
+  });
   return canvas.toDataURL("image/png");
 }

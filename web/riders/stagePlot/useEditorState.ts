@@ -28,14 +28,17 @@ export function useEditorState(initial: EditorSnapshot) {
   }, []);
 
   /** Commits a gesture whose start state was `before` (live objects were changed meanwhile). */
-  const commitFrom = useCallback((before: PlotObject[], after: PlotObject[]) => {
-    if (before === after) return;
-    setState((cur) => {
-      past.current.push({ ...cur, objects: before });
-      setDepth(past.current.length);
-      return { ...cur, objects: after };
-    });
-  }, []);
+  const commitFrom = useCallback(
+    (before: PlotObject[], after: PlotObject[]) => {
+      if (before === after) return;
+      setState((cur) => {
+        past.current.push({ ...cur, objects: before });
+        setDepth(past.current.length);
+        return { ...cur, objects: after };
+      });
+    },
+    [],
+  );
 
   const undo = useCallback(() => {
     const prev = past.current.pop();
