@@ -120,7 +120,11 @@ export function StagePlotEditor({
 
   const onPointerDown = (e: React.PointerEvent<HTMLCanvasElement>) => {
     if (e.pointerType === "touch" && !e.isPrimary) return;
-    canvas.current?.setPointerCapture?.(e.pointerId);
+    try {
+      canvas.current?.setPointerCapture(e.pointerId);
+    } catch {
+      // A pointer the engine no longer tracks cannot be captured; the gesture still works.
+    }
     const p = toPlot(e);
     const shift = e.pointerType === "mouse" && e.shiftKey;
     const objs = live.current;
