@@ -167,6 +167,11 @@ export function StagePlotTab({
           {canEdit ? (
             <StagePlotEditor
               initial={readDrawing(plot?.canvas_json)}
+              theme={
+                document.documentElement.classList.contains("light-mode")
+                  ? "light"
+                  : "dark"
+              }
               onSave={saveDrawing}
               saving={saving}
             />
