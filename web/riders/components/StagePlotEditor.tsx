@@ -1,6 +1,16 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { Copy, FlipHorizontal, RotateCw, Trash2, Undo2 } from "lucide-react";
-import { Button, Input, Label, cn, saveBlobToFile } from "../../app/kit";
+import {
+  Button,
+  Input,
+  Label,
+  Sheet,
+  SheetContent,
+  SheetHeader,
+  SheetTitle,
+  cn,
+  saveBlobToFile,
+} from "../../app/kit";
 import { createLogger } from "../../data/logger";
 import { ICON_ROOT, type CatalogueItem } from "../stagePlot/catalogue";
 import {
@@ -70,6 +80,7 @@ export function StagePlotEditor({
   const [selected, setSelected] = useState<Set<string>>(new Set());
   const [snap, setSnap] = useState(false);
   const [textField, setTextField] = useState<string | null>(null);
+  const [sheet, setSheet] = useState(false);
   const canvas = useRef<HTMLCanvasElement>(null);
   const images = useRef<ImageCache>(new Map());
   const greys = useRef<ImageCache>(new Map());
@@ -310,11 +321,32 @@ export function StagePlotEditor({
 
   return (
     <div className="flex flex-col gap-3 lg:flex-row">
-      <div className="lg:w-56">
+      <div className="hidden lg:block lg:w-56">
         <IconPalette onPick={pick} />
       </div>
+      <Sheet open={sheet} onOpenChange={setSheet}>
+        <SheetContent side="bottom" className="max-h-[70vh] overflow-y-auto">
+          <SheetHeader>
+            <SheetTitle>Icon palette</SheetTitle>
+          </SheetHeader>
+          <IconPalette
+            onPick={(i) => {
+              pick(i);
+              setSheet(false);
+            }}
+          />
+        </SheetContent>
+      </Sheet>
       <div className="flex-1">
         <div className="mb-2 flex flex-wrap items-center gap-2">
+          <Button
+            size="sm"
+            variant="outline"
+            className="lg:hidden"
+            onClick={() => setSheet(true)}
+          >
+            Add icon from palette
+          </Button>
           <span className="text-sm">Add</span>
           <Button size="sm" variant="outline" onClick={() => setTextField("")}>
             Text
