@@ -48,6 +48,7 @@ import { ShareDialog } from "../components/ShareDialog";
 import { SummaryTab } from "../components/SummaryTab";
 import { VersionHistoryDialog } from "../components/VersionHistoryDialog";
 import { IncomeTab } from "../components/IncomeTab";
+import { BudgetReports } from "../reports/BudgetReports";
 
 const scenarioKey = (tourId: string) => `budget_scenario_${tourId}`;
 
@@ -411,6 +412,14 @@ export default function TourBudget() {
             canEdit={canEdit}
             onSaveSettings={(c) => void saveSettings(c)}
             onShare={() => setShareOpen(true)}
+          />
+          <BudgetReports
+            tourId={tourId}
+            tour={tour.data}
+            summary={summary}
+            settings={view.settings}
+            scenario={selected}
+            docInput={{ lines, incomes: mine(incomes.data), ...pointers, expenses: expenses.data ?? [], customCategories: custom, fundingSources: funding.data ?? [] }}
           />
         </TabsContent>
         <TabsContent value="income">

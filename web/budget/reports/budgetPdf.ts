@@ -570,7 +570,7 @@ export async function buildBudgetPdf(
       ).perSource;
       table(
         ["Name", "Type", "Beneficiary", "Status", "Agreed", "Allocated", "Received", "Outstanding"],
-        (funding as unknown as Row[]).map((f) => {
+        funding.map((f) => {
           const agreed = num(f.amount_agreed_gbp);
           const got = num(f.amount_received_gbp);
           const alloc = perSource[String(f.id)] ?? 0;

@@ -30,7 +30,7 @@ export interface BudgetDocInput {
   expenses?: readonly Row[];
   cashEntries?: readonly Row[];
   customCategories?: readonly Row[];
-  fundingSources?: readonly FundingSourceRow[];
+  fundingSources?: readonly (FundingSourceRow & Row)[];
   /** Notes written against single lines (`line_item_type`, `line_item_id`, `note`). */
   lineNotes?: readonly Row[];
   tourDates?: readonly Row[];
