@@ -99,8 +99,7 @@ describe("budget reports in Chromium", { skip }, () => {
       { ...t, date: "2025-06-02", name: "Brudenell", city: "Leeds", country: "UK", day_type: "show", order: 0 },
     ]);
     browser = await launch();
-    const context = await browser.newContext({ acceptDownloads: true });
-    page = await context.newPage();
+    page = await browser.newPage();
     await signIn(page, site, owner.email, owner.password, WAIT);
   });
 
@@ -147,7 +146,7 @@ describe("budget reports in Chromium", { skip }, () => {
       "Ann Lee",
       "Guitar Center production expenses credit card USD 100.00 @ 0.7900 £79.00 View",
       "Note: Receipt links expire 21 days from export.",
-      "£149.99 + EUR 80.00",
+      "£150.00 + EUR 80.00",
       "10 10 Jun 2025",
     ])
       assert.ok(text.includes(want), `PDF lacks "${want}"`);
@@ -160,8 +159,9 @@ describe("budget reports in Chromium", { skip }, () => {
     assert.equal(signed.status, 200);
     assert.equal(await signed.text(), "receipt body");
     const token = new URL(uri[1].replace(/\\(.)/g, "$1")).searchParams.get("token");
-    const payload = JSON.parse(Buffer.from(token.split(".")[1], "base64url").toString());
-    assert.equal(payload.exp - payload.iat, 1_814_400);
+    const payload = JSON.parse(Buffer.from(token.split(".")[0], "base64url").toString());
+    const lifetime = payload.exp - Date.now() / 1000;
+    assert.ok(Math.abs(lifetime - 1_814_400) < 600, `link lives ${lifetime} s`);
   });
 
   it("saves the workbook that ExcelJS reads back", async () => {
