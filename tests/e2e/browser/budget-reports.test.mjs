@@ -24,13 +24,21 @@ const WAIT = { timeout: 30_000 };
 
 describe("budget reports in Chromium", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;
-  const owner = { email: `reports-${stamp}@example.test`, password: "owner-Pass1" };
+  const owner = {
+    email: `reports-${stamp}@example.test`,
+    password: "owner-Pass1",
+  };
   const tourName = `Reports Tour ${stamp}`;
   const artistName = `Reports Band ${stamp}`;
   let site, dist, browser, page, tourId, artistId;
 
   const post = async (table, body) => {
-    const r = await backend(`/rest/v1/${table}`, { method: "POST", key: serviceKey(), prefer: "return=representation", body });
+    const r = await backend(`/rest/v1/${table}`, {
+      method: "POST",
+      key: serviceKey(),
+      prefer: "return=representation",
+      body,
+    });
     assert.equal(r.status, 201, `${table}: ${JSON.stringify(r.json)}`);
     return r.json;
   };
@@ -41,8 +49,14 @@ describe("budget reports in Chromium", { skip }, () => {
     const o = await signUp(owner.email, owner.password);
     owner.id = o.id;
     owner.token = o.token;
-    artistId = (await post("artists", { name: artistName, owner_email: owner.email }))[0].id;
-    await post("artist_members", { artist_id: artistId, user_id: owner.id, role: "admin" });
+    artistId = (
+      await post("artists", { name: artistName, owner_email: owner.email })
+    )[0].id;
+    await post("artist_members", {
+      artist_id: artistId,
+      user_id: owner.id,
+      role: "admin",
+    });
     tourId = (
       await post("tours", {
         name: tourName,
@@ -57,16 +71,42 @@ describe("budget reports in Chromium", { skip }, () => {
     )[0].id;
     // A receipt in the backend's storage, uploaded by the owner.
     const receiptPath = `receipts/${stamp}-receipt.txt`;
-    const up = await fetch(`${BACKEND}/storage/v1/object/uploads/${receiptPath}`, {
-      method: "POST",
-      headers: { Authorization: `Bearer ${owner.token}`, apikey: process.env.QUELVAR_ANON_KEY, "Content-Type": "text/plain" },
-      body: "receipt body",
-    });
+    const up = await fetch(
+      `${BACKEND}/storage/v1/object/uploads/${receiptPath}`,
+      {
+        method: "POST",
+        headers: {
+          Authorization: `Bearer ${owner.token}`,
+          apikey: process.env.QUELVAR_ANON_KEY,
+          "Content-Type": "text/plain",
+        },
+        body: "receipt body",
+      },
+    );
     assert.ok(up.ok, `upload: ${up.status} ${await up.text()}`);
     const t = { tour_id: tourId };
-    const [scenario] = await post("budgets", { ...t, name: "Default Budget", is_default: true });
-    const [grant] = await post("funding_sources", { ...t, budget_id: scenario.id, name: "Arts Council", type: "grant", exclude_from_mgmt_comm: true, amount_agreed_gbp: 2000 });
-    const [salary] = await post("salary_line_items", { ...t, crew_name: "Ann Lee", role: "Tour Manager", show_day_rate: 800, number_of_show_days: 10, total_cost: 8000, order: 1 });
+    const [scenario] = await post("budgets", {
+      ...t,
+      name: "Default Budget",
+      is_default: true,
+    });
+    const [grant] = await post("funding_sources", {
+      ...t,
+      budget_id: scenario.id,
+      name: "Arts Council",
+      type: "grant",
+      exclude_from_mgmt_comm: true,
+      amount_agreed_gbp: 2000,
+    });
+    const [salary] = await post("salary_line_items", {
+      ...t,
+      crew_name: "Ann Lee",
+      role: "Tour Manager",
+      show_day_rate: 800,
+      number_of_show_days: 10,
+      total_cost: 8000,
+      order: 1,
+    });
     await post("budget_items", {
       ...t,
       category: "production_expenses",
@@ -75,9 +115,20 @@ describe("budget reports in Chromium", { skip }, () => {
       unit_cost: 2000,
       total_cost: 2000,
       order: 1,
-      payer_allocations: [{ payer: "funding", funding_source_id: grant.id, amount: 2000 }],
+      payer_allocations: [
+        { payer: "funding", funding_source_id: grant.id, amount: 2000 },
+      ],
     });
-    await post("income", { ...t, description: "Leeds show", date: "2025-06-02", currency: "GBP", guaranteed_amount_gbp: 15000, guaranteed_net_gbp: 15000, potential_net_gbp: 3000, amount_gbp: 15000 });
+    await post("income", {
+      ...t,
+      description: "Leeds show",
+      date: "2025-06-02",
+      currency: "GBP",
+      guaranteed_amount_gbp: 15000,
+      guaranteed_net_gbp: 15000,
+      potential_net_gbp: 3000,
+      amount_gbp: 15000,
+    });
     const [expense] = await post("expenses", {
       ...t,
       vendor: "Guitar Center",
@@ -89,14 +140,39 @@ describe("budget reports in Chromium", { skip }, () => {
       exchange_rate_to_gbp: 0.79,
       receipt_url: `${BACKEND}/storage/v1/object/authenticated/uploads/${receiptPath}`,
     });
-    await post("manual_actuals", { ...t, line_type: "salary", line_item_id: salary.id, amount: 19.99 });
+    await post("manual_actuals", {
+      ...t,
+      line_type: "salary",
+      line_item_id: salary.id,
+      amount: 19.99,
+    });
     assert.ok(expense.id);
     await post("cash_entries", [
-      { ...t, date: "2025-06-02", description: "Merch float", amount: 50, currency: "GBP" },
-      { ...t, date: "2025-06-04", description: "Door split", amount: 80, currency: "EUR" },
+      {
+        ...t,
+        date: "2025-06-02",
+        description: "Merch float",
+        amount: 50,
+        currency: "GBP",
+      },
+      {
+        ...t,
+        date: "2025-06-04",
+        description: "Door split",
+        amount: 80,
+        currency: "EUR",
+      },
     ]);
     await post("tour_dates", [
-      { ...t, date: "2025-06-02", name: "Brudenell", city: "Leeds", country: "UK", day_type: "show", order: 0 },
+      {
+        ...t,
+        date: "2025-06-02",
+        name: "Brudenell",
+        city: "Leeds",
+        country: "UK",
+        day_type: "show",
+        order: 0,
+      },
     ]);
     browser = await launch();
     page = await browser.newPage();
@@ -107,38 +183,73 @@ describe("budget reports in Chromium", { skip }, () => {
     await browser?.close();
     await site?.close();
     const key = serviceKey();
-    if (tourId) await backend(`/rest/v1/tours?id=eq.${tourId}`, { method: "DELETE", key });
-    if (artistId) await backend(`/rest/v1/artists?id=eq.${artistId}`, { method: "DELETE", key });
+    if (tourId)
+      await backend(`/rest/v1/tours?id=eq.${tourId}`, {
+        method: "DELETE",
+        key,
+      });
+    if (artistId)
+      await backend(`/rest/v1/artists?id=eq.${artistId}`, {
+        method: "DELETE",
+        key,
+      });
     if (dist) fs.rmSync(dist, { recursive: true, force: true });
   });
 
   it("shows the summary's captions, funding cards and category health", async () => {
     await page.goto(`${site.url}/tour-budget?id=${tourId}`);
-    await page.getByRole("heading", { name: `${tourName} - Budget` }).waitFor(WAIT);
+    await page
+      .getByRole("heading", { name: `${tourName} - Budget` })
+      .waitFor(WAIT);
     const reports = page.getByTestId("budget-reports");
-    await reports.getByText("£15,000 income · £10,000 budgeted · £20 spent · 0% used").waitFor(WAIT);
-    await reports.getByText("£2,000 externally funded · band's share £8,000 · mgmt comm excludes £2,000").waitFor(WAIT);
+    await reports
+      .getByText("£15,000 income · £10,000 budgeted · £20 spent · 0% used")
+      .waitFor(WAIT);
+    await reports
+      .getByText(
+        "£2,000 externally funded · band's share £8,000 · mgmt comm excludes £2,000",
+      )
+      .waitFor(WAIT);
     await reports.getByText("£1,000/day over 10 days").waitFor(WAIT);
     assert.equal(await reports.getByTestId("health-tile").count(), 2);
     // Guaranteed: 15,000 − 8,000 = 7,000 gross; base 5,000; commission 750; net 6,250.
-    assert.equal(await page.getByTestId("net-profit").count() > 0, true);
+    assert.equal((await page.getByTestId("net-profit").count()) > 0, true);
     await page.getByRole("button", { name: "Guaranteed", exact: true }).click();
-    assert.equal(await page.getByTestId("net-profit").textContent(), "£6,250.00");
+    assert.equal(
+      await page.getByTestId("net-profit").textContent(),
+      "£6,250.00",
+    );
   });
 
   it("saves the final report PDF through the options and the preview", async () => {
     await page.getByRole("button", { name: "Final Report (PDF)" }).click();
     await page.getByRole("dialog", { name: "Export options" }).waitFor(WAIT);
     await page.getByRole("button", { name: "Generate PDF" }).click();
-    await page.getByRole("dialog", { name: "Budget summary — preview & export" }).waitFor(WAIT);
-    assert.equal(await page.evaluate(() => localStorage.getItem("budgetPdfIncludeRouting")), "true");
+    await page
+      .getByRole("dialog", { name: "Budget summary — preview & export" })
+      .waitFor(WAIT);
+    assert.equal(
+      await page.evaluate(() =>
+        localStorage.getItem("budgetPdfIncludeRouting"),
+      ),
+      "true",
+    );
     const [download] = await Promise.all([
       page.waitForEvent("download", WAIT),
-      page.getByRole("dialog").getByRole("button", { name: /Download|Save/ }).first().click(),
+      page
+        .getByRole("dialog")
+        .getByRole("button", { name: /Download|Save/ })
+        .first()
+        .click(),
     ]);
-    assert.equal(download.suggestedFilename(), `${tourName} - Budget Summary.pdf`);
+    assert.equal(
+      download.suggestedFilename(),
+      `${tourName} - Budget Summary.pdf`,
+    );
     const file = await download.path();
-    const text = execFileSync("pdftotext", ["-layout", file, "-"]).toString().replace(/[ \t]+/g, " ");
+    const text = execFileSync("pdftotext", ["-layout", file, "-"])
+      .toString()
+      .replace(/[ \t]+/g, " ");
     for (const want of [
       artistName,
       "Guaranteed P/L £7,000.00 -£750.00 £6,250.00",
@@ -150,16 +261,25 @@ describe("budget reports in Chromium", { skip }, () => {
       "10 10 Jun 2025",
     ])
       assert.ok(text.includes(want), `PDF lacks "${want}"`);
-    assert.ok(text.trimEnd().endsWith(`Generated from Quelvar Suite • ${artistName}`), "footer on the last page");
+    assert.ok(
+      text.trimEnd().endsWith(`Generated from Quelvar Suite • ${artistName}`),
+      "footer on the last page",
+    );
     // The receipt link is signed, and for 21 days.
     const raw = fs.readFileSync(file, "latin1");
-    const uri = raw.match(/\/URI \((http[^)]*\/storage\/v1\/object\/sign\/[^)]*)\)/);
+    const uri = raw.match(
+      /\/URI \((http[^)]*\/storage\/v1\/object\/sign\/[^)]*)\)/,
+    );
     assert.ok(uri, "a signed receipt link in the PDF");
     const signed = await fetch(uri[1].replace(/\\(.)/g, "$1"));
     assert.equal(signed.status, 200);
     assert.equal(await signed.text(), "receipt body");
-    const token = new URL(uri[1].replace(/\\(.)/g, "$1")).searchParams.get("token");
-    const payload = JSON.parse(Buffer.from(token.split(".")[0], "base64url").toString());
+    const token = new URL(uri[1].replace(/\\(.)/g, "$1")).searchParams.get(
+      "token",
+    );
+    const payload = JSON.parse(
+      Buffer.from(token.split(".")[0], "base64url").toString(),
+    );
     const lifetime = payload.exp - Date.now() / 1000;
     assert.ok(Math.abs(lifetime - 1_814_400) < 600, `link lives ${lifetime} s`);
   });
@@ -170,12 +290,24 @@ describe("budget reports in Chromium", { skip }, () => {
       page.waitForEvent("download", WAIT),
       page.getByRole("button", { name: "Spreadsheet (Excel)" }).click(),
     ]);
-    assert.equal(download.suggestedFilename(), `${tourName} - Budget (Default Budget).xlsx`);
+    assert.equal(
+      download.suggestedFilename(),
+      `${tourName} - Budget (Default Budget).xlsx`,
+    );
     const wb = new ExcelJS.Workbook();
     await wb.xlsx.readFile(await download.path());
     assert.deepEqual(
       wb.worksheets.map((w) => w.name),
-      ["Summary", "Salaries", "Accommodation", "Bus & Trucking", "Other Expenses", "Income", "Actual Expenses", "Cash Tracker"],
+      [
+        "Summary",
+        "Salaries",
+        "Accommodation",
+        "Bus & Trucking",
+        "Other Expenses",
+        "Income",
+        "Actual Expenses",
+        "Cash Tracker",
+      ],
     );
     const sum = wb.getWorksheet("Summary");
     let total;

@@ -419,7 +419,14 @@ export default function TourBudget() {
             summary={summary}
             settings={view.settings}
             scenario={selected}
-            docInput={{ lines, incomes: mine(incomes.data), ...pointers, expenses: expenses.data ?? [], customCategories: custom, fundingSources: funding.data ?? [] }}
+            docInput={{
+              lines,
+              incomes: mine(incomes.data),
+              ...pointers,
+              expenses: expenses.data ?? [],
+              customCategories: custom,
+              fundingSources: funding.data ?? [],
+            }}
           />
         </TabsContent>
         <TabsContent value="income">

@@ -33,7 +33,8 @@ import {
 } from "./summaryView";
 
 const ROUTING_KEY = "budgetPdfIncludeRouting";
-const gradient = (t: Tint) => `linear-gradient(90deg, ${TINTS[t].from}, ${TINTS[t].to})`;
+const gradient = (t: Tint) =>
+  `linear-gradient(90deg, ${TINTS[t].from}, ${TINTS[t].to})`;
 
 export interface BudgetReportsProps {
   tourId: string;
@@ -42,23 +43,48 @@ export interface BudgetReportsProps {
   settings: BudgetSettings;
   /** The selected scenario, or null with none selected. */
   scenario: Row | null;
-  docInput: Omit<BudgetDocInput, "tour" | "cashEntries" | "tourDates" | "lineNotes" | "settings" | "scenarioName">;
+  docInput: Omit<
+    BudgetDocInput,
+    | "tour"
+    | "cashEntries"
+    | "tourDates"
+    | "lineNotes"
+    | "settings"
+    | "scenarioName"
+  >;
 }
 
 type Job = { label: string; fraction: number; ctl: AbortController };
 
-export function BudgetReports({ tourId, tour, summary: s, settings, scenario, docInput }: BudgetReportsProps) {
+export function BudgetReports({
+  tourId,
+  tour,
+  summary: s,
+  settings,
+  scenario,
+  docInput,
+}: BudgetReportsProps) {
   const cash = useTourList("cashEntries", "CashEntry", tourId);
   const dates = useTourList("tourDates", "QuelvarTourDate", tourId);
   const lineNotes = useTourList("budgetNotes", "BudgetNote", tourId);
   const [optionsOpen, setOptionsOpen] = useState(false);
-  const [includeRouting, setIncludeRouting] = useState(() => localStorage.getItem(ROUTING_KEY) !== "false");
+  const [includeRouting, setIncludeRouting] = useState(
+    () => localStorage.getItem(ROUTING_KEY) !== "false",
+  );
   const [job, setJob] = useState<Job | null>(null);
   const [preview, setPreview] = useState<jsPDF | null>(null);
   const busy = useRef(false);
 
-  const guaranteedTint = profitTint(s.guaranteed.net, s.income.guaranteedGross, s.totalExpenses);
-  const liveTint = profitTint(s.actual.net, s.income.guaranteedGross, s.totalExpenses);
+  const guaranteedTint = profitTint(
+    s.guaranteed.net,
+    s.income.guaranteedGross,
+    s.totalExpenses,
+  );
+  const liveTint = profitTint(
+    s.actual.net,
+    s.income.guaranteedGross,
+    s.totalExpenses,
+  );
   const perDay = perDayCaption(s.totalExpenses, tour.start_date, tour.end_date);
   const tiles = healthTiles(s);
   const loaded = cash.data && dates.data && lineNotes.data;
@@ -74,7 +100,11 @@ export function BudgetReports({ tourId, tour, summary: s, settings, scenario, do
   });
 
   /** Runs one export with progress; a cancel ends it quietly, any other failure alerts. */
-  const run = async (label: string, failure: (e: unknown) => string, work: (j: Job) => Promise<void>) => {
+  const run = async (
+    label: string,
+    failure: (e: unknown) => string,
+    work: (j: Job) => Promise<void>,
+  ) => {
     if (busy.current) return;
     busy.current = true;
     const j: Job = { label, fraction: 0, ctl: new AbortController() };
@@ -95,19 +125,39 @@ export function BudgetReports({ tourId, tour, summary: s, settings, scenario, do
     setOptionsOpen(false);
     void run(
       "Generating PDF…",
-      (e) => `Failed to export budget summary: ${e instanceof Error ? e.message : String(e)}`,
+      (e) =>
+        `Failed to export budget summary: ${e instanceof Error ? e.message : String(e)}`,
       async (j) => {
-        if (!loaded) throw new Error("Budget data is not available. Please wait for data to load.");
+        if (!loaded)
+          throw new Error(
+            "Budget data is not available. Please wait for data to load.",
+          );
         const data = input();
         const links = await signDocumentLinks(
-          [...(data.expenses ?? []).map((e) => e.receipt_url), ...(data.incomes ?? []).map((i) => i.settlement_url)],
+          [
+            ...(data.expenses ?? []).map((e) => e.receipt_url),
+            ...(data.incomes ?? []).map((i) => i.settlement_url),
+          ],
           getSignedUrl,
-          { signal: j.ctl.signal, onProgress: (d, n) => step(j, (0.3 * d) / n) },
+          {
+            signal: j.ctl.signal,
+            onProgress: (d, n) => step(j, (0.3 * d) / n),
+          },
         );
         const { buildBudgetPdf } = await import("./budgetPdf");
         const doc = await buildBudgetPdf(
-          prepareBudgetDoc({ ...data, scenarioName: scenario ? String(scenario.name || "Custom Scenario") : "Default Budget" }),
-          { includeRouting, links, signal: j.ctl.signal, onProgress: (f) => step(j, 0.3 + 0.7 * f) },
+          prepareBudgetDoc({
+            ...data,
+            scenarioName: scenario
+              ? String(scenario.name || "Custom Scenario")
+              : "Default Budget",
+          }),
+          {
+            includeRouting,
+            links,
+            signal: j.ctl.signal,
+            onProgress: (f) => step(j, 0.3 + 0.7 * f),
+          },
         );
         setPreview(doc);
       },
@@ -119,22 +169,36 @@ export function BudgetReports({ tourId, tour, summary: s, settings, scenario, do
       "Building spreadsheet…",
       () => "Failed to export budget spreadsheet",
       async (j) => {
-        if (!loaded) throw new Error("Budget data is not available. Please wait for data to load.");
+        if (!loaded)
+          throw new Error(
+            "Budget data is not available. Please wait for data to load.",
+          );
         const data = input();
-        const links = await signDocumentLinks((data.expenses ?? []).map((e) => e.receipt_url), getSignedUrl, {
-          signal: j.ctl.signal,
-          onProgress: (d, n) => step(j, (0.3 * d) / n),
-        });
-        const { buildBudgetWorkbook, workbookName } = await import("./budgetWorkbook");
+        const links = await signDocumentLinks(
+          (data.expenses ?? []).map((e) => e.receipt_url),
+          getSignedUrl,
+          {
+            signal: j.ctl.signal,
+            onProgress: (d, n) => step(j, (0.3 * d) / n),
+          },
+        );
+        const { buildBudgetWorkbook, workbookName } =
+          await import("./budgetWorkbook");
         const name = scenario?.name ? String(scenario.name) : null;
-        const wb = await buildBudgetWorkbook(prepareBudgetDoc({ ...data, scenarioName: name }), {
-          links,
-          signal: j.ctl.signal,
-          onProgress: (f) => step(j, 0.3 + 0.6 * f),
-        });
+        const wb = await buildBudgetWorkbook(
+          prepareBudgetDoc({ ...data, scenarioName: name }),
+          {
+            links,
+            signal: j.ctl.signal,
+            onProgress: (f) => step(j, 0.3 + 0.6 * f),
+          },
+        );
         const buffer = await wb.xlsx.writeBuffer();
         if (j.ctl.signal.aborted) return;
-        await saveExcel(buffer as ArrayBuffer, workbookName(String(tour.name ?? ""), name));
+        await saveExcel(
+          buffer as ArrayBuffer,
+          workbookName(String(tour.name ?? ""), name),
+        );
       },
     );
 
@@ -145,7 +209,9 @@ export function BudgetReports({ tourId, tour, summary: s, settings, scenario, do
         className="p-4"
         data-testid="snapshot-band"
         data-tint={liveTint}
-        style={{ background: `${gradient(guaranteedTint)} left / 70% 100% no-repeat, ${gradient(liveTint)}` }}
+        style={{
+          background: `${gradient(guaranteedTint)} left / 70% 100% no-repeat, ${gradient(liveTint)}`,
+        }}
       >
         <div className="flex gap-6 text-sm">
           <span>
@@ -181,9 +247,14 @@ export function BudgetReports({ tourId, tour, summary: s, settings, scenario, do
         <Card className="p-3" data-testid="income-card">
           <div className="text-xs">Guaranteed Income (Gross)</div>
           <strong>£{s.income.guaranteedGross.toFixed(2)}</strong>
-          {s.income.potentialGross > 0 && <div className="text-xs">+ Potential: £{s.income.potentialGross.toFixed(2)}</div>}
+          {s.income.potentialGross > 0 && (
+            <div className="text-xs">
+              + Potential: £{s.income.potentialGross.toFixed(2)}
+            </div>
+          )}
           <div className="text-xs">
-            Net £{s.income.projectedNet.toFixed(2)} · Received £{s.income.received.toFixed(2)}
+            Net £{s.income.projectedNet.toFixed(2)} · Received £
+            {s.income.received.toFixed(2)}
           </div>
         </Card>
         <Card className="p-3" data-testid="expenses-card">
@@ -196,15 +267,25 @@ export function BudgetReports({ tourId, tour, summary: s, settings, scenario, do
       {tiles.length > 0 && (
         <Card className="p-4">
           <h3 className="font-semibold">Category Health</h3>
-          <div className="text-xs text-muted-foreground">Colour reflects % of budget spent</div>
+          <div className="text-xs text-muted-foreground">
+            Colour reflects % of budget spent
+          </div>
           <div className="mt-2 grid grid-cols-2 gap-2 md:grid-cols-4">
             {tiles.map((t) => (
-              <div key={t.key} className="rounded p-2 text-xs" style={{ background: gradient(t.tint) }} data-testid="health-tile">
+              <div
+                key={t.key}
+                className="rounded p-2 text-xs"
+                style={{ background: gradient(t.tint) }}
+                data-testid="health-tile"
+              >
                 <div className="text-lg font-semibold">{t.pct}%</div>
                 <div>{t.label}</div>
                 <div>{pounds(t.budgeted)}</div>
                 <div className="h-1 rounded bg-white/60">
-                  <div className="h-1 rounded bg-slate-700" style={{ width: `${t.pct}%` }} />
+                  <div
+                    className="h-1 rounded bg-slate-700"
+                    style={{ width: `${t.pct}%` }}
+                  />
                 </div>
                 <div>{t.caption}</div>
               </div>
@@ -235,7 +316,11 @@ export function BudgetReports({ tourId, tour, summary: s, settings, scenario, do
         {job && (
           <div className="mt-2 flex items-center gap-2 text-sm" role="status">
             <span>{job.label}</span>
-            <progress max={1} value={job.fraction} aria-label="Export progress" />
+            <progress
+              max={1}
+              value={job.fraction}
+              aria-label="Export progress"
+            />
             <Button size="sm" variant="ghost" onClick={() => job.ctl.abort()}>
               Cancel
             </Button>
@@ -248,10 +333,15 @@ export function BudgetReports({ tourId, tour, summary: s, settings, scenario, do
             <DialogTitle>Export options</DialogTitle>
           </DialogHeader>
           <label className="flex items-start gap-2">
-            <Checkbox checked={includeRouting} onCheckedChange={(v) => setIncludeRouting(v === true)} />
+            <Checkbox
+              checked={includeRouting}
+              onCheckedChange={(v) => setIncludeRouting(v === true)}
+            />
             <span>
               Include routing page
-              <span className="block text-xs text-muted-foreground">Adds a final page with every tour date, venue and day type.</span>
+              <span className="block text-xs text-muted-foreground">
+                Adds a final page with every tour date, venue and day type.
+              </span>
             </span>
           </label>
           <DialogFooter>
@@ -266,7 +356,9 @@ export function BudgetReports({ tourId, tour, summary: s, settings, scenario, do
         open={!!preview}
         onClose={() => setPreview(null)}
         doc={preview}
-        filename={tourName ? `${tourName} - Budget Summary.pdf` : "Budget Summary.pdf"}
+        filename={
+          tourName ? `${tourName} - Budget Summary.pdf` : "Budget Summary.pdf"
+        }
         title="Budget summary — preview & export"
         lightMode
       />

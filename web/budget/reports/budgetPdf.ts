@@ -93,7 +93,11 @@ export async function buildBudgetPdf(
     if (opts.signal?.aborted) throw new Cancelled();
   };
 
-  const font = (size: number, style: "normal" | "bold" | "italic" = "normal", color: RGB = C.text) => {
+  const font = (
+    size: number,
+    style: "normal" | "bold" | "italic" = "normal",
+    color: RGB = C.text,
+  ) => {
     pdf.setFont("helvetica", style);
     pdf.setFontSize(size);
     pdf.setTextColor(...color);
@@ -129,7 +133,13 @@ export async function buildBudgetPdf(
     y += 7;
   };
   const boxes = (
-    items: { label: string; value: string; color: RGB; fill?: RGB; caption?: string }[],
+    items: {
+      label: string;
+      value: string;
+      color: RGB;
+      fill?: RGB;
+      caption?: string;
+    }[],
     h = 25,
     valueSize = 12,
   ) => {
@@ -172,8 +182,17 @@ export async function buildBudgetPdf(
       body,
       theme: "grid",
       margin: { left: MARGIN, right: MARGIN, top: MARGIN, bottom: MARGIN },
-      styles: { font: "helvetica", fontSize: extra.fontSize ?? 8, textColor: C.text, lineColor: C.border },
-      headStyles: { fillColor: extra.headColor ?? C.primary, textColor: C.white, fontSize: extra.headSize ?? extra.fontSize ?? 8 },
+      styles: {
+        font: "helvetica",
+        fontSize: extra.fontSize ?? 8,
+        textColor: C.text,
+        lineColor: C.border,
+      },
+      headStyles: {
+        fillColor: extra.headColor ?? C.primary,
+        textColor: C.white,
+        fontSize: extra.headSize ?? extra.fontSize ?? 8,
+      },
       didParseCell: (data) => {
         if (data.section !== "body") return;
         const raw = String(data.cell.raw ?? "");
@@ -186,12 +205,22 @@ export async function buildBudgetPdf(
       },
       didDrawCell: (data) => {
         if (data.section !== "body" || !extra.links) return;
-        const target = extra.links.get(`${data.row.index}:${data.column.index}`);
+        const target = extra.links.get(
+          `${data.row.index}:${data.column.index}`,
+        );
         if (target)
-          pdf.link(data.cell.x, data.cell.y, data.cell.width, data.cell.height, { url: target });
+          pdf.link(
+            data.cell.x,
+            data.cell.y,
+            data.cell.width,
+            data.cell.height,
+            { url: target },
+          );
       },
     });
-    y = (pdf as unknown as { lastAutoTable: { finalY: number } }).lastAutoTable.finalY + 6;
+    y =
+      (pdf as unknown as { lastAutoTable: { finalY: number } }).lastAutoTable
+        .finalY + 6;
   };
   const varianceCells = (cols: number[]) => (data: CellHookData) => {
     if (!cols.includes(data.column.index)) return;
@@ -208,7 +237,12 @@ export async function buildBudgetPdf(
   font(16, "normal", C.white);
   pdf.text(d.tourName, W / 2, 32, { align: "center" });
   font(10, "normal", C.white);
-  pdf.text(`${shortDate(tour.start_date)} – ${shortDate(tour.end_date)}`, W / 2, 42, { align: "center" });
+  pdf.text(
+    `${shortDate(tour.start_date)} – ${shortDate(tour.end_date)}`,
+    W / 2,
+    42,
+    { align: "center" },
+  );
   y = 60;
   const scenarioName = d.input.scenarioName;
   if (scenarioName) {
@@ -222,21 +256,49 @@ export async function buildBudgetPdf(
   }
   const days = tourDays(tour.start_date, tour.end_date);
   boxes([
-    { label: "Guaranteed (Gross)", value: money(s.income.guaranteedGross), color: C.green },
-    { label: "Potential (Gross)", value: money(s.income.potentialGross), color: C.amber },
+    {
+      label: "Guaranteed (Gross)",
+      value: money(s.income.guaranteedGross),
+      color: C.green,
+    },
+    {
+      label: "Potential (Gross)",
+      value: money(s.income.potentialGross),
+      color: C.amber,
+    },
     {
       label: "Total Budgeted Costs",
       value: money(s.totalExpenses),
       color: C.red,
-      caption: days !== null ? `${money(s.totalExpenses / days)}/day` : undefined,
+      caption:
+        days !== null ? `${money(s.totalExpenses / days)}/day` : undefined,
     },
-    { label: "Actual Received", value: money(s.income.received), color: C.cyan },
+    {
+      label: "Actual Received",
+      value: money(s.income.received),
+      color: C.cyan,
+    },
   ]);
   boxes(
     [
-      { label: "Guaranteed P/L", value: money(s.guaranteed.net), color: signColor(s.guaranteed.net), fill: [220, 252, 231] },
-      { label: "Potential P/L", value: money(s.potential.net), color: signColor(s.potential.net), fill: [254, 243, 199] },
-      { label: "Cash position to date", value: money(s.actual.net), color: signColor(s.actual.net), fill: [219, 234, 254] },
+      {
+        label: "Guaranteed P/L",
+        value: money(s.guaranteed.net),
+        color: signColor(s.guaranteed.net),
+        fill: [220, 252, 231],
+      },
+      {
+        label: "Potential P/L",
+        value: money(s.potential.net),
+        color: signColor(s.potential.net),
+        fill: [254, 243, 199],
+      },
+      {
+        label: "Cash position to date",
+        value: money(s.actual.net),
+        color: signColor(s.actual.net),
+        fill: [219, 234, 254],
+      },
     ],
     22,
     14,
@@ -244,11 +306,23 @@ export async function buildBudgetPdf(
   const funding = d.input.fundingSources ?? [];
   const hasFunding = funding.length > 0 || s.externallyFunded > 0;
   if (hasFunding) {
-    boxes([
-      { label: "Total Run Cost", value: money(s.totalExpenses), color: C.text },
-      { label: "Externally Funded", value: money(s.externallyFunded), color: C.green, fill: [220, 252, 231] },
-      { label: "Band Cost", value: money(s.bandCost), color: C.text },
-    ], 20);
+    boxes(
+      [
+        {
+          label: "Total Run Cost",
+          value: money(s.totalExpenses),
+          color: C.text,
+        },
+        {
+          label: "Externally Funded",
+          value: money(s.externallyFunded),
+          color: C.green,
+          fill: [220, 252, 231],
+        },
+        { label: "Band Cost", value: money(s.bandCost), color: C.text },
+      ],
+      20,
+    );
     if (s.excluded > 0) {
       font(8, "italic", C.muted);
       const t = pdf.splitTextToSize(
@@ -279,7 +353,11 @@ export async function buildBudgetPdf(
       vRow("Agent Comms (Potential)", agentP, null),
       vRow("WHT (Guaranteed)", whtG, s.income.actualWht),
       vRow("WHT (Potential)", whtP, null),
-      vRow("Mgmt Comm (Guaranteed)", s.guaranteed.commission, s.actual.commission),
+      vRow(
+        "Mgmt Comm (Guaranteed)",
+        s.guaranteed.commission,
+        s.actual.commission,
+      ),
       vRow("Mgmt Comm (Potential)", s.potential.commission, null),
     ],
     { cellHook: varianceCells([3]) },
@@ -293,26 +371,50 @@ export async function buildBudgetPdf(
     ];
     table(
       ["", "Before Commission", `Commission (${d.pct}%)`, "After Commission"],
-      [p("Guaranteed P/L", s.guaranteed), p("Potential P/L", s.potential), p("Actual P/L", s.actual)],
+      [
+        p("Guaranteed P/L", s.guaranteed),
+        p("Potential P/L", s.potential),
+        p("Actual P/L", s.actual),
+      ],
       {
         cellHook: (data) => {
           if (data.column.index === 2) data.cell.styles.textColor = C.amber;
           else if (data.column.index > 0)
-            data.cell.styles.textColor = String(data.cell.raw).startsWith("-") ? C.red : C.green;
+            data.cell.styles.textColor = String(data.cell.raw).startsWith("-")
+              ? C.red
+              : C.green;
         },
       },
     );
   }
   const dates = d.input.tourDates ?? [];
   if (days !== null && dates.length > 0) {
-    const typeOf = new Map(dates.map((t) => [String(t.date ?? "").slice(0, 10), String(t.day_type ?? "")]));
+    const typeOf = new Map(
+      dates.map((t) => [
+        String(t.date ?? "").slice(0, 10),
+        String(t.day_type ?? ""),
+      ]),
+    );
     const counts: Record<string, number> = {};
     for (const day of calendarDates(tour.start_date, tour.end_date)) {
       const label = DAY_TYPES[typeOf.get(day) ?? ""]?.[1] ?? "Unassigned";
       counts[label] = (counts[label] ?? 0) + 1;
     }
-    const order = ["Show Days", "Travel Days", "Days Off", "Promo Days", "Rehearsal Days", "Unassigned"];
-    line(`Days: ${order.filter((k) => counts[k]).map((k) => `${counts[k]} ${k}`).join("  ·  ")}`, C.text);
+    const order = [
+      "Show Days",
+      "Travel Days",
+      "Days Off",
+      "Promo Days",
+      "Rehearsal Days",
+      "Unassigned",
+    ];
+    line(
+      `Days: ${order
+        .filter((k) => counts[k])
+        .map((k) => `${counts[k]} ${k}`)
+        .join("  ·  ")}`,
+      C.text,
+    );
   }
   const notes = d.settings.notes || d.input.notes || "";
   if (notes.trim()) {
@@ -331,19 +433,38 @@ export async function buildBudgetPdf(
   room(8);
   font(8, "normal", C.muted);
   const hm = `${String(now.getHours()).padStart(2, "0")}:${String(now.getMinutes()).padStart(2, "0")}`;
-  pdf.text(`Generated on ${longDate(now)} at ${hm}`, W / 2, y + 3, { align: "center" });
+  pdf.text(`Generated on ${longDate(now)} at ${hm}`, W / 2, y + 3, {
+    align: "center",
+  });
   y += 8;
-  const breakdown: string[][] = s.rows.map((r) => [r.label, money(r.budgeted), money(r.actual), docVariance(r.budgeted - r.actual)]);
+  const breakdown: string[][] = s.rows.map((r) => [
+    r.label,
+    money(r.budgeted),
+    money(r.actual),
+    docVariance(r.budgeted - r.actual),
+  ]);
   const totalsFrom = breakdown.length;
-  breakdown.push(["Subtotal", money(s.subtotal), money(s.spent), docVariance(s.subtotal - s.spent)]);
+  breakdown.push([
+    "Subtotal",
+    money(s.subtotal),
+    money(s.spent),
+    docVariance(s.subtotal - s.spent),
+  ]);
   if (s.contingency > 0)
     breakdown.push([
-      d.settings.contingencyType === "percentage" ? `Contingency (${d.settings.contingencyValue}%)` : "Contingency",
+      d.settings.contingencyType === "percentage"
+        ? `Contingency (${d.settings.contingencyValue}%)`
+        : "Contingency",
       money(s.contingency),
       "—",
       "—",
     ]);
-  breakdown.push(["Total Expenses", money(s.totalExpenses), money(s.spent), docVariance(s.totalExpenses - s.spent)]);
+  breakdown.push([
+    "Total Expenses",
+    money(s.totalExpenses),
+    money(s.spent),
+    docVariance(s.totalExpenses - s.spent),
+  ]);
   table(["", "Budgeted", "Actual", "Variance"], breakdown, {
     fontSize: 9,
     cellHook: (data) => {
@@ -361,33 +482,71 @@ export async function buildBudgetPdf(
   const totalRow = (label: string, ls: DocLine[], pad: number): string[] => {
     const b = fromPence(ls.reduce((p, l) => p + toPence(l.budgeted), 0));
     const a = fromPence(ls.reduce((p, l) => p + toPence(l.actual), 0));
-    return [`Total ${label}`, ...Array<string>(pad).fill(""), money(b), money(a), docVariance(b - a), ""];
+    return [
+      `Total ${label}`,
+      ...Array<string>(pad).fill(""),
+      money(b),
+      money(a),
+      docVariance(b - a),
+      "",
+    ];
   };
-  const figures = (l: DocLine) => [money(l.budgeted), money(l.actual), docVariance(l.variance), l.notes];
-  const schedule = (label: string, head: string[], ls: DocLine[], cells: (l: DocLine) => string[], pad: number) => {
+  const figures = (l: DocLine) => [
+    money(l.budgeted),
+    money(l.actual),
+    docVariance(l.variance),
+    l.notes,
+  ];
+  const schedule = (
+    label: string,
+    head: string[],
+    ls: DocLine[],
+    cells: (l: DocLine) => string[],
+    pad: number,
+  ) => {
     bar(label);
     if (ls.length === 0) {
       line("No items added yet");
       return;
     }
     const vcol = head.indexOf("Variance");
-    table(head, [...ls.map((l) => [...cells(l), ...figures(l)]), totalRow(label, ls, pad)], {
-      fontSize: 8,
-      headSize: 7,
-      boldLast: true,
-      cellHook: varianceCells([vcol]),
-    });
+    table(
+      head,
+      [
+        ...ls.map((l) => [...cells(l), ...figures(l)]),
+        totalRow(label, ls, pad),
+      ],
+      {
+        fontSize: 8,
+        headSize: 7,
+        boldLast: true,
+        cellHook: varianceCells([vcol]),
+      },
+    );
   };
   const F = ["Budgeted", "Actual", "Variance", "Notes"];
   for (const cat of BUDGET_CATEGORIES) {
     if (cat.key === "salaries")
-      schedule(cat.label, ["Line / Name", "Show Rate", "Shows", "Travel Rate", "Travel Days", ...F], d.salaries, (l) => [
-        [l.row.crew_name, l.row.role].filter(Boolean).join("\n"),
-        money(l.row.show_day_rate),
-        String(num(l.row.number_of_show_days)),
-        money(l.row.travel_day_rate),
-        String(num(l.row.number_of_travel_days)),
-      ], 4);
+      schedule(
+        cat.label,
+        [
+          "Line / Name",
+          "Show Rate",
+          "Shows",
+          "Travel Rate",
+          "Travel Days",
+          ...F,
+        ],
+        d.salaries,
+        (l) => [
+          [l.row.crew_name, l.row.role].filter(Boolean).join("\n"),
+          money(l.row.show_day_rate),
+          String(num(l.row.number_of_show_days)),
+          money(l.row.travel_day_rate),
+          String(num(l.row.number_of_travel_days)),
+        ],
+        4,
+      );
     else if (cat.key === "per_diems") {
       const groups = new Map<string, DocLine[]>();
       for (const l of d.items.get("per_diems") ?? []) {
@@ -395,21 +554,37 @@ export async function buildBudgetPdf(
         groups.set(k, [...(groups.get(k) ?? []), l]);
       }
       const merged: DocLine[] = [...groups].map(([desc, ls]) => {
-        const budgeted = fromPence(ls.reduce((p, l) => p + toPence(l.budgeted), 0));
+        const budgeted = fromPence(
+          ls.reduce((p, l) => p + toPence(l.budgeted), 0),
+        );
         const actual = fromPence(ls.reduce((p, l) => p + toPence(l.actual), 0));
         return {
-          row: { id: desc, description: desc, unit_cost: ls[0]!.row.unit_cost, quantity: ls.reduce((q, l) => q + num(l.row.quantity), 0) },
+          row: {
+            id: desc,
+            description: desc,
+            unit_cost: ls[0]!.row.unit_cost,
+            quantity: ls.reduce((q, l) => q + num(l.row.quantity), 0),
+          },
           budgeted,
           actual,
           variance: fromPence(toPence(budgeted) - toPence(actual)),
-          notes: ls.map((l) => l.notes).filter(Boolean).join(" · "),
+          notes: ls
+            .map((l) => l.notes)
+            .filter(Boolean)
+            .join(" · "),
         };
       });
-      schedule(cat.label, ["Line / Name", "Per Diem Rate", "Days", ...F], merged, (l) => [
-        String(l.row.description ?? ""),
-        money(l.row.unit_cost),
-        String(num(l.row.quantity)),
-      ], 2);
+      schedule(
+        cat.label,
+        ["Line / Name", "Per Diem Rate", "Days", ...F],
+        merged,
+        (l) => [
+          String(l.row.description ?? ""),
+          money(l.row.unit_cost),
+          String(num(l.row.quantity)),
+        ],
+        2,
+      );
     } else if (cat.key === "accommodation") {
       const rows = [...d.accommodations].sort((a, b) => {
         const da = String(a.row.date ?? "");
@@ -417,57 +592,105 @@ export async function buildBudgetPdf(
         if (!da || !db) return da ? -1 : db ? 1 : 0;
         return da.localeCompare(db);
       });
-      schedule(cat.label, ["Date", "Room Rate", "Rooms", ...F], rows, (l) => [
-        [
-          l.row.is_group
-            ? `${shortDate(l.row.start_date)} - ${shortDate(l.row.end_date)} (${String(l.row.nights)}n)`
-            : shortDate(l.row.date),
-          [l.row.hotel_name, l.row.location].filter(Boolean).join(" · "),
-        ].filter(Boolean).join("\n"),
-        money(l.row.rate_per_room),
-        String(num(l.row.number_of_rooms)),
-      ], 2);
+      schedule(
+        cat.label,
+        ["Date", "Room Rate", "Rooms", ...F],
+        rows,
+        (l) => [
+          [
+            l.row.is_group
+              ? `${shortDate(l.row.start_date)} - ${shortDate(l.row.end_date)} (${String(l.row.nights)}n)`
+              : shortDate(l.row.date),
+            [l.row.hotel_name, l.row.location].filter(Boolean).join(" · "),
+          ]
+            .filter(Boolean)
+            .join("\n"),
+          money(l.row.rate_per_room),
+          String(num(l.row.number_of_rooms)),
+        ],
+        2,
+      );
     } else if (cat.key === "bus_expenses")
-      schedule(cat.label, ["Line / Name", "Unit Cost", "Units", ...F], d.busLines, (l) => {
-        const u = busUnits(l.row);
-        return [
-          String(l.row.description || busTypeLabel(l.row)),
-          u.unitCost === null ? "—" : money(u.unitCost),
-          u.unitCost === null ? "—" : String(u.units),
-        ];
-      }, 2);
+      schedule(
+        cat.label,
+        ["Line / Name", "Unit Cost", "Units", ...F],
+        d.busLines,
+        (l) => {
+          const u = busUnits(l.row);
+          return [
+            String(l.row.description || busTypeLabel(l.row)),
+            u.unitCost === null ? "—" : money(u.unitCost),
+            u.unitCost === null ? "—" : String(u.units),
+          ];
+        },
+        2,
+      );
     else
-      schedule(cat.label, ["Line / Name", "Unit Cost", "Units", ...F], d.items.get(cat.key) ?? [], otherCells, 2);
+      schedule(
+        cat.label,
+        ["Line / Name", "Unit Cost", "Units", ...F],
+        d.items.get(cat.key) ?? [],
+        otherCells,
+        2,
+      );
   }
   for (const c of d.customCategories)
     if (!BUDGET_CATEGORIES.some((b) => b.key === c.key))
-      schedule(String(c.label ?? c.key), ["Line / Name", "Unit Cost", "Units", ...F], d.items.get(String(c.key)) ?? [], otherCells, 2);
+      schedule(
+        String(c.label ?? c.key),
+        ["Line / Name", "Unit Cost", "Units", ...F],
+        d.items.get(String(c.key)) ?? [],
+        otherCells,
+        2,
+      );
   if (s.contingency > 0) {
     bar("Contingency", C.primary, money(s.contingency));
-    table(["Basis", "Amount"], [
+    table(
+      ["Basis", "Amount"],
       [
-        d.settings.contingencyType === "percentage"
-          ? `Contingency (${d.settings.contingencyValue}% of base budget)`
-          : "Contingency (fixed)",
-        money(s.contingency),
+        [
+          d.settings.contingencyType === "percentage"
+            ? `Contingency (${d.settings.contingencyValue}% of base budget)`
+            : "Contingency (fixed)",
+          money(s.contingency),
+        ],
+        ["Base budget (before contingency)", money(s.subtotal)],
       ],
-      ["Base budget (before contingency)", money(s.subtotal)],
-    ]);
+    );
   }
   await progress();
 
   // Income schedule.
   if (d.incomes.length > 0) {
     band("Income Schedule", C.green);
-    boxes([
-      { label: "Guaranteed Income", value: money(s.income.guaranteedGross), color: C.green },
-      { label: "Potential Income", value: money(s.income.potentialGross), color: C.amber },
-      { label: "Actual Received", value: money(s.income.received), color: C.cyan },
-    ], 20);
+    boxes(
+      [
+        {
+          label: "Guaranteed Income",
+          value: money(s.income.guaranteedGross),
+          color: C.green,
+        },
+        {
+          label: "Potential Income",
+          value: money(s.income.potentialGross),
+          color: C.amber,
+        },
+        {
+          label: "Actual Received",
+          value: money(s.income.received),
+          color: C.cyan,
+        },
+      ],
+      20,
+    );
     bar("Income Details", C.green);
     const anyForeign = d.incomes.some((i) => i.foreign);
     const withP = s.income.potentialGross > 0;
-    const settle = d.incomes.map((i) => (i.row.settlement_url ? links.get(String(i.row.settlement_url)) : undefined));
+    const settle = d.incomes.map((i) =>
+      i.row.settlement_url
+        ? links.get(String(i.row.settlement_url))
+        : undefined,
+    );
     const anyLink = settle.some(Boolean);
     const head = [
       "Date",
@@ -490,7 +713,11 @@ export async function buildBudgetPdf(
         String(r.description ?? "").slice(0, anyForeign ? 18 : 20),
         ...(anyForeign
           ? i.foreign
-            ? [String(r.currency), moneyDigits(r.amount ?? r.guaranteed_amount), num(r.exchange_rate_to_gbp).toFixed(4)]
+            ? [
+                String(r.currency),
+                moneyDigits(r.amount ?? r.guaranteed_amount),
+                num(r.exchange_rate_to_gbp).toFixed(4),
+              ]
             : ["GBP", "-", "-"]
           : []),
         money(i.guaranteedGross),
@@ -520,18 +747,45 @@ export async function buildBudgetPdf(
       money(s.income.received),
       ...(anyLink ? [""] : []),
     ]);
-    table(head, body, { fontSize: 6.5, headSize: 5.5, boldLast: true, links: linkCells });
-    if (anyLink) line("Note: Settlement links expire 21 days from export. Re-export the budget to renew links.", C.muted, 7);
+    table(head, body, {
+      fontSize: 6.5,
+      headSize: 5.5,
+      boldLast: true,
+      links: linkCells,
+    });
+    if (anyLink)
+      line(
+        "Note: Settlement links expire 21 days from export. Re-export the budget to renew links.",
+        C.muted,
+        7,
+      );
     if (anyForeign) {
       const rates = new Map<string, number>();
-      for (const i of d.incomes) if (i.foreign) rates.set(String(i.row.currency), num(i.row.exchange_rate_to_gbp));
-      line(`EXCHANGE RATES USED: ${[...rates].map(([c, r]) => `1 ${c} = £${r.toFixed(4)}`).join("   |   ")}`, C.text, 7);
+      for (const i of d.incomes)
+        if (i.foreign)
+          rates.set(String(i.row.currency), num(i.row.exchange_rate_to_gbp));
+      line(
+        `EXCHANGE RATES USED: ${[...rates].map(([c, r]) => `1 ${c} = £${r.toFixed(4)}`).join("   |   ")}`,
+        C.text,
+        7,
+      );
     }
-    const withDeduction = d.incomes.filter((i) => toPence(i.agentG + i.agentP + i.whtG + i.whtP) > 0);
+    const withDeduction = d.incomes.filter(
+      (i) => toPence(i.agentG + i.agentP + i.whtG + i.whtP) > 0,
+    );
     if (withDeduction.length > 0) {
       bar("Deductions Breakdown", C.red);
       table(
-        ["Date", "Description", "Agent %", "Agent (G)", ...(withP ? ["Agent (P)"] : []), "WHT %", "WHT (G)", ...(withP ? ["WHT (P)"] : [])],
+        [
+          "Date",
+          "Description",
+          "Agent %",
+          "Agent (G)",
+          ...(withP ? ["Agent (P)"] : []),
+          "WHT %",
+          "WHT (G)",
+          ...(withP ? ["WHT (P)"] : []),
+        ],
         [
           ...withDeduction.map((i) => [
             shortDate(i.row.date),
@@ -543,15 +797,36 @@ export async function buildBudgetPdf(
             deduction(i.whtG),
             ...(withP ? [deduction(i.whtP)] : []),
           ]),
-          ["TOTAL", "", "", deduction(agentG), ...(withP ? [deduction(agentP)] : []), "", deduction(whtG), ...(withP ? [deduction(whtP)] : [])],
+          [
+            "TOTAL",
+            "",
+            "",
+            deduction(agentG),
+            ...(withP ? [deduction(agentP)] : []),
+            "",
+            deduction(whtG),
+            ...(withP ? [deduction(whtP)] : []),
+          ],
         ],
         { boldLast: true, headColor: C.red },
       );
-      line(`NET GUARANTEED INCOME (after deductions): ${money(s.income.guaranteedNet)}`, C.text, 9);
-      line(`Guaranteed gross ${money(s.income.guaranteedGross)} - agent ${money(agentG)} - WHT ${money(whtG)}`);
+      line(
+        `NET GUARANTEED INCOME (after deductions): ${money(s.income.guaranteedNet)}`,
+        C.text,
+        9,
+      );
+      line(
+        `Guaranteed gross ${money(s.income.guaranteedGross)} - agent ${money(agentG)} - WHT ${money(whtG)}`,
+      );
       if (withP) {
-        line(`NET POTENTIAL INCOME (after deductions): ${money(s.income.potentialNet)}`, C.text, 9);
-        line(`Potential gross ${money(s.income.potentialGross)} - agent ${money(agentP)} - WHT ${money(whtP)}`);
+        line(
+          `NET POTENTIAL INCOME (after deductions): ${money(s.income.potentialNet)}`,
+          C.text,
+          9,
+        );
+        line(
+          `Potential gross ${money(s.income.potentialGross)} - agent ${money(agentP)} - WHT ${money(whtP)}`,
+        );
       }
     }
   }
@@ -561,15 +836,30 @@ export async function buildBudgetPdf(
   if (hasFunding) {
     band("Funding");
     bar("Funding Sources", C.light);
-    if (funding.length === 0) line("Allocations exist but no funding sources defined.");
+    if (funding.length === 0)
+      line("Allocations exist but no funding sources defined.");
     else {
       const raw = d.input.lines;
       const perSource = sumPayerSplits(
-        [...(raw.salaries ?? []), ...(raw.accommodations ?? []), ...(raw.budgetLineItems ?? []), ...(raw.busExpenses ?? [])],
+        [
+          ...(raw.salaries ?? []),
+          ...(raw.accommodations ?? []),
+          ...(raw.budgetLineItems ?? []),
+          ...(raw.busExpenses ?? []),
+        ],
         (l) => l.total_cost,
       ).perSource;
       table(
-        ["Name", "Type", "Beneficiary", "Status", "Agreed", "Allocated", "Received", "Outstanding"],
+        [
+          "Name",
+          "Type",
+          "Beneficiary",
+          "Status",
+          "Agreed",
+          "Allocated",
+          "Received",
+          "Outstanding",
+        ],
         funding.map((f) => {
           const agreed = num(f.amount_agreed_gbp);
           const got = num(f.amount_received_gbp);
@@ -601,9 +891,15 @@ export async function buildBudgetPdf(
       label: "Total Cash Income",
       value: `+${money(cashGbp)}`,
       color: C.green,
-      caption: otherCash.length ? otherCash.map(([c, v]) => `+${docCurrency(c, v)}`).join(", ") : undefined,
+      caption: otherCash.length
+        ? otherCash.map(([c, v]) => `+${docCurrency(c, v)}`).join(", ")
+        : undefined,
     },
-    { label: "Cash Expenses", value: `-£${moneyDigits(d.cashExpenses)}`, color: C.red },
+    {
+      label: "Cash Expenses",
+      value: `-£${moneyDigits(d.cashExpenses)}`,
+      color: C.red,
+    },
   ]);
   room(26);
   pdf.setDrawColor(...C.green);
@@ -613,9 +909,13 @@ export async function buildBudgetPdf(
   font(8, "bold", C.muted);
   pdf.text("CASH ON HAND", MARGIN + 4, y + 6);
   font(18, "bold", C.green);
-  const onHand = fromPence(toPence(startCash) + toPence(cashGbp) - toPence(d.cashExpenses));
+  const onHand = fromPence(
+    toPence(startCash) + toPence(cashGbp) - toPence(d.cashExpenses),
+  );
   pdf.text(
-    [money(onHand), ...otherCash.map(([c, v]) => docCurrency(c, v))].join("  +  "),
+    [money(onHand), ...otherCash.map(([c, v]) => docCurrency(c, v))].join(
+      "  +  ",
+    ),
     MARGIN + 4,
     y + 15,
   );
@@ -628,9 +928,19 @@ export async function buildBudgetPdf(
       [
         ...d.cashEntries.map((c) => {
           const cur = String(c.currency || "GBP");
-          return [shortDate(c.date), String(c.description ?? ""), cur === "GBP" ? money(c.amount) : moneyDigits(c.amount), cur];
+          return [
+            shortDate(c.date),
+            String(c.description ?? ""),
+            cur === "GBP" ? money(c.amount) : moneyDigits(c.amount),
+            cur,
+          ];
         }),
-        ...d.cashByCurrency.map(([c, v]) => ["Total Cash Income", "", c === "GBP" ? money(v) : moneyDigits(v), c]),
+        ...d.cashByCurrency.map(([c, v]) => [
+          "Total Cash Income",
+          "",
+          c === "GBP" ? money(v) : moneyDigits(v),
+          c,
+        ]),
       ],
       {
         cellHook: (data) => {
@@ -645,19 +955,31 @@ export async function buildBudgetPdf(
 
   // Expense tracker.
   band("Expense Tracker");
-  boxes([
-    { label: "Total Expenses", value: money(d.totalExpenseGbp), color: C.red },
-    { label: "Cash Expenses", value: money(d.cashExpenses), color: C.text },
-    { label: "Card Expenses", value: money(d.cardExpenses), color: C.text },
-  ], 20);
+  boxes(
+    [
+      {
+        label: "Total Expenses",
+        value: money(d.totalExpenseGbp),
+        color: C.red,
+      },
+      { label: "Cash Expenses", value: money(d.cashExpenses), color: C.text },
+      { label: "Card Expenses", value: money(d.cardExpenses), color: C.text },
+    ],
+    20,
+  );
   bar("All Expenses");
   if (d.expenses.length === 0) line("No expenses recorded");
   else {
     const linkCells = new Map<string, string>();
     const body = d.expenses.map((e, n) => {
       const r = e.row;
-      const pay = r.payment_method === "other" ? String(r.custom_payment_method || "Other") : spaced(r.payment_method);
-      const signed = r.receipt_url ? links.get(String(r.receipt_url)) : undefined;
+      const pay =
+        r.payment_method === "other"
+          ? String(r.custom_payment_method || "Other")
+          : spaced(r.payment_method);
+      const signed = r.receipt_url
+        ? links.get(String(r.receipt_url))
+        : undefined;
       if (signed) linkCells.set(`${n}:7`, signed);
       return [
         shortDate(e.date),
@@ -670,14 +992,40 @@ export async function buildBudgetPdf(
         signed ? "View" : "-",
       ];
     });
-    body.push(["Total Expenses", "", "", "", "", "", money(d.totalExpenseGbp), ""]);
-    table(["Date", "Name", "Category", "Payment", "Original", "Rate", "GBP Amount", "Receipt"], body, {
-      fontSize: 7,
-      boldLast: true,
-      links: linkCells,
-    });
+    body.push([
+      "Total Expenses",
+      "",
+      "",
+      "",
+      "",
+      "",
+      money(d.totalExpenseGbp),
+      "",
+    ]);
+    table(
+      [
+        "Date",
+        "Name",
+        "Category",
+        "Payment",
+        "Original",
+        "Rate",
+        "GBP Amount",
+        "Receipt",
+      ],
+      body,
+      {
+        fontSize: 7,
+        boldLast: true,
+        links: linkCells,
+      },
+    );
     if (linkCells.size > 0)
-      line("Note: Receipt links expire 21 days from export. Re-export the budget to renew links.", C.muted, 7);
+      line(
+        "Note: Receipt links expire 21 days from export. Re-export the budget to renew links.",
+        C.muted,
+        7,
+      );
   }
   await progress();
 
@@ -688,7 +1036,9 @@ export async function buildBudgetPdf(
     font(14, "bold", C.primary);
     pdf.text("Routing", MARGIN, y + 5);
     y += 10;
-    const byDate = new Map(dates.map((t) => [String(t.date ?? "").slice(0, 10), t]));
+    const byDate = new Map(
+      dates.map((t) => [String(t.date ?? "").slice(0, 10), t]),
+    );
     table(
       ["#", "Date", "Venue", "Location", "Day Type"],
       calendarDates(tour.start_date, tour.end_date).map((day, n) => {
@@ -710,21 +1060,39 @@ export async function buildBudgetPdf(
   // Footer on the last page.
   pdf.setPage(pdf.getNumberOfPages());
   font(8, "normal", C.muted);
-  pdf.text(`Generated from ${PRODUCT_NAME} • ${d.artistName}`, W / 2, H - 10, { align: "center" });
+  pdf.text(`Generated from ${PRODUCT_NAME} • ${d.artistName}`, W / 2, H - 10, {
+    align: "center",
+  });
   opts.onProgress?.(1);
   return pdf;
 }
 
 /** Unit cost and units of a bus line: day rate, else parking rate, else diesel price. */
 export function busUnits(row: Row): { unitCost: number | null; units: number } {
-  if (num(row.bus_day_rate) > 0) return { unitCost: num(row.bus_day_rate), units: num(row.number_of_days) || 1 };
-  if (num(row.parking_daily_rate) > 0) return { unitCost: num(row.parking_daily_rate), units: num(row.parking_num_days) || 1 };
-  if (num(row.diesel_price_per_litre) > 0) return { unitCost: num(row.diesel_price_per_litre), units: num(row.miles_driven) || 1 };
+  if (num(row.bus_day_rate) > 0)
+    return {
+      unitCost: num(row.bus_day_rate),
+      units: num(row.number_of_days) || 1,
+    };
+  if (num(row.parking_daily_rate) > 0)
+    return {
+      unitCost: num(row.parking_daily_rate),
+      units: num(row.parking_num_days) || 1,
+    };
+  if (num(row.diesel_price_per_litre) > 0)
+    return {
+      unitCost: num(row.diesel_price_per_litre),
+      units: num(row.miles_driven) || 1,
+    };
   return { unitCost: null, units: 1 };
 }
 
 function otherCells(l: DocLine): string[] {
-  return [String(l.row.description ?? ""), money(l.row.unit_cost), String(num(l.row.quantity))];
+  return [
+    String(l.row.description ?? ""),
+    money(l.row.unit_cost),
+    String(num(l.row.quantity)),
+  ];
 }
 
 /** The document's file name. */

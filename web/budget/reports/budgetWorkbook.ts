@@ -5,7 +5,6 @@ import ExcelJS from "exceljs";
 import { fromPence, num, toPence } from "../money";
 import { BUDGET_CATEGORIES } from "../model";
 import type { BudgetDoc, DocLine, Row } from "./docData";
-import { incomeDeductions } from "./docData";
 import { spaced, truncateMoney } from "./format";
 import { busTypeLabel } from "./busTypes";
 import { busUnits, PRODUCT_NAME } from "./budgetPdf";
@@ -25,7 +24,11 @@ const A = {
 const GBP = '"£"#,##0.00';
 export const WORKBOOK_LINK_SECONDS = 1_814_400;
 
-const fill = (argb: string): ExcelJS.Fill => ({ type: "pattern", pattern: "solid", fgColor: { argb } });
+const fill = (argb: string): ExcelJS.Fill => ({
+  type: "pattern",
+  pattern: "solid",
+  fgColor: { argb },
+});
 const m = (v: unknown) => truncateMoney(v);
 
 export interface WorkbookOptions {
@@ -37,24 +40,45 @@ export interface WorkbookOptions {
 }
 
 /** The income rule of the workbook: net fields when either is above 0, else `net_income_gbp` as guaranteed. */
-export function workbookIncome(i: Row): { guaranteed: number; potential: number } {
+export function workbookIncome(i: Row): {
+  guaranteed: number;
+  potential: number;
+} {
   if (num(i.guaranteed_net_gbp) > 0 || num(i.potential_net_gbp) > 0)
-    return { guaranteed: num(i.guaranteed_net_gbp), potential: num(i.potential_net_gbp) };
+    return {
+      guaranteed: num(i.guaranteed_net_gbp),
+      potential: num(i.potential_net_gbp),
+    };
   return { guaranteed: num(i.net_income_gbp), potential: 0 };
 }
 
 /** "<tour> - Budget (<scenario>).xlsx", or "<tour> - Budget.xlsx". */
-export function workbookName(tourName: string, scenarioName: string | null | undefined): string {
-  return scenarioName ? `${tourName} - Budget (${scenarioName}).xlsx` : `${tourName} - Budget.xlsx`;
+export function workbookName(
+  tourName: string,
+  scenarioName: string | null | undefined,
+): string {
+  return scenarioName
+    ? `${tourName} - Budget (${scenarioName}).xlsx`
+    : `${tourName} - Budget.xlsx`;
 }
 
-function sheet(wb: ExcelJS.Workbook, name: string, tab: string, widths: number[]) {
+function sheet(
+  wb: ExcelJS.Workbook,
+  name: string,
+  tab: string,
+  widths: number[],
+) {
   const ws = wb.addWorksheet(name, { properties: { tabColor: { argb: tab } } });
   ws.columns = widths.map((width) => ({ width }));
   return ws;
 }
 
-function title(ws: ExcelJS.Worksheet, text: string, cols: number, color = A.primary) {
+function title(
+  ws: ExcelJS.Worksheet,
+  text: string,
+  cols: number,
+  color = A.primary,
+) {
   const r = ws.addRow([text]);
   ws.mergeCells(r.number, 1, r.number, cols);
   r.height = 28;
@@ -96,8 +120,18 @@ const sumCol = (c: number, from: number, to: number) =>
   to >= from ? { formula: `SUM(${col(c)}${from}:${col(c)}${to})` } : 0;
 
 /** A money cell: value truncated to pence or a formula with its cached result. */
-function money(cell: ExcelJS.Cell, value: number | { formula: string }, result?: number) {
-  cell.value = typeof value === "number" ? m(value) : { formula: value.formula, result: result !== undefined ? m(result) : undefined };
+function money(
+  cell: ExcelJS.Cell,
+  value: number | { formula: string },
+  result?: number,
+) {
+  cell.value =
+    typeof value === "number"
+      ? m(value)
+      : {
+          formula: value.formula,
+          result: result !== undefined ? m(result) : undefined,
+        };
   cell.numFmt = GBP;
 }
 
@@ -106,9 +140,13 @@ function varianceColor(cell: ExcelJS.Cell, ok: boolean) {
 }
 
 /** Product formulas reproduce the stored total except for plus-VAT lines and mileage lines. */
-const formulaHolds = (row: Row) => row.vat_treatment !== "plus_vat" && row.expense_type !== "mileage";
+const formulaHolds = (row: Row) =>
+  row.vat_treatment !== "plus_vat" && row.expense_type !== "mileage";
 
-export async function buildBudgetWorkbook(d: BudgetDoc, opts: WorkbookOptions = {}): Promise<ExcelJS.Workbook> {
+export async function buildBudgetWorkbook(
+  d: BudgetDoc,
+  opts: WorkbookOptions = {},
+): Promise<ExcelJS.Workbook> {
   const wb = new ExcelJS.Workbook();
   wb.creator = PRODUCT_NAME;
   wb.created = opts.now ?? new Date();
@@ -117,7 +155,8 @@ export async function buildBudgetWorkbook(d: BudgetDoc, opts: WorkbookOptions = 
   const steps = 7;
   let step = 0;
   const progress = async () => {
-    if (opts.signal?.aborted) throw Object.assign(new Error("Cancelled"), { name: "AbortError" });
+    if (opts.signal?.aborted)
+      throw Object.assign(new Error("Cancelled"), { name: "AbortError" });
     opts.onProgress?.(++step / steps);
     await new Promise<void>((r) => setTimeout(r, 0));
   };
@@ -129,7 +168,9 @@ export async function buildBudgetWorkbook(d: BudgetDoc, opts: WorkbookOptions = 
   t1.height = 35;
   t1.getCell(1).font = { bold: true, size: 18, color: { argb: A.white } };
   t1.getCell(1).fill = fill(A.primary);
-  const t2 = sum.addRow([`${String(d.tour.start_date ?? "")} - ${String(d.tour.end_date ?? "")} | ${d.input.scenarioName || "Default Budget"}`]);
+  const t2 = sum.addRow([
+    `${String(d.tour.start_date ?? "")} - ${String(d.tour.end_date ?? "")} | ${d.input.scenarioName || "Default Budget"}`,
+  ]);
   sum.mergeCells("A2:E2");
   t2.height = 25;
   t2.getCell(1).font = { color: { argb: A.muted } };
@@ -150,7 +191,11 @@ export async function buildBudgetWorkbook(d: BudgetDoc, opts: WorkbookOptions = 
   money(pRow.getCell(2), fromPence(pInc));
   pRow.getCell(2).font = { color: { argb: A.amber } };
   const tp = sum.addRow(["Total Projected Income"]);
-  money(tp.getCell(2), { formula: `B${gRow.number}+B${pRow.number}` }, fromPence(gInc + pInc));
+  money(
+    tp.getCell(2),
+    { formula: `B${gRow.number}+B${pRow.number}` },
+    fromPence(gInc + pInc),
+  );
   tp.eachCell((c) => {
     c.font = { bold: true };
     c.fill = fill(A.light);
@@ -164,26 +209,48 @@ export async function buildBudgetWorkbook(d: BudgetDoc, opts: WorkbookOptions = 
     const row = dataRow(sum, [r.label]);
     money(row.getCell(2), r.budgeted);
     money(row.getCell(3), r.actual);
-    money(row.getCell(4), { formula: `B${row.number}-C${row.number}` }, r.budgeted - r.actual);
+    money(
+      row.getCell(4),
+      { formula: `B${row.number}-C${row.number}` },
+      r.budgeted - r.actual,
+    );
     varianceColor(row.getCell(4), r.budgeted >= r.actual);
   }
   if (d.settings.contingencyType !== "none") {
-    const label = d.settings.contingencyType === "percentage" ? `Contingency (${d.settings.contingencyValue}%)` : "Contingency (Fixed)";
+    const label =
+      d.settings.contingencyType === "percentage"
+        ? `Contingency (${d.settings.contingencyValue}%)`
+        : "Contingency (Fixed)";
     const row = dataRow(sum, [label, 0, "-", "-"]);
     money(row.getCell(2), s.contingency);
   }
   const lastCat = sum.rowCount;
   const totalExp = sum.addRow(["TOTAL EXPENSES"]);
   const te = totalExp.number;
-  money(totalExp.getCell(2), sumCol(2, firstCat, lastCat) as { formula: string }, s.totalExpenses);
-  money(totalExp.getCell(3), sumCol(3, firstCat, lastCat) as { formula: string }, s.spent);
-  money(totalExp.getCell(4), { formula: `B${te}-C${te}` }, s.totalExpenses - s.spent);
+  money(
+    totalExp.getCell(2),
+    sumCol(2, firstCat, lastCat) as { formula: string },
+    s.totalExpenses,
+  );
+  money(
+    totalExp.getCell(3),
+    sumCol(3, firstCat, lastCat) as { formula: string },
+    s.spent,
+  );
+  money(
+    totalExp.getCell(4),
+    { formula: `B${te}-C${te}` },
+    s.totalExpenses - s.spent,
+  );
   totalExp.eachCell((c) => {
     c.font = { bold: true };
     c.fill = fill(A.border);
   });
   varianceColor(totalExp.getCell(4), s.totalExpenses - s.spent >= 0);
-  totalExp.getCell(4).font = { bold: true, color: { argb: s.totalExpenses - s.spent >= 0 ? A.green : A.red } };
+  totalExp.getCell(4).font = {
+    bold: true,
+    color: { argb: s.totalExpenses - s.spent >= 0 ? A.green : A.red },
+  };
   sum.addRow([]);
   sum.addRow([]);
   header(sum, ["BREAKDOWN", "Budgeted", "Actual", "Variance"]);
@@ -195,7 +262,8 @@ export async function buildBudgetWorkbook(d: BudgetDoc, opts: WorkbookOptions = 
   }
   const pct = d.pct;
   const commissionOn = (base: number) => (base > 0 ? (base * pct) / 100 : 0);
-  const recNet = s.income.received - s.income.actualAgentCommission - s.income.actualWht;
+  const recNet =
+    s.income.received - s.income.actualAgentCommission - s.income.actualWht;
   const bRow = (label: string, b: number, a: number | null) => {
     const row = dataRow(sum, [label]);
     money(row.getCell(2), b);
@@ -209,19 +277,40 @@ export async function buildBudgetWorkbook(d: BudgetDoc, opts: WorkbookOptions = 
     }
     return row;
   };
-  const agentRow = bRow("Agent Comms", fromPence(agent), s.income.actualAgentCommission);
+  const agentRow = bRow(
+    "Agent Comms",
+    fromPence(agent),
+    s.income.actualAgentCommission,
+  );
   const whtRow = bRow("WHT", fromPence(wht), s.income.actualWht);
-  bRow("Mgmt Comm (Guaranteed)", commissionOn(fromPence(gInc) - s.totalExpenses), commissionOn(recNet - s.spent));
-  bRow("Mgmt Comm (Potential)", commissionOn(fromPence(gInc + pInc) - s.totalExpenses), null);
+  bRow(
+    "Mgmt Comm (Guaranteed)",
+    commissionOn(fromPence(gInc) - s.totalExpenses),
+    commissionOn(recNet - s.spent),
+  );
+  bRow(
+    "Mgmt Comm (Potential)",
+    commissionOn(fromPence(gInc + pInc) - s.totalExpenses),
+    null,
+  );
   sum.addRow([]);
   sum.addRow([]);
-  header(sum, ["PROFIT & LOSS", "Before Commission", pct > 0 ? `Commission (${pct}%)` : "Commission", "After Commission"]);
+  header(sum, [
+    "PROFIT & LOSS",
+    "Before Commission",
+    pct > 0 ? `Commission (${pct}%)` : "Commission",
+    "After Commission",
+  ]);
   const pl = (label: string, formula: string, value: number, tint: string) => {
     const row = dataRow(sum, [label]);
     const r = row.number;
     money(row.getCell(2), { formula }, value);
     const commission = pct > 0 ? commissionOn(value) : 0;
-    money(row.getCell(3), pct > 0 ? { formula: `-IF(B${r}>0,B${r}*${pct}/100,0)` } : 0, -commission);
+    money(
+      row.getCell(3),
+      pct > 0 ? { formula: `-IF(B${r}>0,B${r}*${pct}/100,0)` } : 0,
+      -commission,
+    );
     row.getCell(3).font = { color: { argb: A.amber } };
     money(row.getCell(4), { formula: `B${r}+C${r}` }, value - commission);
     row.getCell(4).font = { bold: true };
@@ -229,8 +318,18 @@ export async function buildBudgetWorkbook(d: BudgetDoc, opts: WorkbookOptions = 
   };
   const g = `B${gRow.number}`;
   const p = `B${pRow.number}`;
-  pl("Guaranteed P/L", `${g}-B${te}`, fromPence(gInc) - s.totalExpenses, "FFDCFCE7");
-  pl("Potential P/L", `(${g}+${p})-B${te}`, fromPence(gInc + pInc) - s.totalExpenses, "FFFEF3C7");
+  pl(
+    "Guaranteed P/L",
+    `${g}-B${te}`,
+    fromPence(gInc) - s.totalExpenses,
+    "FFDCFCE7",
+  );
+  pl(
+    "Potential P/L",
+    `(${g}+${p})-B${te}`,
+    fromPence(gInc + pInc) - s.totalExpenses,
+    "FFFEF3C7",
+  );
   pl(
     "Actual P/L",
     `B${recRow.number}-C${agentRow.number}-C${whtRow.number}-C${te}`,
@@ -261,31 +360,75 @@ export async function buildBudgetWorkbook(d: BudgetDoc, opts: WorkbookOptions = 
     const row = dataRow(ws, values);
     const r = row.number;
     const b = budgetCol;
-    money(row.getCell(b), formula && formulaHolds(l.row) ? { formula: formula.replace(/#/g, String(r)) } : l.budgeted, l.budgeted);
+    money(
+      row.getCell(b),
+      formula && formulaHolds(l.row)
+        ? { formula: formula.replace(/#/g, String(r)) }
+        : l.budgeted,
+      l.budgeted,
+    );
     money(row.getCell(b + 1), l.actual);
-    money(row.getCell(b + 2), { formula: `${col(b)}${r}-${col(b + 1)}${r}` }, l.variance);
+    money(
+      row.getCell(b + 2),
+      { formula: `${col(b)}${r}-${col(b + 1)}${r}` },
+      l.variance,
+    );
     varianceColor(row.getCell(b + 2), l.variance >= 0);
-    tail.forEach((v, k) => (row.getCell(b + 3 + k).value = v as ExcelJS.CellValue));
+    tail.forEach(
+      (v, k) => (row.getCell(b + 3 + k).value = v as ExcelJS.CellValue),
+    );
     return row;
   };
-  const totals = (ws: ExcelJS.Worksheet, label: string, first: number, cols: number[], width: number, color = A.primary) => {
+  const totals = (
+    ws: ExcelJS.Worksheet,
+    label: string,
+    first: number,
+    cols: number[],
+    width: number,
+    color = A.primary,
+  ) => {
     const last = ws.rowCount;
     const values: unknown[] = [label];
     const row = totalRow(ws, [...values, ...Array(width - 1).fill("")], color);
-    for (const c of cols) money(row.getCell(c), sumCol(c, first, last) as { formula: string });
+    for (const c of cols)
+      money(row.getCell(c), sumCol(c, first, last) as { formula: string });
     return row;
   };
-  const moneyCols = (row: ExcelJS.Row, cols: number[]) => cols.forEach((c) => (row.getCell(c).numFmt = GBP));
+  const moneyCols = (row: ExcelJS.Row, cols: number[]) =>
+    cols.forEach((c) => (row.getCell(c).numFmt = GBP));
 
-  const sal = sheet(wb, "Salaries", A.green, [25, 20, 15, 12, 15, 12, 15, 15, 15, 25]);
+  const sal = sheet(
+    wb,
+    "Salaries",
+    A.green,
+    [25, 20, 15, 12, 15, 12, 15, 15, 15, 25],
+  );
   title(sal, "SALARIES", 10);
-  header(sal, ["Crew Name", "Role", "Show Rate", "Shows", "Travel Rate", "Travel Days", "Budgeted", "Actual", "Variance", "Notes"]);
+  header(sal, [
+    "Crew Name",
+    "Role",
+    "Show Rate",
+    "Shows",
+    "Travel Rate",
+    "Travel Days",
+    "Budgeted",
+    "Actual",
+    "Variance",
+    "Notes",
+  ]);
   let first = sal.rowCount + 1;
   for (const l of d.salaries) {
     const row = lineRow(
       sal,
       l,
-      [String(l.row.crew_name ?? ""), String(l.row.role ?? ""), m(l.row.show_day_rate), num(l.row.number_of_show_days), m(l.row.travel_day_rate), num(l.row.number_of_travel_days)],
+      [
+        String(l.row.crew_name ?? ""),
+        String(l.row.role ?? ""),
+        m(l.row.show_day_rate),
+        num(l.row.number_of_show_days),
+        m(l.row.travel_day_rate),
+        num(l.row.number_of_travel_days),
+      ],
       7,
       "C#*D#+E#*F#",
       [l.notes],
@@ -299,19 +442,62 @@ export async function buildBudgetWorkbook(d: BudgetDoc, opts: WorkbookOptions = 
     sal.addRow([]);
     sal.addRow([]);
     title(sal, "PER DIEMS", 10);
-    header(sal, ["Name", "", "Rate", "Days", "", "", "Budgeted", "Actual", "Variance", "Notes"]);
+    header(sal, [
+      "Name",
+      "",
+      "Rate",
+      "Days",
+      "",
+      "",
+      "Budgeted",
+      "Actual",
+      "Variance",
+      "Notes",
+    ]);
     first = sal.rowCount + 1;
     for (const l of perDiems) {
-      const row = lineRow(sal, l, [String(l.row.description ?? ""), "", m(l.row.unit_cost), num(l.row.quantity), "", ""], 7, "C#*D#", [l.notes]);
+      const row = lineRow(
+        sal,
+        l,
+        [
+          String(l.row.description ?? ""),
+          "",
+          m(l.row.unit_cost),
+          num(l.row.quantity),
+          "",
+          "",
+        ],
+        7,
+        "C#*D#",
+        [l.notes],
+      );
       moneyCols(row, [3]);
     }
     totals(sal, "TOTAL PER DIEMS", first, [7, 8, 9], 10);
   }
   await progress();
 
-  const acc = sheet(wb, "Accommodation", A.amber, [22, 20, 25, 10, 15, 10, 15, 15, 15, 15, 15, 25]);
+  const acc = sheet(
+    wb,
+    "Accommodation",
+    A.amber,
+    [22, 20, 25, 10, 15, 10, 15, 15, 15, 15, 15, 25],
+  );
   title(acc, "ACCOMMODATION", 12);
-  header(acc, ["Date", "Location", "Hotel", "Rooms", "Rate/Room", "Nights", "Budgeted", "Actual", "Variance", "VAT Treatment", "VAT Amount", "Notes"]);
+  header(acc, [
+    "Date",
+    "Location",
+    "Hotel",
+    "Rooms",
+    "Rate/Room",
+    "Nights",
+    "Budgeted",
+    "Actual",
+    "Variance",
+    "VAT Treatment",
+    "VAT Amount",
+    "Notes",
+  ]);
   first = acc.rowCount + 1;
   for (const l of d.accommodations) {
     const r = l.row;
@@ -319,7 +505,9 @@ export async function buildBudgetWorkbook(d: BudgetDoc, opts: WorkbookOptions = 
       acc,
       l,
       [
-        r.is_group ? `${String(r.start_date ?? "")} - ${String(r.end_date ?? "")}` : String(r.date ?? ""),
+        r.is_group
+          ? `${String(r.start_date ?? "")} - ${String(r.end_date ?? "")}`
+          : String(r.date ?? ""),
         String(r.location ?? ""),
         String(r.hotel_name ?? ""),
         num(r.number_of_rooms),
@@ -335,18 +523,42 @@ export async function buildBudgetWorkbook(d: BudgetDoc, opts: WorkbookOptions = 
   totals(acc, "TOTAL", first, [7, 8, 9, 11], 12);
   await progress();
 
-  const bus = sheet(wb, "Bus & Trucking", A.red, [25, 30, 15, 15, 12, 15, 15, 15, 15, 15, 25]);
+  const bus = sheet(
+    wb,
+    "Bus & Trucking",
+    A.red,
+    [25, 30, 15, 15, 12, 15, 15, 15, 15, 15, 25],
+  );
   title(bus, "BUS AND TRUCKING EXPENSES", 11);
-  header(bus, ["Expense Type", "Description", "Date", "Unit Cost", "Units", "Budgeted", "Actual", "Variance", "VAT Treatment", "VAT Amount", "Notes"]);
+  header(bus, [
+    "Expense Type",
+    "Description",
+    "Date",
+    "Unit Cost",
+    "Units",
+    "Budgeted",
+    "Actual",
+    "Variance",
+    "VAT Treatment",
+    "VAT Amount",
+    "Notes",
+  ]);
   first = bus.rowCount + 1;
   for (const l of d.busLines) {
     const r = l.row;
     const u = busUnits(r);
-    const unitCost = u.unitCost ?? (num(r.fixed_cost) > 0 ? num(r.fixed_cost) : null);
+    const unitCost =
+      u.unitCost ?? (num(r.fixed_cost) > 0 ? num(r.fixed_cost) : null);
     const row = lineRow(
       bus,
       l,
-      [busTypeLabel(r), String(r.description || r.custom_expense_type || ""), String(r.date ?? ""), unitCost === null ? "" : m(unitCost), u.units],
+      [
+        busTypeLabel(r),
+        String(r.description || r.custom_expense_type || ""),
+        String(r.date ?? ""),
+        unitCost === null ? "" : m(unitCost),
+        u.units,
+      ],
       6,
       unitCost === null ? null : "D#*E#",
       [spaced(r.vat_treatment), m(r.vat_amount), l.notes],
@@ -356,7 +568,12 @@ export async function buildBudgetWorkbook(d: BudgetDoc, opts: WorkbookOptions = 
   totals(bus, "TOTAL", first, [6, 7, 8, 10], 11);
   await progress();
 
-  const other = sheet(wb, "Other Expenses", A.muted, [30, 30, 15, 12, 15, 15, 15, 15, 15, 25]);
+  const other = sheet(
+    wb,
+    "Other Expenses",
+    A.muted,
+    [30, 30, 15, 12, 15, 15, 15, 15, 15, 25],
+  );
   title(other, "OTHER BUDGET LINE ITEMS", 10);
   const blocks: [string, string][] = [
     ["airfares_ground_transport", "Airfares & Ground Transport"],
@@ -370,19 +587,46 @@ export async function buildBudgetWorkbook(d: BudgetDoc, opts: WorkbookOptions = 
   for (const [key, label] of blocks) {
     const ls = d.items.get(key) ?? [];
     if (ls.length === 0) continue;
-    title(other, label, 10, A.dark).getCell(1).font = { bold: true, size: 12, color: { argb: A.white } };
-    header(other, ["Description", "", "Unit Cost", "Qty", "Budgeted", "Actual", "Variance", "VAT Treatment", "VAT Amount", "Notes"]);
+    title(other, label, 10, A.dark).getCell(1).font = {
+      bold: true,
+      size: 12,
+      color: { argb: A.white },
+    };
+    header(other, [
+      "Description",
+      "",
+      "Unit Cost",
+      "Qty",
+      "Budgeted",
+      "Actual",
+      "Variance",
+      "VAT Treatment",
+      "VAT Amount",
+      "Notes",
+    ]);
     first = other.rowCount + 1;
     for (const l of ls) {
-      const row = lineRow(other, l, [String(l.row.description ?? ""), "", m(l.row.unit_cost), num(l.row.quantity)], 5, "C#*D#", [
-        spaced(l.row.vat_treatment),
-        m(l.row.vat_amount),
-        l.notes,
-      ]);
+      const row = lineRow(
+        other,
+        l,
+        [
+          String(l.row.description ?? ""),
+          "",
+          m(l.row.unit_cost),
+          num(l.row.quantity),
+        ],
+        5,
+        "C#*D#",
+        [spaced(l.row.vat_treatment), m(l.row.vat_amount), l.notes],
+      );
       moneyCols(row, [3, 9]);
     }
     const tr = other.addRow([`Total ${label}`]);
-    for (const c of [5, 6, 7, 9]) money(tr.getCell(c), sumCol(c, first, tr.number - 1) as { formula: string });
+    for (const c of [5, 6, 7, 9])
+      money(
+        tr.getCell(c),
+        sumCol(c, first, tr.number - 1) as { formula: string },
+      );
     tr.eachCell({ includeEmpty: true }, (c) => {
       c.font = { bold: true };
       c.fill = fill(A.border);
@@ -393,20 +637,53 @@ export async function buildBudgetWorkbook(d: BudgetDoc, opts: WorkbookOptions = 
 
   const incomes = d.input.incomes ?? [];
   if (incomes.length > 0) {
-    const inc = sheet(wb, "Income", A.green, [12, 25, 15, 10, 14, 14, 10, 14, 12, 12, 14, 14, 14, 12, 14]);
+    const inc = sheet(
+      wb,
+      "Income",
+      A.green,
+      [12, 25, 15, 10, 14, 14, 10, 14, 12, 12, 14, 14, 14, 12, 14],
+    );
     title(inc, "INCOME", 15, A.green);
     header(
       inc,
-      ["Date", "Description", "Location", "Currency", "Guaranteed", "Potential", "Rate", "Total GBP", "WHT", "Agent Comm", "Net Guaranteed", "Net Potential", "Actual Received", "Actual WHT", "Actual Agent Comm"],
+      [
+        "Date",
+        "Description",
+        "Location",
+        "Currency",
+        "Guaranteed",
+        "Potential",
+        "Rate",
+        "Total GBP",
+        "WHT",
+        "Agent Comm",
+        "Net Guaranteed",
+        "Net Potential",
+        "Actual Received",
+        "Actual WHT",
+        "Actual Agent Comm",
+      ],
       A.green,
     );
     first = inc.rowCount + 1;
-    for (const i of [...incomes].sort((a, b) => String(a.date ?? "").localeCompare(String(b.date ?? "")))) {
+    for (const i of [...incomes].sort((a, b) =>
+      String(a.date ?? "").localeCompare(String(b.date ?? "")),
+    )) {
       const w = workbookIncome(i);
       const currency = String(i.currency || "GBP");
       const rate = num(i.exchange_rate_to_gbp) || 1;
-      const g = i.guaranteed_amount !== null && i.guaranteed_amount !== undefined ? num(i.guaranteed_amount) : w.guaranteed > 0 ? num(i.amount) : 0;
-      const pa = i.potential_amount !== null && i.potential_amount !== undefined ? num(i.potential_amount) : w.potential > 0 ? num(i.amount) : 0;
+      const g =
+        i.guaranteed_amount !== null && i.guaranteed_amount !== undefined
+          ? num(i.guaranteed_amount)
+          : w.guaranteed > 0
+            ? num(i.amount)
+            : 0;
+      const pa =
+        i.potential_amount !== null && i.potential_amount !== undefined
+          ? num(i.potential_amount)
+          : w.potential > 0
+            ? num(i.amount)
+            : 0;
       const row = dataRow(inc, [
         String(i.date ?? ""),
         String(i.description ?? ""),
@@ -428,33 +705,66 @@ export async function buildBudgetWorkbook(d: BudgetDoc, opts: WorkbookOptions = 
       row.getCell(6).numFmt = "#,##0.00";
       moneyCols(row, [8, 9, 10, 11, 12, 13, 14, 15]);
     }
-    const tr = totals(inc, "TOTAL", first, [5, 6, 8, 9, 10, 11, 12, 13, 14, 15], 15, A.green);
+    const tr = totals(
+      inc,
+      "TOTAL",
+      first,
+      [5, 6, 8, 9, 10, 11, 12, 13, 14, 15],
+      15,
+      A.green,
+    );
     tr.getCell(5).numFmt = "#,##0.00";
     tr.getCell(6).numFmt = "#,##0.00";
   }
   await progress();
 
   if (d.expenses.length > 0) {
-    const ex = sheet(wb, "Actual Expenses", A.red, [15, 20, 25, 20, 15, 15, 15, 12]);
+    const ex = sheet(
+      wb,
+      "Actual Expenses",
+      A.red,
+      [15, 20, 25, 20, 15, 15, 15, 12],
+    );
     title(ex, "ACTUAL EXPENSES", 8, A.red);
-    header(ex, ["Date", "Category", "Vendor", "Description", "Payment", "Original", "GBP Amount", "Receipt"], A.red);
+    header(
+      ex,
+      [
+        "Date",
+        "Category",
+        "Vendor",
+        "Description",
+        "Payment",
+        "Original",
+        "GBP Amount",
+        "Receipt",
+      ],
+      A.red,
+    );
     first = ex.rowCount + 1;
     let anyLink = false;
     for (const e of d.expenses) {
       const r = e.row;
-      const oc = typeof r.original_currency === "string" ? r.original_currency : "";
-      const rateSet = r.exchange_rate_to_gbp !== null && r.exchange_rate_to_gbp !== undefined && num(r.exchange_rate_to_gbp) !== 1;
+      const oc =
+        typeof r.original_currency === "string" ? r.original_currency : "";
+      const rateSet =
+        r.exchange_rate_to_gbp !== null &&
+        r.exchange_rate_to_gbp !== undefined &&
+        num(r.exchange_rate_to_gbp) !== 1;
       const row = dataRow(ex, [
         e.date,
         spaced(r.category),
         String(r.vendor ?? r.name ?? ""),
         String(r.description ?? ""),
         spaced(r.payment_method),
-        oc && oc !== "GBP" && rateSet ? `${oc} ${m(r.original_amount).toFixed(2)}` : "-",
+        oc && oc !== "GBP" && rateSet
+          ? `${oc} ${m(r.original_amount).toFixed(2)}`
+          : "-",
         m(e.gbp),
       ]);
       row.getCell(7).numFmt = GBP;
-      const signed = r.receipt_url ? links.get(String(r.receipt_url)) : undefined;
+      const signed = r.receipt_url
+        ? links.get(String(r.receipt_url))
+        : undefined;
       if (signed) {
         anyLink = true;
         row.getCell(8).value = { text: "Receipt", hyperlink: signed };
@@ -462,7 +772,10 @@ export async function buildBudgetWorkbook(d: BudgetDoc, opts: WorkbookOptions = 
       } else row.getCell(8).value = "—";
     }
     totals(ex, "TOTAL", first, [7], 8, A.red);
-    if (anyLink) ex.addRow(["Note: Receipt links expire 21 days from export. Re-export the budget to renew links."]);
+    if (anyLink)
+      ex.addRow([
+        "Note: Receipt links expire 21 days from export. Re-export the budget to renew links.",
+      ]);
   }
   if (d.cashEntries.length > 0) {
     const cash = sheet(wb, "Cash Tracker", A.green, [15, 40, 12, 15]);
@@ -470,14 +783,27 @@ export async function buildBudgetWorkbook(d: BudgetDoc, opts: WorkbookOptions = 
     header(cash, ["Date", "Description", "Currency", "Amount GBP"], A.green);
     first = cash.rowCount + 1;
     for (const c of d.cashEntries) {
-      const row = dataRow(cash, [String(c.date ?? ""), String(c.description ?? ""), String(c.currency || "GBP"), m(c.amount)]);
-      row.getCell(4).numFmt = String(c.currency || "GBP") === "GBP" ? GBP : "#,##0.00";
+      const row = dataRow(cash, [
+        String(c.date ?? ""),
+        String(c.description ?? ""),
+        String(c.currency || "GBP"),
+        m(c.amount),
+      ]);
+      row.getCell(4).numFmt =
+        String(c.currency || "GBP") === "GBP" ? GBP : "#,##0.00";
     }
     // Cash of different currencies is totalled per currency, never under one pound sign.
     const last = cash.rowCount;
     for (const [cur] of d.cashByCurrency) {
-      const tr = totalRow(cash, [d.cashByCurrency.length > 1 ? `TOTAL ${cur}` : "TOTAL", "", cur, ""], A.green);
-      tr.getCell(4).value = { formula: `SUMIF(C${first}:C${last},"${cur}",D${first}:D${last})`, result: m(d.cashByCurrency.find(([c]) => c === cur)![1]) };
+      const tr = totalRow(
+        cash,
+        [d.cashByCurrency.length > 1 ? `TOTAL ${cur}` : "TOTAL", "", cur, ""],
+        A.green,
+      );
+      tr.getCell(4).value = {
+        formula: `SUMIF(C${first}:C${last},"${cur}",D${first}:D${last})`,
+        result: m(d.cashByCurrency.find(([c]) => c === cur)![1]),
+      };
       tr.getCell(4).numFmt = cur === "GBP" ? GBP : "#,##0.00";
     }
   }

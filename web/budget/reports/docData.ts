@@ -101,7 +101,9 @@ const byOrder = (a: Row, b: Row) => num(a.order) - num(b.order);
 const text = (v: unknown) => (v === null || v === undefined ? "" : String(v));
 
 /** Stays booked as one consolidated group become one row each, where the group's first row stood. */
-export function consolidateAccommodationRows(rows: readonly LineRow[]): LineRow[] {
+export function consolidateAccommodationRows(
+  rows: readonly LineRow[],
+): LineRow[] {
   const groups = new Map<string, LineRow[]>();
   for (const r of rows)
     if (r.bulk_group_id && r.is_consolidated === true) {
@@ -112,7 +114,10 @@ export function consolidateAccommodationRows(rows: readonly LineRow[]): LineRow[
   const out: LineRow[] = [];
   const done = new Set<string>();
   for (const r of rows) {
-    const gid = r.bulk_group_id && r.is_consolidated === true ? String(r.bulk_group_id) : null;
+    const gid =
+      r.bulk_group_id && r.is_consolidated === true
+        ? String(r.bulk_group_id)
+        : null;
     if (!gid) {
       out.push(r);
       continue;
@@ -139,8 +144,12 @@ export function consolidateAccommodationRows(rows: readonly LineRow[]): LineRow[
       rate_per_room: first.rate_per_room,
       vat_treatment: first.vat_treatment,
       notes: first.notes,
-      vat_amount: fromPence(nights.reduce((s, n) => s + toPence(n.vat_amount), 0)),
-      total_cost: fromPence(nights.reduce((s, n) => s + toPence(n.total_cost), 0)),
+      vat_amount: fromPence(
+        nights.reduce((s, n) => s + toPence(n.vat_amount), 0),
+      ),
+      total_cost: fromPence(
+        nights.reduce((s, n) => s + toPence(n.total_cost), 0),
+      ),
       order: Math.min(...nights.map((n) => num(n.order))),
     });
   }
@@ -159,7 +168,8 @@ export function incomeDeductions(i: IncomeRow) {
   const p = newStyle ? num(i.potential_amount_gbp) : 0;
   const agent = num(i.agent_commission_rate) / 100;
   const wht = num(i.withholding_tax_rate) / 100;
-  const buyout = i.buyout_commissioned === true ? num(i.buyout_amount_gbp) * agent : 0;
+  const buyout =
+    i.buyout_commissioned === true ? num(i.buyout_amount_gbp) * agent : 0;
   return {
     ...f,
     agentG: g * agent + buyout,
@@ -175,11 +185,17 @@ export function incomeDeductions(i: IncomeRow) {
  * `currency` (the currency it was entered in), never a guessed one.
  */
 export function docExpense(e: Row): DocExpense {
-  const rateSet = e.exchange_rate_to_gbp !== null && e.exchange_rate_to_gbp !== undefined;
+  const rateSet =
+    e.exchange_rate_to_gbp !== null && e.exchange_rate_to_gbp !== undefined;
   const rate = num(e.exchange_rate_to_gbp);
-  const oc = typeof e.original_currency === "string" && e.original_currency ? e.original_currency : null;
-  const foreign = (oc !== null && oc !== "GBP") || (rateSet && rate !== 1 && rate > 0);
-  const currency = oc ?? (typeof e.currency === "string" && e.currency ? e.currency : null);
+  const oc =
+    typeof e.original_currency === "string" && e.original_currency
+      ? e.original_currency
+      : null;
+  const foreign =
+    (oc !== null && oc !== "GBP") || (rateSet && rate !== 1 && rate > 0);
+  const currency =
+    oc ?? (typeof e.currency === "string" && e.currency ? e.currency : null);
   const amount = num(e.amount);
   const original =
     e.original_amount !== null && e.original_amount !== undefined
@@ -256,18 +272,22 @@ export function prepareBudgetDoc(input: BudgetDocInput): BudgetDoc {
     if (!n.note) continue;
     notesOf.set(key, [...(notesOf.get(key) ?? []), text(n.note)]);
   }
-  const docLine = (type: LineType) => (row: LineRow): DocLine => {
-    const ids = Array.isArray(row.ids) ? (row.ids as string[]) : [row.id];
-    const actual = fromPence(ids.reduce((p, id) => p + toPence(actualOf(type, id)), 0));
-    const own = ids.flatMap((id) => notesOf.get(`${type}:${id}`) ?? []);
-    return {
-      row,
-      budgeted: num(row.total_cost),
-      actual,
-      variance: fromPence(toPence(row.total_cost) - toPence(actual)),
-      notes: own.length > 0 ? own.join(" · ") : text(row.notes),
+  const docLine =
+    (type: LineType) =>
+    (row: LineRow): DocLine => {
+      const ids = Array.isArray(row.ids) ? (row.ids as string[]) : [row.id];
+      const actual = fromPence(
+        ids.reduce((p, id) => p + toPence(actualOf(type, id)), 0),
+      );
+      const own = ids.flatMap((id) => notesOf.get(`${type}:${id}`) ?? []);
+      return {
+        row,
+        budgeted: num(row.total_cost),
+        actual,
+        variance: fromPence(toPence(row.total_cost) - toPence(actual)),
+        notes: own.length > 0 ? own.join(" · ") : text(row.notes),
+      };
     };
-  };
   const doc = Object.fromEntries(
     KIND_TYPES.map(([kind, type]) => [
       kind,
@@ -291,7 +311,8 @@ export function prepareBudgetDoc(input: BudgetDocInput): BudgetDoc {
       return {
         row,
         ...d,
-        foreign: text(row.currency || "GBP") !== "GBP" && rate > 0 && rate !== 1,
+        foreign:
+          text(row.currency || "GBP") !== "GBP" && rate > 0 && rate !== 1,
       };
     });
 

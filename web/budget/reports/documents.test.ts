@@ -11,7 +11,10 @@ import { fixtureInput } from "./fixtures";
 
 const LINKS = new Map([
   ["https://h/storage/v1/object/uploads/r1.jpg", "https://h/signed/r1?token=x"],
-  ["https://h/storage/v1/object/uploads/settle.pdf", "https://h/signed/settle?token=y"],
+  [
+    "https://h/storage/v1/object/uploads/settle.pdf",
+    "https://h/signed/settle?token=y",
+  ],
 ]);
 
 async function pdfText(input = fixtureInput(), includeRouting = true) {
@@ -71,10 +74,19 @@ describe("budget PDF read back", () => {
       "4 2 Apr 2025 — — —",
     ])
       expect(t).toContain(want);
-    const order = ["Budget Schedule", "Income Schedule", "Funding", "Cash Tracker", "Expense Tracker", "Routing"];
+    const order = [
+      "Budget Schedule",
+      "Income Schedule",
+      "Funding",
+      "Cash Tracker",
+      "Expense Tracker",
+      "Routing",
+    ];
     const at = order.map((h) => t.indexOf(h));
     expect(at).toEqual([...at].sort((a, b) => a - b));
-    expect(t.trimEnd().endsWith("Generated from Quelvar Suite • The Larks")).toBe(true);
+    expect(
+      t.trimEnd().endsWith("Generated from Quelvar Suite • The Larks"),
+    ).toBe(true);
     expect(pages).toBeGreaterThanOrEqual(7);
   });
 
@@ -83,28 +95,42 @@ describe("budget PDF read back", () => {
     input.incomes = [];
     input.fundingSources = [];
     input.expenses = [];
-    input.lines.budgetLineItems = input.lines.budgetLineItems!.filter((l) => l.id !== "g");
+    input.lines.budgetLineItems = input.lines.budgetLineItems!.filter(
+      (l) => l.id !== "g",
+    );
     const { text } = await pdfText(input, false);
     const t = squash(text);
-    for (const gone of ["Income Schedule", "Funding Sources", "Routing", "Receipt links expire"])
+    for (const gone of [
+      "Income Schedule",
+      "Funding Sources",
+      "Routing",
+      "Receipt links expire",
+    ])
       expect(t).not.toContain(gone);
     expect(t).toContain("No expenses recorded");
     // The tour's own commission applies when none is given.
     expect(t).toContain("Commission (15%)");
-    expect(t.trimEnd().endsWith("Generated from Quelvar Suite • The Larks")).toBe(true);
+    expect(
+      t.trimEnd().endsWith("Generated from Quelvar Suite • The Larks"),
+    ).toBe(true);
   });
 
   it("stops when cancelled", async () => {
     const ctl = new AbortController();
     ctl.abort();
     await expect(
-      buildBudgetPdf(prepareBudgetDoc(fixtureInput()), { includeRouting: true, signal: ctl.signal }),
+      buildBudgetPdf(prepareBudgetDoc(fixtureInput()), {
+        includeRouting: true,
+        signal: ctl.signal,
+      }),
     ).rejects.toThrow("Cancelled");
   });
 });
 
 async function readWorkbook(input = fixtureInput()) {
-  const wb = await buildBudgetWorkbook(prepareBudgetDoc(input), { links: LINKS });
+  const wb = await buildBudgetWorkbook(prepareBudgetDoc(input), {
+    links: LINKS,
+  });
   const back = new ExcelJS.Workbook();
   await back.xlsx.load((await wb.xlsx.writeBuffer()) as ArrayBuffer);
   return back;
@@ -118,9 +144,12 @@ const rowOf = (ws: ExcelJS.Worksheet, label: string) => {
   if (!found) throw new Error(`no row ${label}`);
   return found;
 };
-const formulaOf = (c: ExcelJS.Cell) => (c.value as { formula?: string }).formula;
+const formulaOf = (c: ExcelJS.Cell) =>
+  (c.value as { formula?: string }).formula;
 const resultOf = (c: ExcelJS.Cell) =>
-  typeof c.value === "number" ? c.value : (c.value as { result?: number }).result;
+  typeof c.value === "number"
+    ? c.value
+    : (c.value as { result?: number }).result;
 
 describe("budget workbook read back", () => {
   it("has the sheets, formulas, stored totals and footnotes the budget needs", async () => {
@@ -146,25 +175,46 @@ describe("budget workbook read back", () => {
     expect(formulaOf(total.getCell(2))).toMatch(/^SUM\(B\d+:B\d+\)$/);
     expect(resultOf(total.getCell(2))).toBe(4923.81);
     const g = rowOf(sum, "Guaranteed P/L");
-    expect(formulaOf(g.getCell(3))).toBe(`-IF(B${g.number}>0,B${g.number}*15/100,0)`);
+    expect(formulaOf(g.getCell(3))).toBe(
+      `-IF(B${g.number}>0,B${g.number}*15/100,0)`,
+    );
     expect(resultOf(g.getCell(2))).toBe(176.19);
-    expect(rowOf(sum, "Total Projected Income").getCell(2).numFmt).toBe('"£"#,##0.00');
+    expect(rowOf(sum, "Total Projected Income").getCell(2).numFmt).toBe(
+      '"£"#,##0.00',
+    );
 
     // A salary stays a live formula; a plus-VAT stay and a mileage line keep their stored totals.
     const sal = rowOf(wb.getWorksheet("Salaries")!, "Ann Lee");
-    expect(formulaOf(sal.getCell(7))).toBe(`C${sal.number}*D${sal.number}+E${sal.number}*F${sal.number}`);
-    const stay = rowOf(wb.getWorksheet("Accommodation")!, "2025-03-30 - 2025-04-01");
+    expect(formulaOf(sal.getCell(7))).toBe(
+      `C${sal.number}*D${sal.number}+E${sal.number}*F${sal.number}`,
+    );
+    const stay = rowOf(
+      wb.getWorksheet("Accommodation")!,
+      "2025-03-30 - 2025-04-01",
+    );
     expect([stay.getCell(6).value, stay.getCell(7).value]).toEqual([3, 648]);
-    expect(rowOf(wb.getWorksheet("Bus & Trucking")!, "Mileage").getCell(6).value).toBe(68.19);
+    expect(
+      rowOf(wb.getWorksheet("Bus & Trucking")!, "Mileage").getCell(6).value,
+    ).toBe(68.19);
     const other = wb.getWorksheet("Other Expenses")!;
     expect(rowOf(other, "Merch Costs")).toBeTruthy();
-    expect(formulaOf(rowOf(other, "T-shirts").getCell(5))).toMatch(/^C\d+\*D\d+$/);
+    expect(formulaOf(rowOf(other, "T-shirts").getCell(5))).toMatch(
+      /^C\d+\*D\d+$/,
+    );
 
     const ex = wb.getWorksheet("Actual Expenses")!;
     const usd = rowOf(ex, "2025-03-31");
-    expect(usd.getCell(8).value).toEqual({ text: "Receipt", hyperlink: "https://h/signed/r1?token=x" });
+    expect(usd.getCell(8).value).toEqual({
+      text: "Receipt",
+      hyperlink: "https://h/signed/r1?token=x",
+    });
     expect(rowOf(ex, "2025-03-30").getCell(7).value).toBe(12.34);
-    expect(rowOf(ex, "Note: Receipt links expire 21 days from export. Re-export the budget to renew links.")).toBeTruthy();
+    expect(
+      rowOf(
+        ex,
+        "Note: Receipt links expire 21 days from export. Re-export the budget to renew links.",
+      ),
+    ).toBeTruthy();
     const cash = wb.getWorksheet("Cash Tracker")!;
     expect(resultOf(rowOf(cash, "TOTAL GBP").getCell(4))).toBe(50);
     expect(resultOf(rowOf(cash, "TOTAL EUR").getCell(4))).toBe(80);
@@ -177,8 +227,16 @@ describe("budget workbook read back", () => {
     input.cashEntries = [];
     input.scenarioName = null;
     const wb = await readWorkbook(input);
-    expect(wb.worksheets.map((w) => w.name)).toEqual(["Summary", "Salaries", "Accommodation", "Bus & Trucking", "Other Expenses"]);
+    expect(wb.worksheets.map((w) => w.name)).toEqual([
+      "Summary",
+      "Salaries",
+      "Accommodation",
+      "Bus & Trucking",
+      "Other Expenses",
+    ]);
     expect(workbookName("Spring Run", null)).toBe("Spring Run - Budget.xlsx");
-    expect(workbookName("Spring Run", "Plan A")).toBe("Spring Run - Budget (Plan A).xlsx");
+    expect(workbookName("Spring Run", "Plan A")).toBe(
+      "Spring Run - Budget (Plan A).xlsx",
+    );
   });
 });

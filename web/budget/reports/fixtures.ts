@@ -60,8 +60,24 @@ export function fixtureInput(): BudgetDocInput {
         },
       ],
       budgetLineItems: [
-        { id: "p1", order: 1, category: "per_diems", description: "Per Diems - Ann Lee", quantity: 10, unit_cost: 30, total_cost: 300 },
-        { id: "p2", order: 2, category: "per_diems", description: "Per Diems - Ann Lee", quantity: 2, unit_cost: 30, total_cost: 60 },
+        {
+          id: "p1",
+          order: 1,
+          category: "per_diems",
+          description: "Per Diems - Ann Lee",
+          quantity: 10,
+          unit_cost: 30,
+          total_cost: 300,
+        },
+        {
+          id: "p2",
+          order: 2,
+          category: "per_diems",
+          description: "Per Diems - Ann Lee",
+          quantity: 2,
+          unit_cost: 30,
+          total_cost: 60,
+        },
         {
           id: "g",
           order: 3,
@@ -70,9 +86,19 @@ export function fixtureInput(): BudgetDocInput {
           quantity: 1,
           unit_cost: 2000,
           total_cost: 2000,
-          payer_allocations: [{ payer: "funding", funding_source_id: "fs1", amount: 2000 }],
+          payer_allocations: [
+            { payer: "funding", funding_source_id: "fs1", amount: 2000 },
+          ],
         },
-        { id: "c1", order: 4, category: "merch_costs", description: "T-shirts", quantity: 100, unit_cost: 5.5, total_cost: 550 },
+        {
+          id: "c1",
+          order: 4,
+          category: "merch_costs",
+          description: "T-shirts",
+          quantity: 100,
+          unit_cost: 5.5,
+          total_cost: 550,
+        },
       ],
     },
     incomes: [
@@ -97,7 +123,12 @@ export function fixtureInput(): BudgetDocInput {
       },
     ],
     allocations: [
-      { expense_id: "e1", budget_line_type: "salary", budget_line_id: "s1", allocated_amount: 19.99 },
+      {
+        expense_id: "e1",
+        budget_line_type: "salary",
+        budget_line_id: "s1",
+        allocated_amount: 19.99,
+      },
     ],
     expenses: [
       {
@@ -111,20 +142,60 @@ export function fixtureInput(): BudgetDocInput {
         exchange_rate_to_gbp: 0.79,
         receipt_url: "https://h/storage/v1/object/uploads/r1.jpg",
       },
-      { id: "e2", expense_date: "2025-03-30", vendor: "Cafe", category: "misc_expenses", payment_method: "cash", amount: 12.349, currency: "GBP", exchange_rate_to_gbp: 1 },
+      {
+        id: "e2",
+        expense_date: "2025-03-30",
+        vendor: "Cafe",
+        category: "misc_expenses",
+        payment_method: "cash",
+        amount: 12.349,
+        currency: "GBP",
+        exchange_rate_to_gbp: 1,
+      },
     ],
     cashEntries: [
-      { id: "k1", date: "2025-03-31", description: "Merch float", amount: 50, currency: "GBP" },
-      { id: "k2", date: "2025-04-01", description: "Door split", amount: 80, currency: "EUR" },
+      {
+        id: "k1",
+        date: "2025-03-31",
+        description: "Merch float",
+        amount: 50,
+        currency: "GBP",
+      },
+      {
+        id: "k2",
+        date: "2025-04-01",
+        description: "Door split",
+        amount: 80,
+        currency: "EUR",
+      },
     ],
     customCategories: [{ id: "cc", key: "merch_costs", label: "Merch Costs" }],
     fundingSources: [
-      { id: "fs1", name: "Arts Council", type: "grant", status: "confirmed", exclude_from_mgmt_comm: true, amount_agreed_gbp: 2000, amount_received_gbp: 500 },
+      {
+        id: "fs1",
+        name: "Arts Council",
+        type: "grant",
+        status: "confirmed",
+        exclude_from_mgmt_comm: true,
+        amount_agreed_gbp: 2000,
+        amount_received_gbp: 500,
+      },
     ],
     tourDates: [
-      { date: "2025-03-31", name: "Brudenell", city: "Leeds", country: "UK", day_type: "show" },
+      {
+        date: "2025-03-31",
+        name: "Brudenell",
+        city: "Leeds",
+        country: "UK",
+        day_type: "show",
+      },
       { date: "2025-03-30", day_type: "travel" },
     ],
-    settings: { commissionPct: 15, contingencyType: "percentage", contingencyValue: 10, notes: "Keep the van light." },
+    settings: {
+      commissionPct: 15,
+      contingencyType: "percentage",
+      contingencyValue: 10,
+      notes: "Keep the van light.",
+    },
   };
 }

@@ -73,7 +73,8 @@ const LONG_MONTHS = [
 export function dateParts(
   value: unknown,
 ): { y: number; m: number; d: number } | null {
-  const m = typeof value === "string" && value.match(/^(\d{4})-(\d{2})-(\d{2})/);
+  const m =
+    typeof value === "string" && value.match(/^(\d{4})-(\d{2})-(\d{2})/);
   if (!m) return null;
   return { y: Number(m[1]), m: Number(m[2]), d: Number(m[3]) };
 }

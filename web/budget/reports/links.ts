@@ -12,9 +12,16 @@ export type Signer = (url: string, seconds: number) => Promise<string>;
 export async function signDocumentLinks(
   urls: Iterable<unknown>,
   sign: Signer,
-  opts: { signal?: AbortSignal; onProgress?: (done: number, total: number) => void } = {},
+  opts: {
+    signal?: AbortSignal;
+    onProgress?: (done: number, total: number) => void;
+  } = {},
 ): Promise<Map<string, string>> {
-  const unique = [...new Set([...urls].filter((u): u is string => typeof u === "string" && u !== ""))];
+  const unique = [
+    ...new Set(
+      [...urls].filter((u): u is string => typeof u === "string" && u !== ""),
+    ),
+  ];
   const out = new Map<string, string>();
   let done = 0;
   // A few at a time: a long expense list should not open hundreds of requests at once.
@@ -25,7 +32,11 @@ export async function signDocumentLinks(
       try {
         out.set(url, await sign(url, DOCUMENT_LINK_SECONDS));
       } catch (e) {
-        if (/^https?:\/\//.test(url) && e instanceof Error && e.message === "Unrecognised file URL format")
+        if (
+          /^https?:\/\//.test(url) &&
+          e instanceof Error &&
+          e.message === "Unrecognised file URL format"
+        )
           out.set(url, url);
         else log.warn("could not sign a document link", e);
       }

@@ -32,8 +32,16 @@ export const RAPID_WHT: Record<string, number> = {
 };
 
 export const TRAVEL_METHODS = [
-  { value: "none", label: "No Travel Required", caption: "Local show, no travel costs" },
-  { value: "splitter", label: "Splitter Van", caption: "Van pickup with crew collection" },
+  {
+    value: "none",
+    label: "No Travel Required",
+    caption: "Local show, no travel costs",
+  },
+  {
+    value: "splitter",
+    label: "Splitter Van",
+    caption: "Van pickup with crew collection",
+  },
   { value: "bus", label: "Tour Bus", caption: "Dedicated tour bus" },
   { value: "train", label: "Train", caption: "Rail travel" },
   { value: "flights", label: "Flights", caption: "Air travel" },
@@ -164,7 +172,8 @@ const money = (v: number) => fromPence(toPence(v));
 
 /** A crew member as the wizard copies it from the artist's crew. */
 export function crewEntry(c: Record<string, unknown>): CrewEntry {
-  const coord = (v: unknown) => (v === null || v === undefined || v === "" ? null : num(v));
+  const coord = (v: unknown) =>
+    v === null || v === undefined || v === "" ? null : num(v);
   return {
     id: String(c.id),
     crew_name: String(c.crew_name ?? c.name ?? ""),
@@ -180,21 +189,43 @@ export function crewEntry(c: Record<string, unknown>): CrewEntry {
 }
 
 /** The shared costs a travel method starts with. */
-export function defaultSharedCosts(method: TravelMethod, now = Date.now()): SharedCost[] {
+export function defaultSharedCosts(
+  method: TravelMethod,
+  now = Date.now(),
+): SharedCost[] {
   const rows: Record<TravelMethod, [string, number][]> = {
     flights: [["Airport transfers", 300]],
-    bus: [["Bus hire (per day)", 0], ["Fuel estimate", 0]],
-    ferry: [["Ferry crossing", 0], ["Vehicle hire", 0]],
-    splitter: [["Van hire", 0], ["Fuel", 0]],
+    bus: [
+      ["Bus hire (per day)", 0],
+      ["Fuel estimate", 0],
+    ],
+    ferry: [
+      ["Ferry crossing", 0],
+      ["Vehicle hire", 0],
+    ],
+    splitter: [
+      ["Van hire", 0],
+      ["Fuel", 0],
+    ],
     train: [],
     none: [],
   };
-  return rows[method].map(([description, amount], i) => ({ id: String(now + i), description, amount }));
+  return rows[method].map(([description, amount], i) => ({
+    id: String(now + i),
+    description,
+    amount,
+  }));
 }
 
 /** The crew travel method a shared travel method implies. */
 export function crewMethodFor(method: TravelMethod): string {
-  return method === "splitter" ? "van_pickup" : method === "train" ? "train" : method === "flights" ? "flight" : "other";
+  return method === "splitter"
+    ? "van_pickup"
+    : method === "train"
+      ? "train"
+      : method === "flights"
+        ? "flight"
+        : "other";
 }
 
 /**
@@ -202,7 +233,10 @@ export function crewMethodFor(method: TravelMethod): string {
  * start place contains the first part of the home location, or the home location contains the
  * first part of the start place (place names only, no distance is computed).
  */
-export function withinPickup(start: string, crew: Pick<CrewEntry, "home_location" | "home_latitude" | "home_longitude">): boolean {
+export function withinPickup(
+  start: string,
+  crew: Pick<CrewEntry, "home_location" | "home_latitude" | "home_longitude">,
+): boolean {
   if (!crew.home_location) return false;
   if (crew.home_latitude !== null && crew.home_longitude !== null) return true;
   const s = start.trim().toLowerCase();
@@ -210,7 +244,10 @@ export function withinPickup(start: string, crew: Pick<CrewEntry, "home_location
   const homeFirst = home.split(",")[0]!.trim();
   const startFirst = s.split(",")[0]!.trim();
   if (!s) return false;
-  return (homeFirst !== "" && s.includes(homeFirst)) || (startFirst !== "" && home.includes(startFirst));
+  return (
+    (homeFirst !== "" && s.includes(homeFirst)) ||
+    (startFirst !== "" && home.includes(startFirst))
+  );
 }
 
 /**
@@ -218,7 +255,14 @@ export function withinPickup(start: string, crew: Pick<CrewEntry, "home_location
  * (null) rather than taken as 1, which would treat a foreign offer as pounds.
  */
 export function parseRateAnswer(answer: unknown): number | null {
-  const text = typeof answer === "number" ? String(answer) : typeof answer === "string" ? answer : answer && typeof answer === "object" && "response" in answer ? String((answer as { response: unknown }).response) : "";
+  const text =
+    typeof answer === "number"
+      ? String(answer)
+      : typeof answer === "string"
+        ? answer
+        : answer && typeof answer === "object" && "response" in answer
+          ? String((answer as { response: unknown }).response)
+          : "";
   const m = text.trim().match(/^[^\d-]*?(\d+(?:\.\d+)?)/);
   const n = m ? Number(m[1]) : NaN;
   return Number.isFinite(n) && n > 0 ? n : null;
@@ -237,13 +281,26 @@ export function computeRapid(state: RapidState, rate: number): RapidState {
     const show_cost = money(c.show_day_rate);
     const travel_cost = money(c.travel_day_rate * v);
     const per_diem_cost = money(c.per_diem_rate * (1 + v));
-    return { ...c, show_cost, travel_cost, per_diem_cost, total_cost: money(show_cost + travel_cost + per_diem_cost) };
+    return {
+      ...c,
+      show_cost,
+      travel_cost,
+      per_diem_cost,
+      total_cost: money(show_cost + travel_cost + per_diem_cost),
+    };
   });
-  const total_crew_costs = fromPence(crew.reduce((p, c) => p + toPence(c.total_cost), 0));
-  const total_travel_costs = fromPence(
-    state.travel_costs.reduce((p, c) => p + toPence(c.amount), 0) + state.crew_travel_costs.reduce((p, c) => p + toPence(c.travel_cost), 0),
+  const total_crew_costs = fromPence(
+    crew.reduce((p, c) => p + toPence(c.total_cost), 0),
   );
-  const total_accommodation = money(num(state.accommodation_rooms) * num(state.accommodation_rate) * num(state.accommodation_nights));
+  const total_travel_costs = fromPence(
+    state.travel_costs.reduce((p, c) => p + toPence(c.amount), 0) +
+      state.crew_travel_costs.reduce((p, c) => p + toPence(c.travel_cost), 0),
+  );
+  const total_accommodation = money(
+    num(state.accommodation_rooms) *
+      num(state.accommodation_rate) *
+      num(state.accommodation_nights),
+  );
   return withContingency(
     {
       ...state,
@@ -264,7 +321,10 @@ export function computeRapid(state: RapidState, rate: number): RapidState {
 
 /** Contingency, total expenses and profit for a contingency percentage, from the current totals. */
 export function withContingency(state: RapidState, pct: number): RapidState {
-  const subtotal = state.total_crew_costs + state.total_travel_costs + state.total_accommodation;
+  const subtotal =
+    state.total_crew_costs +
+    state.total_travel_costs +
+    state.total_accommodation;
   const contingency_amount = money((subtotal * pct) / 100);
   const total_expenses = money(subtotal + contingency_amount);
   return {
@@ -277,18 +337,43 @@ export function withContingency(state: RapidState, pct: number): RapidState {
 }
 
 /** "<venue> - Jun 2025" from the show date. */
-export function rapidTourName(state: Pick<RapidState, "venue_name" | "show_date">): string {
-  const months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
+export function rapidTourName(
+  state: Pick<RapidState, "venue_name" | "show_date">,
+): string {
+  const months = [
+    "Jan",
+    "Feb",
+    "Mar",
+    "Apr",
+    "May",
+    "Jun",
+    "Jul",
+    "Aug",
+    "Sep",
+    "Oct",
+    "Nov",
+    "Dec",
+  ];
   const m = state.show_date.match(/^(\d{4})-(\d{2})/);
-  return m ? `${state.venue_name} - ${months[Number(m[2]) - 1]} ${m[1]}` : state.venue_name;
+  return m
+    ? `${state.venue_name} - ${months[Number(m[2]) - 1]} ${m[1]}`
+    : state.venue_name;
 }
 
 /** The saved estimate: every field of the state except the van's start place. */
 export function rapidRecord(state: RapidState): Record<string, unknown> {
-  const { splitter_start_location: _start, buyout_amount_gbp: _b, ...rest } = state;
+  const {
+    splitter_start_location: _start,
+    buyout_amount_gbp: _b,
+    ...rest
+  } = state;
   void _start;
   void _b;
-  return { ...rest, status: "completed", offer_amount: num(state.offer_amount) };
+  return {
+    ...rest,
+    status: "completed",
+    offer_amount: num(state.offer_amount),
+  };
 }
 
 export interface TourRecords {
@@ -303,7 +388,8 @@ export interface TourRecords {
 /** What "Convert to Standard Tour" writes (the tour id is filled in after the tour exists). */
 export function tourRecords(state: RapidState): TourRecords {
   const v = num(state.number_of_travel_days);
-  const methodLabel = (m: string) => CREW_TRAVEL_METHODS.find((c) => c.value === m)?.label ?? m;
+  const methodLabel = (m: string) =>
+    CREW_TRAVEL_METHODS.find((c) => c.value === m)?.label ?? m;
   return {
     tour: {
       name: rapidTourName(state),
@@ -314,7 +400,13 @@ export function tourRecords(state: RapidState): TourRecords {
       budget_currency: "GBP",
       notes: state.offer_notes,
     },
-    tourDate: { name: state.venue_name, city: state.venue_city, country: state.venue_country, date: state.show_date, order: 0 },
+    tourDate: {
+      name: state.venue_name,
+      city: state.venue_city,
+      country: state.venue_country,
+      date: state.show_date,
+      order: 0,
+    },
     income: {
       description: state.venue_name,
       date: state.show_date,
@@ -329,7 +421,9 @@ export function tourRecords(state: RapidState): TourRecords {
       agent_commission_rate: state.agent_commission_rate,
       agent_commission_amount_gbp: state.agent_commission_amount,
       buyout_amount: state.buyout_amount,
-      buyout_amount_gbp: state.buyout_amount_gbp ?? money(num(state.buyout_amount) * state.exchange_rate),
+      buyout_amount_gbp:
+        state.buyout_amount_gbp ??
+        money(num(state.buyout_amount) * state.exchange_rate),
       net_income_gbp: state.net_income_gbp,
       deal_notes: state.offer_notes,
     },
@@ -376,7 +470,11 @@ export function tourRecords(state: RapidState): TourRecords {
             location: state.venue_city,
             number_of_rooms: state.accommodation_rooms,
             rate_per_room: state.accommodation_rate,
-            total_cost: money(state.accommodation_rooms * state.accommodation_rate * state.accommodation_nights),
+            total_cost: money(
+              state.accommodation_rooms *
+                state.accommodation_rate *
+                state.accommodation_nights,
+            ),
           }
         : null,
   };

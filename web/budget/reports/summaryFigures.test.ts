@@ -22,7 +22,12 @@ const settings = (over: Partial<BudgetSettings> = {}): BudgetSettings => ({
 
 function summary(over: Partial<SummaryInput>) {
   return computeBudgetSummary({
-    lines: { salaries: [], accommodations: [], budgetLineItems: [], busExpenses: [] },
+    lines: {
+      salaries: [],
+      accommodations: [],
+      budgetLineItems: [],
+      busExpenses: [],
+    },
     incomes: [],
     allocations: [],
     manualActuals: [],
@@ -50,8 +55,17 @@ describe("summary figures on worked fixtures", () => {
       name: "the worked example: £10,000 of lines, a £2,000 excluded grant, 10% contingency",
       lines: [{ id: "s", total_cost: 8000 }],
       items: [grantLine(2000)],
-      incomes: [{ guaranteed_amount_gbp: 16000, guaranteed_net_gbp: 15000, potential_net_gbp: 3000 }],
-      settings: settings({ contingencyType: "percentage", contingencyValue: 10 }),
+      incomes: [
+        {
+          guaranteed_amount_gbp: 16000,
+          guaranteed_net_gbp: 15000,
+          potential_net_gbp: 3000,
+        },
+      ],
+      settings: settings({
+        contingencyType: "percentage",
+        contingencyValue: 10,
+      }),
       expect: {
         totalExpenses: 11000,
         bandCost: 9000,
@@ -86,7 +100,10 @@ describe("summary figures on worked fixtures", () => {
       lines: [{ id: "s", total_cost: 8000 }],
       items: [],
       incomes: [],
-      settings: settings({ contingencyType: "percentage", contingencyValue: 10 }),
+      settings: settings({
+        contingencyType: "percentage",
+        contingencyValue: 10,
+      }),
       expect: { contingency: 800, totalExpenses: 8800, bandCost: 8800 },
     },
     {
@@ -99,7 +116,10 @@ describe("summary figures on worked fixtures", () => {
     },
     {
       name: "commission on a penny base rounds to the penny without drift",
-      lines: [{ id: "s", total_cost: 0.1 }, { id: "t", total_cost: 0.2 }],
+      lines: [
+        { id: "s", total_cost: 0.1 },
+        { id: "t", total_cost: 0.2 },
+      ],
       items: [],
       incomes: [{ guaranteed_amount_gbp: 100.3, guaranteed_net_gbp: 100.3 }],
       settings: settings({ commissionPct: 20 }),
@@ -110,7 +130,12 @@ describe("summary figures on worked fixtures", () => {
     },
   ])("$name", (c) => {
     const s = summary({
-      lines: { salaries: c.lines, accommodations: [], budgetLineItems: c.items, busExpenses: [] },
+      lines: {
+        salaries: c.lines,
+        accommodations: [],
+        budgetLineItems: c.items,
+        busExpenses: [],
+      },
       incomes: c.incomes,
       fundingSources: GRANT,
       settings: c.settings,
@@ -120,26 +145,59 @@ describe("summary figures on worked fixtures", () => {
 
   it("takes funded spend and excluded actual out of the actual view", () => {
     const s = summary({
-      lines: { salaries: [{ id: "s", total_cost: 1000 }], accommodations: [], budgetLineItems: [], busExpenses: [] },
+      lines: {
+        salaries: [{ id: "s", total_cost: 1000 }],
+        accommodations: [],
+        budgetLineItems: [],
+        busExpenses: [],
+      },
       manualActuals: [{ line_type: "salary", line_item_id: "s", amount: 900 }],
       expenses: [
-        { id: "e1", amount: 600, payer_allocations: [{ payer: "funding", funding_source_id: "grant", amount: 400 }] },
+        {
+          id: "e1",
+          amount: 600,
+          payer_allocations: [
+            { payer: "funding", funding_source_id: "grant", amount: 400 },
+          ],
+        },
         { id: "e2", amount: 300 },
       ],
-      incomes: [{ actual_received_gbp: 2000, actual_agent_commission_gbp: 200, actual_wht_gbp: 100 }],
+      incomes: [
+        {
+          actual_received_gbp: 2000,
+          actual_agent_commission_gbp: 200,
+          actual_wht_gbp: 100,
+        },
+      ],
       fundingSources: GRANT,
     });
     // band actual = 900 − 400; gross = (2000 − 200 − 100) − 500; base = 1200 − 400.
     expect([s.spent, s.fundedSpend, s.bandActual]).toEqual([900, 400, 500]);
-    expect(s.actual).toEqual({ gross: 1200, base: 800, commission: 120, net: 1080 });
+    expect(s.actual).toEqual({
+      gross: 1200,
+      base: 800,
+      commission: 120,
+      net: 1080,
+    });
   });
 
   it("with no expenses the actual gross is received less agent and WHT actuals", () => {
     const s = summary({
-      incomes: [{ actual_received_gbp: 1000, actual_agent_commission_gbp: 100, actual_wht_gbp: 50 }],
+      incomes: [
+        {
+          actual_received_gbp: 1000,
+          actual_agent_commission_gbp: 100,
+          actual_wht_gbp: 50,
+        },
+      ],
       settings: settings({ commissionPct: 0 }),
     });
-    expect(s.actual).toEqual({ gross: 850, base: 850, commission: 0, net: 850 });
+    expect(s.actual).toEqual({
+      gross: 850,
+      base: 850,
+      commission: 0,
+      net: 850,
+    });
   });
 
   it("the documents reach the same figures as the page, with the tour's commission as fallback", () => {
@@ -147,7 +205,12 @@ describe("summary figures on worked fixtures", () => {
     input.settings = { ...input.settings, commissionPct: undefined };
     const d = prepareBudgetDoc(input);
     expect(d.pct).toBe(15);
-    expect(d.summary.guaranteed).toEqual({ gross: 2176.19, base: 176.19, commission: 26.43, net: 2149.76 });
+    expect(d.summary.guaranteed).toEqual({
+      gross: 2176.19,
+      base: 176.19,
+      commission: 26.43,
+      net: 2149.76,
+    });
   });
 });
 
@@ -170,7 +233,9 @@ describe("summary screen rules", () => {
     [65, "orange"],
     [40, "yellow"],
     [39, "green"],
-  ])("budget use %s%% is %s", (pct, tint) => expect(budgetUseTint(pct)).toBe(tint));
+  ])("budget use %s%% is %s", (pct, tint) =>
+    expect(budgetUseTint(pct)).toBe(tint),
+  );
 
   it("writes the snapshot captions, the per-day figure and the health tiles", () => {
     const d = prepareBudgetDoc(fixtureInput());
@@ -178,14 +243,23 @@ describe("summary screen rules", () => {
       "£6,000 income · £4,924 budgeted · £20 spent · 0% used",
       "£2,000 externally funded · band's share £2,924 · mgmt comm excludes £2,000",
     ]);
-    expect(perDayCaption(1000, "2025-06-01", "2025-06-10")).toBe("£100/day over 10 days");
+    expect(perDayCaption(1000, "2025-06-01", "2025-06-10")).toBe(
+      "£100/day over 10 days",
+    );
     expect(perDayCaption(1000, "2025-06-01", null)).toBeNull();
     const empty = summary({});
-    expect(snapshotLines(empty)).toEqual(["£0 income · £0 budgeted · £0 spent"]);
+    expect(snapshotLines(empty)).toEqual([
+      "£0 income · £0 budgeted · £0 spent",
+    ]);
     expect(profitTint(empty.actual.net, 0, empty.totalExpenses)).toBe("grey");
     const tiles = healthTiles(
       summary({
-        lines: { salaries: [{ id: "s", total_cost: 100 }], accommodations: [{ id: "a", total_cost: 100 }], budgetLineItems: [], busExpenses: [] },
+        lines: {
+          salaries: [{ id: "s", total_cost: 100 }],
+          accommodations: [{ id: "a", total_cost: 100 }],
+          budgetLineItems: [],
+          busExpenses: [],
+        },
         manualActuals: [
           { line_type: "salary", line_item_id: "s", amount: 130 },
           { line_type: "accommodation", line_item_id: "a", amount: 40 },
@@ -217,6 +291,7 @@ describe("document money", () => {
   ])("variance %s prints as %s", (v, s) => expect(docVariance(v)).toBe(s));
 
   it("truncates every two-decimal amount to itself", () => {
-    for (let p = 0; p < 100_000; p += 7) expect(truncateMoney(p / 100)).toBe(p / 100);
+    for (let p = 0; p < 100_000; p += 7)
+      expect(truncateMoney(p / 100)).toBe(p / 100);
   });
 });
