@@ -35,7 +35,8 @@ const ALIASES: Record<string, BudgetEntity> = {
 /** The entity a model's name stands for: an exact name, else an alias; null otherwise. */
 export function resolveEntity(name: unknown): BudgetEntity | null {
   if (typeof name !== "string") return null;
-  if ((BUDGET_ENTITIES as readonly string[]).includes(name)) return name as BudgetEntity;
+  if ((BUDGET_ENTITIES as readonly string[]).includes(name))
+    return name as BudgetEntity;
   return ALIASES[name.toLowerCase().replace(/[^a-z_]/g, "")] ?? null;
 }
 
@@ -76,11 +77,43 @@ export const budgetActionSchema = {
 };
 
 const CONTEXT_FIELDS: Record<string, [BudgetEntity, string[]]> = {
-  salaries: ["SalaryLineItem", ["id", "crew_name", "role", "show_day_rate", "travel_day_rate", "number_of_show_days", "number_of_travel_days", "total_cost"]],
-  accommodations: ["AccommodationLineItem", ["id", "date", "location", "hotel_name", "number_of_rooms", "rate_per_room", "total_cost"]],
-  budget_items: ["BudgetLineItem", ["id", "category", "description", "quantity", "unit_cost", "total_cost"]],
-  bus_expenses: ["BusExpenseLineItem", ["id", "expense_type", "date", "description", "total_cost"]],
-  incomes: ["Income", ["id", "description", "date", "amount", "currency", "net_income_gbp"]],
+  salaries: [
+    "SalaryLineItem",
+    [
+      "id",
+      "crew_name",
+      "role",
+      "show_day_rate",
+      "travel_day_rate",
+      "number_of_show_days",
+      "number_of_travel_days",
+      "total_cost",
+    ],
+  ],
+  accommodations: [
+    "AccommodationLineItem",
+    [
+      "id",
+      "date",
+      "location",
+      "hotel_name",
+      "number_of_rooms",
+      "rate_per_room",
+      "total_cost",
+    ],
+  ],
+  budget_items: [
+    "BudgetLineItem",
+    ["id", "category", "description", "quantity", "unit_cost", "total_cost"],
+  ],
+  bus_expenses: [
+    "BusExpenseLineItem",
+    ["id", "expense_type", "date", "description", "total_cost"],
+  ],
+  incomes: [
+    "Income",
+    ["id", "description", "date", "amount", "currency", "net_income_gbp"],
+  ],
 };
 
 export type Row = Record<string, unknown>;
@@ -95,10 +128,23 @@ export interface BudgetContext {
 }
 
 /** The tour's current budget (all scenarios) as the model is shown it. */
-export function budgetContext(tour: Row, lists: Record<keyof typeof CONTEXT_FIELDS, readonly Row[]>): BudgetContext {
-  const pick = (rows: readonly Row[], fields: string[]) => rows.map((r) => Object.fromEntries(fields.map((f) => [f, r[f] ?? null])));
-  const out = { tour: { name: String(tour.name ?? ""), dates: `${String(tour.start_date ?? "")} to ${String(tour.end_date ?? "")}` } } as BudgetContext;
-  for (const [key, [, fields]] of Object.entries(CONTEXT_FIELDS)) (out as unknown as Record<string, Row[]>)[key] = pick(lists[key] ?? [], fields);
+export function budgetContext(
+  tour: Row,
+  lists: Record<keyof typeof CONTEXT_FIELDS, readonly Row[]>,
+): BudgetContext {
+  const pick = (rows: readonly Row[], fields: string[]) =>
+    rows.map((r) => Object.fromEntries(fields.map((f) => [f, r[f] ?? null])));
+  const out = {
+    tour: {
+      name: String(tour.name ?? ""),
+      dates: `${String(tour.start_date ?? "")} to ${String(tour.end_date ?? "")}`,
+    },
+  } as BudgetContext;
+  for (const [key, [, fields]] of Object.entries(CONTEXT_FIELDS))
+    (out as unknown as Record<string, Row[]>)[key] = pick(
+      lists[key] ?? [],
+      fields,
+    );
   return out;
 }
 
@@ -106,11 +152,22 @@ export function budgetContext(tour: Row, lists: Record<keyof typeof CONTEXT_FIEL
 export function knownIds(ctx: BudgetContext): Map<BudgetEntity, Set<string>> {
   const out = new Map<BudgetEntity, Set<string>>();
   for (const [key, [entity]] of Object.entries(CONTEXT_FIELDS))
-    out.set(entity, new Set(((ctx as unknown as Record<string, Row[]>)[key] ?? []).map((r) => String(r.id))));
+    out.set(
+      entity,
+      new Set(
+        ((ctx as unknown as Record<string, Row[]>)[key] ?? []).map((r) =>
+          String(r.id),
+        ),
+      ),
+    );
   return out;
 }
 
-export function budgetInstructionPrompt(instruction: string, ctx: BudgetContext, year: number): string {
+export function budgetInstructionPrompt(
+  instruction: string,
+  ctx: BudgetContext,
+  year: number,
+): string {
   return `You are a tour budget assistant. Parse the user's instruction(s) and propose budget changes as JSON actions. The user may ask for several things at once.
 
 INSTRUCTION: "${instruction}"
@@ -167,19 +224,35 @@ export interface Refusal {
   reason: string;
 }
 
-const STRIPPED = new Set(["id", "tour_id", "scenario_id", "budget_id", "created_by", "created_at", "updated_at", "created_date", "updated_date"]);
+const STRIPPED = new Set([
+  "id",
+  "tour_id",
+  "scenario_id",
+  "budget_id",
+  "created_by",
+  "created_at",
+  "updated_at",
+  "created_date",
+  "updated_date",
+]);
 
 /** The data of an action without the fields only the system sets. */
 export function cleanData(data: unknown): Row | undefined {
-  if (!data || typeof data !== "object" || Array.isArray(data)) return undefined;
-  return Object.fromEntries(Object.entries(data as Row).filter(([k]) => !STRIPPED.has(k)));
+  if (!data || typeof data !== "object" || Array.isArray(data))
+    return undefined;
+  return Object.fromEntries(
+    Object.entries(data as Row).filter(([k]) => !STRIPPED.has(k)),
+  );
 }
 
 /**
  * The proposal's actions that may be reviewed, and the ones refused with why: another entity,
  * an unknown type, or an update/delete of a record the model was not shown.
  */
-export function screenProposal(proposal: unknown, known: Map<BudgetEntity, Set<string>>): { actions: Action[]; refused: Refusal[]; summary: string } {
+export function screenProposal(
+  proposal: unknown,
+  known: Map<BudgetEntity, Set<string>>,
+): { actions: Action[]; refused: Refusal[]; summary: string } {
   const p = (proposal && typeof proposal === "object" ? proposal : {}) as Row;
   const list = Array.isArray(p.actions) ? p.actions : [];
   const actions: Action[] = [];
@@ -188,17 +261,26 @@ export function screenProposal(proposal: unknown, known: Map<BudgetEntity, Set<s
     const a = (raw && typeof raw === "object" ? raw : {}) as Row;
     const entity = resolveEntity(a.entity);
     if (!entity) {
-      refused.push({ action: raw, reason: `Unknown entity "${String(a.entity)}"` });
+      refused.push({
+        action: raw,
+        reason: `Unknown entity "${String(a.entity)}"`,
+      });
       continue;
     }
     const type = a.type;
     if (type !== "create" && type !== "update" && type !== "delete") {
-      refused.push({ action: raw, reason: `Unknown action type "${String(type)}"` });
+      refused.push({
+        action: raw,
+        reason: `Unknown action type "${String(type)}"`,
+      });
       continue;
     }
     const id = typeof a.id === "string" ? a.id : undefined;
     if (type !== "create" && (!id || !known.get(entity)?.has(id))) {
-      refused.push({ action: raw, reason: `${entity}: not a record of this tour` });
+      refused.push({
+        action: raw,
+        reason: `${entity}: not a record of this tour`,
+      });
       continue;
     }
     actions.push({
@@ -208,10 +290,17 @@ export function screenProposal(proposal: unknown, known: Map<BudgetEntity, Set<s
       data: cleanData(a.data),
       confidence: typeof a.confidence === "number" ? a.confidence : undefined,
       is_alternative: a.is_alternative === true,
-      source_snippet: typeof a.source_snippet === "string" ? a.source_snippet.slice(0, 80) : undefined,
+      source_snippet:
+        typeof a.source_snippet === "string"
+          ? a.source_snippet.slice(0, 80)
+          : undefined,
     });
   }
-  return { actions, refused, summary: typeof p.summary === "string" ? p.summary : "" };
+  return {
+    actions,
+    refused,
+    summary: typeof p.summary === "string" ? p.summary : "",
+  };
 }
 
 /** An alternative starts unticked; anything else when its confidence is missing or ≥ 70. */
@@ -228,7 +317,8 @@ export function actionAmount(a: Action): number {
 }
 
 const gbp = (v: unknown) => `£${num(v).toFixed(2)}`;
-const catLabel = (key: unknown) => ITEM_CATEGORIES.find((c) => c.value === key)?.label ?? "";
+const catLabel = (key: unknown) =>
+  ITEM_CATEGORIES.find((c) => c.value === key)?.label ?? "";
 export const ENTITY_LABELS: Record<BudgetEntity, string> = {
   AccommodationLineItem: "Accommodation",
   SalaryLineItem: "Salary",
@@ -239,7 +329,8 @@ export const ENTITY_LABELS: Record<BudgetEntity, string> = {
 
 export function actionTitle(a: Action): string {
   const d = a.data ?? {};
-  const join = (parts: unknown[], fallback: string) => parts.filter(Boolean).map(String).join(" — ") || fallback;
+  const join = (parts: unknown[], fallback: string) =>
+    parts.filter(Boolean).map(String).join(" — ") || fallback;
   switch (a.entity) {
     case "AccommodationLineItem":
       return join([d.hotel_name, d.location, d.date], "Accommodation");
@@ -256,15 +347,21 @@ export function actionTitle(a: Action): string {
 
 export function actionDetail(a: Action): string {
   const d = a.data ?? {};
-  if (a.entity === "AccommodationLineItem") return `${num(d.number_of_rooms)} rooms × ${gbp(d.rate_per_room)}`;
+  if (a.entity === "AccommodationLineItem")
+    return `${num(d.number_of_rooms)} rooms × ${gbp(d.rate_per_room)}`;
   if (a.entity === "SalaryLineItem")
     return [
       `${num(d.number_of_show_days)} show days × ${gbp(d.show_day_rate)}`,
-      num(d.number_of_travel_days) > 0 ? `${num(d.number_of_travel_days)} travel × ${gbp(d.travel_day_rate)}` : "",
+      num(d.number_of_travel_days) > 0
+        ? `${num(d.number_of_travel_days)} travel × ${gbp(d.travel_day_rate)}`
+        : "",
     ]
       .filter(Boolean)
       .join(" + ");
-  if (a.entity === "BudgetLineItem") return [catLabel(d.category), `${num(d.quantity)} × ${gbp(d.unit_cost)}`].filter(Boolean).join(" • ");
+  if (a.entity === "BudgetLineItem")
+    return [catLabel(d.category), `${num(d.quantity)} × ${gbp(d.unit_cost)}`]
+      .filter(Boolean)
+      .join(" • ");
   return "";
 }
 
@@ -273,10 +370,12 @@ export function editQuantity(a: Action, value: number): Action {
   const d = { ...(a.data ?? {}) };
   if (a.entity === "AccommodationLineItem") {
     d.number_of_rooms = value;
-    if (value > 0 && num(d.rate_per_room) > 0) d.total_cost = Math.round(value * num(d.rate_per_room) * 100) / 100;
+    if (value > 0 && num(d.rate_per_room) > 0)
+      d.total_cost = Math.round(value * num(d.rate_per_room) * 100) / 100;
   } else {
     d.quantity = value;
-    if (value > 0 && num(d.unit_cost) > 0) d.total_cost = Math.round(value * num(d.unit_cost) * 100) / 100;
+    if (value > 0 && num(d.unit_cost) > 0)
+      d.total_cost = Math.round(value * num(d.unit_cost) * 100) / 100;
   }
   return { ...a, data: d };
 }
@@ -294,7 +393,12 @@ export interface ApplyResult {
 }
 
 /** Writes the ticked actions one by one; the scenario is the selected one, or none. */
-export async function applyActions(actions: readonly Action[], ticks: readonly boolean[], ctx: { tourId: string; scenarioId: string | null }, w: Writer): Promise<ApplyResult> {
+export async function applyActions(
+  actions: readonly Action[],
+  ticks: readonly boolean[],
+  ctx: { tourId: string; scenarioId: string | null },
+  w: Writer,
+): Promise<ApplyResult> {
   const errors: string[] = [];
   let written = 0;
   for (const [i, a] of actions.entries()) {
@@ -302,7 +406,11 @@ export async function applyActions(actions: readonly Action[], ticks: readonly b
     try {
       if (a.type === "create") {
         if (!a.data) throw new Error(`Missing data for ${a.entity}`);
-        await w.create(a.entity, { ...a.data, tour_id: ctx.tourId, ...(ctx.scenarioId ? { scenario_id: ctx.scenarioId } : {}) });
+        await w.create(a.entity, {
+          ...a.data,
+          tour_id: ctx.tourId,
+          ...(ctx.scenarioId ? { scenario_id: ctx.scenarioId } : {}),
+        });
       } else if (a.type === "update") {
         if (!a.id || !a.data) throw new Error("Missing id or data for update");
         await w.update(a.entity, a.id, a.data);
@@ -316,13 +424,25 @@ export async function applyActions(actions: readonly Action[], ticks: readonly b
     }
   }
   let message = `Added ${written} item(s)`;
-  if (errors.length > 0) message += ` (${errors.length} failed — ${errors.slice(0, 2).join("; ")}${errors.length > 2 ? "…" : ""})`;
+  if (errors.length > 0)
+    message += ` (${errors.length} failed — ${errors.slice(0, 2).join("; ")}${errors.length > 2 ? "…" : ""})`;
   return { written, failed: errors.length, message };
 }
 
 /** The one line a combined proposal becomes. */
-export function combinedLine(actions: readonly Action[], ticks: readonly boolean[], name: string, category: string, ctx: { tourId: string; scenarioId: string | null }): Row {
-  const total = fromPence(actions.reduce((p, a, i) => (ticks[i] ? p + toPence(actionAmount(a)) : p), 0));
+export function combinedLine(
+  actions: readonly Action[],
+  ticks: readonly boolean[],
+  name: string,
+  category: string,
+  ctx: { tourId: string; scenarioId: string | null },
+): Row {
+  const total = fromPence(
+    actions.reduce(
+      (p, a, i) => (ticks[i] ? p + toPence(actionAmount(a)) : p),
+      0,
+    ),
+  );
   return {
     tour_id: ctx.tourId,
     category,
