@@ -16,6 +16,7 @@ import {
   saveExcel,
 } from "../../app/kit";
 import { getSignedUrl } from "../../sync";
+import { createLogger } from "../../data/logger";
 import { useTourList } from "../data";
 import type { BudgetSettings } from "../settings";
 import type { BudgetSummary } from "../summary";
@@ -32,6 +33,7 @@ import {
   type Tint,
 } from "./summaryView";
 
+const log = createLogger("budgetReports");
 const ROUTING_KEY = "budgetPdfIncludeRouting";
 const gradient = (t: Tint) =>
   `linear-gradient(90deg, ${TINTS[t].from}, ${TINTS[t].to})`;
@@ -87,7 +89,10 @@ export function BudgetReports({
   );
   const perDay = perDayCaption(s.totalExpenses, tour.start_date, tour.end_date);
   const tiles = healthTiles(s);
-  const loaded = cash.data && dates.data && lineNotes.data;
+  // A list that failed to load prints as empty rather than blocking the documents.
+  const loaded = [cash, dates, lineNotes].every(
+    (q) => q.isFetched || q.isError,
+  );
 
   const input = (): BudgetDocInput => ({
     ...docInput,
@@ -112,7 +117,9 @@ export function BudgetReports({
     try {
       await work(j);
     } catch (e) {
-      if (!j.ctl.signal.aborted) window.alert(failure(e));
+      if (j.ctl.signal.aborted) return;
+      log.error(`${label} failed:`, e);
+      window.alert(failure(e));
     } finally {
       busy.current = false;
       setJob(null);
