@@ -8,6 +8,7 @@ import { buildBudgetPdf } from "./budgetPdf";
 import { buildBudgetWorkbook, workbookName } from "./budgetWorkbook";
 import { prepareBudgetDoc } from "./docData";
 import { fixtureInput } from "./fixtures";
+import { signDocumentLinks } from "./links";
 
 const LINKS = new Map([
   ["https://h/storage/v1/object/uploads/r1.jpg", "https://h/signed/r1?token=x"],
@@ -238,5 +239,34 @@ describe("budget workbook read back", () => {
     expect(workbookName("Spring Run", "Plan A")).toBe(
       "Spring Run - Budget (Plan A).xlsx",
     );
+  });
+});
+
+describe("document links", () => {
+  it("signs stored files for 21 days, links outside addresses as stored and leaves failures out", async () => {
+    const asked: [string, number][] = [];
+    const links = await signDocumentLinks(
+      [
+        "stored/a.jpg",
+        "https://elsewhere.example/r.pdf",
+        "stored/broken.jpg",
+        "stored/a.jpg",
+        null,
+        "",
+      ],
+      async (url, seconds) => {
+        asked.push([url, seconds]);
+        if (url.startsWith("https://"))
+          throw new Error("Unrecognised file URL format");
+        if (url.includes("broken")) throw new Error("Storage error: not found");
+        return `${url}?token=t`;
+      },
+    );
+    expect(Object.fromEntries(links)).toEqual({
+      "stored/a.jpg": "stored/a.jpg?token=t",
+      "https://elsewhere.example/r.pdf": "https://elsewhere.example/r.pdf",
+    });
+    expect(asked.every(([, s]) => s === 1_814_400)).toBe(true);
+    expect(asked.filter(([u]) => u === "stored/a.jpg")).toHaveLength(1);
   });
 });
