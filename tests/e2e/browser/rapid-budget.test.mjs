@@ -129,7 +129,7 @@ describe("rapid budget wizard in Chromium", { skip }, () => {
     await page.getByLabel("Number of Nights").fill("1");
     await page.getByRole("radio", { name: /Train/ }).click();
     await page.getByLabel("Cost (£) for Ann Lee").fill("45");
-    await page.getByRole("button", { name: "Apply to All" }).first().click();
+    await page.getByTitle("Apply £45 to all crew with train").click();
     await page.getByText("Total Individual Crew Travel: £90.00").waitFor(WAIT);
     await next();
     // Net 5,000 − 500 = 4,500; crew 2 × 590; travel 90; hotel 160 → costs 1,430.
