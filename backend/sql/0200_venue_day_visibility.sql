@@ -35,8 +35,9 @@ create table if not exists public.push_broadcasts (
   constraint push_broadcasts_pkey primary key (id)
 );
 create index if not exists push_broadcasts_tour_id_idx on public.push_broadcasts (tour_id);
--- No policy for anon/authenticated: only the gateway's login and service_role read it.
+-- No policy or grant for anon/authenticated: only the gateway's login and service_role read it.
 alter table public.push_broadcasts enable row level security;
+grant select on public.push_broadcasts to service_role;
 
 -- V4. Older rows keep what they hold; every new or changed cap is checked.
 do $$
