@@ -103,11 +103,11 @@ boost::asio::awaitable<FunctionReply> send_push(FunctionCall &call) {
     request.url = provider;
     request.headers = {"Content-Type: application/json",
                        "Authorization: Bearer " + config.get("PUSH_PROVIDER_KEY")};
-    request.body = nlohmann::json{{"tokens", tokens},
-                                  {"title", title},
-                                  {"body", message},
-                                  {"data", data}}
-                       .dump();
+    request.body = nlohmann::json{
+        {"tokens", tokens},
+        {"title", title},
+        {"body", message},
+        {"data", data}}.dump();
     request.timeout_seconds = kPushTimeoutSeconds;
     const OutgoingAnswer answer =
         co_await run_blocking(call.app.admin.workers(), [&] { return send_request(request); });
