@@ -29,7 +29,7 @@ import { broadcastRequest } from "./broadcast";
 import { resolveDayTypes, type Row } from "./vocabulary";
 import { isPreviousTour } from "./landing";
 import { otherCoveredDate, toTourDate } from "./data";
-import { pickDefaultDate } from "./tourDates";
+import { pickDefaultDate, shiftedStay } from "./tourDates";
 
 const item = (id: string, start: string, extra: Partial<Row> = {}): Row => ({
   id,
@@ -332,5 +332,27 @@ describe("small rules", () => {
     expect(
       otherCoveredDate({ ...stay, excluded_dates: "2026-01-09" }, "d1", dates),
     ).toBeUndefined();
+  });
+});
+
+describe("moving a show date", () => {
+  it.each([
+    // stay (in, out), move +3 from 2026-03-10 → expected (in, out)
+    [
+      ["2026-03-10", "2026-03-12"],
+      ["2026-03-13", "2026-03-15"],
+    ],
+    [
+      ["2026-03-08", "2026-03-10"],
+      ["2026-03-11", "2026-03-13"],
+    ],
+    [["2026-03-01", "2026-03-05"], null],
+  ])("a stay %j moves to %j", ([inDate, outDate], want) => {
+    const moved = shiftedStay(
+      { check_in_date: inDate, check_out_date: outDate },
+      "2026-03-10",
+      "2026-03-13",
+    );
+    expect(moved && [moved.check_in_date, moved.check_out_date]).toEqual(want);
   });
 });

@@ -6,6 +6,7 @@ import { isManager } from "../access";
 import { repo, useDayList } from "../data";
 import type { DayContext } from "../dayContext";
 import type { DayTypes } from "../dayTypes";
+import { EditShowDateDialog } from "./EditShowDateDialog";
 import { NamedIcon } from "./icons";
 
 const longDate = (d: string) =>
@@ -100,6 +101,14 @@ export function HeroCard({
         <NamedIcon name={type.icon} />
         {longDate(date.date)}
         {abbr && <span className="text-sm font-normal">{abbr}</span>}
+        {editor && (
+          <EditShowDateDialog
+            date={date}
+            dates={ctx.dates}
+            tourId={tourId}
+            onChanged={onChanged}
+          />
+        )}
       </h2>
       {editor ? (
         <Input
