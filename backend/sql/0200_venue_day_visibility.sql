@@ -20,7 +20,8 @@
 
 -- ─── Tables ──────────────────────────────────────────────────────────────────────────────────
 
--- One broadcast to the devices of a tour's members (written by the send-push function only).
+-- One broadcast to the devices of a tour's members, written by the send-push function only
+-- (created_by is the sender, from the token); the tour's administrators read them.
 create table if not exists public.push_broadcasts (
   id text not null default gen_random_uuid()::text,
   tour_id text not null,
@@ -32,12 +33,19 @@ create table if not exists public.push_broadcasts (
   delivered_count integer not null default 0,
   note text,
   created_at text default to_char(now() at time zone 'utc', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
+  updated_at text default to_char(now() at time zone 'utc', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"'),
+  created_by text,
   constraint push_broadcasts_pkey primary key (id)
 );
 create index if not exists push_broadcasts_tour_id_idx on public.push_broadcasts (tour_id);
--- No policy or grant for anon/authenticated: only the gateway's login and service_role read it.
-alter table public.push_broadcasts enable row level security;
-grant select on public.push_broadcasts to service_role;
+call private.expose_table('push_broadcasts');
+-- The author rule every table with created_by keeps (0123), for this later table too.
+drop trigger if exists keep_author on public.push_broadcasts;
+create trigger keep_author before insert or update on public.push_broadcasts
+  for each row execute function private.keep_author('created_by', 'id');
+drop policy if exists "Tour administrators can read the tour's broadcasts" on public.push_broadcasts;
+create policy "Tour administrators can read the tour's broadcasts" on public.push_broadcasts
+  for select to authenticated using (private.can_manage_tour(tour_id));
 
 -- V4. Older rows keep what they hold; every new or changed cap is checked.
 do $$

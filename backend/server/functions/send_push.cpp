@@ -123,8 +123,8 @@ boost::asio::awaitable<FunctionReply> send_push(FunctionCall &call) {
   const std::string data_text = data.dump();
   co_await run_on(call.app.admin, [&](PgConn &conn) {
     const PgResult r = conn.exec(
-        "insert into public.push_broadcasts (tour_id, sender_id, title, body, data, "
-        "device_count, delivered_count, note) values ($1, $2, $3, $4, $5::jsonb, $6, $7, $8)",
+        "insert into public.push_broadcasts (tour_id, sender_id, created_by, title, body, data, "
+        "device_count, delivered_count, note) values ($1, $2, $2, $3, $4, $5::jsonb, $6, $7, $8)",
         {tour_id, sender, title, message, data_text, device_count, delivered_count,
          note.empty() ? PgParam{} : PgParam{note}});
     if (!r.ok())
