@@ -69,14 +69,44 @@ export function useTourDates(tourId: string) {
   });
 }
 
+/**
+ * Every record of one entity on the tour, grouped by tour date: the local copy a date's list
+ * shows at once when the date is first opened, until its own read (which also asks the backend)
+ * answers. Read once per visit of the page: it is only the first picture of a date, so writes
+ * do not re-read all of it.
+ */
+export function useTourIndex(entity: string, tourId: string) {
+  return useQuery({
+    queryKey: ["quelvarTourIndex", entity, tourId],
+    queryFn: async () => {
+      const byDate = new Map<string, Row[]>();
+      for (const r of await repo(entity).filter({ tour_id: tourId })) {
+        const key = String(r.venue_id ?? "");
+        const list = byDate.get(key);
+        if (list) list.push(r);
+        else byDate.set(key, [r]);
+      }
+      return byDate;
+    },
+    enabled: !!tourId,
+    networkMode: "offlineFirst",
+    staleTime: Infinity,
+  });
+}
+
 /** Records of one entity for one tour date; `live` re-reads every 15,000 ms while shown. */
 export function useDayList(
   entity: string,
   tourId: string,
   venueId: string | null,
-  { live = false, limit = 100 }: { live?: boolean; limit?: number } = {},
+  {
+    live = false,
+    limit = 100,
+    placeholder,
+  }: { live?: boolean; limit?: number; placeholder?: Row[] } = {},
 ) {
   return useQuery({
+    placeholderData: placeholder,
     queryKey: ["quelvarDay", entity, tourId, venueId],
     queryFn: () =>
       repo(entity).filter(

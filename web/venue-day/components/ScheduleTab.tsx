@@ -3,7 +3,7 @@ import { Pencil, Trash2 } from "lucide-react";
 import { Button, RichTextDisplay, useConfirm } from "../../app/kit";
 import { createLogger } from "../../data/logger";
 import { isManager, visibleByUser } from "../access";
-import { repo, useDayList, useRefresh } from "../data";
+import { repo, useDayList, useRefresh, useTourIndex } from "../data";
 import type { DayContext } from "../dayContext";
 import {
   emptyScheduleForm,
@@ -47,8 +47,10 @@ export function ScheduleTab({ ctx }: { ctx: DayContext }) {
   const { tourId, venueId, date, user, users, permission } = ctx;
   const confirm = useConfirm();
   const refresh = useRefresh();
+  const index = useTourIndex("QuelvarScheduleItem", tourId);
   const itemsQuery = useDayList("QuelvarScheduleItem", tourId, venueId, {
     live: true,
+    placeholder: index.data?.get(venueId),
   });
   const travel = useDayList("QuelvarTravelInfo", tourId, venueId, {
     limit: 50,

@@ -9,6 +9,7 @@ import {
   DialogTitle,
   Input,
   Label,
+  useConfirm,
 } from "../../app/kit";
 import { repo, useRefresh } from "../data";
 import type { DayContext } from "../dayContext";
@@ -241,6 +242,7 @@ function ManageDialog({
   onClose: () => void;
 }) {
   const templates = useTemplates(ctx.tourId, open);
+  const confirm = useConfirm();
   const [editing, setEditing] = useState<Row | null | "new">(null);
   const [name, setName] = useState("");
   const [items, setItems] = useState<TemplateItem[]>([blankItem()]);
@@ -322,6 +324,25 @@ function ManageDialog({
                     onClick={() => startEdit(t, true)}
                   >
                     Duplicate
+                  </Button>
+                  <Button
+                    size="sm"
+                    variant="outline"
+                    onClick={() =>
+                      void (async () => {
+                        const ok = await confirm({
+                          title: "Delete Template",
+                          message: `Delete "${String(t.name)}"? This can't be undone.`,
+                          confirmText: "Delete",
+                          destructive: true,
+                        });
+                        if (!ok) return;
+                        await repo("QuelvarDaySheetTemplate").delete(t.id);
+                        await templates.refetch();
+                      })()
+                    }
+                  >
+                    Delete
                   </Button>
                 </span>
               </div>

@@ -1,5 +1,5 @@
 import { useMemo, useState } from "react";
-import { Link, useNavigate } from "react-router";
+import { Link, Navigate, useNavigate } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { Loader2 } from "lucide-react";
 import { Button } from "../../app/kit";
@@ -49,10 +49,8 @@ export default function Quelvar() {
     return (
       <Loader2 aria-label="Loading" className="m-8 h-8 w-8 animate-spin" />
     );
-  if (facts.isError || !facts.data || !view) {
-    navigate("/landing");
-    return null;
-  }
+  if (facts.isError || !facts.data || !view)
+    return <Navigate to="/landing" replace />;
   const privileged = ["admin", "developer"].includes(
     String(facts.data.user.role),
   );
