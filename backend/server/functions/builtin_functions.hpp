@@ -19,6 +19,7 @@ void add_budget_data(FunctionRegistry &registry);        // income check, backup
 void add_file_functions(
     FunctionRegistry &registry); // upload-file, create-signed-url, generate-image
 void add_send_push(FunctionRegistry &registry);
+void add_send_venue_submission_verification(FunctionRegistry &registry);
 
 inline void add_builtin_functions(FunctionRegistry &registry) {
   add_send_email(registry);
@@ -33,6 +34,7 @@ inline void add_builtin_functions(FunctionRegistry &registry) {
   add_identity_oauth(registry);
   add_file_functions(registry);
   add_send_push(registry);
+  add_send_venue_submission_verification(registry);
 }
 
 } // namespace quelvar::gateway::functions
