@@ -12,6 +12,22 @@ export interface TemplateItem {
   date_offset: string;
 }
 
+/** A template's items; the stored data may come back from the local store as JSON text. */
+export function templateItems(
+  template: Row | null | undefined,
+): TemplateItem[] {
+  let data: unknown = template?.template_data;
+  if (typeof data === "string") {
+    try {
+      data = JSON.parse(data);
+    } catch {
+      data = null;
+    }
+  }
+  const items = (data as { items?: unknown } | null)?.items;
+  return Array.isArray(items) ? (items as TemplateItem[]) : [];
+}
+
 /** The items a template saves: those with a title and a start, trimmed and defaulted. */
 export function normaliseTemplateItems(items: TemplateItem[]): TemplateItem[] {
   return items
@@ -38,8 +54,7 @@ export async function applyTemplate(
   tourId: string,
 ): Promise<{ created: number; error?: string }> {
   if (!template) return { created: 0, error: "No template selected" };
-  const items =
-    (template.template_data as { items?: TemplateItem[] })?.items ?? [];
+  const items = templateItems(template);
   if (items.length === 0) return { created: 0, error: "Template has no items" };
   if (targets.length === 0) return { created: 0, error: "No shows selected" };
   let created = 0;

@@ -9,6 +9,7 @@ import {
   DialogTitle,
   Input,
   Label,
+  toast,
   useConfirm,
 } from "../../app/kit";
 import { repo, useRefresh } from "../data";
@@ -16,14 +17,13 @@ import type { DayContext } from "../dayContext";
 import {
   applyTemplate,
   normaliseTemplateItems,
+  templateItems,
   type TemplateItem,
 } from "../templates";
 import { DATE_OFFSETS, getItemTypeOptions, type Row } from "../vocabulary";
 
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? "" : "s"}`;
-const itemsOf = (t: Row) =>
-  ((t.template_data as { items?: TemplateItem[] })?.items ??
-    []) as TemplateItem[];
+const itemsOf = templateItems;
 
 function useTemplates(tourId: string, open: boolean) {
   return useQuery({
@@ -266,16 +266,26 @@ function ManageDialog({
       name: name.trim(),
       template_data: { items: kept },
     };
-    if (editing && editing !== "new")
-      await repo("QuelvarDaySheetTemplate").update(editing.id, record);
-    else
-      await repo("QuelvarDaySheetTemplate").create({
-        ...record,
-        created_by: ctx.user.id,
+    try {
+      if (editing && editing !== "new")
+        await repo("QuelvarDaySheetTemplate").update(editing.id, record);
+      else
+        await repo("QuelvarDaySheetTemplate").create({
+          ...record,
+          created_by: ctx.user.id,
+        });
+      setEditing(null);
+      await templates.refetch();
+    } catch (e) {
+      // The editor stays open with what was typed.
+      toast({
+        variant: "destructive",
+        title: "Could not save the template",
+        description: String((e as Error)?.message ?? e),
       });
-    setSaving(false);
-    setEditing(null);
-    await templates.refetch();
+    } finally {
+      setSaving(false);
+    }
   };
   const patch = (i: number, p: Partial<TemplateItem>) =>
     setItems(items.map((it, j) => (j === i ? { ...it, ...p } : it)));
