@@ -5,6 +5,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import ExcelJS from "exceljs";
 import { launch, serve } from "./harness.mjs";
 import {
   backend,
@@ -56,7 +57,10 @@ describe("tours in Chromium", { skip }, () => {
     dist = await buildApp("tours-app");
     site = await serve(dist);
     owner.id = (await signUp(owner.email, owner.password)).id;
-    crew.id = (await signUp(crew.email, crew.password)).id;
+    ({ id: crew.id, token: crew.token } = await signUp(
+      crew.email,
+      crew.password,
+    ));
     // The owner is an application administrator (Budgeting list, bin) and the artist's admin;
     // the crew member may open the budgeting module only.
     const profile = await backend(`/rest/v1/profiles?id=eq.${owner.id}`, {
@@ -291,6 +295,228 @@ describe("tours in Chromium", { skip }, () => {
     } finally {
       await crewBrowser.close();
     }
+  });
+
+  /** The unfolded content lines of an iCalendar document, after checking its line ends. */
+  function icsLines(body) {
+    assert.ok(
+      body.endsWith("\r\n") && !/[^\r]\n/.test(body),
+      "CRLF line ends only",
+    );
+    const lines = body
+      .replace(/\r\n[ \t]/g, "")
+      .split("\r\n")
+      .slice(0, -1);
+    assert.ok(lines.every((l) => Buffer.byteLength(l) > 0));
+    return lines;
+  }
+  /** The VEVENTs of a feed as objects of their properties (parameters dropped). */
+  function icsEvents(body) {
+    const lines = icsLines(body);
+    assert.equal(lines[0], "BEGIN:VCALENDAR");
+    assert.equal(lines.at(-1), "END:VCALENDAR");
+    assert.ok(
+      lines.includes("VERSION:2.0") &&
+        lines.some((l) => l.startsWith("PRODID:")),
+    );
+    const events = [];
+    let current = null;
+    for (const line of lines) {
+      if (line === "BEGIN:VEVENT") current = {};
+      else if (line === "END:VEVENT") (events.push(current), (current = null));
+      else if (current) {
+        const colon = line.indexOf(":");
+        current[line.slice(0, colon).split(";")[0]] = line.slice(colon + 1);
+      }
+    }
+    for (const e of events)
+      for (const k of ["UID", "DTSTAMP", "DTSTART", "SUMMARY"])
+        assert.ok(e[k], `${k} in ${JSON.stringify(e)}`);
+    return events;
+  }
+
+  it("My Calendar shows every tour date and event, exports a workbook and serves a feed", async () => {
+    const now = new Date();
+    const ym = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
+    const [{ id: otherId }] = await insert("artists", {
+      name: `Second ${artistName}`,
+      owner_email: owner.email,
+    });
+    await insert("artist_members", {
+      artist_id: otherId,
+      user_id: owner.id,
+      role: "admin",
+    });
+    const [calTour] = await insert("tours", {
+      name: "Calendar Run",
+      artist_id: artistId,
+      artist_name: artistName,
+      status: "planning",
+    });
+    const [otherTour] = await insert("tours", {
+      name: "Other Run",
+      artist_id: otherId,
+      artist_name: `Second ${artistName}`,
+      status: "planning",
+    });
+    await insert("tour_dates", [
+      {
+        tour_id: calTour.id,
+        date: `${ym}-10`,
+        name: "Paradiso",
+        city: "Amsterdam",
+        country: "NL",
+        day_type: "show_day",
+      },
+      {
+        tour_id: calTour.id,
+        date: `${ym}-11`,
+        name: "TBC",
+        city: "TBC",
+        day_type: "travel_day",
+      },
+      {
+        tour_id: otherTour.id,
+        date: `${ym}-10`,
+        name: "Olympia",
+        city: "Paris",
+        country: "FR",
+        day_type: "show_day",
+      },
+    ]);
+    const start = new Date(now.getFullYear(), now.getMonth(), 12, 0, 0, 0);
+    await insert("personal_events", {
+      user_id: owner.id,
+      title: "Dentist",
+      all_day: true,
+      starts_at: start.toISOString(),
+      ends_at: new Date(now.getFullYear(), now.getMonth(), 14).toISOString(),
+      color: "#EF4444",
+    });
+
+    await page.goto(`${site.url}/`);
+    await page.getByRole("button", { name: "My Calendar" }).click();
+    const day = (d) =>
+      page.locator(`[data-testid="calendar-day"][data-date="${ym}-${d}"]`);
+    await eventually(
+      () => day("10").getByTestId("calendar-entry").count(),
+      (n) => n === 2,
+      "both artists' shows on the 10th",
+      {
+        ...POLL,
+        nudge: () =>
+          page.evaluate(() => window.dispatchEvent(new Event("syncComplete"))),
+      },
+    );
+    assert.match(await day("10").innerText(), /CLASH/);
+    assert.doesNotMatch(await day("11").innerText(), /CLASH/);
+    // The all-day event of the 12th and 13th, its end exclusive.
+    assert.deepEqual(
+      await Promise.all(
+        ["12", "13", "14"].map((d) =>
+          day(d).getByTestId("calendar-personal").count(),
+        ),
+      ),
+      [1, 1, 0],
+    );
+    assert.equal(
+      await day("10")
+        .getByRole("link", { name: "Paradiso" })
+        .getAttribute("href"),
+      `/quelvar-tour?tour=${calTour.id}&date=${ym}-10`,
+    );
+
+    // The workbook: one row per tour date of the range, read back.
+    await page.getByRole("button", { name: "Export" }).click();
+    const exportDialog = page.getByTestId("calendar-export");
+    await exportDialog.getByLabel("From").fill(`${ym}-01`);
+    await exportDialog.getByLabel("To").fill(`${ym}-28`);
+    assert.equal(
+      await exportDialog.getByTestId("export-count").innerText(),
+      "3 rows will be exported.",
+    );
+    const [download] = await Promise.all([
+      page.waitForEvent("download"),
+      exportDialog.getByRole("button", { name: "Export .xlsx" }).click(),
+    ]);
+    assert.equal(
+      download.suggestedFilename(),
+      `Calendar_${ym}-01_to_${ym}-28.xlsx`,
+    );
+    const wb = new ExcelJS.Workbook();
+    await wb.xlsx.readFile(await download.path());
+    assert.equal(wb.creator, "Quelvar Suite");
+    const ws = wb.getWorksheet("Calendar");
+    const values = [];
+    ws.eachRow((row) => values.push(row.values.slice(1)));
+    assert.deepEqual(values[0], [
+      "Day",
+      "Date",
+      "Artist",
+      "Tour",
+      "Venue",
+      "City, Country",
+    ]);
+    assert.deepEqual(
+      values
+        .slice(1)
+        .map((v) => [v[1], v[4], v[5]])
+        .sort(),
+      [
+        [`${ym}-10`, "Olympia", "Paris, FR"],
+        [`${ym}-10`, "Paradiso", "Amsterdam, NL"],
+        [`${ym}-11`, "TBC", "TBC"],
+      ],
+    );
+    assert.equal(ws.getRow(1).getCell(1).fill.fgColor.argb, "FF1F2933");
+    assert.equal(ws.getRow(3).getCell(1).fill?.fgColor?.argb, "FFF5F6F8");
+
+    // The feed address handed out by the dialog serves the owner's dates.
+    await page.getByRole("button", { name: "Subscribe" }).click();
+    const feedUrl = await page.getByLabel("Calendar feed URL").inputValue();
+    assert.match(feedUrl, /\/calendar\/[A-Za-z0-9_-]{40,}\.ics$/);
+    const feed = await fetch(feedUrl);
+    assert.equal(feed.status, 200);
+    assert.match(feed.headers.get("content-type"), /^text\/calendar/);
+    const events = icsEvents(await feed.text());
+    const paradiso = events.find(
+      (e) => e.SUMMARY === `${artistName} — Paradiso`,
+    );
+    assert.ok(paradiso, JSON.stringify(events));
+    assert.equal(paradiso.DTSTART, `${ym.replace("-", "")}10`);
+    assert.equal(paradiso.LOCATION, "Amsterdam\\, NL");
+
+    // The crew member's feed shows the artist's tours until the membership ends.
+    const token = await backend("/functions/v1/calendar-feed-token", {
+      method: "POST",
+      token: crew.token,
+      body: {},
+    });
+    assert.equal(token.status, 200, JSON.stringify(token.json));
+    const crewFeed = `${feedUrl.slice(0, feedUrl.indexOf("/calendar/"))}/calendar/${token.json.token}.ics`;
+    const summaries = async () =>
+      icsEvents(await (await fetch(crewFeed)).text()).map((e) => e.SUMMARY);
+    assert.ok((await summaries()).includes(`${artistName} — Paradiso`));
+    await backend(
+      `/rest/v1/artist_members?artist_id=eq.${artistId}&user_id=eq.${crew.id}`,
+      {
+        method: "DELETE",
+        key: key(),
+      },
+    );
+    assert.deepEqual(await summaries(), []);
+    // Revoking hands out a new address; the old one stops answering.
+    const renewed = await backend("/functions/v1/calendar-feed-token", {
+      method: "POST",
+      token: crew.token,
+      body: { revoke: true },
+    });
+    assert.notEqual(renewed.json.token, token.json.token);
+    assert.equal((await fetch(crewFeed)).status, 404);
+    await backend(`/rest/v1/artists?id=eq.${otherId}`, {
+      method: "DELETE",
+      key: key(),
+    });
   });
 
   it("a binned tour is restored, binned again and purged once 14 days have passed", async () => {
