@@ -323,8 +323,10 @@ describe("tours in Chromium", { skip }, () => {
     let current = null;
     for (const line of lines) {
       if (line === "BEGIN:VEVENT") current = {};
-      else if (line === "END:VEVENT") (events.push(current), (current = null));
-      else if (current) {
+      else if (line === "END:VEVENT") {
+        events.push(current);
+        current = null;
+      } else if (current) {
         const colon = line.indexOf(":");
         current[line.slice(0, colon).split(";")[0]] = line.slice(colon + 1);
       }
