@@ -18,6 +18,7 @@ import { auth, type CurrentUser } from "../../identity";
 import { api } from "../../sync/index";
 import { budgetDates } from "../components/BudgetTourCard";
 import { DetailSummary } from "../components/DetailSummary";
+import { TourFinancialReportButton } from "../components/TourFinancialReportButton";
 import { VenuesAndRoute } from "../components/VenuesAndRoute";
 import { filterOf } from "../budgetingData";
 import {
@@ -274,6 +275,14 @@ export default function TourDetail() {
           <Button onClick={() => navigate(budgetUrl)}>
             {access.edit ? "Manage Budget" : "View Budget Details"}
           </Button>
+          <TourFinancialReportButton
+            tour={tour}
+            lines={lines}
+            incomes={data.incomes}
+            expenses={data.expenses}
+            customCategories={data.customCategories}
+            notes={data.notes}
+          />
           {access.edit && (
             <Button variant="destructive" onClick={() => void moveToBin()}>
               Move to Bin
