@@ -521,6 +521,54 @@ describe("tours in Chromium", { skip }, () => {
     });
   });
 
+  it("Ctrl+J opens the to-do list; a task tied to the tour syncs and moves to Done", async () => {
+    await page.goto(`${site.url}/tour-dashboard?id=${seededTour.id}&stay=true`);
+    await page.getByTestId("tour-dashboard").waitFor(WAIT);
+    await page.keyboard.press("Control+j");
+    const panel = page.getByTestId("tasks-panel");
+    await panel.getByText("No open tasks.").waitFor(WAIT);
+    await panel.getByPlaceholder("Add a task…").fill("  Send rider  ");
+    // The tour of the page is preselected.
+    await eventually(
+      () => panel.getByLabel("Tour").inputValue(),
+      (v) => v === seededTour.id,
+      "the page's tour preselected",
+    );
+    await panel.getByLabel("Due").fill("2020-01-01");
+    await panel.getByRole("button", { name: "Add task" }).click();
+    await panel
+      .getByTestId("task-row")
+      .filter({ hasText: "Send rider" })
+      .waitFor(WAIT);
+    assert.match(
+      await panel.getByRole("tab", { name: /^Today/ }).innerText(),
+      /Today \(1\)/,
+    );
+    const [task] = await synced(
+      "tasks",
+      `tour_id=eq.${seededTour.id}&select=title,due_date,created_by,completed_at`,
+      (t) => t.length === 1,
+      "task on the backend",
+    );
+    assert.deepEqual(task, {
+      title: "Send rider",
+      due_date: "2020-01-01",
+      created_by: owner.id,
+      completed_at: null,
+    });
+    await panel.getByRole("button", { name: "Mark complete" }).click();
+    await panel.getByRole("tab", { name: /^Done/ }).click();
+    await panel.getByText("Auto-clears after 21 days").waitFor(WAIT);
+    await synced(
+      "tasks",
+      `tour_id=eq.${seededTour.id}&select=completed_at`,
+      (t) => !!t[0]?.completed_at,
+      "completed on the backend",
+    );
+    await page.keyboard.press("Control+j");
+    await panel.waitFor({ state: "detached" });
+  });
+
   it("a binned tour is restored, binned again and purged once 14 days have passed", async () => {
     await page.goto(`${site.url}/tour-detail?id=${seededTour.id}`);
     await page.getByRole("button", { name: "Move to Bin" }).click();
