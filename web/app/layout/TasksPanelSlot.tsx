@@ -15,7 +15,15 @@ export function TasksPanelSlot({
 }) {
   if (!open) return null;
   return (
-    <Suspense fallback={null}>
+    <Suspense
+      fallback={
+        <aside
+          data-testid="tasks-panel"
+          aria-label="To-do list"
+          className="fixed right-0 top-0 z-40 h-full w-96 border-l shadow-xl"
+        />
+      }
+    >
       <TasksPanel
         open={open}
         onOpenChange={(o) => !o && onClose()}
