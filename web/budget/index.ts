@@ -1,4 +1,12 @@
-/** The budget's pure rules that other features read (figures, categories, scenario membership). */
+/** Public surface of the budget module for other features: its categories, money and line rules. */
+export {
+  BUDGET_CATEGORIES,
+  BUDGET_LINE_TYPES,
+  belongsToScenario,
+  rowsOfScenario,
+  type BudgetCategory,
+  type LineType,
+} from "./model";
 export {
   num,
   toPence,
@@ -6,8 +14,10 @@ export {
   sumMoney,
   sumBy,
   addMoney,
+  samePence,
   mulMoney,
   formatGbp,
 } from "./money";
 export { incomeFigures, sumIncomes, type IncomeTotals } from "./income";
-export { BUDGET_CATEGORIES, rowsOfScenario, belongsToScenario } from "./model";
+export { computeLineActual, lineActualIndex, liveAllocations } from "./actuals";
+export { loadScenarios } from "./data";

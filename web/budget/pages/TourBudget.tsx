@@ -18,6 +18,7 @@ import { auth, useModuleBackUrl, useModuleGate } from "../../identity";
 import { api } from "../../sync";
 import { lineActualIndex, liveAllocations } from "../actuals";
 import {
+  refreshBudget,
   type Row,
   useFundingSources,
   useLineWrites,
@@ -48,6 +49,8 @@ import { ShareDialog } from "../components/ShareDialog";
 import { SummaryTab } from "../components/SummaryTab";
 import { VersionHistoryDialog } from "../components/VersionHistoryDialog";
 import { IncomeTab } from "../components/IncomeTab";
+import { BudgetReports } from "../reports/BudgetReports";
+import { BudgetAssistant } from "../reports/BudgetAssistant";
 
 const scenarioKey = (tourId: string) => `budget_scenario_${tourId}`;
 
@@ -404,6 +407,21 @@ export default function TourBudget() {
           </TabsTrigger>
           <TabsTrigger value="other">Other Expenses</TabsTrigger>
         </TabsList>
+        {canEdit && tab !== "summary" && (
+          <BudgetAssistant
+            tourId={tourId}
+            tour={tour.data}
+            scenarioId={scenarioId}
+            lists={{
+              salaries: salaries.data ?? [],
+              accommodations: accommodations.data ?? [],
+              budget_items: budgetLines.data ?? [],
+              bus_expenses: busLines.data ?? [],
+              incomes: incomes.data ?? [],
+            }}
+            onWritten={() => refreshBudget(qc, tourId)}
+          />
+        )}
         <TabsContent value="summary">
           <SummaryTab
             summary={summary}
@@ -411,6 +429,21 @@ export default function TourBudget() {
             canEdit={canEdit}
             onSaveSettings={(c) => void saveSettings(c)}
             onShare={() => setShareOpen(true)}
+          />
+          <BudgetReports
+            tourId={tourId}
+            tour={tour.data}
+            summary={summary}
+            settings={view.settings}
+            scenario={selected}
+            docInput={{
+              lines,
+              incomes: mine(incomes.data),
+              ...pointers,
+              expenses: expenses.data ?? [],
+              customCategories: custom,
+              fundingSources: funding.data ?? [],
+            }}
           />
         </TabsContent>
         <TabsContent value="income">
