@@ -62,7 +62,11 @@ protected:
 };
 
 TEST_F(MinisignVerifierTest, PublicKeyIsOneLineOf152Characters) {
-  EXPECT_EQ(base64(file("a.pub")).size(), 152U);
+  // minisign prints the key id without leading zeros, so one key in a few is a little shorter.
+  const auto length = base64(file("a.pub")).size();
+  EXPECT_LE(length, 152U);
+  EXPECT_GE(length, 140U);
+  EXPECT_NO_THROW(MinisignVerifier{base64(file("a.pub"))});
   const std::vector<std::string> bad = {"", "not base64!", base64("untrusted comment: x\n"),
                                         base64("comment\nRWQ=\n")};
   for (const auto &key : bad) {
