@@ -73,42 +73,76 @@ describe("routes", () => {
       ["/oauth-callback", "OAuthCallback", false],
       ["/reset-password", "ResetPassword", false],
       ["/advance-form?token=x", "AdvanceForm", false],
-      ["/venues", "PublicVenues", false],
-      ["/venues/submit", "PublicVenueSubmit", false],
-      ["/venues/verify", "PublicVenueVerify", false],
-      ["/venues/42", "PublicVenueDetail", false],
-      ["/venues/42/suggest-edit", "PublicVenueSubmit (edit)", false],
-      // Home sends a visitor who is not signed in on to the landing page.
+      ["/venues", "Venue Directory", false],
+      ["/venues/submit", "Add a venue", false],
+      ["/venues/verify", "Couldn't confirm", false],
+      ["/venues/42", "Venue not found.", false],
+      ["/venues/42/suggest-edit", "Suggest an edit", false],
+      // Home sends a visitor who is not signed in on to the landing page, as do the pages that
+      // need a user.
       ["/", "QUELVAR SUITE", false, "/landing"],
       ["/index", "QUELVAR SUITE", false, "/landing"],
+      ["/quelvar-tour?tourId=1", "QUELVAR SUITE", false, "/landing"],
       ["/merch-dashboard?tour_id=7", "MerchDashboard", true],
-      ["/quelvar-tour?tourId=1", "QuelvarTour", true],
-      ["/on-the-road-dashboard", "OnTheRoadDashboard", true],
-      ["/rider-detail", "RiderDetail", true],
+      ["/on-the-road-dashboard", "No Tour ID in URL", true],
+      ["/rider-detail", "Select an artist to manage riders", true],
       ["/privacy", "Privacy Policy", true],
       ["/terms", "Terms of Service", true],
     ];
+    // Every route is visited before comparing, so one run shows every difference.
+    const seen = [];
+    const expected = [];
     for (const [route, name, inLayout, landed = route] of cases) {
-      await open(route);
+      await page.goto(server.url + route);
       if (landed !== route)
         await page.waitForFunction((p) => location.pathname === p, landed);
-      assert.deepEqual(
-        await shown(),
-        { page: name, inLayout, path: landed, sawStartScreen: false },
+      // A built page is known by a heading or message it shows; one that never shows the
+      // expected name is recorded with what it shows instead.
+      const known = await page
+        .waitForFunction(
+          (n) =>
+            [
+              document
+                .querySelector("[data-testid=page-placeholder]")
+                ?.getAttribute("data-page"),
+              document.querySelector("[data-testid=oauth-status]")
+                ? "OAuthCallback"
+                : null,
+              document.body.textContent?.includes("Reset Your Password")
+                ? "ResetPassword"
+                : null,
+              ...[...document.querySelectorAll("h1, h2, p")].map(
+                (e) => e.textContent,
+              ),
+            ].includes(n),
+          name,
+          { timeout: 10000 },
+        )
+        .then(
+          () => name,
+          async () => (await shown()).page,
+        );
+      seen.push({ route, ...(await shown()), page: known });
+      expected.push({
         route,
-      );
+        page: name,
+        inLayout,
+        path: landed,
+        sawStartScreen: false,
+      });
     }
+    assert.deepEqual(seen, expected);
   });
 
   it("redirects unknown paths home and /organisations to artist management, replacing history", async () => {
-    await open("/tours");
+    await open("/merch-dashboard");
     await page.goto(server.url + "/organisations");
     await page.waitForFunction(
       () => location.pathname === "/artist-management",
     );
     await page.waitForSelector('h1:has-text("Artist & Crew Management")');
     await page.goBack();
-    await page.waitForFunction(() => location.pathname === "/tours");
+    await page.waitForFunction(() => location.pathname === "/merch-dashboard");
 
     // Home passes a signed-out visitor straight on to the landing page, so the redirect to "/"
     // is seen through the history calls it makes, kept across that page load.
@@ -210,7 +244,7 @@ describe("layout", () => {
     await open("/landing");
     await page.evaluate(SIGNED_IN, true);
     await page.evaluate(() => localStorage.removeItem("light_mode"));
-    await open("/tours");
+    await open("/merch-dashboard");
     await page.waitForFunction(() =>
       document.documentElement.classList.contains("light-mode"),
     );
@@ -249,7 +283,7 @@ describe("layout", () => {
   });
 
   it("toggles the tasks panel with Ctrl+J and shows the user menu", async () => {
-    await open("/tours");
+    await open("/merch-dashboard");
     await page.waitForSelector("[data-testid=app-header]");
     for (const expected of [1, 0, 1]) {
       await page.keyboard.press("Control+j");
