@@ -1,41 +1,12 @@
 import Dexie from "dexie";
-import { TABLE_SCHEMAS } from "./schema";
+import {
+  ADDED_LATER,
+  BROWSER_STORE_NAME,
+  browserStoresV20,
+  dataStoreSpec,
+} from "./browserSchema";
 
-/** Name of the browser-side store, shared with the SQLite store's `dbName`. */
-export const BROWSER_STORE_NAME = "quelvarsuite";
-
-/** Data tables that have no browser-side store. */
-const NOT_IN_BROWSER = ["quelvar_day_sheet_templates", "routing_cache"];
-/** Added by the second declared version. */
-const ADDED_LATER = "funding_sources";
-
-const INTERNAL_STORES: Record<string, string> = {
-  _file_upload_queue:
-    "++localId, fileName, fileType, targetTable, targetId, status, created_at",
-  _sync_queue: "++localId, tableName, operation, recordId, timestamp, status",
-  _sync_meta: "tableName",
-  _conflicts: "++id, tableName, recordId, detectedAt",
-  _permission_cache: "key, data, expires_at",
-  _auth_cache: "key, data, expires_at, created_at",
-  _offline_credentials:
-    "email, passwordHash, salt, userId, createdAt, lastUsedAt",
-  _image_cache: "url, mimeType, size, cachedAt",
-};
-
-function dataStoreSpec(table: string): string {
-  const fields = [...TABLE_SCHEMAS[table]!, "updated_at"];
-  return [...new Set(fields)].join(", ");
-}
-
-/** The store declarations of version 20 (every table but `funding_sources`). */
-export function browserStoresV20(): Record<string, string> {
-  const stores: Record<string, string> = {};
-  for (const table of Object.keys(TABLE_SCHEMAS)) {
-    if (NOT_IN_BROWSER.includes(table) || table === ADDED_LATER) continue;
-    stores[table] = dataStoreSpec(table);
-  }
-  return { ...stores, ...INTERNAL_STORES };
-}
+export { BROWSER_STORE_NAME, browserStoresV20 };
 
 /**
  * Declares the browser-side store: version 20 with one store per table, version 21

@@ -10,7 +10,8 @@
  */
 export {
   db,
-  dexieDb,
+  browserStoreDb,
+  loadBrowserStore,
   dbReady,
   ensureDbReady,
   initializeSQLiteIfNeeded,

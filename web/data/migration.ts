@@ -1,5 +1,5 @@
-import Dexie from "dexie";
-import { BROWSER_STORE_NAME } from "./dexieDb";
+import type Dexie from "dexie";
+import { BROWSER_STORE_NAME } from "./browserSchema";
 import { isDesktopHost } from "./host";
 import { log, messageOf } from "./logger";
 import { getDataTableNames, getInternalTableNames } from "./schema";
@@ -128,6 +128,8 @@ export async function migrateIndexedDBToSQLite(
   let migrated = 0;
   let store: Dexie | null = null;
   try {
+    // The browser-side store's library is fetched only here, when there may be one to copy.
+    const { default: Dexie } = await import("dexie");
     if (!(await Dexie.exists(BROWSER_STORE_NAME))) {
       log.info("[Migration] No IndexedDB database found, skipping migration");
       markMigrationComplete();

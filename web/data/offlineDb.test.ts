@@ -17,11 +17,14 @@ describe("outside the desktop host", () => {
     ).toHaveLength(1);
     const db = await mod.ensureDbReady();
     await db.tours!.put({ id: "t1", name: "Spring" });
-    expect(await mod.dexieDb.table("tours").get("t1")).toMatchObject({
+    expect(
+      await (await mod.browserStoreDb()).table("tours").get("t1"),
+    ).toMatchObject({
       name: "Spring",
     });
     expect(db.tours).toBe(
-      (mod.dexieDb as unknown as Record<string, unknown>).tours,
+      ((await mod.browserStoreDb()) as unknown as Record<string, unknown>)
+        .tours,
     );
     expect("tours" in db && "_offline_credentials" in db).toBe(true);
     expect(await mod.verifyOfflineCredentialsTable()).toBe(true);
@@ -43,7 +46,7 @@ describe("in the desktop host", () => {
     expect(
       await db.tours!.where("artist_id").equals("A").first(),
     ).toMatchObject({ name: "Summer" });
-    expect(await mod.dexieDb.table("tours").count()).toBe(0);
+    expect(await (await mod.browserStoreDb()).table("tours").count()).toBe(0);
 
     const q = db._sync_queue!;
     const e1 = await q.add({
@@ -125,12 +128,14 @@ describe("in the desktop host", () => {
       mod.ensureDbReady(),
     ];
     await new Promise((r) => setTimeout(r, 50));
-    expect(await mod.dexieDb.table("tours").count()).toBe(0);
+    expect(await (await mod.browserStoreDb()).table("tours").count()).toBe(0);
     open();
     await Promise.all(early);
     expect(await mod.initializeSQLiteIfNeeded()).toBe(true);
-    expect(await mod.dexieDb.table("tours").count()).toBe(0);
-    expect(await mod.dexieDb.table("_sync_queue").count()).toBe(0);
+    expect(await (await mod.browserStoreDb()).table("tours").count()).toBe(0);
+    expect(
+      await (await mod.browserStoreDb()).table("_sync_queue").count(),
+    ).toBe(0);
     expect(await db.tours!.get("early")).toMatchObject({
       name: "Before switch",
     });
@@ -157,7 +162,9 @@ describe("in the desktop host", () => {
       ),
     ).toHaveLength(1);
     await mod.db.tours!.put({ id: "t1" });
-    expect(await mod.dexieDb.table("tours").get("t1")).toEqual({ id: "t1" });
+    expect(await (await mod.browserStoreDb()).table("tours").get("t1")).toEqual(
+      { id: "t1" },
+    );
   });
 
   it("settles on the browser-side store when SQLite does not open in time, and never switches or migrates later", async () => {
@@ -186,7 +193,9 @@ describe("in the desktop host", () => {
         "[OfflineDB] SQLite not ready after 30000 ms, using IndexedDB",
       ),
     ).toHaveLength(1);
-    expect(await mod.dexieDb.table("tours").get("late")).toMatchObject({
+    expect(
+      await (await mod.browserStoreDb()).table("tours").get("late"),
+    ).toMatchObject({
       name: "Written while waiting",
     });
     open();

@@ -1,13 +1,7 @@
 import type Dexie from "dexie";
 import { AdapterTable } from "./AdapterTable";
-import {
-  dbReady,
-  dexieDb,
-  ensureBrowserStoreReady,
-  checkStorageQuota,
-  requestPersistentStorage,
-} from "./browserStore";
-import { BROWSER_STORE_NAME } from "./dexieDb";
+import { BROWSER_STORE_NAME, BROWSER_TABLE_NAMES } from "./browserSchema";
+import { loadBrowserStore, loadedBrowserStore } from "./browserSide";
 import { isDesktopHost } from "./host";
 import { IndexedDBAdapter } from "./IndexedDBAdapter";
 import { log, messageOf } from "./logger";
@@ -20,8 +14,29 @@ import {
 import type { SQLiteAdapter } from "./SQLiteAdapter";
 import type { StorageAdapter } from "./StorageAdapter";
 import { getAdapterType, getStorageAdapter } from "./storage";
+import { checkStorageQuota, requestPersistentStorage } from "./storageManager";
 
-export { dbReady, dexieDb, requestPersistentStorage, checkStorageQuota };
+export { requestPersistentStorage, checkStorageQuota, loadBrowserStore };
+
+/**
+ * Settles (true when open) once the browser-side store has opened, in a browser. The desktop
+ * page does not open that store at start: it serves SQLite, and loads the browser-side store
+ * only to fall back to it or to migrate it.
+ */
+export const dbReady: Promise<boolean> = isDesktopHost()
+  ? Promise.resolve(true)
+  : loadBrowserStore().then(
+      (store) => store.dbReady,
+      (error: unknown) => {
+        log.error("[OfflineDB] Failed to load IndexedDB:", messageOf(error));
+        return false;
+      },
+    );
+
+/** The browser-side store's database, loading it first (tests and diagnostics). */
+export async function browserStoreDb(): Promise<Dexie> {
+  return (await loadBrowserStore()).dexieDb;
+}
 export {
   isDesktopHost,
   isNativePlatform,
@@ -73,7 +88,8 @@ let gate: Promise<StorageAdapter> | null = null;
 /** Adapter over the browser-side store, for tables served before or without the switch. */
 let browserAdapter: IndexedDBAdapter | null = null;
 
-function browserSide(): IndexedDBAdapter {
+async function browserSide(): Promise<IndexedDBAdapter> {
+  const { dexieDb, ensureBrowserStoreReady } = await loadBrowserStore();
   browserAdapter ??= new IndexedDBAdapter(
     BROWSER_STORE_NAME,
     dexieDb,
@@ -139,8 +155,7 @@ export function initializeSQLiteIfNeeded(): Promise<boolean> {
 /** The adapter the facade serves from once the desktop switch is decided (R1). */
 function switchGate(): Promise<StorageAdapter> {
   if (sqlite) return Promise.resolve(sqlite);
-  if (settledOnBrowser || !isDesktopHost())
-    return Promise.resolve(browserSide());
+  if (settledOnBrowser || !isDesktopHost()) return browserSide();
   gate ??= (async () => {
     let timer: ReturnType<typeof setTimeout> | undefined;
     const timedOut = new Promise<"timeout">((resolve) => {
@@ -186,7 +201,7 @@ export async function ensureDbReady(): Promise<typeof db> {
       }
     }
   } else {
-    await ensureBrowserStoreReady();
+    await (await loadBrowserStore()).ensureBrowserStoreReady();
   }
   return db;
 }
@@ -240,7 +255,24 @@ function gatedTable(name: string): AdapterTable {
 }
 
 function browserHasTable(name: string): boolean {
-  return dexieDb.tables.some((t) => t.name === name);
+  return BROWSER_TABLE_NAMES.includes(name);
+}
+
+/**
+ * A store-level member asked for before the store it belongs to is loaded: the store is
+ * "not open", opening it is `ensureDbReady`, and anything else is called once that has
+ * loaded it.
+ */
+function memberBeforeLoad(prop: string): unknown {
+  if (prop === "isOpen") return () => false;
+  if (prop === "open") return () => ensureDbReady();
+  return async (...args: unknown[]) => {
+    const ready = await ensureDbReady();
+    const member = (ready as unknown as Record<string, unknown>)[prop];
+    return typeof member === "function"
+      ? (member as (...a: unknown[]) => unknown)(...args)
+      : member;
+  };
 }
 
 function sqliteMember(prop: string): unknown {
@@ -267,8 +299,10 @@ function sqliteMember(prop: string): unknown {
       return [...getDataTableNames(), ...getInternalTableNames()].map(
         sqliteTable,
       );
-    case "version":
-      return dexieDb.version.bind(dexieDb);
+    case "version": {
+      const browser = loadedBrowserStore()?.dexieDb;
+      return browser?.version.bind(browser);
+    }
     default:
       return sqliteTable(prop);
   }
@@ -282,13 +316,14 @@ export const db = new Proxy({} as LocalDb, {
   get(_target, prop) {
     if (typeof prop === "symbol" || prop === "then") return undefined;
     if (sqlite) return sqliteMember(prop);
-    if (switching()) {
-      // R1: every way to a table waits for the switch.
+    const dexieDb = loadedBrowserStore()?.dexieDb;
+    if (switching() || !dexieDb) {
+      // R1: every way to a table waits for the switch (or for the browser-side store to load).
       if (browserHasTable(prop) || getDataTableNames().includes(prop))
         return gatedTable(prop);
       if (prop === "table") return (name: string) => gatedTable(name);
-      if (prop === "tables")
-        return dexieDb.tables.map((t) => gatedTable(t.name));
+      if (prop === "tables") return BROWSER_TABLE_NAMES.map(gatedTable);
+      if (!dexieDb) return memberBeforeLoad(prop);
     }
     const value = (dexieDb as unknown as Record<string, unknown>)[prop];
     return typeof value === "function"
@@ -297,7 +332,9 @@ export const db = new Proxy({} as LocalDb, {
   },
   has(_target, prop) {
     if (typeof prop === "symbol") return false;
+    const dexieDb = loadedBrowserStore()?.dexieDb;
     if (sqlite) return browserHasTable(prop);
+    if (!dexieDb) return browserHasTable(prop);
     return prop in dexieDb;
   },
 });

@@ -1,5 +1,5 @@
-import { dexieDb, ensureBrowserStoreReady } from "./browserStore";
-import { BROWSER_STORE_NAME } from "./dexieDb";
+import { BROWSER_STORE_NAME } from "./browserSchema";
+import { loadBrowserStore } from "./browserSide";
 import { isDesktopHost } from "./host";
 import { IndexedDBAdapter } from "./IndexedDBAdapter";
 import { log, messageOf } from "./logger";
@@ -40,6 +40,7 @@ async function create(): Promise<StorageAdapter> {
   }
   try {
     log.info("[Storage] Initializing IndexedDB adapter");
+    const { dexieDb, ensureBrowserStoreReady } = await loadBrowserStore();
     const idb = new IndexedDBAdapter(
       BROWSER_STORE_NAME,
       dexieDb,

@@ -253,7 +253,7 @@ describe.skipIf(!backendConfigured)("access per persona", () => {
       .update({ role: "developer" })
       .eq("id", people.owner.id);
     await signInAs("admin");
-    const db = page.sync.supabase;
+    const db = await page.sync.backendClient();
     // [who, changes, refused?]
     const cases: Array<[Persona, Record<string, string>, boolean]> = [
       ["viewer", { status: "disabled" }, false],

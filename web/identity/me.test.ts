@@ -7,7 +7,7 @@
 import "fake-indexeddb/auto";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { db, ensureDbReady } from "../data";
-import { supabase } from "../sync";
+import { backendClient } from "../sync";
 import { auth } from "./auth";
 import { storeOfflineCredentials } from "./offlineCredentials";
 import {
@@ -140,7 +140,7 @@ describe("me online", () => {
     // The check stays unanswered while both calls are made.
     let answer = () => {};
     const getUser = vi
-      .spyOn(supabase.auth, "getUser")
+      .spyOn((await backendClient()).auth, "getUser")
       .mockReturnValue(
         new Promise(
           (resolve) =>

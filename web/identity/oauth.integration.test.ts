@@ -47,11 +47,15 @@ describe.skipIf(!backendConfigured)("mailbox connection flow", () => {
     expect(await mailbox.startOAuthFlow()).not.toBe(state);
 
     // A user cannot make or fill a state themselves.
-    const forged = await page.sync.supabase
+    const forged = await (
+      await page.sync.backendClient()
+    )
       .from("pending_oauth_authorizations")
       .insert({ id: "f".repeat(64), user_id: owner.id });
     expect(forged.error).not.toBeNull();
-    const filled = await page.sync.supabase
+    const filled = await (
+      await page.sync.backendClient()
+    )
       .from("pending_oauth_authorizations")
       .update({ oauth_code: "x" })
       .eq("id", state)
@@ -104,7 +108,9 @@ describe.skipIf(!backendConfigured)("mailbox connection flow", () => {
     await expect(
       mailbox.waitForCode(b, () => false, { pollMs: 20, limitMs: 60 }),
     ).rejects.toThrow("Sign-in timed out. Please try again.");
-    const left = await page.sync.supabase
+    const left = await (
+      await page.sync.backendClient()
+    )
       .from("pending_oauth_authorizations")
       .select("id")
       .in("id", [a, b]);

@@ -115,7 +115,9 @@ describe.skipIf(!backendConfigured)("team invitations", () => {
       .eq("id", invite.id)
       .single();
     expect(inv!.status).toBe("accepted");
-    const readable = await page.sync.supabase
+    const readable = await (
+      await page.sync.backendClient()
+    )
       .from("artists")
       .select("id")
       .eq("id", artist.id);

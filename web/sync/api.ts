@@ -33,7 +33,7 @@ import { Core } from "./integrations";
 import { logger } from "./logger";
 import { hydrateTable, pullSync } from "./pullSync";
 import { feeds, local, remote, session, storage } from "./remote";
-import { canReachNetwork, supabase } from "./supabaseClient";
+import { backendClient, canReachNetwork } from "./supabaseClient";
 import {
   clearOrphanedItems,
   clearSyncQueue,
@@ -71,6 +71,7 @@ async function invoke(name: string, body: Record<string, unknown> = {}) {
     };
   }
   try {
+    const supabase = await backendClient();
     const { data, error } = await supabase.functions.invoke(name, { body });
     if (error) {
       logger.error(`Error invoking ${name}:`, error);
@@ -138,7 +139,7 @@ export function startSync(): void {
 }
 
 export {
-  supabase,
+  backendClient,
   canReachNetwork,
   clearHydrationState,
   clearTableCacheForVenue,

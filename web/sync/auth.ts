@@ -5,12 +5,14 @@
  */
 import type { Session } from "@supabase/supabase-js";
 import { logger } from "./logger";
-import { supabase } from "./supabaseClient";
+import { session } from "./remote";
+import { backendClient } from "./supabaseClient";
 
 const REFRESH_MARGIN_MS = 60_000;
 
 /** The backend session for a direct backend call, refreshed when it expires within a minute. */
 export async function getValidSession(): Promise<Session | null> {
+  const supabase = await backendClient();
   const { data } = await supabase.auth.getSession();
   const session = data.session;
   if (session) {
@@ -31,16 +33,15 @@ export async function getValidSession(): Promise<Session | null> {
 
 export const auth = {
   signUp: (email: string, password: string) =>
-    supabase.auth.signUp({ email, password }),
+    session.signUp({ email, password }),
   signIn: (email: string, password: string) =>
-    supabase.auth.signInWithPassword({ email, password }),
-  getCurrentSession: () => supabase.auth.getSession(),
+    session.signInWithPassword(email, password),
+  getCurrentSession: () => session.current(),
   async getCurrentUser() {
+    const supabase = await backendClient();
     const { data, error } = await supabase.auth.getUser();
     return error ? { data: null, error } : { data: data.user, error: null };
   },
-  onAuthStateChange: (
-    callback: Parameters<typeof supabase.auth.onAuthStateChange>[0],
-  ) => supabase.auth.onAuthStateChange(callback),
+  onAuthStateChange: session.onChange,
   getValidSession,
 };

@@ -8,7 +8,7 @@ import {
   prepareForServer,
   semanticallyEqual,
 } from "./queueRules";
-import { canReachNetwork, supabase } from "./supabaseClient";
+import { backendClient, canReachNetwork } from "./supabaseClient";
 import { noteLocalChange } from "./backendRows";
 import { removeEntriesOfRecord } from "./syncQueue";
 import { enqueueSyncItem, refreshSyncStatus } from "./syncEngine";
@@ -94,6 +94,7 @@ export async function resolveConflict(
   id: number | string,
   choice: "local" | "server",
 ): Promise<void> {
+  const supabase = await backendClient();
   const db = await readyDb();
   const c = (await db
     .table<ConflictRecord>("_conflicts")

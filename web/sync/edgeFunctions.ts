@@ -1,6 +1,6 @@
 /** Wrappers of fixed server functions; they never throw and give `data` and `error`. */
 import { logger } from "./logger";
-import { supabase } from "./supabaseClient";
+import { backendClient } from "./supabaseClient";
 
 export interface FunctionResult<T = unknown> {
   data: T | null;
@@ -41,6 +41,7 @@ export async function invokeEdgeFunction<T = unknown>(
   name: string,
   payload: Record<string, unknown> = {},
 ): Promise<FunctionResult<T>> {
+  const supabase = await backendClient();
   try {
     const { data, error } = await supabase.functions.invoke(name, {
       body: payload,

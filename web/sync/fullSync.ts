@@ -15,7 +15,7 @@ import {
   storeRead,
   type PagedResult,
 } from "./pullSync";
-import { supabase } from "./supabaseClient";
+import { backendClient } from "./supabaseClient";
 import { fullSyncProgress } from "./syncStatus";
 import type { EntityRecord, FullSyncProgress, LocalDb } from "./types";
 
@@ -125,6 +125,7 @@ async function fetchByIds(
   field: string,
   ids: string[],
 ): Promise<PagedResult> {
+  const supabase = await backendClient();
   const rows: EntityRecord[] = [];
   const read = beginRead();
   for (const batch of chunks(ids, ID_BATCH)) {
@@ -165,6 +166,7 @@ function escapeLike(text: string): string {
 
 /** The user's artist ids, from memberships, ownership and per-artist permissions. */
 export async function syncArtistMemberships(userId: string): Promise<string[]> {
+  const supabase = await backendClient();
   logger.log("[SyncEngine] syncArtistMemberships started for userId:", userId);
   const db = await readyDb();
   const ids = new Set<string>();
@@ -340,6 +342,7 @@ async function runFullSync(userId: string): Promise<boolean> {
     inProgress: true,
   });
   try {
+    const supabase = await backendClient();
     logger.log("[SyncEngine] Waiting for IndexedDB to be ready...");
     await localStore().dbReady;
     const db = await readyDb();
@@ -613,6 +616,7 @@ export async function markInitialSyncComplete(): Promise<void> {
 
 export async function forceFullSync(): Promise<boolean> {
   try {
+    const supabase = await backendClient();
     const { data } = await supabase.auth.getUser();
     const user = data.user;
     if (!user) {
@@ -708,6 +712,7 @@ export async function reconnectionRefresh(deps: {
   processUploads: () => Promise<void>;
 }): Promise<void> {
   try {
+    const supabase = await backendClient();
     void deps.processQueue();
     try {
       await deps.processUploads();

@@ -2,7 +2,7 @@
 export {
   api,
   default,
-  supabase,
+  backendClient,
   canReachNetwork,
   clearHydrationState,
   clearTableCacheForVenue,

@@ -5,8 +5,8 @@ import { logger, errorText } from "./logger";
 import {
   ANON_KEY,
   BACKEND_URL,
+  backendClient,
   backendFetch,
-  supabase,
 } from "./supabaseClient";
 
 export const UPLOAD_BUCKET = "uploads";
@@ -146,6 +146,7 @@ export async function UploadFile({
 }: {
   file: File;
 }): Promise<UploadResult> {
+  const supabase = await backendClient();
   await requireSession("File upload requires internet connection");
   const toSend = isHeic(file) ? await convertHeic(file) : file;
   const path = `receipts/${Date.now()}-${sanitizeUploadName(toSend.name)}`;

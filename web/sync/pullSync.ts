@@ -12,7 +12,7 @@ import {
   type ReadTicket,
 } from "./backendRows";
 import { isPendingRecord } from "./queueRules";
-import { supabase } from "./supabaseClient";
+import { backendClient } from "./supabaseClient";
 import { browserOnline } from "./forcedOffline";
 import type { EntityRecord, LocalDb } from "./types";
 
@@ -100,6 +100,7 @@ function missingTable(e: { message?: string; code?: string } | null): boolean {
 /** The incremental pull of one table. Never fails. */
 export async function pullSync(table: string): Promise<void> {
   try {
+    const supabase = await backendClient();
     if (!browserOnline()) return;
     if (NEVER_PULLED.includes(table) || ARTIST_BASED.includes(table)) return;
     const db = await readyDb();
@@ -147,6 +148,7 @@ export async function pullSync(table: string): Promise<void> {
 /** The full fetch of one table. Never fails. */
 export async function hydrateTable(table: string): Promise<void> {
   try {
+    const supabase = await backendClient();
     if (NEVER_PULLED.includes(table)) {
       logger.log(
         `[SyncEngine] Skipping hydration for non-existent table: ${table}`,
@@ -181,6 +183,7 @@ export async function hydrateTable(table: string): Promise<void> {
 
 /** Soft-deletes local rows the backend no longer has, only on a complete id list [I5]. */
 export async function reconcileDeletions(table: string): Promise<void> {
+  const supabase = await backendClient();
   const result = await fetchAllRows(() => selectFrom(supabase, table, "id"), {
     maxRows: RECONCILE_MAX_IDS,
   });

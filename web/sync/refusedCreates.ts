@@ -73,6 +73,15 @@ export async function renameRefusedRecord(
     retryCount: 0,
     lastError: null,
   });
+  // Edits queued after the refused create carry the whole record, old name included: sent
+  // as they are, they would be refused for the same key and dropped after the create lands.
+  for (const e of await entriesOfRecord(db, entry.tableName, entry.recordId)) {
+    if (e.localId === localId || !e.data || !(RENAMED_FIELD in e.data))
+      continue;
+    await queueTable(db).update(e.localId, {
+      data: { ...e.data, [RENAMED_FIELD]: name },
+    });
+  }
   await refreshSyncStatus();
   void processQueue();
 }

@@ -9,13 +9,17 @@
  * so callers keep their error handling. Rows read here that are also kept locally go
  * through `keepServerRows`, which never replaces a record with unsent changes [I1].
  */
-import type { AuthChangeEvent, Session } from "@supabase/supabase-js";
+import type {
+  AuthChangeEvent,
+  Session,
+  SupabaseClient,
+} from "@supabase/supabase-js";
 import { getDataTableNames, getInternalTableNames } from "../data";
 import { hasTable, readyDb } from "./localStore";
 import { beginRead, storeBackendRows } from "./backendRows";
 import { clearHydrationState } from "./hydration";
 import { pullSync } from "./pullSync";
-import { supabase } from "./supabaseClient";
+import { backendClient, CLIENT_URL } from "./supabaseClient";
 import type { EntityRecord } from "./types";
 
 export type Row = EntityRecord;
@@ -90,10 +94,11 @@ async function rowsOf(
 
 export const remote = {
   /** The rows the backend answers for the query. */
-  rows(
+  async rows(
     table: string,
     query: RemoteQuery = {},
   ): Promise<RemoteResult<Row[] | null>> {
+    const supabase = await backendClient();
     return rowsOf(
       filtered(supabase.from(table).select(query.columns ?? "*"), query),
     );
@@ -104,6 +109,7 @@ export const remote = {
     table: string,
     query: RemoteQuery = {},
   ): Promise<RemoteResult<Row | null>> {
+    const supabase = await backendClient();
     return filtered(
       supabase.from(table).select(query.columns ?? "*"),
       query,
@@ -115,6 +121,7 @@ export const remote = {
     table: string,
     match: Match = {},
   ): Promise<RemoteResult<number | null>> {
+    const supabase = await backendClient();
     const { count, error } = await filtered(
       supabase.from(table).select("*", { count: "exact", head: true }),
       { match },
@@ -131,6 +138,7 @@ export const remote = {
     rows: Row | Row[],
     options: { returning?: boolean } = {},
   ): Promise<RemoteResult<Row | null>> {
+    const supabase = await backendClient();
     const q = supabase.from(table).insert(rows as never);
     if (options.returning)
       return (q.select() as unknown as Filterable).single();
@@ -145,6 +153,7 @@ export const remote = {
     match: Match,
     options: { returning?: string } = {},
   ): Promise<RemoteResult<Row[] | null>> {
+    const supabase = await backendClient();
     const q = filtered(supabase.from(table).update(changes as never), {
       match,
     });
@@ -160,6 +169,7 @@ export const remote = {
     onConflict: string,
     options: { returning?: boolean } = {},
   ): Promise<RemoteResult<Row | null>> {
+    const supabase = await backendClient();
     const q = supabase.from(table).upsert(row as never, { onConflict });
     if (options.returning)
       return (q.select() as unknown as Filterable).single();
@@ -173,6 +183,7 @@ export const remote = {
     match: Match,
     options: { returning?: string } = {},
   ): Promise<RemoteResult<Row[] | null>> {
+    const supabase = await backendClient();
     const q = filtered(supabase.from(table).delete(), { match });
     if (options.returning) return rowsOf(q.select(options.returning));
     const { error } = await q;
@@ -184,6 +195,7 @@ export const remote = {
     name: string,
     args: Record<string, unknown> = {},
   ): Promise<RemoteResult<T | null>> {
+    const supabase = await backendClient();
     const { data, error } = await supabase.rpc(name, args);
     return { data: (data as T) ?? null, error };
   },
@@ -292,24 +304,47 @@ export const local = {
 };
 
 /** The backend session: who is signed in, and the sign-in operations identity builds on. */
+const auth = async () => (await backendClient()).auth;
+type Auth = Awaited<ReturnType<typeof auth>>;
+
 export const session = {
-  current: () => supabase.auth.getSession(),
-  account: () => supabase.auth.getUser(),
-  refresh: () => supabase.auth.refreshSession(),
-  signInWithPassword: (email: string, password: string) =>
-    supabase.auth.signInWithPassword({ email, password }),
-  signUp: (args: Parameters<typeof supabase.auth.signUp>[0]) =>
-    supabase.auth.signUp(args),
+  current: async () => (await auth()).getSession(),
+  account: async () => (await auth()).getUser(),
+  refresh: async () => (await auth()).refreshSession(),
+  signInWithPassword: async (email: string, password: string) =>
+    (await auth()).signInWithPassword({ email, password }),
+  signUp: async (args: Parameters<Auth["signUp"]>[0]) =>
+    (await auth()).signUp(args),
   /** Ends the session on this device only. */
-  signOutHere: () => supabase.auth.signOut({ scope: "local" }),
-  adopt: (tokens: { access_token: string; refresh_token: string }) =>
-    supabase.auth.setSession(tokens),
-  sendPasswordReset: (email: string, redirectTo: string) =>
-    supabase.auth.resetPasswordForEmail(email, { redirectTo }),
-  updatePassword: (password: string) => supabase.auth.updateUser({ password }),
+  signOutHere: async () => (await auth()).signOut({ scope: "local" }),
+  adopt: async (tokens: { access_token: string; refresh_token: string }) =>
+    (await auth()).setSession(tokens),
+  sendPasswordReset: async (email: string, redirectTo: string) =>
+    (await auth()).resetPasswordForEmail(email, { redirectTo }),
+  updatePassword: async (password: string) =>
+    (await auth()).updateUser({ password }),
+  /**
+   * Calls back on every session change once the client has loaded; the answer's
+   * `unsubscribe` works at once, before or after that.
+   */
   onChange: (
     callback: (event: AuthChangeEvent, session: Session | null) => void,
-  ) => supabase.auth.onAuthStateChange(callback),
+  ) => {
+    let stop: (() => void) | null = null;
+    let stopped = false;
+    void auth().then((a) => {
+      if (stopped) return;
+      const { data } = a.onAuthStateChange(callback);
+      stop = () => data.subscription.unsubscribe();
+    });
+    const subscription = {
+      unsubscribe: () => {
+        stopped = true;
+        stop?.();
+      },
+    };
+    return { data: { subscription } };
+  },
 };
 
 /** Stored files in a bucket. */
@@ -320,6 +355,7 @@ export const storage = {
     file: Blob,
     options: { contentType?: string } = {},
   ): Promise<RemoteResult<{ path: string } | null>> {
+    const supabase = await backendClient();
     const { data, error } = await supabase.storage
       .from(bucket)
       .upload(path, file, options);
@@ -327,13 +363,17 @@ export const storage = {
   },
   /** The address of an object in a public bucket (no request is made). */
   publicUrl(bucket: string, path: string): string {
-    return supabase.storage.from(bucket).getPublicUrl(path).data.publicUrl;
+    // The client library's own form of the address, built without loading it.
+    return encodeURI(
+      `${CLIENT_URL}/storage/v1/object/public/${bucket}/${path.replace(/^\/+/, "")}`,
+    );
   },
   async signedUrl(
     bucket: string,
     path: string,
     seconds: number,
   ): Promise<RemoteResult<string | null>> {
+    const supabase = await backendClient();
     const { data, error } = await supabase.storage
       .from(bucket)
       .createSignedUrl(path, seconds);
@@ -358,20 +398,37 @@ export interface FeedSubscription {
 /** Live change feeds; `open` answers the function that closes the channel. */
 export const feeds = {
   open(name: string, subscriptions: FeedSubscription[]): () => void {
-    let channel = supabase.channel(name);
-    for (const s of subscriptions) {
-      channel = channel.on(
-        "postgres_changes" as never,
-        {
-          event: s.event,
-          schema: "public",
-          table: s.table,
-          ...(s.filter ? { filter: s.filter } : {}),
-        },
-        (payload: FeedChange) => s.onChange(payload),
-      );
-    }
-    channel.subscribe();
-    return () => void supabase.removeChannel(channel);
+    let closed = false;
+    let close: (() => void) | null = null;
+    void backendClient().then((supabase) => {
+      if (closed) return;
+      close = subscribe(supabase, name, subscriptions);
+    });
+    return () => {
+      closed = true;
+      close?.();
+    };
   },
 };
+
+function subscribe(
+  supabase: SupabaseClient,
+  name: string,
+  subscriptions: FeedSubscription[],
+): () => void {
+  let channel = supabase.channel(name);
+  for (const s of subscriptions) {
+    channel = channel.on(
+      "postgres_changes" as never,
+      {
+        event: s.event,
+        schema: "public",
+        table: s.table,
+        ...(s.filter ? { filter: s.filter } : {}),
+      },
+      (payload: FeedChange) => s.onChange(payload),
+    );
+  }
+  channel.subscribe();
+  return () => void supabase.removeChannel(channel);
+}

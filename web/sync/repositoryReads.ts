@@ -2,7 +2,7 @@
  * The read side of a repository: local store first, then the backend, by the table's read
  * policy (repositoryPolicy.ts). Every backend row it keeps goes through `storeBackendRows`.
  */
-import type { RealtimeChannel } from "@supabase/supabase-js";
+import type { RealtimeChannel, SupabaseClient } from "@supabase/supabase-js";
 import { selectFrom, type LooseQuery } from "./backendErrors";
 import { storeBackendRows, withRead } from "./backendRows";
 import { browserOnline } from "./forcedOffline";
@@ -21,7 +21,7 @@ import {
   emptyOfflineMeansUnsynced,
   readsBackendEveryTime,
 } from "./repositoryPolicy";
-import { canReachNetwork, supabase } from "./supabaseClient";
+import { backendClient, canReachNetwork } from "./supabaseClient";
 import type { EntityRecord, LocalDb } from "./types";
 
 export interface ListOptions {
@@ -42,7 +42,7 @@ export interface RepositoryReads {
     limit?: number,
   ): Promise<EntityRecord[]>;
   get(id: string, options?: { select?: string }): Promise<EntityRecord | null>;
-  subscribe(callback: (change: unknown) => void): RealtimeChannel;
+  subscribe(callback: (change: unknown) => void): Promise<RealtimeChannel>;
 }
 
 interface Query {
@@ -52,7 +52,11 @@ interface Query {
   limit?: number;
 }
 
-function backendQuery(table: string, q: Query): LooseQuery {
+function backendQuery(
+  supabase: SupabaseClient,
+  table: string,
+  q: Query,
+): LooseQuery {
   let query = selectFrom(supabase, table, q.select ?? "*");
   for (const [field, value] of Object.entries(q.criteria)) {
     query = value === null ? query.is(field, null) : query.eq(field, value);
@@ -89,7 +93,7 @@ export function createRepositoryReads(table: string): RepositoryReads {
     q: Query,
     failure: string,
   ): Promise<EntityRecord[] | null> {
-    const res = await backendQuery(table, q);
+    const res = await backendQuery(await backendClient(), table, q);
     if (res.error) {
       logger.warn(failure, res.error.message);
       return null;
@@ -120,7 +124,11 @@ export function createRepositoryReads(table: string): RepositoryReads {
     limit?: number,
   ): void {
     void withRead(async (read) => {
-      const res = await backendQuery(table, { criteria, sort: null, limit });
+      const res = await backendQuery(await backendClient(), table, {
+        criteria,
+        sort: null,
+        limit,
+      });
       if (res.error || !res.data) return;
       await storeBackendRows(
         await readyDb(),
@@ -300,6 +308,7 @@ export function createRepositoryReads(table: string): RepositoryReads {
       if (local) {
         if (browserOnline()) {
           void withRead(async (read) => {
+            const supabase = await backendClient();
             const res = await supabase
               .from(table)
               .select("*")
@@ -321,6 +330,7 @@ export function createRepositoryReads(table: string): RepositoryReads {
     }
     if (!canReachNetwork()) return null;
     return withRead(async (read) => {
+      const supabase = await backendClient();
       const res = await supabase
         .from(table)
         .select(options.select ?? "*")
@@ -335,7 +345,10 @@ export function createRepositoryReads(table: string): RepositoryReads {
     });
   }
 
-  function subscribe(callback: (change: unknown) => void): RealtimeChannel {
+  async function subscribe(
+    callback: (change: unknown) => void,
+  ): Promise<RealtimeChannel> {
+    const supabase = await backendClient();
     const channel = supabase.channel(`${table}_changes`);
     channel.on(
       "postgres_changes" as never,

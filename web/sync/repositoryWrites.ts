@@ -9,9 +9,9 @@ import { hasTable, readyDb } from "./localStore";
 import { withoutLocalFields } from "./queueRules";
 import { publicRecord } from "./recordQuery";
 import {
+  backendClient,
   canReachNetwork,
   ensureValidSession,
-  supabase,
 } from "./supabaseClient";
 import { enqueueSyncItem, withColumnStripping } from "./syncEngine";
 import { hasQueuedChanges } from "./syncQueue";
@@ -101,6 +101,7 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
     const db = await readyDb();
     await writeLocal(table, id, () => db.table(table).put(record), "create");
     if (await canPushNow(db, table, id)) {
+      const supabase = await backendClient();
       const row = withoutLocalFields(record);
       let failure = await withColumnStripping(table, row, (r) =>
         supabase.from(table).insert(r),
@@ -176,6 +177,7 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
     };
     await writeLocal(table, id, () => db.table(table).put(merged), "update");
     if (await canPushNow(db, table, id)) {
+      const supabase = await backendClient();
       const row = withoutLocalFields(merged);
       delete row._deleted;
       const failure = await withColumnStripping(table, row, (r) =>
@@ -203,6 +205,7 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
     await whileDeleting(table, id, async () => {
       await writeLocal(table, id, () => db.table(table).delete(id), "delete");
       if (await canPushNow(db, table, id)) {
+        const supabase = await backendClient();
         const failure = failureOf(
           await supabase.from(table).delete().eq("id", id),
         );

@@ -41,7 +41,8 @@ describe.skipIf(!backendConfigured)("restart with queued changes", () => {
     ).toBe(true);
     // The session comes back from the sealed storage: no new sign-in.
     expect(
-      (await second.sync.supabase.auth.getSession()).data.session?.user.id,
+      (await (await second.sync.backendClient()).auth.getSession()).data.session
+        ?.user.id,
     ).toBe(account.userId);
     second.online();
     second.sync.startSync();

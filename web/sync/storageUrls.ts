@@ -1,7 +1,7 @@
 /** Stored-file URLs: signing private objects and resolving them for display. */
 import { browserOnline } from "./forcedOffline";
 import { localStore, isLocalStoreBound } from "./localStore";
-import { BACKEND_URL, supabase } from "./supabaseClient";
+import { BACKEND_URL, backendClient } from "./supabaseClient";
 
 export const DEFAULT_SIGNED_URL_SECONDS = 300;
 export const RESOLVED_URL_MEMORY_MS = 240_000;
@@ -41,6 +41,7 @@ export async function getSignedUrl(
   value: string,
   lifetimeSeconds = DEFAULT_SIGNED_URL_SECONDS,
 ): Promise<string> {
+  const supabase = await backendClient();
   if (!value || value.startsWith("blob:")) return value;
   const loc = parseStorageUrl(value);
   if (!loc) throw new Error("Unrecognised file URL format");
@@ -67,6 +68,7 @@ function blobToDataUrl(blob: Blob): Promise<string> {
 
 /** A URL an image element can show: cached bytes, downloaded bytes or a signed URL. */
 export async function resolveStorageUrl(url: string): Promise<string> {
+  const supabase = await backendClient();
   if (!url || url.startsWith("blob:") || url.startsWith("data:")) return url;
   const hit = remembered.get(url);
   if (hit && Date.now() - hit.at < RESOLVED_URL_MEMORY_MS) return hit.value;

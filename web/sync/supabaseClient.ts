@@ -1,12 +1,7 @@
-import {
-  createClient,
-  type Session,
-  type SupabaseClient,
-} from "@supabase/supabase-js";
+import type { Session, SupabaseClient } from "@supabase/supabase-js";
 import { createBackendFetch } from "./backendFetch";
 import { EncryptedSessionStorage } from "./encryptedSessionStorage";
 import { browserOnline, readForcedOffline } from "./forcedOffline";
-import { logger } from "./logger";
 import {
   HEALTH_PATH,
   PROBE_TIMEOUT_MS,
@@ -22,6 +17,8 @@ function setting(name: "VITE_SUPABASE_URL" | "VITE_SUPABASE_ANON_KEY"): string {
 
 export const BACKEND_URL = setting("VITE_SUPABASE_URL").replace(/\/+$/, "");
 export const ANON_KEY = setting("VITE_SUPABASE_ANON_KEY");
+/** The address the backend client talks to. */
+export const CLIENT_URL = BACKEND_URL || "http://127.0.0.1:54321";
 
 /** One HEAD of the health path, cancelled after 3 s. */
 async function healthProbe(): Promise<boolean> {
@@ -81,22 +78,30 @@ const forcedAtStart = readForcedOffline() !== null;
 const SESSION_KEY = "qvs-backend-session";
 const sessionStore = new EncryptedSessionStorage();
 
-export const supabase: SupabaseClient = createClient(
-  BACKEND_URL || "http://127.0.0.1:54321",
-  ANON_KEY || "missing-anon-key",
-  {
-    global: { fetch: backendFetch },
-    auth: {
-      storage: sessionStore,
-      storageKey: SESSION_KEY,
-      persistSession: true,
-      autoRefreshToken: !forcedAtStart,
-      detectSessionInUrl: false,
-    },
-  },
-);
+let client: Promise<SupabaseClient> | null = null;
 
-export default supabase;
+/**
+ * The page's one backend client. Its library is a chunk of its own, fetched on first use
+ * (the start asks for it right after the first paint); callers wait for it.
+ */
+export function backendClient(): Promise<SupabaseClient> {
+  client ??= import("./backendClient").then(
+    ({ createBackendClient }) =>
+      createBackendClient({
+        url: CLIENT_URL,
+        anonKey: ANON_KEY || "missing-anon-key",
+        fetch: backendFetch,
+        storage: sessionStore,
+        storageKey: SESSION_KEY,
+        autoRefreshToken: !forcedAtStart,
+      }),
+    (error: unknown) => {
+      client = null;
+      throw error;
+    },
+  );
+  return client;
+}
 
 /**
  * Forgets the backend session kept on this machine without asking the backend. The client
@@ -107,31 +112,11 @@ export async function discardStoredSession(): Promise<void> {
   await sessionStore.removeItem(SESSION_KEY);
 }
 
-/* The widget bridge and push registration serve the mobile shell; here they only log. */
-const seenAuthEvents = new Set<string>();
-supabase.auth.onAuthStateChange((event, session) => {
-  if (
-    (event === "SIGNED_OUT" || !session) &&
-    (readForcedOffline() !== null || !browserOnline())
-  ) {
-    logger.log(
-      "[SharedAppGroup] ignoring signed-out event while offline — likely a failed refresh, not a real sign-out",
-    );
-    return;
-  }
-  const tail = session?.access_token?.slice(-16) ?? "";
-  const key = `${event}|${session?.user?.id ?? ""}|${tail}`;
-  if (seenAuthEvents.has(key)) return;
-  seenAuthEvents.add(key);
-});
-supabase.auth.onAuthStateChange(() => {
-  /* push registration: nothing to register in the desktop host */
-});
-
 const REFRESH_MARGIN_MS = 60_000;
 
 /** The current session, refreshed when it expires within a minute; null when none. */
 export async function ensureValidSession(): Promise<Session | null> {
+  const supabase = await backendClient();
   const { data } = await supabase.auth.getSession();
   const session = data.session;
   if (readForcedOffline() !== null || !browserOnline()) return session ?? null;

@@ -404,7 +404,9 @@ describe.skipIf(!backendConfigured)(
         await page.sync.clearSyncQueue();
 
         const seen: unknown[] = [];
-        const channel = api().Tour.subscribe((change) => seen.push(change));
+        const channel = await api().Tour.subscribe((change) =>
+          seen.push(change),
+        );
         await waitFor(
           async () =>
             (channel as unknown as { state: string }).state === "joined",
@@ -419,7 +421,7 @@ describe.skipIf(!backendConfigured)(
               ?.notes === "via realtime",
         );
         expect(seen.length).toBeGreaterThan(0);
-        await page.sync.supabase.removeChannel(channel);
+        await (await page.sync.backendClient()).removeChannel(channel);
       });
 
       it("deletion reconcile removes rows deleted elsewhere, and nothing on a failed read", async () => {

@@ -40,9 +40,9 @@ import {
   serverChangedSince,
 } from "./queueRules";
 import {
+  backendClient,
   canReachNetwork,
   ensureValidSession,
-  supabase,
 } from "./supabaseClient";
 import { entriesOfRecord, queueTable } from "./syncQueue";
 import { syncStatus } from "./syncStatus";
@@ -183,6 +183,7 @@ async function markRecordSynced(
 
 /** Pushes one entry to its backend table; throws its failure (a `ConflictError` for conflicts). */
 export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
+  const supabase = await backendClient();
   const db = await readyDb();
   const table = entry.tableName;
   const id = entry.recordId;

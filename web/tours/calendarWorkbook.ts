@@ -1,5 +1,4 @@
 /** The calendar's spreadsheet export: one "Calendar" sheet of tour dates. */
-import ExcelJS from "exceljs";
 import type { CalendarEntry } from "./calendarEntries";
 
 const WEEKDAY = new Intl.DateTimeFormat("en-GB", { weekday: "short" });
@@ -27,6 +26,8 @@ export function exportRows(
 export async function calendarWorkbook(
   rows: readonly CalendarEntry[],
 ): Promise<ArrayBuffer> {
+  // The spreadsheet library is fetched when a workbook is made, not with the calendar.
+  const { default: ExcelJS } = await import("exceljs");
   const wb = new ExcelJS.Workbook();
   wb.creator = "Quelvar Suite";
   const ws = wb.addWorksheet("Calendar");

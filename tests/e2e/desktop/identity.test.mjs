@@ -67,15 +67,16 @@ function pageWait(app, body, ms = 15000, ...args) {
 }
 
 /**
- * Waits until the start page has opened its store. Leaving the page while it still creates
- * the browser-side database would keep that upgrade open and block every later open.
+ * Waits until the start page has opened its store. The desktop page creates no browser-side
+ * database; should one be mid-creation, leaving would keep that upgrade open and block every
+ * later open.
  */
 async function waitForStore(app) {
   const ready = await pageWait(
     app,
     `const stores = indexedDB.databases ? await indexedDB.databases() : [];
      return localStorage.getItem("sqlite_migration_complete") === "true" &&
-       stores.some((s) => s.name === "quelvarsuite" && s.version > 0);`,
+       stores.every((s) => s.name !== "quelvarsuite" || s.version > 0);`,
   );
   assert.ok(ready, "the program opened its local store");
 }

@@ -5,7 +5,7 @@
  */
 import { db, initializeSQLiteIfNeeded, setLogSink } from "../../../web/data";
 import { lineText } from "../../../web/data/logger";
-import { api, startSync, supabase } from "../../../web/sync/api";
+import { api, backendClient, startSync } from "../../../web/sync/api";
 import { processQueue } from "../../../web/sync/syncEngine";
 
 export type Row = Record<string, unknown>;
@@ -33,11 +33,12 @@ export const baseProbe = {
       const inn = await api.auth.signIn(email, password);
       if (inn.error) throw new Error(inn.error.message);
     }
-    const { data } = await supabase.auth.getSession();
+    const { data } = await (await backendClient()).auth.getSession();
     return data.session?.user.id ?? null;
   },
   sessionUserId: async () =>
-    (await supabase.auth.getSession()).data.session?.user.id ?? null,
+    (await (await backendClient()).auth.getSession()).data.session?.user.id ??
+    null,
   createArtist: async (name: string, ownerEmail: string) => {
     const artist = await api.entities.Artist.create({
       name,

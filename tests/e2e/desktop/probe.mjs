@@ -99,13 +99,13 @@ export function pageProbe({ entry, globalName, plugins = [] }) {
     assert.ok(source, "the probe is bundled");
     const app = await startApp(driver, { dirs });
     try {
-      // Leave the start page only once its own store start-up is over: a page left while it
-      // creates the browser-side database keeps that upgrade open and blocks every later open.
+      // Leave the start page only once its own store start-up is over (the desktop page creates
+      // no browser-side database; one left mid-creation would block every later open).
       const settled = await waitFor(async () => {
         const r = await app.page(`
           const stores = indexedDB.databases ? await indexedDB.databases() : [];
           return localStorage.getItem("sqlite_migration_complete") === "true" &&
-            stores.some((s) => s.name === "quelvarsuite" && s.version > 0);`);
+            stores.every((s) => s.name !== "quelvarsuite" || s.version > 0);`);
         return r.ok && r.value;
       }, 15000);
       assert.ok(settled, "the start page finished opening its store");

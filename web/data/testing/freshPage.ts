@@ -41,6 +41,7 @@ export async function loadFreshPage(options: {
   );
   const offlineDb = await import("../offlineDb");
   const storage = await import("../storage");
+  const browserSide = await import("../browserSide");
   await offlineDb.dbReady;
   return {
     host,
@@ -52,7 +53,7 @@ export async function loadFreshPage(options: {
         .filter((l) => l.level === level && l.text.includes(fragment))
         .map((l) => l.text),
     async close() {
-      offlineDb.dexieDb.close();
+      browserSide.loadedBrowserStore()?.dexieDb.close();
       host?.closeAll();
       uninstall();
     },

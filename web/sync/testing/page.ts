@@ -101,7 +101,7 @@ export async function signUpOnPage(page: Page) {
     const inn = await page.sync.api.auth.signIn(email, password);
     if (inn.error) throw inn.error;
   }
-  const { data } = await page.sync.supabase.auth.getUser();
+  const { data } = await (await page.sync.backendClient()).auth.getUser();
   return { email, password, userId: data.user!.id };
 }
 

@@ -86,7 +86,9 @@ describe.skipIf(!backendConfigured)("TBC days on the backend", () => {
     ];
     for (const r of setup) if (r.error) throw new Error(r.error.message);
     page = await openPage();
-    const signIn = await page.sync.supabase.auth.signInWithPassword({
+    const signIn = await (
+      await page.sync.backendClient()
+    ).auth.signInWithPassword({
       email: me.email,
       password: me.password,
     });
