@@ -1,9 +1,21 @@
 import { useQueryClient } from "@tanstack/react-query";
-import { ArrowLeft, History, Loader2 } from "lucide-react";
+import {
+  ArrowLeft,
+  FolderPlus,
+  History,
+  LayoutTemplate,
+  Loader2,
+  PiggyBank,
+  Trash2,
+} from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import {
   Button,
   Card,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
   getTourIdFromUrl,
   getUrlParams,
   navigateToPage,
@@ -12,6 +24,7 @@ import {
   TabsContent,
   TabsList,
   TabsTrigger,
+  useConfirm,
 } from "../../app/kit";
 import { useNavigate } from "react-router";
 import { auth, useModuleBackUrl, useModuleGate } from "../../identity";
@@ -48,6 +61,12 @@ import { ShareDialog } from "../components/ShareDialog";
 import { SummaryTab } from "../components/SummaryTab";
 import { VersionHistoryDialog } from "../components/VersionHistoryDialog";
 import { IncomeTab } from "../components/IncomeTab";
+import { CustomCategoryDialog } from "../components/CustomCategoryDialog";
+import { FundingSourcesDialog } from "../components/FundingSourcesDialog";
+import {
+  ApplyTemplateDialog,
+  ManageTemplatesDialog,
+} from "../components/TemplateDialogs";
 
 const scenarioKey = (tourId: string) => `budget_scenario_${tourId}`;
 
@@ -99,6 +118,11 @@ export default function TourBudget() {
   const [tab, setTab] = useState("summary");
   const [historyOpen, setHistoryOpen] = useState(false);
   const [shareOpen, setShareOpen] = useState(false);
+  const [fundingOpen, setFundingOpen] = useState(false);
+  const [applyOpen, setApplyOpen] = useState(false);
+  const [manageOpen, setManageOpen] = useState(false);
+  const [categoryOpen, setCategoryOpen] = useState(false);
+  const confirm = useConfirm();
 
   const tour = useTour(tourId);
   const navigate = useNavigate();
@@ -313,14 +337,35 @@ export default function TourBudget() {
   const itemsOf = (key: string) =>
     lines.budgetLineItems.filter((l) => l.category === key);
   const custom = (customCategories.data ?? []) as Row[];
+  const deleteCategory = async (c: Row) => {
+    const ok = await confirm({
+      title: "Delete Custom Category",
+      message: `Delete custom category "${String(c.label ?? "")}"? Budget items in this category will remain but will need to be recategorized.`,
+      confirmText: "Delete",
+      destructive: true,
+    });
+    if (!ok) return;
+    await api.entities.CustomBudgetCategory.delete(c.id);
+    void qc.invalidateQueries({ queryKey: ["customBudgetCategories", tourId] });
+  };
   const customSections = (parent: string) =>
     custom
       .filter((c) => (c.parent_tab || "other") === parent)
       .map((c) => (
         <div key={c.id}>
-          <h3 className="font-semibold">
+          <h3 className="flex items-center gap-1 font-semibold">
             {String(c.label ?? "")}{" "}
             <span className="rounded bg-muted px-1 text-xs">Custom</span>
+            {canEdit && (
+              <Button
+                size="sm"
+                variant="ghost"
+                title="Delete custom category"
+                onClick={() => void deleteCategory(c)}
+              >
+                <Trash2 className="h-4 w-4" />
+              </Button>
+            )}
           </h3>
           <CategorySection
             title=""
@@ -379,13 +424,37 @@ export default function TourBudget() {
       </header>
       <div className="flex flex-wrap items-center gap-2">
         {canEdit && (
-          <Button
-            variant="outline"
-            size="sm"
-            onClick={() => setHistoryOpen(true)}
-          >
-            <History className="h-4 w-4" /> History
-          </Button>
+          <>
+            <Button
+              variant="outline"
+              size="sm"
+              onClick={() => setCategoryOpen(true)}
+            >
+              <FolderPlus className="h-4 w-4" /> Add Category
+            </Button>
+            <DropdownMenu>
+              <DropdownMenuTrigger asChild>
+                <Button variant="outline" size="sm">
+                  <LayoutTemplate className="h-4 w-4" /> Templates
+                </Button>
+              </DropdownMenuTrigger>
+              <DropdownMenuContent>
+                <DropdownMenuItem onSelect={() => setApplyOpen(true)}>
+                  Apply Template
+                </DropdownMenuItem>
+                <DropdownMenuItem onSelect={() => setManageOpen(true)}>
+                  Manage Templates
+                </DropdownMenuItem>
+              </DropdownMenuContent>
+            </DropdownMenu>
+            <Button
+              variant="outline"
+              size="sm"
+              onClick={() => setHistoryOpen(true)}
+            >
+              <History className="h-4 w-4" /> History
+            </Button>
+          </>
         )}
         <ScenarioSelector
           tourId={tourId}
@@ -403,6 +472,16 @@ export default function TourBudget() {
             Accommodation &amp; Transport
           </TabsTrigger>
           <TabsTrigger value="other">Other Expenses</TabsTrigger>
+          {scenarioId && (
+            <Button
+              variant="outline"
+              size="sm"
+              className="ml-2 rounded-full"
+              onClick={() => setFundingOpen(true)}
+            >
+              <PiggyBank className="h-4 w-4" /> Funding
+            </Button>
+          )}
         </TabsList>
         <TabsContent value="summary">
           <SummaryTab
@@ -485,6 +564,49 @@ export default function TourBudget() {
         tourId={tourId}
         tourName={(tour.data.name as string) ?? null}
       />
+      {scenarioId && (
+        <FundingSourcesDialog
+          open={fundingOpen}
+          onOpenChange={setFundingOpen}
+          tourId={tourId}
+          scenarioId={scenarioId}
+          canEdit={canEdit}
+          lines={{
+            salary: (salaries.data ?? []) as Row[],
+            accommodation: (accommodations.data ?? []) as Row[],
+            bus_expense: (busLines.data ?? []) as Row[],
+            budget_line_item: (budgetLines.data ?? []) as Row[],
+          }}
+          expenses={(expenses.data ?? []) as Row[]}
+        />
+      )}
+      {canEdit && (
+        <>
+          <ApplyTemplateDialog
+            open={applyOpen}
+            onOpenChange={setApplyOpen}
+            tourId={tourId}
+            scenarioId={scenarioId}
+            existingItemCount={
+              lines.salaries.length +
+              lines.accommodations.length +
+              lines.busExpenses.length +
+              lines.budgetLineItems.length
+            }
+          />
+          <ManageTemplatesDialog
+            open={manageOpen}
+            onOpenChange={setManageOpen}
+            artistId={(tour.data.artist_id as string | null) ?? null}
+          />
+          <CustomCategoryDialog
+            open={categoryOpen}
+            onOpenChange={setCategoryOpen}
+            tourId={tourId}
+            existing={custom.map((c) => ({ key: String(c.key ?? "") }))}
+          />
+        </>
+      )}
       <ShareDialog
         open={shareOpen}
         onOpenChange={setShareOpen}
