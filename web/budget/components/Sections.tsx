@@ -1,6 +1,7 @@
 import { Pencil, Plus, Trash2 } from "lucide-react";
 import { useState, type ReactNode } from "react";
-import { Button, Card, Input, Label } from "../../app/kit";
+import { Button, Card, Input } from "../../app/kit";
+import { Field, selectClass } from "./FormFields";
 import { lineVariance } from "../actuals";
 import type { Row } from "../data";
 import {
@@ -30,24 +31,7 @@ export interface LineOps {
   onDelete?: (id: string) => Promise<unknown>;
 }
 
-function Field({
-  id,
-  label,
-  children,
-}: {
-  id: string;
-  label: string;
-  children: ReactNode;
-}) {
-  return (
-    <div className="flex flex-col gap-1">
-      <Label htmlFor={id}>{label}</Label>
-      {children}
-    </div>
-  );
-}
-
-function LineCard({
+export function LineCard({
   line,
   lineType,
   pointers,
@@ -107,7 +91,7 @@ function LineCard({
   );
 }
 
-function SectionFrame({
+export function SectionFrame({
   title,
   lines,
   addLabel,
@@ -505,7 +489,7 @@ export function CategorySection({
         <Field id={`${idp}-vat`} label="VAT Treatment">
           <select
             id={`${idp}-vat`}
-            className="h-9 rounded-md border bg-transparent px-2 text-sm"
+            className={selectClass}
             value={form.vat_treatment}
             onChange={set("vat_treatment")}
           >
@@ -591,50 +575,6 @@ export function CategorySection({
           </LineCard>
           {editing?.id === l.id && formView}
         </div>
-      ))}
-    </SectionFrame>
-  );
-}
-
-/** Accommodation and bus lines, read-only cards with their budget and actuals. */
-export function SimpleLinesSection({
-  title,
-  lineType,
-  lines,
-  pointers,
-  ops,
-  describe,
-  empty,
-}: {
-  title: string;
-  lineType: LineType;
-  lines: Row[];
-  pointers: Pointers;
-  ops: LineOps;
-  describe: (l: Row) => string;
-  empty: string;
-}) {
-  return (
-    <SectionFrame
-      title={title}
-      lines={lines}
-      addLabel=""
-      canAdd={false}
-      onOpenAdd={() => {}}
-      empty={empty}
-      form={null}
-    >
-      {lines.map((l) => (
-        <LineCard
-          key={l.id}
-          line={l}
-          lineType={lineType}
-          pointers={pointers}
-          ops={{ onDelete: ops.onDelete }}
-          onEdit={() => {}}
-        >
-          <div className="font-medium">{describe(l)}</div>
-        </LineCard>
       ))}
     </SectionFrame>
   );

@@ -53,9 +53,9 @@ import { useBudgetAutoSnapshot } from "../useBudgetAutoSnapshot";
 import {
   CategorySection,
   SalariesSection,
-  SimpleLinesSection,
   type Pointers,
 } from "../components/Sections";
+import { AccommodationSection, BusSection } from "../components/TravelSections";
 import { ScenarioSelector } from "../components/ScenarioSelector";
 import { ShareDialog } from "../components/ShareDialog";
 import { SummaryTab } from "../components/SummaryTab";
@@ -519,29 +519,19 @@ export default function TourBudget() {
           {customSections("salaries")}
         </TabsContent>
         <TabsContent value="accommodation" className="flex flex-col gap-6">
-          <SimpleLinesSection
-            title="Accommodation"
-            lineType="accommodation"
+          <AccommodationSection
             lines={lines.accommodations}
             pointers={pointers}
             ops={opsOf(accommodationOps)}
-            describe={(l) =>
-              `${String(l.hotel_name ?? "")} ${String(l.date ?? "")}`.trim()
-            }
-            empty="No accommodation added yet"
           />
           {category(
             "airfares_ground_transport",
             "Airfares & Ground Transportation",
           )}
-          <SimpleLinesSection
-            title="Bus and Trucking Expenses"
-            lineType="bus_expense"
+          <BusSection
             lines={lines.busExpenses}
             pointers={pointers}
             ops={opsOf(busOps)}
-            describe={(l) => String(l.description ?? l.expense_type ?? "")}
-            empty="No bus or trucking expenses added yet"
           />
           {customSections("accommodation")}
         </TabsContent>
