@@ -1,7 +1,7 @@
 // The budget forms' labelled inputs: one label bound to one control, so every form reads the same
 // and tests can find each control by its label.
 import type { ReactNode } from "react";
-import { Input, Label, Textarea } from "../../app/kit";
+import { Button, Input, Label, Textarea } from "../../app/kit";
 
 export function Field({
   id,
@@ -135,6 +135,30 @@ export function TickField({
         <Label htmlFor={id}>{label}</Label>
         {hint && <p className="text-xs text-muted-foreground">{hint}</p>}
       </div>
+    </div>
+  );
+}
+
+/** A form's Cancel and Add (Update while editing) buttons. */
+export function FormButtons({
+  editing,
+  disabled,
+  onCancel,
+  onSave,
+}: {
+  editing: boolean;
+  disabled?: boolean;
+  onCancel: () => void;
+  onSave: () => void;
+}) {
+  return (
+    <div className="flex justify-end gap-2">
+      <Button variant="outline" onClick={onCancel}>
+        Cancel
+      </Button>
+      <Button disabled={disabled} onClick={onSave}>
+        {editing ? "Update" : "Add"}
+      </Button>
     </div>
   );
 }

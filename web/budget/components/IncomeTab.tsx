@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { Button, Card, Input, Label } from "../../app/kit";
+import { Button, Card } from "../../app/kit";
+import { MoneyField, TextField } from "./FormFields";
 import { api } from "../../sync";
 import type { Row } from "../data";
 import { incomeFigures } from "../income";
@@ -62,43 +63,31 @@ export function IncomeTab({
       </div>
       {open && (
         <Card className="grid grid-cols-2 gap-2 p-3">
-          <div>
-            <Label htmlFor="income-description">Description</Label>
-            <Input
-              id="income-description"
-              value={description}
-              onChange={(e) => setDescription(e.target.value)}
-            />
-          </div>
-          <div>
-            <Label htmlFor="income-date">Date</Label>
-            <Input
-              id="income-date"
-              type="date"
-              value={date}
-              onChange={(e) => setDate(e.target.value)}
-            />
-          </div>
-          <div>
-            <Label htmlFor="income-gross">Guaranteed fee (£)</Label>
-            <Input
-              id="income-gross"
-              type="number"
-              step="0.01"
-              value={gross}
-              onChange={(e) => setGross(e.target.value)}
-            />
-          </div>
-          <div>
-            <Label htmlFor="income-net">Guaranteed net (£)</Label>
-            <Input
-              id="income-net"
-              type="number"
-              step="0.01"
-              value={net}
-              onChange={(e) => setNet(e.target.value)}
-            />
-          </div>
+          <TextField
+            id="income-description"
+            label="Description"
+            value={description}
+            onValue={setDescription}
+          />
+          <TextField
+            id="income-date"
+            label="Date"
+            type="date"
+            value={date}
+            onValue={setDate}
+          />
+          <MoneyField
+            id="income-gross"
+            label="Guaranteed fee (£)"
+            value={gross}
+            onValue={setGross}
+          />
+          <MoneyField
+            id="income-net"
+            label="Guaranteed net (£)"
+            value={net}
+            onValue={setNet}
+          />
           <div className="col-span-2 flex justify-end gap-2">
             <Button variant="outline" onClick={() => setOpen(false)}>
               Cancel

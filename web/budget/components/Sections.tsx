@@ -1,7 +1,7 @@
 import { Pencil, Plus, Trash2 } from "lucide-react";
 import { useState, type ReactNode } from "react";
-import { Button, Card, Input } from "../../app/kit";
-import { Field, selectClass } from "./FormFields";
+import { Button, Card } from "../../app/kit";
+import { FormButtons, MoneyField, SelectField, TextField } from "./FormFields";
 import { lineVariance } from "../actuals";
 import type { Row } from "../data";
 import {
@@ -144,6 +144,14 @@ const EMPTY_SALARY: SalaryForm = {
   notes: "",
 };
 
+// The salary form's day rates and day counts: key, input id, label, step.
+const SALARY_NUMBERS: readonly [keyof SalaryForm, string, string, string][] = [
+  ["show_day_rate", "show-rate", "Show Day Rate (£)", "0.01"],
+  ["number_of_show_days", "show-days", "Number of Show Days", "0.5"],
+  ["travel_day_rate", "travel-rate", "Travel Day Rate (£)", "0.01"],
+  ["number_of_travel_days", "travel-days", "Number of Travel Days", "0.5"],
+];
+
 const asText = (v: unknown) => (v === null || v === undefined ? "" : String(v));
 
 export function SalariesSection({
@@ -172,8 +180,8 @@ export function SalariesSection({
   const [airfare, setAirfare] = useState(
     () => localStorage.getItem("salary_auto_airfare") !== "false",
   );
-  const set = (k: keyof SalaryForm) => (e: { target: { value: string } }) =>
-    setForm((f) => (f ? { ...f, [k]: e.target.value } : f));
+  const set = (k: keyof SalaryForm) => (value: string) =>
+    setForm((f) => (f ? { ...f, [k]: value } : f));
 
   const save = async () => {
     if (!form || !form.crew_name.trim()) return;
@@ -226,74 +234,44 @@ export function SalariesSection({
   const formView = form && (
     <Card className="flex flex-col gap-2 p-3">
       <div className="grid grid-cols-2 gap-2">
-        <Field id="crew-name" label="Crew Name *">
-          <Input
-            id="crew-name"
-            value={form.crew_name}
-            onChange={set("crew_name")}
-          />
-        </Field>
-        <Field id="crew-role" label="Role/Position">
-          <Input
-            id="crew-role"
-            placeholder="e.g., Tour Manager, Sound Engineer"
-            value={form.role}
-            onChange={set("role")}
-          />
-        </Field>
-        <Field id="show-rate" label="Show Day Rate (£)">
-          <Input
-            id="show-rate"
+        <TextField
+          id="crew-name"
+          label="Crew Name *"
+          value={form.crew_name}
+          onValue={set("crew_name")}
+        />
+        <TextField
+          id="crew-role"
+          label="Role/Position"
+          placeholder="e.g., Tour Manager, Sound Engineer"
+          value={form.role}
+          onValue={set("role")}
+        />
+        {SALARY_NUMBERS.map(([key, id, label, step]) => (
+          <TextField
+            key={key}
+            id={id}
+            label={label}
             type="number"
-            step="0.01"
+            step={step}
             min="0"
-            value={form.show_day_rate}
-            onChange={set("show_day_rate")}
+            value={form[key]}
+            onValue={set(key)}
           />
-        </Field>
-        <Field id="show-days" label="Number of Show Days">
-          <Input
-            id="show-days"
-            type="number"
-            step="0.5"
-            min="0"
-            value={form.number_of_show_days}
-            onChange={set("number_of_show_days")}
-          />
-        </Field>
-        <Field id="travel-rate" label="Travel Day Rate (£)">
-          <Input
-            id="travel-rate"
-            type="number"
-            step="0.01"
-            min="0"
-            value={form.travel_day_rate}
-            onChange={set("travel_day_rate")}
-          />
-        </Field>
-        <Field id="travel-days" label="Number of Travel Days">
-          <Input
-            id="travel-days"
-            type="number"
-            step="0.5"
-            min="0"
-            value={form.number_of_travel_days}
-            onChange={set("number_of_travel_days")}
-          />
-        </Field>
-        <Field id="per-diem-rate" label="Per Diem Rate (£/day)">
-          <Input
-            id="per-diem-rate"
-            type="number"
-            step="0.01"
-            placeholder="Daily per diem allowance"
-            value={form.per_diem_rate}
-            onChange={set("per_diem_rate")}
-          />
-        </Field>
-        <Field id="salary-notes" label="Notes">
-          <Input id="salary-notes" value={form.notes} onChange={set("notes")} />
-        </Field>
+        ))}
+        <MoneyField
+          id="per-diem-rate"
+          label="Per Diem Rate (£/day)"
+          placeholder="Daily per diem allowance"
+          value={form.per_diem_rate}
+          onValue={set("per_diem_rate")}
+        />
+        <TextField
+          id="salary-notes"
+          label="Notes"
+          value={form.notes}
+          onValue={set("notes")}
+        />
       </div>
       {preview && preview.per_diem_rate > 0 && (
         <p className="text-sm">
@@ -326,20 +304,14 @@ export function SalariesSection({
           Airfare line item
         </label>
       </div>
-      <div className="flex justify-end gap-2">
-        <Button
-          variant="outline"
-          onClick={() => {
-            setForm(null);
-            setEditing(null);
-          }}
-        >
-          Cancel
-        </Button>
-        <Button onClick={() => void save()}>
-          {editing ? "Update" : "Add"}
-        </Button>
-      </div>
+      <FormButtons
+        editing={!!editing}
+        onCancel={() => {
+          setForm(null);
+          setEditing(null);
+        }}
+        onSave={() => void save()}
+      />
     </Card>
   );
 
@@ -430,8 +402,8 @@ export function CategorySection({
 }) {
   const [form, setForm] = useState<ItemForm | null>(null);
   const [editing, setEditing] = useState<Row | null>(null);
-  const set = (k: keyof ItemForm) => (e: { target: { value: string } }) =>
-    setForm((f) => (f ? { ...f, [k]: e.target.value } : f));
+  const set = (k: keyof ItemForm) => (value: string) =>
+    setForm((f) => (f ? { ...f, [k]: value } : f));
   const save = async () => {
     if (!form || !form.description.trim()) return;
     const record = itemRecord(
@@ -451,62 +423,48 @@ export function CategorySection({
   const formView = form && (
     <Card className="flex flex-col gap-2 p-3">
       <div className="grid grid-cols-2 gap-2">
-        <Field id={`${idp}-description`} label="Description *">
-          <Input
-            id={`${idp}-description`}
-            placeholder="e.g., Flight from London to New York"
-            value={form.description}
-            onChange={set("description")}
-          />
-        </Field>
-        <Field id={`${idp}-quantity`} label="Quantity">
-          <Input
-            id={`${idp}-quantity`}
-            type="number"
-            step="0.01"
-            min="0"
-            value={form.quantity}
-            onChange={set("quantity")}
-          />
-        </Field>
-        <Field id={`${idp}-unit`} label="Unit Cost (£)">
-          <Input
-            id={`${idp}-unit`}
-            type="number"
-            step="0.01"
-            value={form.unit_cost}
-            onChange={set("unit_cost")}
-          />
-        </Field>
-        <Field id={`${idp}-date`} label="Date">
-          <Input
-            id={`${idp}-date`}
-            type="date"
-            value={form.date}
-            onChange={set("date")}
-          />
-        </Field>
-        <Field id={`${idp}-vat`} label="VAT Treatment">
-          <select
-            id={`${idp}-vat`}
-            className={selectClass}
-            value={form.vat_treatment}
-            onChange={set("vat_treatment")}
-          >
-            {VAT_TREATMENTS.map((v) => (
-              <option key={v.value} value={v.value}>
-                {v.label}
-              </option>
-            ))}
-          </select>
-        </Field>
-        <Field id={`${idp}-notes`} label="Notes">
-          <Input
-            id={`${idp}-notes`}
-            value={form.notes}
-            onChange={set("notes")}
-          />
-        </Field>
+        <TextField
+          id={`${idp}-description`}
+          label="Description *"
+          placeholder="e.g., Flight from London to New York"
+          value={form.description}
+          onValue={set("description")}
+        />
+        <TextField
+          id={`${idp}-quantity`}
+          label="Quantity"
+          type="number"
+          step="0.01"
+          min="0"
+          value={form.quantity}
+          onValue={set("quantity")}
+        />
+        <MoneyField
+          id={`${idp}-unit`}
+          label="Unit Cost (£)"
+          value={form.unit_cost}
+          onValue={set("unit_cost")}
+        />
+        <TextField
+          id={`${idp}-date`}
+          label="Date"
+          type="date"
+          value={form.date}
+          onValue={set("date")}
+        />
+        <SelectField
+          id={`${idp}-vat`}
+          label="VAT Treatment"
+          value={form.vat_treatment}
+          onValue={set("vat_treatment")}
+          options={VAT_TREATMENTS}
+        />
+        <TextField
+          id={`${idp}-notes`}
+          label="Notes"
+          value={form.notes}
+          onValue={set("notes")}
+        />
       </div>
       {vat && form.quantity && form.unit_cost && (
         <p className="text-sm">
@@ -516,20 +474,14 @@ export function CategorySection({
           )}
         </p>
       )}
-      <div className="flex justify-end gap-2">
-        <Button
-          variant="outline"
-          onClick={() => {
-            setForm(null);
-            setEditing(null);
-          }}
-        >
-          Cancel
-        </Button>
-        <Button onClick={() => void save()}>
-          {editing ? "Update" : "Add"}
-        </Button>
-      </div>
+      <FormButtons
+        editing={!!editing}
+        onCancel={() => {
+          setForm(null);
+          setEditing(null);
+        }}
+        onSave={() => void save()}
+      />
     </Card>
   );
   return (

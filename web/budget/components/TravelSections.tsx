@@ -23,7 +23,13 @@ import {
   type AccommodationGroup,
   type BusForm,
 } from "../travelLines";
-import { MoneyField, SelectField, TextField, TickField } from "./FormFields";
+import {
+  FormButtons,
+  MoneyField,
+  SelectField,
+  TextField,
+  TickField,
+} from "./FormFields";
 import {
   LineCard,
   SectionFrame,
@@ -53,29 +59,6 @@ const vatLabel = (treatment: unknown) =>
     : treatment === "inclusive"
       ? "Inclusive of VAT"
       : "";
-
-function FormButtons({
-  editing,
-  disabled,
-  onCancel,
-  onSave,
-}: {
-  editing: boolean;
-  disabled?: boolean;
-  onCancel: () => void;
-  onSave: () => void;
-}) {
-  return (
-    <div className="flex justify-end gap-2">
-      <Button variant="outline" onClick={onCancel}>
-        Cancel
-      </Button>
-      <Button disabled={disabled} onClick={onSave}>
-        {editing ? "Update" : "Add"}
-      </Button>
-    </div>
-  );
-}
 
 export function AccommodationSection({
   lines,
@@ -413,6 +396,25 @@ function GroupCard({
   );
 }
 
+// The inputs of the pricing groups: a daily rate times a day count, or one cost.
+const RATE_DAYS: Partial<
+  Record<string, { rate: keyof BusForm; days: keyof BusForm; step: string }>
+> = {
+  day_rate: { rate: "bus_day_rate", days: "number_of_days", step: "0.5" },
+  parking: { rate: "parking_daily_rate", days: "parking_num_days", step: "1" },
+};
+const SINGLE_COST: Partial<
+  Record<string, { key: keyof BusForm; label: string; placeholder?: string }>
+> = {
+  fixed: { key: "fixed_cost", label: "Cost (£)", placeholder: "Total cost" },
+  perishables: {
+    key: "perishables_cost",
+    label: "Perishables Cost (£)",
+    placeholder: "Screen wash, oil, etc.",
+  },
+  tolls: { key: "toll_cost", label: "Toll Cost (£)" },
+};
+
 export function BusSection({
   lines,
   pointers,
@@ -442,6 +444,8 @@ export function BusSection({
   };
 
   const pricing = form ? pricingOf(form.expense_type) : null;
+  const rateDays = pricing ? RATE_DAYS[pricing] : undefined;
+  const singleCost = pricing ? SINGLE_COST[pricing] : undefined;
   const figures = form ? applyVat(busNet(form), form.vat_treatment) : null;
   const litres = form ? litresFor(form.miles_driven) : 0;
   const formView = form && figures && (
@@ -480,40 +484,31 @@ export function BusSection({
             onValue={set("custom_expense_type")}
           />
         )}
-        {pricing === "day_rate" && (
+        {rateDays && (
           <>
             <MoneyField
-              id="bus-day-rate"
+              id={`bus-${rateDays.rate}`}
               label="Daily Rate (£)"
-              value={form.bus_day_rate}
-              onValue={set("bus_day_rate")}
+              value={form[rateDays.rate]}
+              onValue={set(rateDays.rate)}
             />
             <TextField
-              id="bus-days"
+              id={`bus-${rateDays.days}`}
               label="Number of Days"
               type="number"
-              step="0.5"
-              value={form.number_of_days}
-              onValue={set("number_of_days")}
+              step={rateDays.step}
+              value={form[rateDays.days]}
+              onValue={set(rateDays.days)}
             />
           </>
         )}
-        {pricing === "fixed" && (
+        {singleCost && (
           <MoneyField
-            id="bus-fixed"
-            label="Cost (£)"
-            placeholder="Total cost"
-            value={form.fixed_cost}
-            onValue={set("fixed_cost")}
-          />
-        )}
-        {pricing === "perishables" && (
-          <MoneyField
-            id="bus-perishables"
-            label="Perishables Cost (£)"
-            placeholder="Screen wash, oil, etc."
-            value={form.perishables_cost}
-            onValue={set("perishables_cost")}
+            id={`bus-${singleCost.key}`}
+            label={singleCost.label}
+            placeholder={singleCost.placeholder}
+            value={form[singleCost.key]}
+            onValue={set(singleCost.key)}
           />
         )}
         {pricing === "mileage" && (
@@ -544,31 +539,6 @@ export function BusSection({
               </p>
             )}
           </>
-        )}
-        {pricing === "parking" && (
-          <>
-            <MoneyField
-              id="bus-parking-rate"
-              label="Daily Rate (£)"
-              value={form.parking_daily_rate}
-              onValue={set("parking_daily_rate")}
-            />
-            <TextField
-              id="bus-parking-days"
-              label="Number of Days"
-              type="number"
-              value={form.parking_num_days}
-              onValue={set("parking_num_days")}
-            />
-          </>
-        )}
-        {pricing === "tolls" && (
-          <MoneyField
-            id="bus-tolls"
-            label="Toll Cost (£)"
-            value={form.toll_cost}
-            onValue={set("toll_cost")}
-          />
         )}
         <SelectField
           id="bus-vat"
