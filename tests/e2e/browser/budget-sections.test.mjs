@@ -2,7 +2,8 @@
 // Chromium against the real local backend: a pre-built template pre-fills the scenario and a second apply adds nothing; own
 // templates are created, duplicated and deleted; a funding source shows what the lines' splits
 // allocate to it and deleting it clears only its entries; a custom category is added (a taken
-// name refused) and deleted; a three-night stay becomes three rows shown as one group that can be
+// name refused) and deleted; a line's actual is corrected by adjustments and its manual override
+// cleared; a three-night stay becomes three rows shown as one group that can be
 // shrunk and expanded, and bus lines are priced by their type; the backend refuses a viewer's funding write and everyone's change
 // to a pre-built template.
 import { after, before, describe, it } from "node:test";
@@ -451,6 +452,86 @@ describe(
       assert.equal(line.bus_day_rate, null);
       assert.equal(line.fixed_cost, null);
       assert.equal(line.scenario_id, scenarioId);
+    });
+
+    it("corrects a line's actual with signed adjustments and clears a manual override", async () => {
+      await page
+        .getByRole("tab", { name: "Other Expenses", exact: true })
+        .click();
+      const card = page
+        .getByTestId("budget-line")
+        .filter({ hasText: "Insurance" });
+      await card.getByRole("button", { name: "Add adjustment" }).click();
+      await card.getByRole("button", { name: "+ Add" }).click();
+      await card.getByLabel("Adjustment amount").fill("25");
+      await card.getByLabel("Adjustment note").fill("refund");
+      await card.getByTitle("Save adjustment").click();
+      await card.getByTestId("line-actual").getByText("-£25.00").waitFor(WAIT);
+      const [adjustment] = await rows(
+        "actual_adjustments",
+        `tour_id=eq.${world.tourId}`,
+      );
+      assert.deepEqual(
+        [
+          Number(adjustment.amount),
+          adjustment.note,
+          adjustment.scenario_id,
+          adjustment.created_by,
+        ],
+        [-25, "refund", scenarioId, world.owner.email],
+      );
+      await card.getByRole("button", { name: "Add adjustment" }).click();
+      await card.getByLabel("Adjustment amount").fill("40");
+      await card.getByTitle("Save adjustment").click();
+      await card
+        .getByText("£0.00 allocated + £15.00 adjustment(s)")
+        .waitFor(WAIT);
+      await card.getByText("£0.00 allocated + £15.00 adjustment(s)").click();
+      await card
+        .getByTestId("adjustment")
+        .filter({ hasText: "refund" })
+        .getByTitle("Delete adjustment")
+        .click();
+      await page
+        .getByText("This will remove the adjustment from the actual total.")
+        .waitFor(WAIT);
+      await page.getByRole("button", { name: "Delete", exact: true }).click();
+      await card.getByTestId("line-actual").getByText("£40.00").waitFor(WAIT);
+
+      // A manual actual wins over the adjustment, and the override can be cleared.
+      const [insurance] = await rows(
+        "budget_items",
+        `scenario_id=eq.${scenarioId}&description=eq.Insurance`,
+      );
+      const manual = await backend("/rest/v1/manual_actuals", {
+        method: "POST",
+        key: serviceKey(),
+        body: {
+          tour_id: world.tourId,
+          scenario_id: scenarioId,
+          line_type: "budget_line_item",
+          line_item_id: insurance.id,
+          amount: 300,
+        },
+      });
+      assert.equal(manual.status, 201, JSON.stringify(manual.json));
+      await page.reload();
+      await page
+        .getByRole("tab", { name: "Other Expenses", exact: true })
+        .click();
+      await card.getByTestId("line-actual").getByText("£300.00").waitFor(WAIT);
+      assert.equal(
+        await card.getByRole("button", { name: "Add adjustment" }).count(),
+        0,
+      );
+      await card.getByTitle("Clear manual override").click();
+      await page.getByRole("button", { name: "Clear", exact: true }).click();
+      await eventually(
+        () => rows("manual_actuals", `tour_id=eq.${world.tourId}`),
+        (r) => r.length === 0,
+        "override cleared",
+      );
+      await card.getByTestId("line-actual").getByText("£40.00").waitFor(WAIT);
     });
 
     it("refuses a viewer's funding write and an owner's change to a pre-built template", async () => {

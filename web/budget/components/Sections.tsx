@@ -2,7 +2,8 @@ import { Pencil, Plus, Trash2 } from "lucide-react";
 import { useState, type ReactNode } from "react";
 import { Button, Card } from "../../app/kit";
 import { FormButtons, MoneyField, SelectField, TextField } from "./FormFields";
-import { lineVariance } from "../actuals";
+import { lineVariance, type LineActualDetail } from "../actuals";
+import { ActualCell, type ActualWrites } from "./ActualCell";
 import type { Row } from "../data";
 import {
   findPerDiemLine,
@@ -23,6 +24,10 @@ export interface Pointers {
   adjustments: Row[];
   /** The actual-cost rule over these records, indexed once per render. */
   actualOf: (lineType: LineType, lineId: string) => number;
+  /** The records behind each line's actual cell. */
+  detailOf: (lineType: LineType, lineId: string) => LineActualDetail;
+  /** Where actual cells write; only for users who may edit. */
+  writes?: ActualWrites;
 }
 
 export interface LineOps {
@@ -75,7 +80,12 @@ export function LineCard({
         </div>
         <div>
           <div className="text-muted-foreground">Actual</div>
-          <div data-testid="line-actual">{formatGbp(actual)}</div>
+          <ActualCell
+            lineType={lineType}
+            lineId={line.id}
+            detail={pointers.detailOf(lineType, line.id)}
+            writes={pointers.writes}
+          />
         </div>
         <div>
           <div className="text-muted-foreground">Variance</div>

@@ -29,7 +29,7 @@ import {
 import { useNavigate } from "react-router";
 import { auth, useModuleBackUrl, useModuleGate } from "../../identity";
 import { api } from "../../sync";
-import { lineActualIndex, liveAllocations } from "../actuals";
+import { lineActualIndex, lineDetailIndex, liveAllocations } from "../actuals";
 import {
   type Row,
   useFundingSources,
@@ -218,6 +218,10 @@ export default function TourBudget() {
     const pointers: Pointers = {
       ...records,
       actualOf: lineActualIndex(records),
+      detailOf: lineDetailIndex(records),
+      writes: rights?.canEdit
+        ? { tourId, scenarioId, userEmail: user?.email ?? null }
+        : undefined,
     };
     const settings = budgetSettings(selected, tour.data);
     const summary = computeBudgetSummary({
@@ -247,6 +251,8 @@ export default function TourBudget() {
     tour.data,
     scenarioId,
     scenarioRows,
+    rights,
+    user,
   ]);
 
   const salaryOps = useLineWrites("salaries", tourId, scenarioId);
