@@ -265,3 +265,32 @@ describe("funding sources", () => {
     ).toBe(false);
   });
 });
+
+describe("line notes", () => {
+  it("names the line and writes a plain-text notification with the app's budget link", async () => {
+    const { noteEmail, noteLineDescription } = await import("./notes");
+    expect(
+      noteLineDescription("salary", { crew_name: "Bea", role: "TM" }),
+    ).toBe("Bea - TM");
+    expect(noteLineDescription("salary", { crew_name: "Bea" })).toBe("Bea");
+    expect(
+      noteLineDescription("accommodation", {
+        date: "2025-01-01",
+        location: "Leeds",
+      }),
+    ).toBe("Jan 1 - Leeds");
+    const mail = noteEmail({
+      author: "Ann",
+      tourName: "Spring <b>Run</b>",
+      tourId: "t 1",
+      description: "",
+      lineType: "bus_expense",
+      note: "Check fuel",
+      baseUrl: "https://app.example",
+    });
+    expect(mail.subject).toBe("New comment on Spring <b>Run</b> budget");
+    expect(mail.body).toBe(
+      'Ann added a comment to the budget for Spring <b>Run</b>:\n\nBudget Line: bus_expense\nComment: "Check fuel"\n\nView the budget at: https://app.example/tour-budget?id=t%201',
+    );
+  });
+});

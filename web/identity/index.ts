@@ -60,4 +60,4 @@ export { DuplicateArtistModal } from "./components/DuplicateArtistModal";
 export { AccessRequestsPanel } from "./components/AccessRequestsPanel";
 export { ConnectedEmailCard } from "./components/ConnectedEmailCard";
 export { adoptSessionFromLink } from "./auth";
-export { isSuperAdminEmail } from "./settings";
+export { isSuperAdminEmail, webAppBaseUrl } from "./settings";

@@ -3,7 +3,7 @@
 // templates are created, duplicated and deleted; a funding source shows what the lines' splits
 // allocate to it and deleting it clears only its entries; a custom category is added (a taken
 // name refused) and deleted; a line's actual is corrected by adjustments and its manual override
-// cleared; a three-night stay becomes three rows shown as one group that can be
+// cleared; a line note is saved and its creator notified; a three-night stay becomes three rows shown as one group that can be
 // shrunk and expanded, and bus lines are priced by their type; the backend refuses a viewer's funding write and everyone's change
 // to a pre-built template.
 import { after, before, describe, it } from "node:test";
@@ -54,6 +54,14 @@ describe(
       dist = await buildApp("budget-sections-app");
       site = await serve(dist);
       world = await budgetWorld("budget-tpl");
+      // The owner created the tour: line notes notify that address.
+      const created = await backend(`/rest/v1/tours?id=eq.${world.tourId}`, {
+        method: "PATCH",
+        key: serviceKey(),
+        prefer: "return=representation",
+        body: { created_by: world.owner.id },
+      });
+      assert.equal(created.json?.[0]?.created_by, world.owner.id);
       browser = await launch();
       page = await browser.newPage();
       await signIn(page, site, world.owner.email, world.owner.password, WAIT);
@@ -532,6 +540,62 @@ describe(
         "override cleared",
       );
       await card.getByTestId("line-actual").getByText("£40.00").waitFor(WAIT);
+    });
+
+    it("leaves a note on a line, e-mails the tour's creator in plain text and marks it actioned", async () => {
+      await page.getByRole("tab", { name: "Salaries", exact: true }).click();
+      const card = page
+        .getByTestId("budget-line")
+        .filter({ hasText: "Backline Technician" });
+      await card.getByTitle("Add note").click();
+      await dialog()
+        .getByText("Budget Line: Backline Technician - Backline Technician")
+        .waitFor(WAIT);
+      const add = dialog().getByRole("button", { name: "Add Note" });
+      assert.equal(
+        await add.isDisabled(),
+        true,
+        "a blank note cannot be added",
+      );
+      await dialog()
+        .getByPlaceholder("Add your note here...")
+        .fill("  Confirm <day> rate  ");
+      await add.click();
+      const [note] = await eventually(
+        () => rows("budget_notes", `tour_id=eq.${world.tourId}`),
+        (r) => r.length === 1,
+        "note saved",
+      );
+      assert.deepEqual(
+        [note.note, note.line_item_type, note.author_name, note.actioned],
+        ["Confirm <day> rate", "salary", world.owner.email, false],
+      );
+      const [mail] = await eventually(
+        () =>
+          rows(
+            "email_outbox",
+            `to_address=eq.${encodeURIComponent(world.owner.email)}&select=subject,body_text,html`,
+          ),
+        (r) => r.length === 1,
+        "notification queued",
+      );
+      assert.equal(mail.subject, `New comment on ${world.tourName} budget`);
+      assert.equal(mail.html, null, "plain text only");
+      assert.match(mail.body_text, /Comment: "Confirm <day> rate"/);
+      assert.ok(
+        mail.body_text.endsWith(`/tour-budget?id=${world.tourId}`),
+        mail.body_text,
+      );
+
+      await card.getByTitle("Add note").click();
+      await dialog().getByText("Previous Notes:").waitFor(WAIT);
+      await dialog().getByTitle("Mark as actioned").click();
+      await eventually(
+        () => rows("budget_notes", `id=eq.${note.id}`),
+        (r) => r[0].actioned === true,
+        "note actioned",
+      );
+      await closeDialogs();
     });
 
     it("refuses a viewer's funding write and an owner's change to a pre-built template", async () => {

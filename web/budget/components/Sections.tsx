@@ -4,6 +4,7 @@ import { Button, Card } from "../../app/kit";
 import { FormButtons, MoneyField, SelectField, TextField } from "./FormFields";
 import { lineVariance, type LineActualDetail } from "../actuals";
 import { ActualCell, type ActualWrites } from "./ActualCell";
+import { LineNoteButton, type NoteContext } from "./LineNotes";
 import type { Row } from "../data";
 import {
   findPerDiemLine,
@@ -28,6 +29,10 @@ export interface Pointers {
   detailOf: (lineType: LineType, lineId: string) => LineActualDetail;
   /** Where actual cells write; only for users who may edit. */
   writes?: ActualWrites;
+  /** The notes of a line, newest first. */
+  notesOf?: (lineType: LineType, lineId: string) => Row[];
+  /** Present for users who may comment. */
+  noteContext?: NoteContext;
 }
 
 export interface LineOps {
@@ -57,6 +62,14 @@ export function LineCard({
     <Card className="p-3" data-testid="budget-line">
       <div className="flex items-start justify-between gap-2">
         <div className="min-w-0 flex-1">{children}</div>
+        {pointers.noteContext && lineType !== "bus_expense" && (
+          <LineNoteButton
+            lineType={lineType}
+            line={line}
+            notes={pointers.notesOf?.(lineType, line.id) ?? []}
+            context={pointers.noteContext}
+          />
+        )}
         {ops.onUpdate && (
           <Button size="sm" variant="ghost" title="Edit" onClick={onEdit}>
             <Pencil className="h-4 w-4" />

@@ -61,12 +61,23 @@ import { ShareDialog } from "../components/ShareDialog";
 import { SummaryTab } from "../components/SummaryTab";
 import { VersionHistoryDialog } from "../components/VersionHistoryDialog";
 import { IncomeTab } from "../components/IncomeTab";
+import { useBudgetNotes } from "../components/LineNotes";
 import { CustomCategoryDialog } from "../components/CustomCategoryDialog";
 import { FundingSourcesDialog } from "../components/FundingSourcesDialog";
 import {
   ApplyTemplateDialog,
   ManageTemplatesDialog,
 } from "../components/TemplateDialogs";
+
+/** The notes of each line, indexed once per render. */
+function notesIndex(notes: Row[]) {
+  const byLine = new Map<string, Row[]>();
+  for (const n of notes) {
+    const k = `${String(n.line_item_type)}\u0000${String(n.line_item_id)}`;
+    byLine.set(k, [...(byLine.get(k) ?? []), n]);
+  }
+  return (type: string, id: string) => byLine.get(`${type}\u0000${id}`) ?? [];
+}
 
 const scenarioKey = (tourId: string) => `budget_scenario_${tourId}`;
 
@@ -167,6 +178,7 @@ export default function TourBudget() {
     scenarioId,
   );
   const funding = useFundingSources(scenarioId);
+  const notes = useBudgetNotes(tourId);
 
   useBudgetAutoSnapshot({ tourId, enabled: !!tourId });
 
@@ -222,6 +234,18 @@ export default function TourBudget() {
       writes: rights?.canEdit
         ? { tourId, scenarioId, userEmail: user?.email ?? null }
         : undefined,
+      notesOf: notesIndex(notes.data ?? []),
+      noteContext:
+        rights?.canComment && !rights.viewOnly && tour.data
+          ? {
+              tour: tour.data,
+              author: {
+                name:
+                  (user as { full_name?: string } | null)?.full_name ?? null,
+                email: user?.email ?? null,
+              },
+            }
+          : undefined,
     };
     const settings = budgetSettings(selected, tour.data);
     const summary = computeBudgetSummary({
@@ -253,6 +277,7 @@ export default function TourBudget() {
     scenarioRows,
     rights,
     user,
+    notes.data,
   ]);
 
   const salaryOps = useLineWrites("salaries", tourId, scenarioId);
