@@ -598,6 +598,29 @@ describe(
       await closeDialogs();
     });
 
+    it("edits the tour's expected income from the header", async () => {
+      await page.getByTitle("Edit expected income").click();
+      const editor = page.getByTestId("expected-income");
+      await editor.getByLabel("Gross Income (£)").fill("-5");
+      assert.equal(
+        await editor.getByRole("button", { name: "Save" }).isDisabled(),
+        true,
+        "a negative gross is not saved",
+      );
+      await editor.getByLabel("Tax Rate (%)").fill("20");
+      await editor.getByLabel("Commission (%)").fill("15");
+      await editor.getByLabel("Gross Income (£)").fill("12000");
+      await editor.getByRole("button", { name: "Save" }).click();
+      await editor.waitFor({ state: "detached", ...WAIT });
+      const [tour] = await eventually(
+        () => rows("tours", `id=eq.${world.tourId}`),
+        (r) => Number(r[0].expected_income_gbp) === 12000,
+        "expected income saved",
+      );
+      assert.equal(Number(tour.expected_tax_rate), 20);
+      assert.equal(Number(tour.expected_commission_rate), 15);
+    });
+
     it("refuses a viewer's funding write and an owner's change to a pre-built template", async () => {
       const write = await backend("/rest/v1/funding_sources", {
         method: "POST",

@@ -5,6 +5,7 @@ import {
   History,
   LayoutTemplate,
   Loader2,
+  Pencil,
   PiggyBank,
   Trash2,
 } from "lucide-react";
@@ -61,6 +62,7 @@ import { ShareDialog } from "../components/ShareDialog";
 import { SummaryTab } from "../components/SummaryTab";
 import { VersionHistoryDialog } from "../components/VersionHistoryDialog";
 import { IncomeTab } from "../components/IncomeTab";
+import { ExpectedIncomeEditor } from "../components/ExpectedIncomeEditor";
 import { useBudgetNotes } from "../components/LineNotes";
 import { CustomCategoryDialog } from "../components/CustomCategoryDialog";
 import { FundingSourcesDialog } from "../components/FundingSourcesDialog";
@@ -133,6 +135,7 @@ export default function TourBudget() {
   const [applyOpen, setApplyOpen] = useState(false);
   const [manageOpen, setManageOpen] = useState(false);
   const [categoryOpen, setCategoryOpen] = useState(false);
+  const [editingIncome, setEditingIncome] = useState(false);
   const confirm = useConfirm();
 
   const tour = useTour(tourId);
@@ -440,18 +443,35 @@ export default function TourBudget() {
             {String(tour.data.name ?? "")} - Budget
           </h1>
         </div>
-        <div className="flex gap-4">
-          <ProfitFigure
-            label="Guaranteed P/L:"
-            short="P/L"
-            value={summary.guaranteed.net}
+        {editingIncome && canEdit ? (
+          <ExpectedIncomeEditor
+            tour={tour.data}
+            onClose={() => setEditingIncome(false)}
           />
-          <ProfitFigure
-            label="Actual P/L:"
-            short="Actual"
-            value={summary.actual.net}
-          />
-        </div>
+        ) : (
+          <div className="flex items-center gap-4">
+            <ProfitFigure
+              label="Guaranteed P/L:"
+              short="P/L"
+              value={summary.guaranteed.net}
+            />
+            <ProfitFigure
+              label="Actual P/L:"
+              short="Actual"
+              value={summary.actual.net}
+            />
+            {canEdit && (
+              <Button
+                size="sm"
+                variant="ghost"
+                title="Edit expected income"
+                onClick={() => setEditingIncome(true)}
+              >
+                <Pencil className="h-4 w-4" />
+              </Button>
+            )}
+          </div>
+        )}
       </header>
       <div className="flex flex-wrap items-center gap-2">
         {canEdit && (
