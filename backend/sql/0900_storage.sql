@@ -182,3 +182,12 @@ drop policy if exists "Writers remove objects they may write" on storage.objects
 create policy "Writers remove objects they may write" on storage.objects
   for delete to authenticated
   using (private.can_write_object(bucket_id, name, owner));
+
+-- The venue directory's own rule for its spec files (defined with the directory's procedures).
+do $venue_specs$
+begin
+  if to_regprocedure('private.guard_venue_spec_files()') is not null then
+    call private.guard_venue_spec_files();
+  end if;
+end
+$venue_specs$;

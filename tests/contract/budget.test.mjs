@@ -4,15 +4,14 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import {
+  adminSql,
   anonKey,
   baseUrl,
-  env,
   runId,
   serviceClient,
   signedInUser,
 } from "./helpers.mjs";
 import { dropTeam, makeTeam } from "./team_fixture.mjs";
-import { execFileSync } from "node:child_process";
 
 const svc = serviceClient();
 const tourId = `bud-tour-${runId}`;
@@ -100,17 +99,6 @@ after(async () => {
   await svc.from("tours").delete().eq("id", tourId);
   await dropTeam(team);
 });
-
-// One statement on the backend's own login, for what no client may see (the share table).
-// Values are passed as psql variables, never spliced into the text.
-function adminSql(sql, vars = {}) {
-  const args = [env.ADMIN_DB_URL, "-X", "-At", "-v", "ON_ERROR_STOP=1"];
-  for (const [k, v] of Object.entries(vars)) args.push("-v", `${k}=${v}`);
-  return execFileSync("psql", args, { input: sql, encoding: "utf8" })
-    .trim()
-    .split("\n")
-    .filter(Boolean);
-}
 
 async function failure(result) {
   assert.ok(result.error, "expected a failure");

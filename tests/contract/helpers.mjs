@@ -2,6 +2,7 @@
 // client library, unique test identities and a recorder of the requests the client sends.
 import { readFileSync } from "node:fs";
 import { randomUUID } from "node:crypto";
+import { execFileSync } from "node:child_process";
 import { createClient } from "@supabase/supabase-js";
 
 function loadEnv() {
@@ -82,4 +83,15 @@ export function signJwt(payload, secret = env.JWT_SECRET) {
   const head = `${b64({ alg: "HS256", typ: "JWT" })}.${b64(payload)}`;
   const sig = createHmac("sha256", secret).update(head).digest("base64url");
   return `${head}.${sig}`;
+}
+
+// One statement on the backend's own login, for what no client may reach through the gateway.
+// Values are passed as psql variables, never spliced into the text.
+export function adminSql(sql, vars = {}) {
+  const args = [env.ADMIN_DB_URL, "-X", "-At", "-v", "ON_ERROR_STOP=1"];
+  for (const [k, v] of Object.entries(vars)) args.push("-v", `${k}=${v}`);
+  return execFileSync("psql", args, { input: sql, encoding: "utf8" })
+    .trim()
+    .split("\n")
+    .filter(Boolean);
 }

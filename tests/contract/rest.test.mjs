@@ -1,6 +1,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import {
+  adminSql,
   anonClient as anonClientFor,
   anonKey,
   baseUrl,
@@ -357,6 +358,33 @@ test("rpc with named arguments, by POST and by GET", async () => {
   assert.equal(missing.error?.code, "PGRST202");
   assert.equal(missing.status, 404);
   await svc.from("artists").delete().eq("id", own.id);
+});
+
+test("an rpc returning one JSON value returns it whole, arrays included", async () => {
+  const fn = `contract_json_value_${runId.replace(/-/g, "_")}`;
+  adminSql(
+    `create function public.${fn}(p_value jsonb) returns jsonb language sql as 'select p_value';
+     grant execute on function public.${fn}(jsonb) to authenticated, service_role;
+     notify pgrst, 'reload schema';`,
+  );
+  try {
+    // The schema cache reloads on the notification; wait until the function is known.
+    for (let i = 0; i < 50; i++) {
+      const probe = await svc.rpc(fn, { p_value: 1 });
+      if (!probe.error) break;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    const cases = [[], [1], [{ a: 1 }, { b: 2 }], { a: [1, 2] }, 3, true];
+    for (const value of cases) {
+      const { data, error } = await svc.rpc(fn, { p_value: value });
+      assert.equal(error, null, JSON.stringify(value));
+      assert.deepEqual(data, value);
+    }
+  } finally {
+    adminSql(
+      `drop function public.${fn}(jsonb); notify pgrst, 'reload schema';`,
+    );
+  }
 });
 
 test("errors carry the codes and shapes callers test for", async () => {

@@ -192,10 +192,15 @@ test("signed URLs open the object until they expire; altered tokens are refused"
 test("public buckets serve without a token; private ones never do", async () => {
   const path = `venue/${runId}/spec.txt`;
   const up = await red.owner.client.storage
-    .from("venue-specs")
+    .from("attachments")
     .upload(path, Buffer.from("public spec"), { contentType: "text/plain" });
   assert.equal(up.error, null);
-  const { data } = anonClient().storage.from("venue-specs").getPublicUrl(path);
+  // Venue spec files are written only by those who may attach documents to that venue.
+  const spec = await red.owner.client.storage
+    .from("venue-specs")
+    .upload(path, Buffer.from("public spec"), { contentType: "text/plain" });
+  assert.ok(spec.error, "an ordinary user cannot store venue spec files");
+  const { data } = anonClient().storage.from("attachments").getPublicUrl(path);
   const res = await fetch(data.publicUrl);
   assert.equal(res.status, 200);
   assert.equal(await res.text(), "public spec");

@@ -41,3 +41,13 @@ export function fxDatedBaseUrl(): string {
  * back to the cache or to 1:1.
  */
 export const FX_REQUEST_TIMEOUT_MS = 10_000;
+
+/** The model that reads receipts (a setting; the backend may map it to its own provider). */
+export function receiptModel(): string {
+  return setting("VITE_RECEIPT_MODEL") ?? "claude-haiku-4-5-20251001";
+}
+
+/** How long a receipt viewer's or download's signed address lives, in seconds. */
+export const VIEWER_SIGNED_SECONDS = 3_600;
+/** How long a receipt link in an exported report lives: 21 days, in seconds. */
+export const REPORT_SIGNED_SECONDS = 1_814_400;

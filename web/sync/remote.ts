@@ -263,6 +263,10 @@ export const storage = {
       .upload(path, file, options);
     return { data: data ? { path: data.path } : null, error };
   },
+  /** The address of an object in a public bucket (no request is made). */
+  publicUrl(bucket: string, path: string): string {
+    return supabase.storage.from(bucket).getPublicUrl(path).data.publicUrl;
+  },
   async signedUrl(
     bucket: string,
     path: string,

@@ -57,6 +57,30 @@ boost::asio::awaitable<std::optional<nlohmann::json>> file_content(FunctionCall 
   co_return std::nullopt; // a kind of file the chat format cannot carry
 }
 
+// The chat content part of an inline file: an image as an image part, a PDF as a file part;
+// nothing for another kind. `value` is a data URL or an object {base64, media_type}.
+std::optional<nlohmann::json> inline_part(const nlohmann::json &value) {
+  std::string url;
+  std::string type;
+  if (value.is_string()) {
+    url = value.get<std::string>();
+    if (url.rfind("data:", 0) != 0)
+      return std::nullopt;
+    type = url.substr(5, url.find(';') == std::string::npos ? 0 : url.find(';') - 5);
+  } else if (value.is_object() && value.contains("base64") && value["base64"].is_string()) {
+    type = value.value("media_type", std::string{});
+    url = "data:" + type + ";base64," + value["base64"].get<std::string>();
+  } else {
+    return std::nullopt;
+  }
+  if (type.rfind("image/", 0) == 0)
+    return nlohmann::json{{"type", "image_url"}, {"image_url", {{"url", url}}}};
+  if (type == "application/pdf")
+    return nlohmann::json{{"type", "file"},
+                          {"file", {{"filename", "receipt.pdf"}, {"file_data", url}}}};
+  return std::nullopt;
+}
+
 boost::asio::awaitable<FunctionReply> answer(FunctionCall &call, const AiSettings &settings,
                                              const nlohmann::json &content,
                                              const nlohmann::json &schema) {
@@ -92,11 +116,10 @@ boost::asio::awaitable<FunctionReply> invoke_ai(FunctionCall &call) {
         content.push_back(*part);
     }
   }
-  // An image the page already holds as a data URL goes to the model as it is.
-  if (const auto img = call.body.find("inline_image");
-      img != call.body.end() && img->is_string() &&
-      img->get<std::string>().rfind("data:image/", 0) == 0) {
-    content.push_back({{"type", "image_url"}, {"image_url", {{"url", *img}}}});
+  // A file the page sends inline: a data URL, or {base64, media_type}.
+  if (const auto img = call.body.find("inline_image"); img != call.body.end()) {
+    if (auto part = inline_part(*img))
+      content.push_back(*part);
   }
   const nlohmann::json schema = schema_of(call.body);
   co_return co_await answer(call, settings, content, schema);

@@ -226,9 +226,11 @@ boost::asio::awaitable<Response> handle_rpc(HandlerInput in, const Claims &claim
   if (rpc.returns_void)
     co_return empty_response(req, http::status::no_content);
   std::string json = out.json.empty() ? "null" : out.json;
-  if (rpc.returns_single && json.front() == '[')
+  // A scalar's value is returned as it is, even when it is a JSON array; only a composite
+  // row, aggregated to be read, is unwrapped.
+  if (rpc.returns_row)
     json = out.rows == 1 ? single_of(json) : "null";
-  else if (single)
+  else if (single && !rpc.returns_single)
     json = single_of(json);
   co_return json_response(req, http::status::ok, json);
 }

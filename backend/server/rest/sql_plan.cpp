@@ -503,6 +503,7 @@ Planned<RpcPlan> plan_rpc(const Catalogue &cat, std::string_view name, const nlo
   RpcPlan plan;
   plan.returns_void = fn->returns_void;
   plan.returns_single = !fn->returns_set;
+  plan.returns_row = fn->returns_composite && !fn->returns_set;
   std::size_t limit = std::min(r.limit.value_or(row_cap), row_cap);
   std::string tail = " limit " + std::to_string(limit) + " offset " + std::to_string(r.offset);
   if (fn->returns_void) {

@@ -47,6 +47,7 @@ struct RpcPlan {
   SqlStatement call;
   bool returns_void = false;
   bool returns_single = false; // one row or scalar rather than a set
+  bool returns_row = false;    // one composite row, read back as a one-element aggregate
 };
 Planned<RpcPlan> plan_rpc(const Catalogue &cat, std::string_view name, const nlohmann::json &args,
                           const RestRequest &r, std::size_t row_cap);

@@ -1,0 +1,39 @@
+#include "email_delivery.hpp"
+#include "../core/request_transaction.hpp"
+#include "../core/run_blocking.hpp"
+#include "smtp_sender.hpp"
+
+#include <stdexcept>
+
+namespace quelvar::gateway::functions {
+
+boost::asio::awaitable<EmailDelivery> deliver_email(AppContext &app, const EmailMessage &message,
+                                                    std::string kind) {
+  const std::string id = co_await run_on(app.admin, [&](PgConn &conn) {
+    const PgResult r = conn.exec(
+        "insert into public.email_outbox (to_address, subject, html, body_text, kind) "
+        "values ($1, $2, $3, $4, $5) returning id",
+        {message.to, message.subject, message.html.empty() ? PgParam{} : PgParam{message.html},
+         message.text.empty() ? PgParam{} : PgParam{message.text}, kind});
+    if (!r.ok())
+      throw std::runtime_error("outbox insert failed: " + r.message());
+    return r.value(0, 0);
+  });
+
+  const Config &config = app.config;
+  const SmtpSettings smtp{config.get("SMTP_URL"), config.get("SMTP_USER"),
+                          config.get("SMTP_PASSWORD"), config.get("SMTP_FROM")};
+  if (smtp.url.empty() || smtp.from.empty())
+    co_return EmailDelivery{id, true, ""};
+  const std::string delivery =
+      co_await run_blocking(app.admin.workers(), [&] { return send_smtp(smtp, message); });
+  co_await run_on(app.admin, [&](PgConn &conn) {
+    conn.exec(delivery.empty() ? "update public.email_outbox set sent_at = now() where id = $1"
+                               : "update public.email_outbox set error = $2 where id = $1",
+              delivery.empty() ? std::vector<PgParam>{id} : std::vector<PgParam>{id, delivery});
+    return 0;
+  });
+  co_return EmailDelivery{id, false, delivery};
+}
+
+} // namespace quelvar::gateway::functions

@@ -1,0 +1,562 @@
+// The on-the-road dashboard in Chromium against the real local backend, with a fake AI model
+// behind a second gateway and a fake latest-rate service: expenses in three currencies entered by
+// hand and read from a receipt photo, allocated to budget lines and seen in the budget's actuals;
+// a currency without a rate is refused at 1:1 and saved from the bank figure, which survives an
+// edit; cash on hand per currency; and the CSV, PDF and receipt zip read back.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import JSZip from "jszip";
+import { launch, serve } from "./harness.mjs";
+import {
+  backend,
+  buildApp,
+  eventually,
+  rows,
+  serviceKey,
+  signIn,
+  signUp,
+  skipWithoutBackend as skip,
+} from "./backend-session.mjs";
+import {
+  RECEIPT_PNG,
+  startFakeModel,
+  startGatewayWithAi,
+  startRateService,
+} from "../road-fakes.mjs";
+
+const WAIT = { timeout: 20_000 };
+const LATEST = { EUR: { GBP: 0.85 }, USD: { GBP: 0.79 } };
+
+describe("on the road in Chromium", { skip }, () => {
+  const stamp = `${Date.now()}-${process.pid}`;
+  const owner = { email: `road-${stamp}@example.test`, password: "road-Pass1" };
+  const tourName = `Road Tour ${stamp}`;
+  const dialogs = [];
+  let model, rates, gateway, dist, site, browser, page, tourId, artistId;
+  let backlineId, scenarioId;
+
+  const dashboard = () =>
+    page.goto(`${site.url}/on-the-road-dashboard?id=${tourId}`);
+  const manual = () => page.getByRole("dialog");
+  const expensesOf = () =>
+    rows("expenses", `tour_id=eq.${tourId}&order=expense_date`);
+
+  before(async () => {
+    model = await startFakeModel();
+    rates = await startRateService(LATEST);
+    gateway = await startGatewayWithAi(model.url);
+    dist = await buildApp("road-app", {
+      settings: {
+        VITE_SUPABASE_URL: gateway.url,
+        VITE_FX_LATEST_URL: rates.url,
+        VITE_FX_DATED_URL: `${rates.url}/no-dated-service`,
+      },
+    });
+    site = await serve(dist);
+    owner.id = (await signUp(owner.email, owner.password)).id;
+    const key = serviceKey();
+    const post = async (table, body) => {
+      const r = await backend(`/rest/v1/${table}`, {
+        method: "POST",
+        key,
+        prefer: "return=representation",
+        body,
+      });
+      assert.equal(r.status, 201, `${table}: ${JSON.stringify(r.json)}`);
+      return r.json[0];
+    };
+    const artist = await post("artists", {
+      name: `Road Band ${stamp}`,
+      owner_email: owner.email,
+    });
+    artistId = artist.id;
+    await post("artist_members", {
+      artist_id: artistId,
+      user_id: owner.id,
+      role: "admin",
+    });
+    tourId = (
+      await post("tours", {
+        name: tourName,
+        artist_id: artistId,
+        artist_name: artist.name,
+        status: "active",
+        starting_cash: 500,
+        budget_currency: "EUR",
+      })
+    ).id;
+    scenarioId = (
+      await post("budgets", {
+        tour_id: tourId,
+        name: "Default Budget",
+        is_default: true,
+      })
+    ).id;
+    backlineId = (
+      await post("budget_items", {
+        tour_id: tourId,
+        scenario_id: scenarioId,
+        category: "production_expenses",
+        description: "Backline",
+        quantity: 1,
+        unit_cost: 400,
+        total_cost: 400,
+      })
+    ).id;
+    browser = await launch();
+    page = await browser.newPage();
+    page.on("dialog", (d) => {
+      dialogs.push(d.message());
+      // A rate question is cancelled: the page must not fall back to 1:1.
+      void (d.type() === "prompt" ? d.dismiss() : d.accept());
+    });
+    await signIn(page, site, owner.email, owner.password, WAIT);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await site?.close();
+    await gateway?.stop();
+    await model?.close();
+    await rates?.close();
+    const key = serviceKey();
+    if (tourId)
+      await backend(`/rest/v1/tours?id=eq.${tourId}`, {
+        method: "DELETE",
+        key,
+      });
+    if (artistId)
+      await backend(`/rest/v1/artists?id=eq.${artistId}`, {
+        method: "DELETE",
+        key,
+      });
+    if (dist) fs.rmSync(dist, { recursive: true, force: true });
+  });
+
+  it("adds a EUR expense by hand at the latest rate and allocates it to a budget line", async () => {
+    await dashboard();
+    await page.getByRole("button", { name: "Add Expense" }).click(WAIT);
+    await manual().getByText("Add Manual Expense").waitFor(WAIT);
+    await page.getByLabel("Date").fill("2031-05-02");
+    await page.getByLabel("Category").selectOption("production_expenses");
+    await page.getByLabel("Name (Merchant)").fill("Thomann");
+    await page.getByLabel("Description").fill("Strings");
+    await page.getByLabel("Currency").selectOption("EUR");
+    await page.getByLabel("Amount (Net)").fill("100");
+    await page.getByLabel("VAT", { exact: true }).fill("20");
+    await page.getByLabel("Payment Method").selectOption("cash");
+    await page.getByLabel("Allocate to budget line after saving").check();
+    await page.getByRole("button", { name: "Save Expense" }).click();
+    await page.getByText("Allocate to Budget Line").waitFor(WAIT);
+    await page.getByRole("tab", { name: "Production Expenses" }).waitFor(WAIT);
+    await page.getByRole("button", { name: /Backline/ }).click();
+    await page.getByRole("button", { name: "Allocate", exact: true }).click();
+    const [expense] = await eventually(
+      expensesOf,
+      (r) => r.length === 1,
+      "EUR expense",
+    );
+    assert.deepEqual(
+      [
+        Number(expense.amount),
+        expense.currency,
+        Number(expense.original_amount),
+        expense.original_currency,
+        Number(expense.exchange_rate_to_gbp),
+        expense.vendor,
+      ],
+      [102, "GBP", 120, "EUR", 0.85, "Thomann"],
+    );
+    const [allocation] = await eventually(
+      () => rows("budget_allocations", `expense_id=eq.${expense.id}`),
+      (r) => r.length === 1,
+      "allocation",
+    );
+    assert.equal(allocation.budget_line_id, backlineId);
+    assert.equal(Number(allocation.allocated_amount), 102);
+    assert.ok(
+      dialogs.includes("✅ Expense allocated to budget line successfully"),
+    );
+    const row = page.getByTestId("expense-row").filter({ hasText: "Thomann" });
+    await row.getByText("EUR 120.00").waitFor(WAIT);
+    await row.getByText("@ 0.8500").waitFor(WAIT);
+    await row.getByText("£102.00").waitFor(WAIT);
+  });
+
+  it("reads a USD receipt photo with the AI and makes a new budget line from it", async () => {
+    model.answers.push({
+      date: "2031-05-03",
+      merchant_name: "Guitar Center",
+      category: "misc_expenses",
+      payment_method: "card",
+      net_amount: 50,
+      vat_amount: 4,
+      total_amount: 54,
+      currency: "USD",
+      description: "Cables",
+    });
+    await page.getByTestId("receipt-scan-input").setInputFiles({
+      name: "receipt.png",
+      mimeType: "image/png",
+      buffer: RECEIPT_PNG,
+    });
+    await manual().getByText("Review & Save Expense").waitFor(WAIT);
+    assert.equal(await page.getByLabel("Currency").inputValue(), "USD");
+    assert.equal(await page.getByLabel("Amount (Net)").inputValue(), "50");
+    assert.equal(
+      await page.getByLabel("Payment Method").inputValue(),
+      "credit_card",
+    );
+    assert.equal(
+      await page.getByLabel("Name (Merchant)").inputValue(),
+      "Guitar Center",
+    );
+    await manual().getByText("View Receipt").waitFor(WAIT);
+    // The photo went inline as JPEG with the dashboard's short currency line.
+    const sent = model.requests.at(-1).messages[0].content;
+    assert.match(sent[0].text, /e\.g\. "CZK", "PLN"/);
+    assert.match(sent[1].image_url.url, /^data:image\/jpeg;base64,/);
+    await page.getByLabel("Create a new budget line").check();
+    await page.getByRole("button", { name: "Save Expense" }).click();
+    const created = `✅ Created misc_expenses line "Cables" and allocated £42.66`;
+    await eventually(
+      async () => dialogs,
+      (d) => d.includes(created),
+      "new line alert",
+    );
+    const usd = (await expensesOf()).find((e) => e.vendor === "Guitar Center");
+    assert.deepEqual(
+      [Number(usd.amount), Number(usd.original_amount), usd.original_currency],
+      [42.66, 54, "USD"],
+    );
+    assert.match(
+      usd.receipt_url,
+      /\/storage\/v1\/object\/authenticated\/uploads\/receipts\//,
+    );
+    const [line] = await rows(
+      "budget_items",
+      `tour_id=eq.${tourId}&category=eq.misc_expenses`,
+    );
+    assert.equal(Number(line.total_cost), 42.66);
+    assert.equal(line.source_expense_id, usd.id);
+    assert.equal(line.scenario_id, scenarioId);
+    const allocations = await rows(
+      "budget_allocations",
+      `expense_id=eq.${usd.id}`,
+    );
+    assert.deepEqual(
+      allocations.map((a) => [a.budget_line_id, Number(a.allocated_amount)]),
+      [[line.id, 42.66]],
+    );
+    // The viewer opens the private receipt through a signed address.
+    await page
+      .getByTestId("expense-row")
+      .filter({ hasText: "Guitar Center" })
+      .getByRole("button", { name: "View" })
+      .click();
+    const img = page.getByRole("img", { name: "Receipt" });
+    await img.waitFor(WAIT);
+    assert.match(
+      await img.getAttribute("src"),
+      /\/storage\/v1\/object\/sign\/uploads\/.*token=/,
+    );
+    await page.getByRole("button", { name: "Close" }).first().click();
+  });
+
+  it("sends a PDF receipt as it is, and an unread receipt falls back to manual entry", async () => {
+    const before = model.requests.length;
+    const pdf = Buffer.from(
+      "%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n",
+    );
+    await page.getByTestId("receipt-scan-input").setInputFiles({
+      name: "scan.pdf",
+      mimeType: "application/pdf",
+      buffer: pdf,
+    });
+    await manual().getByText("Review & Save Expense").waitFor(WAIT);
+    // No answer was queued: the model fails and the file's name stands in for the description.
+    assert.equal(await page.getByLabel("Description").inputValue(), "scan.pdf");
+    assert.equal(await page.getByLabel("Currency").inputValue(), "GBP");
+    assert.equal(model.requests.length, before + 1);
+    const part = model.requests.at(-1).messages[0].content[1];
+    assert.equal(part.type, "file");
+    assert.equal(
+      part.file.file_data,
+      `data:application/pdf;base64,${pdf.toString("base64")}`,
+    );
+    await page.getByRole("button", { name: "Cancel" }).click();
+    await manual().waitFor({ state: "detached", ...WAIT });
+  });
+
+  it("refuses a CHF amount at 1:1 without a rate and saves the bank figure, which an edit keeps", async () => {
+    await page.getByRole("button", { name: "Add Expense" }).click();
+    await page.getByLabel("Date").fill("2031-05-04");
+    await page.getByLabel("Description").fill("Taxi");
+    await page.getByLabel("Name (Merchant)").fill("Taxi Zürich");
+    await page.getByLabel("Currency").selectOption("CHF");
+    await page.getByLabel("Amount (Net)").fill("30");
+    await page.getByLabel("Payment Method").selectOption("cash");
+    await page.getByRole("button", { name: "Save Expense" }).click();
+    await manual()
+      .getByRole("alert")
+      .getByText(/No exchange rate for CHF could be found/)
+      .waitFor(WAIT);
+    assert.ok(
+      dialogs.some((d) => d.includes("Please enter CHF to GBP rate")),
+      "the user was asked for the rate",
+    );
+    assert.equal((await expensesOf()).length, 2, "nothing saved at 1:1");
+    await page.getByLabel("Actual conversion in £").fill("27");
+    await page.getByRole("button", { name: "Save Expense" }).click();
+    const chf = await eventually(
+      async () =>
+        (await expensesOf()).find((e) => e.original_currency === "CHF"),
+      Boolean,
+      "CHF expense",
+    );
+    assert.deepEqual(
+      [
+        Number(chf.amount),
+        Number(chf.original_amount),
+        Number(chf.exchange_rate_to_gbp),
+      ],
+      [27, 30, 0.9],
+    );
+    const askedBefore = rates.asked.length;
+    await page
+      .getByTestId("expense-row")
+      .filter({ hasText: "Taxi Zürich" })
+      .getByTitle("Edit")
+      .click();
+    await page.getByLabel("Description").fill("Taxi to venue");
+    await page.getByRole("button", { name: "Save Expense" }).click();
+    const edited = await eventually(
+      async () => (await expensesOf()).find((e) => e.id === chf.id),
+      (e) => e.description === "Taxi to venue",
+      "edited CHF expense",
+    );
+    assert.deepEqual(
+      [Number(edited.amount), Number(edited.exchange_rate_to_gbp)],
+      [27, 0.9],
+    );
+    assert.equal(rates.asked.length, askedBefore, "no new rate looked up");
+  });
+
+  it("keeps cash on hand per currency", async () => {
+    await page.getByRole("tab", { name: "Cash Tracker" }).click();
+    for (const [amount, currency, description] of [
+      ["200", "EUR", "Merch sales"],
+      ["100", "GBP", "Float"],
+    ]) {
+      await page.getByLabel("Amount", { exact: true }).fill(amount);
+      await page.getByLabel("Currency").selectOption(currency);
+      await page.getByLabel("Description / Source").fill(description);
+      await page.getByRole("button", { name: "Add Entry" }).click();
+      await page.getByTestId("cash-log").getByText(description).waitFor(WAIT);
+    }
+    // 500 + 200 − 120 EUR; 100 GBP; the CHF cash taxi of 30 CHF (the card purchase is not cash).
+    const onHand = page.getByTestId("cash-on-hand");
+    await eventually(
+      () => onHand.innerText(),
+      (t) => t.split("\n").join("|") === "-CHF30.00|€580.00|£100.00",
+      "cash on hand",
+    );
+    await page.getByTestId("cash-log").getByText("-EUR 120.00").waitFor(WAIT);
+    const entries = await eventually(
+      () => rows("cash_entries", `tour_id=eq.${tourId}&order=amount`),
+      (r) => r.length === 2,
+      "cash entries",
+    );
+    assert.deepEqual(
+      entries.map((e) => [Number(e.amount), e.currency, e.created_by]),
+      [
+        [100, "GBP", "user"],
+        [200, "EUR", "user"],
+      ],
+    );
+  });
+
+  it("shows the allocations in the budget's actuals", async () => {
+    await page.goto(`${site.url}/tour-budget?id=${tourId}`);
+    await page
+      .getByRole("tab", { name: "Other Expenses", exact: true })
+      .click(WAIT);
+    const actualOf = (sectionName, line) =>
+      page
+        .getByRole("region", { name: sectionName, exact: true })
+        .getByTestId("budget-line")
+        .filter({ hasText: line })
+        .getByTestId("line-actual");
+    await eventually(
+      () => actualOf("Production Expenses", "Backline").innerText(),
+      (t) => t === "£102.00",
+      "backline actual",
+      { timeoutMs: 20_000 },
+    );
+    await eventually(
+      () => actualOf("Misc Expenses", "Cables").innerText(),
+      (t) => t === "£42.66",
+      "cables actual",
+      { timeoutMs: 20_000 },
+    );
+  });
+
+  it("exports the CSV, the PDF report and the receipt zip", async () => {
+    await dashboard();
+    await page.getByTestId("expense-log").waitFor(WAIT);
+    const download = async (button) => {
+      const [d] = await Promise.all([
+        page.waitForEvent("download", WAIT),
+        page.getByRole("button", { name: button, exact: true }).click(),
+      ]);
+      const file = path.join(
+        fs.mkdtempSync(path.join(os.tmpdir(), "road-dl-")),
+        d.suggestedFilename(),
+      );
+      await d.saveAs(file);
+      return { name: d.suggestedFilename(), file };
+    };
+
+    const csv = await download("CSV");
+    assert.equal(csv.name, `financial_report_${tourName}.csv`);
+    const lines = fs.readFileSync(csv.file, "utf8").split("\n");
+    assert.equal(
+      lines[0],
+      "Type,Date,Category,Description,Amount,Currency,Payment Method,Receipt URL",
+    );
+    assert.equal(lines.length, 6);
+    assert.equal(
+      lines[1],
+      'Expense,2031-05-04,misc_expenses,"Taxi to venue",-27,GBP,cash,',
+    );
+    const cables = lines.find((l) => l.includes('"Cables"'));
+    const link = cables.split(",").at(-1);
+    assert.match(link, /\/storage\/v1\/object\/sign\/uploads\/.*token=/);
+    const fetched = await fetch(link);
+    assert.equal(fetched.status, 200);
+    assert.deepEqual(Buffer.from(await fetched.arrayBuffer()), RECEIPT_PNG);
+    await page
+      .getByText("CSV downloaded — 5 rows. Receipt links valid 21 days.")
+      .waitFor(WAIT);
+
+    const pdf = await download("Export Report");
+    assert.equal(pdf.name, `${tourName} - Expense Report.pdf`);
+    const text = execFileSync("pdftotext", ["-layout", pdf.file, "-"], {
+      encoding: "utf8",
+    });
+    for (const expected of [
+      tourName,
+      `Artist: Road Band ${stamp}`,
+      "Current Cash on Hand",
+      "-CHF30.00, €580.00, £100.00",
+      "Cash Log (Income)",
+      "Merch sales",
+      "€200.00",
+      "Expense Log",
+      "Receipt links expire 21 days from export. Re-export to renew.",
+      "Page 1 of 1",
+    ])
+      assert.ok(text.includes(expected), `PDF has "${expected}":\n${text}`);
+    assert.match(
+      text,
+      /2031-05-02\s+production\s+Strings\s+Cash\s+£102\.00\s+EUR\s+-/,
+    );
+    assert.match(
+      text,
+      /2031-05-03\s+misc expenses\s+Cables\s+Card\s+£42\.66\s+USD\s+View/,
+    );
+    const pdfBytes = fs.readFileSync(pdf.file, "latin1");
+    assert.match(
+      pdfBytes,
+      /\/URI \(http[^)]*\/storage\/v1\/object\/sign\/uploads\/[^)]*token=/,
+    );
+
+    const zip = await download("Download All");
+    assert.equal(zip.name, `receipts_${tourName}.zip`);
+    const archive = await JSZip.loadAsync(fs.readFileSync(zip.file));
+    assert.deepEqual(Object.keys(archive.files), [
+      "2031-05-03_Guitar_Center.png",
+    ]);
+    assert.deepEqual(
+      await archive.file("2031-05-03_Guitar_Center.png").async("nodebuffer"),
+      RECEIPT_PNG,
+    );
+  });
+
+  it("shows the shared receipts by category, summed in the currency they were spent in", async () => {
+    await page.getByRole("button", { name: "Gallery" }).click();
+    await page
+      .getByRole("heading", { name: `${tourName} Receipts` })
+      .waitFor(WAIT);
+    await page.getByText("1 Receipts Available").waitFor(WAIT);
+    const card = page.getByTestId("receipt-category");
+    assert.deepEqual((await card.innerText()).split("\n").filter(Boolean), [
+      "Misc Expenses",
+      "1 receipt",
+      "$ 54.00",
+    ]);
+    await card.click();
+    await page
+      .getByRole("heading", { name: "Misc Expenses (1)" })
+      .waitFor(WAIT);
+    await page.getByRole("button", { name: "Select All" }).click();
+    await page
+      .getByRole("button", { name: "Download Selected (1)" })
+      .waitFor(WAIT);
+    await page.getByRole("button", { name: "Deselect All" }).click();
+    await page
+      .getByRole("button", { name: "Download Selected (0)" })
+      .waitFor(WAIT);
+  });
+
+  it("keeps a receipt chosen offline on the device and sends it into the expense on reconnect", async () => {
+    await dashboard();
+    await page.getByTestId("expense-log").waitFor(WAIT);
+    await page.context().setOffline(true);
+    try {
+      await page.getByRole("button", { name: "Add Expense" }).click();
+      await page.getByTestId("manual-receipt-input").setInputFiles({
+        name: "offline-receipt.png",
+        mimeType: "image/png",
+        buffer: RECEIPT_PNG,
+      });
+      await page.getByTestId("pending-receipt").waitFor(WAIT);
+      await page.getByLabel("Date").fill("2031-05-06");
+      await page.getByLabel("Name (Merchant)").fill("Offline Kiosk");
+      await page.getByLabel("Description").fill("Batteries");
+      await page.getByLabel("Amount (Net)").fill("12");
+      await page.getByLabel("Payment Method").selectOption("credit_card");
+      await page.getByRole("button", { name: "Save Expense" }).click();
+      await page
+        .getByTestId("expense-row")
+        .filter({ hasText: "Offline Kiosk" })
+        .waitFor(WAIT);
+      assert.equal(
+        (await expensesOf()).filter((e) => e.vendor === "Offline Kiosk").length,
+        0,
+        "nothing sent while offline",
+      );
+    } finally {
+      await page.context().setOffline(false);
+    }
+    const sent = await eventually(
+      async () =>
+        (await expensesOf()).find((e) => e.vendor === "Offline Kiosk"),
+      (e) => !!e?.receipt_url,
+      "offline expense with its receipt",
+      { timeoutMs: 30_000 },
+    );
+    assert.equal(Number(sent.amount), 12);
+    const key = serviceKey();
+    const file = await fetch(
+      sent.receipt_url.replace(/^https?:\/\/[^/]+/, gateway.url),
+      { headers: { apikey: key, Authorization: `Bearer ${key}` } },
+    );
+    assert.equal(file.status, 200);
+    assert.deepEqual(Buffer.from(await file.arrayBuffer()), RECEIPT_PNG);
+  });
+});
