@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVAR_WERROR=ON
 
-.PHONY: run test setup secrets web build lint format clean clean-backend
+.PHONY: run test setup secrets web build lint tidy format clean clean-backend
 
 setup:
 	bash scripts/setup.sh
@@ -25,6 +25,10 @@ run: build
 # tsc, ESLint and Prettier on web/ and tests/, clang-format on the C++ sources.
 lint: setup
 	bash scripts/lint.sh
+
+# clang-tidy's fault checks (.clang-tidy) on the C++ sources; several minutes, so by hand.
+tidy: build
+	bash scripts/lint.sh tidy
 
 # Rewrites what the linters can fix (Prettier, ESLint's fixes, clang-format) across the tree.
 format: setup

@@ -39,6 +39,23 @@ const rawClientExport = {
   importNames: ["supabase"],
   message: "The backend client is private to web/sync: use the operations on `api`.",
 };
+// The local store's tables are reached through `api.local` and the entity repositories, which
+// keep the sync queue's rules; waiting for the store to open (`ensureDbReady`) stays public.
+const storeExports = {
+  regex: into("data", "(/index)?"),
+  importNames: [
+    "default",
+    "db",
+    "dexieDb",
+    "dbReady",
+    "getStorageAdapter",
+    "SQLiteAdapter",
+    "IndexedDBAdapter",
+    "AdapterTable",
+    "AdapterQuery",
+  ],
+  message: "The local store is private to web/data and web/sync: use `api.local` or the repositories on `api`.",
+};
 const layerInternals = {
   regex: into("(sync|data)", "/(?!index$|host$|logger$|testing/).+"),
   message: "Import web/sync and web/data through their index (web/data/host and web/data/logger are public too).",
@@ -46,7 +63,7 @@ const layerInternals = {
 
 /** What code outside web/sync and web/data may not import. */
 function restricted(...extra) {
-  return ["error", { patterns: [backendClient, browserStore, rawClientExport, layerInternals, ...extra] }];
+  return ["error", { patterns: [backendClient, browserStore, rawClientExport, storeExports, layerInternals, ...extra] }];
 }
 
 const otherFeatures = (own) => ({

@@ -3,6 +3,8 @@
 # (clang-format); exits non-zero on any finding.
 #   scripts/lint.sh        check only (what `make lint` and `make test` run)
 #   scripts/lint.sh fix    rewrite what the tools can: Prettier, ESLint's fixes, clang-format
+#   scripts/lint.sh tidy   clang-tidy (.clang-tidy's checks) over the C++ sources; needs the
+#                          build's compile_commands.json. Several minutes, so run by hand.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
@@ -20,8 +22,16 @@ if [ "$mode" = fix ]; then
   cpp_files | xargs -0 clang-format -i
   exit 0
 fi
+if [ "$mode" = tidy ]; then
+  # clang 14 finds no coroutine support in Boost.Asio with GCC's library unless told; the
+  # gateway's coroutine code then parses as it does under GCC.
+  git ls-files -z -- 'host/*.cpp' 'backend/server/*.cpp' 'src/*.cpp' |
+    xargs -0 -P "${JOBS:-3}" -n 8 clang-tidy -p "${BUILD:-build}" --quiet \
+      --extra-arg=-DBOOST_ASIO_HAS_CO_AWAIT=1 --extra-arg=-DBOOST_ASIO_HAS_STD_COROUTINE=1
+  exit $?
+fi
 if [ "$mode" != check ]; then
-  echo "usage: scripts/lint.sh [check|fix]" >&2
+  echo "usage: scripts/lint.sh [check|fix|tidy]" >&2
   exit 2
 fi
 

@@ -28,6 +28,12 @@ std::string bridge_script(std::string_view platform, const InvokeKey &key) {
   return script;
 }
 
+std::string relay_script(const InvokeKey &key) {
+  std::string script(js::kRelay);
+  fill(script, "@QUELVAR_INVOKE_KEY@", key.text());
+  return script;
+}
+
 std::optional<std::string_view> start_script_for(std::string_view service) noexcept {
   if (service == "HostShell") {
     return js::kShell;

@@ -14,6 +14,10 @@ namespace quelvar::host {
 /// The bridge script with the platform name and the invoke key filled in.
 std::string bridge_script(std::string_view platform, const InvokeKey &key);
 
+/// The message channel's relay, run in the bridge's own script world, with the invoke key
+/// filled in (the key never passes through the page's world on that channel).
+std::string relay_script(const InvokeKey &key);
+
 /// The start script of `service` (page-side name), or nothing when it has none.
 std::optional<std::string_view> start_script_for(std::string_view service) noexcept;
 

@@ -116,7 +116,7 @@ void DatabaseService::run_statement(const HostCall &call, Responder &respond, bo
   const auto batch_arg = call.args.find("batch");
   const bool batch = !select && batch_arg != call.args.end() && !batch_arg->is_null();
   if (batch) {
-    values = std::move(*batch_arg);
+    values = *batch_arg;
   }
   auto db = find(key);
   if (!db) {

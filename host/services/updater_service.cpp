@@ -187,7 +187,8 @@ void UpdaterService::check(const Responder &respond) {
                {"body", manifest.notes},
                {"rawJson", manifest.raw},
                {"available", true}};
-    reply["rid"] = resources->add(std::make_shared<PendingUpdate>(std::move(manifest)));
+    reply["rid"] =
+        resources->add(std::make_shared<PendingUpdate>(PendingUpdate{std::move(manifest)}));
     return HostReply::value(std::move(reply));
   });
 }
@@ -208,7 +209,8 @@ void UpdaterService::download(const HostCall &call, bool install_after, const Re
       auto bytes = fetch_verified(*pending, settings, events);
       events.end();
       if (!install_after) {
-        const auto package = std::make_shared<DownloadedPackage>(std::move(bytes));
+        const auto package =
+            std::make_shared<DownloadedPackage>(DownloadedPackage{std::move(bytes)});
         respond(HostReply::value(resources->add(package)));
         return;
       }

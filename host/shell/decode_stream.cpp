@@ -53,8 +53,11 @@ gssize qv_decode_stream_read(GInputStream *stream, void *buffer, gsize count, GC
 
 void qv_decode_stream_finalize(GObject *object) {
   auto *self = reinterpret_cast<QvDecodeStream *>(object);
-  std::unique_ptr<quelvar::store::Decoder>(self->decoder);
-  std::unique_ptr<std::vector<std::uint8_t>>(self->pending);
+  // The instance owns these two; adopting them frees them here.
+  const std::unique_ptr<quelvar::store::Decoder> decoder(self->decoder);
+  const std::unique_ptr<std::vector<std::uint8_t>> pending(self->pending);
+  self->decoder = nullptr;
+  self->pending = nullptr;
   G_OBJECT_CLASS(qv_decode_stream_parent_class)->finalize(object);
 }
 

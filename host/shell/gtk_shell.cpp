@@ -126,6 +126,15 @@ GtkShell::make_content_manager(const std::vector<std::string> &start_scripts) {
     webkit_user_content_manager_add_script(manager.get(), script);
     webkit_user_script_unref(script);
   }
+  // The message channel's handler lives in the bridge's own world (MessageChannel), so
+  // only this relay, in the top frame of the program's pages, can post to it.
+  if (!options_.channel_relay_script.empty()) {
+    WebKitUserScript *relay = webkit_user_script_new_for_world(
+        options_.channel_relay_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, MessageChannel::kWorldName, allow, nullptr);
+    webkit_user_content_manager_add_script(manager.get(), relay);
+    webkit_user_script_unref(relay);
+  }
   return manager;
 }
 

@@ -72,7 +72,7 @@ void MessageChannel::install(WebKitUserContentManager *manager, const ShownPage 
   const std::string signal = std::string("script-message-with-reply-received::") + kHandlerName;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(&MessageChannel::on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName,
-                                                                         nullptr);
+                                                                         kWorldName);
 }
 
 gboolean MessageChannel::on_message(WebKitUserContentManager *, JSCValue *value,
@@ -89,7 +89,8 @@ gboolean MessageChannel::on_message(WebKitUserContentManager *, JSCValue *value,
       webkit_script_message_reply_return_error_message(held.get(), "malformed host call");
       return TRUE;
     }
-    // Only the top frame gets the bridge, so the view's page is the caller.
+    // Only the relay in the top frame of the program's pages can post here (kWorldName), so
+    // the page the view shows is the caller.
     auto call = to_call(message, self->shown_->origin());
     // The reply value is made in the context the message came from.
     auto context =

@@ -1,7 +1,8 @@
 #pragma once
-// The fallback transport: window.webkit.messageHandlers.quelvarHost.postMessage(call)
-// answers a Promise with the same reply the scheme endpoint gives. The call carries the
-// invoke key like any other. Main thread only.
+// The fallback transport: window.webkit.messageHandlers.quelvarHost.postMessage(call), in
+// the bridge's own script world (the relay, host/bridge/js/relay.js), answers a Promise
+// with the same reply the scheme endpoint gives. The call carries the invoke key like any
+// other. Main thread only.
 
 #include <webkit2/webkit2.h>
 
@@ -13,6 +14,9 @@ namespace quelvar::shell {
 class MessageChannel {
 public:
   static constexpr const char *kHandlerName = "quelvarHost";
+  /// The script world the handler is registered in: only the relay script runs there, so
+  /// page scripts and frames other than the top app page cannot reach the handler.
+  static constexpr const char *kWorldName = "quelvar-bridge";
 
   explicit MessageChannel(host::HostDispatcher &dispatcher) noexcept : dispatcher_(dispatcher) {}
   MessageChannel(const MessageChannel &) = delete;

@@ -27,6 +27,10 @@ struct ShellOptions {
   /// Development: a further origin whose pages the view may show and that gets the bridge
   /// (the development server); none otherwise.
   std::optional<std::string> dev_origin;
+  /// The relay to the host's message channel (host::relay_script), injected into the top
+  /// frame of the program's pages in the bridge's own script world, where alone the
+  /// channel's handler exists.
+  std::string channel_relay_script;
   /// Scripted dialog answers (automation only); see DialogAnswers.
   std::optional<std::filesystem::path> dialog_answers;
 };

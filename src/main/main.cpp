@@ -105,6 +105,7 @@ int main(int argc, char **argv) {
     shell_options.web_cache_dir = dirs.local_data / "webview-cache";
     shell_options.automation = options.automation;
     shell_options.dialog_answers = options.dialog_answers;
+    shell_options.channel_relay_script = host::relay_script(*key);
     std::vector<std::string> page_origins{std::string(host::kAppOrigin)};
     if (options.dev_server) {
       shell_options.page_url = std::string(host::kDevServerOrigin) + "/";

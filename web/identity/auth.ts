@@ -32,13 +32,7 @@ import {
   api,
   syncAllUserData,
 } from "../sync";
-import {
-  db,
-  ensureDbReady,
-  getDataTableNames,
-  getInternalTableNames,
-  isDesktopHost,
-} from "../data";
+import { isDesktopHost } from "../data";
 import { logger, messageOf } from "./logger";
 import {
   removeOfflineCredentials,
@@ -70,18 +64,6 @@ export type CurrentUser = Record<string, unknown> & {
   email?: string | null;
   role?: string;
 };
-
-type AnyTable = {
-  get(k: string): Promise<unknown>;
-  put(r: unknown): Promise<unknown>;
-  toArray(): Promise<unknown[]>;
-  count(): Promise<number>;
-  clear(): Promise<unknown>;
-};
-
-function table(name: string): AnyTable {
-  return (db as unknown as { table(n: string): AnyTable }).table(name);
-}
 
 function race<T>(
   work: PromiseLike<T>,
@@ -120,9 +102,7 @@ function signedOutFlag(): boolean {
 
 async function localProfile(id: string): Promise<Profile | null> {
   try {
-    await ensureDbReady();
-    const row = (await table("profiles").get(id)) as
-      Record<string, unknown> | null | undefined;
+    const row = await api.local.get("profiles", id);
     return row ? publicFields(row) : null;
   } catch {
     return null;
@@ -151,12 +131,9 @@ async function backendProfile(id: string): Promise<Profile | null> {
 /** [A2] The only stored profile, when it belongs to an account that signed in here. */
 async function soleKnownLocalProfile(): Promise<Profile | null> {
   try {
-    await ensureDbReady();
-    const rows = (
-      (await table("profiles").toArray()) as Record<string, unknown>[]
-    ).filter((r) => !r._deleted);
+    const rows = (await api.local.rows("profiles")).filter((r) => !r._deleted);
     if (rows.length !== 1) return null;
-    const credentials = (await table("_offline_credentials").toArray()) as {
+    const credentials = (await api.local.rows("_offline_credentials")) as {
       userId?: string;
     }[];
     return credentials.some((c) => c.userId === rows[0]!.id)
@@ -332,8 +309,8 @@ async function signInOffline(email: string, password: string) {
   let hasOfflineData = false;
   try {
     hasOfflineData =
-      (await table("artists").count()) > 0 ||
-      (await table("tours").count()) > 0;
+      (await api.local.count("artists")) > 0 ||
+      (await api.local.count("tours")) > 0;
   } catch {
     hasOfflineData = false;
   }
@@ -418,18 +395,6 @@ function goToLanding(): void {
   }
 }
 
-async function clearTables(keep: ReadonlySet<string>): Promise<void> {
-  await ensureDbReady();
-  for (const name of [...getDataTableNames(), ...getInternalTableNames()]) {
-    if (keep.has(name) || name === "_schema_version") continue;
-    try {
-      await table(name).clear();
-    } catch {
-      /* a table that fails to clear is skipped */
-    }
-  }
-}
-
 /**
  * [A4] Before sign-out: online, push what is queued; then say how many changes are still
  * unsent. The caller asks the user before calling `logout` when the count is above zero.
@@ -470,16 +435,14 @@ async function backendSignOutLocal(limitMs: number | null): Promise<void> {
 async function logout(options: { navigate?: boolean } = {}): Promise<void> {
   await clearSessionCaches();
   if (canReachNetwork()) {
-    await clearTables(new Set(["_offline_credentials"])).catch(() => undefined);
+    await api.local
+      .clear({ allBut: ["_offline_credentials"] })
+      .catch(() => undefined);
     logger.log("[Auth] Cleared all tables (online logout)");
   } else {
-    for (const name of ["_auth_cache", "_sync_queue", "_conflicts"]) {
-      try {
-        await table(name).clear();
-      } catch {
-        /* skipped */
-      }
-    }
+    await api.local
+      .clear({ tables: ["_auth_cache", "_sync_queue", "_conflicts"] })
+      .catch(() => undefined);
     logger.log(
       "[Auth] Offline logout - preserving data for next offline login",
     );
@@ -496,8 +459,8 @@ async function signOut(options: { navigate?: boolean } = {}): Promise<void> {
   await backendSignOutLocal(null);
   await clearSessionCaches();
   try {
-    await clearTables(new Set());
-    await ensureDbReady();
+    await api.local.clear({ allBut: [] });
+    await api.local.ready();
   } catch {
     /* ignored */
   }

@@ -9,7 +9,7 @@
  *       lower-case hex characters, new at every store; the hash's salt input is that text.
  *  [C3] Rows are keyed by the lower-cased e-mail, so letter case never splits a user in two.
  */
-import { db, ensureDbReady } from "../data";
+import { api } from "../sync";
 import { logger, messageOf } from "./logger";
 
 export const OFFLINE_CREDENTIAL_ITERATIONS = 100_000;
@@ -61,18 +61,7 @@ export async function hashPassword(
   return toHex(new Uint8Array(bits));
 }
 
-type Table = {
-  put(r: unknown): Promise<unknown>;
-  get(k: string): Promise<unknown>;
-  update(k: string, c: Record<string, unknown>): Promise<unknown>;
-  delete(k: string): Promise<unknown>;
-};
-
-async function credentialTable(): Promise<Table | null> {
-  await ensureDbReady();
-  if (!(TABLE in db)) return null;
-  return (db as unknown as Record<string, Table>)[TABLE]!;
-}
+const credentialTable = () => api.local.accountTable<OfflineCredential>(TABLE);
 
 /** After every successful online sign-in. Never throws: a failure is logged and swallowed. */
 export async function storeOfflineCredentials(
@@ -120,7 +109,7 @@ export async function verifyOfflineCredentials(
     const table = await credentialTable();
     if (!table) return null;
     const key = email.toLowerCase();
-    const row = (await table.get(key)) as OfflineCredential | null | undefined;
+    const row = await table.get(key);
     if (!row || typeof row.salt !== "string") return null;
     const hash = await hashPassword(password, row.salt);
     if (!constantTimeEqual(hash, row.passwordHash)) return null;

@@ -287,21 +287,60 @@ export async function assignUserToTour(
   );
 }
 
+/** What a tour member change the backend did not apply says to the user. */
+export const TOUR_MEMBER_NOT_CHANGED =
+  "The change was not saved: you may not change this tour's members, or the member is no longer on the tour.";
+
+/**
+ * A change to who may reach a tour: online, the backend applies it first and must confirm
+ * the row it changed, so a refusal is never shown as done; the local copy follows. Offline,
+ * the local copy is changed and the change queued.
+ */
+async function confirmedTourMemberWrite(
+  tourId: string,
+  userId: string,
+  offline: (row: Row) => Promise<unknown>,
+  backend: () => PromiseLike<{ data: Row[] | null; error: unknown }>,
+  local: (rows: Row[], localRow: Row | undefined) => Promise<unknown>,
+  offlineMessage: string,
+): Promise<void> {
+  const [row] = await repo("TourMember")
+    .filter({ tour_id: tourId, user_id: userId })
+    .catch(() => [] as Row[]);
+  if (!online()) {
+    if (!row?.id) throw new Error(offlineMessage);
+    await offline(row);
+  } else {
+    const { data, error } = await backend();
+    if (error) throw error;
+    if (!data?.length) throw new Error(TOUR_MEMBER_NOT_CHANGED);
+    await local(data, row).catch((e) =>
+      logger.warn(
+        "[permissions] Local copy of a tour member change failed:",
+        messageOf(e),
+      ),
+    );
+  }
+  invalidatePermissionCache();
+}
+
 export async function removeUserFromTour(
   tourId: string,
   userId: string,
 ): Promise<void> {
-  await membershipWrite(
-    async () => {
-      const [row] = await repo("TourMember").filter({
-        tour_id: tourId,
-        user_id: userId,
-      });
-      if (!row?.id) throw new Error("not found locally");
-      await repo("TourMember").delete(row.id);
-    },
+  await confirmedTourMemberWrite(
+    tourId,
+    userId,
+    (row) => repo("TourMember").delete(String(row.id)),
     () =>
-      api.remote.delete("tour_members", { tour_id: tourId, user_id: userId }),
+      api.remote.delete(
+        "tour_members",
+        { tour_id: tourId, user_id: userId },
+        { returning: "id" },
+      ),
+    async (_rows, localRow) => {
+      if (localRow?.id) await repo("TourMember").delete(String(localRow.id));
+    },
     "Removing users requires internet connection",
   );
 }
@@ -311,21 +350,18 @@ export async function updateTourMemberRole(
   userId: string,
   role: string,
 ): Promise<void> {
-  await membershipWrite(
-    async () => {
-      const [row] = await repo("TourMember").filter({
-        tour_id: tourId,
-        user_id: userId,
-      });
-      if (!row?.id) throw new Error("not found locally");
-      await repo("TourMember").update(row.id, { tour_role: role });
-    },
+  await confirmedTourMemberWrite(
+    tourId,
+    userId,
+    (row) => repo("TourMember").update(String(row.id), { tour_role: role }),
     () =>
       api.remote.update(
         "tour_members",
         { tour_role: role },
         { tour_id: tourId, user_id: userId },
+        { returning: "*" },
       ),
+    (rows) => api.remote.keepServerRows("tour_members", rows),
     "Updating roles requires internet connection",
   );
 }

@@ -6,7 +6,7 @@
  * e-mail and user_metadata, the profile row and the token's expiry time are written; the
  * backend client keeps its own (sealed) session.
  */
-import { db, ensureDbReady } from "../data";
+import { api } from "../sync";
 import { logger, messageOf } from "./logger";
 
 export const SESSION_CACHE_KEY = "current_session";
@@ -27,18 +27,14 @@ export interface CachedSession {
   accessTokenExpiry: number | null;
 }
 
-type Table = {
-  put(r: unknown): Promise<unknown>;
-  get(k: string): Promise<unknown>;
-  delete(k: string): Promise<unknown>;
-  clear(): Promise<unknown>;
-};
-
-async function cacheTable(): Promise<Table | null> {
-  await ensureDbReady();
-  if (!(TABLE in db)) return null;
-  return (db as unknown as Record<string, Table>)[TABLE]!;
+interface CacheRow {
+  key: string;
+  data: unknown;
+  expires_at?: string;
+  created_at?: string;
 }
+
+const cacheTable = () => api.local.accountTable<CacheRow>(TABLE);
 
 /** [S1] Copies only the fields that identify the user; tokens and the rest never pass. */
 export function toCachedUser(user: {
@@ -128,8 +124,7 @@ export async function getCachedSession(): Promise<CachedSession | null> {
   try {
     const table = await cacheTable();
     if (!table) return null;
-    const row = (await table.get(SESSION_CACHE_KEY)) as
-      { data?: unknown; expires_at?: string } | null | undefined;
+    const row = await table.get(SESSION_CACHE_KEY);
     if (!row) return null;
     const expires = row.expires_at ? Date.parse(row.expires_at) : NaN;
     if (!Number.isNaN(expires) && expires < Date.now()) {

@@ -15,13 +15,11 @@ import {
 import {
   backendConfigured,
   BACKEND_URL,
+  openAccountWithArtist,
   openPage,
-  secondDevice,
-  signUpOnPage,
   SKIP_MESSAGE,
   type Page,
 } from "./testing/page";
-import type { EntityRecord, SyncQueueEntry } from "./types";
 
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
 
@@ -34,25 +32,14 @@ describe.skipIf(!backendConfigured)(
     let proxy: FaultProxy;
     let page: Page;
     let account: { email: string; password: string; userId: string };
-    let artist: EntityRecord;
-    let other: Awaited<ReturnType<typeof secondDevice>>;
+    let other: Awaited<ReturnType<typeof openAccountWithArtist>>["other"];
 
-    const api = () => page.sync.api.entities;
-    const queue = async () =>
-      (await page.db
-        .table<SyncQueueEntry>("_sync_queue")
-        .toArray()) as SyncQueueEntry[];
-    const serverRow = async (table: string, id: unknown) =>
-      (await other.from(table).select("*").eq("id", id).maybeSingle())
-        .data as EntityRecord | null;
-    const localRow = async (table: string, id: unknown) =>
-      ((await page.db.table(table).get(id)) as EntityRecord | null) ?? null;
-    const newTour = (name: string) =>
-      api().Tour.create({
-        name,
-        artist_id: artist.id,
-        artist_name: artist.name,
-      });
+    let ws: Awaited<ReturnType<typeof openAccountWithArtist>>;
+    const api = () => ws.api();
+    const queue = () => ws.queue();
+    const serverRow = (table: string, id: unknown) => ws.serverRow(table, id);
+    const localRow = (table: string, id: unknown) => ws.localRow(table, id);
+    const newTour = (name: string) => ws.newTour(name);
     /** Back online after a fault: the switch off and the verdict cleared. */
     const reconnect = () => {
       page.online();
@@ -61,13 +48,8 @@ describe.skipIf(!backendConfigured)(
 
     beforeAll(async () => {
       proxy = await startFaultProxy(BACKEND_URL);
-      page = await openPage(proxy.url);
-      account = await signUpOnPage(page);
-      other = await secondDevice(account.email, account.password);
-      artist = await api().Artist.create({
-        name: `Faults ${account.userId.slice(0, 8)}`,
-        owner_email: account.email,
-      });
+      ws = await openAccountWithArtist("Faults", proxy.url);
+      ({ page, account, other } = ws);
     }, 30_000);
 
     afterAll(async () => {

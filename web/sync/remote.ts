@@ -10,7 +10,8 @@
  * through `keepServerRows`, which never replaces a record with unsent changes [I1].
  */
 import type { AuthChangeEvent, Session } from "@supabase/supabase-js";
-import { readyDb } from "./localStore";
+import { getDataTableNames, getInternalTableNames } from "../data";
+import { hasTable, readyDb } from "./localStore";
 import { beginRead, storeBackendRows } from "./backendRows";
 import { clearHydrationState } from "./hydration";
 import { pullSync } from "./pullSync";
@@ -166,8 +167,15 @@ export const remote = {
     return { data: null, error };
   },
 
-  async delete(table: string, match: Match): Promise<RemoteResult<null>> {
-    const { error } = await filtered(supabase.from(table).delete(), { match });
+  /** Deletes the matching rows; with `returning` the deleted rows come back with those columns. */
+  async delete(
+    table: string,
+    match: Match,
+    options: { returning?: string } = {},
+  ): Promise<RemoteResult<Row[] | null>> {
+    const q = filtered(supabase.from(table).delete(), { match });
+    if (options.returning) return rowsOf(q.select(options.returning));
+    const { error } = await q;
     return { data: null, error };
   },
 
@@ -197,6 +205,17 @@ export const remote = {
   },
 };
 
+/** This machine's own sign-in records: local only, never synced or queued. */
+export type AccountTable = "_auth_cache" | "_offline_credentials";
+
+/** A sign-in table by key. */
+export interface AccountTableAccess<T> {
+  get(key: string): Promise<T | null>;
+  put(row: T): Promise<void>;
+  update(key: string, changes: Partial<T>): Promise<void>;
+  delete(key: string): Promise<void>;
+}
+
 /**
  * The local copy: reads as it stands (deleted-but-unsent records included), a refresh from
  * the backend, and the clean-up after the backend replaced a tour's rows.
@@ -210,6 +229,49 @@ export const local = {
       ((await (await readyDb()).table(table).get(id)) as Row | undefined) ??
       null
     );
+  },
+  async count(table: string): Promise<number> {
+    return (await readyDb()).table(table).count();
+  },
+  /** Waits until the local store is open. */
+  async ready(): Promise<void> {
+    await readyDb();
+  },
+  /**
+   * Empties the named tables, or every table but `keep` (the schema version always stays).
+   * Sign-out's clean-up: nothing is queued, and a table that fails to clear is skipped.
+   */
+  async clear(
+    which: { tables: readonly string[] } | { allBut: readonly string[] },
+  ): Promise<void> {
+    const db = await readyDb();
+    const names =
+      "tables" in which
+        ? which.tables
+        : [...getDataTableNames(), ...getInternalTableNames()].filter(
+            (n) => n !== "_schema_version" && !which.allBut.includes(n),
+          );
+    for (const name of names) {
+      try {
+        await db.table(name).clear();
+      } catch {
+        /* skipped */
+      }
+    }
+  },
+  /** One of this machine's own sign-in tables, or null when the store lacks it. */
+  async accountTable<T extends object>(
+    name: AccountTable,
+  ): Promise<AccountTableAccess<T> | null> {
+    const db = await readyDb();
+    if (!hasTable(db, name)) return null;
+    const t = db.table<T>(name);
+    return {
+      get: async (key) => (await t.get(key)) ?? null,
+      put: (row) => t.put(row).then(() => undefined),
+      update: (key, changes) => t.update(key, changes).then(() => undefined),
+      delete: (key) => t.delete(key).then(() => undefined),
+    };
   },
   /** Brings the local copy of `table` up to date with rows the backend wrote itself. */
   refresh(table: string): Promise<void> {

@@ -45,27 +45,22 @@ export interface RepositoryReads {
   subscribe(callback: (change: unknown) => void): RealtimeChannel;
 }
 
-function backendQuery(
-  table: string,
-  criteria: Record<string, unknown>,
-  select: string | undefined,
-  sort: SortSpec | null,
-  limit: number | undefined,
-): LooseQuery {
-  let q = selectFrom(supabase, table, select ?? "*");
-  for (const [field, value] of Object.entries(criteria)) {
-    q = value === null ? q.is(field, null) : q.eq(field, value);
-  }
-  if (sort) q = q.order(sort.field, { ascending: !sort.descending });
-  if (typeof limit === "number") q = q.limit(limit);
-  return q;
-}
-
 interface Query {
   criteria: Record<string, unknown>;
   select?: string;
   sort: SortSpec | null;
   limit?: number;
+}
+
+function backendQuery(table: string, q: Query): LooseQuery {
+  let query = selectFrom(supabase, table, q.select ?? "*");
+  for (const [field, value] of Object.entries(q.criteria)) {
+    query = value === null ? query.is(field, null) : query.eq(field, value);
+  }
+  if (q.sort)
+    query = query.order(q.sort.field, { ascending: !q.sort.descending });
+  if (typeof q.limit === "number") query = query.limit(q.limit);
+  return query;
 }
 
 export function createRepositoryReads(table: string): RepositoryReads {
@@ -89,13 +84,43 @@ export function createRepositoryReads(table: string): RepositoryReads {
     );
   }
 
+  /** The backend's rows for `q`, or null when it refused (logged under `failure`). */
+  async function fetchRows(
+    q: Query,
+    failure: string,
+  ): Promise<EntityRecord[] | null> {
+    const res = await backendQuery(table, q);
+    if (res.error) {
+      logger.warn(failure, res.error.message);
+      return null;
+    }
+    return (res.data ?? []) as EntityRecord[];
+  }
+
+  /**
+   * Stores backend rows under the invariants and answers them as the reader must see them:
+   * rows hidden by a queued delete left out, rows with unsent local changes as kept locally.
+   */
+  async function keepRows(
+    db: LocalDb,
+    rows: EntityRecord[],
+    options: Parameters<typeof storeBackendRows>[3],
+  ): Promise<EntityRecord[]> {
+    const outcome = await storeBackendRows(db, table, rows, options).catch(
+      () => null,
+    );
+    return rows
+      .filter((r) => !outcome?.hidden.has(String(r.id)))
+      .map((r) => outcome?.keptLocal.get(String(r.id)) ?? r);
+  }
+
   /** Background refresh after a local read: stored under the invariants, failures ignored. */
   function backgroundRefresh(
     criteria: Record<string, unknown>,
     limit?: number,
   ): void {
     void withRead(async (read) => {
-      const res = await backendQuery(table, criteria, undefined, null, limit);
+      const res = await backendQuery(table, { criteria, sort: null, limit });
       if (res.error || !res.data) return;
       await storeBackendRows(
         await readyDb(),
@@ -136,22 +161,12 @@ export function createRepositoryReads(table: string): RepositoryReads {
       }
     }
     if (!canReachNetwork()) return null;
-    const res = await backendQuery(
-      table,
-      q.criteria,
-      q.select,
-      q.sort,
-      q.limit,
+    return fetchRows(
+      q,
+      op === "list"
+        ? `[OfflineDB] list(${table}) live fetch failed, returning empty:`
+        : `[OfflineDB] filter(${table}) fallback failed:`,
     );
-    if (res.error) {
-      const text =
-        op === "list"
-          ? `[OfflineDB] list(${table}) live fetch failed, returning empty:`
-          : `[OfflineDB] filter(${table}) fallback failed:`;
-      logger.warn(text, res.error.message);
-      return null;
-    }
-    return (res.data ?? []) as EntityRecord[];
   }
 
   async function list(sortOrOptions?: string | ListOptions, limitArg?: number) {
@@ -195,34 +210,13 @@ export function createRepositoryReads(table: string): RepositoryReads {
     const keepLocal = () =>
       sortAndLimit(local, q.sort, q.limit).map(publicRecord);
     return withRead(async (read) => {
-      const res = await backendQuery(
-        table,
-        q.criteria,
-        q.select,
-        q.sort,
-        q.limit,
+      const rows = await fetchRows(
+        q,
+        `[OfflineDB] Server fetch failed for ${table}, using local:`,
       );
-      if (res.error) {
-        logger.warn(
-          `[OfflineDB] Server fetch failed for ${table}, using local:`,
-          res.error.message,
-        );
-        return keepLocal();
-      }
-      const rows = (res.data ?? []) as EntityRecord[];
-      if (rows.length === 0) return keepLocal();
-      const outcome = await storeBackendRows(db, table, rows, {
-        read,
-        keepEditedLocal: true,
-      }).catch(() => null);
-      const merged: EntityRecord[] = [];
-      const seen = new Set<string>();
-      for (const row of rows) {
-        const id = String(row.id);
-        seen.add(id);
-        if (outcome?.hidden.has(id)) continue;
-        merged.push(outcome?.keptLocal.get(id) ?? row);
-      }
+      if (!rows?.length) return keepLocal();
+      const merged = await keepRows(db, rows, { read, keepEditedLocal: true });
+      const seen = new Set(rows.map((r) => String(r.id)));
       const pendingOnly = local.filter(
         (r) => isPendingRecord(r) && !seen.has(String(r.id)),
       );
@@ -243,30 +237,15 @@ export function createRepositoryReads(table: string): RepositoryReads {
       `[OfflineDB] No local results for ${table} with filters ${JSON.stringify(q.criteria)}, fetching from server...`,
     );
     return withRead(async (read) => {
-      const res = await backendQuery(
-        table,
-        q.criteria,
-        q.select,
-        q.sort,
-        q.limit,
+      const rows = await fetchRows(
+        q,
+        `[OfflineDB] filter(${table}) live fetch failed:`,
       );
-      if (res.error) {
-        logger.warn(
-          `[OfflineDB] filter(${table}) live fetch failed:`,
-          res.error.message,
-        );
-        return [];
-      }
-      const rows = (res.data ?? []) as EntityRecord[];
+      if (!rows) return [];
       logger.log(
         `[OfflineDB] Server returned ${rows.length} results for ${table}`,
       );
-      const outcome = await storeBackendRows(db, table, rows, { read }).catch(
-        () => null,
-      );
-      return rows
-        .filter((r) => !outcome?.hidden.has(String(r.id)))
-        .map((r) => publicRecord(outcome?.keptLocal.get(String(r.id)) ?? r));
+      return (await keepRows(db, rows, { read })).map(publicRecord);
     });
   }
 

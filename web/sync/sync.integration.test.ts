@@ -9,14 +9,12 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import {
   backendConfigured,
   iso,
-  openPage,
-  secondDevice,
-  signUpOnPage,
+  openAccountWithArtist,
   SKIP_MESSAGE,
   waitFor,
   type Page,
 } from "./testing/page";
-import type { EntityRecord, SyncQueueEntry } from "./types";
+import type { EntityRecord } from "./types";
 
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
 
@@ -27,32 +25,18 @@ describe.skipIf(!backendConfigured)(
     let page: Page;
     let account: { email: string; password: string; userId: string };
     let artist: EntityRecord;
-    let other: Awaited<ReturnType<typeof secondDevice>>;
+    let other: Awaited<ReturnType<typeof openAccountWithArtist>>["other"];
 
-    const api = () => page.sync.api.entities;
-    const queue = async () =>
-      (await page.db
-        .table<SyncQueueEntry>("_sync_queue")
-        .toArray()) as SyncQueueEntry[];
-    const serverRow = async (table: string, id: string) =>
-      (await other.from(table).select("*").eq("id", id).maybeSingle())
-        .data as EntityRecord | null;
+    let ws: Awaited<ReturnType<typeof openAccountWithArtist>>;
+    const api = () => ws.api();
+    const queue = () => ws.queue();
+    const serverRow = (table: string, id: string) => ws.serverRow(table, id);
     const newTour = (name: string, extra: EntityRecord = {}) =>
-      api().Tour.create({
-        name,
-        artist_id: artist.id,
-        artist_name: artist.name,
-        ...extra,
-      });
+      ws.newTour(name, extra);
 
     beforeAll(async () => {
-      page = await openPage();
-      account = await signUpOnPage(page);
-      other = await secondDevice(account.email, account.password);
-      artist = await api().Artist.create({
-        name: `Artist ${account.userId.slice(0, 8)}`,
-        owner_email: account.email,
-      });
+      ws = await openAccountWithArtist("Artist");
+      ({ page, account, other, artist } = ws);
       expect(await serverRow("artists", artist.id as string)).not.toBeNull();
     }, 30_000);
 

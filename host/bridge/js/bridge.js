@@ -56,7 +56,10 @@
   const PLATFORM = "@QUELVAR_PLATFORM@";
   const INVOKE_KEY = "@QUELVAR_INVOKE_KEY@";
   const ENDPOINT = "app://localhost/__host/";
-  const MESSAGE_HANDLER = "quelvarHost";
+  // The message channel is reached only through the relay in the bridge's own script world
+  // (relay.js), by events on this document; the relay adds the invoke key.
+  const CALL_EVENT = "quelvar-host-call";
+  const REPLY_EVENT = "quelvar-host-reply";
   const READY_POLL_MS = 50;
 
   const fetchFn = window.fetch.bind(window);
@@ -64,9 +67,10 @@
   const getRandomValues = crypto.getRandomValues.bind(crypto);
   const warn = console.warn.bind(console);
   const setTimer = window.setTimeout.bind(window);
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const messageHandler = handlers ? handlers[MESSAGE_HANDLER] : undefined;
-  const postToHost = messageHandler ? messageHandler.postMessage.bind(messageHandler) : null;
+  const CustomEventRef = CustomEvent;
+  const detailOf = ObjectRef.getOwnPropertyDescriptor(CustomEvent.prototype, "detail").get;
+  const dispatchOnDocument = document.dispatchEvent.bind(document);
+  const listenOnDocument = document.addEventListener.bind(document);
 
   // --- callbacks -------------------------------------------------------------------
   const callbacks = new MapRef();
@@ -188,15 +192,52 @@
     );
   }
 
-  function sendByMessage(command, encoded, headers, successId, errorId) {
-    if (!postToHost) {
-      return PromiseRef.reject(new TypeError("Load failed"));
+  // Calls handed to the relay, by id, until its reply event comes back.
+  const relayed = new MapRef();
+  listenOnDocument(REPLY_EVENT, function (event) {
+    let settled;
+    try {
+      settled = parseJson(call(detailOf, event));
+    } catch (e) {
+      return;
     }
+    const pending = settled && call(mapGet, relayed, settled.id);
+    if (!pending) {
+      return;
+    }
+    call(mapDelete, relayed, settled.id);
+    if (hasOwn(settled, "error")) {
+      pending.reject(new TypeError(StringRef(settled.error)));
+    } else {
+      pending.resolve(settled.reply);
+    }
+  });
+
+  // Posts `message` through the relay; rejects at once when no relay took it.
+  function postToHost(message) {
+    return new PromiseRef(function (resolve, reject) {
+      const word = new Uint32ArrayRef(1);
+      do {
+        getRandomValues(word);
+      } while (call(mapHas, relayed, word[0]));
+      const id = word[0];
+      message.id = id;
+      call(mapSet, relayed, id, bare({ resolve: resolve, reject: reject }));
+      const event = new CustomEventRef(CALL_EVENT, {
+        detail: stringify(message),
+        cancelable: true,
+      });
+      // The relay cancels the event when it takes the call.
+      if (dispatchOnDocument(event)) {
+        call(mapDelete, relayed, id);
+        reject(new TypeError("Load failed"));
+      }
+    });
+  }
+
+  function sendByMessage(command, encoded, headers, successId, errorId) {
     const message = bare({
       cmd: command,
-      callback: successId,
-      error: errorId,
-      key: INVOKE_KEY,
       headers: pageHeaders(headers),
       contentType: encoded.contentType,
       payload:
@@ -231,7 +272,7 @@
       return;
     }
     call(catchOf, sendByFetch(command, encoded, headers, successId, errorId), function (e) {
-      if (e && e.unreachable && postToHost) {
+      if (e && e.unreachable) {
         useMessageChannel = true;
         call(catchOf, sendByMessage(command, encoded, headers, successId, errorId), fail);
       } else {

@@ -3,6 +3,7 @@
 // the backend's address, and users signed up through the auth API and signed in on the landing page.
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import { spawnSync } from "node:child_process";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -19,17 +20,33 @@ const VAR = process.env.QUELVAR_VAR ?? path.resolve(here, "../../../var");
 export const skipWithoutBackend =
   !BACKEND || !ANON ? "QUELVAR_BACKEND_URL / QUELVAR_ANON_KEY not set" : false;
 
-/** The backend's service-role key from its backend.env, or "" when there is none. */
-export function serviceKey() {
+/** A value of the backend's backend.env, or "" when there is none. */
+function backendSetting(name) {
   try {
     const line = fs
       .readFileSync(path.join(VAR, "backend.env"), "utf8")
       .split("\n")
-      .find((l) => l.startsWith("SERVICE_ROLE_KEY="));
-    return line ? line.slice("SERVICE_ROLE_KEY=".length).trim() : "";
+      .find((l) => l.startsWith(`${name}=`));
+    return line ? line.slice(name.length + 1).trim() : "";
   } catch {
     return "";
   }
+}
+
+/** The backend's service-role key from its backend.env, or "" when there is none. */
+export function serviceKey() {
+  return backendSetting("SERVICE_ROLE_KEY");
+}
+
+/** Runs SQL as the database's administrator (a test's own row rules); throws on failure. */
+export function adminSql(sql) {
+  const url = backendSetting("ADMIN_DB_URL");
+  if (!url) throw new Error("no ADMIN_DB_URL in QUELVAR_VAR");
+  const run = spawnSync("psql", [url, "-v", "ON_ERROR_STOP=1", "-qAtc", sql], {
+    encoding: "utf8",
+  });
+  if (run.status !== 0) throw new Error(`psql: ${run.stderr}`);
+  return run.stdout;
 }
 
 /**

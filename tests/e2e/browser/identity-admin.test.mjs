@@ -1,8 +1,8 @@
 // Identity pages an administrator and a member meet, in Chromium against the real local backend:
 // profile pictures kept in private storage shown through the authenticated path (header, Profile,
 // User Management), assigning an artist recomputing the user's derived tour lists, a deny that
-// the backend refuses reported to the administrator, and adding a tour member offline from the
-// local copy of the profiles.
+// the backend refuses reported to the administrator, adding a tour member offline from the
+// local copy of the profiles, and member changes the backend refuses reported as such.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -10,6 +10,7 @@ import { launch, serve } from "./harness.mjs";
 import {
   BACKEND,
   ANON,
+  adminSql,
   backend,
   buildApp,
   eventually,
@@ -263,6 +264,71 @@ describe("identity pages for administrators and members", { skip }, () => {
       await page.getByText(crew.email).waitFor(WAIT);
     } finally {
       await adminBrowser.context.setOffline(false);
+    }
+    await page.close();
+  });
+
+  it("a role change or removal the backend refuses shows the error and changes nothing", async () => {
+    await insert("tour_members", {
+      tour_id: tours.x.id,
+      user_id: member.id,
+      tour_role: "viewer",
+    });
+    const page = await adminBrowser.newPage();
+    const row = page
+      .locator("div.rounded.border")
+      .filter({ hasText: member.email });
+    // The list shows the local copy first; the new member arrives with its refresh.
+    await eventually(
+      async () => {
+        await page.goto(`${site.url}/tour-users?id=${tours.x.id}`);
+        await page.getByRole("heading", { name: "Tour Members" }).waitFor(WAIT);
+        await page.waitForTimeout(500);
+        return row.count();
+      },
+      (n) => n === 1,
+      "the member listed",
+    );
+    // From here the backend refuses this administrator every change of a tour member: the
+    // rows are hidden from the update and the delete, as when the rights went meanwhile.
+    const rule = `refuse_member_changes_${stamp.replace(/\W/g, "_")}`;
+    adminSql(`
+      create policy ${rule}_u on public.tour_members as restrictive for update
+        to authenticated using (auth.uid() <> '${admin.id}');
+      create policy ${rule}_d on public.tour_members as restrictive for delete
+        to authenticated using (auth.uid() <> '${admin.id}');`);
+    try {
+      const refused =
+        "The change was not saved: you may not change this tour's members, or the member is no longer on the tour.";
+      await row.getByLabel("Tour role").selectOption("editor");
+      await page.getByText(refused).first().waitFor(WAIT);
+      assert.equal(await page.getByText("Role updated").count(), 0);
+
+      await row.getByRole("button", { name: "Remove" }).click();
+      await page
+        .getByRole("alertdialog")
+        .getByRole("button", { name: "Remove" })
+        .click();
+      await eventually(
+        () => page.getByText(refused).count(),
+        (n) => n >= 2,
+        "the second refusal",
+      );
+      assert.equal(await page.getByText("Member removed from tour").count(), 0);
+
+      // The list still shows the member as a viewer after a fresh load, and so does the backend.
+      await page.reload();
+      await row.getByLabel("Tour role").waitFor(WAIT);
+      assert.equal(await row.getByLabel("Tour role").inputValue(), "viewer");
+      const [stored] = await rows(
+        "tour_members",
+        `tour_id=eq.${tours.x.id}&user_id=eq.${member.id}`,
+      );
+      assert.equal(stored?.tour_role, "viewer");
+    } finally {
+      adminSql(`
+        drop policy if exists ${rule}_u on public.tour_members;
+        drop policy if exists ${rule}_d on public.tour_members;`);
     }
     await page.close();
   });

@@ -98,19 +98,55 @@ describe("calls refused before anything runs", () => {
     });
   });
 
-  it("checks the key on the fallback message channel too", async () => {
+  it("keeps the message channel to the top app page, through the relay only", async () => {
     await withApp(driver, {}, async (app) => {
+      // Neither the page's own scripts nor any frame see the handler: it exists only in
+      // the bridge's script world. A frame of another origin cannot reach the top document
+      // that carries the relay's events either.
       const r = await app.page(`
-        const answer = await window.webkit.messageHandlers.quelvarHost.postMessage({
-          cmd: "HostDatabase.load", key: "01234567890123456789", payload: "{}",
-          contentType: "application/json", headers: {} });
-        return JSON.parse(answer);`);
-      assert.deepEqual(r, {
+        const handlerHere = typeof window.webkit?.messageHandlers?.quelvarHost;
+        const frame = document.createElement("iframe");
+        const fromFrame = new Promise((resolve) => addEventListener("message", (e) => resolve(e.data)));
+        frame.src = "data:text/html," + encodeURIComponent(\`<script>
+          const tried = [];
+          const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quelvarHost;
+          tried.push(typeof handler);
+          try {
+            top.document.dispatchEvent(new CustomEvent("quelvar-host-call", { cancelable: true,
+              detail: JSON.stringify({ id: 7, cmd: "HostPaths.join", contentType: "application/json",
+                headers: {}, payload: JSON.stringify({ paths: ["x", "y"] }) }) }));
+            tried.push("dispatched");
+          } catch (e) { tried.push("refused"); }
+          parent.postMessage(tried, "*");
+        <\\/script>\`);
+        document.body.appendChild(frame);
+        const replies = [];
+        addEventListener("quelvar-host-reply", (e) => replies.push(e.detail), true);
+        document.addEventListener("quelvar-host-reply", (e) => replies.push(e.detail));
+        const tried = await fromFrame;
+        await new Promise((resolve) => setTimeout(resolve, 300));
+        return { handlerHere, tried, replies };`);
+      assert.ok(r.ok, r.error);
+      assert.deepEqual(r.value, {
+        handlerHere: "undefined",
+        tried: ["undefined", "refused"],
+        replies: [],
+      });
+      // The app page's own call through the relay works, and the relay adds the key.
+      const own = await app.page(`
+        const reply = new Promise((resolve) =>
+          document.addEventListener("quelvar-host-reply", (e) => resolve(JSON.parse(e.detail))));
+        const taken = !document.dispatchEvent(new CustomEvent("quelvar-host-call", { cancelable: true,
+          detail: JSON.stringify({ id: 9, cmd: "HostPaths.join", contentType: "application/json",
+            headers: {}, payload: JSON.stringify({ paths: ["a", "b"] }) }) }));
+        const settled = await reply;
+        return { taken, id: settled.id, answer: JSON.parse(settled.reply) };`);
+      assert.deepEqual(own, {
         ok: true,
         value: {
-          response: "error",
-          kind: "text",
-          data: "Refused HostDatabase.load: invalid invoke key",
+          taken: true,
+          id: 9,
+          answer: { response: "ok", kind: "json", data: "a/b" },
         },
       });
     });

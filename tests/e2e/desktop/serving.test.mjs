@@ -76,6 +76,7 @@ describe("page serving", () => {
   it("serves every built file with its bytes and the type of its extension", async () => {
     const files = builtFiles();
     assert.ok(files.includes("/index.html"));
+    assert.ok(files.includes("/stageplot-icons/v2/manifest.json"));
     await withApp(driver, {}, async (app) => {
       const r = await app.page(FETCH_ALL, files);
       assert.ok(r.ok, r.error);

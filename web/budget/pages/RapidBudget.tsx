@@ -1,5 +1,5 @@
-import { PagePlaceholder } from "../../app/kit";
+import { RapidBudgetWizard } from "../reports/RapidBudgetWizard";
 
 export default function RapidBudget() {
-  return <PagePlaceholder name="RapidBudget" />;
+  return <RapidBudgetWizard />;
 }

@@ -32,6 +32,7 @@ import { auth, useModuleBackUrl, useModuleGate } from "../../identity";
 import { api } from "../../sync";
 import { lineActualIndex, lineDetailIndex, liveAllocations } from "../actuals";
 import {
+  refreshBudget,
   type Row,
   useFundingSources,
   useLineWrites,
@@ -70,6 +71,8 @@ import {
   ApplyTemplateDialog,
   ManageTemplatesDialog,
 } from "../components/TemplateDialogs";
+import { BudgetReports } from "../reports/BudgetReports";
+import { BudgetAssistant } from "../reports/BudgetAssistant";
 
 /** The notes of each line, indexed once per render. */
 function notesIndex(notes: Row[]) {
@@ -534,6 +537,21 @@ export default function TourBudget() {
             </Button>
           )}
         </TabsList>
+        {canEdit && tab !== "summary" && (
+          <BudgetAssistant
+            tourId={tourId}
+            tour={tour.data}
+            scenarioId={scenarioId}
+            lists={{
+              salaries: salaries.data ?? [],
+              accommodations: accommodations.data ?? [],
+              budget_items: budgetLines.data ?? [],
+              bus_expenses: busLines.data ?? [],
+              incomes: incomes.data ?? [],
+            }}
+            onWritten={() => refreshBudget(qc, tourId)}
+          />
+        )}
         <TabsContent value="summary">
           <SummaryTab
             summary={summary}
@@ -541,6 +559,21 @@ export default function TourBudget() {
             canEdit={canEdit}
             onSaveSettings={(c) => void saveSettings(c)}
             onShare={() => setShareOpen(true)}
+          />
+          <BudgetReports
+            tourId={tourId}
+            tour={tour.data}
+            summary={summary}
+            settings={view.settings}
+            scenario={selected}
+            docInput={{
+              lines,
+              incomes: mine(incomes.data),
+              ...pointers,
+              expenses: expenses.data ?? [],
+              customCategories: custom,
+              fundingSources: funding.data ?? [],
+            }}
           />
         </TabsContent>
         <TabsContent value="income">

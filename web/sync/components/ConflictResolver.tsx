@@ -1,5 +1,4 @@
 import * as Dialog from "@radix-ui/react-dialog";
-import { X } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 import {
   autoCleanSpurious,
@@ -13,6 +12,7 @@ import { plural } from "../queueRules";
 import { subscribeSyncStatus } from "../syncEngine";
 import type { ConflictRecord } from "../types";
 import { RefusedRecords } from "./RefusedRecords";
+import { SyncListDialog } from "./SyncListDialog";
 
 const AUTO_CLOSE_MS = 1_200;
 
@@ -133,58 +133,47 @@ export function ConflictResolver() {
   return (
     <>
       <RefusedRecords />
-      <Dialog.Root open={open} onOpenChange={setOpen}>
-        {n > 0 && (
-          <Dialog.Trigger asChild>
-            <button
-              type="button"
-              className="fixed bottom-4 right-4 z-40 rounded-full bg-amber-500 px-4 py-3 text-sm font-semibold text-black shadow-lg"
-            >
-              {n} {plural(n, "conflict", "conflicts")}
-            </button>
-          </Dialog.Trigger>
-        )}
-        <Dialog.Portal>
-          <Dialog.Overlay className="fixed inset-0 z-50 bg-black/50" />
-          <Dialog.Content className="fixed left-1/2 top-1/2 z-50 max-h-[80vh] w-[40rem] -translate-x-1/2 -translate-y-1/2 overflow-y-auto rounded-md bg-white p-4 text-slate-900 shadow-xl">
-            <div className="mb-2 flex items-center justify-between">
-              <Dialog.Title className="font-semibold">
-                Sync Conflicts ({n})
-              </Dialog.Title>
-              <Dialog.Close aria-label="Close">
-                <X className="h-4 w-4" />
-              </Dialog.Close>
+      <SyncListDialog
+        open={open}
+        onOpenChange={setOpen}
+        trigger={
+          n > 0
+            ? {
+                text: `${n} ${plural(n, "conflict", "conflicts")}`,
+                className: "bottom-4 bg-amber-500 text-black",
+              }
+            : null
+        }
+        title={`Sync Conflicts (${n})`}
+      >
+        {n === 0 ? (
+          <>
+            <Dialog.Description>
+              No conflicts to resolve — the sync counter was out of date.
+              Everything is up to date now.
+            </Dialog.Description>
+            <Dialog.Close className="mt-3 rounded border px-3 py-1">
+              Close
+            </Dialog.Close>
+          </>
+        ) : (
+          <>
+            <Dialog.Description className="mb-3 text-sm">
+              These records were changed both locally and on the server. Choose
+              which version to keep.
+            </Dialog.Description>
+            <div className="space-y-2">
+              {conflicts.map((c) => (
+                <ConflictCard
+                  key={String(c.id)}
+                  conflict={c}
+                  onDone={() => void reload()}
+                />
+              ))}
             </div>
-            {n === 0 ? (
-              <>
-                <Dialog.Description>
-                  No conflicts to resolve — the sync counter was out of date.
-                  Everything is up to date now.
-                </Dialog.Description>
-                <Dialog.Close className="mt-3 rounded border px-3 py-1">
-                  Close
-                </Dialog.Close>
-              </>
-            ) : (
-              <>
-                <Dialog.Description className="mb-3 text-sm">
-                  These records were changed both locally and on the server.
-                  Choose which version to keep.
-                </Dialog.Description>
-                <div className="space-y-2">
-                  {conflicts.map((c) => (
-                    <ConflictCard
-                      key={String(c.id)}
-                      conflict={c}
-                      onDone={() => void reload()}
-                    />
-                  ))}
-                </div>
-              </>
-            )}
-          </Dialog.Content>
-        </Dialog.Portal>
-      </Dialog.Root>
+          </>
+        )}
+      </SyncListDialog>
     </>
   );
 }

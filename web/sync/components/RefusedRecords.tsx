@@ -1,5 +1,4 @@
 import * as Dialog from "@radix-ui/react-dialog";
-import { X } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 import { logger } from "../logger";
 import { plural } from "../queueRules";
@@ -11,6 +10,7 @@ import {
   type RefusedCreate,
 } from "../refusedCreates";
 import { subscribeSyncStatus } from "../syncEngine";
+import { SyncListDialog } from "./SyncListDialog";
 
 function labelOf(r: RefusedCreate): string {
   const name = r.record[RENAMED_FIELD];
@@ -105,42 +105,29 @@ export function RefusedRecords() {
   const n = refused.length;
   if (n === 0) return null;
   return (
-    <Dialog.Root open={open} onOpenChange={setOpen}>
-      <Dialog.Trigger asChild>
-        <button
-          type="button"
-          className="fixed bottom-16 right-4 z-40 rounded-full bg-red-600 px-4 py-3 text-sm font-semibold text-white shadow-lg"
-        >
-          {n} {plural(n, "record", "records")} not sent
-        </button>
-      </Dialog.Trigger>
-      <Dialog.Portal>
-        <Dialog.Overlay className="fixed inset-0 z-50 bg-black/50" />
-        <Dialog.Content className="fixed left-1/2 top-1/2 z-50 max-h-[80vh] w-[40rem] -translate-x-1/2 -translate-y-1/2 overflow-y-auto rounded-md bg-white p-4 text-slate-900 shadow-xl">
-          <div className="mb-2 flex items-center justify-between">
-            <Dialog.Title className="font-semibold">
-              Records not sent ({n})
-            </Dialog.Title>
-            <Dialog.Close aria-label="Close">
-              <X className="h-4 w-4" />
-            </Dialog.Close>
-          </div>
-          <Dialog.Description className="mb-3 text-sm">
-            The server refused these new records because another record already
-            uses the same name. They are kept on this device: rename one to send
-            it again, or discard it.
-          </Dialog.Description>
-          <div className="space-y-2">
-            {refused.map((r) => (
-              <RefusedCard
-                key={String(r.entry.localId)}
-                refused={r}
-                onDone={() => void reload()}
-              />
-            ))}
-          </div>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <SyncListDialog
+      open={open}
+      onOpenChange={setOpen}
+      trigger={{
+        text: `${n} ${plural(n, "record", "records")} not sent`,
+        className: "bottom-16 bg-red-600 text-white",
+      }}
+      title={`Records not sent (${n})`}
+    >
+      <Dialog.Description className="mb-3 text-sm">
+        The server refused these new records because another record already uses
+        the same name. They are kept on this device: rename one to send it
+        again, or discard it.
+      </Dialog.Description>
+      <div className="space-y-2">
+        {refused.map((r) => (
+          <RefusedCard
+            key={String(r.entry.localId)}
+            refused={r}
+            onDone={() => void reload()}
+          />
+        ))}
+      </div>
+    </SyncListDialog>
   );
 }

@@ -73,14 +73,33 @@ export function SyncQueueIndicator({
     if (open) reread();
   }, [open, reread]);
 
-  const act = async (work: () => Promise<void>) => {
+  /** Runs one of the popover's actions; with `failure`, an error becomes that toast. */
+  const act = async (work: () => Promise<void>, failure?: string) => {
     setBusy(true);
     try {
       await work();
+    } catch (err) {
+      if (!failure) throw err;
+      toast.error(failure, { description: errorText(err) });
     } finally {
       setBusy(false);
     }
   };
+  const action = (
+    label: string,
+    work: () => Promise<void>,
+    failure?: string,
+    danger = false,
+  ) => (
+    <button
+      type="button"
+      disabled={busy}
+      className={`rounded border px-2 py-1 ${danger ? "border-red-500 text-red-500" : ""}`}
+      onClick={() => act(work, failure)}
+    >
+      {label}
+    </button>
+  );
 
   const pill = pillFor(status, reachable);
   if (!pill) return null;
@@ -154,97 +173,54 @@ export function SyncQueueIndicator({
             </ul>
           )}
           <div className="mt-3 flex flex-wrap gap-2">
-            {status.failed > 0 && (
-              <button
-                type="button"
-                disabled={busy}
-                className="rounded border px-2 py-1"
-                onClick={() =>
-                  act(async () => {
-                    try {
-                      await retryFailedItems();
-                      await processQueue();
-                      toast("Retrying queued items");
-                      setTimeout(reread, 500);
-                    } catch (err) {
-                      toast.error("Retry failed", {
-                        description: errorText(err),
-                      });
-                    }
-                  })
-                }
-              >
-                Retry all
-              </button>
+            {status.failed > 0 &&
+              action(
+                "Retry all",
+                async () => {
+                  await retryFailedItems();
+                  await processQueue();
+                  toast("Retrying queued items");
+                  setTimeout(reread, 500);
+                },
+                "Retry failed",
+              )}
+            {status.pending > 0 &&
+              status.failed === 0 &&
+              action("Sync now", async () => {
+                await processQueue();
+                toast("Forcing sync");
+                setTimeout(reread, 500);
+              })}
+            {list.length > 0 &&
+              action(
+                "Clear stuck",
+                async () => {
+                  const n = await clearOrphanedItems();
+                  toast(
+                    n > 0
+                      ? `Cleared ${n} stuck ${n === 1 ? "item" : "items"}`
+                      : "Nothing to clear",
+                  );
+                  reread();
+                },
+                "Clear failed",
+              )}
+            {action(
+              "Clear all",
+              async () => {
+                if (
+                  !(await askUser(
+                    "Clear ALL queued items? Unsent edits will be lost permanently.",
+                  ))
+                )
+                  return;
+                await clearSyncQueue();
+                toast("Queue cleared");
+                reread();
+              },
+              "Clear failed",
+              true,
             )}
-            {status.pending > 0 && status.failed === 0 && (
-              <button
-                type="button"
-                disabled={busy}
-                className="rounded border px-2 py-1"
-                onClick={() =>
-                  act(async () => {
-                    await processQueue();
-                    toast("Forcing sync");
-                    setTimeout(reread, 500);
-                  })
-                }
-              >
-                Sync now
-              </button>
-            )}
-            {list.length > 0 && (
-              <button
-                type="button"
-                disabled={busy}
-                className="rounded border px-2 py-1"
-                onClick={() =>
-                  act(async () => {
-                    try {
-                      const n = await clearOrphanedItems();
-                      toast(
-                        n > 0
-                          ? `Cleared ${n} stuck ${n === 1 ? "item" : "items"}`
-                          : "Nothing to clear",
-                      );
-                      reread();
-                    } catch (err) {
-                      toast.error("Clear failed", {
-                        description: errorText(err),
-                      });
-                    }
-                  })
-                }
-              >
-                Clear stuck
-              </button>
-            )}
-            <button
-              type="button"
-              disabled={busy}
-              className="rounded border border-red-500 px-2 py-1 text-red-500"
-              onClick={() =>
-                act(async () => {
-                  if (
-                    !(await askUser(
-                      "Clear ALL queued items? Unsent edits will be lost permanently.",
-                    ))
-                  )
-                    return;
-                  try {
-                    await clearSyncQueue();
-                    toast("Queue cleared");
-                    reread();
-                  } catch (err) {
-                    toast.error("Clear failed", {
-                      description: errorText(err),
-                    });
-                  }
-                })
-              }
-            >
-              Clear all
-            </button>
           </div>
         </Popover.Content>
       </Popover.Portal>

@@ -13,6 +13,7 @@ import { Blob as NodeBlob, File as NodeFile } from "node:buffer";
 import { vi } from "vitest";
 import { WebSocket as NodeWebSocket } from "ws";
 import { HostStandIn } from "../../data/testing/hostDatabaseStandIn";
+import type { EntityRecord, SyncQueueEntry } from "../types";
 
 export const BACKEND_URL = process.env.QUELVAR_BACKEND_URL ?? "";
 export const ANON_KEY = process.env.QUELVAR_ANON_KEY ?? "";
@@ -116,6 +117,41 @@ export async function secondDevice(
   const { error } = await other.auth.signInWithPassword({ email, password });
   if (error) throw error;
   return other;
+}
+
+/**
+ * What the sync suites share: a page signed in as a new account that owns one artist, a
+ * second device of that account, and reads of the queue and of a record on either side.
+ */
+export async function openAccountWithArtist(artistName: string, url?: string) {
+  const page = await openPage(url);
+  const account = await signUpOnPage(page);
+  const other = await secondDevice(account.email, account.password);
+  const api = () => page.sync.api.entities;
+  const artist = await api().Artist.create({
+    name: `${artistName} ${account.userId.slice(0, 8)}`,
+    owner_email: account.email,
+  });
+  return {
+    page,
+    account,
+    other,
+    artist,
+    api,
+    queue: () => page.db.table<SyncQueueEntry>("_sync_queue").toArray(),
+    serverRow: async (table: string, id: unknown) =>
+      (await other.from(table).select("*").eq("id", id).maybeSingle())
+        .data as EntityRecord | null,
+    localRow: async (table: string, id: unknown) =>
+      ((await page.db.table(table).get(id)) as EntityRecord | null) ?? null,
+    newTour: (name: string, extra: EntityRecord = {}) =>
+      api().Tour.create({
+        name,
+        artist_id: artist.id,
+        artist_name: artist.name,
+        ...extra,
+      }),
+  };
 }
 
 export function iso(offsetMs = 0): string {

@@ -19,7 +19,7 @@ std::string client_form(const std::string &file_bytes) {
 }
 
 TEST(MultipartForm, FindsTheFilePartWithBinaryBytesIntact) {
-  const std::string bytes("\x89PNG\r\n\x1a\n\0\r\n--not-a-boundary", 28);
+  const std::string bytes("\x89PNG\r\n\x1a\n\0\r\n--not-a-boundary", 27);
   const auto boundary = multipart_boundary("multipart/form-data; boundary=" + kBoundary);
   ASSERT_TRUE(boundary);
   const auto parts = parse_multipart(client_form(bytes), *boundary);

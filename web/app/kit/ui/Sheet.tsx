@@ -1,13 +1,18 @@
 import * as SheetPrimitive from "@radix-ui/react-dialog";
 import { cva, type VariantProps } from "class-variance-authority";
-import { X } from "lucide-react";
 import {
   forwardRef,
   type ComponentPropsWithoutRef,
   type ElementRef,
-  type HTMLAttributes,
 } from "react";
 import { cn } from "./cn";
+import {
+  CornerClose,
+  OVERLAY_CLASSES,
+  TITLE_CLASSES,
+  divWithClasses,
+  withClasses,
+} from "./styled";
 
 export const Sheet = SheetPrimitive.Root;
 export const SheetTrigger = SheetPrimitive.Trigger;
@@ -34,43 +39,25 @@ export const SheetContent = forwardRef<
     VariantProps<typeof sheetVariants>
 >(({ side = "right", className, children, ...props }, ref) => (
   <SheetPrimitive.Portal>
-    <SheetPrimitive.Overlay className="fixed inset-0 z-50 bg-black/80" />
+    <SheetPrimitive.Overlay className={OVERLAY_CLASSES} />
     <SheetPrimitive.Content
       ref={ref}
       className={cn(sheetVariants({ side }), className)}
       {...props}
     >
-      <SheetPrimitive.Close className="absolute right-4 top-4 rounded-sm opacity-70 transition-opacity hover:opacity-100 focus:outline-none">
-        <X className="h-4 w-4" />
-        <span className="sr-only">Close</span>
-      </SheetPrimitive.Close>
+      <CornerClose Close={SheetPrimitive.Close} />
       {children}
     </SheetPrimitive.Content>
   </SheetPrimitive.Portal>
 ));
 SheetContent.displayName = "SheetContent";
 
-export const SheetHeader = ({
-  className,
-  ...props
-}: HTMLAttributes<HTMLDivElement>) => (
-  <div
-    className={cn(
-      "flex flex-col space-y-2 text-center sm:text-left",
-      className,
-    )}
-    {...props}
-  />
+export const SheetHeader = divWithClasses(
+  "flex flex-col space-y-2 text-center sm:text-left",
 );
 
-export const SheetTitle = forwardRef<
-  ElementRef<typeof SheetPrimitive.Title>,
-  ComponentPropsWithoutRef<typeof SheetPrimitive.Title>
->(({ className, ...props }, ref) => (
-  <SheetPrimitive.Title
-    ref={ref}
-    className={cn("text-lg font-semibold text-foreground", className)}
-    {...props}
-  />
-));
-SheetTitle.displayName = "SheetTitle";
+export const SheetTitle = withClasses(
+  SheetPrimitive.Title,
+  cn(TITLE_CLASSES, "text-foreground"),
+  "SheetTitle",
+);

@@ -1,0 +1,128 @@
+// Budget PDF and workbook of a 2,000-line tour: time from the click to the saved file in the
+// real front end (Chromium, the built app, the real local backend), against the floor in the
+// same browser: the same number of rows drawn by the same libraries in one plain table / sheet
+// and downloaded, with no budget rules, no reads and no links.
+// Run by hand: `node bench/budget-reports/run.mjs [runs]` with QUELVAR_BACKEND_URL and
+// QUELVAR_ANON_KEY set (see scripts/test.sh).
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { launch, serve } from "../../tests/e2e/browser/harness.mjs";
+import { backend, buildApp, serviceKey, signIn, signUp } from "../../tests/e2e/browser/backend-session.mjs";
+
+const RUNS = Number(process.argv[2] ?? 5);
+const LINES = 2000;
+const here = path.dirname(fileURLToPath(import.meta.url));
+const mods = path.resolve(here, "../../web/node_modules");
+const stamp = `${Date.now()}-${process.pid}`;
+const key = serviceKey();
+
+const post = async (table, body) => {
+  const r = await backend(`/rest/v1/${table}`, { method: "POST", key, prefer: "return=representation", body });
+  assert.equal(r.status, 201, `${table}: ${JSON.stringify(r.json).slice(0, 300)}`);
+  return r.json;
+};
+
+const owner = { email: `bench-reports-${stamp}@example.test`, password: "owner-Pass1" };
+owner.id = (await signUp(owner.email, owner.password)).id;
+const [artist] = await post("artists", { name: `Bench Band ${stamp}`, owner_email: owner.email });
+await post("artist_members", { artist_id: artist.id, user_id: owner.id, role: "admin" });
+const [tour] = await post("tours", { name: `Bench Tour ${stamp}`, artist_id: artist.id, artist_name: artist.name, status: "planning", start_date: "2031-01-01", end_date: "2031-06-30" });
+const t = { tour_id: tour.id };
+const n = LINES / 4;
+const day = (i) => new Date(Date.UTC(2031, 0, 1 + (i % 180))).toISOString().slice(0, 10);
+await post("salary_line_items", Array.from({ length: n }, (_, i) => ({ ...t, crew_name: `Crew ${i}`, role: "Tech", show_day_rate: 250, number_of_show_days: 10, total_cost: 2500, order: i })));
+await post("accommodation_line_items", Array.from({ length: n }, (_, i) => ({ ...t, date: day(i), hotel_name: `Hotel ${i}`, location: "Leeds", number_of_rooms: 2, rate_per_room: 90.5, total_cost: 181, order: i })));
+await post("bus_expense_items", Array.from({ length: n }, (_, i) => ({ ...t, expense_type: "total_bus_hire", description: `Bus ${i}`, bus_day_rate: 400, number_of_days: 1, total_cost: 400, order: i })));
+await post("budget_items", Array.from({ length: n }, (_, i) => ({ ...t, category: ["production_expenses", "misc_expenses", "per_diems", "airfares_ground_transport"][i % 4], description: `Item ${i}`, quantity: 3, unit_cost: 19.99, total_cost: 59.97, order: i })));
+await post("income", Array.from({ length: 100 }, (_, i) => ({ ...t, description: `Show ${i}`, date: day(i), currency: "GBP", guaranteed_amount_gbp: 5000, guaranteed_net_gbp: 4500, amount_gbp: 5000, agent_commission_rate: 10 })));
+await post("expenses", Array.from({ length: 200 }, (_, i) => ({ ...t, vendor: `Vendor ${i}`, category: "misc_expenses", expense_date: day(i), payment_method: i % 2 ? "cash" : "credit_card", amount: 12.5, currency: "GBP", exchange_rate_to_gbp: 1 })));
+
+const dist = await buildApp("bench-reports");
+const site = await serve(dist);
+const browser = await launch();
+const page = await browser.newPage();
+const WAIT = { timeout: 120_000 };
+page.on("dialog", (d) => {
+  console.error(`[bench] page alert: ${d.message()}`);
+  void d.dismiss();
+});
+page.on("console", (m) => m.type() === "error" && console.error(`[bench] ${m.text()}`));
+const results = { pdf: [], workbook: [], floorPdf: [], floorWorkbook: [] };
+try {
+  await signIn(page, site, owner.email, owner.password, WAIT);
+  await page.goto(`${site.url}/tour-budget?id=${tour.id}`);
+  await page.getByText(`£${(n * (2500 + 181 + 400 + 59.97)).toLocaleString("en-GB", { maximumFractionDigits: 0 })} budgeted`, { exact: false }).waitFor(WAIT);
+
+  const timed = async (start, done) => {
+    const t0 = performance.now();
+    const [download] = await Promise.all([page.waitForEvent("download", WAIT), start()]);
+    await download.path();
+    await done?.();
+    return performance.now() - t0;
+  };
+  for (let r = 0; r < RUNS; r++) {
+    results.workbook.push(await timed(() => page.getByRole("button", { name: "Spreadsheet (Excel)" }).click()));
+    // The PDF: the options dialog's "Generate PDF" to the file, less the time the preview is
+    // on screen before "Download" is pressed (pressed as soon as it can be).
+    await page.getByRole("button", { name: "Final Report (PDF)" }).click();
+    const t0 = performance.now();
+    await page.getByRole("button", { name: "Generate PDF" }).click();
+    const download = page.getByRole("dialog").getByRole("button", { name: "Download" });
+    await download.waitFor(WAIT);
+    await page.waitForFunction(() => [...document.querySelectorAll("button")].some((b) => b.textContent === "Download" && !b.disabled), null, WAIT);
+    const [file] = await Promise.all([page.waitForEvent("download", WAIT), download.click()]);
+    await file.path();
+    results.pdf.push(performance.now() - t0);
+  }
+
+  // The floor in the same browser: the libraries alone on the same number of rows.
+  for (const f of ["jspdf/dist/jspdf.umd.min.js", "jspdf-autotable/dist/jspdf.plugin.autotable.min.js", "exceljs/dist/exceljs.min.js"])
+    await page.addScriptTag({ path: path.join(mods, f) });
+  for (let r = 0; r < RUNS; r++) {
+    results.floorPdf.push(
+      await timed(() =>
+        page.evaluate((rows) => {
+          const doc = new window.jspdf.jsPDF({ unit: "mm", format: "a4" });
+          doc.autoTable({ head: [["Line", "Unit", "Qty", "Budgeted", "Actual", "Variance", "Notes"]], body: Array.from({ length: rows }, (_, i) => [`Line ${i}`, "£19.99", "3", "£59.97", "£0.00", "+£59.97", ""]) });
+          doc.save("floor.pdf");
+        }, LINES),
+      ),
+    );
+    results.floorWorkbook.push(
+      await timed(() =>
+        page.evaluate(async (rows) => {
+          const wb = new window.ExcelJS.Workbook();
+          const ws = wb.addWorksheet("Lines");
+          for (let i = 0; i < rows; i++) ws.addRow([`Line ${i}`, 19.99, 3, 59.97, 0, 59.97, ""]);
+          const buf = await wb.xlsx.writeBuffer();
+          const a = document.createElement("a");
+          a.href = URL.createObjectURL(new Blob([buf]));
+          a.download = "floor.xlsx";
+          a.click();
+        }, LINES),
+      ),
+    );
+  }
+} finally {
+  await browser.close();
+  await site.close();
+  await backend(`/rest/v1/tours?id=eq.${tour.id}`, { method: "DELETE", key });
+  await backend(`/rest/v1/artists?id=eq.${artist.id}`, { method: "DELETE", key });
+  fs.rmSync(dist, { recursive: true, force: true });
+}
+
+// The first run of each warms the browser's code caches and is dropped.
+const stats = (xs) => {
+  const s = xs.slice(1).sort((a, b) => a - b);
+  return { min: s[0], median: s[Math.floor(s.length / 2)] };
+};
+const fmt = (v) => `${(v / 1000).toFixed(2)} s`;
+for (const [name, floor] of [["pdf", "floorPdf"], ["workbook", "floorWorkbook"]]) {
+  const a = stats(results[name]);
+  const f = stats(results[floor]);
+  console.log(
+    `${name.padEnd(9)} ${LINES} lines: min ${fmt(a.min)} median ${fmt(a.median)} | floor min ${fmt(f.min)} median ${fmt(f.median)} | ratio ${(a.median / f.median).toFixed(1)}× | goal ≤ 3 s: ${a.median <= 3000 ? "met" : "missed"}`,
+  );
+}

@@ -1,0 +1,175 @@
+// Rider templates: a snapshot of a pack's reusable parts, and applying one to another pack.
+//
+// Invariant T1: applying a template first snapshots the pack; when the create step fails, the
+// pack's content is put back from that snapshot, so a failed apply never leaves a half-emptied
+// pack behind. Contacts, the stage plot and attachments are never touched.
+import { createLogger } from "../data/logger";
+import { bySortOrder, readSection, recordCopy, repo, type Row } from "./data";
+
+const log = createLogger("RiderTemplates");
+
+export interface TemplateData {
+  notes?: string;
+  channel_notes?: string;
+  channels?: Record<string, unknown>[];
+  backline?: Record<string, unknown>[];
+  hospitality?: Record<string, unknown> | null;
+  custom_sections?: { title?: string; body?: string; sort_order?: number }[];
+  custom_backline_categories?: string[];
+  party_custom_columns?: string[];
+  party_members?: {
+    name?: string;
+    role?: string;
+    custom_fields?: Record<string, string>;
+    sort_order?: number;
+  }[];
+}
+
+const list = (v: unknown): string[] => (Array.isArray(v) ? v.map(String) : []);
+
+export async function snapshotPackToTemplateData(
+  pack: Row | null | undefined,
+): Promise<TemplateData> {
+  if (!pack?.id)
+    throw new Error("snapshotPackToTemplateData: pack.id required");
+  const [channels, backline, hospitality, sections, party] = await Promise.all(
+    [
+      "RiderChannel",
+      "RiderBackline",
+      "RiderHospitality",
+      "RiderCustomSection",
+      "RiderPartyMember",
+    ].map((e) => readSection(e, pack.id)),
+  );
+  return {
+    notes: (pack.notes as string) ?? "",
+    channel_notes: (pack.channel_notes as string) ?? "",
+    channels: channels!.map(recordCopy),
+    backline: backline!.map(recordCopy),
+    hospitality: hospitality![0] ? recordCopy(hospitality![0]) : null,
+    custom_sections: [...sections!].sort(bySortOrder).map((s) => ({
+      title: (s.title as string) || "Section",
+      body: (s.body as string) || "",
+      sort_order: (s.sort_order as number) ?? 0,
+    })),
+    custom_backline_categories: list(pack.custom_backline_categories),
+    party_custom_columns: list(pack.party_custom_columns),
+    party_members: [...party!].sort(bySortOrder).map((m) => ({
+      name: (m.name as string) || "",
+      role: (m.role as string) || "",
+      custom_fields: (m.custom_fields as Record<string, string>) || {},
+      sort_order: (m.sort_order as number) ?? 0,
+    })),
+  };
+}
+
+/** The pack's categories followed by the template's, each once (trimmed, ignoring case). */
+export function mergeCategories(pack: unknown, template: unknown): string[] {
+  const seen = new Set<string>();
+  const out: string[] = [];
+  for (const raw of [...list(pack), ...list(template)]) {
+    const name = raw.trim();
+    if (!name || seen.has(name.toLowerCase())) continue;
+    seen.add(name.toLowerCase());
+    out.push(name);
+  }
+  return out;
+}
+
+/** The pack fields a template sets. */
+export function packChangesFor(
+  pack: Row,
+  t: TemplateData,
+): Record<string, unknown> {
+  return {
+    notes: t.notes || (pack.notes as string) || "",
+    channel_notes: t.channel_notes || (pack.channel_notes as string) || "",
+    custom_backline_categories: mergeCategories(
+      pack.custom_backline_categories,
+      t.custom_backline_categories,
+    ),
+    party_custom_columns:
+      Array.isArray(t.party_custom_columns) && t.party_custom_columns.length
+        ? t.party_custom_columns
+        : ((pack.party_custom_columns as string[] | null) ?? null),
+  };
+}
+
+const REPLACED = [
+  "RiderChannel",
+  "RiderBackline",
+  "RiderHospitality",
+  "RiderCustomSection",
+  "RiderPartyMember",
+] as const;
+
+async function deleteAll(packId: string) {
+  for (const entity of REPLACED) {
+    for (const r of await readSection(entity, packId))
+      await repo(entity)
+        .delete(r.id)
+        .catch(() => undefined);
+  }
+}
+
+async function createContent(packId: string, t: TemplateData) {
+  const own = (r: Record<string, unknown>) => ({ ...r, rider_pack_id: packId });
+  await Promise.all([
+    repo("RiderChannel").bulkCreate((t.channels ?? []).map(own)),
+    repo("RiderBackline").bulkCreate((t.backline ?? []).map(own)),
+    t.hospitality
+      ? repo("RiderHospitality").create(own(t.hospitality))
+      : Promise.resolve(null),
+    repo("RiderCustomSection").bulkCreate(
+      (t.custom_sections ?? []).map((s, i) =>
+        own({
+          title: s.title || "Section",
+          body: s.body || "",
+          sort_order: s.sort_order ?? i,
+        }),
+      ),
+    ),
+    repo("RiderPartyMember").bulkCreate(
+      (t.party_members ?? []).map((m, i) =>
+        own({
+          name: m.name ?? "",
+          role: m.role || "",
+          custom_fields: m.custom_fields || {},
+          sort_order: m.sort_order ?? i,
+        }),
+      ),
+    ),
+  ]);
+}
+
+/** Replaces the pack's channels, backline, hospitality, custom sections and party (T1). */
+export async function applyTemplateToPack(
+  pack: Row | null | undefined,
+  templateData: TemplateData | null | undefined,
+): Promise<void> {
+  if (!pack?.id) throw new Error("applyTemplateToPack: pack.id required");
+  if (!templateData)
+    throw new Error("applyTemplateToPack: templateData required");
+  const before = await snapshotPackToTemplateData(pack);
+  const beforeFields = {
+    notes: pack.notes ?? "",
+    channel_notes: pack.channel_notes ?? "",
+    custom_backline_categories: pack.custom_backline_categories ?? null,
+    party_custom_columns: pack.party_custom_columns ?? null,
+  };
+  await deleteAll(pack.id);
+  try {
+    await repo("RiderPack").update(pack.id, packChangesFor(pack, templateData));
+    await createContent(pack.id, templateData);
+  } catch (e) {
+    log.error("apply failed, restoring the pack:", e);
+    await deleteAll(pack.id);
+    await repo("RiderPack")
+      .update(pack.id, beforeFields)
+      .catch(() => undefined);
+    await createContent(pack.id, before).catch((re) =>
+      log.error("restore failed:", re),
+    );
+    throw e;
+  }
+}
