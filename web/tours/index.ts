@@ -1,2 +1,3 @@
 /** Home, artists and tours: the only import point for other features and the shell. */
 export { rearmReminders } from "./reminders";
+export { TOUR_CURRENCIES, type TourCurrency } from "./venueDeal";

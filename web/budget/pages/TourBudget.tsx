@@ -582,6 +582,12 @@ export default function TourBudget() {
             scenarioId={scenarioId}
             incomes={mine(incomes.data)}
             canEdit={canEdit}
+            budgetCurrency={
+              String(
+                (tour.data as { budget_currency?: string | null } | null)
+                  ?.budget_currency ?? "",
+              ) || "GBP"
+            }
           />
         </TabsContent>
         <TabsContent value="salaries" className="flex flex-col gap-6">
