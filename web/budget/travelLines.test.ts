@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import {
   busFormValid,
   busRecord,
+  busTypeLabel,
   consolidateAccommodationRows,
   EMPTY_ACCOMMODATION,
   EMPTY_BUS,
@@ -86,6 +87,8 @@ describe("accommodation nights", () => {
       total_cost: 648,
       vat_amount: 108,
       order: 10,
+      is_group: true,
+      ids: ["n2", "n1", "n0"],
     });
     // Expanded into individual nights: the group id stays, the rows show singly.
     expect(consolidateAccommodationRows(group(5, false))).toHaveLength(5);
@@ -169,5 +172,20 @@ describe("bus and trucking lines", () => {
         custom_expense_type: "Kit",
       }),
     ).toBe(true);
+  });
+});
+
+describe("bus type labels", () => {
+  it.each([
+    [{ expense_type: "tunnel_crossing" }, "Tunnel Crossing (Eurotunnel etc.)"],
+    [
+      { expense_type: "custom", custom_expense_type: "Night liner" },
+      "Night liner",
+    ],
+    [{ expense_type: "custom" }, "Custom"],
+    [{ expense_type: "double_decker_bus" }, "Double Decker Bus"],
+    [{}, ""],
+  ])("%o reads %s", (line, label) => {
+    expect(busTypeLabel(line)).toBe(label);
   });
 });

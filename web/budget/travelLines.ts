@@ -117,12 +117,14 @@ export function groupEdit(
   };
 }
 
-export interface AccommodationGroup {
+// A type alias, not an interface, so a group reads as a plain record wherever rows are expected.
+export type AccommodationGroup = {
   id: string;
   bulk_group_id: string;
   is_consolidated: true;
-  isGroup: true;
-  rowIds: string[];
+  is_group: true;
+  /** The group's rows, earliest night first. */
+  ids: string[];
   nights: number;
   start_date: string;
   end_date: string;
@@ -136,11 +138,12 @@ export interface AccommodationGroup {
   vat_amount: number;
   total_cost: number;
   order: number;
-}
+};
 
 /**
  * Rows with a group id and `is_consolidated` become one group row at the place of the group's
- * first row; the rest pass through.
+ * first row, carrying the earliest night's hotel and rate; the rest pass through. The budget
+ * page and the budget documents both show stays through this one rule.
  */
 export function consolidateAccommodationRows<T extends Record<string, unknown>>(
   rows: readonly T[],
@@ -164,15 +167,17 @@ export function consolidateAccommodationRows<T extends Record<string, unknown>>(
     }
     if (placed.has(key)) continue;
     placed.add(key);
-    const members = groups.get(key)!;
+    const members = [...groups.get(key)!].sort((a, b) =>
+      String(a.date ?? "").localeCompare(String(b.date ?? "")),
+    );
     const first = members[0];
-    const dates = members.map((m) => String(m.date ?? "")).sort();
+    const dates = members.map((m) => String(m.date ?? ""));
     out.push({
       id: `group:${key}`,
       bulk_group_id: key,
       is_consolidated: true,
-      isGroup: true,
-      rowIds: members.map((m) => String(m.id)),
+      is_group: true,
+      ids: members.map((m) => String(m.id)),
       nights: members.length,
       start_date: dates[0],
       end_date: dates[dates.length - 1],
@@ -244,11 +249,22 @@ export const BUS_EXPENSE_TYPES: readonly {
 export const pricingOf = (type: string): Pricing | null =>
   BUS_EXPENSE_TYPES.find((t) => t.key === type)?.pricing ?? null;
 
+/**
+ * A bus or trucking line's type as the page and the documents show it: the custom name for a
+ * custom type, the type's label, else an unknown key in words ("night_liner" → "Night Liner").
+ */
 export function busTypeLabel(line: Record<string, unknown>): string {
   if (line.expense_type === "custom" && line.custom_expense_type)
     return String(line.custom_expense_type);
   const key = String(line.expense_type ?? "");
-  return BUS_EXPENSE_TYPES.find((t) => t.key === key)?.label ?? key;
+  return (
+    BUS_EXPENSE_TYPES.find((t) => t.key === key)?.label ??
+    key
+      .split("_")
+      .filter(Boolean)
+      .map((w) => w[0]!.toUpperCase() + w.slice(1))
+      .join(" ")
+  );
 }
 
 export interface BusForm {

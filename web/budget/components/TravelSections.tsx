@@ -81,12 +81,12 @@ export function AccommodationSection({
     setEditing(null);
   };
   const group =
-    editing && "isGroup" in editing ? (editing as AccommodationGroup) : null;
+    editing && "is_group" in editing ? (editing as AccommodationGroup) : null;
 
   const save = async () => {
     if (!form) return;
     if (group) {
-      const rows = lines.filter((l) => group.rowIds.includes(l.id));
+      const rows = lines.filter((l) => group.ids.includes(l.id));
       const plan = groupEdit(rows, form, nextOrder(lines));
       for (const u of plan.updates) await ops.onUpdate?.(u.id, u.data);
       for (const id of plan.deletes) await ops.onDelete?.(id);
@@ -232,7 +232,7 @@ export function AccommodationSection({
       form={!editing && formView}
     >
       {shown.map((l) =>
-        "isGroup" in l ? (
+        "is_group" in l ? (
           <div key={l.id}>
             <GroupCard
               group={l as AccommodationGroup}
@@ -319,7 +319,7 @@ function GroupCard({
   onEdit: () => void;
 }) {
   const actual = sumMoney(
-    group.rowIds.map((id) => pointers.actualOf("accommodation", id)),
+    group.ids.map((id) => pointers.actualOf("accommodation", id)),
   );
   const variance = lineVariance(group.total_cost, actual);
   return (
@@ -372,7 +372,7 @@ function GroupCard({
             variant="outline"
             onClick={() =>
               void (async () => {
-                for (const id of group.rowIds) await ops.onDelete?.(id);
+                for (const id of group.ids) await ops.onDelete?.(id);
               })()
             }
           >
@@ -383,7 +383,7 @@ function GroupCard({
             variant="link"
             onClick={() =>
               void (async () => {
-                for (const id of group.rowIds)
+                for (const id of group.ids)
                   await ops.onUpdate?.(id, { is_consolidated: false });
               })()
             }
