@@ -1,13 +1,17 @@
 // The budget's income form in Chromium against the real local backend, with a fake latest-rate
 // service: a euro fee in Germany is taxed, commissioned and bought out at the service's rate; a
 // currency the service cannot price is refused (never taken at 1:1) until a rate is typed; a deal
-// in the budget currency saves without a lookup and an edit updates it in place.
+// in the budget currency saves without a lookup and an edit updates it in place. A line's cost is
+// split between the band and the promoter in the "Paid by" editor; the part the band paid upfront
+// is owed back until marked paid, and re-saving the split keeps it marked.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { launch, serve } from "./harness.mjs";
 import {
+  backend,
   buildApp,
+  serviceKey,
   eventually,
   rows,
   signIn,
@@ -226,5 +230,89 @@ describe("budget income form in Chromium", { skip }, () => {
       edited.filter((i) => i.description === "Leeds Club").length,
       1,
     );
+  });
+
+  it("splits a line with the promoter, owes the band its upfront part and keeps it paid on a re-save", async () => {
+    const made = await backend("/rest/v1/budget_items", {
+      method: "POST",
+      key: serviceKey(),
+      prefer: "return=representation",
+      body: {
+        tour_id: world.tourId,
+        scenario_id: scenarioId,
+        category: "misc_expenses",
+        description: "Van hire",
+        quantity: 1,
+        unit_cost: 400,
+        total_cost: 400,
+      },
+    });
+    assert.equal(made.status, 201, JSON.stringify(made.json));
+    const lineId = made.json[0].id;
+    const line = async () => (await rows("budget_items", `id=eq.${lineId}`))[0];
+    await page.reload();
+    await page
+      .getByRole("tab", { name: "Other Expenses", exact: true })
+      .click();
+    const card = page
+      .getByTestId("budget-line")
+      .filter({ hasText: "Van hire" });
+    await card.getByTestId("paid-by").filter({ hasText: "Band" }).click();
+    const dlg = page.getByRole("dialog");
+    await dlg
+      .getByText("No split set — this line is entirely paid by the band.")
+      .waitFor(WAIT);
+    await dlg.getByRole("button", { name: "+ Promoter" }).click();
+    const promoter = dlg.getByTestId("payer-row").first();
+    assert.equal(await promoter.getByLabel("Amount").inputValue(), "400");
+    await promoter.getByLabel("Amount").fill("300");
+    await promoter.getByLabel("Paid upfront by…").selectOption("band");
+    await dlg.getByText("Under by £100.00").waitFor(WAIT);
+    await dlg
+      .getByRole("button", { name: "Allocate remainder (£100.00) to Band" })
+      .click();
+    await dlg.getByText("Allocated: £400.00 / £400.00").waitFor(WAIT);
+    await dlg.getByRole("button", { name: "Save" }).click();
+    const split = await eventually(
+      async () => (await line()).payer_allocations,
+      (a) => Array.isArray(a) && a.length === 2,
+      "split saved",
+    );
+    assert.deepEqual(
+      split.map((e) => [e.payer, Number(e.amount), e.paid_upfront_by]),
+      [
+        ["promoter", 300, "band"],
+        ["band", 100, null],
+      ],
+    );
+    await card
+      .getByTestId("paid-by")
+      .filter({ hasText: "Band £100.00 · Promoter £300.00" })
+      .waitFor(WAIT);
+
+    await page.getByRole("tab", { name: "Summary", exact: true }).click();
+    const panel = page.getByTestId("reimbursements");
+    await panel.getByText("Reimbursements due to band").waitFor(WAIT);
+    await panel.getByText("Total due £300.00").waitFor(WAIT);
+    await panel.getByRole("button", { name: "Mark paid" }).click();
+    await panel.getByText("Total paid £300.00").waitFor(WAIT);
+    await eventually(
+      async () => (await line()).payer_allocations,
+      (a) =>
+        a[0].reimbursement_paid === true &&
+        a[1].reimbursement_paid === undefined,
+      "marked paid",
+    );
+
+    // Opening the split again and saving it unchanged keeps the reimbursement paid.
+    await page
+      .getByRole("tab", { name: "Other Expenses", exact: true })
+      .click();
+    await card.getByTestId("paid-by").click();
+    await dlg.getByRole("button", { name: "Save" }).click();
+    await dlg.waitFor({ state: "detached", ...WAIT });
+    const again = await line();
+    assert.equal(again.payer_allocations[0].reimbursement_paid, true);
+    assert.equal(again.payer_allocations.length, 2);
   });
 });

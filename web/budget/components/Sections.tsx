@@ -5,6 +5,7 @@ import { FormButtons, MoneyField, SelectField, TextField } from "./FormFields";
 import { lineVariance, type LineActualDetail } from "../actuals";
 import { ActualCell, type ActualWrites } from "./ActualCell";
 import { LineNoteButton, type NoteContext } from "./LineNotes";
+import { PayerSplitEditor } from "./PayerSplitEditor";
 import type { Row } from "../data";
 import {
   findPerDiemLine,
@@ -33,6 +34,8 @@ export interface Pointers {
   notesOf?: (lineType: LineType, lineId: string) => Row[];
   /** Present for users who may comment. */
   noteContext?: NoteContext;
+  /** The scenario's funding sources, for the lines' "Paid by" splits. */
+  fundingSources?: readonly Row[];
 }
 
 export interface LineOps {
@@ -85,6 +88,19 @@ export function LineCard({
             <Trash2 className="h-4 w-4" />
           </Button>
         )}
+      </div>
+      <div className="mt-1">
+        <PayerSplitEditor
+          lineAmount={line.total_cost}
+          allocations={line.payer_allocations}
+          fundingSources={pointers.fundingSources ?? []}
+          onSave={
+            ops.onUpdate
+              ? (entries) =>
+                  ops.onUpdate!(line.id, { payer_allocations: entries })
+              : undefined
+          }
+        />
       </div>
       <div className="mt-2 grid grid-cols-3 gap-2 text-sm">
         <div>

@@ -42,7 +42,7 @@ import {
   useTourList,
 } from "../data";
 import { formatGbp } from "../money";
-import { BUDGET_CATEGORIES, rowsOfScenario } from "../model";
+import { BUDGET_CATEGORIES, rowsOfScenario, type LineType } from "../model";
 import { orderPerDiems } from "../lineForms";
 import { readBudgetRights, type BudgetRights } from "../rights";
 import {
@@ -72,6 +72,7 @@ import {
   ManageTemplatesDialog,
 } from "../components/TemplateDialogs";
 import { BudgetReports } from "../reports/BudgetReports";
+import { ReimbursementsPanel } from "../components/ReimbursementsPanel";
 import { BudgetAssistant } from "../reports/BudgetAssistant";
 
 /** The notes of each line, indexed once per render. */
@@ -241,6 +242,7 @@ export default function TourBudget() {
         ? { tourId, scenarioId, userEmail: user?.email ?? null }
         : undefined,
       notesOf: notesIndex(notes.data ?? []),
+      fundingSources: funding.data ?? [],
       noteContext:
         rights?.canComment && !rights.viewOnly && tour.data
           ? {
@@ -559,6 +561,29 @@ export default function TourBudget() {
             canEdit={canEdit}
             onSaveSettings={(c) => void saveSettings(c)}
             onShare={() => setShareOpen(true)}
+          />
+          <ReimbursementsPanel
+            linesByType={[
+              ["salary", lines.salaries],
+              ["accommodation", lines.accommodations],
+              ["bus_expense", lines.busExpenses],
+              ["budget_line_item", lines.budgetLineItems],
+            ]}
+            fundingSources={funding.data ?? []}
+            onWrite={
+              canEdit
+                ? (lineType, id, split) =>
+                    ({
+                      salary: salaryOps,
+                      accommodation: accommodationOps,
+                      bus_expense: busOps,
+                      budget_line_item: itemOps,
+                    })[lineType as LineType].update.mutateAsync({
+                      id,
+                      data: { payer_allocations: split },
+                    })
+                : undefined
+            }
           />
           <BudgetReports
             tourId={tourId}
