@@ -3,6 +3,7 @@ export {
   BUDGET_CATEGORIES,
   BUDGET_LINE_TYPES,
   belongsToScenario,
+  rowsOfScenario,
   type BudgetCategory,
   type LineType,
 } from "./model";
@@ -11,9 +12,12 @@ export {
   toPence,
   fromPence,
   sumMoney,
+  sumBy,
+  addMoney,
   samePence,
   mulMoney,
   formatGbp,
 } from "./money";
+export { incomeFigures, sumIncomes, type IncomeTotals } from "./income";
 export { computeLineActual, lineActualIndex, liveAllocations } from "./actuals";
 export { loadScenarios } from "./data";

@@ -187,6 +187,9 @@ export const HostOpener = {
   openUrl: (url: string) => invokeHost<null>("HostOpener.open_url", { url }),
   openPath: (path: string) =>
     invokeHost<null>("HostOpener.open_path", { path }),
+  /** Shows the folder that holds the item; the item itself is never run. */
+  revealItemInDir: (path: string) =>
+    invokeHost<null>("HostOpener.reveal_item_in_dir", { path }),
 };
 
 export const HostShell = {

@@ -1,3 +1,10 @@
 /** Home, artists and tours: the only import point for other features and the shell. */
-export { rearmReminders } from "./reminders";
+export {
+  rearmReminders,
+  scheduleReminder,
+  cancelReminder,
+  getReminder,
+  type ReminderRequest,
+  type ReminderResult,
+} from "./reminders";
 export { TOUR_CURRENCIES, type TourCurrency } from "./venueDeal";

@@ -18,6 +18,7 @@ void add_share_budget_token(FunctionRegistry &registry); // and budget-share
 void add_budget_data(FunctionRegistry &registry);        // income check, backup, repair
 void add_file_functions(
     FunctionRegistry &registry); // upload-file, create-signed-url, generate-image
+void add_send_push(FunctionRegistry &registry);
 void add_send_venue_submission_verification(FunctionRegistry &registry);
 
 inline void add_builtin_functions(FunctionRegistry &registry) {
@@ -32,6 +33,7 @@ inline void add_builtin_functions(FunctionRegistry &registry) {
   add_budget_data(registry);
   add_identity_oauth(registry);
   add_file_functions(registry);
+  add_send_push(registry);
   add_send_venue_submission_verification(registry);
 }
 

@@ -2,6 +2,7 @@
 #include "../core/json_input.hpp"
 #include "../core/text.hpp"
 
+#include "calendar_feed.hpp"
 #include "function_registry.hpp"
 
 #include "../core/log.hpp"
@@ -64,6 +65,7 @@ boost::asio::awaitable<Response> handle(HandlerInput in) {
 void register_function_routes(Router &router, AppContext &) {
   router.add(http::verb::post, "/functions/v1", handle, kMaxFunctionBodyBytes);
   router.add(http::verb::get, "/functions/v1", handle);
+  functions::register_calendar_feed_route(router);
 }
 
 } // namespace quelvar::gateway

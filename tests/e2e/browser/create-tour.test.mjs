@@ -49,7 +49,7 @@ async function startRateService() {
 }
 
 describe("create-tour dialog in Chromium", { skip }, () => {
-  let site, browser, page, dist, rates, token;
+  let site, browser, page, dist, rates, token, userId;
   const stamp = `${Date.now()}-${process.pid}`;
   const email = `tour-${stamp}@example.test`;
   const password = "tour-Pass1";
@@ -74,7 +74,15 @@ describe("create-tour dialog in Chromium", { skip }, () => {
       alerts.push(d.message());
       void d.accept();
     });
-    ({ token } = await signUp(email, password));
+    ({ token, id: userId } = await signUp(email, password));
+    // An administrator: the Budgeting list offers "New Tour" only to administrators (and super
+    // administrators and developers).
+    const profile = await backend(`/rest/v1/profiles?id=eq.${userId}`, {
+      method: "PATCH",
+      key: serviceKey(),
+      body: { role: "admin" },
+    });
+    assert.ok(profile.status < 300, JSON.stringify(profile.json));
     const key = serviceKey();
     assert.ok(key, "service key in backend.env");
     const artist = await backend("/rest/v1/artists", {

@@ -101,14 +101,14 @@ describe("routes", () => {
   });
 
   it("redirects unknown paths home and /organisations to artist management, replacing history", async () => {
-    await open("/tours");
+    await open("/merch-dashboard");
     await page.goto(server.url + "/organisations");
     await page.waitForFunction(
       () => location.pathname === "/artist-management",
     );
     await page.waitForSelector('h1:has-text("Artist & Crew Management")');
     await page.goBack();
-    await page.waitForFunction(() => location.pathname === "/tours");
+    await page.waitForFunction(() => location.pathname === "/merch-dashboard");
 
     // Home passes a signed-out visitor straight on to the landing page, so the redirect to "/"
     // is seen through the history calls it makes, kept across that page load.
@@ -210,7 +210,7 @@ describe("layout", () => {
     await open("/landing");
     await page.evaluate(SIGNED_IN, true);
     await page.evaluate(() => localStorage.removeItem("light_mode"));
-    await open("/tours");
+    await open("/merch-dashboard");
     await page.waitForFunction(() =>
       document.documentElement.classList.contains("light-mode"),
     );
@@ -249,7 +249,7 @@ describe("layout", () => {
   });
 
   it("toggles the tasks panel with Ctrl+J and shows the user menu", async () => {
-    await open("/tours");
+    await open("/merch-dashboard");
     await page.waitForSelector("[data-testid=app-header]");
     for (const expected of [1, 0, 1]) {
       await page.keyboard.press("Control+j");

@@ -1,7 +1,9 @@
-/**
- * The frame's tasks panel. It lists no tasks in this version: an empty side panel shows
- * that the toggle works.
- */
+import { lazy, Suspense } from "react";
+
+// The panel is the tours feature's; it is fetched the first time it opens.
+const TasksPanel = lazy(() => import("../../tours/components/TasksPanel"));
+
+/** The frame's tasks panel (the to-do list), mounted while it is open. */
 export function TasksPanelSlot({
   open,
   onClose,
@@ -13,17 +15,21 @@ export function TasksPanelSlot({
 }) {
   if (!open) return null;
   return (
-    <aside
-      data-testid="tasks-panel"
-      aria-label="To-do list"
-      className={`fixed right-0 top-0 z-40 h-full w-80 border-l p-4 shadow-xl ${lightMode ? "border-slate-200 bg-white text-slate-900" : "border-slate-700 bg-slate-900 text-white"}`}
+    <Suspense
+      fallback={
+        <aside
+          data-testid="tasks-panel"
+          aria-label="To-do list"
+          className="fixed right-0 top-0 z-40 h-full w-96 border-l shadow-xl"
+        />
+      }
     >
-      <div className="flex items-center justify-between">
-        <h2 className="font-semibold">To-do list</h2>
-        <button type="button" aria-label="Close" onClick={onClose}>
-          ×
-        </button>
-      </div>
-    </aside>
+      <TasksPanel
+        open={open}
+        onOpenChange={(o) => !o && onClose()}
+        lightMode={lightMode}
+        currentUser={null}
+      />
+    </Suspense>
   );
 }

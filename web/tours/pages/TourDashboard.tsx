@@ -1,5 +1,354 @@
-import { PagePlaceholder } from "../../app/kit";
+import { ArrowLeft, Check, Loader2, X } from "lucide-react";
+import { useCallback, useEffect, useState } from "react";
+import { Link, useLocation, useNavigate } from "react-router";
+import {
+  createPageUrl,
+  getUrlParams,
+  navigateToPage,
+  useConfirm,
+} from "../../app/kit";
+import { createLogger } from "../../data/logger";
+import {
+  auth,
+  checkModulesAccess,
+  invalidateModuleAccessCache,
+  isSuperAdminOrDeveloper,
+  type CurrentUser,
+} from "../../identity";
+import { api, type EntityRecord } from "../../sync/index";
+import {
+  MODULE_KEYS,
+  moduleQuery,
+  planDateRange,
+  visibleModules,
+} from "../dashboard";
+import { localDay } from "../tourLists";
 
+const logger = createLogger("TourDashboard");
+const DENSITY_KEY = "tourDashboardDensity";
+const STATUS_COLOURS: Record<string, string> = {
+  active: "bg-green-600",
+  planning: "bg-blue-600",
+  offer: "bg-yellow-500",
+};
+
+function privileged(me: CurrentUser | null): boolean {
+  if (!me) return false;
+  if (isSuperAdminOrDeveloper(me) || me.role === "admin") return true;
+  try {
+    const cached = JSON.parse(sessionStorage.getItem("user_cache") ?? "null");
+    return cached?.data?.isAdmin === true;
+  } catch {
+    return false;
+  }
+}
+
+const dm = new Intl.DateTimeFormat("en-GB", { day: "numeric", month: "short" });
+const dmy = new Intl.DateTimeFormat("en-GB", {
+  day: "numeric",
+  month: "short",
+  year: "numeric",
+});
+function headerDates(start: unknown, end: unknown): string {
+  const s = localDay(start);
+  if (!s) return "";
+  const e = localDay(end);
+  return e ? `${dm.format(s)} – ${dmy.format(e)}` : dm.format(s);
+}
+
+/** One tour's module launcher, with renaming and re-dating for privileged users. */
 export default function TourDashboard() {
-  return <PagePlaceholder name="TourDashboard" />;
+  const location = useLocation();
+  const navigate = useNavigate();
+  const confirm = useConfirm();
+  const params = getUrlParams();
+  const tourId = params.get("id") ?? params.get("tourId") ?? "";
+  const stay = params.get("stay") === "true";
+  const [me, setMe] = useState<CurrentUser | null>(null);
+  const [tour, setTour] = useState<EntityRecord | null>(null);
+  const [merch, setMerch] = useState(false);
+  const [access, setAccess] = useState<Record<string, { allowed?: boolean }>>(
+    {},
+  );
+  const [renaming, setRenaming] = useState<string | null>(null);
+  const [range, setRange] = useState<{ start: string; end: string } | null>(
+    null,
+  );
+  const [density, setDensity] = useState(
+    () => localStorage.getItem(DENSITY_KEY) ?? "compact",
+  );
+
+  const readTour = useCallback(async () => {
+    const rows = await api.entities.Tour.filter({ id: tourId }).catch(() => []);
+    const t = rows[0] ?? null;
+    setTour(t);
+    return t;
+  }, [tourId]);
+
+  useEffect(() => {
+    let live = true;
+    void (async () => {
+      let user: CurrentUser;
+      try {
+        user = await auth.me();
+        invalidateModuleAccessCache();
+      } catch (e) {
+        logger.error("[TourDashboard] Auth error:", e);
+        invalidateModuleAccessCache();
+        if (navigator.onLine) navigateToPage("Landing");
+        return;
+      }
+      if (!live || !tourId) return;
+      setMe(user);
+      const t = await readTour();
+      if (!t || !live) return;
+      if (typeof t.artist_id === "string" && t.artist_id) {
+        const a = await api.entities.Artist.get(t.artist_id).catch(() => null);
+        if (live) setMerch(a?.merch_module_enabled === true);
+      }
+      const answers = await checkModulesAccess(
+        user.id,
+        String(t.artist_name ?? "") || null,
+        tourId,
+        MODULE_KEYS,
+      );
+      if (live) setAccess(answers);
+    })();
+    return () => {
+      live = false;
+    };
+  }, [tourId, readTour, location.search]);
+
+  const tiles = visibleModules(access, merch);
+  const artistName = String(tour?.artist_name ?? "");
+  const answered = Object.keys(access).length > 0;
+  const only = answered && !stay && tiles.length === 1 ? tiles[0] : null;
+
+  useEffect(() => {
+    if (only)
+      navigate(
+        createPageUrl(only.page) + moduleQuery(only.key, tourId, artistName),
+        { replace: true },
+      );
+  }, [only, navigate, tourId, artistName]);
+
+  if (!tourId || !tour || !me) {
+    return (
+      <div
+        className="flex min-h-[50vh] items-center justify-center"
+        data-testid="dashboard-loading"
+      >
+        <Loader2 className="h-8 w-8 animate-spin text-purple-500" />
+      </div>
+    );
+  }
+
+  const mayEdit = privileged(me);
+  const status = String(tour.status ?? "");
+
+  const saveName = async () => {
+    const name = (renaming ?? "").trim();
+    if (!name) return;
+    await api.entities.Tour.update(tourId, { name });
+    setRenaming(null);
+    await readTour();
+  };
+
+  const saveRange = async () => {
+    if (!range || !range.start || !range.end) {
+      setRange(null);
+      return;
+    }
+    const changes: Record<string, string> = {};
+    if (range.start !== tour.start_date) changes.start_date = range.start;
+    if (range.end !== tour.end_date) changes.end_date = range.end;
+    if (Object.keys(changes).length)
+      await api.entities.Tour.update(tourId, changes);
+    const days = await api.entities.QuelvarTourDate.filter({ tour_id: tourId });
+    const plan = planDateRange(range.start, range.end, days);
+    if (plan.create.length)
+      await api.entities.QuelvarTourDate.bulkCreate(
+        plan.create.map((date) => ({
+          tour_id: tourId,
+          date,
+          name: "TBC",
+          city: "TBC",
+          country: String(tour.home_country ?? ""),
+          day_type: "show_day",
+        })),
+      );
+    if (plan.outside.length) {
+      const n = plan.outside.length;
+      const yes = await confirm({
+        title: "Remove dates outside range",
+        message: `${n} date(s) fall outside the new range and will be removed. Any schedule, notes, and other data for those dates will be lost. Continue?`,
+        confirmText: "Remove",
+        cancelText: "Keep them",
+        destructive: true,
+      });
+      if (yes)
+        for (const id of plan.outside)
+          await api.entities.QuelvarTourDate.delete(id);
+    }
+    await readTour();
+    setRange(null);
+  };
+
+  return (
+    <div
+      className="mx-auto w-full max-w-6xl space-y-6 px-4 py-6"
+      data-testid="tour-dashboard"
+    >
+      <div className="flex flex-wrap items-start gap-4">
+        <Link
+          aria-label="Back"
+          to={`${createPageUrl("ArtistTours")}?artist=${encodeURIComponent(artistName)}`}
+          className="rounded p-2 hover:bg-slate-200"
+        >
+          <ArrowLeft className="h-5 w-5" />
+        </Link>
+        <div className="flex-1 space-y-1">
+          {renaming !== null ? (
+            <span className="flex items-center gap-2">
+              <input
+                aria-label="Tour name"
+                autoFocus
+                className="rounded border px-2 py-1 text-black"
+                value={renaming}
+                onChange={(e) => setRenaming(e.target.value)}
+                onKeyDown={(e) => {
+                  if (e.key === "Enter") void saveName();
+                  if (e.key === "Escape") setRenaming(null);
+                }}
+              />
+              <button
+                type="button"
+                aria-label="Save name"
+                onClick={() => void saveName()}
+              >
+                <Check className="h-4 w-4" />
+              </button>
+              <button
+                type="button"
+                aria-label="Cancel rename"
+                onClick={() => setRenaming(null)}
+              >
+                <X className="h-4 w-4" />
+              </button>
+            </span>
+          ) : (
+            <h1
+              className="text-2xl font-bold"
+              title={mayEdit ? "Click to rename tour" : undefined}
+              onClick={() => mayEdit && setRenaming(String(tour.name ?? ""))}
+            >
+              {String(tour.name ?? "")}
+            </h1>
+          )}
+          <p className="text-sm text-slate-500">{artistName}</p>
+          {range ? (
+            <span className="flex items-center gap-2">
+              <input
+                type="date"
+                aria-label="Start date"
+                className="rounded border px-2 py-1 text-black"
+                value={range.start}
+                onChange={(e) => setRange({ ...range, start: e.target.value })}
+              />
+              <input
+                type="date"
+                aria-label="End date"
+                className="rounded border px-2 py-1 text-black"
+                value={range.end}
+                onChange={(e) => setRange({ ...range, end: e.target.value })}
+              />
+              <button
+                type="button"
+                aria-label="Save dates"
+                onClick={() => void saveRange()}
+              >
+                <Check className="h-4 w-4" />
+              </button>
+              <button
+                type="button"
+                aria-label="Cancel dates"
+                onClick={() => setRange(null)}
+              >
+                <X className="h-4 w-4" />
+              </button>
+            </span>
+          ) : (
+            <p
+              className="text-sm"
+              data-testid="dashboard-dates"
+              onClick={() =>
+                mayEdit &&
+                setRange({
+                  start: String(tour.start_date ?? ""),
+                  end: String(tour.end_date ?? ""),
+                })
+              }
+            >
+              {headerDates(tour.start_date, tour.end_date)}
+            </p>
+          )}
+          <span
+            className={`inline-block rounded px-2 py-0.5 text-xs text-white ${STATUS_COLOURS[status] ?? "bg-slate-500"}`}
+          >
+            {status}
+          </span>
+        </div>
+        {tiles.length > 1 && (
+          <div className="hidden gap-1 md:flex">
+            {[
+              ["comfort", "Comfort", "Larger tiles, 3 per row"],
+              ["compact", "Compact", "Smaller tiles, more per row"],
+            ].map(([value, label, hint]) => (
+              <button
+                key={value}
+                type="button"
+                title={hint}
+                aria-pressed={density === value}
+                className={`rounded px-3 py-1 text-sm ${density === value ? "bg-purple-600 text-white" : "bg-slate-200 text-slate-700"}`}
+                onClick={() => {
+                  localStorage.setItem(DENSITY_KEY, value!);
+                  setDensity(value!);
+                }}
+              >
+                {label}
+              </button>
+            ))}
+          </div>
+        )}
+      </div>
+      {tiles.length === 0 ? (
+        <div
+          className="flex flex-col items-center gap-2 py-12"
+          data-testid="modules-loading"
+        >
+          <Loader2 className="h-8 w-8 animate-spin text-purple-500" />
+          <p className="text-sm text-slate-500">Fetching your modules…</p>
+        </div>
+      ) : (
+        <div
+          className={`grid grid-cols-1 gap-4 sm:grid-cols-2 ${density === "comfort" ? "lg:grid-cols-3" : "lg:grid-cols-4 xl:grid-cols-6"}`}
+        >
+          {tiles.map((m) => (
+            <Link
+              key={m.key}
+              data-testid="module-tile"
+              to={
+                createPageUrl(m.page) + moduleQuery(m.key, tourId, artistName)
+              }
+              className="block min-h-[8rem] rounded-xl p-4 text-white shadow"
+              style={{ background: m.gradient }}
+            >
+              <h3 className="text-lg font-semibold">{m.title}</h3>
+              <p className="text-sm opacity-90">{m.description}</p>
+            </Link>
+          ))}
+        </div>
+      )}
+    </div>
+  );
 }

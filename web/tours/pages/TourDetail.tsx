@@ -1,5 +1,391 @@
-import { PagePlaceholder } from "../../app/kit";
+import { Loader2 } from "lucide-react";
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { useNavigate } from "react-router";
+import {
+  Button,
+  COUNTRIES,
+  createPageUrl,
+  getUrlParams,
+  Tabs,
+  TabsContent,
+  TabsList,
+  TabsTrigger,
+  useConfirm,
+} from "../../app/kit";
+import { formatGbp } from "../../budget/index";
+import { createLogger } from "../../data/logger";
+import { auth, type CurrentUser } from "../../identity";
+import { api } from "../../sync/index";
+import { budgetDates } from "../components/BudgetTourCard";
+import { DetailSummary } from "../components/DetailSummary";
+import { TourFinancialReportButton } from "../components/TourFinancialReportButton";
+import { VenuesAndRoute } from "../components/VenuesAndRoute";
+import { filterOf } from "../budgetingData";
+import {
+  detailAccess,
+  detailFigures,
+  scenarioLines,
+  summaryRows,
+} from "../tourDetail";
+import { profitLabel, type TourRow } from "../tourLists";
 
+const logger = createLogger("TourDetail");
+type Row = Record<string, unknown>;
+const STATUSES = [
+  ["offer", "Offer"],
+  ["planning", "Planning"],
+  ["active", "Active"],
+  ["completed", "Completed"],
+];
+
+interface DetailData {
+  tour: TourRow | null;
+  scenarios: Row[];
+  expenses: Row[];
+  incomes: Row[];
+  salaries: Row[];
+  accommodations: Row[];
+  budgetLineItems: Row[];
+  busExpenses: Row[];
+  customCategories: Row[];
+  notes: Row[];
+  permissions: Row[];
+}
+
+async function readDetail(
+  tourId: string,
+  me: CurrentUser,
+): Promise<DetailData> {
+  const byTour = (name: string) => filterOf(name, { tour_id: tourId });
+  const tours = (await api.entities.Tour.list().catch(() => [])) as TourRow[];
+  const [
+    scenarios,
+    expenses,
+    incomes,
+    salaries,
+    accommodations,
+    budgetLineItems,
+    busExpenses,
+    customCategories,
+    notes,
+  ] = await Promise.all(
+    [
+      "BudgetScenario",
+      "Expense",
+      "Income",
+      "SalaryLineItem",
+      "AccommodationLineItem",
+      "BudgetLineItem",
+      "BusExpenseLineItem",
+      "CustomBudgetCategory",
+      "BudgetNote",
+    ].map(byTour),
+  );
+  const permissions =
+    me.role === "admin"
+      ? []
+      : await filterOf("ArtistUserPermission", { user_email: me.email ?? "" });
+  return {
+    tour: tours.find((t) => t.id === tourId) ?? null,
+    scenarios: scenarios!,
+    expenses: expenses!,
+    incomes: incomes!,
+    salaries: salaries!,
+    accommodations: accommodations!,
+    budgetLineItems: budgetLineItems!,
+    busExpenses: busExpenses!,
+    customCategories: customCategories!,
+    notes: notes!,
+    permissions,
+  };
+}
+
+function Box({
+  label,
+  value,
+  tone,
+}: {
+  label: string;
+  value: string;
+  tone?: string;
+}) {
+  return (
+    <div
+      className="rounded-lg border bg-white p-3 text-slate-900"
+      data-testid="figure-box"
+    >
+      <p className="text-xs text-slate-500">{label}</p>
+      <p className={`text-lg font-semibold ${tone ?? ""}`}>{value}</p>
+    </div>
+  );
+}
+
+/** One tour's financial overview: figures, budget summary, venues, income and expenses. */
 export default function TourDetail() {
-  return <PagePlaceholder name="TourDetail" />;
+  const navigate = useNavigate();
+  const confirm = useConfirm();
+  const tourId = getUrlParams().get("id") ?? "";
+  const [me, setMe] = useState<CurrentUser | null>(null);
+  const [data, setData] = useState<DetailData | null>(null);
+  const [scenario, setScenario] = useState<string | null>(
+    () => getUrlParams().get("scenario") || null,
+  );
+
+  const reload = useCallback(
+    async (user: CurrentUser) => setData(await readDetail(tourId, user)),
+    [tourId],
+  );
+  useEffect(() => {
+    void (async () => {
+      try {
+        const user = await auth.me();
+        setMe(user);
+        await reload(user);
+      } catch (e) {
+        logger.error("[TourDetail] Failed to load:", e);
+      }
+    })();
+  }, [reload]);
+
+  const lines = useMemo(
+    () => (data ? scenarioLines(data, scenario) : null),
+    [data, scenario],
+  );
+
+  if (!me || !data || !lines) {
+    return (
+      <div className="flex min-h-[50vh] items-center justify-center">
+        <Loader2 className="h-8 w-8 animate-spin text-purple-500" />
+      </div>
+    );
+  }
+  const back = (
+    <Button onClick={() => navigate(createPageUrl("Tours"))}>
+      Back to Tours
+    </Button>
+  );
+  const { tour } = data;
+  if (!tour)
+    return (
+      <div className="py-16 text-center" data-testid="tour-not-found">
+        <h1 className="mb-4 text-xl font-semibold">Tour not found</h1>
+        {back}
+      </div>
+    );
+  const access = detailAccess(tour, me, data.permissions);
+  if (!access.view)
+    return (
+      <div className="py-16 text-center" data-testid="access-denied">
+        <h1 className="mb-4 text-xl font-semibold">Access denied</h1>
+        {back}
+      </div>
+    );
+
+  const f = detailFigures(tour, lines, data.incomes, data.expenses);
+  const tone = (v: number) => (v < 0 ? "text-red-600" : "text-green-600");
+  const chosen = data.scenarios.find((s) => s.id === scenario);
+  const budgetUrl = `${createPageUrl("TourBudget")}?id=${encodeURIComponent(tour.id)}${scenario ? `&scenario=${encodeURIComponent(scenario)}` : ""}`;
+  const update = async (changes: Row) => {
+    try {
+      await api.entities.Tour.update(tour.id, changes);
+      await reload(me);
+    } catch (e) {
+      logger.error("[TourDetail] Update failed:", e);
+    }
+  };
+  const moveToBin = async () => {
+    const yes = await confirm({
+      title: "Move to Bin",
+      message: `Move "${String(tour.name ?? "")}" to the bin? It will be permanently deleted after 14 days.`,
+      confirmText: "Move to Bin",
+      cancelText: "Cancel",
+      destructive: true,
+    });
+    if (!yes) return;
+    await api.entities.Tour.update(tour.id, {
+      status: "deleted",
+      deleted_at: new Date().toISOString(),
+    });
+    navigate(createPageUrl("Tours"));
+  };
+
+  return (
+    <div
+      className="mx-auto w-full max-w-6xl space-y-6 px-4 py-6"
+      data-testid="tour-detail"
+    >
+      <div className="flex flex-wrap items-start justify-between gap-4">
+        <div className="space-y-1">
+          <Button
+            variant="outline"
+            size="sm"
+            onClick={() =>
+              navigate(
+                `${createPageUrl("Tours")}?artist=${encodeURIComponent(String(tour.artist_name ?? ""))}`,
+              )
+            }
+          >
+            Back
+          </Button>
+          <h1 className="text-2xl font-bold">{String(tour.name ?? "")}</h1>
+          <p className="text-sm text-slate-500">
+            {String(tour.artist_name ?? "")}
+          </p>
+          <p className="text-sm text-slate-500">
+            {budgetDates(tour.start_date, tour.end_date)}
+          </p>
+        </div>
+        <div className="flex flex-wrap items-center gap-2">
+          {access.edit ? (
+            <>
+              <select
+                aria-label="Status"
+                className="h-9 rounded border px-2 text-sm"
+                value={String(tour.status ?? "planning")}
+                onChange={(e) => void update({ status: e.target.value })}
+              >
+                {STATUSES.map(([v, l]) => (
+                  <option key={v} value={v}>
+                    {l}
+                  </option>
+                ))}
+              </select>
+              <select
+                aria-label="Home country"
+                title="Home country — default country for new dates and venues on this tour"
+                className="h-9 rounded border px-2 text-sm"
+                value={String(tour.home_country ?? "")}
+                onChange={(e) =>
+                  void update({ home_country: e.target.value || null })
+                }
+              >
+                <option value="">No default</option>
+                {COUNTRIES.map((c) => (
+                  <option key={c.code} value={c.code}>
+                    {c.name}
+                  </option>
+                ))}
+              </select>
+            </>
+          ) : (
+            <span className="rounded bg-slate-200 px-2 py-1 text-xs">
+              {String(tour.status ?? "")}
+            </span>
+          )}
+          <Button onClick={() => navigate(budgetUrl)}>
+            {access.edit ? "Manage Budget" : "View Budget Details"}
+          </Button>
+          <TourFinancialReportButton
+            tour={tour}
+            lines={lines}
+            incomes={data.incomes}
+            expenses={data.expenses}
+            customCategories={data.customCategories}
+            notes={data.notes}
+          />
+          {access.edit && (
+            <Button variant="destructive" onClick={() => void moveToBin()}>
+              Move to Bin
+            </Button>
+          )}
+        </div>
+      </div>
+
+      <div className="grid grid-cols-2 gap-3 md:grid-cols-3 lg:grid-cols-6">
+        <Box label="Gross Income (GBP)" value={formatGbp(f.gross)} />
+        <Box label="Tax Withheld" value={formatGbp(f.tax)} />
+        <Box label="Net Income" value={formatGbp(f.net)} />
+        <Box label="Expenses" value={formatGbp(f.spent)} />
+        <Box
+          label={profitLabel("Live", f.live).replace(/ £.*/, "")}
+          value={formatGbp(Math.abs(f.live))}
+          tone={tone(f.live)}
+        />
+        <Box
+          label={profitLabel("Projected", f.projected).replace(/ £.*/, "")}
+          value={formatGbp(Math.abs(f.projected))}
+          tone={tone(f.projected)}
+        />
+      </div>
+
+      <Tabs defaultValue="overview">
+        <TabsList>
+          <TabsTrigger value="overview">Overview</TabsTrigger>
+          <TabsTrigger value="venues">Venues &amp; Route</TabsTrigger>
+          <TabsTrigger value="income">
+            Income ({data.incomes.length})
+          </TabsTrigger>
+          <TabsTrigger value="expenses">
+            Expenses ({data.expenses.length})
+          </TabsTrigger>
+        </TabsList>
+        <TabsContent value="overview" className="space-y-3">
+          <div className="flex items-center gap-3">
+            <h2 className="text-lg font-semibold">Budget Summary</h2>
+            <select
+              aria-label="Budget scenario"
+              className="h-8 rounded border px-2 text-sm"
+              value={scenario ?? ""}
+              onChange={(e) => setScenario(e.target.value || null)}
+            >
+              <option value="">Default Budget</option>
+              {data.scenarios.map((s) => (
+                <option key={String(s.id)} value={String(s.id)}>
+                  {String(s.name ?? "")}
+                </option>
+              ))}
+            </select>
+          </div>
+          {chosen?.notes || tour.budget_notes ? (
+            <div className="rounded border p-3 text-sm">
+              <p className="font-semibold">
+                {chosen?.notes ? "Scenario Notes" : "Budget Notes"}
+              </p>
+              <p>{String(chosen?.notes || tour.budget_notes)}</p>
+            </div>
+          ) : null}
+          <DetailSummary
+            rows={summaryRows(lines, data.incomes, data.expenses)}
+            figures={f}
+            commissionPercent={Number(tour.management_commission_percent ?? 0)}
+            canEdit={access.edit}
+            onCommission={(p) =>
+              void update({ management_commission_percent: p })
+            }
+          />
+          <p className="text-sm text-slate-500">
+            View and edit detailed budget breakdown
+          </p>
+          <Button variant="outline" onClick={() => navigate(budgetUrl)}>
+            View Budget Details
+          </Button>
+        </TabsContent>
+        <TabsContent value="venues">
+          <VenuesAndRoute tourId={tour.id} />
+        </TabsContent>
+        <TabsContent value="income">
+          <ul className="divide-y text-sm" data-testid="income-list">
+            {data.incomes.map((i) => (
+              <li key={String(i.id)} className="flex justify-between p-2">
+                <span>{String(i.description ?? i.venue_name ?? "")}</span>
+                <span>
+                  {formatGbp(i.net_income_gbp ?? i.amount_gbp ?? i.amount)}
+                </span>
+              </li>
+            ))}
+          </ul>
+        </TabsContent>
+        <TabsContent value="expenses">
+          <ul className="divide-y text-sm" data-testid="expense-list">
+            {data.expenses.map((e) => (
+              <li key={String(e.id)} className="flex justify-between p-2">
+                <span>{String(e.description ?? e.category ?? "")}</span>
+                <span>{formatGbp(e.amount)}</span>
+              </li>
+            ))}
+          </ul>
+        </TabsContent>
+      </Tabs>
+    </div>
+  );
 }

@@ -1,5 +1,362 @@
-import { PagePlaceholder } from "../../app/kit";
+import { useEffect, useMemo, useState } from "react";
+import { Link } from "react-router";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { ChevronLeft, Loader2, Settings } from "lucide-react";
+import {
+  Button,
+  getTourIdFromUrl,
+  getUrlParams,
+  normalizeTourIdParam,
+  Tabs,
+  TabsContent,
+  TabsList,
+  TabsTrigger,
+  useConfirm,
+} from "../../app/kit";
+import { auth, useModuleBackUrl, useModuleGate } from "../../identity";
+import {
+  resolveTourPermission,
+  selectableUsers,
+  tourArtistId,
+  isManager,
+  type TourPermission,
+  type VenueUser,
+} from "../access";
+import {
+  deleteTourDate,
+  repo,
+  useTour,
+  useTourDates,
+  type TourDate,
+} from "../data";
+import type { DayContext } from "../dayContext";
+import { useDayTypes } from "../dayTypes";
+import { pickDefaultDate } from "../tourDates";
+import { AddDatesDialog } from "../components/AddDatesDialog";
+import { AttachmentsTab } from "../components/AttachmentsTab";
+import { BroadcastButton } from "../components/BroadcastButton";
+import { ContactsTab } from "../components/ContactsTab";
+import { DateCard } from "../components/DateCard";
+import { DayTypeColoursDialog } from "../components/DayTypeColoursDialog";
+import { GuestListTab } from "../components/GuestListTab";
+import { HeroCard } from "../components/HeroCard";
+import { NotesTab } from "../components/NotesTab";
+import { ScheduleTab } from "../components/ScheduleTab";
+import { useDateZone } from "../useDateZone";
+
+function Centered({ children }: { children: React.ReactNode }) {
+  return (
+    <div className="flex min-h-[50vh] flex-col items-center justify-center gap-3 p-6 text-center">
+      {children}
+    </div>
+  );
+}
+
+const shortDate = (d: string) =>
+  new Date(`${d}T00:00:00`).toLocaleDateString("en-GB", {
+    day: "numeric",
+    month: "short",
+  });
 
 export default function QuelvarTour() {
-  return <PagePlaceholder name="QuelvarTour" />;
+  const tourId = getTourIdFromUrl() ?? "";
+  useEffect(() => normalizeTourIdParam(), []);
+  const gate = useModuleGate("quelvar", tourId);
+  const qc = useQueryClient();
+  const confirm = useConfirm();
+  const tour = useTour(tourId);
+  const datesQuery = useTourDates(tourId);
+  const dates = useMemo(() => datesQuery.data ?? [], [datesQuery.data]);
+  const backUrl = useModuleBackUrl({
+    tour: tour.data as { id?: string; artist_name?: string | null } | null,
+  });
+  const user = useQuery({
+    queryKey: ["quelvarMe"],
+    queryFn: async () => (await auth.me()) as VenueUser,
+    networkMode: "offlineFirst",
+  });
+  const access = useQuery({
+    queryKey: ["quelvarAccess", tourId, user.data?.id],
+    enabled: !!tour.data && !!user.data,
+    networkMode: "offlineFirst",
+    queryFn: async () => {
+      const t = tour.data!;
+      const [permission, users, artistId] = await Promise.all([
+        resolveTourPermission(t, user.data!),
+        selectableUsers(t).catch(() => []),
+        tourArtistId(t).catch(() => null),
+      ]);
+      return { permission: permission as TourPermission, users, artistId };
+    },
+  });
+  const [selectedId, setSelectedId] = useState<string | null>(null);
+  const [handledQuery, setHandledQuery] = useState<string | null>(null);
+  const [tab, setTab] = useState("schedule");
+  const [coloursOpen, setColoursOpen] = useState(false);
+  const dayTypes = useDayTypes(access.data?.artistId ?? null);
+
+  // The selected date: the URL's date once, else today, else the next date, else the last.
+  useEffect(() => {
+    if (dates.length === 0) return;
+    const query = window.location.hash.split("?")[1] ?? window.location.search;
+    const wanted = getUrlParams().get("date");
+    const fromUrl = wanted ? dates.find((d) => d.date === wanted) : undefined;
+    if (fromUrl && handledQuery !== query) {
+      setHandledQuery(query);
+      setSelectedId(fromUrl.id);
+      return;
+    }
+    if (!selectedId || !dates.some((d) => d.id === selectedId))
+      setSelectedId(pickDefaultDate(dates)?.id ?? null);
+  }, [dates, selectedId, handledQuery]);
+
+  // Other parts of the program announce new data; every list of the page is read again.
+  useEffect(() => {
+    const again = () => void qc.invalidateQueries();
+    window.addEventListener("syncComplete", again);
+    window.addEventListener("offlineDataRefreshed", again);
+    return () => {
+      window.removeEventListener("syncComplete", again);
+      window.removeEventListener("offlineDataRefreshed", again);
+    };
+  }, [qc]);
+
+  const selected = dates.find((d) => d.id === selectedId) ?? null;
+  const zone = useDateZone(tourId, selected);
+
+  if (
+    gate.pending ||
+    gate.allowed === false ||
+    tour.isLoading ||
+    user.isLoading
+  )
+    return (
+      <Centered>
+        <Loader2 aria-label="Loading" className="h-8 w-8 animate-spin" />
+      </Centered>
+    );
+  const t = tour.data;
+  if (!t || t.status === "deleted" || t.deleted_at) {
+    const deleted = !!t;
+    return (
+      <Centered>
+        <h1 className="text-xl font-bold">
+          {deleted ? "Tour Deleted" : "Tour Not Found"}
+        </h1>
+        <p>
+          {deleted
+            ? "This tour has been deleted by the owner."
+            : "This tour could not be found."}
+        </p>
+        <Link to="/tours">Back to Tours</Link>
+      </Centered>
+    );
+  }
+  if (access.isLoading || !user.data)
+    return (
+      <Centered>
+        <Loader2 aria-label="Loading" className="h-8 w-8 animate-spin" />
+      </Centered>
+    );
+  const me = user.data;
+  const permission = access.data?.permission ?? null;
+  if (!permission && me.role !== "admin")
+    return (
+      <Centered>
+        <h1 className="text-xl font-bold">Access Denied</h1>
+        <p>You don't have permission to view Quelvar for this tour.</p>
+        <p>
+          Contact your admin to request access to "{String(t.artist_name ?? "")}
+          ".
+        </p>
+        <Link to="/">Back to Home</Link>
+      </Centered>
+    );
+  const effective: TourPermission = permission ?? "admin";
+  const canEdit = isManager(effective);
+  const back =
+    backUrl ?? `/tour-dashboard?id=${encodeURIComponent(tourId)}&stay=true`;
+  const refreshDates = () =>
+    qc.invalidateQueries({ queryKey: ["quelvarTourDates", tourId] });
+  const addDates = async (days: string[]) => {
+    await repo("QuelvarTourDate").bulkCreate(
+      days.map((date) => ({
+        tour_id: tourId,
+        date,
+        name: "TBC",
+        city: "TBC",
+        country: String(t.home_country ?? ""),
+        day_type: "show_day",
+      })),
+    );
+    await refreshDates();
+  };
+  const header = (
+    <header className="flex flex-wrap items-center gap-3 border-b p-3">
+      <Link to={back} aria-label="Back">
+        <ChevronLeft className="h-5 w-5" />
+      </Link>
+      <div>
+        <div className="text-xs text-slate-500">
+          {String(t.artist_name ?? "")}
+        </div>
+        <h1 className="text-lg font-bold">{String(t.name ?? "")}</h1>
+      </div>
+      <Link to={`/tour-map?tour=${tourId}`} title="Tour Map">
+        Map
+      </Link>
+      <BroadcastButton
+        tour={{ id: tourId, name: t.name }}
+        date={
+          selected
+            ? {
+                id: selected.id,
+                name: selected.raw.name as string,
+                date: selected.date,
+              }
+            : null
+        }
+        permission={effective}
+      />
+    </header>
+  );
+  if (dates.length === 0)
+    return (
+      <div>
+        {header}
+        <Centered>
+          <h2 className="text-xl font-bold">No Dates Yet</h2>
+          <p>Add show dates to start planning your tour's quelvar schedule</p>
+          {canEdit && <AddDatesDialog existing={[]} onAdd={addDates} />}
+        </Centered>
+      </div>
+    );
+
+  const removeDate = async (d: TourDate) => {
+    const cfg = dayTypes.config(d.day_type);
+    const title = d.day_type === "show_day" ? d.name || "TBC" : cfg.label;
+    const ok = await confirm({
+      title: "Delete Date",
+      message: `Delete "${title}" on ${shortDate(d.date)}? This will also remove all schedule items, notes, contacts, and other data for this date.`,
+      confirmText: "Delete",
+      destructive: true,
+    });
+    if (!ok) return;
+    await deleteTourDate(d, dates);
+    if (d.id === selectedId)
+      setSelectedId(dates.find((x) => x.id !== d.id)?.id ?? null);
+    await refreshDates();
+  };
+
+  const ctx: DayContext | null = selected
+    ? {
+        tour: t,
+        tourId,
+        venueId: selected.id,
+        date: selected,
+        dates,
+        user: me,
+        users: access.data?.users ?? [],
+        permission: effective,
+        zone: zone.iana,
+      }
+    : null;
+  const index = selected ? dates.indexOf(selected) : -1;
+
+  return (
+    <div>
+      {header}
+      <div className="flex flex-col gap-3 p-3 md:flex-row">
+        <aside aria-label="Tour Dates" className="w-full space-y-1 md:w-64">
+          <div className="flex items-center justify-between">
+            <h2 className="font-semibold">Tour Dates</h2>
+            <span className="flex gap-1">
+              {effective === "admin" && access.data?.artistId && (
+                <Button
+                  size="icon"
+                  variant="ghost"
+                  title="Day type colours"
+                  onClick={() => setColoursOpen(true)}
+                >
+                  <Settings className="h-4 w-4" />
+                </Button>
+              )}
+              {canEdit && (
+                <AddDatesDialog
+                  existing={dates.map((d) => d.date)}
+                  onAdd={addDates}
+                />
+              )}
+            </span>
+          </div>
+          <ol
+            className="max-h-[70vh] space-y-1 overflow-auto"
+            data-testid="dates-rail"
+          >
+            {dates.map((d) => (
+              <li key={d.id}>
+                <DateCard
+                  date={d}
+                  dayType={dayTypes.config(d.day_type)}
+                  selected={d.id === selectedId}
+                  canEdit={canEdit}
+                  onSelect={() => setSelectedId(d.id)}
+                  onDelete={() => void removeDate(d)}
+                />
+              </li>
+            ))}
+          </ol>
+        </aside>
+        {ctx && (
+          <main className="min-w-0 flex-1 space-y-3">
+            <HeroCard
+              ctx={ctx}
+              dayTypes={dayTypes}
+              abbr={zone.abbr}
+              onPrev={
+                index > 0 ? () => setSelectedId(dates[index - 1].id) : undefined
+              }
+              onNext={
+                index < dates.length - 1
+                  ? () => setSelectedId(dates[index + 1].id)
+                  : undefined
+              }
+              onChanged={refreshDates}
+            />
+            <Tabs value={tab} onValueChange={setTab}>
+              <TabsList>
+                <TabsTrigger value="schedule">Schedule</TabsTrigger>
+                <TabsTrigger value="notes">Notes &amp; Files</TabsTrigger>
+                <TabsTrigger value="contacts_guests">
+                  Contacts &amp; Guests
+                </TabsTrigger>
+              </TabsList>
+              <TabsContent value="schedule">
+                <ScheduleTab ctx={ctx} />
+              </TabsContent>
+              <TabsContent value="notes" className="space-y-4">
+                <NotesTab ctx={ctx} />
+                <h3 className="font-semibold">Attachments</h3>
+                <AttachmentsTab ctx={ctx} />
+              </TabsContent>
+              <TabsContent value="contacts_guests" className="space-y-4">
+                <h3 className="font-semibold">Key Contacts</h3>
+                <ContactsTab ctx={ctx} />
+                <GuestListTab ctx={ctx} />
+              </TabsContent>
+            </Tabs>
+          </main>
+        )}
+      </div>
+      {access.data?.artistId && (
+        <DayTypeColoursDialog
+          open={coloursOpen}
+          onOpenChange={setColoursOpen}
+          artistId={access.data.artistId}
+          artistName={String(t.artist_name ?? "")}
+          overrides={dayTypes.overrides}
+        />
+      )}
+    </div>
+  );
 }

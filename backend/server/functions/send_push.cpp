@@ -1,0 +1,145 @@
+// send-push {tour_id, title, body, data?, exclude_self?}: a push message to the registered
+// devices of everyone on a tour. Only the tour's administrators may send (the database's own
+// rule, private.can_manage_tour, asked under the caller's role); the sender is the token's user,
+// never a field of the request. Every push is recorded in public.push_broadcasts. With a push
+// relay configured (PUSH_PROVIDER_URL, PUSH_PROVIDER_KEY in backend.env) the device tokens are
+// posted to it; without one nothing is delivered and the answer says so: {total: 0, note}.
+#include "../core/request_transaction.hpp"
+#include "builtin_functions.hpp"
+
+#include "../core/http_client.hpp"
+#include "../core/run_blocking.hpp"
+
+#include <stdexcept>
+
+namespace quelvar::gateway::functions {
+
+namespace {
+
+constexpr std::size_t kMaxTitleChars = 200;
+constexpr std::size_t kMaxBodyChars = 1000;
+constexpr long kPushTimeoutSeconds = 20;
+constexpr const char *kNoProviderNote =
+    "Push delivery is not configured on this server; the broadcast was recorded but not sent.";
+
+// The people on a tour: members of its artist (as member, owner or by permission), its own
+// members and its assigned users; their devices, less the sender's when asked.
+constexpr const char *kTourDevicesSql = R"sql(
+  with t as (select id, private.tour_artist_id(id) as artist_id, assigned_users
+               from public.tours where id = $1),
+  people as (
+    select m.user_id from public.artist_members m, t where m.artist_id = t.artist_id
+    union select tm.user_id from public.tour_members tm where tm.tour_id = $1
+    union select p.id from public.profiles p, t, public.artists a
+           where a.id = t.artist_id and lower(btrim(p.email)) = lower(btrim(a.owner_email))
+    union select p.id from public.profiles p, t, public.artist_permissions ap
+           where (ap.artist_id = t.artist_id
+                  or (ap.artist_id is null and exists (
+                        select 1 from public.artists a2 where a2.id = t.artist_id
+                           and lower(btrim(a2.name)) = lower(btrim(ap.artist_name)))))
+             and lower(btrim(p.email)) = lower(btrim(ap.user_email))
+    union select p.id from public.profiles p, t,
+           jsonb_array_elements_text(case jsonb_typeof(t.assigned_users) when 'array'
+                                       then t.assigned_users else '[]'::jsonb end) as u(addr)
+           where lower(btrim(p.email)) = lower(btrim(u.addr)))
+  select d.token from public.device_push_tokens d
+   where d.user_id in (select user_id from people where user_id is not null)
+     and ($2::text is null or d.user_id <> $2)
+     and nullif(d.token, '') is not null)sql";
+
+std::string text_field(const nlohmann::json &body, const char *key) {
+  const auto it = body.find(key);
+  return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+boost::asio::awaitable<FunctionReply> send_push(FunctionCall &call) {
+  if (call.claims == nullptr || !call.claims->is_user())
+    co_return function_error(http::status::unauthorized, "Not authenticated");
+  const std::string tour_id = text_field(call.body, "tour_id");
+  std::string title = text_field(call.body, "title");
+  std::string message = text_field(call.body, "body");
+  if (tour_id.empty())
+    co_return function_error(http::status::bad_request, "tour_id is required");
+  if (title.size() > kMaxTitleChars || message.size() > kMaxBodyChars)
+    co_return function_error(http::status::bad_request, "The message is too long");
+  const nlohmann::json data = call.body.contains("data") && call.body["data"].is_object()
+                                  ? call.body["data"]
+                                  : nlohmann::json::object();
+  const bool exclude_self = !call.body.contains("exclude_self") ||
+                            !call.body["exclude_self"].is_boolean() ||
+                            call.body["exclude_self"].get<bool>();
+
+  const bool allowed = co_await run_as(call.app.db, *call.claims, [&](RequestTransaction &tx) {
+    const PgResult r = tx.exec("select private.can_manage_tour($1)", {tour_id});
+    if (!r.ok())
+      throw std::runtime_error("tour admin check failed: " + r.message());
+    return r.rows() == 1 && r.value(0, 0) == "t";
+  });
+  if (!allowed)
+    co_return function_error(http::status::forbidden, "Only tour admins can send a broadcast");
+
+  const std::string sender = call.claims->sub;
+  const std::vector<std::string> tokens = co_await run_on(call.app.admin, [&](PgConn &conn) {
+    const PgResult r =
+        conn.exec(kTourDevicesSql, {tour_id, exclude_self ? PgParam{sender} : PgParam{}});
+    if (!r.ok())
+      throw std::runtime_error("device lookup failed: " + r.message());
+    std::vector<std::string> out;
+    for (int i = 0; i < r.rows(); ++i)
+      out.push_back(r.value(i, 0));
+    return out;
+  });
+
+  const Config &config = call.app.config;
+  const std::string provider = config.get("PUSH_PROVIDER_URL");
+  std::string note;
+  std::size_t delivered = 0;
+  if (tokens.empty()) {
+    note = "No devices registered on this tour yet.";
+  } else if (provider.empty()) {
+    note = kNoProviderNote;
+  } else {
+    OutgoingRequest request;
+    request.url = provider;
+    request.headers = {"Content-Type: application/json",
+                       "Authorization: Bearer " + config.get("PUSH_PROVIDER_KEY")};
+    request.body = nlohmann::json{
+        {"tokens", tokens},
+        {"title", title},
+        {"body", message},
+        {"data", data}}.dump();
+    request.timeout_seconds = kPushTimeoutSeconds;
+    const OutgoingAnswer answer =
+        co_await run_blocking(call.app.admin.workers(), [&] { return send_request(request); });
+    if (answer.success())
+      delivered = tokens.size();
+    else
+      note = "Push delivery failed: " +
+             (answer.arrived() ? "status " + std::to_string(answer.status) : answer.failure);
+  }
+
+  const std::string device_count = std::to_string(tokens.size());
+  const std::string delivered_count = std::to_string(delivered);
+  const std::string data_text = data.dump();
+  co_await run_on(call.app.admin, [&](PgConn &conn) {
+    const PgResult r = conn.exec(
+        "insert into public.push_broadcasts (tour_id, sender_id, created_by, title, body, data, "
+        "device_count, delivered_count, note) values ($1, $2, $2, $3, $4, $5::jsonb, $6, $7, $8)",
+        {tour_id, sender, title, message, data_text, device_count, delivered_count,
+         note.empty() ? PgParam{} : PgParam{note}});
+    if (!r.ok())
+      throw std::runtime_error("push record failed: " + r.message());
+    return 0;
+  });
+
+  nlohmann::json reply{{"total", delivered}, {"devices", tokens.size()}};
+  if (!note.empty())
+    reply["note"] = note;
+  co_return FunctionReply{http::status::ok, std::move(reply)};
+}
+
+} // namespace
+
+void add_send_push(FunctionRegistry &registry) { registry.add("send-push", {&send_push, false}); }
+
+} // namespace quelvar::gateway::functions

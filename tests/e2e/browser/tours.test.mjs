@@ -1,0 +1,657 @@
+// Tours in Chromium against the real local backend: a tour created through the dialog on the
+// Budgeting list is listed there and on the artist's tours page and opens its dashboard; the
+// dashboard offers only the modules the user may open; tour detail's figures; and the bin
+// (moved, restored, and purged once 14 days have passed on the page's clock).
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import ExcelJS from "exceljs";
+import { launch, serve } from "./harness.mjs";
+import {
+  backend,
+  buildApp,
+  eventually,
+  rows,
+  serviceKey,
+  signIn,
+  signUp,
+  skipWithoutBackend as skip,
+} from "./backend-session.mjs";
+
+const DAY_MS = 86_400_000;
+const WAIT = { timeout: 30_000 };
+const POLL = { timeoutMs: 20_000, intervalMs: 300 };
+
+describe("tours in Chromium", { skip }, () => {
+  let site, browser, page, dist, artistId, seededTour;
+  const stamp = `${Date.now()}-${process.pid}`;
+  const artistName = `Night Ferry ${stamp}`;
+  const owner = {
+    email: `tours-owner-${stamp}@example.test`,
+    password: "tours-Pass1",
+  };
+  const crew = {
+    email: `tours-crew-${stamp}@example.test`,
+    password: "tours-Pass1",
+  };
+  const key = () => serviceKey();
+  const insert = async (table, body) => {
+    const res = await backend(`/rest/v1/${table}`, {
+      method: "POST",
+      key: key(),
+      prefer: "return=representation",
+      body,
+    });
+    assert.equal(res.status, 201, JSON.stringify(res.json));
+    return res.json;
+  };
+  const focus = (p = page) =>
+    p.evaluate(() => window.dispatchEvent(new Event("focus")));
+  const synced = (table, query, done, what, p = page) =>
+    eventually(() => rows(table, query), done, what, {
+      ...POLL,
+      nudge: () => focus(p),
+    });
+
+  before(async () => {
+    dist = await buildApp("tours-app");
+    site = await serve(dist);
+    owner.id = (await signUp(owner.email, owner.password)).id;
+    ({ id: crew.id, token: crew.token } = await signUp(
+      crew.email,
+      crew.password,
+    ));
+    // The owner is an application administrator (Budgeting list, bin) and the artist's admin;
+    // the crew member may open the budgeting module only.
+    const profile = await backend(`/rest/v1/profiles?id=eq.${owner.id}`, {
+      method: "PATCH",
+      key: key(),
+      body: { role: "admin" },
+    });
+    assert.ok(profile.status < 300, JSON.stringify(profile.json));
+    [{ id: artistId }] = await insert("artists", {
+      name: artistName,
+      owner_email: owner.email,
+    });
+    const members = await insert("artist_members", [
+      { artist_id: artistId, user_id: owner.id, role: "admin" },
+      { artist_id: artistId, user_id: crew.id, role: "viewer" },
+    ]);
+    await insert("user_module_access", {
+      artist_member_id: members.find((m) => m.user_id === crew.id).id,
+      module: "budgeting",
+    });
+    // A tour with income and budget: net 10,000 against 8,000 at 20 % commission.
+    [seededTour] = await insert("tours", {
+      name: "Figures Tour",
+      artist_id: artistId,
+      artist_name: artistName,
+      status: "planning",
+      start_date: "2030-05-01",
+      end_date: "2030-05-10",
+      management_commission_percent: 20,
+    });
+    await insert("tour_module_links", {
+      tour_id: seededTour.id,
+      module_name: "budgeting",
+    });
+    await insert("income", {
+      tour_id: seededTour.id,
+      description: "Hall",
+      amount_gbp: 12000,
+      net_income_gbp: 10000,
+      withholding_tax_amount_gbp: 2000,
+    });
+    await insert("budget_items", {
+      tour_id: seededTour.id,
+      category: "production_expenses",
+      description: "Lights",
+      total_cost: 8000,
+    });
+    await insert("expenses", {
+      tour_id: seededTour.id,
+      category: "production_expenses",
+      description: "Gel",
+      amount: 250,
+    });
+    browser = await launch();
+    page = await browser.newPage();
+    page.on("dialog", (d) => void d.accept());
+    // The page's clock runs from the first script on, so the bin test can move it.
+    await page.clock.install();
+    await signIn(page, site, owner.email, owner.password, WAIT);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await site?.close();
+    if (artistId) {
+      await backend(`/rest/v1/tours?artist_id=eq.${artistId}`, {
+        method: "DELETE",
+        key: key(),
+      });
+      await backend(
+        `/rest/v1/tours?artist_name=eq.${encodeURIComponent(artistName)}`,
+        {
+          method: "DELETE",
+          key: key(),
+        },
+      );
+      await backend(`/rest/v1/artists?id=eq.${artistId}`, {
+        method: "DELETE",
+        key: key(),
+      });
+    }
+    if (dist) fs.rmSync(dist, { recursive: true, force: true });
+  });
+
+  it("a tour created on the Budgeting list is in both lists and opens its dashboard", async () => {
+    await page.goto(
+      `${site.url}/tours?artist=${encodeURIComponent(artistName)}`,
+    );
+    await page.getByText(`${artistName} Tours`).waitFor(WAIT);
+    await page.getByRole("button", { name: "New Tour" }).click();
+    const dialog = page.getByTestId("create-tour-dialog");
+    await dialog.getByLabel("Tour Name").fill("Autumn Crossing");
+    await dialog.getByLabel("Start Date").fill("2030-09-01");
+    await dialog.getByLabel("End Date").fill("2030-09-05");
+    await dialog.getByRole("button", { name: "Create Tour" }).click();
+    // The new tour is offered to other modules, budgeting already ticked.
+    await page
+      .getByText('Use "Autumn Crossing" in other modules?')
+      .waitFor(WAIT);
+    await page.getByRole("button", { name: "Save Changes" }).click();
+    const [tour] = await synced(
+      "tours",
+      `artist_name=eq.${encodeURIComponent(artistName)}&name=eq.Autumn%20Crossing&select=id`,
+      (t) => t.length === 1,
+      "created tour on the backend",
+    );
+    await synced(
+      "tour_module_links",
+      `tour_id=eq.${tour.id}&select=module_name`,
+      (l) => l.some((r) => r.module_name === "budgeting"),
+      "budgeting link",
+    );
+    const cards = page.getByTestId("budget-tour-card");
+    await cards.filter({ hasText: "Autumn Crossing" }).waitFor(WAIT);
+    assert.deepEqual((await cards.locator("h3").allInnerTexts()).sort(), [
+      "Autumn Crossing",
+      "Figures Tour",
+    ]);
+
+    // The artist's tours page, by name and by id, lists it; its tile opens the dashboard.
+    for (const query of [
+      `artist=${encodeURIComponent(artistName)}`,
+      `artist_id=${encodeURIComponent(artistId)}`,
+    ]) {
+      await page.goto(`${site.url}/artist-tours?${query}`);
+      await page
+        .getByTestId("tour-tile")
+        .filter({ hasText: "Autumn Crossing" })
+        .waitFor(WAIT);
+      assert.match(
+        await page.getByTestId("tour-count").innerText(),
+        /^2 tours/,
+      );
+    }
+    await page
+      .getByTestId("tour-tile")
+      .filter({ hasText: "Autumn Crossing" })
+      .click();
+    await page.waitForURL(`${site.url}/tour-dashboard?id=${tour.id}`);
+    await page.getByTestId("module-tile").first().waitFor(WAIT);
+    // The artist's admin opens every module but Merch, which the artist has not switched on.
+    assert.deepEqual(
+      await page.getByTestId("module-tile").locator("h3").allInnerTexts(),
+      ["Budgeting", "Advance", "Riders", "On The Road", "Quelvar"],
+    );
+    assert.equal(
+      await page.getByRole("link", { name: "Riders" }).getAttribute("href"),
+      `/rider-detail?artistName=${encodeURIComponent(artistName)}&tourId=${tour.id}`,
+    );
+    await page.getByRole("link", { name: "Back" }).click();
+    await page.waitForURL(
+      `${site.url}/artist-tours?artist=${encodeURIComponent(artistName)}`,
+    );
+  });
+
+  it("tour detail shows the tour's figures and a loss hides the commission", async () => {
+    await page.goto(
+      `${site.url}/tours?artist=${encodeURIComponent(artistName)}`,
+    );
+    const card = page
+      .getByTestId("budget-tour-card")
+      .filter({ hasText: "Figures Tour" });
+    await card.waitFor(WAIT);
+    // Net 10,000 − budget 8,000 = 2,000, less 20 % commission; live = 10,000 − 250.
+    assert.equal(
+      await card.getByTestId("card-projected").innerText(),
+      "Projected Profit £1,600.00",
+    );
+    assert.equal(
+      await card.getByTestId("card-live").innerText(),
+      "Live Profit £9,750.00",
+    );
+    await card.getByRole("link").first().click();
+    await page.waitForURL(`${site.url}/tour-detail?id=${seededTour.id}`);
+    await page.getByTestId("budget-summary").waitFor(WAIT);
+    const boxes = await page.getByTestId("figure-box").allInnerTexts();
+    assert.deepEqual(
+      boxes.map((b) => b.replace(/\s+/g, " ")),
+      [
+        "Gross Income (GBP) £12,000.00",
+        "Tax Withheld £2,000.00",
+        "Net Income £10,000.00",
+        "Expenses £250.00",
+        "Live Profit £9,750.00",
+        "Projected Profit £1,600.00",
+      ],
+    );
+    const summary = page.getByTestId("budget-summary");
+    assert.match(
+      await summary.innerText(),
+      /Production\s+£8,000\.00\s+£250\.00\s+£7,750\.00/,
+    );
+    assert.equal(
+      await page.getByTestId("net-projected").innerText(),
+      "£1,600.00",
+    );
+    // A 25 % commission is written to the tour.
+    await page.getByLabel("Management commission").selectOption("25");
+    await synced(
+      "tours",
+      `id=eq.${seededTour.id}&select=management_commission_percent`,
+      (t) => Number(t[0]?.management_commission_percent) === 25,
+      "commission on the backend",
+    );
+    await eventually(
+      () => page.getByTestId("net-projected").innerText(),
+      (t) => t === "£1,500.00",
+      "net projected after 25 %",
+    );
+  });
+
+  it("the dashboard offers only the modules a member may open", async () => {
+    // A browser of its own: the crew member's session beside the owner's.
+    const crewBrowser = await launch();
+    const crewPage = await crewBrowser.newPage();
+    try {
+      await signIn(crewPage, site, crew.email, crew.password, WAIT);
+      await crewPage.goto(`${site.url}/tour-dashboard?id=${seededTour.id}`);
+      // Budgeting is the only module: the dashboard gives way to it at once.
+      await crewPage.waitForURL(
+        `${site.url}/tour-budget?tourId=${seededTour.id}`,
+        WAIT,
+      );
+      await crewPage.goto(
+        `${site.url}/tour-dashboard?id=${seededTour.id}&stay=true`,
+      );
+      await crewPage.getByTestId("module-tile").first().waitFor(WAIT);
+      assert.deepEqual(
+        await crewPage.getByTestId("module-tile").locator("h3").allInnerTexts(),
+        ["Budgeting"],
+      );
+    } finally {
+      await crewBrowser.close();
+    }
+  });
+
+  /** The unfolded content lines of an iCalendar document, after checking its line ends. */
+  function icsLines(body) {
+    assert.ok(
+      body.endsWith("\r\n") && !/[^\r]\n/.test(body),
+      "CRLF line ends only",
+    );
+    const lines = body
+      .replace(/\r\n[ \t]/g, "")
+      .split("\r\n")
+      .slice(0, -1);
+    assert.ok(lines.every((l) => Buffer.byteLength(l) > 0));
+    return lines;
+  }
+  /** The VEVENTs of a feed as objects of their properties (parameters dropped). */
+  function icsEvents(body) {
+    const lines = icsLines(body);
+    assert.equal(lines[0], "BEGIN:VCALENDAR");
+    assert.equal(lines.at(-1), "END:VCALENDAR");
+    assert.ok(
+      lines.includes("VERSION:2.0") &&
+        lines.some((l) => l.startsWith("PRODID:")),
+    );
+    const events = [];
+    let current = null;
+    for (const line of lines) {
+      if (line === "BEGIN:VEVENT") current = {};
+      else if (line === "END:VEVENT") {
+        events.push(current);
+        current = null;
+      } else if (current) {
+        const colon = line.indexOf(":");
+        current[line.slice(0, colon).split(";")[0]] = line.slice(colon + 1);
+      }
+    }
+    for (const e of events)
+      for (const k of ["UID", "DTSTAMP", "DTSTART", "SUMMARY"])
+        assert.ok(e[k], `${k} in ${JSON.stringify(e)}`);
+    return events;
+  }
+
+  it("My Calendar shows every tour date and event, exports a workbook and serves a feed", async () => {
+    const now = new Date();
+    const ym = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
+    const [{ id: otherId }] = await insert("artists", {
+      name: `Second ${artistName}`,
+      owner_email: owner.email,
+    });
+    await insert("artist_members", {
+      artist_id: otherId,
+      user_id: owner.id,
+      role: "admin",
+    });
+    const [calTour] = await insert("tours", {
+      name: "Calendar Run",
+      artist_id: artistId,
+      artist_name: artistName,
+      status: "planning",
+    });
+    const [otherTour] = await insert("tours", {
+      name: "Other Run",
+      artist_id: otherId,
+      artist_name: `Second ${artistName}`,
+      status: "planning",
+    });
+    await insert("tour_dates", [
+      {
+        tour_id: calTour.id,
+        date: `${ym}-10`,
+        name: "Paradiso",
+        city: "Amsterdam",
+        country: "NL",
+        day_type: "show_day",
+      },
+      {
+        tour_id: calTour.id,
+        date: `${ym}-11`,
+        name: "TBC",
+        city: "TBC",
+        day_type: "travel_day",
+      },
+      {
+        tour_id: otherTour.id,
+        date: `${ym}-10`,
+        name: "Olympia",
+        city: "Paris",
+        country: "FR",
+        day_type: "show_day",
+      },
+    ]);
+    const start = new Date(now.getFullYear(), now.getMonth(), 12, 0, 0, 0);
+    await insert("personal_events", {
+      user_id: owner.id,
+      title: "Dentist",
+      all_day: true,
+      starts_at: start.toISOString(),
+      ends_at: new Date(now.getFullYear(), now.getMonth(), 14).toISOString(),
+      color: "#EF4444",
+    });
+
+    await page.goto(`${site.url}/`);
+    await page.getByRole("button", { name: "My Calendar" }).click();
+    const day = (d) =>
+      page.locator(`[data-testid="calendar-day"][data-date="${ym}-${d}"]`);
+    await eventually(
+      () => day("10").getByTestId("calendar-entry").count(),
+      (n) => n === 2,
+      "both artists' shows on the 10th",
+      {
+        ...POLL,
+        nudge: () =>
+          page.evaluate(() => window.dispatchEvent(new Event("syncComplete"))),
+      },
+    );
+    assert.match(await day("10").innerText(), /CLASH/);
+    assert.doesNotMatch(await day("11").innerText(), /CLASH/);
+    // The all-day event of the 12th and 13th, its end exclusive.
+    assert.deepEqual(
+      await Promise.all(
+        ["12", "13", "14"].map((d) =>
+          day(d).getByTestId("calendar-personal").count(),
+        ),
+      ),
+      [1, 1, 0],
+    );
+    assert.equal(
+      await day("10")
+        .getByRole("link", { name: "Paradiso" })
+        .getAttribute("href"),
+      `/quelvar-tour?tour=${calTour.id}&date=${ym}-10`,
+    );
+
+    // The workbook: one row per tour date of the range, read back.
+    await page.getByRole("button", { name: "Export" }).click();
+    const exportDialog = page.getByTestId("calendar-export");
+    await exportDialog.getByLabel("From").fill(`${ym}-01`);
+    await exportDialog.getByLabel("To").fill(`${ym}-28`);
+    assert.equal(
+      await exportDialog.getByTestId("export-count").innerText(),
+      "3 rows will be exported.",
+    );
+    const [download] = await Promise.all([
+      page.waitForEvent("download"),
+      exportDialog.getByRole("button", { name: "Export .xlsx" }).click(),
+    ]);
+    assert.equal(
+      download.suggestedFilename(),
+      `Calendar_${ym}-01_to_${ym}-28.xlsx`,
+    );
+    const wb = new ExcelJS.Workbook();
+    await wb.xlsx.readFile(await download.path());
+    assert.equal(wb.creator, "Quelvar Suite");
+    const ws = wb.getWorksheet("Calendar");
+    const values = [];
+    ws.eachRow((row) => values.push(row.values.slice(1)));
+    assert.deepEqual(values[0], [
+      "Day",
+      "Date",
+      "Artist",
+      "Tour",
+      "Venue",
+      "City, Country",
+    ]);
+    assert.deepEqual(
+      values
+        .slice(1)
+        .map((v) => [v[1], v[4], v[5]])
+        .sort(),
+      [
+        [`${ym}-10`, "Olympia", "Paris, FR"],
+        [`${ym}-10`, "Paradiso", "Amsterdam, NL"],
+        [`${ym}-11`, "TBC", "TBC"],
+      ],
+    );
+    assert.equal(ws.getRow(1).getCell(1).fill.fgColor.argb, "FF1F2933");
+    assert.equal(ws.getRow(3).getCell(1).fill?.fgColor?.argb, "FFF5F6F8");
+
+    // The feed address handed out by the dialog serves the owner's dates.
+    await page.getByRole("button", { name: "Subscribe" }).click();
+    const feedUrl = await page.getByLabel("Calendar feed URL").inputValue();
+    assert.match(feedUrl, /\/calendar\/[A-Za-z0-9_-]{40,}\.ics$/);
+    const feed = await fetch(feedUrl);
+    assert.equal(feed.status, 200);
+    assert.match(feed.headers.get("content-type"), /^text\/calendar/);
+    const events = icsEvents(await feed.text());
+    const paradiso = events.find(
+      (e) => e.SUMMARY === `${artistName} — Paradiso`,
+    );
+    assert.ok(paradiso, JSON.stringify(events));
+    assert.equal(paradiso.DTSTART, `${ym.replace("-", "")}10`);
+    assert.equal(paradiso.LOCATION, "Amsterdam\\, NL");
+
+    // The crew member's feed shows the artist's tours until the membership ends.
+    const token = await backend("/functions/v1/calendar-feed-token", {
+      method: "POST",
+      token: crew.token,
+      body: {},
+    });
+    assert.equal(token.status, 200, JSON.stringify(token.json));
+    const crewFeed = `${feedUrl.slice(0, feedUrl.indexOf("/calendar/"))}/calendar/${token.json.token}.ics`;
+    const summaries = async () =>
+      icsEvents(await (await fetch(crewFeed)).text()).map((e) => e.SUMMARY);
+    assert.ok((await summaries()).includes(`${artistName} — Paradiso`));
+    await backend(
+      `/rest/v1/artist_members?artist_id=eq.${artistId}&user_id=eq.${crew.id}`,
+      {
+        method: "DELETE",
+        key: key(),
+      },
+    );
+    assert.deepEqual(await summaries(), []);
+    // Revoking hands out a new address; the old one stops answering.
+    const renewed = await backend("/functions/v1/calendar-feed-token", {
+      method: "POST",
+      token: crew.token,
+      body: { revoke: true },
+    });
+    assert.notEqual(renewed.json.token, token.json.token);
+    assert.equal((await fetch(crewFeed)).status, 404);
+    await backend(`/rest/v1/artists?id=eq.${otherId}`, {
+      method: "DELETE",
+      key: key(),
+    });
+  });
+
+  it("Ctrl+J opens the to-do list; a task tied to the tour syncs and moves to Done", async () => {
+    await page.goto(`${site.url}/tour-dashboard?id=${seededTour.id}&stay=true`);
+    await page.getByTestId("tour-dashboard").waitFor(WAIT);
+    await page.keyboard.press("Control+j");
+    const panel = page.getByTestId("tasks-panel");
+    await panel.getByText("No open tasks.").waitFor(WAIT);
+    await panel.getByPlaceholder("Add a task…").fill("  Send rider  ");
+    // The tour of the page is preselected.
+    await eventually(
+      () => panel.getByLabel("Tour").inputValue(),
+      (v) => v === seededTour.id,
+      "the page's tour preselected",
+    );
+    await panel.getByLabel("Due").fill("2020-01-01");
+    await panel.getByRole("button", { name: "Add task" }).click();
+    await panel
+      .getByTestId("task-row")
+      .filter({ hasText: "Send rider" })
+      .waitFor(WAIT);
+    assert.match(
+      await panel.getByRole("tab", { name: /^Today/ }).innerText(),
+      /Today \(1\)/,
+    );
+    const [task] = await synced(
+      "tasks",
+      `tour_id=eq.${seededTour.id}&select=title,due_date,created_by,completed_at`,
+      (t) => t.length === 1,
+      "task on the backend",
+    );
+    assert.deepEqual(task, {
+      title: "Send rider",
+      due_date: "2020-01-01",
+      created_by: owner.id,
+      completed_at: null,
+    });
+    await panel.getByRole("button", { name: "Mark complete" }).click();
+    await panel.getByRole("tab", { name: /^Done/ }).click();
+    await panel.getByText("Auto-clears after 21 days").waitFor(WAIT);
+    await synced(
+      "tasks",
+      `tour_id=eq.${seededTour.id}&select=completed_at`,
+      (t) => !!t[0]?.completed_at,
+      "completed on the backend",
+    );
+    await page.keyboard.press("Control+j");
+    await panel.waitFor({ state: "detached" });
+  });
+
+  it("a binned tour is restored, binned again and purged once 14 days have passed", async () => {
+    await page.goto(`${site.url}/tour-detail?id=${seededTour.id}`);
+    await page.getByRole("button", { name: "Move to Bin" }).click();
+    await page
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Move to Bin" })
+      .click();
+    await page.waitForURL(`${site.url}/tours`);
+    await synced(
+      "tours",
+      `id=eq.${seededTour.id}&select=status,deleted_at`,
+      (t) => t[0]?.status === "deleted" && !!t[0].deleted_at,
+      "binned on the backend",
+    );
+    await page.goto(`${site.url}/tour-bin`);
+    const row = page
+      .getByTestId("bin-tour")
+      .filter({ hasText: "Figures Tour" });
+    await row.waitFor(WAIT);
+    assert.match(await row.innerText(), /14 days until permanent deletion/);
+    await row.getByRole("button", { name: "Restore" }).click();
+    await synced(
+      "tours",
+      `id=eq.${seededTour.id}&select=status,deleted_at`,
+      (t) => t[0]?.status === "planning" && t[0].deleted_at === null,
+      "restored on the backend",
+    );
+    await page.getByText("Bin is empty").waitFor(WAIT);
+
+    // Binned again while the page's clock read 13, then 14 days ago; back at today's time the
+    // bin keeps the first and purges the second. (The clock is moved back, not forward, so the
+    // session's tokens stay valid in the page's eyes.)
+    const binAt = async (daysAgo) => {
+      await page.clock.setSystemTime(Date.now() - daysAgo * DAY_MS - 60_000);
+      await page.goto(`${site.url}/tour-detail?id=${seededTour.id}`);
+      await page.getByRole("button", { name: "Move to Bin" }).click();
+      await page
+        .getByRole("alertdialog")
+        .getByRole("button", { name: "Move to Bin" })
+        .click();
+      await page.waitForURL(`${site.url}/tours`);
+      await synced(
+        "tours",
+        `id=eq.${seededTour.id}&select=status`,
+        (t) => t[0]?.status === "deleted",
+        `binned ${daysAgo} days ago`,
+      );
+      await page.clock.setSystemTime(Date.now());
+      await page.goto(`${site.url}/tour-bin`);
+      await page.getByTestId("tour-bin").waitFor(WAIT);
+    };
+
+    await binAt(13);
+    const kept = page
+      .getByTestId("bin-tour")
+      .filter({ hasText: "Figures Tour" });
+    await kept.waitFor(WAIT);
+    assert.match(await kept.innerText(), /1 days until permanent deletion/);
+    await kept.getByRole("button", { name: "Restore" }).click();
+    await page.getByText("Bin is empty").waitFor(WAIT);
+    await synced(
+      "tours",
+      `id=eq.${seededTour.id}&select=status`,
+      (t) => t[0]?.status === "planning",
+      "restored again",
+    );
+
+    await binAt(14);
+    await page.getByText("Bin is empty").waitFor(WAIT);
+    await synced(
+      "tours",
+      `id=eq.${seededTour.id}&select=id`,
+      (t) => t.length === 0,
+      "purged",
+    );
+    // The tour's records went with it, in the backend's own transaction.
+    assert.deepEqual(
+      await rows("income", `tour_id=eq.${seededTour.id}&select=id`),
+      [],
+    );
+    assert.deepEqual(
+      await rows("expenses", `tour_id=eq.${seededTour.id}&select=id`),
+      [],
+    );
+  });
+});

@@ -1,0 +1,652 @@
+// The venue-day tour page in Chromium against the real local backend, with two users of one
+// tour: an admin and a viewer who is listed in some restricted records and not in others. The
+// rail, the tabs and the 15,000 ms refresh; schedule items with offsets, durations, the now
+// line and a cleared end time; restricted notes hidden from an unlisted member on the page and
+// by the backend; note and guest approval rules on the server; the guest cap and the exports
+// read back; day types with an artist's override; a template saved and applied; broadcast; and
+// deleting a date with its records while a hotel stay covering another date is kept.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import { launch, serve } from "./harness.mjs";
+import {
+  backend,
+  buildApp,
+  eventually,
+  rows,
+  serviceKey,
+  signIn,
+  signUp,
+  skipWithoutBackend as skip,
+} from "./backend-session.mjs";
+
+const WAIT = { timeout: 20_000 };
+
+/** The calendar date ("YYYY-MM-DD") in a zone at an instant. */
+const dateIn = (zone, at = new Date()) =>
+  new Intl.DateTimeFormat("en-CA", {
+    timeZone: zone,
+    year: "numeric",
+    month: "2-digit",
+    day: "2-digit",
+  }).format(at);
+const shift = (ymd, days) =>
+  new Date(Date.parse(`${ymd}T00:00:00Z`) + days * 86_400_000)
+    .toISOString()
+    .slice(0, 10);
+
+describe("venue-day tour page in Chromium", { skip }, () => {
+  const stamp = `${Date.now()}-${process.pid}`;
+  const admin = {
+    email: `vd-admin-${stamp}@example.test`,
+    password: "admin-Pass1",
+  };
+  const viewer = {
+    email: `vd-viewer-${stamp}@example.test`,
+    password: "viewer-Pass1",
+  };
+  const artistName = `Venue Day Band ${stamp}`;
+  const tourName = `Venue Day Tour ${stamp}`;
+  const london = dateIn("Europe/London");
+  let site, dist, browser, page, viewerBrowser, viewerPage, tourId, artistId;
+  const dates = {};
+  const key = () => serviceKey();
+
+  const insert = async (table, body) => {
+    const r = await backend(`/rest/v1/${table}`, {
+      method: "POST",
+      key: key(),
+      prefer: "return=representation",
+      body,
+    });
+    assert.equal(r.status, 201, JSON.stringify(r.json));
+    return r.json;
+  };
+  const openTour = async (p, date) => {
+    await p.goto(
+      `${site.url}/quelvar-tour?id=${tourId}${date ? `&date=${date}` : ""}`,
+    );
+    await p.getByTestId("dates-rail").waitFor(WAIT);
+  };
+
+  before(async () => {
+    dist = await buildApp("venue-day-app");
+    site = await serve(dist);
+    const a = await signUp(admin.email, admin.password);
+    Object.assign(admin, { id: a.id, token: a.token });
+    const v = await signUp(viewer.email, viewer.password);
+    Object.assign(viewer, { id: v.id, token: v.token });
+    [{ id: artistId }] = await insert("artists", { name: artistName });
+    const members = await insert("artist_members", [
+      { artist_id: artistId, user_id: admin.id, role: "admin" },
+      { artist_id: artistId, user_id: viewer.id, role: "viewer" },
+    ]);
+    await insert("user_module_access", {
+      artist_member_id: members.find((m) => m.user_id === viewer.id).id,
+      module: "quelvar",
+    });
+    [{ id: tourId }] = await insert("tours", {
+      name: tourName,
+      artist_id: artistId,
+      artist_name: artistName,
+      status: "active",
+    });
+    // London today (the now line), Auckland across the date line, and a later date.
+    const made = await insert("tour_dates", [
+      {
+        tour_id: tourId,
+        date: london,
+        name: "Roundhouse",
+        city: "London",
+        country: "GB",
+        day_type: "show_day",
+      },
+      {
+        tour_id: tourId,
+        date: shift(london, 2),
+        name: "Spark Arena",
+        city: "Auckland",
+        country: "NZ",
+        day_type: "show_day",
+      },
+      {
+        tour_id: tourId,
+        date: shift(london, 3),
+        name: "Rest",
+        city: "Auckland",
+        country: "NZ",
+        day_type: "day_off",
+      },
+    ]);
+    for (const d of made) dates[d.name] = d;
+    browser = await launch();
+    page = await browser.newPage();
+    await signIn(page, site, admin.email, admin.password, WAIT);
+    viewerBrowser = await launch();
+    viewerPage = await viewerBrowser.newPage();
+    await signIn(viewerPage, site, viewer.email, viewer.password, WAIT);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await viewerBrowser?.close();
+    await site?.close();
+    if (tourId)
+      await backend(`/rest/v1/tours?id=eq.${tourId}`, {
+        method: "DELETE",
+        key: key(),
+      });
+    if (artistId)
+      await backend(`/rest/v1/artists?id=eq.${artistId}`, {
+        method: "DELETE",
+        key: key(),
+      });
+    if (dist) fs.rmSync(dist, { recursive: true, force: true });
+  });
+
+  it("opens on today's date with the rail, the tabs and the venue's zone", async () => {
+    await openTour(page);
+    const cards = page.getByTestId("date-card");
+    assert.equal(await cards.count(), 3);
+    assert.equal(await cards.nth(0).getAttribute("aria-current"), "true");
+    await page
+      .getByTestId("hero-date")
+      .filter({ hasText: /GMT|BST/ })
+      .waitFor(WAIT);
+    for (const tab of ["Schedule", "Notes & Files", "Contacts & Guests"])
+      await page.getByRole("tab", { name: tab }).waitFor(WAIT);
+    await page.getByRole("button", { name: "Next day" }).click();
+    await page
+      .getByTestId("hero-date")
+      .filter({ hasText: /NZDT|NZST/ })
+      .waitFor(WAIT);
+    // A day type's label comes from the card when the date is not a show day.
+    await cards.nth(2).getByText("Day Off").waitFor(WAIT);
+  });
+
+  it("lists schedule items by offset and start, with durations, and stores a cleared end as null", async () => {
+    await openTour(page, london);
+    const add = async ({ title, type, start, end, day }) => {
+      await page
+        .getByRole("region", { name: "Schedule" })
+        .getByRole("button", { name: "Add", exact: true })
+        .click();
+      const form = page.getByRole("form", { name: "Add schedule item" });
+      await form.getByLabel("Title").fill(title);
+      if (type) await form.getByLabel("Type").selectOption(type);
+      await form.getByLabel("Start Time").fill(start);
+      if (end) await form.getByLabel("End Time").fill(end);
+      if (day) await form.getByLabel("Day").selectOption(day);
+      await form.getByRole("button", { name: "Add Item" }).click();
+      await form.waitFor({ state: "detached", ...WAIT });
+    };
+    await add({ title: "Doors", type: "doors", start: "00:00", end: "00:30" });
+    await add({
+      title: "Overnight drive",
+      type: "travel",
+      start: "23:30",
+      end: "01:15",
+    });
+    await add({ title: "Load in", start: "23:00", day: "day_before" });
+    const rowsShown = page.getByTestId("schedule-row");
+    await eventually(
+      () => rowsShown.count(),
+      (n) => n === 3,
+      "three rows",
+    );
+    const titles = await rowsShown.evaluateAll((els) =>
+      els.map((e) => e.textContent),
+    );
+    assert.match(titles[0], /Load in/, "a day-before item sorts first");
+    assert.match(titles[1], /Doors/);
+    assert.match(titles[2], /Overnight drive/);
+    assert.match(titles[2], /\(1h 45m\)/, "23:30 to 01:15 lasts 1h 45m");
+    // Today in London: the now line is on the day's items, never on the day before.
+    await page.getByTestId("now-line").waitFor(WAIT);
+    assert.equal(await rowsShown.nth(0).getAttribute("data-state"), "");
+
+    const [doors] = await eventually(
+      () =>
+        rows("quelvar_schedule_items", `tour_id=eq.${tourId}&title=eq.Doors`),
+      (r) => r.length === 1 && r[0].end_time === "00:30",
+      "doors on the backend",
+    );
+    assert.equal(doors.activity, "Doors");
+    assert.equal(doors.time, "00:00");
+    await rowsShown.nth(1).getByTitle("Edit").click();
+    const edit = page.getByRole("form", { name: "Edit schedule item" });
+    await edit.getByLabel("End Time").fill("");
+    await edit.getByRole("button", { name: "Update Item" }).click();
+    await eventually(
+      () => rows("quelvar_schedule_items", `id=eq.${doors.id}`),
+      (r) => r[0]?.end_time === null,
+      "cleared end time stored as null",
+    );
+  });
+
+  it("shows the now line only on the date that is today in the venue's zone", async () => {
+    // Auckland's date two days on is never today there; the London date is.
+    await openTour(page, shift(london, 2));
+    await insert("quelvar_schedule_items", {
+      tour_id: tourId,
+      venue_id: dates["Spark Arena"].id,
+      title: "Flight AKL → SYD",
+      item_type: "travel",
+      start_time: "00:00",
+      end_time: "23:59",
+      date_offset: "day_of",
+    });
+    await page.getByText("Flight AKL → SYD").waitFor({ timeout: 20_000 });
+    assert.equal(await page.getByTestId("now-line").count(), 0);
+  });
+
+  it("re-reads the schedule every 15,000 ms while shown", async () => {
+    await openTour(page, london);
+    await page.getByTestId("schedule-row").first().waitFor(WAIT);
+    await insert("quelvar_schedule_items", {
+      tour_id: tourId,
+      venue_id: dates.Roundhouse.id,
+      title: "Added elsewhere",
+      start_time: "12:00",
+    });
+    await page.getByText("Added elsewhere").waitFor({ timeout: 35_000 });
+  });
+
+  it("hides a restricted note from an unlisted member on the page and in the backend", async () => {
+    const [hidden, shown] = await insert("quelvar_notes", [
+      {
+        tour_id: tourId,
+        venue_id: dates.Roundhouse.id,
+        tour_date_id: dates.Roundhouse.id,
+        section: "stage",
+        content: "<p>Admins only: fee split</p>",
+        status: "approved",
+        visibility_mode: "selected_users",
+        visible_user_ids: [admin.id],
+      },
+      {
+        tour_id: tourId,
+        venue_id: dates.Roundhouse.id,
+        tour_date_id: dates.Roundhouse.id,
+        section: "catering",
+        content: "<p>Viewer listed: vegan rider</p>",
+        status: "approved",
+        visibility_mode: "selected_users",
+        visible_user_ids: [viewer.id],
+      },
+    ]);
+    const asViewer = await rows("quelvar_notes", `tour_id=eq.${tourId}`, {
+      token: viewer.token,
+    });
+    assert.deepEqual(asViewer.map((n) => n.id).sort(), [shown.id].sort());
+    const asAdmin = await rows("quelvar_notes", `tour_id=eq.${tourId}`, {
+      token: admin.token,
+    });
+    assert.equal(asAdmin.length, 2, "tour admins read every note");
+
+    await openTour(viewerPage, london);
+    await viewerPage.getByRole("tab", { name: "Notes & Files" }).click();
+    await viewerPage.getByText("Viewer listed: vegan rider").waitFor(WAIT);
+    assert.equal(
+      await viewerPage.getByText("Admins only: fee split").count(),
+      0,
+    );
+    await openTour(page, london);
+    await page.getByRole("tab", { name: "Notes & Files" }).click();
+    await page.getByText("Admins only: fee split").waitFor(WAIT);
+    void hidden;
+  });
+
+  it("lets a viewer send in a pending note only, and an admin approve it", async () => {
+    const note = (status) => ({
+      tour_id: tourId,
+      venue_id: dates.Roundhouse.id,
+      tour_date_id: dates.Roundhouse.id,
+      section: "general",
+      content: `<p>From the viewer ${status}</p>`,
+      status,
+      submitted_by: viewer.email,
+      visibility_mode: "everyone",
+      visible_user_ids: [],
+    });
+    const post = (body, token) =>
+      backend("/rest/v1/quelvar_notes", {
+        method: "POST",
+        token,
+        body,
+        prefer: "return=representation",
+      });
+    const approved = await post(note("approved"), viewer.token);
+    assert.equal(approved.status, 403, "a viewer cannot publish a note");
+    const pending = await post(note("pending"), viewer.token);
+    assert.equal(pending.status, 201, JSON.stringify(pending.json));
+    const update = await backend(
+      `/rest/v1/quelvar_notes?id=eq.${pending.json[0].id}`,
+      {
+        method: "PATCH",
+        token: viewer.token,
+        body: { status: "approved" },
+        prefer: "return=representation",
+      },
+    );
+    assert.deepEqual(update.json, [], "a viewer cannot approve their own note");
+
+    await openTour(page, london);
+    await page.getByRole("tab", { name: "Notes & Files" }).click();
+    const card = page
+      .getByTestId("note")
+      .filter({ hasText: "From the viewer pending" });
+    await card
+      .getByText(`Pending — submitted by ${viewer.email}`)
+      .waitFor(WAIT);
+    await card.getByRole("button", { name: "Approve" }).click();
+    await eventually(
+      () => rows("quelvar_notes", `id=eq.${pending.json[0].id}`),
+      (r) => r[0]?.status === "approved",
+      "approved on the backend",
+    );
+  });
+
+  it("keeps guest status decisions with tour admins and caps, exports and escapes the list", async () => {
+    const guest = (status, extra = {}) => ({
+      tour_id: tourId,
+      venue_id: dates.Roundhouse.id,
+      tour_date_id: dates.Roundhouse.id,
+      guest_name: "Viewer Friend",
+      status,
+      requested_by: viewer.email,
+      ...extra,
+    });
+    const post = (body) =>
+      backend("/rest/v1/guest_list_entries", {
+        method: "POST",
+        token: viewer.token,
+        body,
+        prefer: "return=representation",
+      });
+    assert.equal((await post(guest("confirmed"))).status, 403);
+    const asked = await post(guest("pending", { plus_ones: 2 }));
+    assert.equal(asked.status, 201, JSON.stringify(asked.json));
+    const selfConfirm = await backend(
+      `/rest/v1/guest_list_entries?id=eq.${asked.json[0].id}`,
+      {
+        method: "PATCH",
+        token: viewer.token,
+        body: { status: "confirmed" },
+        prefer: "return=representation",
+      },
+    );
+    assert.notEqual(selfConfirm.status, 200, "a requester cannot confirm");
+    const zero = await backend("/rest/v1/guest_list_limits", {
+      method: "POST",
+      token: admin.token,
+      body: { tour_id: tourId, venue_id: dates.Roundhouse.id, max_guests: 0 },
+    });
+    assert.equal(zero.status, 400, "a cap below 1 is refused");
+
+    await openTour(page, london);
+    await page.getByRole("tab", { name: "Contacts & Guests" }).click();
+    await page.getByText("Guest List (0/10)").waitFor(WAIT);
+    await page.getByLabel("Max:").fill("0");
+    await page.getByLabel("Max:").blur();
+    await page
+      .getByText("The guest cap must be a whole number of at least 1")
+      .waitFor(WAIT);
+    await page.getByLabel("Max:").fill("2");
+    await page.getByLabel("Max:").blur();
+    await page.getByText("Guest List (0/2)").waitFor(WAIT);
+    await page
+      .getByTestId("guest")
+      .filter({ hasText: "Viewer Friend +2" })
+      .getByRole("button", { name: "Confirm" })
+      .click();
+    await page.getByRole("button", { name: "Add Guest" }).click();
+    await page.getByLabel("Guest Name *").fill('=HYPERLINK("http://x")');
+    await page.getByLabel("Phone").fill("+44 7700 900123");
+    await page.getByRole("button", { name: "Add & Confirm" }).click();
+    await page.getByText("Guest List (2/2)").waitFor(WAIT);
+    await page.getByText("4 total seats · 0 pending").waitFor(WAIT);
+
+    const [csvDownload] = await Promise.all([
+      page.waitForEvent("download"),
+      page.getByRole("button", { name: "Download spreadsheet" }).click(),
+    ]);
+    const csv = fs.readFileSync(await csvDownload.path(), "utf8");
+    assert.match(
+      csvDownload.suggestedFilename(),
+      /^Guest_List_Venue_Day_Tour_.*_Roundhouse\.csv$/,
+    );
+    const lines = csv.split("\n");
+    assert.equal(
+      lines[0],
+      "#,Name,+1s,Pass Type,Status,Payment,Email,Phone,Notes,Requested By",
+    );
+    assert.ok(
+      lines.some((l) =>
+        /^"\d","Viewer Friend","2","Guest List","Confirmed"/.test(l),
+      ),
+      csv,
+    );
+    const formula = lines.find((l) => l.includes("HYPERLINK"));
+    assert.match(
+      formula,
+      /"'=HYPERLINK\(""http:\/\/x""\)"/,
+      "a formula is written as text",
+    );
+    assert.match(
+      formula,
+      /"'\+44 7700 900123"/,
+      "a phone keeps its + readable",
+    );
+
+    const [pdfDownload] = await Promise.all([
+      page.waitForEvent("download"),
+      page.getByRole("button", { name: "Download PDF" }).click(),
+    ]);
+    const text = execFileSync(
+      "pdftotext",
+      ["-layout", await pdfDownload.path(), "-"],
+      { encoding: "utf8" },
+    );
+    assert.match(text, /Guest List/);
+    assert.match(text, /Total: 2 confirmed \/ 2 max \(4 seats\)/);
+    assert.match(text, /Viewer Friend/);
+  });
+
+  it("applies an artist's day-type label and a saved template", async () => {
+    await insert("day_type_overrides", {
+      artist_id: artistId,
+      type_key: "day_off",
+      label: "Beach Day",
+    });
+    await openTour(page, london);
+    await page
+      .getByTestId("date-card")
+      .nth(2)
+      .getByText("Beach Day")
+      .waitFor(WAIT);
+    // Saved on the backend: saving one through the dialog fails in the local store (see the
+    // report of this change); applying it writes schedule items as usual.
+    await insert("quelvar_day_sheet_templates", {
+      tour_id: tourId,
+      name: "Festival day",
+      template_data: {
+        items: [
+          {
+            title: "Soundcheck",
+            start_time: "15:00",
+            item_type: "soundcheck",
+            date_offset: "day_of",
+          },
+          {
+            title: "Set",
+            start_time: "21:00",
+            end_time: "22:00",
+            item_type: "headline",
+            date_offset: "day_of",
+          },
+        ],
+      },
+    });
+    await page.getByRole("button", { name: "Templates" }).click();
+    await page.getByRole("menuitem", { name: "Apply Template" }).click();
+    await page.getByRole("button", { name: /Festival day/ }).click();
+    await page.getByRole("radio", { name: "Show range" }).check();
+    await page.getByLabel("To", { exact: true }).fill(shift(london, 3));
+    await page.getByRole("button", { name: "Apply to 3 shows" }).click();
+    await page.getByText("Added 6 items across 3 shows.").waitFor(WAIT);
+    await eventually(
+      () =>
+        rows(
+          "quelvar_schedule_items",
+          `tour_id=eq.${tourId}&title=in.(Soundcheck,Set)`,
+        ),
+      (r) => r.length === 6,
+      "six template items on the backend",
+    );
+  });
+
+  it("refuses a broadcast from a non-admin and records an admin's with the token's sender", async () => {
+    const send = (token, body) =>
+      backend("/functions/v1/send-push", { method: "POST", token, body });
+    const refused = await send(viewer.token, {
+      tour_id: tourId,
+      title: "x",
+      body: "y",
+    });
+    assert.equal(refused.status, 403, JSON.stringify(refused.json));
+    await insert("device_push_tokens", {
+      user_id: viewer.id,
+      token: `tok-${stamp}`,
+      platform: "ios",
+    });
+    const sent = await send(admin.token, {
+      tour_id: tourId,
+      title: tourName,
+      body: "Bus call 09:00",
+      sender_id: viewer.id,
+    });
+    assert.equal(sent.status, 200, JSON.stringify(sent.json));
+    assert.equal(sent.json.total, 0);
+    assert.equal(sent.json.devices, 1);
+    assert.match(sent.json.note, /not configured/);
+    const [record] = await rows(
+      "push_broadcasts",
+      `tour_id=eq.${tourId}&order=created_at.desc&limit=1`,
+    );
+    assert.equal(record.sender_id, admin.id);
+    assert.equal(record.device_count, 1);
+
+    await openTour(viewerPage, london);
+    assert.equal(
+      await viewerPage
+        .getByTitle("Broadcast a message to everyone on the tour")
+        .count(),
+      0,
+    );
+    await openTour(page, london);
+    await page
+      .getByTitle("Broadcast a message to everyone on the tour")
+      .click();
+    await page
+      .getByLabel("Broadcast message")
+      .fill("Sound check moved back 30 mins");
+    await page.getByText("30/200 characters").waitFor(WAIT);
+    await page.getByRole("button", { name: "Send broadcast" }).click();
+    await page
+      .getByText(/not configured on this server/)
+      .first()
+      .waitFor(WAIT);
+    await eventually(
+      () =>
+        rows(
+          "push_broadcasts",
+          `tour_id=eq.${tourId}&body=eq.Sound check moved back 30 mins`,
+        ),
+      (r) =>
+        r.length === 1 &&
+        r[0].data?.kind === "broadcast" &&
+        r[0].data?.venue_id === dates.Roundhouse.id,
+      "the page's broadcast",
+    );
+  });
+
+  it("deletes a date with its records and keeps a hotel stay that covers another date", async () => {
+    const arena = dates["Spark Arena"];
+    const [shortStay, longStay] = await insert("accommodations", [
+      {
+        tour_id: tourId,
+        venue_id: arena.id,
+        property_name: "One night",
+        check_in_date: arena.date,
+        check_out_date: shift(arena.date, 1),
+      },
+      {
+        tour_id: tourId,
+        venue_id: arena.id,
+        property_name: "Two nights",
+        check_in_date: arena.date,
+        check_out_date: shift(arena.date, 2),
+      },
+    ]);
+    await openTour(page, arena.date);
+    await page.getByText("Flight AKL → SYD").waitFor(WAIT);
+    await page
+      .getByTestId("date-card")
+      .nth(1)
+      .getByTitle("Delete date")
+      .click();
+    await page
+      .getByText(
+        /This will also remove all schedule items, notes, contacts, and other data for this date\./,
+      )
+      .waitFor(WAIT);
+    await page
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Delete", exact: true })
+      .click();
+    await eventually(
+      () => page.getByTestId("date-card").count(),
+      (n) => n === 2,
+      "two dates left",
+    );
+    await eventually(
+      () => rows("tour_dates", `id=eq.${arena.id}`),
+      (r) => r.length === 0,
+      "date deleted on the backend",
+    );
+    assert.deepEqual(
+      await rows("quelvar_schedule_items", `venue_id=eq.${arena.id}`),
+      [],
+    );
+    assert.deepEqual(await rows("accommodations", `id=eq.${shortStay.id}`), []);
+    const [kept] = await rows("accommodations", `id=eq.${longStay.id}`);
+    assert.equal(
+      kept?.venue_id,
+      dates.Rest.id,
+      "the stay moves to the date it still covers",
+    );
+  });
+
+  it("shows today's show on the Today view and writes its PDF", async () => {
+    await page.goto(`${site.url}/quelvar-today?id=${tourId}`);
+    await page.getByRole("heading", { name: "TODAY" }).waitFor(WAIT);
+    await page.getByText("Roundhouse").first().waitFor(WAIT);
+    const [pdf] = await Promise.all([
+      page.waitForEvent("download"),
+      page.getByRole("button", { name: "Export PDF" }).click(),
+    ]);
+    assert.equal(
+      pdf.suggestedFilename(),
+      `Today - Roundhouse - ${dateIn("UTC")}.pdf`,
+    );
+    const text = execFileSync("pdftotext", [await pdf.path(), "-"], {
+      encoding: "utf8",
+    });
+    assert.match(text, /TODAY/);
+    assert.match(text, /SCHEDULE/);
+    assert.match(text, /Load in/);
+    assert.match(text, /2 approved guests/);
+  });
+});

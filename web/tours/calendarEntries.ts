@@ -1,0 +1,234 @@
+/**
+ * My Calendar's entries: tour dates of the user's artists and the user's personal events, by
+ * local calendar date, with the filters, colours and month grid the calendar shows.
+ *
+ * Invariants:
+ *  1. Dates are calendar dates ("YYYY-MM-DD") compared as text; a personal event's days are the
+ *     local dates it covers, never UTC dates.
+ *  2. An all-day event's `ends_at` is exclusive (the midnight after its last day).
+ */
+import { addDays, daysBetween, isCalendarDate } from "./calendarDays";
+
+type Row = Record<string, unknown>;
+const text = (v: unknown) => (typeof v === "string" ? v : "");
+
+export interface CalendarEntry {
+  id: string;
+  date: string;
+  dayTitle: string;
+  city: string;
+  country: string;
+  dayType: string;
+  tourId: string;
+  tourName: string;
+  artistId: string;
+  artistName: string;
+  personal?: { color: string; title: string; location: string; event: Row };
+}
+
+export const DAY_TYPES: readonly [string, string, string][] = [
+  ["show_day", "Show", "Shows"],
+  ["travel_day", "Travel", "Travel"],
+  ["day_off", "Day Off", "Days Off"],
+  ["rehearsal_day", "Rehearsal", "Rehearsal"],
+  ["promo_day", "Promo", "Promo"],
+  ["festival_day", "Festival", "Festival"],
+];
+export const dayTypeLabel = (key: string) =>
+  DAY_TYPES.find(([k]) => k === key)?.[1] ?? key;
+
+/** Colour names in the order they are handed out. */
+export const ARTIST_COLOURS = [
+  "purple",
+  "blue",
+  "emerald",
+  "orange",
+  "pink",
+  "cyan",
+  "amber",
+  "indigo",
+  "red",
+  "rose",
+  "fuchsia",
+  "violet",
+  "sky",
+  "teal",
+  "lime",
+  "yellow",
+] as const;
+export const COLOUR_HEX: Record<string, string> = {
+  purple: "#9333ea",
+  blue: "#2563eb",
+  emerald: "#059669",
+  orange: "#ea580c",
+  pink: "#db2777",
+  cyan: "#0891b2",
+  amber: "#d97706",
+  indigo: "#4f46e5",
+  red: "#dc2626",
+  rose: "#e11d48",
+  fuchsia: "#c026d3",
+  violet: "#7c3aed",
+  sky: "#0284c7",
+  teal: "#0d9488",
+  lime: "#65a30d",
+  yellow: "#ca8a04",
+};
+
+/** Tour dates of the given artists' live tours, as entries sorted by date. */
+export function tourEntries(
+  artists: readonly Row[],
+  tours: readonly Row[],
+  dates: readonly Row[],
+): CalendarEntry[] {
+  const artistById = new Map(artists.map((a) => [text(a.id), a]));
+  const liveTours = new Map<string, Row>();
+  for (const t of tours) {
+    if (!artistById.has(text(t.artist_id))) continue;
+    if (t.status === "deleted" || t.status === "archived" || t.deleted_at)
+      continue;
+    liveTours.set(text(t.id), t);
+  }
+  const out: CalendarEntry[] = [];
+  for (const d of dates) {
+    const tour = liveTours.get(text(d.tour_id));
+    const date = text(d.date).slice(0, 10);
+    if (!tour || !isCalendarDate(date)) continue;
+    const artist = artistById.get(text(tour.artist_id));
+    out.push({
+      id: text(d.id),
+      date,
+      dayTitle: text(d.name) || text(d.venue_name),
+      city: text(d.city) || text(d.venue_city),
+      country: text(d.country) || text(d.venue_country),
+      dayType: text(d.day_type) || "show_day",
+      tourId: text(tour.id),
+      tourName: text(tour.name),
+      artistId: text(tour.artist_id),
+      artistName: text(artist?.name) || text(tour.artist_name) || "Unknown",
+    });
+  }
+  return out.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+}
+
+const pad = (n: number) => String(n).padStart(2, "0");
+export const localDate = (d: Date) =>
+  `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+
+/** One entry per local day a personal event covers (at most 366). */
+export function personalEntries(events: readonly Row[]): CalendarEntry[] {
+  const out: CalendarEntry[] = [];
+  for (const e of events) {
+    const start = new Date(text(e.starts_at));
+    if (!text(e.starts_at) || Number.isNaN(start.getTime())) continue;
+    const first = localDate(start);
+    let last = first;
+    const end = new Date(text(e.ends_at));
+    if (e.all_day && text(e.ends_at) && !Number.isNaN(end.getTime()))
+      last = addDays(localDate(end), -1);
+    const span = Math.min(Math.max(daysBetween(first, last), 0), 365);
+    for (let i = 0; i <= span; i++) {
+      out.push({
+        id: `${text(e.id)}:${i}`,
+        date: addDays(first, i),
+        dayTitle: text(e.title),
+        city: "",
+        country: "",
+        dayType: "personal",
+        tourId: "",
+        tourName: "",
+        artistId: "",
+        artistName: "",
+        personal: {
+          color: text(e.color) || "#F97316",
+          title: text(e.title),
+          location: text(e.location),
+          event: e,
+        },
+      });
+    }
+  }
+  return out;
+}
+
+/** The colour name of every artist: a chosen known colour, else by position in id order. */
+export function artistColours(
+  artistIds: readonly string[],
+  chosen: Record<string, string>,
+): Record<string, string> {
+  const sorted = [...artistIds].sort();
+  const out: Record<string, string> = {};
+  sorted.forEach((id, i) => {
+    const pick = chosen[id];
+    out[id] =
+      pick && (ARTIST_COLOURS as readonly string[]).includes(pick)
+        ? pick
+        : ARTIST_COLOURS[i % ARTIST_COLOURS.length]!;
+  });
+  return out;
+}
+
+export interface CalendarFilter {
+  hiddenArtists: ReadonlySet<string>;
+  dayTypes: ReadonlySet<string>;
+  search: string;
+}
+
+export function filterEntries(
+  entries: readonly CalendarEntry[],
+  f: CalendarFilter,
+): CalendarEntry[] {
+  const q = f.search.trim().toLowerCase();
+  return entries.filter(
+    (e) =>
+      !f.hiddenArtists.has(e.artistId) &&
+      (f.dayTypes.size === 0 || f.dayTypes.has(e.dayType)) &&
+      (!q ||
+        [e.dayTitle, e.city, e.country, e.artistName, e.tourName]
+          .join(" ")
+          .toLowerCase()
+          .includes(q)),
+  );
+}
+
+/** Entries by date. */
+export function byDate(entries: readonly CalendarEntry[]) {
+  const map = new Map<string, CalendarEntry[]>();
+  for (const e of entries) {
+    const list = map.get(e.date);
+    if (list) list.push(e);
+    else map.set(e.date, [e]);
+  }
+  return map;
+}
+
+/** More than one artist's tour dates on the day (personal events not counted). */
+export function isClash(
+  entries: readonly CalendarEntry[] | undefined,
+): boolean {
+  if (!entries) return false;
+  const artists = new Set(
+    entries.filter((e) => !e.personal).map((e) => e.artistId),
+  );
+  return artists.size > 1;
+}
+
+/** The 42 dates of a month grid, from the Monday on or before the 1st. */
+export function monthGrid(year: number, month: number): string[] {
+  const first = new Date(year, month, 1);
+  const back = (first.getDay() + 6) % 7;
+  const start = localDate(new Date(year, month, 1 - back));
+  return Array.from({ length: 42 }, (_, i) => addDays(start, i));
+}
+
+/** The month `delta` months from (year, month), kept to two back and ten ahead of `today`. */
+export function clampMonth(
+  year: number,
+  month: number,
+  today: Date,
+): [number, number] {
+  const idx = year * 12 + month;
+  const base = today.getFullYear() * 12 + today.getMonth();
+  const clamped = Math.min(Math.max(idx, base - 2), base + 10);
+  return [Math.floor(clamped / 12), clamped % 12];
+}

@@ -1,0 +1,122 @@
+import { useState } from "react";
+import { Link } from "react-router";
+import { createPageUrl } from "../../app/kit";
+import {
+  COLOUR_HEX,
+  isClash,
+  monthGrid,
+  type CalendarEntry,
+} from "../calendarEntries";
+
+const WEEKDAYS = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"];
+
+export const entryTitle = (e: CalendarEntry) => e.dayTitle || e.city || "TBC";
+export const entryHref = (e: CalendarEntry) =>
+  `${createPageUrl("QuelvarTour")}?tour=${encodeURIComponent(e.tourId)}&date=${e.date}`;
+
+/** The month grid: 42 days from the Monday on or before the 1st. */
+export function CalendarMonth({
+  year,
+  month,
+  today,
+  days,
+  colours,
+}: {
+  year: number;
+  month: number;
+  today: string;
+  days: Map<string, CalendarEntry[]>;
+  colours: Record<string, string>;
+}) {
+  const [open, setOpen] = useState<Set<string>>(new Set());
+  const prefix = `${year}-${String(month + 1).padStart(2, "0")}`;
+  return (
+    <div
+      className="grid grid-cols-7 gap-px rounded-lg border bg-slate-200 text-xs"
+      data-testid="calendar-month"
+    >
+      {WEEKDAYS.map((d) => (
+        <div
+          key={d}
+          className="bg-slate-100 p-1 text-center font-semibold text-slate-700"
+        >
+          {d}
+        </div>
+      ))}
+      {monthGrid(year, month).map((date) => {
+        const list = days.get(date) ?? [];
+        const expanded = open.has(date);
+        const shown = expanded ? list : list.slice(0, 3);
+        const inMonth = date.startsWith(prefix);
+        return (
+          <div
+            key={date}
+            data-testid="calendar-day"
+            data-date={date}
+            className={`min-h-[6rem] bg-white p-1 text-slate-900 ${inMonth ? "" : "opacity-40"} ${date === today ? "ring-2 ring-purple-500" : ""}`}
+          >
+            <div className="flex justify-between">
+              <span>{Number(date.slice(8))}</span>
+              {isClash(list) && (
+                <span
+                  title="Multiple artists this day"
+                  className="font-bold text-red-600"
+                >
+                  CLASH
+                </span>
+              )}
+            </div>
+            {shown.map((e) =>
+              e.personal ? (
+                <div
+                  key={e.id}
+                  data-testid="calendar-personal"
+                  title={
+                    e.personal.location
+                      ? `${e.personal.title} — ${e.personal.location}`
+                      : e.personal.title
+                  }
+                  className="truncate rounded px-1 text-white"
+                  style={{ background: e.personal.color }}
+                >
+                  {e.personal.title}
+                </div>
+              ) : (
+                <Link
+                  key={e.id}
+                  to={entryHref(e)}
+                  data-testid="calendar-entry"
+                  title={[e.artistName, e.dayTitle, e.city]
+                    .filter(Boolean)
+                    .join(" — ")}
+                  className="block truncate rounded px-1 text-white"
+                  style={{
+                    background: COLOUR_HEX[colours[e.artistId] ?? "purple"],
+                  }}
+                >
+                  {entryTitle(e)}
+                </Link>
+              ),
+            )}
+            {list.length > 3 && (
+              <button
+                type="button"
+                className="text-purple-700 underline"
+                onClick={() =>
+                  setOpen((s) => {
+                    const next = new Set(s);
+                    if (expanded) next.delete(date);
+                    else next.add(date);
+                    return next;
+                  })
+                }
+              >
+                {expanded ? "Show less" : `+${list.length - 3} more`}
+              </button>
+            )}
+          </div>
+        );
+      })}
+    </div>
+  );
+}

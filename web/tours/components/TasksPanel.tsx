@@ -1,0 +1,317 @@
+import { Trash2 } from "lucide-react";
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { useConfirm, useUrlContext } from "../../app/kit";
+import { auth } from "../../identity";
+import { api, type EntityRecord } from "../../sync/index";
+import { localDate } from "../calendarEntries";
+import {
+  byDueDate,
+  dueToday,
+  expiredDone,
+  groupByTour,
+  isDone,
+} from "../tasks";
+
+type Tab = "all" | "today" | "tour" | "done";
+const DAY_MONTH = new Intl.DateTimeFormat("en-GB", {
+  day: "numeric",
+  month: "short",
+});
+
+/** The signed-in user's to-do list, optionally tied to a tour. */
+export function TasksPanel({
+  open,
+  onOpenChange,
+  lightMode,
+  currentUser,
+}: {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  lightMode: boolean;
+  currentUser: { id?: unknown } | null;
+}) {
+  const confirm = useConfirm();
+  const url = useUrlContext();
+  const [tasks, setTasks] = useState<EntityRecord[]>([]);
+  const [tours, setTours] = useState<EntityRecord[]>([]);
+  const [tab, setTab] = useState<Tab>("all");
+  const [title, setTitle] = useState("");
+  const [due, setDue] = useState("");
+  const [tourId, setTourId] = useState(url.tourId ?? "");
+  const [notes, setNotes] = useState("");
+  const [extra, setExtra] = useState(false);
+  const [clearing, setClearing] = useState(false);
+  const today = localDate(new Date());
+
+  const read = useCallback(async () => {
+    const [t, tr] = await Promise.all([
+      api.entities.Task.list().catch(() => []),
+      api.entities.Tour.list().catch(() => []),
+    ]);
+    setTasks(byDueDate(t));
+    setTours(tr.filter((x) => x.status !== "deleted" && !x.deleted_at));
+    return t;
+  }, []);
+
+  useEffect(() => {
+    if (!open) return;
+    setTitle("");
+    setDue("");
+    setNotes("");
+    setExtra(false);
+    setTourId(url.tourId ?? "");
+    void (async () => {
+      const all = await read();
+      const old = expiredDone(all, Date.now());
+      if (old.length === 0) return;
+      for (const t of old)
+        await api.entities.Task.delete(String(t.id)).catch(() => {});
+      await read();
+    })();
+  }, [open, read, url.tourId]);
+
+  const names = useMemo(
+    () => new Map(tours.map((t) => [String(t.id), String(t.name ?? "")])),
+    [tours],
+  );
+  if (!open) return null;
+
+  const add = async () => {
+    const name = title.trim();
+    if (!name) return;
+    await api.entities.Task.create({
+      title: name,
+      notes: notes.trim() || null,
+      due_date: due || null,
+      tour_id: tourId || null,
+      tour_date_id:
+        tourId && tourId === url.tourId ? (url.tourDateId ?? null) : null,
+      artist_id: url.artistId ?? null,
+      created_by:
+        currentUser?.id ?? (await auth.me().catch(() => null))?.id ?? null,
+    });
+    setTitle("");
+    setDue("");
+    setNotes("");
+    setTourId(url.tourId ?? "");
+    setExtra(false);
+    await read();
+  };
+  const toggle = async (t: EntityRecord) => {
+    await api.entities.Task.update(String(t.id), {
+      completed_at: isDone(t) ? null : new Date().toISOString(),
+    });
+    await read();
+  };
+  const remove = async (t: EntityRecord) => {
+    await api.entities.Task.delete(String(t.id));
+    await read();
+  };
+  const open_ = tasks.filter((t) => !isDone(t));
+  const done = tasks
+    .filter(isDone)
+    .sort((a, b) =>
+      String(b.completed_at).localeCompare(String(a.completed_at)),
+    );
+  const clearAll = async () => {
+    const n = done.length;
+    const yes = await confirm(
+      `Permanently delete ${n} completed ${n === 1 ? "task" : "tasks"}?`,
+    );
+    if (!yes) return;
+    setClearing(true);
+    for (const t of done)
+      await api.entities.Task.delete(String(t.id)).catch(() => {});
+    setClearing(false);
+    await read();
+  };
+
+  const row = (t: EntityRecord, withTour = true) => {
+    const d = typeof t.due_date === "string" ? t.due_date : "";
+    return (
+      <li
+        key={String(t.id)}
+        className="flex items-start gap-2 py-1"
+        data-testid="task-row"
+      >
+        <button
+          type="button"
+          aria-label={isDone(t) ? "Mark incomplete" : "Mark complete"}
+          className="mt-1 h-4 w-4 rounded border"
+          onClick={() => void toggle(t)}
+        >
+          {isDone(t) ? "✓" : ""}
+        </button>
+        <div className="flex-1">
+          <p className={isDone(t) ? "line-through opacity-60" : ""}>
+            {String(t.title ?? "")}
+          </p>
+          <p className="text-xs opacity-70">
+            {d && (
+              <span className={d < today && !isDone(t) ? "text-red-500" : ""}>
+                {d === today
+                  ? "Today"
+                  : DAY_MONTH.format(new Date(`${d}T00:00:00`))}
+              </span>
+            )}
+            {withTour && t.tour_id
+              ? ` · ${names.get(String(t.tour_id)) ?? "Unknown tour"}`
+              : ""}
+          </p>
+          {t.notes ? (
+            <p className="text-xs opacity-70">{String(t.notes)}</p>
+          ) : null}
+        </div>
+        <button
+          type="button"
+          aria-label="Delete task"
+          onClick={() => void remove(t)}
+        >
+          <Trash2 className="h-4 w-4" />
+        </button>
+      </li>
+    );
+  };
+  const todays = dueToday(tasks, today);
+  const tabs: [Tab, string][] = [
+    ["all", `All (${open_.length})`],
+    ["today", `Today (${todays.length})`],
+    ["tour", "By tour"],
+    ["done", `Done (${done.length})`],
+  ];
+
+  return (
+    <aside
+      data-testid="tasks-panel"
+      aria-label="To-do list"
+      className={`fixed right-0 top-0 z-40 flex h-full w-96 flex-col gap-3 overflow-y-auto border-l p-4 shadow-xl ${lightMode ? "border-slate-200 bg-white text-slate-900" : "border-slate-700 bg-slate-900 text-white"}`}
+    >
+      <div className="flex items-center justify-between">
+        <h2 className="font-semibold">To-do list</h2>
+        <button
+          type="button"
+          aria-label="Close"
+          onClick={() => onOpenChange(false)}
+        >
+          ×
+        </button>
+      </div>
+      <div className="space-y-2">
+        <div className="flex gap-2">
+          <input
+            className="flex-1 rounded border px-2 py-1 text-black"
+            placeholder="Add a task…"
+            value={title}
+            onFocus={() => setExtra(true)}
+            onChange={(e) => {
+              setTitle(e.target.value);
+              setExtra(true);
+            }}
+            onKeyDown={(e) => e.key === "Enter" && void add()}
+          />
+          <button
+            type="button"
+            aria-label="Add task"
+            disabled={!title.trim()}
+            onClick={() => void add()}
+          >
+            +
+          </button>
+        </div>
+        {extra && (
+          <div className="grid gap-2 text-sm">
+            <label className="flex items-center gap-2">
+              Due
+              <input
+                type="date"
+                className="rounded border px-1 text-black"
+                value={due}
+                onChange={(e) => setDue(e.target.value)}
+              />
+            </label>
+            <label className="flex items-center gap-2">
+              Tour
+              <select
+                className="flex-1 rounded border px-1 text-black"
+                value={tourId}
+                onChange={(e) => setTourId(e.target.value)}
+              >
+                <option value="">No tour</option>
+                {[...tours]
+                  .sort((a, b) =>
+                    String(a.name ?? "").localeCompare(String(b.name ?? "")),
+                  )
+                  .map((t) => (
+                    <option key={String(t.id)} value={String(t.id)}>
+                      {String(t.name ?? "")}
+                    </option>
+                  ))}
+              </select>
+            </label>
+            <textarea
+              className="rounded border px-2 py-1 text-black"
+              placeholder="Notes (optional)"
+              value={notes}
+              onChange={(e) => setNotes(e.target.value)}
+            />
+          </div>
+        )}
+      </div>
+      <div role="tablist" className="flex gap-1 text-sm">
+        {tabs.map(([key, label]) => (
+          <button
+            key={key}
+            type="button"
+            role="tab"
+            aria-selected={tab === key}
+            className={`rounded px-2 py-1 ${tab === key ? "bg-purple-600 text-white" : ""}`}
+            onClick={() => setTab(key)}
+          >
+            {label}
+          </button>
+        ))}
+      </div>
+      <ul className="text-sm">
+        {tab === "all" &&
+          (open_.length ? open_.map((t) => row(t)) : <li>No open tasks.</li>)}
+        {tab === "today" &&
+          (todays.length ? (
+            todays.map((t) => row(t))
+          ) : (
+            <li>Nothing due today — nice.</li>
+          ))}
+        {tab === "tour" &&
+          (open_.length ? (
+            groupByTour(tasks, names).map(([name, list]) => (
+              <li key={name}>
+                <h3 className="mt-2 font-semibold">{name}</h3>
+                <ul>{list.map((t) => row(t, false))}</ul>
+              </li>
+            ))
+          ) : (
+            <li>No open tasks.</li>
+          ))}
+        {tab === "done" &&
+          (done.length ? (
+            <>
+              <li className="flex justify-between text-xs opacity-70">
+                <span>Auto-clears after 21 days</span>
+                <button
+                  type="button"
+                  disabled={clearing}
+                  onClick={() => void clearAll()}
+                >
+                  {clearing ? "Clearing…" : "Clear all"}
+                </button>
+              </li>
+              {done.map((t) => row(t))}
+            </>
+          ) : (
+            <li>Nothing done yet — get to it.</li>
+          ))}
+      </ul>
+    </aside>
+  );
+}
+
+export default TasksPanel;

@@ -1,0 +1,28 @@
+import { useState } from "react";
+import { Button, savePdf } from "../../app/kit";
+import type { ReportInput } from "../financialReport";
+
+/** "Export Budget Report": the tour's financial report as a PDF. */
+export function TourFinancialReportButton(props: Omit<ReportInput, "today">) {
+  const [busy, setBusy] = useState(false);
+  const run = async () => {
+    setBusy(true);
+    try {
+      // The PDF library is fetched on first use only.
+      const { buildFinancialReport } = await import("../financialReport");
+      await savePdf(
+        buildFinancialReport(props),
+        `${String(props.tour.name ?? "")} - Budget Report.pdf`,
+      );
+    } catch {
+      window.alert("Failed to export budget report");
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <Button variant="outline" disabled={busy} onClick={() => void run()}>
+      {busy ? "Generating..." : "Export Budget Report"}
+    </Button>
+  );
+}

@@ -1,0 +1,62 @@
+/**
+ * The to-do list's rules: open and done tasks, what is due today, grouping by tour and the
+ * automatic clearing of tasks done more than 21 days ago.
+ */
+type Row = Record<string, unknown>;
+
+export const CLEAR_AFTER_MS = 504 * 3_600_000;
+
+export const isDone = (t: Row) => !!t.completed_at;
+
+export function byDueDate<T extends Row>(tasks: readonly T[]): T[] {
+  const key = (t: Row) =>
+    (typeof t.due_date === "string" && t.due_date) || "9999-12-31";
+  return [...tasks].sort((a, b) =>
+    key(a) < key(b) ? -1 : key(a) > key(b) ? 1 : 0,
+  );
+}
+
+/** Open tasks due today or earlier. */
+export function dueToday<T extends Row>(
+  tasks: readonly T[],
+  today: string,
+): T[] {
+  return tasks.filter(
+    (t) =>
+      !isDone(t) &&
+      typeof t.due_date === "string" &&
+      !!t.due_date &&
+      t.due_date <= today,
+  );
+}
+
+/** Done tasks whose completion lies more than 21 days back. */
+export function expiredDone<T extends Row>(
+  tasks: readonly T[],
+  now: number,
+): T[] {
+  return tasks.filter((t) => {
+    const at = Date.parse(String(t.completed_at ?? ""));
+    return !Number.isNaN(at) && now - at > CLEAR_AFTER_MS;
+  });
+}
+
+/** Open tasks grouped by tour name; tasks without a tour last under "No tour". */
+export function groupByTour<T extends Row>(
+  tasks: readonly T[],
+  tourNames: ReadonlyMap<string, string>,
+): [string, T[]][] {
+  const groups = new Map<string, T[]>();
+  const none: T[] = [];
+  for (const t of byDueDate(tasks.filter((x) => !isDone(x)))) {
+    const id = typeof t.tour_id === "string" ? t.tour_id : "";
+    if (!id) {
+      none.push(t);
+      continue;
+    }
+    const name = tourNames.get(id) ?? "Unknown tour";
+    groups.set(name, [...(groups.get(name) ?? []), t]);
+  }
+  const out = [...groups.entries()].sort(([a], [b]) => a.localeCompare(b));
+  return none.length ? [...out, ["No tour", none]] : out;
+}

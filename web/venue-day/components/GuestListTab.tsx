@@ -1,0 +1,459 @@
+import { useEffect, useState } from "react";
+import {
+  Button,
+  Input,
+  Label,
+  RichTextDisplay,
+  savePdf,
+  saveCsv,
+  Textarea,
+  toast,
+  useConfirm,
+} from "../../app/kit";
+import { createLogger } from "../../data/logger";
+import { isManager, visibleByEmail } from "../access";
+import { repo, useDayList, useRefresh } from "../data";
+import type { DayContext } from "../dayContext";
+import {
+  exportFileName,
+  exportRows,
+  guestCsv,
+  guestFigures,
+  guestPdf,
+  parseCap,
+} from "../guestList";
+import {
+  GUEST_PRIORITIES,
+  GUEST_STATUSES,
+  labelOf,
+  PASS_TYPES,
+  PAYMENT_STATUSES,
+  type Row,
+} from "../vocabulary";
+import { PhoneLink } from "./PhoneLink";
+import { SELECT_SOMEONE, VisibilitySelector } from "./VisibilitySelector";
+
+const log = createLogger("GuestList");
+const select = "w-full rounded border p-2 text-slate-900";
+
+interface GuestForm {
+  guest_name: string;
+  pass_type: string;
+  priority: string;
+  plus_ones: string;
+  payment_status: string;
+  contact_email: string;
+  contact_phone: string;
+  notes: string;
+  mode: string;
+  ids: string[];
+}
+const empty = (): GuestForm => ({
+  guest_name: "",
+  pass_type: "guest_list",
+  priority: "normal",
+  plus_ones: "",
+  payment_status: "comp",
+  contact_email: "",
+  contact_phone: "",
+  notes: "",
+  mode: "everyone",
+  ids: [],
+});
+
+export function GuestListTab({ ctx }: { ctx: DayContext }) {
+  const { tourId, venueId, user, users, permission, tour, date } = ctx;
+  const guestAdmin = user.role === "admin" || permission === "admin";
+  const manager = isManager(permission);
+  const confirm = useConfirm();
+  const refresh = useRefresh();
+  const entries = useDayList("GuestListEntry", tourId, venueId, { live: true });
+  const limits = useDayList("GuestListLimit", tourId, venueId);
+  const limit = limits.data?.[0] ?? null;
+  const all = entries.data ?? [];
+  const figures = guestFigures(all, limit);
+  const visible = all.filter((g) => visibleByEmail(g, user.email));
+  const [capText, setCapText] = useState(String(figures.cap));
+  useEffect(() => setCapText(String(figures.cap)), [figures.cap]);
+  const [form, setForm] = useState<GuestForm | null>(null);
+  const [editing, setEditing] = useState<string | null>(null);
+  const set = (p: Partial<GuestForm>) =>
+    setForm((f) => (f ? { ...f, ...p } : f));
+  const email = (user.email ?? "").toLowerCase();
+  const mine = (g: Row) => String(g.requested_by ?? "").toLowerCase() === email;
+
+  const saveCap = async () => {
+    const cap = parseCap(capText);
+    if (cap === null) {
+      toast({
+        variant: "destructive",
+        title: "The guest cap must be a whole number of at least 1",
+      });
+      setCapText(String(figures.cap));
+      return;
+    }
+    if (cap === figures.cap) return;
+    if (limit)
+      await repo("GuestListLimit").update(limit.id, { max_guests: cap });
+    else
+      await repo("GuestListLimit").create({
+        tour_id: tourId,
+        venue_id: venueId,
+        max_guests: cap,
+      });
+    await refresh("GuestListLimit");
+  };
+
+  const save = async () => {
+    if (!form) return;
+    if (form.mode === "selected_users" && form.ids.length === 0) {
+      window.alert(SELECT_SOMEONE);
+      return;
+    }
+    const visibleTo = users
+      .filter((u) => form.ids.includes(u.id))
+      .map((u) => String(u.email));
+    const plus = Number.parseInt(form.plus_ones, 10);
+    const fields = {
+      guest_name: form.guest_name,
+      pass_type: form.pass_type,
+      priority: form.priority,
+      plus_ones: Number.isFinite(plus) && plus > 0 ? plus : 0,
+      contact_email: form.contact_email,
+      contact_phone: form.contact_phone,
+      payment_status: form.payment_status,
+      notes: form.notes,
+      visible_to: visibleTo,
+    };
+    try {
+      if (editing) await repo("GuestListEntry").update(editing, fields);
+      else
+        await repo("GuestListEntry").create({
+          ...fields,
+          tour_id: tourId,
+          venue_id: venueId,
+          tour_date_id: venueId,
+          requested_by: user.email,
+          status: guestAdmin ? "confirmed" : "pending",
+        });
+      setForm(null);
+      setEditing(null);
+    } catch (e) {
+      log.error("Failed to save guest:", e);
+    }
+    await refresh("GuestListEntry");
+  };
+  const setStatus = async (g: Row, status: string) => {
+    await repo("GuestListEntry").update(g.id, { status });
+    await refresh("GuestListEntry");
+  };
+  const remove = async (g: Row) => {
+    if (
+      !(await confirm({
+        title: "Delete Guest",
+        message: "Delete this guest?",
+        confirmText: "Delete",
+        destructive: true,
+      }))
+    )
+      return;
+    await repo("GuestListEntry").delete(g.id);
+    await refresh("GuestListEntry");
+  };
+  const download = async (kind: "pdf" | "csv") => {
+    const tourName = String(tour.name || "Tour");
+    const venue = date.raw.name ? String(date.raw.name) : "Venue";
+    const rows = exportRows(visible);
+    const exportedAt = new Date().toLocaleString();
+    const file = exportFileName(tourName, venue, kind);
+    try {
+      if (kind === "csv") await saveCsv(guestCsv(rows, exportedAt), file);
+      else
+        await savePdf(
+          guestPdf(rows, {
+            tour: tourName,
+            venue,
+            date: new Date(`${date.date}T00:00:00`).toLocaleDateString(),
+            figures,
+            exportedAt,
+          }),
+          file,
+        );
+      toast({ title: "Guest list downloaded", description: file });
+    } catch {
+      toast({
+        variant: "destructive",
+        title: "Download failed",
+        description: "Please try again.",
+      });
+    }
+  };
+
+  return (
+    <section aria-label="Guest List" className="space-y-2">
+      <div className="rounded border p-2">
+        <h4 className="font-semibold">
+          Guest List ({figures.confirmed}/{figures.cap})
+        </h4>
+        <p className="text-sm">
+          {figures.seats} total seats · {figures.pending} pending
+        </p>
+        {visible.length > 0 && (
+          <div className="flex gap-2">
+            <Button
+              size="sm"
+              variant="outline"
+              onClick={() => void download("pdf")}
+            >
+              Download PDF
+            </Button>
+            <Button
+              size="sm"
+              variant="outline"
+              onClick={() => void download("csv")}
+            >
+              Download spreadsheet
+            </Button>
+          </div>
+        )}
+        {manager && (
+          <Label className="flex items-center gap-2">
+            Max:
+            <Input
+              className="w-20"
+              aria-label="Max:"
+              value={capText}
+              onChange={(e) => setCapText(e.target.value)}
+              onBlur={() => void saveCap()}
+            />
+          </Label>
+        )}
+      </div>
+      {!form && (
+        <Button
+          size="sm"
+          disabled={!guestAdmin && figures.confirmed >= figures.cap}
+          onClick={() => setForm(empty())}
+        >
+          Add Guest
+        </Button>
+      )}
+      {form && (
+        <form
+          aria-label="Guest"
+          className="space-y-2 rounded border p-3"
+          onSubmit={(e) => {
+            e.preventDefault();
+            void save();
+          }}
+        >
+          <Label htmlFor="guest-name">Guest Name *</Label>
+          <Input
+            id="guest-name"
+            required
+            placeholder="Alex Jones"
+            value={form.guest_name}
+            onChange={(e) => set({ guest_name: e.target.value })}
+          />
+          <Label htmlFor="guest-pass">Pass Type</Label>
+          <select
+            id="guest-pass"
+            className={select}
+            value={form.pass_type}
+            onChange={(e) => set({ pass_type: e.target.value })}
+          >
+            {PASS_TYPES.map((p) => (
+              <option key={p.key} value={p.key}>
+                {p.label}
+              </option>
+            ))}
+          </select>
+          <Label htmlFor="guest-priority">Priority</Label>
+          <select
+            id="guest-priority"
+            className={select}
+            value={form.priority}
+            onChange={(e) => set({ priority: e.target.value })}
+          >
+            {GUEST_PRIORITIES.map((p) => (
+              <option key={p.key} value={p.key}>
+                {p.label}
+              </option>
+            ))}
+          </select>
+          <Label htmlFor="guest-plus">+1s</Label>
+          <Input
+            id="guest-plus"
+            type="number"
+            min={0}
+            placeholder="0"
+            value={form.plus_ones}
+            onChange={(e) => set({ plus_ones: e.target.value })}
+          />
+          <Label htmlFor="guest-payment">Payment</Label>
+          <select
+            id="guest-payment"
+            className={select}
+            value={form.payment_status}
+            onChange={(e) => set({ payment_status: e.target.value })}
+          >
+            {PAYMENT_STATUSES.map((p) => (
+              <option key={p.key} value={p.key}>
+                {p.label}
+              </option>
+            ))}
+          </select>
+          <Label htmlFor="guest-email">Email</Label>
+          <Input
+            id="guest-email"
+            type="email"
+            placeholder="guest@example.com"
+            value={form.contact_email}
+            onChange={(e) => set({ contact_email: e.target.value })}
+          />
+          <Label htmlFor="guest-phone">Phone</Label>
+          <Input
+            id="guest-phone"
+            placeholder="+1 555 123 4567"
+            value={form.contact_phone}
+            onChange={(e) => set({ contact_phone: e.target.value })}
+          />
+          <Label htmlFor="guest-notes">Notes</Label>
+          <Textarea
+            id="guest-notes"
+            placeholder="Additional notes..."
+            value={form.notes}
+            onChange={(e) => set({ notes: e.target.value })}
+          />
+          <VisibilitySelector
+            mode={form.mode}
+            selected={form.ids}
+            users={users}
+            onChange={(v) =>
+              set({ mode: v.visibility_mode, ids: v.visible_user_ids })
+            }
+          />
+          <div className="flex justify-end gap-2">
+            <Button
+              type="button"
+              variant="outline"
+              onClick={() => {
+                setForm(null);
+                setEditing(null);
+              }}
+            >
+              Cancel
+            </Button>
+            <Button type="submit">
+              {editing
+                ? "Update Guest"
+                : guestAdmin
+                  ? "Add & Confirm"
+                  : "Submit for Approval"}
+            </Button>
+          </div>
+        </form>
+      )}
+      {visible.length === 0 && (
+        <p className="text-sm text-slate-500">No guests yet</p>
+      )}
+      {visible.map((g) => {
+        const plus = Number(g.plus_ones) > 0 ? ` +${Number(g.plus_ones)}` : "";
+        const mayAct = manager || mine(g);
+        return (
+          <article
+            key={g.id}
+            data-testid="guest"
+            className="rounded border p-2 text-sm"
+          >
+            <div className="flex flex-wrap gap-2">
+              <span className="font-medium">
+                {String(g.guest_name ?? "")}
+                {plus}
+              </span>
+              <span>{labelOf(PASS_TYPES, g.pass_type, "Guest List")}</span>
+              {!!g.priority && g.priority !== "normal" && (
+                <span>{labelOf(GUEST_PRIORITIES, g.priority, "Normal")}</span>
+              )}
+              <span data-testid="guest-status">
+                {labelOf(GUEST_STATUSES, g.status, "Pending")}
+              </span>
+              {g.payment_status === "paid" && <span>· Paid</span>}
+              {g.payment_status === "pending" && <span>· Payment Pending</span>}
+            </div>
+            {!!g.contact_email && (
+              <a href={`mailto:${String(g.contact_email)}`}>
+                {String(g.contact_email)}
+              </a>
+            )}
+            <PhoneLink phone={g.contact_phone as string} />
+            {!!g.notes && <RichTextDisplay content={String(g.notes)} />}
+            <p className="text-xs text-slate-500">
+              Requested by {String(g.requested_by ?? "")}
+            </p>
+            {mayAct && (
+              <div className="flex gap-1">
+                {guestAdmin && g.status === "pending" && (
+                  <>
+                    <Button
+                      size="sm"
+                      onClick={() => void setStatus(g, "confirmed")}
+                    >
+                      Confirm
+                    </Button>
+                    <Button
+                      size="sm"
+                      variant="outline"
+                      onClick={() => void setStatus(g, "declined")}
+                    >
+                      Decline
+                    </Button>
+                  </>
+                )}
+                {guestAdmin && g.status === "confirmed" && (
+                  <Button
+                    size="sm"
+                    onClick={() => void setStatus(g, "collected")}
+                  >
+                    Collected
+                  </Button>
+                )}
+                {(guestAdmin || (mine(g) && g.status === "pending")) && (
+                  <Button
+                    size="sm"
+                    variant="ghost"
+                    onClick={() => {
+                      setEditing(g.id);
+                      setForm({
+                        ...empty(),
+                        guest_name: String(g.guest_name ?? ""),
+                        pass_type: String(g.pass_type ?? "guest_list"),
+                        priority: String(g.priority ?? "normal"),
+                        plus_ones: String(g.plus_ones ?? ""),
+                        payment_status: String(g.payment_status ?? "comp"),
+                        contact_email: String(g.contact_email ?? ""),
+                        contact_phone: String(g.contact_phone ?? ""),
+                        notes: String(g.notes ?? ""),
+                      });
+                    }}
+                  >
+                    Edit
+                  </Button>
+                )}
+                {(guestAdmin || mine(g)) && (
+                  <Button
+                    size="sm"
+                    variant="ghost"
+                    onClick={() => void remove(g)}
+                  >
+                    Delete
+                  </Button>
+                )}
+              </div>
+            )}
+          </article>
+        );
+      })}
+    </section>
+  );
+}

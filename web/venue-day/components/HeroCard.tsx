@@ -1,0 +1,144 @@
+import { useEffect, useState } from "react";
+import { Link } from "react-router";
+import { ChevronLeft, ChevronRight } from "lucide-react";
+import { Button, Input } from "../../app/kit";
+import { isManager } from "../access";
+import { repo, useDayList } from "../data";
+import type { DayContext } from "../dayContext";
+import type { DayTypes } from "../dayTypes";
+import { EditShowDateDialog } from "./EditShowDateDialog";
+import { NamedIcon } from "./icons";
+
+const longDate = (d: string) =>
+  new Date(`${d}T00:00:00`).toLocaleDateString("en-GB", {
+    weekday: "long",
+    day: "numeric",
+    month: "long",
+    year: "numeric",
+  });
+
+/** The selected date's card: navigation, day type, title, place and counts. */
+export function HeroCard({
+  ctx,
+  dayTypes,
+  abbr,
+  onPrev,
+  onNext,
+  onChanged,
+}: {
+  ctx: DayContext;
+  dayTypes: DayTypes;
+  abbr: string | null;
+  onPrev?: () => void;
+  onNext?: () => void;
+  onChanged: () => Promise<unknown>;
+}) {
+  const { date, tourId, venueId, permission } = ctx;
+  const editor = isManager(permission);
+  const type = dayTypes.config(date.day_type);
+  const [title, setTitle] = useState(String(date.raw.name ?? ""));
+  const [focused, setFocused] = useState(false);
+  useEffect(() => {
+    if (!focused) setTitle(String(date.raw.name ?? ""));
+  }, [date.raw.name, focused]);
+  const schedule = useDayList("QuelvarScheduleItem", tourId, venueId);
+  const notes = useDayList("QuelvarNote", tourId, venueId);
+  const contacts = useDayList("QuelvarContact", tourId, venueId);
+  const guests = useDayList("GuestListEntry", tourId, venueId);
+  const write = async (patch: Record<string, unknown>) => {
+    await repo("QuelvarTourDate").update(date.id, patch);
+    await onChanged();
+  };
+  return (
+    <section
+      aria-label="Selected date"
+      className="space-y-2 rounded-lg p-4 text-slate-900"
+      style={{ background: type.heroGradient }}
+    >
+      <div className="flex items-center gap-2">
+        <Button
+          size="icon"
+          variant="ghost"
+          title="Previous day"
+          disabled={!onPrev}
+          onClick={onPrev}
+        >
+          <ChevronLeft className="h-4 w-4" />
+        </Button>
+        <Button
+          size="icon"
+          variant="ghost"
+          title="Next day"
+          disabled={!onNext}
+          onClick={onNext}
+        >
+          <ChevronRight className="h-4 w-4" />
+        </Button>
+        {editor ? (
+          <select
+            aria-label="Day type"
+            className="rounded border bg-white p-1"
+            value={date.day_type}
+            onChange={(e) => void write({ day_type: e.target.value })}
+          >
+            {dayTypes.types.map((t) => (
+              <option key={t.key} value={t.key}>
+                {t.label}
+              </option>
+            ))}
+          </select>
+        ) : (
+          <span>{type.label}</span>
+        )}
+        <Link to={`/quelvar-today?id=${tourId}`} className="ml-auto underline">
+          Today View
+        </Link>
+      </div>
+      <h2
+        className="flex items-center gap-2 text-lg font-bold"
+        data-testid="hero-date"
+      >
+        <NamedIcon name={type.icon} />
+        {longDate(date.date)}
+        {abbr && <span className="text-sm font-normal">{abbr}</span>}
+        {editor && (
+          <EditShowDateDialog
+            date={date}
+            dates={ctx.dates}
+            tourId={tourId}
+            onChanged={onChanged}
+          />
+        )}
+      </h2>
+      {editor ? (
+        <Input
+          aria-label="Day title"
+          value={title}
+          onFocus={() => setFocused(true)}
+          onChange={(e) => setTitle(e.target.value)}
+          onKeyDown={(e) =>
+            e.key === "Enter" && (e.target as HTMLInputElement).blur()
+          }
+          onBlur={() => {
+            setFocused(false);
+            if (title !== String(date.raw.name ?? ""))
+              void write({ name: title, is_custom_day_title: true });
+          }}
+        />
+      ) : (
+        <p className="font-semibold">
+          {date.raw.name ? String(date.raw.name) : type.label}
+        </p>
+      )}
+      <p className="text-sm">
+        {date.city}
+        {date.country ? `, ${date.country}` : ""}
+      </p>
+      <p className="text-xs" data-testid="hero-counts">
+        {(schedule.data ?? []).length} schedule · {(notes.data ?? []).length}{" "}
+        notes · {(contacts.data ?? []).length} contacts ·{" "}
+        {(guests.data ?? []).length} guests
+      </p>
+    </section>
+  );
+}

@@ -1,0 +1,332 @@
+import { useEffect, useMemo, useState } from "react";
+import { Pencil, Trash2 } from "lucide-react";
+import { Button, RichTextDisplay, useConfirm } from "../../app/kit";
+import { createLogger } from "../../data/logger";
+import { isManager, visibleByUser } from "../access";
+import { repo, useDayList, useRefresh, useTourIndex } from "../data";
+import type { DayContext } from "../dayContext";
+import {
+  emptyScheduleForm,
+  formatDuration,
+  formOfItem,
+  hhmm,
+  itemDuration,
+  nowLine,
+  scheduleRecord,
+  sortSchedule,
+} from "../schedule";
+import { clockInZone } from "../timeZones";
+import { familyColours, getItemTypeConfig, type Row } from "../vocabulary";
+import { TypeBadge } from "./icons";
+import { ScheduleForm } from "./ScheduleForm";
+import { SELECT_SOMEONE, visibilityComplete } from "./VisibilitySelector";
+import { TemplatesMenu } from "./Templates";
+
+const log = createLogger("QuelvarSchedule");
+
+/** The current minute and date in a zone, ticking on each minute boundary. */
+function useZoneClock(zone: string | null) {
+  const [clock, setClock] = useState(() => clockInZone(zone));
+  useEffect(() => {
+    setClock(clockInZone(zone));
+    let interval: ReturnType<typeof setInterval> | undefined;
+    const wait = Math.max(100, 60_000 - (Date.now() % 60_000));
+    const first = setTimeout(() => {
+      setClock(clockInZone(zone));
+      interval = setInterval(() => setClock(clockInZone(zone)), 60_000);
+    }, wait);
+    return () => {
+      clearTimeout(first);
+      if (interval) clearInterval(interval);
+    };
+  }, [zone]);
+  return clock;
+}
+
+export function ScheduleTab({ ctx }: { ctx: DayContext }) {
+  const { tourId, venueId, date, user, users, permission } = ctx;
+  const confirm = useConfirm();
+  const refresh = useRefresh();
+  const index = useTourIndex("QuelvarScheduleItem", tourId);
+  const itemsQuery = useDayList("QuelvarScheduleItem", tourId, venueId, {
+    live: true,
+    placeholder: index.data?.get(venueId),
+  });
+  const travel = useDayList("QuelvarTravelInfo", tourId, venueId, {
+    limit: 50,
+  });
+  const canEdit = user.role === "admin" || isManager(permission);
+  const [adding, setAdding] = useState(false);
+  const [editingId, setEditingId] = useState<string | null>(null);
+  const [form, setForm] = useState(emptyScheduleForm);
+  const [selected, setSelected] = useState<string[]>([]);
+  const [added, setAdded] = useState<Row[]>([]);
+  useEffect(() => {
+    setAdding(false);
+    setEditingId(null);
+    setSelected([]);
+    setAdded([]);
+  }, [venueId]);
+
+  const all = useMemo(() => {
+    const read = itemsQuery.data ?? [];
+    return [...read, ...added.filter((a) => !read.some((r) => r.id === a.id))];
+  }, [itemsQuery.data, added]);
+  const items = useMemo(
+    () =>
+      sortSchedule(all.filter((i) => visibleByUser(i, user.id, permission))),
+    [all, user.id, permission],
+  );
+  const clock = useZoneClock(ctx.zone);
+  const line = useMemo(
+    () =>
+      ctx.zone && clock.date === date.date
+        ? nowLine(items, clock.minutes)
+        : null,
+    [ctx.zone, clock, date.date, items],
+  );
+
+  const close = () => {
+    setAdding(false);
+    setEditingId(null);
+    setForm(emptyScheduleForm());
+  };
+  const save = async () => {
+    if (!visibilityComplete(form)) {
+      window.alert(SELECT_SOMEONE);
+      return;
+    }
+    const record = scheduleRecord(form, tourId, venueId, !!editingId);
+    log.info("Saving schedule item with data:", record);
+    try {
+      if (editingId)
+        await repo("QuelvarScheduleItem").update(editingId, record);
+      else {
+        const created = await repo("QuelvarScheduleItem").create(record);
+        setAdded((a) => [...a, created]);
+      }
+      close();
+      await refresh("QuelvarScheduleItem");
+    } catch (e) {
+      log.error("Failed to save schedule item:", e);
+    }
+  };
+  const remove = async (ids: string[], title: string, message: string) => {
+    if (
+      !(await confirm({
+        title,
+        message,
+        confirmText: "Delete",
+        destructive: true,
+      }))
+    )
+      return;
+    for (const id of ids) await repo("QuelvarScheduleItem").delete(id);
+    setAdded((a) => a.filter((x) => !ids.includes(x.id)));
+    setSelected([]);
+    await refresh("QuelvarScheduleItem");
+  };
+
+  return (
+    <section aria-label="Schedule" className="space-y-2">
+      {canEdit && (
+        <div className="flex flex-wrap gap-2">
+          <Button
+            size="sm"
+            onClick={() => {
+              setEditingId(null);
+              setForm(emptyScheduleForm());
+              setAdding(true);
+            }}
+          >
+            Add
+          </Button>
+          <TemplatesMenu ctx={ctx} />
+          <Button
+            size="sm"
+            variant="outline"
+            onClick={() =>
+              setSelected(selected.length ? [] : all.map((i) => i.id))
+            }
+          >
+            {selected.length ? "Deselect" : "Select All"}
+          </Button>
+          {selected.length > 0 && (
+            <Button
+              size="sm"
+              variant="destructive"
+              onClick={() =>
+                void remove(
+                  selected,
+                  "Delete Schedule Items",
+                  `Delete ${selected.length} items?`,
+                )
+              }
+            >
+              Delete ({selected.length})
+            </Button>
+          )}
+        </div>
+      )}
+      {adding && (
+        <ScheduleForm
+          form={form}
+          setForm={setForm}
+          editing={false}
+          users={users}
+          onCancel={close}
+          onSave={() => void save()}
+        />
+      )}
+      {items.length === 0 && (
+        <div className="p-4 text-center text-sm text-slate-500">
+          <p>No schedule yet</p>
+          {canEdit && <p>Add items to build the day's schedule</p>}
+        </div>
+      )}
+      <ul className="space-y-1">
+        {items.map((item) =>
+          editingId === item.id ? (
+            <li key={item.id}>
+              <ScheduleForm
+                form={form}
+                setForm={setForm}
+                editing
+                users={users}
+                onCancel={close}
+                onSave={() => void save()}
+              />
+            </li>
+          ) : (
+            <ScheduleRow
+              key={item.id}
+              item={item}
+              travel={travel.data ?? []}
+              state={line?.states.get(item.id)}
+              progress={line?.currentId === item.id ? line.progress : null}
+              now={clock.minutes}
+              canEdit={canEdit}
+              selected={selected.includes(item.id)}
+              onSelect={(on) =>
+                setSelected((s) =>
+                  on ? [...s, item.id] : s.filter((x) => x !== item.id),
+                )
+              }
+              onEdit={() => {
+                setAdding(false);
+                setForm(formOfItem(item));
+                setEditingId(item.id);
+              }}
+              onDelete={() =>
+                void remove([item.id], "Delete Item", "Delete this item?")
+              }
+            />
+          ),
+        )}
+      </ul>
+    </section>
+  );
+}
+
+function ScheduleRow({
+  item,
+  travel,
+  state,
+  progress,
+  now,
+  canEdit,
+  selected,
+  onSelect,
+  onEdit,
+  onDelete,
+}: {
+  item: Row;
+  travel: Row[];
+  state?: string;
+  progress: number | null;
+  now: number;
+  canEdit: boolean;
+  selected: boolean;
+  onSelect: (on: boolean) => void;
+  onEdit: () => void;
+  onDelete: () => void;
+}) {
+  const type = getItemTypeConfig(item.item_type);
+  const border =
+    (item.custom_color as string) || familyColours(type.colour).border;
+  const duration = itemDuration(item, travel);
+  const time = item.end_time
+    ? `${hhmm(item.start_time)} - ${hhmm(item.end_time)}`
+    : hhmm(item.start_time);
+  const h = Math.floor(now / 60) % 24;
+  const nowText = `${String(h).padStart(2, "0")}:${String(now % 60).padStart(2, "0")}`;
+  return (
+    <li
+      data-testid="schedule-row"
+      data-state={state ?? ""}
+      className="relative flex gap-2 rounded border-l-4 bg-white/5 p-2"
+      style={{ borderLeftColor: border, opacity: state === "done" ? 0.5 : 1 }}
+    >
+      {progress !== null && (
+        <div
+          data-testid="now-line"
+          className="pointer-events-none absolute left-0 right-0 h-0.5 bg-red-600 transition-all duration-[400ms]"
+          style={{ top: `${progress * 100}%` }}
+        >
+          <span className="absolute -left-1 -top-1 h-2 w-2 rounded-full bg-red-600" />
+          <span className="absolute right-0 -top-3 text-[10px] font-bold text-red-600">
+            NOW {nowText}
+          </span>
+        </div>
+      )}
+      {canEdit && (
+        <input
+          type="checkbox"
+          aria-label={`Select ${String(item.title)}`}
+          checked={selected}
+          onChange={(e) => onSelect(e.target.checked)}
+        />
+      )}
+      <div className="min-w-0 flex-1">
+        <div className="flex flex-wrap items-center gap-2">
+          <span className="font-mono" data-testid="schedule-time">
+            {time}
+          </span>
+          {duration !== null && (
+            <span
+              className="text-xs text-slate-500"
+              data-testid="schedule-duration"
+            >
+              ({formatDuration(duration)})
+            </span>
+          )}
+          {item.date_offset === "day_before" && (
+            <span className="rounded bg-slate-200 px-1 text-xs text-slate-700">
+              Day Before
+            </span>
+          )}
+          {item.date_offset === "day_after" && (
+            <span className="rounded bg-slate-200 px-1 text-xs text-slate-700">
+              Day After
+            </span>
+          )}
+          {type.key !== "general" && <TypeBadge item={item} />}
+          <span className="font-medium">{String(item.title ?? "")}</span>
+        </div>
+        {typeof item.description === "string" && item.description && (
+          <RichTextDisplay content={item.description} className="text-sm" />
+        )}
+      </div>
+      {canEdit && (
+        <div className="flex gap-1">
+          <Button size="icon" variant="ghost" title="Edit" onClick={onEdit}>
+            <Pencil className="h-4 w-4" />
+          </Button>
+          <Button size="icon" variant="ghost" title="Delete" onClick={onDelete}>
+            <Trash2 className="h-4 w-4" />
+          </Button>
+        </div>
+      )}
+    </li>
+  );
+}
