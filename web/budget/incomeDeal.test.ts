@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import {
   FAILED_RATE,
   INVALID_RATE,
+  incomeActualFields,
   incomeDealFigures,
   incomeRate,
   whtRateFor,
@@ -153,5 +154,41 @@ describe("income rate", () => {
     ],
   ])("%s", async (_, from, lookup, expected) => {
     expect(await incomeRate(lookup, from, "GBP")).toEqual(expected);
+  });
+});
+
+describe("income actuals", () => {
+  it.each([
+    [
+      "paid in euros on a day at 0.8531",
+      "1000",
+      { currency: "EUR", rate: 0.8531, rateDate: "2026-05-03" },
+      {
+        actual_received_gbp: 853.1,
+        actual_received_local: 1000,
+        actual_received_currency: "EUR",
+        actual_received_rate: 0.8531,
+        actual_received_rate_date: "2026-05-03",
+      },
+    ],
+    [
+      "paid in pounds",
+      "12.5",
+      { currency: "GBP" },
+      {
+        actual_received_gbp: 12.5,
+        actual_received_local: 12.5,
+        actual_received_currency: "GBP",
+        actual_received_rate: 1,
+        actual_received_rate_date: null,
+      },
+    ],
+    ["not a number", "abc", { currency: "GBP" }, null],
+    ["negative", "-1", { currency: "GBP" }, null],
+    ["empty", " ", { currency: "GBP" }, null],
+  ])("%s", (_, value, paid, expected) => {
+    expect(incomeActualFields("actual_received", value, paid)).toEqual(
+      expected,
+    );
   });
 });

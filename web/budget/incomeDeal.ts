@@ -314,3 +314,36 @@ export async function incomeRate(
     ? { rate }
     : { error: INVALID_RATE };
 }
+
+/** The three actuals of an income, by the prefix of their stored fields. */
+export type IncomeActual =
+  "actual_received" | "actual_agent_commission" | "actual_wht";
+
+/**
+ * The stored fields of one actual: paid in GBP it is its own GBP figure at rate 1; paid in the
+ * deal currency it is converted at the rate of the payment day, to the penny. Null for a value
+ * that is not a number or is negative.
+ */
+export function incomeActualFields(
+  kind: IncomeActual,
+  value: string,
+  paid: { currency: string; rate?: number; rateDate?: string },
+): Record<string, unknown> | null {
+  const v = value.trim() === "" ? NaN : Number(value);
+  if (!Number.isFinite(v) || v < 0) return null;
+  if (paid.rate === undefined || paid.currency === "GBP")
+    return {
+      [`${kind}_gbp`]: v,
+      [`${kind}_local`]: v,
+      [`${kind}_currency`]: "GBP",
+      [`${kind}_rate`]: 1,
+      [`${kind}_rate_date`]: null,
+    };
+  return {
+    [`${kind}_gbp`]: fromPence(toPence(v * paid.rate)),
+    [`${kind}_local`]: v,
+    [`${kind}_currency`]: paid.currency,
+    [`${kind}_rate`]: paid.rate,
+    [`${kind}_rate_date`]: paid.rateDate ?? null,
+  };
+}

@@ -139,6 +139,28 @@ describe("budget income form in Chromium", { skip }, () => {
       .filter({ hasText: "Berlin Arena" });
     await card.getByText("· €10,000.00 @ 0.8500").waitFor(WAIT);
     await card.getByText("£6,757.50 net").waitFor(WAIT);
+
+    // The fee arrives in euros: stored at the payment day's rate (the dated service is down here,
+    // so the latest rate answers), with the local amount and its rate kept.
+    await card.getByTestId("actual_received-value").click();
+    await card.getByLabel("Actual amount").fill("1000");
+    await card.getByRole("button", { name: "EUR", exact: true }).click();
+    await card.getByLabel("Paid on").fill("2026-05-03");
+    await card.getByRole("button", { name: "Save", exact: true }).click();
+    const paid = await eventually(
+      async () => (await incomes())[0],
+      (i) => i.actual_received_currency === "EUR",
+      "received in euros",
+    );
+    assert.deepEqual(
+      [
+        Number(paid.actual_received_gbp),
+        Number(paid.actual_received_local),
+        Number(paid.actual_received_rate),
+      ],
+      [850, 1000, 0.85],
+    );
+    await card.getByText("from €1,000.00 @ 0.8500").waitFor(WAIT);
   });
 
   it("refuses a currency without a rate instead of taking it at 1:1, then saves a typed rate", async () => {

@@ -5,6 +5,7 @@ import { api } from "../../sync";
 import type { Row } from "../data";
 import { incomeFigures } from "../income";
 import { addMoney, formatGbp, num } from "../money";
+import { IncomeActualEditor } from "./IncomeActualEditor";
 import { IncomeForm } from "./IncomeForm";
 
 function dealMoney(amount: number, code: string): string {
@@ -51,11 +52,13 @@ function IncomeCard({
   canEdit,
   onEdit,
   onDelete,
+  onUpdate,
 }: {
   income: Row;
   canEdit: boolean;
   onEdit: () => void;
   onDelete: () => void;
+  onUpdate?: (changes: Record<string, unknown>) => Promise<unknown>;
 }) {
   const f = incomeFigures(income);
   const code = String(income.currency ?? "GBP");
@@ -128,7 +131,11 @@ function IncomeCard({
           )}
         </Figure>
         <Figure label="Received">
-          <span>{formatGbp(received)}</span>
+          <IncomeActualEditor
+            income={income}
+            kind="actual_received"
+            onSave={onUpdate}
+          />
           {paidIn !== "" && paidIn !== "GBP" && (
             <span className="text-xs text-muted-foreground">
               from {dealMoney(num(income.actual_received_local), paidIn)} @{" "}
@@ -139,7 +146,11 @@ function IncomeCard({
         <Figure label="Agent Comm">
           {num(income.agent_commission_amount_gbp) > 0 ? (
             <span>
-              {formatGbp(agent)}
+              <IncomeActualEditor
+                income={income}
+                kind="actual_agent_commission"
+                onSave={onUpdate}
+              />
               <span className="block text-xs text-muted-foreground">
                 budgeted {formatGbp(income.agent_commission_amount_gbp)} (
                 {num(income.agent_commission_rate)}%)
@@ -152,7 +163,11 @@ function IncomeCard({
         <Figure label="WHT">
           {num(income.withholding_tax_amount_gbp) > 0 ? (
             <span>
-              {formatGbp(wht)}
+              <IncomeActualEditor
+                income={income}
+                kind="actual_wht"
+                onSave={onUpdate}
+              />
               <span className="block text-xs text-muted-foreground">
                 budgeted {formatGbp(income.withholding_tax_amount_gbp)} (
                 {num(income.withholding_tax_rate)}%)
@@ -247,6 +262,14 @@ export function IncomeTab({
             canEdit={canEdit}
             onEdit={() => setForm({ editing: i })}
             onDelete={() => void remove(i)}
+            onUpdate={
+              canEdit
+                ? async (changes) => {
+                    await api.entities.Income.update(String(i.id), changes);
+                    await refresh();
+                  }
+                : undefined
+            }
           />
         ))
       )}
