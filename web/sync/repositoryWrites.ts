@@ -5,7 +5,7 @@
 import { failureOf } from "./backendErrors";
 import { noteLocalChange, whileDeleting } from "./backendRows";
 import { errorText, logger } from "./logger";
-import { readyDb } from "./localStore";
+import { hasTable, readyDb } from "./localStore";
 import { withoutLocalFields } from "./queueRules";
 import { publicRecord } from "./recordQuery";
 import {
@@ -79,7 +79,8 @@ async function recordPushed(
   updatedAt: unknown,
 ) {
   noteLocalChange(table, id);
-  if (updatedAt === undefined) return;
+  // A table the browser's store does not keep lives on the backend only: nothing to mark.
+  if (updatedAt === undefined || !hasTable(db, table)) return;
   await db
     .table(table)
     .update(id, { _pendingSync: false, _lastSyncedUpdatedAt: updatedAt });

@@ -73,31 +73,65 @@ describe("routes", () => {
       ["/oauth-callback", "OAuthCallback", false],
       ["/reset-password", "ResetPassword", false],
       ["/advance-form?token=x", "AdvanceForm", false],
-      ["/venues", "PublicVenues", false],
-      ["/venues/submit", "PublicVenueSubmit", false],
-      ["/venues/verify", "PublicVenueVerify", false],
-      ["/venues/42", "PublicVenueDetail", false],
-      ["/venues/42/suggest-edit", "PublicVenueSubmit (edit)", false],
-      // Home sends a visitor who is not signed in on to the landing page.
+      ["/venues", "Venue Directory", false],
+      ["/venues/submit", "Add a venue", false],
+      ["/venues/verify", "Couldn't confirm", false],
+      ["/venues/42", "Venue not found.", false],
+      ["/venues/42/suggest-edit", "Suggest an edit", false],
+      // Home sends a visitor who is not signed in on to the landing page, as do the pages that
+      // need a user.
       ["/", "QUELVAR SUITE", false, "/landing"],
       ["/index", "QUELVAR SUITE", false, "/landing"],
+      ["/quelvar-tour?tourId=1", "QUELVAR SUITE", false, "/landing"],
       ["/merch-dashboard?tour_id=7", "MerchDashboard", true],
-      ["/quelvar-tour?tourId=1", "QuelvarTour", true],
-      ["/on-the-road-dashboard", "OnTheRoadDashboard", true],
-      ["/rider-detail", "RiderDetail", true],
+      ["/on-the-road-dashboard", "No Tour ID in URL", true],
+      ["/rider-detail", "Select an artist to manage riders", true],
       ["/privacy", "Privacy Policy", true],
       ["/terms", "Terms of Service", true],
     ];
+    // Every route is visited before comparing, so one run shows every difference.
+    const seen = [];
+    const expected = [];
     for (const [route, name, inLayout, landed = route] of cases) {
-      await open(route);
+      await page.goto(server.url + route);
       if (landed !== route)
         await page.waitForFunction((p) => location.pathname === p, landed);
-      assert.deepEqual(
-        await shown(),
-        { page: name, inLayout, path: landed, sawStartScreen: false },
+      // A built page is known by a heading or message it shows; one that never shows the
+      // expected name is recorded with what it shows instead.
+      const known = await page
+        .waitForFunction(
+          (n) =>
+            [
+              document
+                .querySelector("[data-testid=page-placeholder]")
+                ?.getAttribute("data-page"),
+              document.querySelector("[data-testid=oauth-status]")
+                ? "OAuthCallback"
+                : null,
+              document.body.textContent?.includes("Reset Your Password")
+                ? "ResetPassword"
+                : null,
+              ...[...document.querySelectorAll("h1, h2, p")].map(
+                (e) => e.textContent,
+              ),
+            ].includes(n),
+          name,
+          { timeout: 10000 },
+        )
+        .then(
+          () => name,
+          async () => (await shown()).page,
+        );
+      seen.push({ route, ...(await shown()), page: known });
+      expected.push({
         route,
-      );
+        page: name,
+        inLayout,
+        path: landed,
+        sawStartScreen: false,
+      });
     }
+    assert.deepEqual(seen, expected);
   });
 
   it("redirects unknown paths home and /organisations to artist management, replacing history", async () => {

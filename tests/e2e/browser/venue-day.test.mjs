@@ -466,8 +466,7 @@ describe("venue-day tour page in Chromium", { skip }, () => {
       .nth(2)
       .getByText("Beach Day")
       .waitFor(WAIT);
-    // Saved on the backend: saving one through the dialog fails in the local store (see the
-    // report of this change); applying it writes schedule items as usual.
+    // One template saved elsewhere (on the backend) ...
     await insert("quelvar_day_sheet_templates", {
       tour_id: tourId,
       name: "Festival day",
@@ -489,6 +488,26 @@ describe("venue-day tour page in Chromium", { skip }, () => {
         ],
       },
     });
+    // ... and one saved through the dialog (the browser's store does not keep templates, so it
+    // goes straight to the backend); the first is then applied over a range of shows.
+    await page.getByRole("button", { name: "Templates" }).click();
+    await page.getByRole("menuitem", { name: "Manage Templates" }).click();
+    await page.getByRole("button", { name: "New Template" }).click();
+    await page.locator("#tpl-name").fill("Load-in day");
+    await page.getByLabel("Title", { exact: true }).fill("Load in");
+    await page.getByLabel("Start *", { exact: true }).fill("09:00");
+    await page.getByRole("button", { name: "Save Template" }).click();
+    await page.getByText("Load-in day · 1 item").waitFor(WAIT);
+    await eventually(
+      () =>
+        rows(
+          "quelvar_day_sheet_templates",
+          `tour_id=eq.${tourId}&name=eq.Load-in%20day`,
+        ),
+      (r) => r.length === 1 && r[0].template_data.items[0].title === "Load in",
+      "the template saved on the backend",
+    );
+    await page.keyboard.press("Escape");
     await page.getByRole("button", { name: "Templates" }).click();
     await page.getByRole("menuitem", { name: "Apply Template" }).click();
     await page.getByRole("button", { name: /Festival day/ }).click();
