@@ -94,3 +94,51 @@ export function lineActualIndex({
     return fromPence(manual.get(k) ?? pence.get(k) ?? 0);
   };
 }
+
+export interface LineActualDetail {
+  /** Σ of the line's allocated amounts. */
+  allocated: number;
+  /** The manual actual that wins, if any. */
+  manual: ManualActualRow | null;
+  adjustments: ActualAdjustmentRow[];
+  /** Σ of the adjustments' signed amounts. */
+  adjusted: number;
+}
+
+/** The records behind each line's actual cell, indexed once per render. */
+export function lineDetailIndex({
+  allocations,
+  manualActuals,
+  adjustments,
+}: Omit<LineActualInput, "lineType" | "lineId">): (
+  lineType: LineType,
+  lineId: string,
+) => LineActualDetail {
+  const key = (t: unknown, id: unknown) => `${String(t)}\u0000${String(id)}`;
+  const allocated = new Map<string, number>();
+  const manual = new Map<string, ManualActualRow>();
+  const adjusting = new Map<string, ActualAdjustmentRow[]>();
+  for (const a of allocations) {
+    const k = key(a.budget_line_type, a.budget_line_id);
+    allocated.set(k, (allocated.get(k) ?? 0) + toPence(a.allocated_amount));
+  }
+  for (const m of manualActuals) {
+    const k = key(m.line_type, m.line_item_id);
+    if (m.amount !== null && m.amount !== undefined && !manual.has(k))
+      manual.set(k, m);
+  }
+  for (const a of adjustments) {
+    const k = key(a.line_type, a.line_item_id);
+    adjusting.set(k, [...(adjusting.get(k) ?? []), a]);
+  }
+  return (lineType, lineId) => {
+    const k = key(lineType, lineId);
+    const list = adjusting.get(k) ?? [];
+    return {
+      allocated: fromPence(allocated.get(k) ?? 0),
+      manual: manual.get(k) ?? null,
+      adjustments: list,
+      adjusted: fromPence(list.reduce((p, a) => p + toPence(a.amount), 0)),
+    };
+  };
+}

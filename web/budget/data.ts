@@ -185,3 +185,23 @@ export function refreshBudget(qc: QueryClient, tourId: string) {
   ])
     void qc.invalidateQueries({ queryKey: [key, tourId] });
 }
+
+/** Every template the user may read (pre-built ones included), as the template dialogs list them. */
+export function useBudgetTemplates() {
+  return useQuery({
+    queryKey: ["budget-templates"],
+    queryFn: async () => (await api.entities.BudgetTemplate.list()) as Row[],
+    networkMode: "offlineFirst",
+    staleTime: 60_000,
+  });
+}
+
+/** After a template is saved or deleted, every list of templates is stale. */
+export function refreshTemplates(qc: QueryClient) {
+  for (const key of [
+    "budget-templates",
+    "user-budget-templates",
+    "system-budget-templates",
+  ])
+    void qc.invalidateQueries({ queryKey: [key] });
+}

@@ -195,3 +195,146 @@ export function fundingSourceStatus(
     overAllocated: toPence(allocated) > toPence(agreed) + 1,
   };
 }
+
+/** One row of the "Paid by" editor; `reimbursement_paid` rides along unseen so a re-save keeps it. */
+export interface PayerRow {
+  payer: string;
+  funding_source_id: string;
+  amount: string | number;
+  paid_upfront_by: string;
+  paid_upfront_by_name: string;
+  reimbursement_paid?: boolean;
+}
+
+/** The editor's rows for a line's stored split (none when the band pays it all). */
+export function payerRowsOf(raw: unknown): PayerRow[] {
+  return (normalizePayerAllocations(raw) ?? []).map((e) => ({
+    payer: e.payer,
+    funding_source_id: e.funding_source_id ?? "",
+    amount: e.amount,
+    paid_upfront_by: e.paid_upfront_by ?? "",
+    paid_upfront_by_name: e.paid_upfront_by_name ?? "",
+    ...(e.reimbursement_paid !== undefined
+      ? { reimbursement_paid: e.reimbursement_paid }
+      : {}),
+  }));
+}
+
+/** What is left of the line total after the rows, never below 0. */
+export function payerRemainder(
+  rows: readonly PayerRow[],
+  lineTotal: unknown,
+): number {
+  const left =
+    toPence(lineTotal) - rows.reduce((s, r) => s + toPence(r.amount), 0);
+  return left > 0 ? fromPence(left) : 0;
+}
+
+/**
+ * The split to store: entries above 0, or null when nothing remains or the band pays it all. A
+ * reimbursement already marked paid stays marked.
+ */
+export function payerSplitToSave(
+  rows: readonly PayerRow[],
+  lineTotal: unknown,
+): PayerEntry[] | null {
+  const entries: PayerEntry[] = rows
+    .filter((r) => num(r.amount) > 0)
+    .map((r) => {
+      const e: PayerEntry = {
+        payer: r.payer,
+        funding_source_id:
+          r.payer === PAYER_FUNDING && r.funding_source_id
+            ? r.funding_source_id
+            : null,
+        amount: num(r.amount),
+        paid_upfront_by: r.paid_upfront_by || null,
+        paid_upfront_by_name: r.paid_upfront_by_name.trim() || null,
+      };
+      if (r.reimbursement_paid !== undefined)
+        e.reimbursement_paid = r.reimbursement_paid;
+      return e;
+    });
+  if (entries.length === 0) return null;
+  const sum = entries.reduce((s, e) => s + toPence(e.amount), 0);
+  if (
+    entries.every((e) => e.payer === PAYER_BAND) &&
+    Math.abs(sum - toPence(lineTotal)) <= 1
+  )
+    return null;
+  return entries;
+}
+
+export interface ReimbursementItem {
+  lineType: string;
+  lineId: string;
+  /** Position of the entry in the line's split. */
+  allocIndex: number;
+  rawAllocations: PayerEntry[];
+  description: string;
+  payer: string;
+  fundingSourceName: string | null;
+  amount: number;
+  paid: boolean;
+}
+
+const str = (v: unknown) => (v === null || v === undefined ? "" : String(v));
+
+function reimbursementDescription(
+  lineType: string,
+  line: Record<string, unknown>,
+) {
+  switch (lineType) {
+    case "salary":
+      return `${str(line.crew_name) || "Salary"}${line.role ? ` (${str(line.role)})` : ""}`;
+    case "accommodation":
+      return `${str(line.location) || "Accommodation"}${line.date ? ` — ${str(line.date)}` : ""}`;
+    case "bus_expense":
+      return `${str(line.expense_type) || "Bus expense"}${line.date ? ` — ${str(line.date)}` : ""}`;
+    default:
+      return str(line.description) || str(line.category) || "Line item";
+  }
+}
+
+/**
+ * Parts of lines the band paid upfront that a funding source or the promoter agreed to cover:
+ * each is owed back to the band until marked paid.
+ */
+export function reimbursementItems(
+  linesByType: readonly [string, readonly Record<string, unknown>[]][],
+  fundingSources: readonly { id: string; name?: unknown }[],
+): ReimbursementItem[] {
+  const names = new Map(fundingSources.map((s) => [s.id, str(s.name)]));
+  const out: ReimbursementItem[] = [];
+  for (const [lineType, lines] of linesByType)
+    for (const line of lines) {
+      const entries = normalizePayerAllocations(line.payer_allocations);
+      if (!entries) continue;
+      entries.forEach((e, allocIndex) => {
+        if (e.payer === PAYER_BAND || e.paid_upfront_by !== UPFRONT_BAND)
+          return;
+        out.push({
+          lineType,
+          lineId: str(line.id),
+          allocIndex,
+          rawAllocations: entries,
+          description: reimbursementDescription(lineType, line),
+          payer: e.payer,
+          fundingSourceName:
+            e.payer === PAYER_FUNDING
+              ? (names.get(e.funding_source_id ?? "") ?? "(deleted source)")
+              : null,
+          amount: e.amount,
+          paid: e.reimbursement_paid === true,
+        });
+      });
+    }
+  return out;
+}
+
+/** The line's split with one entry's reimbursement flipped; the other entries unchanged. */
+export function flipReimbursement(item: ReimbursementItem): PayerEntry[] {
+  return item.rawAllocations.map((e, i) =>
+    i === item.allocIndex ? { ...e, reimbursement_paid: !item.paid } : e,
+  );
+}

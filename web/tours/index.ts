@@ -7,3 +7,4 @@ export {
   type ReminderRequest,
   type ReminderResult,
 } from "./reminders";
+export { TOUR_CURRENCIES, type TourCurrency } from "./venueDeal";

@@ -15,24 +15,14 @@ import {
   rows,
   serviceKey,
   signIn,
-  signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { budgetWorld } from "./budget-fixture.mjs";
 
 const WAIT = { timeout: 20_000 };
 
 describe("tour budget in Chromium", { skip }, () => {
-  const stamp = `${Date.now()}-${process.pid}`;
-  const owner = {
-    email: `budget-owner-${stamp}@example.test`,
-    password: "owner-Pass1",
-  };
-  const viewer = {
-    email: `budget-viewer-${stamp}@example.test`,
-    password: "viewer-Pass1",
-  };
-  const tourName = `Budget Tour ${stamp}`;
-  let site, dist, browser, page, tourId, artistId;
+  let site, dist, browser, page, tourId, tourName, owner, viewer, world;
 
   const section = (name) => page.getByRole("region", { name, exact: true });
   const tab = (name) => page.getByRole("tab", { name, exact: true });
@@ -42,50 +32,8 @@ describe("tour budget in Chromium", { skip }, () => {
   before(async () => {
     dist = await buildApp("budget-app");
     site = await serve(dist);
-    owner.id = (await signUp(owner.email, owner.password)).id;
-    const v = await signUp(viewer.email, viewer.password);
-    viewer.id = v.id;
-    viewer.token = v.token;
-    const key = serviceKey();
-    const artist = await backend("/rest/v1/artists", {
-      method: "POST",
-      key,
-      prefer: "return=representation",
-      body: { name: `Budget Band ${stamp}`, owner_email: owner.email },
-    });
-    assert.equal(artist.status, 201, JSON.stringify(artist.json));
-    artistId = artist.json[0].id;
-    // The owner manages the artist; the viewer is a member with the budgeting module.
-    const members = await backend("/rest/v1/artist_members", {
-      method: "POST",
-      key,
-      prefer: "return=representation",
-      body: [
-        { artist_id: artistId, user_id: owner.id, role: "admin" },
-        { artist_id: artistId, user_id: viewer.id, role: "viewer" },
-      ],
-    });
-    assert.equal(members.status, 201, JSON.stringify(members.json));
-    const viewerMember = members.json.find((m) => m.user_id === viewer.id);
-    const access = await backend("/rest/v1/user_module_access", {
-      method: "POST",
-      key,
-      body: { artist_member_id: viewerMember.id, module: "budgeting" },
-    });
-    assert.equal(access.status, 201, JSON.stringify(access.json));
-    const tour = await backend("/rest/v1/tours", {
-      method: "POST",
-      key,
-      prefer: "return=representation",
-      body: {
-        name: tourName,
-        artist_id: artistId,
-        artist_name: `Budget Band ${stamp}`,
-        status: "planning",
-      },
-    });
-    assert.equal(tour.status, 201, JSON.stringify(tour.json));
-    tourId = tour.json[0].id;
+    world = await budgetWorld("budget");
+    ({ tourId, tourName, owner, viewer } = world);
     browser = await launch();
     page = await browser.newPage();
     // The page's timers run on a driven clock from the first script on.
@@ -96,16 +44,7 @@ describe("tour budget in Chromium", { skip }, () => {
   after(async () => {
     await browser?.close();
     await site?.close();
-    if (tourId)
-      await backend(`/rest/v1/tours?id=eq.${tourId}`, {
-        method: "DELETE",
-        key: serviceKey(),
-      });
-    if (artistId)
-      await backend(`/rest/v1/artists?id=eq.${artistId}`, {
-        method: "DELETE",
-        key: serviceKey(),
-      });
+    await world?.drop();
     if (dist) fs.rmSync(dist, { recursive: true, force: true });
   });
 

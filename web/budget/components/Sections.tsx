@@ -1,7 +1,11 @@
 import { Pencil, Plus, Trash2 } from "lucide-react";
 import { useState, type ReactNode } from "react";
-import { Button, Card, Input, Label } from "../../app/kit";
-import { lineVariance } from "../actuals";
+import { Button, Card } from "../../app/kit";
+import { FormButtons, MoneyField, SelectField, TextField } from "./FormFields";
+import { lineVariance, type LineActualDetail } from "../actuals";
+import { ActualCell, type ActualWrites } from "./ActualCell";
+import { LineNoteButton, type NoteContext } from "./LineNotes";
+import { PayerSplitEditor } from "./PayerSplitEditor";
 import type { Row } from "../data";
 import {
   findPerDiemLine,
@@ -22,6 +26,16 @@ export interface Pointers {
   adjustments: Row[];
   /** The actual-cost rule over these records, indexed once per render. */
   actualOf: (lineType: LineType, lineId: string) => number;
+  /** The records behind each line's actual cell. */
+  detailOf: (lineType: LineType, lineId: string) => LineActualDetail;
+  /** Where actual cells write; only for users who may edit. */
+  writes?: ActualWrites;
+  /** The notes of a line, newest first. */
+  notesOf?: (lineType: LineType, lineId: string) => Row[];
+  /** Present for users who may comment. */
+  noteContext?: NoteContext;
+  /** The scenario's funding sources, for the lines' "Paid by" splits. */
+  fundingSources?: readonly Row[];
 }
 
 export interface LineOps {
@@ -30,24 +44,7 @@ export interface LineOps {
   onDelete?: (id: string) => Promise<unknown>;
 }
 
-function Field({
-  id,
-  label,
-  children,
-}: {
-  id: string;
-  label: string;
-  children: ReactNode;
-}) {
-  return (
-    <div className="flex flex-col gap-1">
-      <Label htmlFor={id}>{label}</Label>
-      {children}
-    </div>
-  );
-}
-
-function LineCard({
+export function LineCard({
   line,
   lineType,
   pointers,
@@ -68,6 +65,14 @@ function LineCard({
     <Card className="p-3" data-testid="budget-line">
       <div className="flex items-start justify-between gap-2">
         <div className="min-w-0 flex-1">{children}</div>
+        {pointers.noteContext && lineType !== "bus_expense" && (
+          <LineNoteButton
+            lineType={lineType}
+            line={line}
+            notes={pointers.notesOf?.(lineType, line.id) ?? []}
+            context={pointers.noteContext}
+          />
+        )}
         {ops.onUpdate && (
           <Button size="sm" variant="ghost" title="Edit" onClick={onEdit}>
             <Pencil className="h-4 w-4" />
@@ -84,6 +89,19 @@ function LineCard({
           </Button>
         )}
       </div>
+      <div className="mt-1">
+        <PayerSplitEditor
+          lineAmount={line.total_cost}
+          allocations={line.payer_allocations}
+          fundingSources={pointers.fundingSources ?? []}
+          onSave={
+            ops.onUpdate
+              ? (entries) =>
+                  ops.onUpdate!(line.id, { payer_allocations: entries })
+              : undefined
+          }
+        />
+      </div>
       <div className="mt-2 grid grid-cols-3 gap-2 text-sm">
         <div>
           <div className="text-muted-foreground">Budgeted</div>
@@ -91,7 +109,12 @@ function LineCard({
         </div>
         <div>
           <div className="text-muted-foreground">Actual</div>
-          <div data-testid="line-actual">{formatGbp(actual)}</div>
+          <ActualCell
+            lineType={lineType}
+            lineId={line.id}
+            detail={pointers.detailOf(lineType, line.id)}
+            writes={pointers.writes}
+          />
         </div>
         <div>
           <div className="text-muted-foreground">Variance</div>
@@ -107,7 +130,7 @@ function LineCard({
   );
 }
 
-function SectionFrame({
+export function SectionFrame({
   title,
   lines,
   addLabel,
@@ -160,6 +183,14 @@ const EMPTY_SALARY: SalaryForm = {
   notes: "",
 };
 
+// The salary form's day rates and day counts: key, input id, label, step.
+const SALARY_NUMBERS: readonly [keyof SalaryForm, string, string, string][] = [
+  ["show_day_rate", "show-rate", "Show Day Rate (£)", "0.01"],
+  ["number_of_show_days", "show-days", "Number of Show Days", "0.5"],
+  ["travel_day_rate", "travel-rate", "Travel Day Rate (£)", "0.01"],
+  ["number_of_travel_days", "travel-days", "Number of Travel Days", "0.5"],
+];
+
 const asText = (v: unknown) => (v === null || v === undefined ? "" : String(v));
 
 export function SalariesSection({
@@ -188,8 +219,8 @@ export function SalariesSection({
   const [airfare, setAirfare] = useState(
     () => localStorage.getItem("salary_auto_airfare") !== "false",
   );
-  const set = (k: keyof SalaryForm) => (e: { target: { value: string } }) =>
-    setForm((f) => (f ? { ...f, [k]: e.target.value } : f));
+  const set = (k: keyof SalaryForm) => (value: string) =>
+    setForm((f) => (f ? { ...f, [k]: value } : f));
 
   const save = async () => {
     if (!form || !form.crew_name.trim()) return;
@@ -242,74 +273,44 @@ export function SalariesSection({
   const formView = form && (
     <Card className="flex flex-col gap-2 p-3">
       <div className="grid grid-cols-2 gap-2">
-        <Field id="crew-name" label="Crew Name *">
-          <Input
-            id="crew-name"
-            value={form.crew_name}
-            onChange={set("crew_name")}
-          />
-        </Field>
-        <Field id="crew-role" label="Role/Position">
-          <Input
-            id="crew-role"
-            placeholder="e.g., Tour Manager, Sound Engineer"
-            value={form.role}
-            onChange={set("role")}
-          />
-        </Field>
-        <Field id="show-rate" label="Show Day Rate (£)">
-          <Input
-            id="show-rate"
+        <TextField
+          id="crew-name"
+          label="Crew Name *"
+          value={form.crew_name}
+          onValue={set("crew_name")}
+        />
+        <TextField
+          id="crew-role"
+          label="Role/Position"
+          placeholder="e.g., Tour Manager, Sound Engineer"
+          value={form.role}
+          onValue={set("role")}
+        />
+        {SALARY_NUMBERS.map(([key, id, label, step]) => (
+          <TextField
+            key={key}
+            id={id}
+            label={label}
             type="number"
-            step="0.01"
+            step={step}
             min="0"
-            value={form.show_day_rate}
-            onChange={set("show_day_rate")}
+            value={form[key]}
+            onValue={set(key)}
           />
-        </Field>
-        <Field id="show-days" label="Number of Show Days">
-          <Input
-            id="show-days"
-            type="number"
-            step="0.5"
-            min="0"
-            value={form.number_of_show_days}
-            onChange={set("number_of_show_days")}
-          />
-        </Field>
-        <Field id="travel-rate" label="Travel Day Rate (£)">
-          <Input
-            id="travel-rate"
-            type="number"
-            step="0.01"
-            min="0"
-            value={form.travel_day_rate}
-            onChange={set("travel_day_rate")}
-          />
-        </Field>
-        <Field id="travel-days" label="Number of Travel Days">
-          <Input
-            id="travel-days"
-            type="number"
-            step="0.5"
-            min="0"
-            value={form.number_of_travel_days}
-            onChange={set("number_of_travel_days")}
-          />
-        </Field>
-        <Field id="per-diem-rate" label="Per Diem Rate (£/day)">
-          <Input
-            id="per-diem-rate"
-            type="number"
-            step="0.01"
-            placeholder="Daily per diem allowance"
-            value={form.per_diem_rate}
-            onChange={set("per_diem_rate")}
-          />
-        </Field>
-        <Field id="salary-notes" label="Notes">
-          <Input id="salary-notes" value={form.notes} onChange={set("notes")} />
-        </Field>
+        ))}
+        <MoneyField
+          id="per-diem-rate"
+          label="Per Diem Rate (£/day)"
+          placeholder="Daily per diem allowance"
+          value={form.per_diem_rate}
+          onValue={set("per_diem_rate")}
+        />
+        <TextField
+          id="salary-notes"
+          label="Notes"
+          value={form.notes}
+          onValue={set("notes")}
+        />
       </div>
       {preview && preview.per_diem_rate > 0 && (
         <p className="text-sm">
@@ -342,20 +343,14 @@ export function SalariesSection({
           Airfare line item
         </label>
       </div>
-      <div className="flex justify-end gap-2">
-        <Button
-          variant="outline"
-          onClick={() => {
-            setForm(null);
-            setEditing(null);
-          }}
-        >
-          Cancel
-        </Button>
-        <Button onClick={() => void save()}>
-          {editing ? "Update" : "Add"}
-        </Button>
-      </div>
+      <FormButtons
+        editing={!!editing}
+        onCancel={() => {
+          setForm(null);
+          setEditing(null);
+        }}
+        onSave={() => void save()}
+      />
     </Card>
   );
 
@@ -446,8 +441,8 @@ export function CategorySection({
 }) {
   const [form, setForm] = useState<ItemForm | null>(null);
   const [editing, setEditing] = useState<Row | null>(null);
-  const set = (k: keyof ItemForm) => (e: { target: { value: string } }) =>
-    setForm((f) => (f ? { ...f, [k]: e.target.value } : f));
+  const set = (k: keyof ItemForm) => (value: string) =>
+    setForm((f) => (f ? { ...f, [k]: value } : f));
   const save = async () => {
     if (!form || !form.description.trim()) return;
     const record = itemRecord(
@@ -467,62 +462,48 @@ export function CategorySection({
   const formView = form && (
     <Card className="flex flex-col gap-2 p-3">
       <div className="grid grid-cols-2 gap-2">
-        <Field id={`${idp}-description`} label="Description *">
-          <Input
-            id={`${idp}-description`}
-            placeholder="e.g., Flight from London to New York"
-            value={form.description}
-            onChange={set("description")}
-          />
-        </Field>
-        <Field id={`${idp}-quantity`} label="Quantity">
-          <Input
-            id={`${idp}-quantity`}
-            type="number"
-            step="0.01"
-            min="0"
-            value={form.quantity}
-            onChange={set("quantity")}
-          />
-        </Field>
-        <Field id={`${idp}-unit`} label="Unit Cost (£)">
-          <Input
-            id={`${idp}-unit`}
-            type="number"
-            step="0.01"
-            value={form.unit_cost}
-            onChange={set("unit_cost")}
-          />
-        </Field>
-        <Field id={`${idp}-date`} label="Date">
-          <Input
-            id={`${idp}-date`}
-            type="date"
-            value={form.date}
-            onChange={set("date")}
-          />
-        </Field>
-        <Field id={`${idp}-vat`} label="VAT Treatment">
-          <select
-            id={`${idp}-vat`}
-            className="h-9 rounded-md border bg-transparent px-2 text-sm"
-            value={form.vat_treatment}
-            onChange={set("vat_treatment")}
-          >
-            {VAT_TREATMENTS.map((v) => (
-              <option key={v.value} value={v.value}>
-                {v.label}
-              </option>
-            ))}
-          </select>
-        </Field>
-        <Field id={`${idp}-notes`} label="Notes">
-          <Input
-            id={`${idp}-notes`}
-            value={form.notes}
-            onChange={set("notes")}
-          />
-        </Field>
+        <TextField
+          id={`${idp}-description`}
+          label="Description *"
+          placeholder="e.g., Flight from London to New York"
+          value={form.description}
+          onValue={set("description")}
+        />
+        <TextField
+          id={`${idp}-quantity`}
+          label="Quantity"
+          type="number"
+          step="0.01"
+          min="0"
+          value={form.quantity}
+          onValue={set("quantity")}
+        />
+        <MoneyField
+          id={`${idp}-unit`}
+          label="Unit Cost (£)"
+          value={form.unit_cost}
+          onValue={set("unit_cost")}
+        />
+        <TextField
+          id={`${idp}-date`}
+          label="Date"
+          type="date"
+          value={form.date}
+          onValue={set("date")}
+        />
+        <SelectField
+          id={`${idp}-vat`}
+          label="VAT Treatment"
+          value={form.vat_treatment}
+          onValue={set("vat_treatment")}
+          options={VAT_TREATMENTS}
+        />
+        <TextField
+          id={`${idp}-notes`}
+          label="Notes"
+          value={form.notes}
+          onValue={set("notes")}
+        />
       </div>
       {vat && form.quantity && form.unit_cost && (
         <p className="text-sm">
@@ -532,20 +513,14 @@ export function CategorySection({
           )}
         </p>
       )}
-      <div className="flex justify-end gap-2">
-        <Button
-          variant="outline"
-          onClick={() => {
-            setForm(null);
-            setEditing(null);
-          }}
-        >
-          Cancel
-        </Button>
-        <Button onClick={() => void save()}>
-          {editing ? "Update" : "Add"}
-        </Button>
-      </div>
+      <FormButtons
+        editing={!!editing}
+        onCancel={() => {
+          setForm(null);
+          setEditing(null);
+        }}
+        onSave={() => void save()}
+      />
     </Card>
   );
   return (
@@ -591,50 +566,6 @@ export function CategorySection({
           </LineCard>
           {editing?.id === l.id && formView}
         </div>
-      ))}
-    </SectionFrame>
-  );
-}
-
-/** Accommodation and bus lines, read-only cards with their budget and actuals. */
-export function SimpleLinesSection({
-  title,
-  lineType,
-  lines,
-  pointers,
-  ops,
-  describe,
-  empty,
-}: {
-  title: string;
-  lineType: LineType;
-  lines: Row[];
-  pointers: Pointers;
-  ops: LineOps;
-  describe: (l: Row) => string;
-  empty: string;
-}) {
-  return (
-    <SectionFrame
-      title={title}
-      lines={lines}
-      addLabel=""
-      canAdd={false}
-      onOpenAdd={() => {}}
-      empty={empty}
-      form={null}
-    >
-      {lines.map((l) => (
-        <LineCard
-          key={l.id}
-          line={l}
-          lineType={lineType}
-          pointers={pointers}
-          ops={{ onDelete: ops.onDelete }}
-          onEdit={() => {}}
-        >
-          <div className="font-medium">{describe(l)}</div>
-        </LineCard>
       ))}
     </SectionFrame>
   );

@@ -1,9 +1,22 @@
 import { useQueryClient } from "@tanstack/react-query";
-import { ArrowLeft, History, Loader2 } from "lucide-react";
+import {
+  ArrowLeft,
+  FolderPlus,
+  History,
+  LayoutTemplate,
+  Loader2,
+  Pencil,
+  PiggyBank,
+  Trash2,
+} from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import {
   Button,
   Card,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
   getTourIdFromUrl,
   getUrlParams,
   navigateToPage,
@@ -12,11 +25,12 @@ import {
   TabsContent,
   TabsList,
   TabsTrigger,
+  useConfirm,
 } from "../../app/kit";
 import { useNavigate } from "react-router";
 import { auth, useModuleBackUrl, useModuleGate } from "../../identity";
 import { api } from "../../sync";
-import { lineActualIndex, liveAllocations } from "../actuals";
+import { lineActualIndex, lineDetailIndex, liveAllocations } from "../actuals";
 import {
   refreshBudget,
   type Row,
@@ -28,7 +42,7 @@ import {
   useTourList,
 } from "../data";
 import { formatGbp } from "../money";
-import { BUDGET_CATEGORIES, rowsOfScenario } from "../model";
+import { BUDGET_CATEGORIES, rowsOfScenario, type LineType } from "../model";
 import { orderPerDiems } from "../lineForms";
 import { readBudgetRights, type BudgetRights } from "../rights";
 import {
@@ -41,16 +55,35 @@ import { useBudgetAutoSnapshot } from "../useBudgetAutoSnapshot";
 import {
   CategorySection,
   SalariesSection,
-  SimpleLinesSection,
   type Pointers,
 } from "../components/Sections";
+import { AccommodationSection, BusSection } from "../components/TravelSections";
 import { ScenarioSelector } from "../components/ScenarioSelector";
 import { ShareDialog } from "../components/ShareDialog";
 import { SummaryTab } from "../components/SummaryTab";
 import { VersionHistoryDialog } from "../components/VersionHistoryDialog";
 import { IncomeTab } from "../components/IncomeTab";
+import { ExpectedIncomeEditor } from "../components/ExpectedIncomeEditor";
+import { useBudgetNotes } from "../components/LineNotes";
+import { CustomCategoryDialog } from "../components/CustomCategoryDialog";
+import { FundingSourcesDialog } from "../components/FundingSourcesDialog";
+import {
+  ApplyTemplateDialog,
+  ManageTemplatesDialog,
+} from "../components/TemplateDialogs";
 import { BudgetReports } from "../reports/BudgetReports";
+import { ReimbursementsPanel } from "../components/ReimbursementsPanel";
 import { BudgetAssistant } from "../reports/BudgetAssistant";
+
+/** The notes of each line, indexed once per render. */
+function notesIndex(notes: Row[]) {
+  const byLine = new Map<string, Row[]>();
+  for (const n of notes) {
+    const k = `${String(n.line_item_type)}\u0000${String(n.line_item_id)}`;
+    byLine.set(k, [...(byLine.get(k) ?? []), n]);
+  }
+  return (type: string, id: string) => byLine.get(`${type}\u0000${id}`) ?? [];
+}
 
 const scenarioKey = (tourId: string) => `budget_scenario_${tourId}`;
 
@@ -102,6 +135,12 @@ export default function TourBudget() {
   const [tab, setTab] = useState("summary");
   const [historyOpen, setHistoryOpen] = useState(false);
   const [shareOpen, setShareOpen] = useState(false);
+  const [fundingOpen, setFundingOpen] = useState(false);
+  const [applyOpen, setApplyOpen] = useState(false);
+  const [manageOpen, setManageOpen] = useState(false);
+  const [categoryOpen, setCategoryOpen] = useState(false);
+  const [editingIncome, setEditingIncome] = useState(false);
+  const confirm = useConfirm();
 
   const tour = useTour(tourId);
   const navigate = useNavigate();
@@ -146,6 +185,7 @@ export default function TourBudget() {
     scenarioId,
   );
   const funding = useFundingSources(scenarioId);
+  const notes = useBudgetNotes(tourId);
 
   useBudgetAutoSnapshot({ tourId, enabled: !!tourId });
 
@@ -197,6 +237,23 @@ export default function TourBudget() {
     const pointers: Pointers = {
       ...records,
       actualOf: lineActualIndex(records),
+      detailOf: lineDetailIndex(records),
+      writes: rights?.canEdit
+        ? { tourId, scenarioId, userEmail: user?.email ?? null }
+        : undefined,
+      notesOf: notesIndex(notes.data ?? []),
+      fundingSources: funding.data ?? [],
+      noteContext:
+        rights?.canComment && !rights.viewOnly && tour.data
+          ? {
+              tour: tour.data,
+              author: {
+                name:
+                  (user as { full_name?: string } | null)?.full_name ?? null,
+                email: user?.email ?? null,
+              },
+            }
+          : undefined,
     };
     const settings = budgetSettings(selected, tour.data);
     const summary = computeBudgetSummary({
@@ -226,6 +283,9 @@ export default function TourBudget() {
     tour.data,
     scenarioId,
     scenarioRows,
+    rights,
+    user,
+    notes.data,
   ]);
 
   const salaryOps = useLineWrites("salaries", tourId, scenarioId);
@@ -316,14 +376,35 @@ export default function TourBudget() {
   const itemsOf = (key: string) =>
     lines.budgetLineItems.filter((l) => l.category === key);
   const custom = (customCategories.data ?? []) as Row[];
+  const deleteCategory = async (c: Row) => {
+    const ok = await confirm({
+      title: "Delete Custom Category",
+      message: `Delete custom category "${String(c.label ?? "")}"? Budget items in this category will remain but will need to be recategorized.`,
+      confirmText: "Delete",
+      destructive: true,
+    });
+    if (!ok) return;
+    await api.entities.CustomBudgetCategory.delete(c.id);
+    void qc.invalidateQueries({ queryKey: ["customBudgetCategories", tourId] });
+  };
   const customSections = (parent: string) =>
     custom
       .filter((c) => (c.parent_tab || "other") === parent)
       .map((c) => (
         <div key={c.id}>
-          <h3 className="font-semibold">
+          <h3 className="flex items-center gap-1 font-semibold">
             {String(c.label ?? "")}{" "}
             <span className="rounded bg-muted px-1 text-xs">Custom</span>
+            {canEdit && (
+              <Button
+                size="sm"
+                variant="ghost"
+                title="Delete custom category"
+                onClick={() => void deleteCategory(c)}
+              >
+                <Trash2 className="h-4 w-4" />
+              </Button>
+            )}
           </h3>
           <CategorySection
             title=""
@@ -367,28 +448,69 @@ export default function TourBudget() {
             {String(tour.data.name ?? "")} - Budget
           </h1>
         </div>
-        <div className="flex gap-4">
-          <ProfitFigure
-            label="Guaranteed P/L:"
-            short="P/L"
-            value={summary.guaranteed.net}
+        {editingIncome && canEdit ? (
+          <ExpectedIncomeEditor
+            tour={tour.data}
+            onClose={() => setEditingIncome(false)}
           />
-          <ProfitFigure
-            label="Actual P/L:"
-            short="Actual"
-            value={summary.actual.net}
-          />
-        </div>
+        ) : (
+          <div className="flex items-center gap-4">
+            <ProfitFigure
+              label="Guaranteed P/L:"
+              short="P/L"
+              value={summary.guaranteed.net}
+            />
+            <ProfitFigure
+              label="Actual P/L:"
+              short="Actual"
+              value={summary.actual.net}
+            />
+            {canEdit && (
+              <Button
+                size="sm"
+                variant="ghost"
+                title="Edit expected income"
+                onClick={() => setEditingIncome(true)}
+              >
+                <Pencil className="h-4 w-4" />
+              </Button>
+            )}
+          </div>
+        )}
       </header>
       <div className="flex flex-wrap items-center gap-2">
         {canEdit && (
-          <Button
-            variant="outline"
-            size="sm"
-            onClick={() => setHistoryOpen(true)}
-          >
-            <History className="h-4 w-4" /> History
-          </Button>
+          <>
+            <Button
+              variant="outline"
+              size="sm"
+              onClick={() => setCategoryOpen(true)}
+            >
+              <FolderPlus className="h-4 w-4" /> Add Category
+            </Button>
+            <DropdownMenu>
+              <DropdownMenuTrigger asChild>
+                <Button variant="outline" size="sm">
+                  <LayoutTemplate className="h-4 w-4" /> Templates
+                </Button>
+              </DropdownMenuTrigger>
+              <DropdownMenuContent>
+                <DropdownMenuItem onSelect={() => setApplyOpen(true)}>
+                  Apply Template
+                </DropdownMenuItem>
+                <DropdownMenuItem onSelect={() => setManageOpen(true)}>
+                  Manage Templates
+                </DropdownMenuItem>
+              </DropdownMenuContent>
+            </DropdownMenu>
+            <Button
+              variant="outline"
+              size="sm"
+              onClick={() => setHistoryOpen(true)}
+            >
+              <History className="h-4 w-4" /> History
+            </Button>
+          </>
         )}
         <ScenarioSelector
           tourId={tourId}
@@ -406,6 +528,16 @@ export default function TourBudget() {
             Accommodation &amp; Transport
           </TabsTrigger>
           <TabsTrigger value="other">Other Expenses</TabsTrigger>
+          {scenarioId && (
+            <Button
+              variant="outline"
+              size="sm"
+              className="ml-2 rounded-full"
+              onClick={() => setFundingOpen(true)}
+            >
+              <PiggyBank className="h-4 w-4" /> Funding
+            </Button>
+          )}
         </TabsList>
         {canEdit && tab !== "summary" && (
           <BudgetAssistant
@@ -430,6 +562,29 @@ export default function TourBudget() {
             onSaveSettings={(c) => void saveSettings(c)}
             onShare={() => setShareOpen(true)}
           />
+          <ReimbursementsPanel
+            linesByType={[
+              ["salary", lines.salaries],
+              ["accommodation", lines.accommodations],
+              ["bus_expense", lines.busExpenses],
+              ["budget_line_item", lines.budgetLineItems],
+            ]}
+            fundingSources={funding.data ?? []}
+            onWrite={
+              canEdit
+                ? (lineType, id, split) =>
+                    ({
+                      salary: salaryOps,
+                      accommodation: accommodationOps,
+                      bus_expense: busOps,
+                      budget_line_item: itemOps,
+                    })[lineType as LineType].update.mutateAsync({
+                      id,
+                      data: { payer_allocations: split },
+                    })
+                : undefined
+            }
+          />
           <BudgetReports
             tourId={tourId}
             tour={tour.data}
@@ -452,6 +607,12 @@ export default function TourBudget() {
             scenarioId={scenarioId}
             incomes={mine(incomes.data)}
             canEdit={canEdit}
+            budgetCurrency={
+              String(
+                (tour.data as { budget_currency?: string | null } | null)
+                  ?.budget_currency ?? "",
+              ) || "GBP"
+            }
           />
         </TabsContent>
         <TabsContent value="salaries" className="flex flex-col gap-6">
@@ -473,29 +634,19 @@ export default function TourBudget() {
           {customSections("salaries")}
         </TabsContent>
         <TabsContent value="accommodation" className="flex flex-col gap-6">
-          <SimpleLinesSection
-            title="Accommodation"
-            lineType="accommodation"
+          <AccommodationSection
             lines={lines.accommodations}
             pointers={pointers}
             ops={opsOf(accommodationOps)}
-            describe={(l) =>
-              `${String(l.hotel_name ?? "")} ${String(l.date ?? "")}`.trim()
-            }
-            empty="No accommodation added yet"
           />
           {category(
             "airfares_ground_transport",
             "Airfares & Ground Transportation",
           )}
-          <SimpleLinesSection
-            title="Bus and Trucking Expenses"
-            lineType="bus_expense"
+          <BusSection
             lines={lines.busExpenses}
             pointers={pointers}
             ops={opsOf(busOps)}
-            describe={(l) => String(l.description ?? l.expense_type ?? "")}
-            empty="No bus or trucking expenses added yet"
           />
           {customSections("accommodation")}
         </TabsContent>
@@ -518,6 +669,49 @@ export default function TourBudget() {
         tourId={tourId}
         tourName={(tour.data.name as string) ?? null}
       />
+      {scenarioId && (
+        <FundingSourcesDialog
+          open={fundingOpen}
+          onOpenChange={setFundingOpen}
+          tourId={tourId}
+          scenarioId={scenarioId}
+          canEdit={canEdit}
+          lines={{
+            salary: (salaries.data ?? []) as Row[],
+            accommodation: (accommodations.data ?? []) as Row[],
+            bus_expense: (busLines.data ?? []) as Row[],
+            budget_line_item: (budgetLines.data ?? []) as Row[],
+          }}
+          expenses={(expenses.data ?? []) as Row[]}
+        />
+      )}
+      {canEdit && (
+        <>
+          <ApplyTemplateDialog
+            open={applyOpen}
+            onOpenChange={setApplyOpen}
+            tourId={tourId}
+            scenarioId={scenarioId}
+            existingItemCount={
+              lines.salaries.length +
+              lines.accommodations.length +
+              lines.busExpenses.length +
+              lines.budgetLineItems.length
+            }
+          />
+          <ManageTemplatesDialog
+            open={manageOpen}
+            onOpenChange={setManageOpen}
+            artistId={(tour.data.artist_id as string | null) ?? null}
+          />
+          <CustomCategoryDialog
+            open={categoryOpen}
+            onOpenChange={setCategoryOpen}
+            tourId={tourId}
+            existing={custom.map((c) => ({ key: String(c.key ?? "") }))}
+          />
+        </>
+      )}
       <ShareDialog
         open={shareOpen}
         onOpenChange={setShareOpen}

@@ -18,7 +18,7 @@ import {
   spaced,
   tourDays,
 } from "./format";
-import { busTypeLabel } from "./busTypes";
+import { busTypeLabel } from "../travelLines";
 
 type RGB = [number, number, number];
 const C: Record<string, RGB> = {

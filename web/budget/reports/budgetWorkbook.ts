@@ -6,7 +6,7 @@ import { fromPence, num, toPence } from "../money";
 import { BUDGET_CATEGORIES } from "../model";
 import type { BudgetDoc, DocLine, Row } from "./docData";
 import { spaced, truncateMoney } from "./format";
-import { busTypeLabel } from "./busTypes";
+import { busTypeLabel } from "../travelLines";
 import { busUnits, PRODUCT_NAME } from "./budgetPdf";
 
 const A = {

@@ -15,6 +15,7 @@ import type { FundingSourceRow } from "../payerSplit";
 import type { BudgetSettings } from "../settings";
 import type { BudgetSummary, LineRow, ScenarioLines } from "../summary";
 import { computeBudgetSummary } from "../summary";
+import { consolidateAccommodationRows } from "../travelLines";
 import { truncateMoney } from "./format";
 
 export type Row = Record<string, unknown>;
@@ -99,62 +100,6 @@ export interface BudgetDoc {
 
 const byOrder = (a: Row, b: Row) => num(a.order) - num(b.order);
 const text = (v: unknown) => (v === null || v === undefined ? "" : String(v));
-
-/** Stays booked as one consolidated group become one row each, where the group's first row stood. */
-export function consolidateAccommodationRows(
-  rows: readonly LineRow[],
-): LineRow[] {
-  const groups = new Map<string, LineRow[]>();
-  for (const r of rows)
-    if (r.bulk_group_id && r.is_consolidated === true) {
-      const g = groups.get(String(r.bulk_group_id)) ?? [];
-      g.push(r);
-      groups.set(String(r.bulk_group_id), g);
-    }
-  const out: LineRow[] = [];
-  const done = new Set<string>();
-  for (const r of rows) {
-    const gid =
-      r.bulk_group_id && r.is_consolidated === true
-        ? String(r.bulk_group_id)
-        : null;
-    if (!gid) {
-      out.push(r);
-      continue;
-    }
-    if (done.has(gid)) continue;
-    done.add(gid);
-    const nights = [...groups.get(gid)!].sort((a, b) =>
-      text(a.date).localeCompare(text(b.date)),
-    );
-    const first = nights[0]!;
-    out.push({
-      id: `group:${gid}`,
-      bulk_group_id: gid,
-      is_consolidated: true,
-      is_group: true,
-      ids: nights.map((n) => n.id),
-      nights: nights.length,
-      start_date: first.date,
-      end_date: nights[nights.length - 1]!.date,
-      date: first.date,
-      hotel_name: first.hotel_name,
-      location: first.location,
-      number_of_rooms: first.number_of_rooms,
-      rate_per_room: first.rate_per_room,
-      vat_treatment: first.vat_treatment,
-      notes: first.notes,
-      vat_amount: fromPence(
-        nights.reduce((s, n) => s + toPence(n.vat_amount), 0),
-      ),
-      total_cost: fromPence(
-        nights.reduce((s, n) => s + toPence(n.total_cost), 0),
-      ),
-      order: Math.min(...nights.map((n) => num(n.order))),
-    });
-  }
-  return out;
-}
 
 /** Budgeted deductions of an income: agent and withholding tax on its guaranteed and potential bases. */
 export function incomeDeductions(i: IncomeRow) {

@@ -1,0 +1,637 @@
+import { useState } from "react";
+import { Button, Card } from "../../app/kit";
+import { lineVariance } from "../actuals";
+import type { Row } from "../data";
+import { formatGbp, formatVariance, num, sumMoney } from "../money";
+import { applyVat, nextOrder, VAT_TREATMENTS } from "../model";
+import {
+  accommodationNight,
+  BUS_EXPENSE_TYPES,
+  busFormValid,
+  busNet,
+  busRecord,
+  busTypeLabel,
+  consolidateAccommodationRows,
+  EMPTY_ACCOMMODATION,
+  EMPTY_BUS,
+  groupEdit,
+  litresFor,
+  newAccommodationRows,
+  nightDates,
+  pricingOf,
+  type AccommodationForm,
+  type AccommodationGroup,
+  type BusForm,
+} from "../travelLines";
+import {
+  FormButtons,
+  MoneyField,
+  SelectField,
+  TextField,
+  TickField,
+} from "./FormFields";
+import {
+  LineCard,
+  SectionFrame,
+  type LineOps,
+  type Pointers,
+} from "./Sections";
+
+const asText = (v: unknown) => (v === null || v === undefined ? "" : String(v));
+
+/** "YYYY-MM-DD" as a calendar date, read the same in every time zone. */
+function formatDay(
+  value: unknown,
+  options: Intl.DateTimeFormatOptions,
+): string {
+  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(String(value ?? ""));
+  if (!m) return "";
+  return new Date(Date.UTC(+m[1], +m[2] - 1, +m[3])).toLocaleDateString(
+    "en-GB",
+    { timeZone: "UTC", ...options },
+  );
+}
+const dayShort = (v: unknown) =>
+  formatDay(v, { weekday: "short", day: "numeric", month: "short" });
+const vatLabel = (treatment: unknown) =>
+  treatment === "plus_vat"
+    ? "Plus VAT"
+    : treatment === "inclusive"
+      ? "Inclusive of VAT"
+      : "";
+
+export function AccommodationSection({
+  lines,
+  pointers,
+  ops,
+}: {
+  lines: Row[];
+  pointers: Pointers;
+  ops: LineOps;
+}) {
+  const [form, setForm] = useState<AccommodationForm | null>(null);
+  // The single row or the group being edited.
+  const [editing, setEditing] = useState<Row | AccommodationGroup | null>(null);
+  const set =
+    <K extends keyof AccommodationForm>(k: K) =>
+    (v: AccommodationForm[K]) =>
+      setForm((f) => (f ? { ...f, [k]: v } : f));
+  const close = () => {
+    setForm(null);
+    setEditing(null);
+  };
+  const group =
+    editing && "is_group" in editing ? (editing as AccommodationGroup) : null;
+
+  const save = async () => {
+    if (!form) return;
+    if (group) {
+      const rows = lines.filter((l) => group.ids.includes(l.id));
+      const plan = groupEdit(rows, form, nextOrder(lines));
+      for (const u of plan.updates) await ops.onUpdate?.(u.id, u.data);
+      for (const id of plan.deletes) await ops.onDelete?.(id);
+      for (const c of plan.creates) await ops.onAdd?.(c);
+    } else if (editing) {
+      await ops.onUpdate?.(editing.id, {
+        ...accommodationNight(form),
+        date: form.date || null,
+      });
+    } else {
+      const rows = newAccommodationRows(form, nextOrder(lines), () =>
+        crypto.randomUUID(),
+      );
+      for (const r of rows) await ops.onAdd?.(r);
+    }
+    close();
+  };
+
+  const night = form ? accommodationNight(form) : null;
+  const ranged = !!form?.use_range;
+  const fullRange = !!(ranged && form?.start_date && form.end_date);
+  const nights = fullRange
+    ? nightDates(form!.start_date, form!.end_date).length
+    : 1;
+  const formView = form && night && (
+    <Card className="flex flex-col gap-2 p-3">
+      <TickField
+        id="accommodation-range"
+        label="Use date range (book multiple nights)"
+        checked={form.use_range}
+        disabled={!!group}
+        onChecked={set("use_range")}
+      />
+      {form.use_range && !group && (
+        <TickField
+          id="accommodation-consolidate"
+          label="Consolidate to one line in the budget list"
+          checked={form.consolidate}
+          onChecked={set("consolidate")}
+        />
+      )}
+      <div className="grid grid-cols-2 gap-2">
+        {ranged ? (
+          <>
+            <TextField
+              id="accommodation-start"
+              label="Start Date *"
+              type="date"
+              value={form.start_date}
+              onValue={set("start_date")}
+            />
+            <TextField
+              id="accommodation-end"
+              label="End Date *"
+              type="date"
+              value={form.end_date}
+              onValue={set("end_date")}
+            />
+          </>
+        ) : (
+          <TextField
+            id="accommodation-date"
+            label="Date *"
+            type="date"
+            value={form.date}
+            onValue={set("date")}
+          />
+        )}
+        <TextField
+          id="accommodation-location"
+          label="Location"
+          placeholder="City/Venue"
+          value={form.location}
+          onValue={set("location")}
+        />
+        <TextField
+          id="accommodation-hotel"
+          label="Hotel Name"
+          value={form.hotel_name}
+          onValue={set("hotel_name")}
+        />
+        <TextField
+          id="accommodation-rooms"
+          label="Number of Rooms"
+          type="number"
+          step="0.5"
+          min="0"
+          value={form.number_of_rooms}
+          onValue={set("number_of_rooms")}
+        />
+        <MoneyField
+          id="accommodation-rate"
+          label="Rate per Room (£)"
+          value={form.rate_per_room}
+          onValue={set("rate_per_room")}
+        />
+        <SelectField
+          id="accommodation-vat"
+          label="VAT Treatment"
+          value={form.vat_treatment}
+          onValue={set("vat_treatment")}
+          options={VAT_TREATMENTS}
+        />
+        <TextField
+          id="accommodation-notes"
+          label="Notes"
+          value={form.notes}
+          onValue={set("notes")}
+        />
+      </div>
+      {form.number_of_rooms && form.rate_per_room && (
+        <p className="text-sm">
+          {fullRange
+            ? `Total per night × ${nights} nights: `
+            : "Total per night: "}
+          <strong>{formatGbp(night.total_cost * nights)}</strong>
+          {night.vat_amount > 0 && (
+            <> · VAT Amount: {formatGbp(night.vat_amount * nights)}</>
+          )}
+        </p>
+      )}
+      <FormButtons
+        editing={!!editing}
+        disabled={ranged && !(form.start_date && form.end_date)}
+        onCancel={close}
+        onSave={() => void save()}
+      />
+    </Card>
+  );
+
+  const shown = consolidateAccommodationRows(lines);
+  return (
+    <SectionFrame
+      title="Accommodation"
+      lines={lines}
+      addLabel="Add Accommodation"
+      canAdd={!!ops.onAdd && !form}
+      onOpenAdd={() => {
+        setEditing(null);
+        setForm({ ...EMPTY_ACCOMMODATION });
+      }}
+      empty="No accommodation added yet"
+      form={!editing && formView}
+    >
+      {shown.map((l) =>
+        "is_group" in l ? (
+          <div key={l.id}>
+            <GroupCard
+              group={l as AccommodationGroup}
+              pointers={pointers}
+              ops={ops}
+              onEdit={() => {
+                const g = l as AccommodationGroup;
+                setEditing(g);
+                setForm({
+                  ...EMPTY_ACCOMMODATION,
+                  use_range: true,
+                  start_date: g.start_date,
+                  end_date: g.end_date,
+                  location: asText(g.location),
+                  hotel_name: asText(g.hotel_name),
+                  number_of_rooms: asText(g.number_of_rooms),
+                  rate_per_room: asText(g.rate_per_room),
+                  vat_treatment: asText(g.vat_treatment) || "no_vat",
+                  notes: asText(g.notes),
+                });
+              }}
+            />
+            {editing?.id === l.id && formView}
+          </div>
+        ) : (
+          <div key={l.id}>
+            <LineCard
+              line={l}
+              lineType="accommodation"
+              pointers={pointers}
+              ops={ops}
+              onEdit={() => {
+                setEditing(l);
+                setForm({
+                  ...EMPTY_ACCOMMODATION,
+                  date: asText(l.date),
+                  location: asText(l.location),
+                  hotel_name: asText(l.hotel_name),
+                  number_of_rooms: asText(l.number_of_rooms),
+                  rate_per_room: asText(l.rate_per_room),
+                  vat_treatment: asText(l.vat_treatment) || "no_vat",
+                  notes: asText(l.notes),
+                });
+              }}
+            >
+              <div className="font-medium">
+                {formatDay(l.date, {
+                  weekday: "short",
+                  month: "short",
+                  day: "numeric",
+                  year: "numeric",
+                })}
+                {l.location ? ` • ${String(l.location)}` : ""}
+              </div>
+              {!!l.hotel_name && <div>{String(l.hotel_name)}</div>}
+              <div className="text-sm">
+                {num(l.number_of_rooms)} room(s) × {formatGbp(l.rate_per_room)}{" "}
+                {vatLabel(l.vat_treatment)}
+                {num(l.vat_amount) > 0 && ` (${formatGbp(l.vat_amount)} VAT)`}
+              </div>
+              {!!l.notes && (
+                <div className="text-sm text-muted-foreground">
+                  {String(l.notes)}
+                </div>
+              )}
+            </LineCard>
+            {editing?.id === l.id && formView}
+          </div>
+        ),
+      )}
+    </SectionFrame>
+  );
+}
+
+function GroupCard({
+  group,
+  pointers,
+  ops,
+  onEdit,
+}: {
+  group: AccommodationGroup;
+  pointers: Pointers;
+  ops: LineOps;
+  onEdit: () => void;
+}) {
+  const actual = sumMoney(
+    group.ids.map((id) => pointers.actualOf("accommodation", id)),
+  );
+  const variance = lineVariance(group.total_cost, actual);
+  return (
+    <Card className="p-3" data-testid="accommodation-group">
+      <div className="font-medium">
+        {dayShort(group.start_date)} →{" "}
+        {formatDay(group.end_date, {
+          weekday: "short",
+          day: "numeric",
+          month: "short",
+          year: "numeric",
+        })}
+        {group.location ? ` • ${String(group.location)}` : ""}
+      </div>
+      {!!group.hotel_name && <div>{String(group.hotel_name)}</div>}
+      <div className="text-sm">
+        {group.nights} night(s) · {num(group.number_of_rooms)} room(s)/night ×{" "}
+        {formatGbp(group.rate_per_room)} {vatLabel(group.vat_treatment)}
+      </div>
+      {!!group.notes && (
+        <div className="text-sm text-muted-foreground">
+          {String(group.notes)}
+        </div>
+      )}
+      <div className="mt-2 grid grid-cols-3 gap-2 text-sm">
+        <div>
+          <div className="text-muted-foreground">
+            Budgeted ({group.nights} nights)
+          </div>
+          <div data-testid="line-budgeted">{formatGbp(group.total_cost)}</div>
+        </div>
+        <div>
+          <div className="text-muted-foreground">Actual</div>
+          <div data-testid="line-actual">{formatGbp(actual)}</div>
+        </div>
+        <div>
+          <div className="text-muted-foreground">Variance</div>
+          <div className={variance >= 0 ? "text-green-600" : "text-red-600"}>
+            {formatVariance(variance)}
+          </div>
+        </div>
+      </div>
+      {ops.onUpdate && (
+        <div className="mt-2 flex flex-wrap gap-2">
+          <Button size="sm" variant="outline" onClick={onEdit}>
+            Edit whole group
+          </Button>
+          <Button
+            size="sm"
+            variant="outline"
+            onClick={() =>
+              void (async () => {
+                for (const id of group.ids) await ops.onDelete?.(id);
+              })()
+            }
+          >
+            Delete whole group
+          </Button>
+          <Button
+            size="sm"
+            variant="link"
+            onClick={() =>
+              void (async () => {
+                for (const id of group.ids)
+                  await ops.onUpdate?.(id, { is_consolidated: false });
+              })()
+            }
+          >
+            Expand into individual nights
+          </Button>
+        </div>
+      )}
+    </Card>
+  );
+}
+
+// The inputs of the pricing groups: a daily rate times a day count, or one cost.
+const RATE_DAYS: Partial<
+  Record<string, { rate: keyof BusForm; days: keyof BusForm; step: string }>
+> = {
+  day_rate: { rate: "bus_day_rate", days: "number_of_days", step: "0.5" },
+  parking: { rate: "parking_daily_rate", days: "parking_num_days", step: "1" },
+};
+const SINGLE_COST: Partial<
+  Record<string, { key: keyof BusForm; label: string; placeholder?: string }>
+> = {
+  fixed: { key: "fixed_cost", label: "Cost (£)", placeholder: "Total cost" },
+  perishables: {
+    key: "perishables_cost",
+    label: "Perishables Cost (£)",
+    placeholder: "Screen wash, oil, etc.",
+  },
+  tolls: { key: "toll_cost", label: "Toll Cost (£)" },
+};
+
+export function BusSection({
+  lines,
+  pointers,
+  ops,
+}: {
+  lines: Row[];
+  pointers: Pointers;
+  ops: LineOps;
+}) {
+  const [form, setForm] = useState<BusForm | null>(null);
+  const [editing, setEditing] = useState<Row | null>(null);
+  const set = (k: keyof BusForm) => (v: string) =>
+    setForm((f) => (f ? { ...f, [k]: v } : f));
+  const close = () => {
+    setForm(null);
+    setEditing(null);
+  };
+  const save = async () => {
+    if (!form || !busFormValid(form)) return;
+    const record = busRecord(
+      form,
+      editing ? num(editing.order) : nextOrder(lines),
+    );
+    if (editing) await ops.onUpdate?.(editing.id, record);
+    else await ops.onAdd?.(record);
+    close();
+  };
+
+  const pricing = form ? pricingOf(form.expense_type) : null;
+  const rateDays = pricing ? RATE_DAYS[pricing] : undefined;
+  const singleCost = pricing ? SINGLE_COST[pricing] : undefined;
+  const figures = form ? applyVat(busNet(form), form.vat_treatment) : null;
+  const litres = form ? litresFor(form.miles_driven) : 0;
+  const formView = form && figures && (
+    <Card className="flex flex-col gap-2 p-3">
+      <div className="grid grid-cols-2 gap-2">
+        <SelectField
+          id="bus-type"
+          label="Expense Type *"
+          value={form.expense_type}
+          onValue={set("expense_type")}
+          options={BUS_EXPENSE_TYPES.map((t) => ({
+            value: t.key,
+            label: t.label,
+          }))}
+        />
+        <TextField
+          id="bus-date"
+          label="Date"
+          type="date"
+          value={form.date}
+          onValue={set("date")}
+        />
+        <TextField
+          id="bus-description"
+          label="Description"
+          placeholder="e.g., Bus rental for London to Manchester"
+          value={form.description}
+          onValue={set("description")}
+        />
+        {form.expense_type === "custom" && (
+          <TextField
+            id="bus-custom"
+            label="Custom Expense Type Name *"
+            placeholder="e.g., Equipment Transport"
+            value={form.custom_expense_type}
+            onValue={set("custom_expense_type")}
+          />
+        )}
+        {rateDays && (
+          <>
+            <MoneyField
+              id={`bus-${rateDays.rate}`}
+              label="Daily Rate (£)"
+              value={form[rateDays.rate]}
+              onValue={set(rateDays.rate)}
+            />
+            <TextField
+              id={`bus-${rateDays.days}`}
+              label="Number of Days"
+              type="number"
+              step={rateDays.step}
+              value={form[rateDays.days]}
+              onValue={set(rateDays.days)}
+            />
+          </>
+        )}
+        {singleCost && (
+          <MoneyField
+            id={`bus-${singleCost.key}`}
+            label={singleCost.label}
+            placeholder={singleCost.placeholder}
+            value={form[singleCost.key]}
+            onValue={set(singleCost.key)}
+          />
+        )}
+        {pricing === "mileage" && (
+          <>
+            <p className="col-span-2 text-xs text-muted-foreground">
+              Diesel cost is automatically calculated based on 24 MPG and the
+              price per litre you enter
+            </p>
+            <TextField
+              id="bus-miles"
+              label="Miles Driven"
+              type="number"
+              step="0.1"
+              value={form.miles_driven}
+              onValue={set("miles_driven")}
+            />
+            <MoneyField
+              id="bus-diesel"
+              label="Diesel Price per Litre (£)"
+              value={form.diesel_price_per_litre}
+              onValue={set("diesel_price_per_litre")}
+            />
+            {form.miles_driven && form.diesel_price_per_litre && (
+              <p className="col-span-2 text-sm">
+                Gallons used (24 MPG):{" "}
+                {(num(form.miles_driven) / 24).toFixed(2)} gal · Litres used:{" "}
+                {litres.toFixed(2)} L
+              </p>
+            )}
+          </>
+        )}
+        <SelectField
+          id="bus-vat"
+          label="VAT Treatment"
+          value={form.vat_treatment}
+          onValue={set("vat_treatment")}
+          options={VAT_TREATMENTS}
+        />
+        <TextField
+          id="bus-notes"
+          label="Notes"
+          value={form.notes}
+          onValue={set("notes")}
+        />
+      </div>
+      {figures.total_cost > 0 && (
+        <p className="text-sm">
+          Total Cost: <strong>{formatGbp(figures.total_cost)}</strong>
+          {figures.vat_amount > 0 && (
+            <> · VAT Amount: {formatGbp(figures.vat_amount)}</>
+          )}
+        </p>
+      )}
+      <FormButtons
+        editing={!!editing}
+        disabled={!busFormValid(form)}
+        onCancel={close}
+        onSave={() => void save()}
+      />
+    </Card>
+  );
+
+  return (
+    <SectionFrame
+      title="Bus and Trucking Expenses"
+      lines={lines}
+      addLabel="Add Expense"
+      canAdd={!!ops.onAdd && !form}
+      onOpenAdd={() => {
+        setEditing(null);
+        setForm({ ...EMPTY_BUS });
+      }}
+      empty="No bus expenses added yet"
+      form={!editing && formView}
+    >
+      {lines.map((l) => {
+        const p = pricingOf(String(l.expense_type ?? ""));
+        return (
+          <div key={l.id}>
+            <LineCard
+              line={l}
+              lineType="bus_expense"
+              pointers={pointers}
+              ops={ops}
+              onEdit={() => {
+                setEditing(l);
+                const f = { ...EMPTY_BUS };
+                for (const k of Object.keys(f) as (keyof BusForm)[])
+                  if (l[k] !== null && l[k] !== undefined) f[k] = asText(l[k]);
+                setForm(f);
+              }}
+            >
+              <div className={`font-medium ${l.notes ? "text-amber-700" : ""}`}>
+                {busTypeLabel(l)}
+                {l.date
+                  ? ` • ${formatDay(l.date, { month: "short", day: "numeric", year: "numeric" })}`
+                  : ""}
+              </div>
+              {!!l.description && <div>{String(l.description)}</div>}
+              <div className="text-sm">
+                {(p === "day_rate" || p === "parking") &&
+                  num(
+                    p === "day_rate" ? l.bus_day_rate : l.parking_daily_rate,
+                  ) > 0 &&
+                  `${formatGbp(p === "day_rate" ? l.bus_day_rate : l.parking_daily_rate)}/day × ${num(p === "day_rate" ? l.number_of_days : l.parking_num_days)} day(s) `}
+                {p === "mileage" &&
+                  `${num(l.miles_driven)} miles @ ${formatGbp(l.diesel_price_per_litre)}/L (${litresFor(l.miles_driven).toFixed(1)}L used) `}
+                {p === "fixed" &&
+                  num(l.fixed_cost) > 0 &&
+                  `Fixed cost: ${formatGbp(l.fixed_cost)} `}
+                {vatLabel(l.vat_treatment)}
+                {num(l.vat_amount) > 0 && ` (${formatGbp(l.vat_amount)} VAT)`}
+              </div>
+              {!!l.notes && (
+                <div className="text-sm text-muted-foreground">
+                  {String(l.notes)}
+                </div>
+              )}
+            </LineCard>
+            {editing?.id === l.id && formView}
+          </div>
+        );
+      })}
+    </SectionFrame>
+  );
+}
