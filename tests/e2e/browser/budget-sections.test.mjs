@@ -612,13 +612,15 @@ describe(
       await editor.getByLabel("Gross Income (£)").fill("12000");
       await editor.getByRole("button", { name: "Save" }).click();
       await editor.waitFor({ state: "detached", ...WAIT });
-      const [tour] = await eventually(
+      // The figures may reach the backend as separate writes: wait for all three.
+      await eventually(
         () => rows("tours", `id=eq.${world.tourId}`),
-        (r) => Number(r[0].expected_income_gbp) === 12000,
-        "expected income saved",
+        ([t]) =>
+          Number(t.expected_income_gbp) === 12000 &&
+          Number(t.expected_tax_rate) === 20 &&
+          Number(t.expected_commission_rate) === 15,
+        "expected income, tax and commission saved",
       );
-      assert.equal(Number(tour.expected_tax_rate), 20);
-      assert.equal(Number(tour.expected_commission_rate), 15);
     });
 
     it("refuses a viewer's funding write and an owner's change to a pre-built template", async () => {
