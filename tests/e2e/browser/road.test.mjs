@@ -380,6 +380,7 @@ describe("on the road in Chromium", { skip }, () => {
     );
   });
 
+  // An allocated line's actual carries the receipt mark.
   it("shows the allocations in the budget's actuals", async () => {
     await page.goto(`${site.url}/tour-budget?id=${tourId}`);
     await page
@@ -393,13 +394,13 @@ describe("on the road in Chromium", { skip }, () => {
         .getByTestId("line-actual");
     await eventually(
       () => actualOf("Production Expenses", "Backline").innerText(),
-      (t) => t === "£102.00",
+      (t) => t === "🧾 £102.00",
       "backline actual",
       { timeoutMs: 20_000 },
     );
     await eventually(
       () => actualOf("Misc Expenses", "Cables").innerText(),
-      (t) => t === "£42.66",
+      (t) => t === "🧾 £42.66",
       "cables actual",
       { timeoutMs: 20_000 },
     );
