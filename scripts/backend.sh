@@ -166,8 +166,37 @@ make_pg_home() {
   printf '%s\n' "$VAR" > "$PG_HOME/checkout"
 }
 
+# The fingerprint of the admin password a cluster was made with, kept beside a cluster that
+# lives outside the checkout.
+admin_fingerprint() { env_get ADMIN_PASSWORD | sha256sum | cut -c1-64; }
+
+# A cluster outside the checkout outlives it: a new clone at the same path finds the cluster an
+# earlier clone made, with secrets the new backend.env does not hold. Nobody can log in to that
+# cluster any more, so it is removed and made again. A cluster made before fingerprints were kept
+# is asked directly whether our admin password opens it.
+drop_orphaned_cluster() {
+  [ "$PG_HOME" != "$VAR" ] && [ -f "$PGDATA/PG_VERSION" ] || return 0
+  local stamp="$PG_HOME/admin.sha256" err
+  if [ -f "$stamp" ]; then
+    [ "$(cat "$stamp")" != "$(admin_fingerprint)" ] || return 0
+  else
+    pg_running || as_pg "$PGBIN/pg_ctl" -D "$PGDATA" -l "$PG_LOG" -w -t 60 \
+      -o "-p $(pg_port) -k $PGRUN -c listen_addresses=127.0.0.1" start >/dev/null
+    if err="$(admin_psql -c 'select 1' 2>&1)"; then
+      admin_fingerprint > "$stamp"
+      return 0
+    fi
+    grep -q 'password authentication failed' <<< "$err" || { echo "$err" >&2; return 1; }
+  fi
+  log "the cluster in $PGDATA was made with other secrets (an earlier checkout at this path): making it again"
+  stop_postgres
+  rm -rf "$PG_HOME"
+  make_pg_home
+}
+
 start_postgres() {
   make_pg_home
+  drop_orphaned_cluster
   if [ ! -f "$PGDATA/PG_VERSION" ]; then
     log "creating the database cluster in $PGDATA"
     mkdir -p "$PGDATA"
@@ -178,6 +207,7 @@ start_postgres() {
       --auth-local=scram-sha-256 --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 >/dev/null ||
       { rm -f "$pwfile"; return 1; }
     rm -f "$pwfile"
+    [ "$PG_HOME" = "$VAR" ] || admin_fingerprint > "$PG_HOME/admin.sha256"
   fi
   mkdir -p "$PGRUN"
   touch "$PG_LOG"
