@@ -17,6 +17,7 @@ import { inventoryCsv } from "./documents";
 import { nightlySheet } from "./nightly";
 import { pushLines } from "./push";
 import { sellerPaymentExpense } from "./receipts";
+import { tourSummary } from "./tourSummary";
 
 const sale = (
   unit_price: number,
@@ -498,5 +499,70 @@ describe("seller payment expense", () => {
           ),
       ),
     ).rejects.toThrow("Could not fetch EUR→GBP rate");
+  });
+});
+
+describe("tour summary", () => {
+  it("counts units per show and item, leaves travel days out and keeps unknown sales", () => {
+    const s = tourSummary({
+      items: [tee],
+      stockRows: [
+        { id: "s", item_id: "tee", variant: "", starting_quantity: 40 },
+      ],
+      dates: [
+        { id: "d2", date: "2031-05-03" },
+        { id: "t", date: "2031-05-02", day_type: "travel_day" },
+        { id: "d1", date: "2031-05-01" },
+      ],
+      sales: [
+        {
+          tour_date_id: "d1",
+          item_id: "tee",
+          variant: "s",
+          quantity: 2,
+          unit_price: 25,
+          payment_method: "cash",
+        },
+        {
+          tour_date_id: "d2",
+          item_id: "tee",
+          variant: "S",
+          quantity: 1,
+          unit_price: 25,
+          currency: "EUR",
+        },
+        {
+          tour_date_id: "d2",
+          item_id: "gone",
+          item_name_raw: "Old Cap",
+          quantity: 4,
+          unit_price: 10,
+        },
+      ],
+      concessions: [],
+      fees: [],
+      cardProcessor: null,
+    });
+    expect(s.shows.map((d) => d.id)).toEqual(["d1", "d2"]);
+    expect(
+      s.rows.map((r) => [
+        r.name,
+        r.variant,
+        r.start,
+        r.perShow.get("d1") ?? 0,
+        r.perShow.get("d2") ?? 0,
+        r.total,
+      ]),
+    ).toEqual([
+      ["Old Cap", "", null, 0, 4, 4],
+      ["Tee", "L", 40, 0, 0, 0],
+      ["Tee", "M", 40, 0, 0, 0],
+      ["Tee", "S", 40, 2, 1, 3],
+    ]);
+    expect(s.totals).toEqual([
+      { currency: "GBP", gross: 90, card: 40, cash: 50 },
+      { currency: "EUR", gross: 25, card: 25, cash: 0 },
+    ]);
+    expect(s.units).toBe(7);
   });
 });

@@ -650,6 +650,33 @@ describe("merchandise in Chromium", { skip }, () => {
       assert.ok(text.includes(expected), `PDF has "${expected}":\n${text}`);
   });
 
+  it("exports the tour summary of units per show with the tour's settlement", async () => {
+    await page.goto(`${site.url}/merch-dashboard?tourId=${tourId}`);
+    await page.getByRole("heading", { name: "Merch inventory" }).waitFor(WAIT);
+    await page.getByRole("button", { name: "Actions" }).click();
+    const pdf = await download(() =>
+      page.getByRole("menuitem", { name: "Tour summary" }).click(),
+    );
+    assert.equal(
+      pdf.name,
+      `merch-tour-summary-${tourName.replace(/ /g, "_")}.pdf`,
+    );
+    const text = execFileSync("pdftotext", ["-layout", pdf.file, "-"], {
+      encoding: "utf8",
+    });
+    for (const expected of [
+      "Merch tour summary",
+      "02/05",
+      "Paradiso",
+      "Shows: 1",
+      "Items sold: 6",
+      "Total sold",
+      "104.98",
+      "Compiled from Quelvar Suite nightly sales sheets",
+    ])
+      assert.ok(text.includes(expected), `PDF has "${expected}":\n${text}`);
+  });
+
   it("a comp counted offline reaches the backend on reconnect", async () => {
     await showPage();
     await page.context().setOffline(true);

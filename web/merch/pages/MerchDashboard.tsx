@@ -11,14 +11,23 @@ import {
   DropdownMenuTrigger,
   getTourIdFromUrl,
   Input,
+  savePdf,
   toast,
   useConfirm,
 } from "../../app/kit";
 import { useModuleBackUrl, useModuleGate } from "../../identity";
 import { StorageImage } from "../../sync";
 import { byName, variantsOf, type Row } from "../inventory";
+import { createLogger } from "../../data/logger";
+import { cardProcessorOf } from "../settlement";
+import {
+  tourSummary,
+  tourSummaryFileName,
+  tourSummaryPdf,
+} from "../tourSummary";
 import {
   merchRepo as repo,
+  readNight,
   refreshMerch,
   useInventory,
   useRecord,
@@ -33,6 +42,8 @@ import {
 } from "../components/StockDialogs";
 import { InventoryExportDialog } from "../components/InventoryExport";
 import { messageOf, plural } from "../components/ui";
+
+const log = createLogger("MerchDashboard");
 
 const readOpen = (key: string) => localStorage.getItem(key) !== "false";
 
@@ -109,6 +120,7 @@ export default function MerchDashboard() {
   const [dialog, setDialog] = useState<
     "import" | "reconcile" | "export" | null
   >(null);
+  const [summarising, setSummarising] = useState(false);
 
   const inv = inventory.data ?? { items: [], prices: [], stock: [] };
   const artistId = (tour.data?.artist_id as string | undefined) ?? null;
@@ -161,6 +173,42 @@ export default function MerchDashboard() {
 
   const noItems = inv.items.length === 0;
   const showDates = dates.data ?? [];
+  const runSummary = async () => {
+    setSummarising(true);
+    try {
+      const nights = [];
+      for (const d of showDates) nights.push(await readNight(d.id));
+      const artist = artistId
+        ? ((await repo("Artist").get(artistId)) as Row | null)
+        : null;
+      const summary = tourSummary({
+        items: inv.items,
+        stockRows: inv.stock,
+        dates: showDates,
+        sales: nights.flatMap((n) => n.sales),
+        concessions: nights.flatMap((n) => n.concessions),
+        fees: nights.flatMap((n) => n.fees),
+        cardProcessor: cardProcessorOf(tour.data),
+      });
+      const tourName = String(tour.data?.name ?? "");
+      await savePdf(
+        await tourSummaryPdf(summary, {
+          tourName,
+          artistName: String(artist?.name ?? ""),
+        }),
+        tourSummaryFileName(tourName),
+      );
+    } catch (e) {
+      log.error("[MerchDashboard] Tour summary failed:", e);
+      toast({
+        title: "Could not export tour summary",
+        description: messageOf(e),
+        variant: "destructive",
+      });
+    } finally {
+      setSummarising(false);
+    }
+  };
   return (
     <div className="mx-auto flex max-w-4xl flex-col gap-4 p-4">
       <header className="flex flex-wrap items-center gap-2">
@@ -186,6 +234,12 @@ export default function MerchDashboard() {
           <DropdownMenuContent>
             <DropdownMenuItem onSelect={() => setDialog("import")}>
               Import
+            </DropdownMenuItem>
+            <DropdownMenuItem
+              disabled={noItems || showDates.length === 0 || summarising}
+              onSelect={() => void runSummary()}
+            >
+              Tour summary
             </DropdownMenuItem>
             <DropdownMenuItem
               disabled={noItems}
