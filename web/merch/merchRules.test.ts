@@ -18,6 +18,12 @@ import { nightlySheet } from "./nightly";
 import { pushLines } from "./push";
 import { sellerPaymentExpense } from "./receipts";
 import { tourSummary } from "./tourSummary";
+import {
+  fontSizeFor,
+  priceText,
+  pricelistRows,
+  recommendedCurrency,
+} from "./pricelist";
 
 const sale = (
   unit_price: number,
@@ -516,6 +522,7 @@ describe("tour summary", () => {
       ],
       sales: [
         {
+          id: "a",
           tour_date_id: "d1",
           item_id: "tee",
           variant: "s",
@@ -524,6 +531,7 @@ describe("tour summary", () => {
           payment_method: "cash",
         },
         {
+          id: "b",
           tour_date_id: "d2",
           item_id: "tee",
           variant: "S",
@@ -532,6 +540,7 @@ describe("tour summary", () => {
           currency: "EUR",
         },
         {
+          id: "c",
           tour_date_id: "d2",
           item_id: "gone",
           item_name_raw: "Old Cap",
@@ -564,5 +573,51 @@ describe("tour summary", () => {
       { currency: "EUR", gross: 25, card: 25, cash: 0 },
     ]);
     expect(s.units).toBe(7);
+  });
+});
+
+describe("pricelist", () => {
+  const prices: Row[] = [
+    { id: "1", item_id: "tee", variant: "", currency: "GBP", amount: 25 },
+    { id: "2", item_id: "tee", variant: "XL", currency: "GBP", amount: 28 },
+    { id: "3", item_id: "lp", variant: "Black", currency: "GBP", amount: 22 },
+    { id: "4", item_id: "lp", variant: "Red", currency: "GBP", amount: 20 },
+    { id: "5", item_id: "cap", variant: "", currency: "GBP", amount: 25 },
+  ];
+  it.each([
+    ["tee", "GBP", "£ 25.00+"],
+    ["lp", "GBP", "from £ 20.00"],
+    ["tee", "EUR", "—"],
+  ])("prices %s in %s as %s", (id, cur, text) =>
+    expect(priceText(id, prices, cur)).toBe(text),
+  );
+
+  it("merges equal names and prices, and recommends by the next show's country", () => {
+    const items: Row[] = [tee, lp, { id: "cap", name: "Cap" }];
+    const rows = pricelistRows(
+      items,
+      { tee: "Merch", cap: "merch ", lp: "" },
+      new Set(["tee", "cap", "lp"]),
+      prices,
+      "GBP",
+    );
+    expect(rows).toEqual([
+      { name: "Merch", price: "£ 25.00+" },
+      { name: "Vinyl LP", price: "from £ 20.00" },
+    ]);
+    const dates: Row[] = [
+      { id: "a", date: "2031-01-01", country: "UK" },
+      { id: "b", date: "2031-06-01", country: "DE" },
+      { id: "c", date: "2031-07-01", country: "Deutschland" },
+    ];
+    expect(recommendedCurrency(dates, "2031-05-01")).toBe("EUR");
+    expect(recommendedCurrency(dates, "2031-06-15")).toBe("GBP");
+  });
+
+  it("fits thirty rows at the largest size that fits", () => {
+    expect(fontSizeFor("auto", 30, 700)).toBe(11);
+    expect(fontSizeFor("auto", 30, 680)).toBe(10);
+    expect(fontSizeFor("auto", 300, 600)).toBe(8);
+    expect(fontSizeFor(16, 300, 600)).toBe(16);
   });
 });

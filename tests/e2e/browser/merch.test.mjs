@@ -142,7 +142,8 @@ describe("merchandise in Chromium", { skip }, () => {
       })
     ).id;
     browser = await launch();
-    page = await browser.newPage();
+    // Tall enough that the longer dialogs (pricelist, seller payment) fit without scrolling.
+    page = await browser.newPage({ viewport: { width: 1280, height: 1500 } });
     await signIn(page, site, owner.email, owner.password, WAIT);
   });
 
@@ -675,6 +676,37 @@ describe("merchandise in Chromium", { skip }, () => {
       "Compiled from Quelvar Suite nightly sales sheets",
     ])
       assert.ok(text.includes(expected), `PDF has "${expected}":\n${text}`);
+  });
+
+  it("previews and downloads the pricelist in the next show's currency", async () => {
+    await page.goto(`${site.url}/merch-dashboard?tourId=${tourId}`);
+    await page.getByRole("heading", { name: "Merch inventory" }).waitFor(WAIT);
+    await page.getByRole("button", { name: "Actions" }).click();
+    await page.getByRole("menuitem", { name: "Pricelist" }).click();
+    await dialog().getByText("Items (3 / 3)").waitFor(WAIT);
+    await dialog().getByLabel("Include @Poster").uncheck();
+    await dialog().getByLabel("Sheet name Tour Tee").fill("Tee");
+    await dialog()
+      .getByText('renamed from "Tour Tee"', { exact: false })
+      .waitFor(WAIT);
+    await dialog().getByRole("button", { name: "Preview" }).click();
+    await page.getByText("Preview pricelist").waitFor(WAIT);
+    const pdf = await download(() =>
+      page.getByRole("button", { name: "Download" }).click(),
+    );
+    assert.equal(pdf.name, `Merch_Band_${stamp}-pricelist-GBP.pdf`);
+    const text = execFileSync("pdftotext", ["-layout", pdf.file, "-"], {
+      encoding: "utf8",
+    });
+    for (const expected of [
+      "PRICELIST",
+      "Tee",
+      "£ 25.00",
+      "Vinyl LP",
+      "£ 28.00",
+    ])
+      assert.ok(text.includes(expected), `PDF has "${expected}":\n${text}`);
+    assert.ok(!text.includes("Poster"), text);
   });
 
   it("a comp counted offline reaches the backend on reconnect", async () => {

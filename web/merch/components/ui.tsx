@@ -89,7 +89,12 @@ export function MerchDialog({
           <DialogTitle>{title}</DialogTitle>
         </DialogHeader>
         <div className="flex flex-col gap-3">{children}</div>
-        {footer && <DialogFooter>{footer}</DialogFooter>}
+        {footer && (
+          // Above the body: a rich-text editor's overflow must not cover the buttons.
+          <DialogFooter className="relative z-10 bg-background">
+            {footer}
+          </DialogFooter>
+        )}
       </DialogContent>
     </Dialog>
   );

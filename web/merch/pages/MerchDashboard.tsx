@@ -41,6 +41,7 @@ import {
   ReconcileDialog,
 } from "../components/StockDialogs";
 import { InventoryExportDialog } from "../components/InventoryExport";
+import { PricelistDialog } from "../components/PricelistDialog";
 import { messageOf, plural } from "../components/ui";
 
 const log = createLogger("MerchDashboard");
@@ -109,6 +110,7 @@ export default function MerchDashboard() {
   const qc = useQueryClient();
   const confirm = useConfirm();
   const tour = useRecord("Tour", tourId);
+  const artist = useRecord("Artist", String(tour.data?.artist_id ?? ""));
   const inventory = useInventory(tourId);
   const dates = useTourDates(tourId);
   const backUrl = useModuleBackUrl({
@@ -118,7 +120,7 @@ export default function MerchDashboard() {
   const [editing, setEditing] = useState<{ item: Row | null } | null>(null);
   const [adjusting, setAdjusting] = useState<Row | null>(null);
   const [dialog, setDialog] = useState<
-    "import" | "reconcile" | "export" | null
+    "import" | "reconcile" | "export" | "pricelist" | null
   >(null);
   const [summarising, setSummarising] = useState(false);
 
@@ -232,6 +234,12 @@ export default function MerchDashboard() {
             <Button variant="outline">Actions</Button>
           </DropdownMenuTrigger>
           <DropdownMenuContent>
+            <DropdownMenuItem
+              disabled={noItems}
+              onSelect={() => setDialog("pricelist")}
+            >
+              Pricelist
+            </DropdownMenuItem>
             <DropdownMenuItem onSelect={() => setDialog("import")}>
               Import
             </DropdownMenuItem>
@@ -434,6 +442,14 @@ export default function MerchDashboard() {
         onOpenChange={(o) => !o && setDialog(null)}
         tourId={tourId}
         artistId={artistId}
+      />
+      <PricelistDialog
+        open={dialog === "pricelist"}
+        onOpenChange={(o) => !o && setDialog(null)}
+        artistName={String(artist.data?.name ?? "")}
+        items={shown}
+        inventory={inv}
+        tourDates={showDates}
       />
       <InventoryExportDialog
         open={dialog === "export"}
