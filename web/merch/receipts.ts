@@ -140,7 +140,13 @@ export async function receiptPdf({
       const x = M + i * (bw + 20);
       doc.setDrawColor(200);
       doc.rect(x, y, bw, 60);
-      if (img) doc.addImage(img, "PNG", x + 6, y + 6, bw - 12, 48);
+      if (!img) return;
+      // Fitted inside the box's inner margin, keeping the drawing's proportions.
+      const { width, height } = doc.getImageProperties(img);
+      const f = Math.min((bw - 12) / width, 48 / height);
+      const w = width * f;
+      const h = height * f;
+      doc.addImage(img, "PNG", x + (bw - w) / 2, y + (60 - h) / 2, w, h);
     });
     doc.setFontSize(8);
     doc.setFont("helvetica", "normal");

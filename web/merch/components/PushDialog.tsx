@@ -4,7 +4,13 @@ import { useEffect, useMemo, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { Button, Input, toast } from "../../app/kit";
 import { createLogger } from "../../data/logger";
-import { BUDGET_CATEGORIES, loadScenarios, mulMoney } from "../../budget";
+import {
+  addMoney,
+  BUDGET_CATEGORIES,
+  loadScenarios,
+  mulMoney,
+  sumMoney,
+} from "../../budget";
 import { fetchFxRate, type FxRateResult } from "../../road";
 import { merchKeys, merchRepo as repo } from "../data";
 import type { Row } from "../inventory";
@@ -166,12 +172,11 @@ export function PushDialog({
   const ticked = lines.filter((l) => choices[l.key]?.ticked);
   const budgetTicked = ticked.filter((l) => l.kind !== "cash");
   const missingRate = budgetTicked.some((l) => gbpOf(l) === null);
-  const income = budgetTicked
-    .filter((l) => l.kind === "income")
-    .reduce((a, l) => a + (gbpOf(l) ?? 0), 0);
-  const expense = budgetTicked
-    .filter((l) => l.kind === "expense")
-    .reduce((a, l) => a + (gbpOf(l) ?? 0), 0);
+  // Summed in pence so the totals agree with the rows to the penny.
+  const gbpSum = (kind: PushLine["kind"]) =>
+    sumMoney(budgetTicked.filter((l) => l.kind === kind).map(gbpOf));
+  const income = gbpSum("income");
+  const expense = gbpSum("expense");
   const venue = String(tourDate.venue_name || tourDate.name || "");
 
   const push = async () => {
@@ -560,8 +565,10 @@ export function PushDialog({
           <div className="flex gap-4 text-sm">
             <span>Income £ {income.toFixed(2)}</span>
             <span>Expense £ {expense.toFixed(2)}</span>
-            <span className={income - expense < 0 ? "text-red-600" : ""}>
-              Net to Budget £ {(income - expense).toFixed(2)}
+            <span
+              className={addMoney(income, -expense) < 0 ? "text-red-600" : ""}
+            >
+              Net to Budget £ {addMoney(income, -expense).toFixed(2)}
             </span>
           </div>
         </>

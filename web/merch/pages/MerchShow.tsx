@@ -26,6 +26,7 @@ import {
   useRecord,
 } from "../data";
 import { money, num, symbolOf } from "../money";
+import { addMoney } from "../../budget";
 import { breakdownRows, calcSettlement, cardProcessorOf } from "../settlement";
 import { receiptPdf } from "../receipts";
 import {
@@ -369,10 +370,11 @@ export default function MerchShow() {
         </div>
         {hasGross ? (
           Object.entries(settlement.netByCurrency).map(([cur, net]) => {
-            const ded =
-              (settlement.concessionDeductionsByCurrency[cur] ?? 0) +
-              (settlement.feeDeductionsByCurrency[cur] ?? 0) +
-              (settlement.processorDeductionsByCurrency[cur] ?? 0);
+            const ded = addMoney(
+              settlement.concessionDeductionsByCurrency[cur],
+              settlement.feeDeductionsByCurrency[cur],
+              settlement.processorDeductionsByCurrency[cur],
+            );
             return (
               <div key={cur} data-testid="net-line">
                 <span className="text-sm text-muted-foreground">Net {cur}</span>{" "}
@@ -384,8 +386,7 @@ export default function MerchShow() {
                 {ded > 0 && (
                   <span className="block text-xs text-muted-foreground">
                     from {money(cur, settlement.grossByCurrency[cur] ?? 0)}{" "}
-                    gross · −{money(cur, Math.round(ded * 100) / 100)}{" "}
-                    deductions
+                    gross · −{money(cur, ded)} deductions
                   </span>
                 )}
               </div>
