@@ -15,12 +15,14 @@ import {
   type Settlement,
 } from "./settlement";
 import { safePart } from "./receipts";
+import { drawLogo, type Logo } from "./logo";
 
 type Rec = Record<string, unknown>;
 
 export interface NightlyInput {
   tourName: string;
   artistName: string;
+  artistLogoUrl?: string | null;
   show: Rec;
   items: Row[];
   stockRows: Row[];
@@ -309,16 +311,21 @@ export function nightlyFileName(
   )}.${ext}`;
 }
 
-export async function nightlyPdf(input: NightlyInput) {
+export async function nightlyPdf(
+  input: NightlyInput,
+  logo: Logo | null = null,
+) {
   const sheet = nightlySheet(input);
   const { jsPDF } = await import("jspdf");
   const { autoTable } = await import("jspdf-autotable");
   const doc = new jsPDF({ unit: "pt", format: "a4" });
   const W = doc.internal.pageSize.getWidth();
   const H = doc.internal.pageSize.getHeight();
-  doc.setFont("helvetica", "bold");
-  doc.setFontSize(20);
-  doc.text(input.artistName || "Merch nightly sales sheet", 40, 60);
+  if (drawLogo(doc, logo, 40, 34, 36, 140) === null) {
+    doc.setFont("helvetica", "bold");
+    doc.setFontSize(20);
+    doc.text(input.artistName || "Merch nightly sales sheet", 40, 60);
+  }
   doc.setFont("helvetica", "normal");
   doc.setFontSize(11);
   doc.setTextColor(110);

@@ -2,6 +2,7 @@
 import { rasteriseHtml } from "../riders";
 import { MERCH_CURRENCIES, num, symbolOf } from "./money";
 import type { Row } from "./inventory";
+import { drawLogo, type Logo } from "./logo";
 
 const GBP = [
   "UK",
@@ -153,12 +154,14 @@ export async function pricelistPdf({
   rows,
   size,
   noteHtml,
+  logo = null,
 }: {
   artistName: string;
   subtitle: string;
   rows: PricelistRow[];
   size: number | "auto";
   noteHtml: string;
+  logo?: Logo | null;
 }) {
   const { jsPDF } = await import("jspdf");
   const doc = new jsPDF({ unit: "pt", format: "a4" });
@@ -167,12 +170,15 @@ export async function pricelistPdf({
   const M = 40;
   const content = W - 2 * M;
   let y = 50;
+  const drawn = drawLogo(doc, logo, W / 2, y, 70, 220, true);
   doc.setFont("helvetica", "bold");
-  doc.setFontSize(22);
-  doc.text((artistName || "").toUpperCase(), W / 2, y + 16, {
-    align: "center",
-  });
-  y += 40;
+  if (drawn === null) {
+    doc.setFontSize(22);
+    doc.text((artistName || "").toUpperCase(), W / 2, y + 16, {
+      align: "center",
+    });
+    y += 40;
+  } else y += drawn + 14 + 16;
   doc.setFontSize(16);
   doc.text("PRICELIST", W / 2, y, { align: "center" });
   y += 16;

@@ -7,6 +7,7 @@
 import { mulMoney } from "../budget";
 import { fetchFxRate } from "../road";
 import { currencyOf, num, symbolOf } from "./money";
+import { drawLogo, type Logo } from "./logo";
 
 type Rec = Record<string, unknown>;
 
@@ -70,6 +71,7 @@ export async function receiptPdf({
   show,
   issuerSignature,
   recipientSignature,
+  logo = null,
 }: {
   receipt: Rec;
   tour: Rec | null;
@@ -77,6 +79,7 @@ export async function receiptPdf({
   show: Rec | null;
   issuerSignature: string | null;
   recipientSignature: string | null;
+  logo?: Logo | null;
 }) {
   const { jsPDF } = await import("jspdf");
   const doc = new jsPDF({ unit: "pt", format: "a4" });
@@ -84,9 +87,11 @@ export async function receiptPdf({
   const H = doc.internal.pageSize.getHeight();
   const M = 50;
   const seller = receipt.receipt_type === "seller_payment";
-  doc.setFont("helvetica", "bold");
-  doc.setFontSize(18);
-  doc.text(String(artist?.name ?? ""), M, 70);
+  if (drawLogo(doc, logo, M, 40, 40, 160) === null) {
+    doc.setFont("helvetica", "bold");
+    doc.setFontSize(18);
+    doc.text(String(artist?.name ?? ""), M, 70);
+  }
   doc.setFont("helvetica", "normal");
   doc.setFontSize(10);
   doc.setTextColor(110);

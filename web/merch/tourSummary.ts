@@ -6,6 +6,7 @@ import {
   variantsOf,
   type Row,
 } from "./inventory";
+import { drawLogo, type Logo } from "./logo";
 import { currencyOf, fromPence, money, num, PenceByCurrency } from "./money";
 import {
   breakdownRows,
@@ -125,7 +126,11 @@ const showLabel = (d: Row) => String(d.venue_name || d.name || "Show");
 
 export async function tourSummaryPdf(
   summary: TourSummary,
-  { tourName, artistName }: { tourName: string; artistName: string },
+  {
+    tourName,
+    artistName,
+    logo = null,
+  }: { tourName: string; artistName: string; logo?: Logo | null },
 ) {
   const { jsPDF } = await import("jspdf");
   const { autoTable } = await import("jspdf-autotable");
@@ -136,9 +141,11 @@ export async function tourSummaryPdf(
   const end = () =>
     (doc as unknown as { lastAutoTable: { finalY: number } }).lastAutoTable
       .finalY;
-  doc.setFont("helvetica", "bold");
-  doc.setFontSize(20);
-  doc.text(artistName || "Merch tour summary", M, 56);
+  if (drawLogo(doc, logo, M, 30, 36, 140) === null) {
+    doc.setFont("helvetica", "bold");
+    doc.setFontSize(20);
+    doc.text(artistName || "Merch tour summary", M, 56);
+  }
   doc.setFont("helvetica", "normal");
   doc.setFontSize(11);
   doc.setTextColor(110);

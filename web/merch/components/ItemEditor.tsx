@@ -286,6 +286,17 @@ export function ItemEditor({
                 key={v}
                 className="flex items-center gap-1 rounded border px-2 text-sm"
                 data-testid="variant-chip"
+                draggable
+                onDragStart={(e) =>
+                  e.dataTransfer.setData("text/x-variant", String(i))
+                }
+                onDragOver={(e) => e.preventDefault()}
+                onDrop={(e) => {
+                  e.preventDefault();
+                  const from = Number(e.dataTransfer.getData("text/x-variant"));
+                  if (Number.isInteger(from) && from !== i)
+                    move(from, i - from);
+                }}
               >
                 {v}
                 <button

@@ -17,6 +17,7 @@ import {
   type NightlyInput,
 } from "../nightly";
 import { messageOf } from "./ui";
+import { loadLogo } from "../logo";
 
 export function NightlyExportMenu({
   disabled,
@@ -32,7 +33,10 @@ export function NightlyExportMenu({
       if (kind === "CSV")
         await saveCsv(nightlyCsv(input), nightlyFileName(input, "csv"));
       else
-        await savePdf(await nightlyPdf(input), nightlyFileName(input, "pdf"));
+        await savePdf(
+          await nightlyPdf(input, await loadLogo(input.artistLogoUrl)),
+          nightlyFileName(input, "pdf"),
+        );
     } catch (e) {
       toast({
         title: `Could not export ${kind}`,

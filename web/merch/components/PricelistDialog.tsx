@@ -17,6 +17,7 @@ import {
   recommendedCurrency,
 } from "../pricelist";
 import { MerchDialog, messageOf, selectClass } from "./ui";
+import { loadLogo } from "../logo";
 
 const SIZES: [string, string][] = [
   ["auto", "Auto — fit page"],
@@ -34,6 +35,7 @@ export function PricelistDialog({
   open,
   onOpenChange,
   artistName,
+  artistLogoUrl,
   items,
   inventory,
   tourDates,
@@ -41,6 +43,7 @@ export function PricelistDialog({
   open: boolean;
   onOpenChange: (o: boolean) => void;
   artistName: string;
+  artistLogoUrl: string | null;
   items: Row[];
   inventory: Inventory;
   tourDates: Row[];
@@ -79,6 +82,7 @@ export function PricelistDialog({
           rows: pricelistRows(items, names, ticked, prices, currency),
           size: size === "auto" ? "auto" : Number(size),
           noteHtml: note,
+          logo: await loadLogo(artistLogoUrl),
         }),
       );
     } catch (e) {

@@ -8,6 +8,7 @@ import { api } from "../../sync";
 import { merchKeys, merchRepo as repo, refreshMerch } from "../data";
 import type { Row } from "../inventory";
 import { receiptPdf, sellerPaymentExpense } from "../receipts";
+import { loadLogo } from "../logo";
 import { SignaturePad, type SignaturePadHandle } from "./SignaturePad";
 import {
   CurrencySelect,
@@ -558,6 +559,7 @@ export function CashReceiptDialog({
         show: tourDate,
         issuerSignature: tmImage,
         recipientSignature: sellerImage,
+        logo: await loadLogo(artist?.logo_url),
       });
       await savePdf(doc, fileName);
     } catch (e) {

@@ -20,6 +20,7 @@ import { StorageImage } from "../../sync";
 import { byName, variantsOf, type Row } from "../inventory";
 import { createLogger } from "../../data/logger";
 import { cardProcessorOf } from "../settlement";
+import { loadLogo } from "../logo";
 import {
   tourSummary,
   tourSummaryFileName,
@@ -197,6 +198,7 @@ export default function MerchDashboard() {
         await tourSummaryPdf(summary, {
           tourName,
           artistName: String(artist?.name ?? ""),
+          logo: await loadLogo(artist?.logo_url),
         }),
         tourSummaryFileName(tourName),
       );
@@ -447,6 +449,7 @@ export default function MerchDashboard() {
         open={dialog === "pricelist"}
         onOpenChange={(o) => !o && setDialog(null)}
         artistName={String(artist.data?.name ?? "")}
+        artistLogoUrl={(artist.data?.logo_url as string | undefined) ?? null}
         items={shown}
         inventory={inv}
         tourDates={showDates}

@@ -29,6 +29,7 @@ import { money, num, symbolOf } from "../money";
 import { addMoney } from "../../budget";
 import { breakdownRows, calcSettlement, cardProcessorOf } from "../settlement";
 import { receiptPdf } from "../receipts";
+import { loadLogo } from "../logo";
 import {
   CompDialog,
   ManualSaleDialog,
@@ -307,6 +308,7 @@ export default function MerchShow() {
         show: s,
         issuerSignature: null,
         recipientSignature: null,
+        logo: await loadLogo(artist.data?.logo_url),
       });
       await savePdf(doc, fileName);
     } catch {
@@ -498,6 +500,8 @@ export default function MerchShow() {
               input={{
                 tourName: String(tour.data?.name ?? ""),
                 artistName: String(artist.data?.name ?? ""),
+                artistLogoUrl:
+                  (artist.data?.logo_url as string | undefined) ?? null,
                 show: {
                   ...s,
                   attendance:
