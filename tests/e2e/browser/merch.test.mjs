@@ -23,6 +23,7 @@ import {
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
 import {
+  RECEIPT_PNG,
   startFakeModel,
   startGatewayWithAi,
   startRateService,
@@ -96,7 +97,24 @@ describe("merchandise in Chromium", { skip }, () => {
       },
     });
     site = await serve(dist);
-    owner.id = (await signUp(owner.email, owner.password)).id;
+    const made = await signUp(owner.email, owner.password);
+    owner.id = made.id;
+    owner.token = made.token;
+    // The artist's logo, drawn on every merchandise PDF in the name's place.
+    const logoPath = `logos/${stamp}-logo.png`;
+    const up = await fetch(
+      `${gateway.url}/storage/v1/object/uploads/${logoPath}`,
+      {
+        method: "POST",
+        headers: {
+          Authorization: `Bearer ${owner.token}`,
+          apikey: process.env.QUELVAR_ANON_KEY,
+          "Content-Type": "image/png",
+        },
+        body: RECEIPT_PNG,
+      },
+    );
+    assert.ok(up.ok, `upload: ${up.status} ${await up.text()}`);
     const key = serviceKey();
     const post = async (table, body) => {
       const r = await backend(`/rest/v1/${table}`, {
@@ -112,6 +130,7 @@ describe("merchandise in Chromium", { skip }, () => {
       name: `Merch Band ${stamp}`,
       owner_email: owner.email,
       merch_module_enabled: true,
+      logo_url: `${gateway.url}/storage/v1/object/authenticated/uploads/${logoPath}`,
     });
     artistId = artist.id;
     await post("artist_members", {
@@ -678,7 +697,7 @@ describe("merchandise in Chromium", { skip }, () => {
       assert.ok(text.includes(expected), `PDF has "${expected}":\n${text}`);
   });
 
-  it("previews and downloads the pricelist in the next show's currency", async () => {
+  it("previews and downloads the pricelist with the artist's logo", async () => {
     await page.goto(`${site.url}/merch-dashboard?tourId=${tourId}`);
     await page.getByRole("heading", { name: "Merch inventory" }).waitFor(WAIT);
     await page.getByRole("button", { name: "Actions" }).click();
@@ -707,6 +726,11 @@ describe("merchandise in Chromium", { skip }, () => {
     ])
       assert.ok(text.includes(expected), `PDF has "${expected}":\n${text}`);
     assert.ok(!text.includes("Poster"), text);
+    // The logo takes the name's place: two pictures, the logo and the note.
+    assert.ok(!text.includes(`MERCH BAND ${stamp}`), text);
+    const images =
+      fs.readFileSync(pdf.file, "latin1").match(/\/Subtype \/Image/g) ?? [];
+    assert.equal(images.length, 2);
   });
 
   it("a comp counted offline reaches the backend on reconnect", async () => {
