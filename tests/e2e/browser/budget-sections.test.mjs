@@ -623,6 +623,115 @@ describe(
       );
     });
 
+    it("reorders lines by dragging and sets a date's day type from the routing strip", async () => {
+      await backend(`/rest/v1/tours?id=eq.${world.tourId}`, {
+        method: "PATCH",
+        key: serviceKey(),
+        body: { start_date: "2026-03-30", end_date: "2026-04-02" },
+      });
+      await world.insert("tour_dates", {
+        tour_id: world.tourId,
+        date: "2026-03-30",
+        day_type: "show_day",
+        name: "Show",
+      });
+      await world.insert("income", {
+        tour_id: world.tourId,
+        scenario_id: scenarioId,
+        description: "Roundhouse",
+        date: "2026-03-30",
+        location: "London",
+        country: "GB",
+        amount_gbp: 1000,
+      });
+      await world.insert(
+        "budget_items",
+        ["Drag A", "Drag B", "Drag C"].map((description, order) => ({
+          tour_id: world.tourId,
+          scenario_id: scenarioId,
+          category: "production_rehearsal_expenses",
+          description,
+          quantity: 1,
+          unit_cost: 10,
+          total_cost: 10,
+          order,
+        })),
+      );
+      const rehearsal = page.getByRole("region", {
+        name: "Production Rehearsal Expenses",
+        exact: true,
+      });
+      const row = (name) =>
+        rehearsal.getByTestId("line-row").filter({ hasText: name });
+      const dragOrder = async () =>
+        (await rehearsal.getByTestId("line-row").allInnerTexts())
+          .map((t) => /Drag [ABC]/.exec(t)?.[0])
+          .filter(Boolean)
+          .join();
+      // Rows written behind the page's back show after a later load.
+      const afterReload = (prepare, shown, what) =>
+        eventually(
+          async () => {
+            await page.reload();
+            await prepare();
+            return shown
+              .waitFor({ timeout: 3_000 })
+              .then(() => true)
+              .catch(() => false);
+          },
+          (ok) => ok,
+          what,
+          { timeoutMs: 40_000 },
+        );
+      await afterReload(
+        () =>
+          page
+            .getByRole("tab", { name: "Other Expenses", exact: true })
+            .click(WAIT),
+        row("Drag C"),
+        "the new lines shown",
+      );
+      await row("Drag C").getByTestId("drag-handle").dragTo(row("Drag A"));
+      assert.equal(await dragOrder(), "Drag C,Drag A,Drag B", "moved at once");
+      await eventually(
+        async () =>
+          (
+            await rows(
+              "budget_items",
+              `tour_id=eq.${world.tourId}&description=like.Drag*&order=order.asc`,
+            )
+          ).map((l) => l.description),
+        (r) => r.join() === "Drag C,Drag A,Drag B",
+        "the new order written",
+      );
+
+      const routing = page.getByRole("region", { name: "Routing" });
+      const tiles = routing.getByTestId("routing-tile");
+      await afterReload(
+        () => page.getByRole("button", { name: "Routing" }).click(WAIT),
+        tiles.filter({ hasText: "Roundhouse" }),
+        "the tour's dates shown",
+      );
+      assert.equal(await tiles.count(), 4, "30 Mar to 2 Apr: four dates");
+      assert.match(
+        await tiles.first().innerText(),
+        /Roundhouse[\s\S]*London, GB • 30 Mar/,
+      );
+      assert.deepEqual(
+        await routing.getByTestId("routing-count").allInnerTexts(),
+        ["1 Show Day", "3 Unassigneds"],
+      );
+      await tiles.nth(1).getByTitle("Set day type").click();
+      await page.getByRole("menuitem", { name: "Travel Day" }).click();
+      await eventually(
+        () =>
+          rows("tour_dates", `tour_id=eq.${world.tourId}&date=eq.2026-03-31`),
+        (r) => r.length === 1 && r[0].day_type === "travel_day",
+        "travel day created",
+      );
+      await routing.getByText("1 Travel Day").waitFor(WAIT);
+    });
+
     it("refuses a viewer's funding write and an owner's change to a pre-built template", async () => {
       const write = await backend("/rest/v1/funding_sources", {
         method: "POST",

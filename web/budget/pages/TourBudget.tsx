@@ -64,6 +64,7 @@ import { SummaryTab } from "../components/SummaryTab";
 import { VersionHistoryDialog } from "../components/VersionHistoryDialog";
 import { IncomeTab } from "../components/IncomeTab";
 import { ExpectedIncomeEditor } from "../components/ExpectedIncomeEditor";
+import { RoutingStrip } from "../components/RoutingStrip";
 import { useBudgetNotes } from "../components/LineNotes";
 import { CustomCategoryDialog } from "../components/CustomCategoryDialog";
 import { FundingSourcesDialog } from "../components/FundingSourcesDialog";
@@ -140,6 +141,7 @@ export default function TourBudget() {
   const [manageOpen, setManageOpen] = useState(false);
   const [categoryOpen, setCategoryOpen] = useState(false);
   const [editingIncome, setEditingIncome] = useState(false);
+  const [routingOpen, setRoutingOpen] = useState(false);
   const confirm = useConfirm();
 
   const tour = useTour(tourId);
@@ -186,6 +188,7 @@ export default function TourBudget() {
   );
   const funding = useFundingSources(scenarioId);
   const notes = useBudgetNotes(tourId);
+  const tourDates = useTourList("venues", "QuelvarTourDate", tourId);
 
   useBudgetAutoSnapshot({ tourId, enabled: !!tourId });
 
@@ -475,9 +478,25 @@ export default function TourBudget() {
                 <Pencil className="h-4 w-4" />
               </Button>
             )}
+            <Button
+              size="sm"
+              variant={routingOpen ? "secondary" : "ghost"}
+              aria-pressed={routingOpen}
+              onClick={() => setRoutingOpen((o) => !o)}
+            >
+              Routing
+            </Button>
           </div>
         )}
       </header>
+      {routingOpen && (
+        <RoutingStrip
+          tour={tour.data}
+          tourDates={tourDates.data ?? []}
+          incomes={mine(incomes.data)}
+          canEdit={canEdit}
+        />
+      )}
       <div className="flex flex-wrap items-center gap-2">
         {canEdit && (
           <>
