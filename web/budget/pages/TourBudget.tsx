@@ -72,7 +72,11 @@ import {
   ApplyTemplateDialog,
   ManageTemplatesDialog,
 } from "../components/TemplateDialogs";
-import { BudgetReports } from "../reports/BudgetReports";
+import {
+  BudgetReports,
+  SummaryCards,
+  SummarySnapshot,
+} from "../reports/BudgetReports";
 import { ReimbursementsPanel } from "../components/ReimbursementsPanel";
 import { BudgetAssistant } from "../reports/BudgetAssistant";
 
@@ -580,43 +584,50 @@ export default function TourBudget() {
             canEdit={canEdit}
             onSaveSettings={(c) => void saveSettings(c)}
             onShare={() => setShareOpen(true)}
-          />
-          <ReimbursementsPanel
-            linesByType={[
-              ["salary", lines.salaries],
-              ["accommodation", lines.accommodations],
-              ["bus_expense", lines.busExpenses],
-              ["budget_line_item", lines.budgetLineItems],
-            ]}
-            fundingSources={funding.data ?? []}
-            onWrite={
-              canEdit
-                ? (lineType, id, split) =>
-                    ({
-                      salary: salaryOps,
-                      accommodation: accommodationOps,
-                      bus_expense: busOps,
-                      budget_line_item: itemOps,
-                    })[lineType as LineType].update.mutateAsync({
-                      id,
-                      data: { payer_allocations: split },
-                    })
-                : undefined
-            }
-          />
-          <BudgetReports
-            tourId={tourId}
-            tour={tour.data}
-            summary={summary}
-            settings={view.settings}
-            scenario={selected}
-            docInput={{
-              lines,
-              incomes: mine(incomes.data),
-              ...pointers,
-              expenses: expenses.data ?? [],
-              customCategories: custom,
-              fundingSources: funding.data ?? [],
+            slots={{
+              snapshot: <SummarySnapshot summary={summary} />,
+              reimbursements: (
+                <ReimbursementsPanel
+                  linesByType={[
+                    ["salary", lines.salaries],
+                    ["accommodation", lines.accommodations],
+                    ["bus_expense", lines.busExpenses],
+                    ["budget_line_item", lines.budgetLineItems],
+                  ]}
+                  fundingSources={funding.data ?? []}
+                  onWrite={
+                    canEdit
+                      ? (lineType, id, split) =>
+                          ({
+                            salary: salaryOps,
+                            accommodation: accommodationOps,
+                            bus_expense: busOps,
+                            budget_line_item: itemOps,
+                          })[lineType as LineType].update.mutateAsync({
+                            id,
+                            data: { payer_allocations: split },
+                          })
+                      : undefined
+                  }
+                />
+              ),
+              cards: <SummaryCards summary={summary} tour={tour.data} />,
+              exports: (
+                <BudgetReports
+                  tourId={tourId}
+                  tour={tour.data}
+                  settings={view.settings}
+                  scenario={selected}
+                  docInput={{
+                    lines,
+                    incomes: mine(incomes.data),
+                    ...pointers,
+                    expenses: expenses.data ?? [],
+                    customCategories: custom,
+                    fundingSources: funding.data ?? [],
+                  }}
+                />
+              ),
             }}
           />
         </TabsContent>
