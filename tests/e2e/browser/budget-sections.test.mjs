@@ -732,6 +732,61 @@ describe(
       await routing.getByText("1 Travel Day").waitFor(WAIT);
     });
 
+    it("records an expense from the toolbar as a new line allocated in full", async () => {
+      const alerts = [];
+      page.on("dialog", (d) => {
+        alerts.push(d.message());
+        d.accept().catch(() => {});
+      });
+      await page.getByRole("button", { name: "Add Expense" }).first().click();
+      await page.getByText("Add Manual Expense").waitFor(WAIT);
+      await page.getByLabel("Date").fill("2026-03-31");
+      await page.getByLabel("Category").selectOption("misc_expenses");
+      await page.getByLabel("Name (Merchant)").fill("Gaffer Co");
+      await page.getByLabel("Description").fill("Gaffer tape");
+      await page.getByLabel("Amount (Net)").fill("19.99");
+      await page.getByLabel("Payment Method").selectOption("cash");
+      await page.getByLabel("Create a new budget line").check();
+      await page.getByRole("button", { name: "Save Expense" }).click();
+      await eventually(
+        async () => alerts,
+        (a) =>
+          a.includes(
+            '✅ Created misc_expenses line "Gaffer tape" and allocated GBP 19.99',
+          ),
+        "new line alert",
+      );
+      const [expense] = await eventually(
+        () =>
+          rows("expenses", `tour_id=eq.${world.tourId}&vendor=eq.Gaffer Co`),
+        (r) => r.length === 1,
+        "expense saved",
+      );
+      assert.deepEqual(
+        [Number(expense.amount), expense.currency, expense.category],
+        [19.99, "GBP", "misc_expenses"],
+      );
+      const [line] = await eventually(
+        () =>
+          rows(
+            "budget_items",
+            `tour_id=eq.${world.tourId}&description=eq.Gaffer tape`,
+          ),
+        (r) => r.length === 1,
+        "line created",
+      );
+      assert.equal(line.scenario_id, scenarioId);
+      assert.equal(Number(line.total_cost), 19.99);
+      await eventually(
+        () => rows("budget_allocations", `expense_id=eq.${expense.id}`),
+        (r) =>
+          r.length === 1 &&
+          r[0].budget_line_id === line.id &&
+          Number(r[0].allocated_amount) === 19.99,
+        "allocated in full",
+      );
+    });
+
     it("refuses a viewer's funding write and an owner's change to a pre-built template", async () => {
       const write = await backend("/rest/v1/funding_sources", {
         method: "POST",

@@ -49,7 +49,7 @@ export function SummaryTab({
   const [incomeLabel, expenseLabel] = VIEW_LABELS[view];
 
   return (
-    <div className="flex flex-col gap-4">
+    <div className="flex flex-col gap-4" data-testid="budget-summary-tab">
       {slots.snapshot}
       {slots.reimbursements}
       <Card className="p-4">

@@ -6,6 +6,7 @@ import {
   LayoutTemplate,
   Loader2,
   Pencil,
+  Receipt,
   PiggyBank,
   Trash2,
 } from "lucide-react";
@@ -65,6 +66,7 @@ import { VersionHistoryDialog } from "../components/VersionHistoryDialog";
 import { IncomeTab } from "../components/IncomeTab";
 import { ExpectedIncomeEditor } from "../components/ExpectedIncomeEditor";
 import { RoutingStrip } from "../components/RoutingStrip";
+import { BudgetExpenseDialog } from "../components/BudgetExpense";
 import { useBudgetNotes } from "../components/LineNotes";
 import { CustomCategoryDialog } from "../components/CustomCategoryDialog";
 import { FundingSourcesDialog } from "../components/FundingSourcesDialog";
@@ -146,6 +148,7 @@ export default function TourBudget() {
   const [categoryOpen, setCategoryOpen] = useState(false);
   const [editingIncome, setEditingIncome] = useState(false);
   const [routingOpen, setRoutingOpen] = useState(false);
+  const [expense, setExpense] = useState<{ file: File | null } | null>(null);
   const confirm = useConfirm();
 
   const tour = useTour(tourId);
@@ -507,6 +510,13 @@ export default function TourBudget() {
             <Button
               variant="outline"
               size="sm"
+              onClick={() => setExpense({ file: null })}
+            >
+              <Receipt className="h-4 w-4" /> Add Expense
+            </Button>
+            <Button
+              variant="outline"
+              size="sm"
               onClick={() => setCategoryOpen(true)}
             >
               <FolderPlus className="h-4 w-4" /> Add Category
@@ -575,6 +585,7 @@ export default function TourBudget() {
               incomes: incomes.data ?? [],
             }}
             onWritten={() => refreshBudget(qc, tourId)}
+            onActualExpense={(file) => setExpense({ file })}
           />
         )}
         <TabsContent value="summary">
@@ -742,6 +753,15 @@ export default function TourBudget() {
           />
         </>
       )}
+      <BudgetExpenseDialog
+        open={!!expense}
+        onOpenChange={(o) => !o && setExpense(null)}
+        tour={tour.data}
+        scenarios={scenarioRows}
+        scenarioId={scenarioId}
+        customCategories={custom}
+        file={expense?.file}
+      />
       <ShareDialog
         open={shareOpen}
         onOpenChange={setShareOpen}
