@@ -1,5 +1,11 @@
 import { GripVertical } from "lucide-react";
-import { useEffect, useMemo, useState, type DragEvent } from "react";
+import {
+  useEffect,
+  useMemo,
+  useState,
+  type DragEvent,
+  type ReactNode,
+} from "react";
 import { num } from "../money";
 
 type Ordered = { id: string } & Record<string, unknown>;
@@ -87,5 +93,12 @@ export function useDragOrder<T extends Ordered>(
         <GripVertical className="h-4 w-4" />
       </span>
     ) : null;
-  return { items, rowProps, handle };
+  /** Item i's row: its handle beside the content, taking drops. */
+  const row = (i: number, children: ReactNode) => (
+    <div key={items[i]?.id} className="flex items-start gap-1" {...rowProps(i)}>
+      {handle(i)}
+      <div className="min-w-0 flex-1">{children}</div>
+    </div>
+  );
+  return { items, row };
 }

@@ -369,14 +369,10 @@ export function SalariesSection({
       empty="No crew members added yet"
       form={!editing && formView}
     >
-      {drag.items.map((l, i) => (
-        <div
-          key={l.id}
-          className="flex items-start gap-1"
-          {...drag.rowProps(i)}
-        >
-          {drag.handle(i)}
-          <div className="min-w-0 flex-1">
+      {drag.items.map((l, i) =>
+        drag.row(
+          i,
+          <>
             <LineCard
               line={l}
               lineType="salary"
@@ -423,9 +419,9 @@ export function SalariesSection({
               </div>
             </LineCard>
             {editing?.id === l.id && formView}
-          </div>
-        </div>
-      ))}
+          </>,
+        ),
+      )}
     </SectionFrame>
   );
 }
@@ -550,14 +546,10 @@ export function CategorySection({
       empty="No items added yet"
       form={!editing && formView}
     >
-      {drag.items.map((l, i) => (
-        <div
-          key={l.id}
-          className="flex items-start gap-1"
-          {...drag.rowProps(i)}
-        >
-          {drag.handle(i)}
-          <div className="min-w-0 flex-1">
+      {drag.items.map((l, i) =>
+        drag.row(
+          i,
+          <>
             <LineCard
               line={l}
               lineType="budget_line_item"
@@ -585,9 +577,9 @@ export function CategorySection({
               </div>
             </LineCard>
             {editing?.id === l.id && formView}
-          </div>
-        </div>
-      ))}
+          </>,
+        ),
+      )}
     </SectionFrame>
   );
 }

@@ -588,60 +588,51 @@ export function BusSection({
     >
       {drag.items.map((l, i) => {
         const p = pricingOf(String(l.expense_type ?? ""));
-        return (
-          <div
-            key={l.id}
-            className="flex items-start gap-1"
-            {...drag.rowProps(i)}
-          >
-            {drag.handle(i)}
-            <div className="min-w-0 flex-1">
-              <LineCard
-                line={l}
-                lineType="bus_expense"
-                pointers={pointers}
-                ops={ops}
-                onEdit={() => {
-                  setEditing(l);
-                  const f = { ...EMPTY_BUS };
-                  for (const k of Object.keys(f) as (keyof BusForm)[])
-                    if (l[k] !== null && l[k] !== undefined)
-                      f[k] = asText(l[k]);
-                  setForm(f);
-                }}
-              >
-                <div
-                  className={`font-medium ${l.notes ? "text-amber-700" : ""}`}
-                >
-                  {busTypeLabel(l)}
-                  {l.date
-                    ? ` • ${formatDay(l.date, { month: "short", day: "numeric", year: "numeric" })}`
-                    : ""}
+        return drag.row(
+          i,
+          <>
+            <LineCard
+              line={l}
+              lineType="bus_expense"
+              pointers={pointers}
+              ops={ops}
+              onEdit={() => {
+                setEditing(l);
+                const f = { ...EMPTY_BUS };
+                for (const k of Object.keys(f) as (keyof BusForm)[])
+                  if (l[k] !== null && l[k] !== undefined) f[k] = asText(l[k]);
+                setForm(f);
+              }}
+            >
+              <div className={`font-medium ${l.notes ? "text-amber-700" : ""}`}>
+                {busTypeLabel(l)}
+                {l.date
+                  ? ` • ${formatDay(l.date, { month: "short", day: "numeric", year: "numeric" })}`
+                  : ""}
+              </div>
+              {!!l.description && <div>{String(l.description)}</div>}
+              <div className="text-sm">
+                {(p === "day_rate" || p === "parking") &&
+                  num(
+                    p === "day_rate" ? l.bus_day_rate : l.parking_daily_rate,
+                  ) > 0 &&
+                  `${formatGbp(p === "day_rate" ? l.bus_day_rate : l.parking_daily_rate)}/day × ${num(p === "day_rate" ? l.number_of_days : l.parking_num_days)} day(s) `}
+                {p === "mileage" &&
+                  `${num(l.miles_driven)} miles @ ${formatGbp(l.diesel_price_per_litre)}/L (${litresFor(l.miles_driven).toFixed(1)}L used) `}
+                {p === "fixed" &&
+                  num(l.fixed_cost) > 0 &&
+                  `Fixed cost: ${formatGbp(l.fixed_cost)} `}
+                {vatLabel(l.vat_treatment)}
+                {num(l.vat_amount) > 0 && ` (${formatGbp(l.vat_amount)} VAT)`}
+              </div>
+              {!!l.notes && (
+                <div className="text-sm text-muted-foreground">
+                  {String(l.notes)}
                 </div>
-                {!!l.description && <div>{String(l.description)}</div>}
-                <div className="text-sm">
-                  {(p === "day_rate" || p === "parking") &&
-                    num(
-                      p === "day_rate" ? l.bus_day_rate : l.parking_daily_rate,
-                    ) > 0 &&
-                    `${formatGbp(p === "day_rate" ? l.bus_day_rate : l.parking_daily_rate)}/day × ${num(p === "day_rate" ? l.number_of_days : l.parking_num_days)} day(s) `}
-                  {p === "mileage" &&
-                    `${num(l.miles_driven)} miles @ ${formatGbp(l.diesel_price_per_litre)}/L (${litresFor(l.miles_driven).toFixed(1)}L used) `}
-                  {p === "fixed" &&
-                    num(l.fixed_cost) > 0 &&
-                    `Fixed cost: ${formatGbp(l.fixed_cost)} `}
-                  {vatLabel(l.vat_treatment)}
-                  {num(l.vat_amount) > 0 && ` (${formatGbp(l.vat_amount)} VAT)`}
-                </div>
-                {!!l.notes && (
-                  <div className="text-sm text-muted-foreground">
-                    {String(l.notes)}
-                  </div>
-                )}
-              </LineCard>
-              {editing?.id === l.id && formView}
-            </div>
-          </div>
+              )}
+            </LineCard>
+            {editing?.id === l.id && formView}
+          </>,
         );
       })}
     </SectionFrame>
