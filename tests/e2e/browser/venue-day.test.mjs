@@ -408,9 +408,11 @@ describe("venue-day tour page in Chromium", { skip }, () => {
     await page.getByText("Guest List (2/2)").waitFor(WAIT);
     await page.getByText("4 total seats · 0 pending").waitFor(WAIT);
 
+    // Chromium here cannot share files, so "Share" hands the file to the web view's download.
+    await page.getByRole("button", { name: "Share", exact: true }).click();
     const [csvDownload] = await Promise.all([
       page.waitForEvent("download"),
-      page.getByRole("button", { name: "Download spreadsheet" }).click(),
+      page.getByRole("menuitem", { name: "Share as spreadsheet" }).click(),
     ]);
     const csv = fs.readFileSync(await csvDownload.path(), "utf8");
     assert.match(
@@ -440,10 +442,12 @@ describe("venue-day tour page in Chromium", { skip }, () => {
       "a phone keeps its + readable",
     );
 
+    await page.getByRole("button", { name: "Download", exact: true }).click();
     const [pdfDownload] = await Promise.all([
       page.waitForEvent("download"),
-      page.getByRole("button", { name: "Download PDF" }).click(),
+      page.getByRole("menuitem", { name: "Download PDF" }).click(),
     ]);
+    await page.getByText("Guest list downloaded").waitFor(WAIT);
     const text = execFileSync(
       "pdftotext",
       ["-layout", await pdfDownload.path(), "-"],

@@ -6,16 +6,10 @@ import { isManager } from "../access";
 import { repo, useDayList } from "../data";
 import type { DayContext } from "../dayContext";
 import type { DayTypes } from "../dayTypes";
+import { CityCountryEditor } from "./CityCountryEditor";
 import { EditShowDateDialog } from "./EditShowDateDialog";
 import { NamedIcon } from "./icons";
-
-const longDate = (d: string) =>
-  new Date(`${d}T00:00:00`).toLocaleDateString("en-GB", {
-    weekday: "long",
-    day: "numeric",
-    month: "long",
-    year: "numeric",
-  });
+import { longDate } from "./TourLayout";
 
 /** The selected date's card: navigation, day type, title, place and counts. */
 export function HeroCard({
@@ -130,10 +124,18 @@ export function HeroCard({
           {date.raw.name ? String(date.raw.name) : type.label}
         </p>
       )}
-      <p className="text-sm">
-        {date.city}
-        {date.country ? `, ${date.country}` : ""}
-      </p>
+      {editor ? (
+        <CityCountryEditor
+          city={String(date.raw.city ?? "")}
+          country={String(date.raw.country ?? "")}
+          onSave={(patch) => void write(patch)}
+        />
+      ) : (
+        <p className="text-sm">
+          {date.city}
+          {date.country ? `, ${date.country}` : ""}
+        </p>
+      )}
       <p className="text-xs" data-testid="hero-counts">
         {(schedule.data ?? []).length} schedule · {(notes.data ?? []).length}{" "}
         notes · {(contacts.data ?? []).length} contacts ·{" "}

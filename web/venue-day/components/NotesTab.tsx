@@ -1,4 +1,4 @@
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import {
   Button,
   Label,
@@ -11,6 +11,7 @@ import { createLogger } from "../../data/logger";
 import { isManager, visibleNote } from "../access";
 import { repo, useDayList, useRefresh } from "../data";
 import type { DayContext } from "../dayContext";
+import { moveSection, planNoteMove } from "../notesOrder";
 import { NOTE_SECTIONS, type Row } from "../vocabulary";
 import {
   SELECT_SOMEONE,
@@ -67,9 +68,52 @@ export function NotesTab({ ctx }: { ctx: DayContext }) {
   const pending = (notes.data ?? []).filter(
     (n) => n.status === "pending",
   ).length;
-  const order = sectionOrder(
-    localStorage.getItem(sectionOrderKey(tourId, venueId)),
+  const orderKey = sectionOrderKey(tourId, venueId);
+  const [order, setOrder] = useState(() =>
+    sectionOrder(localStorage.getItem(orderKey)),
   );
+  useEffect(
+    () => setOrder(sectionOrder(localStorage.getItem(orderKey))),
+    [orderKey],
+  );
+  // What is being dragged ("note:<id>" or "section:<key>") and the section under the pointer.
+  const [dragging, setDragging] = useState<string | null>(null);
+  const [over, setOver] = useState<string | null>(null);
+  const dropNote = async (
+    draggedId: string,
+    section: string,
+    noteId?: string,
+  ) => {
+    const writes = planNoteMove(notes.data ?? [], draggedId, {
+      section,
+      noteId,
+    });
+    try {
+      for (const w of writes) await repo("QuelvarNote").update(w.id, w.patch);
+    } catch (e) {
+      log.error("Failed to move note:", e);
+    }
+    await refresh("QuelvarNote");
+  };
+  const onDrop = (e: React.DragEvent, section: string, noteId?: string) => {
+    e.preventDefault();
+    e.stopPropagation();
+    const what = e.dataTransfer.getData("text/plain") || dragging || "";
+    setDragging(null);
+    setOver(null);
+    if (what.startsWith("note:")) void dropNote(what.slice(5), section, noteId);
+    else if (what.startsWith("section:")) {
+      const next = moveSection(order, what.slice(8), section);
+      localStorage.setItem(orderKey, JSON.stringify(next));
+      setOrder(next);
+    }
+  };
+  const dragFrom = (what: string) => (e: React.DragEvent) => {
+    e.stopPropagation();
+    e.dataTransfer.setData("text/plain", what);
+    e.dataTransfer.effectAllowed = "move";
+    setDragging(what);
+  };
 
   const close = () => {
     setOpen(false);
@@ -231,8 +275,27 @@ export function NotesTab({ ctx }: { ctx: DayContext }) {
           );
         if (inSection.length === 0) return null;
         return (
-          <div key={key} data-testid={`notes-${key}`}>
-            <h4 className="font-semibold">
+          <div
+            key={key}
+            data-testid={`notes-${key}`}
+            className={`space-y-1 rounded p-1 ${dragging === `section:${key}` ? "opacity-50" : ""} ${over === key ? "ring-2 ring-orange-400" : ""}`}
+            onDragOver={
+              manager
+                ? (e) => {
+                    e.preventDefault();
+                    setOver(key);
+                  }
+                : undefined
+            }
+            onDragLeave={() => setOver((o) => (o === key ? null : o))}
+            onDrop={manager ? (e) => onDrop(e, key) : undefined}
+          >
+            <h4
+              className={`font-semibold ${manager ? "cursor-move" : ""}`}
+              draggable={manager}
+              onDragStart={manager ? dragFrom(`section:${key}`) : undefined}
+              onDragEnd={() => setDragging(null)}
+            >
               {NOTE_SECTIONS.find((s) => s.key === key)?.label}
             </h4>
             {inSection.map((n) => (
@@ -240,6 +303,17 @@ export function NotesTab({ ctx }: { ctx: DayContext }) {
                 key={n.id}
                 data-testid="note"
                 className="rounded border p-2"
+                draggable={manager && n.status !== "pending"}
+                onDragStart={dragFrom(`note:${n.id}`)}
+                onDragEnd={() => setDragging(null)}
+                onDragOver={(e) => {
+                  if (manager && n.status !== "pending") e.preventDefault();
+                }}
+                onDrop={
+                  manager && n.status !== "pending"
+                    ? (e) => onDrop(e, key, n.id)
+                    : undefined
+                }
               >
                 {n.status === "pending" && (
                   <p className="text-xs text-amber-600">

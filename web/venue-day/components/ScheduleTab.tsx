@@ -1,6 +1,14 @@
 import { useEffect, useMemo, useState } from "react";
-import { Pencil, Trash2 } from "lucide-react";
-import { Button, RichTextDisplay, useConfirm } from "../../app/kit";
+import { MoreVertical, Pencil, Trash2 } from "lucide-react";
+import {
+  Button,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
+  RichTextDisplay,
+  useConfirm,
+} from "../../app/kit";
 import { createLogger } from "../../data/logger";
 import { isManager, visibleByUser } from "../access";
 import { repo, useDayList, useRefresh, useTourIndex } from "../data";
@@ -11,6 +19,7 @@ import {
   formOfItem,
   hhmm,
   itemDuration,
+  navigationTarget,
   nowLine,
   scheduleRecord,
   sortSchedule,
@@ -18,6 +27,8 @@ import {
 import { clockInZone } from "../timeZones";
 import { familyColours, getItemTypeConfig, type Row } from "../vocabulary";
 import { TypeBadge } from "./icons";
+import { NavigateButton } from "./NavigateButton";
+import { ReminderButton } from "./ReminderButton";
 import { ScheduleForm } from "./ScheduleForm";
 import { SELECT_SOMEONE, visibilityComplete } from "./VisibilitySelector";
 import { TemplatesMenu } from "./Templates";
@@ -43,7 +54,16 @@ function useZoneClock(zone: string | null) {
   return clock;
 }
 
-export function ScheduleTab({ ctx }: { ctx: DayContext }) {
+/** Row style: the wide layout's rows, or the narrow layout's "comfort" and "compact". */
+export type RowStyle = "wide" | "comfort" | "compact";
+
+export function ScheduleTab({
+  ctx,
+  rowStyle = "wide",
+}: {
+  ctx: DayContext;
+  rowStyle?: RowStyle;
+}) {
   const { tourId, venueId, date, user, users, permission } = ctx;
   const confirm = useConfirm();
   const refresh = useRefresh();
@@ -192,6 +212,7 @@ export function ScheduleTab({ ctx }: { ctx: DayContext }) {
                 form={form}
                 setForm={setForm}
                 editing
+                narrow={rowStyle !== "wide"}
                 users={users}
                 onCancel={close}
                 onSave={() => void save()}
@@ -201,6 +222,8 @@ export function ScheduleTab({ ctx }: { ctx: DayContext }) {
             <ScheduleRow
               key={item.id}
               item={item}
+              ctx={ctx}
+              rowStyle={rowStyle}
               travel={travel.data ?? []}
               state={line?.states.get(item.id)}
               progress={line?.currentId === item.id ? line.progress : null}
@@ -230,6 +253,8 @@ export function ScheduleTab({ ctx }: { ctx: DayContext }) {
 
 function ScheduleRow({
   item,
+  ctx,
+  rowStyle,
   travel,
   state,
   progress,
@@ -241,6 +266,8 @@ function ScheduleRow({
   onDelete,
 }: {
   item: Row;
+  ctx: DayContext;
+  rowStyle: RowStyle;
   travel: Row[];
   state?: string;
   progress: number | null;
@@ -255,9 +282,17 @@ function ScheduleRow({
   const border =
     (item.custom_color as string) || familyColours(type.colour).border;
   const duration = itemDuration(item, travel);
+  const target = navigationTarget(item, travel);
+  const dash = rowStyle === "compact" ? " – " : " - ";
   const time = item.end_time
-    ? `${hhmm(item.start_time)} - ${hhmm(item.end_time)}`
+    ? `${hhmm(item.start_time)}${dash}${hhmm(item.end_time)}`
     : hhmm(item.start_time);
+  const offset = item.date_offset;
+  const dayBadge = (label: string) => (
+    <span className="rounded bg-slate-200 px-1 text-xs text-slate-700">
+      {label}
+    </span>
+  );
   const h = Math.floor(now / 60) % 24;
   const nowText = `${String(h).padStart(2, "0")}:${String(now % 60).padStart(2, "0")}`;
   return (
@@ -289,7 +324,14 @@ function ScheduleRow({
       )}
       <div className="min-w-0 flex-1">
         <div className="flex flex-wrap items-center gap-2">
-          <span className="font-mono" data-testid="schedule-time">
+          <span
+            className={
+              rowStyle === "comfort"
+                ? "font-mono text-lg font-bold text-orange-500"
+                : "font-mono"
+            }
+            data-testid="schedule-time"
+          >
             {time}
           </span>
           {duration !== null && (
@@ -300,33 +342,72 @@ function ScheduleRow({
               ({formatDuration(duration)})
             </span>
           )}
-          {item.date_offset === "day_before" && (
-            <span className="rounded bg-slate-200 px-1 text-xs text-slate-700">
-              Day Before
-            </span>
+          {offset === "day_before" &&
+            dayBadge(rowStyle === "compact" ? "-1" : "Day Before")}
+          {offset === "day_after" &&
+            dayBadge(rowStyle === "compact" ? "+1" : "Day After")}
+          {rowStyle === "compact" ? (
+            <TypeBadge item={item} showLabel={false} />
+          ) : (
+            rowStyle === "wide" &&
+            type.key !== "general" && <TypeBadge item={item} />
           )}
-          {item.date_offset === "day_after" && (
-            <span className="rounded bg-slate-200 px-1 text-xs text-slate-700">
-              Day After
-            </span>
-          )}
-          {type.key !== "general" && <TypeBadge item={item} />}
           <span className="font-medium">{String(item.title ?? "")}</span>
         </div>
-        {typeof item.description === "string" && item.description && (
-          <RichTextDisplay content={item.description} className="text-sm" />
+        {rowStyle !== "compact" &&
+          typeof item.description === "string" &&
+          item.description && (
+            <RichTextDisplay content={item.description} className="text-sm" />
+          )}
+      </div>
+      <div className="flex gap-1">
+        {target && (
+          <NavigateButton
+            compact
+            address={target.address}
+            latitude={target.latitude}
+            longitude={target.longitude}
+            label={target.label}
+            title={`Navigate to ${target.label}`}
+          />
+        )}
+        {!!item.start_time && (
+          <ReminderButton
+            item={item}
+            showDate={ctx.date.date}
+            tourName={ctx.tour.name as string | null}
+            venueName={ctx.date.raw.name as string | null}
+          />
+        )}
+        {canEdit && rowStyle === "comfort" && (
+          <DropdownMenu>
+            <DropdownMenuTrigger asChild>
+              <Button size="icon" variant="ghost" title="More">
+                <MoreVertical className="h-4 w-4" />
+              </Button>
+            </DropdownMenuTrigger>
+            <DropdownMenuContent align="end">
+              <DropdownMenuItem onSelect={onEdit}>Edit</DropdownMenuItem>
+              <DropdownMenuItem onSelect={onDelete}>Delete</DropdownMenuItem>
+            </DropdownMenuContent>
+          </DropdownMenu>
+        )}
+        {canEdit && rowStyle !== "comfort" && (
+          <>
+            <Button size="icon" variant="ghost" title="Edit" onClick={onEdit}>
+              <Pencil className="h-4 w-4" />
+            </Button>
+            <Button
+              size="icon"
+              variant="ghost"
+              title="Delete"
+              onClick={onDelete}
+            >
+              <Trash2 className="h-4 w-4" />
+            </Button>
+          </>
         )}
       </div>
-      {canEdit && (
-        <div className="flex gap-1">
-          <Button size="icon" variant="ghost" title="Edit" onClick={onEdit}>
-            <Pencil className="h-4 w-4" />
-          </Button>
-          <Button size="icon" variant="ghost" title="Delete" onClick={onDelete}>
-            <Trash2 className="h-4 w-4" />
-          </Button>
-        </div>
-      )}
     </li>
   );
 }
