@@ -784,6 +784,24 @@ describe("venue-day tour page in Chromium", { skip }, () => {
       (r) => r[0]?.city === "Manchester" && r[0]?.country === "GB",
       "city and country saved",
     );
+    // An open task due on the date offers the to-do list; a finished one does not count.
+    await insert("tasks", [
+      { tour_id: tourId, title: "Pay crew", due_date: dates.Rest.date },
+      {
+        tour_id: tourId,
+        title: "Done",
+        due_date: dates.Rest.date,
+        completed_at: new Date().toISOString(),
+      },
+    ]);
+    await page.reload();
+    await page.evaluate(() =>
+      window.addEventListener("quelvarsuite:openTasks", () => {
+        window.tasksOpened = true;
+      }),
+    );
+    await page.getByRole("button", { name: "1 to-do today" }).click();
+    assert.equal(await page.evaluate(() => window.tasksOpened), true);
     // The date's zone follows its new place.
     await page
       .getByTestId("hero-date")
@@ -816,6 +834,8 @@ describe("venue-day tour page in Chromium", { skip }, () => {
         sort_order: 0,
       },
     ]);
+    // Both sections in view at once: a drag here does not scroll the page.
+    await page.setViewportSize({ width: 1280, height: 1400 });
     await openTour(page, rest.date);
     await page.getByRole("tab", { name: "Notes & Files" }).click();
     const noteOf = (text) => page.getByTestId("note").filter({ hasText: text });
@@ -828,6 +848,15 @@ describe("venue-day tour page in Chromium", { skip }, () => {
         ),
       (r) => r.map((n) => n.id).join() === [two.id, one.id].join(),
       "stage notes swapped",
+    );
+    await eventually(
+      () =>
+        page
+          .getByTestId("notes-stage")
+          .getByTestId("note")
+          .evaluateAll((els) => els.map((e) => e.textContent)),
+      (t) => /Stage two/.test(t[0] ?? "") && /Stage one/.test(t[1] ?? ""),
+      "the page shows the new order",
     );
     // Onto the catering area (its heading), not onto a note: to the end of that section.
     await noteOf("Stage one").dragTo(
@@ -850,6 +879,20 @@ describe("venue-day tour page in Chromium", { skip }, () => {
       .locator("[data-testid^='notes-']")
       .evaluateAll((els) => els.map((e) => e.dataset.testid));
     assert.deepEqual(shown, ["notes-catering", "notes-stage"]);
+
+    await page.getByRole("button", { name: "Select All" }).click();
+    await page.getByRole("button", { name: "Delete (3)" }).click();
+    await page.getByText("Delete 3 selected notes?").waitFor(WAIT);
+    await page
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Delete", exact: true })
+      .click();
+    await eventually(
+      () => rows("quelvar_notes", `venue_id=eq.${rest.id}`),
+      (r) => r.length === 0,
+      "selected notes deleted",
+    );
+    await page.setViewportSize({ width: 1280, height: 720 });
   });
 
   it("shows phone-sized screens a date list and compact rows, wide ones collapsible panels", async () => {

@@ -1,6 +1,11 @@
 import { useEffect, useMemo, useState } from "react";
+import { MoreVertical } from "lucide-react";
 import {
   Button,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
   Label,
   RichTextDisplay,
   RichTextEditor,
@@ -61,6 +66,8 @@ export function NotesTab({ ctx }: { ctx: DayContext }) {
   const [open, setOpen] = useState(false);
   const [form, setForm] = useState(emptyForm);
   const [saving, setSaving] = useState(false);
+  const [selected, setSelected] = useState<string[]>([]);
+  useEffect(() => setSelected([]), [venueId]);
   const visible = useMemo(
     () => (notes.data ?? []).filter((n) => visibleNote(n, user, permission)),
     [notes.data, user, permission],
@@ -164,6 +171,30 @@ export function NotesTab({ ctx }: { ctx: DayContext }) {
       await refresh("QuelvarNote");
     }
   };
+  const removeSelected = async () => {
+    const ok = await confirm({
+      title: "Delete Notes",
+      message: `Delete ${selected.length} selected notes?`,
+      confirmText: "Delete",
+      destructive: true,
+    });
+    if (!ok) return;
+    for (const id of selected) await repo("QuelvarNote").delete(id);
+    setSelected([]);
+    await refresh("QuelvarNote");
+  };
+  const startEdit = (n: Row) => {
+    setEditing(n.id);
+    setForm({
+      section: String(n.section ?? "general"),
+      content: String(n.content ?? ""),
+      visibility_mode: String(n.visibility_mode ?? "everyone"),
+      visible_user_ids: Array.isArray(n.visible_user_ids)
+        ? (n.visible_user_ids as string[])
+        : [],
+    });
+    setOpen(true);
+  };
   const act = async (
     note: Row,
     kind: "approve" | "reject" | "withdraw" | "delete",
@@ -206,6 +237,32 @@ export function NotesTab({ ctx }: { ctx: DayContext }) {
         {(manager || viewer) && !open && (
           <Button size="sm" onClick={() => setOpen(true)}>
             {manager ? "Add Note" : "Submit Note"}
+          </Button>
+        )}
+        {manager && visible.length > 0 && (
+          <Button
+            size="sm"
+            variant="outline"
+            onClick={() =>
+              setSelected(
+                selected.length
+                  ? []
+                  : visible
+                      .filter((n) => n.status !== "pending")
+                      .map((n) => n.id),
+              )
+            }
+          >
+            {selected.length ? "Deselect" : "Select All"}
+          </Button>
+        )}
+        {manager && selected.length > 0 && (
+          <Button
+            size="sm"
+            variant="destructive"
+            onClick={() => void removeSelected()}
+          >
+            Delete ({selected.length})
           </Button>
         )}
       </div>
@@ -323,6 +380,20 @@ export function NotesTab({ ctx }: { ctx: DayContext }) {
                       : `Pending — submitted by ${String(n.submitted_by || "unknown")}`}
                   </p>
                 )}
+                {manager && n.status !== "pending" && (
+                  <input
+                    type="checkbox"
+                    aria-label="Select note"
+                    checked={selected.includes(n.id)}
+                    onChange={(e) =>
+                      setSelected((s) =>
+                        e.target.checked
+                          ? [...s, n.id]
+                          : s.filter((x) => x !== n.id),
+                      )
+                    }
+                  />
+                )}
                 <RichTextDisplay content={String(n.content ?? "")} />
                 <div className="flex gap-1">
                   {manager && n.status === "pending" && (
@@ -349,35 +420,23 @@ export function NotesTab({ ctx }: { ctx: DayContext }) {
                     </Button>
                   )}
                   {manager && (
-                    <>
-                      <Button
-                        size="sm"
-                        variant="ghost"
-                        onClick={() => {
-                          setEditing(n.id);
-                          setForm({
-                            section: String(n.section ?? "general"),
-                            content: String(n.content ?? ""),
-                            visibility_mode: String(
-                              n.visibility_mode ?? "everyone",
-                            ),
-                            visible_user_ids: Array.isArray(n.visible_user_ids)
-                              ? (n.visible_user_ids as string[])
-                              : [],
-                          });
-                          setOpen(true);
-                        }}
-                      >
-                        Edit
-                      </Button>
-                      <Button
-                        size="sm"
-                        variant="ghost"
-                        onClick={() => void act(n, "delete")}
-                      >
-                        Delete
-                      </Button>
-                    </>
+                    <DropdownMenu>
+                      <DropdownMenuTrigger asChild>
+                        <Button size="icon" variant="ghost" title="More">
+                          <MoreVertical className="h-4 w-4" />
+                        </Button>
+                      </DropdownMenuTrigger>
+                      <DropdownMenuContent align="end">
+                        <DropdownMenuItem onSelect={() => startEdit(n)}>
+                          Edit
+                        </DropdownMenuItem>
+                        <DropdownMenuItem
+                          onSelect={() => void act(n, "delete")}
+                        >
+                          Delete
+                        </DropdownMenuItem>
+                      </DropdownMenuContent>
+                    </DropdownMenu>
                   )}
                 </div>
               </article>
