@@ -1,6 +1,10 @@
 import { useEffect, useMemo, useState } from "react";
 import { Link } from "react-router";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import {
+  useQuery,
+  useQueryClient,
+  type QueryClient,
+} from "@tanstack/react-query";
 import {
   ChevronLeft,
   ChevronRight,
@@ -25,6 +29,8 @@ import {
   useModuleBackUrl,
   useModuleGate,
 } from "../../identity";
+import { createLogger } from "../../data/logger";
+import { clearTableCacheForVenue } from "../../sync";
 import {
   resolveTourPermission,
   selectableUsers,
@@ -68,6 +74,41 @@ import {
   useScheduleView,
 } from "../components/TourLayout";
 import { useDateZone } from "../useDateZone";
+
+const log = createLogger("QuelvarTour");
+
+/**
+ * A link that names the date's record (a push or another page that just wrote to it) asks for
+ * the date's local copy to be dropped and its lists read again from the backend.
+ */
+async function refreshDateFromBackend(
+  qc: QueryClient,
+  tourId: string,
+  dateId: string,
+) {
+  let entities = [
+    "QuelvarScheduleItem",
+    "QuelvarNote",
+    "QuelvarContact",
+    "QuelvarVenueDetail",
+    "GuestListEntry",
+    "QuelvarTask",
+  ];
+  try {
+    await clearTableCacheForVenue(tourId, dateId);
+  } catch (e) {
+    log.warn("Cache clear failed:", e);
+    entities = entities.slice(0, 5);
+  }
+  for (const entity of entities)
+    void qc.invalidateQueries({
+      queryKey: ["quelvarDay", entity, tourId, dateId],
+    });
+  if (entities.length > 5)
+    void qc.invalidateQueries({
+      queryKey: ["quelvarTourList", "QuelvarAccommodation", tourId],
+    });
+}
 
 function Centered({ children }: { children: React.ReactNode }) {
   return (
@@ -138,11 +179,13 @@ export default function QuelvarTour() {
     if (fromUrl && handledQuery !== query) {
       setHandledQuery(query);
       setSelectedId(fromUrl.id);
+      if (getUrlParams().get("venueId"))
+        void refreshDateFromBackend(qc, tourId, fromUrl.id);
       return;
     }
     if (!selectedId || !dates.some((d) => d.id === selectedId))
       setSelectedId(pickDefaultDate(dates)?.id ?? null);
-  }, [dates, selectedId, handledQuery]);
+  }, [dates, selectedId, handledQuery, qc, tourId]);
 
   // Other parts of the program announce new data; every list of the page is read again.
   useEffect(() => {
