@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { MoreVertical, Pencil, Trash2 } from "lucide-react";
 import {
   Button,
@@ -10,6 +10,7 @@ import {
   useConfirm,
 } from "../../app/kit";
 import { createLogger } from "../../data/logger";
+import { SharedAppGroup } from "../../messages";
 import { isManager, visibleByUser } from "../access";
 import { repo, useDayList, useRefresh, useTourIndex } from "../data";
 import type { DayContext } from "../dayContext";
@@ -34,6 +35,9 @@ import { SELECT_SOMEONE, visibilityComplete } from "./VisibilitySelector";
 import { TemplatesMenu } from "./Templates";
 
 const log = createLogger("QuelvarSchedule");
+
+/** A phone's home-screen widget shows the schedule; it is told to reload after each write. */
+const reloadWidgets = () => void SharedAppGroup.reloadWidgets().catch(() => {});
 
 /** The current minute and date in a zone, ticking on each minute boundary. */
 function useZoneClock(zone: string | null) {
@@ -126,6 +130,7 @@ export function ScheduleTab({
         setAdded((a) => [...a, created]);
       }
       close();
+      reloadWidgets();
       await refresh("QuelvarScheduleItem");
     } catch (e) {
       log.error("Failed to save schedule item:", e);
@@ -144,8 +149,29 @@ export function ScheduleTab({
     for (const id of ids) await repo("QuelvarScheduleItem").delete(id);
     setAdded((a) => a.filter((x) => !ids.includes(x.id)));
     setSelected([]);
+    reloadWidgets();
     await refresh("QuelvarScheduleItem");
   };
+
+  // Rows are memoised: a refresh that brings the same records, or a minute of the clock, redraws
+  // only the rows that changed, so the callbacks they get must keep their identity.
+  const removeLatest = useRef(remove);
+  removeLatest.current = remove;
+  const selectItem = useCallback(
+    (id: string, on: boolean) =>
+      setSelected((s) => (on ? [...s, id] : s.filter((x) => x !== id))),
+    [],
+  );
+  const editItem = useCallback((item: Row) => {
+    setAdding(false);
+    setForm(formOfItem(item));
+    setEditingId(item.id);
+  }, []);
+  const deleteItem = useCallback(
+    (item: Row) =>
+      void removeLatest.current([item.id], "Delete Item", "Delete this item?"),
+    [],
+  );
 
   return (
     <section aria-label="Schedule" className="space-y-2">
@@ -222,27 +248,19 @@ export function ScheduleTab({
             <ScheduleRow
               key={item.id}
               item={item}
-              ctx={ctx}
+              showDate={date.date}
+              tourName={ctx.tour.name as string | null}
+              venueName={date.raw.name as string | null}
               rowStyle={rowStyle}
-              travel={travel.data ?? []}
+              travel={travel.data ?? NO_ROWS}
               state={line?.states.get(item.id)}
               progress={line?.currentId === item.id ? line.progress : null}
-              now={clock.minutes}
+              now={line?.currentId === item.id ? clock.minutes : 0}
               canEdit={canEdit}
               selected={selected.includes(item.id)}
-              onSelect={(on) =>
-                setSelected((s) =>
-                  on ? [...s, item.id] : s.filter((x) => x !== item.id),
-                )
-              }
-              onEdit={() => {
-                setAdding(false);
-                setForm(formOfItem(item));
-                setEditingId(item.id);
-              }}
-              onDelete={() =>
-                void remove([item.id], "Delete Item", "Delete this item?")
-              }
+              onSelect={selectItem}
+              onEdit={editItem}
+              onDelete={deleteItem}
             />
           ),
         )}
@@ -251,9 +269,13 @@ export function ScheduleTab({
   );
 }
 
-function ScheduleRow({
+const NO_ROWS: Row[] = [];
+
+const ScheduleRow = memo(function ScheduleRow({
   item,
-  ctx,
+  showDate,
+  tourName,
+  venueName,
   rowStyle,
   travel,
   state,
@@ -266,7 +288,9 @@ function ScheduleRow({
   onDelete,
 }: {
   item: Row;
-  ctx: DayContext;
+  showDate: string;
+  tourName: string | null;
+  venueName: string | null;
   rowStyle: RowStyle;
   travel: Row[];
   state?: string;
@@ -274,9 +298,9 @@ function ScheduleRow({
   now: number;
   canEdit: boolean;
   selected: boolean;
-  onSelect: (on: boolean) => void;
-  onEdit: () => void;
-  onDelete: () => void;
+  onSelect: (id: string, on: boolean) => void;
+  onEdit: (item: Row) => void;
+  onDelete: (item: Row) => void;
 }) {
   const type = getItemTypeConfig(item.item_type);
   const border =
@@ -319,7 +343,7 @@ function ScheduleRow({
           type="checkbox"
           aria-label={`Select ${String(item.title)}`}
           checked={selected}
-          onChange={(e) => onSelect(e.target.checked)}
+          onChange={(e) => onSelect(item.id, e.target.checked)}
         />
       )}
       <div className="min-w-0 flex-1">
@@ -374,9 +398,9 @@ function ScheduleRow({
         {!!item.start_time && (
           <ReminderButton
             item={item}
-            showDate={ctx.date.date}
-            tourName={ctx.tour.name as string | null}
-            venueName={ctx.date.raw.name as string | null}
+            showDate={showDate}
+            tourName={tourName}
+            venueName={venueName}
           />
         )}
         {canEdit && rowStyle === "comfort" && (
@@ -387,21 +411,30 @@ function ScheduleRow({
               </Button>
             </DropdownMenuTrigger>
             <DropdownMenuContent align="end">
-              <DropdownMenuItem onSelect={onEdit}>Edit</DropdownMenuItem>
-              <DropdownMenuItem onSelect={onDelete}>Delete</DropdownMenuItem>
+              <DropdownMenuItem onSelect={() => onEdit(item)}>
+                Edit
+              </DropdownMenuItem>
+              <DropdownMenuItem onSelect={() => onDelete(item)}>
+                Delete
+              </DropdownMenuItem>
             </DropdownMenuContent>
           </DropdownMenu>
         )}
         {canEdit && rowStyle !== "comfort" && (
           <>
-            <Button size="icon" variant="ghost" title="Edit" onClick={onEdit}>
+            <Button
+              size="icon"
+              variant="ghost"
+              title="Edit"
+              onClick={() => onEdit(item)}
+            >
               <Pencil className="h-4 w-4" />
             </Button>
             <Button
               size="icon"
               variant="ghost"
               title="Delete"
-              onClick={onDelete}
+              onClick={() => onDelete(item)}
             >
               <Trash2 className="h-4 w-4" />
             </Button>
@@ -410,4 +443,4 @@ function ScheduleRow({
       </div>
     </li>
   );
-}
+});
