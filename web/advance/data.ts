@@ -18,12 +18,18 @@ export async function rowsOf(
   match: Record<string, string>,
   order = "created_at",
 ): Promise<Row[]> {
-  return ((unwrap(
-    await api.remote.rows(table, { match, order: { column: order, ascending: true } }),
-  ) ?? []) as Row[]);
+  return (unwrap(
+    await api.remote.rows(table, {
+      match,
+      order: { column: order, ascending: true },
+    }),
+  ) ?? []) as Row[];
 }
 
-export async function insertRow(table: string, row: Record<string, unknown>): Promise<Row> {
+export async function insertRow(
+  table: string,
+  row: Record<string, unknown>,
+): Promise<Row> {
   const r = await api.remote.insert(table, row as Row, { returning: true });
   if (r.error) throw new Error(r.error.message);
   return r.data as Row;
@@ -159,5 +165,7 @@ export async function functionErrorText(error: unknown): Promise<string> {
       /* not JSON: the error's own message below */
     }
   }
-  return error instanceof Error ? error.message : String(error ?? "Unknown error");
+  return error instanceof Error
+    ? error.message
+    : String(error ?? "Unknown error");
 }

@@ -45,11 +45,7 @@ export const LINK_DAYS = 21;
 export const TEST_LINK_HOURS = 504;
 
 export type CategoryStatus =
-  | "Allocated"
-  | "Submitted"
-  | "Sent"
-  | "Contacts Added"
-  | "Not Started";
+  "Allocated" | "Submitted" | "Sent" | "Contacts Added" | "Not Started";
 
 /** The status of one category of one show: the first rule that holds. */
 export function categoryStatus(
@@ -108,7 +104,9 @@ export function advanceShows<T extends Row>(dates: T[]): T[] {
     seen.add(key);
     out.push(d);
   }
-  return out.sort((a, b) => String(a.date ?? "").localeCompare(String(b.date ?? "")));
+  return out.sort((a, b) =>
+    String(a.date ?? "").localeCompare(String(b.date ?? "")),
+  );
 }
 
 /** The category of a custom thread named `name`. */
@@ -128,12 +126,7 @@ export const addDays = (from: Date, days: number) =>
 // ─── Questions ────────────────────────────────────────────────────────────────────────────────
 
 export type QuestionType =
-  | "text"
-  | "textarea"
-  | "email"
-  | "phone"
-  | "number"
-  | "upload";
+  "text" | "textarea" | "email" | "phone" | "number" | "upload";
 export interface Question {
   id: string;
   label: string;
@@ -253,7 +246,9 @@ export function formQuestions(
 }
 
 /** The venue's reply address: the first contact e-mail answered. */
-export function senderOfAnswers(answers: Record<string, unknown>): string | null {
+export function senderOfAnswers(
+  answers: Record<string, unknown>,
+): string | null {
   for (const label of [
     "Venue Contact Email",
     "Production Manager Email",
@@ -302,7 +297,9 @@ export function safeHref(url: unknown): string | undefined {
   if (typeof url !== "string") return undefined;
   try {
     const u = new URL(url);
-    return u.protocol === "http:" || u.protocol === "https:" ? u.href : undefined;
+    return u.protocol === "http:" || u.protocol === "https:"
+      ? u.href
+      : undefined;
   } catch {
     return undefined;
   }
@@ -310,7 +307,8 @@ export function safeHref(url: unknown): string | undefined {
 
 /** The card's upload limits. */
 export const CARD_FILE_LIMIT = 10 * 1024 * 1024;
-export const CARD_FILE_TYPES = ".pdf,.doc,.docx,.xls,.xlsx,.png,.jpg,.jpeg,.gif";
+export const CARD_FILE_TYPES =
+  ".pdf,.doc,.docx,.xls,.xlsx,.png,.jpg,.jpeg,.gif";
 
 /** A rider file name: "<name>_Rider_<ms>.pdf" with every character but A-Z, a-z, 0-9 as "_". */
 export const riderFileName = (name: string, ms: number) =>

@@ -38,7 +38,9 @@ export function sendConfirmMessage(
 }
 
 /** The refusal of an empty To field, or null when it has a valid address. */
-export function recipientsProblem(text: string | null | undefined): string | null {
+export function recipientsProblem(
+  text: string | null | undefined,
+): string | null {
   if (!String(text ?? "").trim()) return "Please add contacts first";
   const { valid, invalid } = splitAddresses(text);
   if (valid.length > 0) return null;
@@ -55,7 +57,11 @@ export interface SendContext {
   cc: string[];
   attachments: CardFile[];
   riderUrl: string | null;
-  user: { name?: string | null; full_name?: string | null; email?: string | null };
+  user: {
+    name?: string | null;
+    full_name?: string | null;
+    email?: string | null;
+  };
 }
 
 export interface SendOutcome {
@@ -126,7 +132,8 @@ export async function sendCategory(
         token: request.token,
         email_signoff: t?.email_signoff ?? "",
         email_subject:
-          (t?.email_subject as string) || `${capitalise(ctx.category)} Advance Form`,
+          (t?.email_subject as string) ||
+          `${capitalise(ctx.category)} Advance Form`,
         email_body: t?.email_body ?? "",
         template_id: t?.id ?? null,
         advance_request_id: request.id,
@@ -179,21 +186,27 @@ export async function sendTestEmail(
     category: "general",
     token: stored.token,
     email_signoff: template?.email_signoff ?? "",
-    email_subject: (template?.email_subject as string) || "Advance Form Request",
+    email_subject:
+      (template?.email_subject as string) || "Advance Form Request",
     template_id: template?.id ?? null,
     advance_request_id: stored.id,
   });
 }
 
 /** The rider's address for an e-mail: the pack's stored PDF, else one made and uploaded now. */
-export async function riderAttachmentUrl(pack: Row, tour: Row): Promise<string | null> {
+export async function riderAttachmentUrl(
+  pack: Row,
+  tour: Row,
+): Promise<string | null> {
   if (typeof pack.pdf_url === "string" && pack.pdf_url) return pack.pdf_url;
   try {
     const artists = tour.artist_id
       ? await rowsOf("artists", { id: String(tour.artist_id) })
       : [];
     const artist = artists[0] ?? null;
-    const artistName = String(artist?.name ?? tour.artist_name ?? pack.artist_name ?? "");
+    const artistName = String(
+      artist?.name ?? tour.artist_name ?? pack.artist_name ?? "",
+    );
     const input = await gatherRiderPdfInput(pack, artist, artistName);
     const pdf = await buildRiderPdf(input);
     const blob = pdf.output("blob");

@@ -14,7 +14,13 @@ import { createLogger, messageOf } from "../../data/logger";
 import { insertRow } from "../data";
 
 const logger = createLogger("advance");
-const EMPTY = { date: "", day_type: "show_day", name: "", city: "", country: "" };
+const EMPTY = {
+  date: "",
+  day_type: "show_day",
+  name: "",
+  city: "",
+  country: "",
+};
 
 /** "Add show day": a new tour date made from the advance page. */
 export function AddShowDialog({
@@ -30,9 +36,12 @@ export function AddShowDialog({
 }) {
   const [form, setForm] = useState(EMPTY);
   const [busy, setBusy] = useState(false);
-  const set = (k: keyof typeof EMPTY) => (e: React.ChangeEvent<HTMLInputElement | HTMLSelectElement>) =>
-    setForm((f) => ({ ...f, [k]: e.target.value }));
-  const ready = form.date && form.name.trim() && form.city.trim() && form.country.trim();
+  const set =
+    (k: keyof typeof EMPTY) =>
+    (e: React.ChangeEvent<HTMLInputElement | HTMLSelectElement>) =>
+      setForm((f) => ({ ...f, [k]: e.target.value }));
+  const ready =
+    form.date && form.name.trim() && form.city.trim() && form.country.trim();
   const add = async () => {
     setBusy(true);
     try {
@@ -63,7 +72,12 @@ export function AddShowDialog({
         <div className="space-y-3">
           <div>
             <Label htmlFor="add-date">Date *</Label>
-            <Input id="add-date" type="date" value={form.date} onChange={set("date")} />
+            <Input
+              id="add-date"
+              type="date"
+              value={form.date}
+              onChange={set("date")}
+            />
           </div>
           <div>
             <Label htmlFor="add-type">Day Type</Label>
@@ -82,15 +96,30 @@ export function AddShowDialog({
           </div>
           <div>
             <Label htmlFor="add-name">Venue Name *</Label>
-            <Input id="add-name" placeholder="O2 Academy" value={form.name} onChange={set("name")} />
+            <Input
+              id="add-name"
+              placeholder="O2 Academy"
+              value={form.name}
+              onChange={set("name")}
+            />
           </div>
           <div>
             <Label htmlFor="add-city">City *</Label>
-            <Input id="add-city" placeholder="London" value={form.city} onChange={set("city")} />
+            <Input
+              id="add-city"
+              placeholder="London"
+              value={form.city}
+              onChange={set("city")}
+            />
           </div>
           <div>
             <Label htmlFor="add-country">Country *</Label>
-            <Input id="add-country" placeholder="GB" value={form.country} onChange={set("country")} />
+            <Input
+              id="add-country"
+              placeholder="GB"
+              value={form.country}
+              onChange={set("country")}
+            />
           </div>
         </div>
         <DialogFooter>

@@ -43,7 +43,11 @@ function Answer({ value }: { value: unknown }) {
       <ul>
         {value.map((f: { filename?: string; url?: string }, i) => (
           <li key={i}>
-            <a href={safeHref(f?.url)} target="_blank" rel="noreferrer noopener">
+            <a
+              href={safeHref(f?.url)}
+              target="_blank"
+              rel="noreferrer noopener"
+            >
               {f?.filename ?? "File"}
             </a>
           </li>
@@ -52,7 +56,9 @@ function Answer({ value }: { value: unknown }) {
     );
   }
   const text = value === null || value === undefined ? "" : String(value);
-  return <span className="whitespace-pre-wrap">{text.trim() ? text : "—"}</span>;
+  return (
+    <span className="whitespace-pre-wrap">{text.trim() ? text : "—"}</span>
+  );
 }
 
 /** A recipients field that saves 800 ms after the last keystroke and when it loses focus. */
@@ -78,7 +84,9 @@ function ContactField({
     timer.current = null;
     if (!dirty.current) return;
     dirty.current = false;
-    void onSave(v).catch((e) => logger.error("[Advance] saving recipients failed:", e));
+    void onSave(v).catch((e) =>
+      logger.error("[Advance] saving recipients failed:", e),
+    );
   };
   return (
     <input
@@ -133,12 +141,16 @@ export function CategoryCard(props: {
   const latest = responses[responses.length - 1];
   let answers: [string, unknown][] = [];
   try {
-    answers = Object.entries(JSON.parse(String(latest?.response_data ?? "{}")) as object);
+    answers = Object.entries(
+      JSON.parse(String(latest?.response_data ?? "{}")) as object,
+    );
   } catch {
     answers = [];
   }
   const venueMessages = latest
-    ? data.messages.filter((m) => m.advance_request_id === latest.advance_request_id)
+    ? data.messages.filter(
+        (m) => m.advance_request_id === latest.advance_request_id,
+      )
     : [];
   const save = (field: string) => async (v: string) => {
     await saveContacts(props.tourId, show.id, { [field]: v });
@@ -169,14 +181,19 @@ export function CategoryCard(props: {
     <article
       aria-label={`${props.info.name} advance`}
       className="rounded-lg border p-3"
-      style={{ borderLeft: `4px solid ${props.light ? props.info.light : props.info.dark}` }}
+      style={{
+        borderLeft: `4px solid ${props.light ? props.info.light : props.info.dark}`,
+      }}
     >
       <div className="flex flex-wrap items-center gap-2">
         <div className="flex-1">
           <div className="font-semibold">{props.info.name}</div>
           <div className="text-xs text-slate-500">{props.info.description}</div>
         </div>
-        <span className="rounded-full border px-2 text-xs" data-testid="card-status">
+        <span
+          className="rounded-full border px-2 text-xs"
+          data-testid="card-status"
+        >
           {pill(status)}
         </span>
         {canEdit && sent && !submitted && (
@@ -190,25 +207,35 @@ export function CategoryCard(props: {
             {props.sending ? "Sending…" : "Sent"}
           </Button>
         )}
-        {canEdit && !sent && !submitted && String(group?.[`${category}_contacts`] ?? "").trim() && (
-          <Button size="sm" disabled={props.sending} onClick={props.onSend}>
-            {props.sending ? "Sending…" : "Send advance"}
-          </Button>
-        )}
+        {canEdit &&
+          !sent &&
+          !submitted &&
+          String(group?.[`${category}_contacts`] ?? "").trim() && (
+            <Button size="sm" disabled={props.sending} onClick={props.onSend}>
+              {props.sending ? "Sending…" : "Send advance"}
+            </Button>
+          )}
         <button
           type="button"
           aria-label={open ? "Collapse" : "Expand"}
           onClick={() => setOpen(!open)}
         >
-          {open ? <ChevronUp className="h-4 w-4" /> : <ChevronDown className="h-4 w-4" />}
+          {open ? (
+            <ChevronUp className="h-4 w-4" />
+          ) : (
+            <ChevronDown className="h-4 w-4" />
+          )}
         </button>
       </div>
       {open && submitted && (
         <div className="mt-3 space-y-2" data-testid="advance-response">
           <div className="font-semibold">
-            Response{requests.length > 1 ? ` · latest of ${requests.length}` : ""}
+            Response
+            {requests.length > 1 ? ` · latest of ${requests.length}` : ""}
           </div>
-          <div className="text-xs text-slate-500">Submitted {stamp(latest?.submitted_at)}</div>
+          <div className="text-xs text-slate-500">
+            Submitted {stamp(latest?.submitted_at)}
+          </div>
           {answers.length === 0 ? (
             <p>Response submitted with no fields filled.</p>
           ) : (
@@ -228,8 +255,12 @@ export function CategoryCard(props: {
               <div className="font-semibold">Message from promoter</div>
               {venueMessages.map((m) => (
                 <div key={m.id} className="rounded border p-2 text-sm">
-                  <div className="text-xs text-slate-500">{String(m.sender_email ?? "Venue")}</div>
-                  <div className="whitespace-pre-wrap">{String(m.message ?? "")}</div>
+                  <div className="text-xs text-slate-500">
+                    {String(m.sender_email ?? "Venue")}
+                  </div>
+                  <div className="whitespace-pre-wrap">
+                    {String(m.message ?? "")}
+                  </div>
                   {(Array.isArray(m.attachments) ? m.attachments : []).map(
                     (f: { filename?: string; url?: string }, i: number) => (
                       <a
@@ -253,7 +284,8 @@ export function CategoryCard(props: {
         <div className="mt-3 space-y-2">
           {sent && (
             <div className="text-sm">
-              Sent · awaiting reply{requests.length > 1 ? ` (${requests.length} sent)` : ""}
+              Sent · awaiting reply
+              {requests.length > 1 ? ` (${requests.length} sent)` : ""}
             </div>
           )}
           <div className="text-sm font-semibold">Recipients</div>
@@ -271,12 +303,20 @@ export function CategoryCard(props: {
                 value={cc}
                 onSave={save(`${category}_cc_contacts`)}
               />
-              <button type="button" className="text-xs" onClick={() => setCcShown(false)}>
+              <button
+                type="button"
+                className="text-xs"
+                onClick={() => setCcShown(false)}
+              >
                 hide
               </button>
             </div>
           ) : (
-            <button type="button" className="text-xs underline" onClick={() => setCcShown(true)}>
+            <button
+              type="button"
+              className="text-xs underline"
+              onClick={() => setCcShown(true)}
+            >
               Add CC recipients
             </button>
           )}
@@ -314,12 +354,17 @@ export function CategoryCard(props: {
           </label>
           <ul>
             {props.files.map((f, i) => (
-              <li key={`${f.url}-${i}`} className="flex items-center gap-1 text-sm">
+              <li
+                key={`${f.url}-${i}`}
+                className="flex items-center gap-1 text-sm"
+              >
                 {f.filename}
                 <button
                   type="button"
                   aria-label={`Remove ${f.filename}`}
-                  onClick={() => props.onFiles(props.files.filter((_, j) => j !== i))}
+                  onClick={() =>
+                    props.onFiles(props.files.filter((_, j) => j !== i))
+                  }
                 >
                   <X className="h-3 w-3" />
                 </button>
@@ -330,7 +375,8 @@ export function CategoryCard(props: {
       )}
       {open && !submitted && !canEdit && sent && (
         <div className="mt-3 text-sm">
-          Sent · awaiting reply{requests.length > 1 ? ` (${requests.length} sent)` : ""}
+          Sent · awaiting reply
+          {requests.length > 1 ? ` (${requests.length} sent)` : ""}
         </div>
       )}
     </article>

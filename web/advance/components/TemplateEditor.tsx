@@ -147,7 +147,10 @@ export function TemplateEditor({
         <DialogHeader>
           <DialogTitle>Edit Advance Form Templates</DialogTitle>
         </DialogHeader>
-        <Tabs value={category} onValueChange={(v) => setCategory(v as Category)}>
+        <Tabs
+          value={category}
+          onValueChange={(v) => setCategory(v as Category)}
+        >
           <TabsList>
             {CATEGORIES.map((c) => (
               <TabsTrigger key={c} value={c}>
@@ -219,7 +222,9 @@ export function TemplateEditor({
                     aria-label="Rider"
                     className="w-full rounded border bg-transparent px-2 py-1"
                     value={form.rider_id ?? ""}
-                    onChange={(e) => patch({ rider_id: e.target.value || null })}
+                    onChange={(e) =>
+                      patch({ rider_id: e.target.value || null })
+                    }
                   >
                     <option value="">Select rider to attach</option>
                     {riderPacks.map((p) => (
@@ -252,7 +257,10 @@ export function TemplateEditor({
             </label>
             <ul>
               {form.attachments.map((a, i) => (
-                <li key={`${a.url}-${i}`} className="flex items-center gap-2 text-sm">
+                <li
+                  key={`${a.url}-${i}`}
+                  className="flex items-center gap-2 text-sm"
+                >
                   {a.name}
                   <button
                     type="button"
@@ -336,7 +344,9 @@ export function TemplateEditor({
                 <label className="flex items-center gap-1 text-sm">
                   <Checkbox
                     checked={q.required}
-                    onCheckedChange={(v) => setQuestion(i, { required: v === true })}
+                    onCheckedChange={(v) =>
+                      setQuestion(i, { required: v === true })
+                    }
                   />
                   Required
                 </label>
@@ -344,7 +354,9 @@ export function TemplateEditor({
                   type="button"
                   aria-label="Delete question"
                   onClick={() =>
-                    patch({ questions: form.questions.filter((_, j) => j !== i) })
+                    patch({
+                      questions: form.questions.filter((_, j) => j !== i),
+                    })
                   }
                 >
                   <Trash2 className="h-4 w-4" />

@@ -117,12 +117,15 @@ export default function Advance() {
   const shows = useQuery({
     queryKey: ["advanceShows", tourId],
     enabled: !!tourId,
-    queryFn: async () => advanceShows(await rowsOf("tour_dates", { tour_id: tourId }, "date")),
+    queryFn: async () =>
+      advanceShows(await rowsOf("tour_dates", { tour_id: tourId }, "date")),
   });
   const data = useQuery({
     queryKey: ["advanceData", tourId],
     enabled: !!tourId,
     queryFn: () => loadAdvanceData(tourId),
+    // The live feed brings venues' answers at once; the periodic read covers a lost connection.
+    refetchInterval: 15_000,
   });
   const templates = useQuery({
     queryKey: ["advanceTemplates", tourId],
@@ -139,7 +142,11 @@ export default function Advance() {
     enabled: !!tour.data && !!user.data,
     queryFn: async () => {
       const me = user.data as { id: string; email?: string; role?: string };
-      if (isSuperAdminOrDeveloper(me) || me.role === "admin" || me.role === "developer")
+      if (
+        isSuperAdminOrDeveloper(me) ||
+        me.role === "admin" ||
+        me.role === "developer"
+      )
         return true;
       const artistId = String(tour.data?.artist_id ?? "");
       if (!artistId) return false;
@@ -184,9 +191,23 @@ export default function Advance() {
   useEffect(() => {
     if (!tourId) return;
     return api.feeds.open(`advance-page-${tourId}`, [
-      { table: "advance_responses", event: "*", filter: `tour_id=eq.${tourId}`, onChange: () => void reload() },
-      { table: "advance_requests", event: "*", filter: `tour_id=eq.${tourId}`, onChange: () => void reload() },
-      { table: "advance_messages", event: "INSERT", onChange: () => void reload() },
+      {
+        table: "advance_responses",
+        event: "*",
+        filter: `tour_id=eq.${tourId}`,
+        onChange: () => void reload(),
+      },
+      {
+        table: "advance_requests",
+        event: "*",
+        filter: `tour_id=eq.${tourId}`,
+        onChange: () => void reload(),
+      },
+      {
+        table: "advance_messages",
+        event: "INSERT",
+        onChange: () => void reload(),
+      },
     ]);
   }, [tourId, reload]);
 
@@ -204,7 +225,12 @@ export default function Advance() {
         <Link to="/">Back to Tour Selection</Link>
       </Centered>
     );
-  if (gate.pending || gate.allowed === false || tour.isLoading || user.isLoading)
+  if (
+    gate.pending ||
+    gate.allowed === false ||
+    tour.isLoading ||
+    user.isLoading
+  )
     return (
       <Centered>
         <Loader2 aria-label="Loading" className="h-8 w-8 animate-spin" />
@@ -219,9 +245,14 @@ export default function Advance() {
       </Centered>
     );
   const editor = canEdit.data === true;
-  const me = (user.data ?? {}) as { email?: string; name?: string; full_name?: string };
+  const me = (user.data ?? {}) as {
+    email?: string;
+    name?: string;
+    full_name?: string;
+  };
   const templateOf = (c: string) =>
-    (templates.data ?? []).find((x) => x.name === c && x.is_active !== false) ?? null;
+    (templates.data ?? []).find((x) => x.name === c && x.is_active !== false) ??
+    null;
   const statusOf = (showId: string, c: string) =>
     categoryStatus(
       showId,
@@ -306,14 +337,18 @@ export default function Advance() {
     category: string,
   ) => {
     if (results.length === 0) {
-      setError("No emails were sent — please check the recipients field and try again.");
+      setError(
+        "No emails were sent — please check the recipients field and try again.",
+      );
       return;
     }
     const ok = results.filter((r) => r.success).length;
     const failed = results.length - ok;
     if (failed === 0) {
       const group = groups.find((g) => g.venue_id === show.id);
-      const cc = splitAddresses(String(group?.[`${category}_cc_contacts`] ?? "")).valid;
+      const cc = splitAddresses(
+        String(group?.[`${category}_cc_contacts`] ?? ""),
+      ).valid;
       window.alert(
         `✅ Successfully sent to ${ok} recipient(s)${cc.length ? ` with ${cc.length} CC'd` : ""}`,
       );
@@ -381,19 +416,27 @@ export default function Advance() {
 
   const sync = async () => {
     setSyncing(true);
-    await Promise.all([reload(), qc.invalidateQueries({ queryKey: ["advanceShows", tourId] })]);
+    await Promise.all([
+      reload(),
+      qc.invalidateQueries({ queryKey: ["advanceShows", tourId] }),
+    ]);
     await wait(500);
     setSyncing(false);
   };
 
   const show = list.find((s) => s.id === selectedId) ?? null;
-  const back = backUrl ?? `/tour-dashboard?id=${encodeURIComponent(tourId)}&stay=true`;
+  const back =
+    backUrl ?? `/tour-dashboard?id=${encodeURIComponent(tourId)}&stay=true`;
   const statuses = show ? CATEGORIES.map((c) => statusOf(show.id, c)) : [];
   const sentCount = statuses.filter(isSentOrBeyond).length;
   const submittedCount = statuses.filter(isSubmittedOrBeyond).length;
 
   return (
-    <div className={light ? "bg-white text-slate-900" : "bg-slate-950 text-slate-100"}>
+    <div
+      className={
+        light ? "bg-white text-slate-900" : "bg-slate-950 text-slate-100"
+      }
+    >
       <header className="flex flex-wrap items-center gap-3 border-b p-3">
         <Link to={back} aria-label="Back">
           <ChevronLeft className="h-5 w-5" />
@@ -404,16 +447,31 @@ export default function Advance() {
             {String(t.name ?? "")} • {String(t.artist_name ?? "")}
           </div>
         </div>
-        <Button variant="outline" size="sm" onClick={() => void sync()} disabled={syncing}>
-          <RefreshCw className={`mr-1 h-4 w-4 ${syncing ? "animate-spin" : ""}`} />
+        <Button
+          variant="outline"
+          size="sm"
+          onClick={() => void sync()}
+          disabled={syncing}
+        >
+          <RefreshCw
+            className={`mr-1 h-4 w-4 ${syncing ? "animate-spin" : ""}`}
+          />
           {syncing ? "Syncing" : "Sync"}
         </Button>
         {editor && (
           <>
-            <Button variant="outline" size="sm" onClick={() => setEditorOpen(true)}>
+            <Button
+              variant="outline"
+              size="sm"
+              onClick={() => setEditorOpen(true)}
+            >
               Edit Forms
             </Button>
-            <Button variant="outline" size="sm" onClick={() => void testEmail()}>
+            <Button
+              variant="outline"
+              size="sm"
+              onClick={() => void testEmail()}
+            >
               Send Test Email
             </Button>
           </>
@@ -425,7 +483,10 @@ export default function Advance() {
         </TabsList>
         <TabsContent value="forms">
           {error && (
-            <div role="alert" className="mb-3 rounded border border-red-400 p-3">
+            <div
+              role="alert"
+              className="mb-3 rounded border border-red-400 p-3"
+            >
               <div className="font-semibold">Failed to Send Advance</div>
               <div>{error}</div>
               <Button variant="ghost" size="sm" onClick={() => setError(null)}>
@@ -440,7 +501,8 @@ export default function Advance() {
               <nav aria-label="Shows" className="w-64 shrink-0 space-y-1">
                 {list.length === 0 && (
                   <p className="text-sm">
-                    No confirmed shows yet. Add one in Quelvar to start advancing.
+                    No confirmed shows yet. Add one in Quelvar to start
+                    advancing.
                   </p>
                 )}
                 {list.map((s) => (
@@ -451,7 +513,9 @@ export default function Advance() {
                     aria-pressed={s.id === selectedId}
                     className={`w-full rounded border p-2 text-left ${s.id === selectedId ? "border-blue-500" : ""}`}
                   >
-                    <div className="text-xs text-slate-500">{railDate(String(s.date))}</div>
+                    <div className="text-xs text-slate-500">
+                      {railDate(String(s.date))}
+                    </div>
                     <div className="font-medium">{String(s.name)}</div>
                     <div className="text-xs">{String(s.city ?? "")}</div>
                     <div className="mt-1 flex gap-1">
@@ -474,7 +538,11 @@ export default function Advance() {
                   </button>
                 ))}
                 {editor && (
-                  <Button variant="outline" size="sm" onClick={() => setAddOpen(true)}>
+                  <Button
+                    variant="outline"
+                    size="sm"
+                    onClick={() => setAddOpen(true)}
+                  >
                     <Plus className="mr-1 h-4 w-4" /> Add show day
                   </Button>
                 )}
@@ -487,11 +555,20 @@ export default function Advance() {
                     <div>
                       <h2 className="text-lg font-bold">{String(show.name)}</h2>
                       <div className="text-sm">
-                        {String(show.city ?? "")} · {longDate(String(show.date))}
+                        {String(show.city ?? "")} ·{" "}
+                        {longDate(String(show.date))}
                       </div>
                       <div className="mt-2 flex h-2 w-64 overflow-hidden rounded bg-slate-300">
-                        <div className="bg-green-500" style={{ width: `${(submittedCount / 3) * 100}%` }} />
-                        <div className="bg-amber-500" style={{ width: `${((sentCount - submittedCount) / 3) * 100}%` }} />
+                        <div
+                          className="bg-green-500"
+                          style={{ width: `${(submittedCount / 3) * 100}%` }}
+                        />
+                        <div
+                          className="bg-amber-500"
+                          style={{
+                            width: `${((sentCount - submittedCount) / 3) * 100}%`,
+                          }}
+                        />
                       </div>
                       <div className="text-sm" data-testid="advance-progress">
                         {sentCount} / 3 sent · {submittedCount} submitted
@@ -503,7 +580,9 @@ export default function Advance() {
                           className="mt-2"
                           onClick={() => void sendRemaining(show)}
                         >
-                          {sentCount === 0 ? "Send all (3)" : `Send remaining (${3 - sentCount})`}
+                          {sentCount === 0
+                            ? "Send all (3)"
+                            : `Send remaining (${3 - sentCount})`}
                         </Button>
                       )}
                     </div>
@@ -522,9 +601,13 @@ export default function Advance() {
                           canEdit={editor}
                           hasRiderPacks={(packs.data ?? []).length > 0}
                           riderTicked={!!riderTicked[key]}
-                          onRiderTicked={(v) => setRiderTicked((r) => ({ ...r, [key]: v }))}
+                          onRiderTicked={(v) =>
+                            setRiderTicked((r) => ({ ...r, [key]: v }))
+                          }
                           files={cardFiles[key] ?? []}
-                          onFiles={(f) => setCardFiles((m) => ({ ...m, [key]: f }))}
+                          onFiles={(f) =>
+                            setCardFiles((m) => ({ ...m, [key]: f }))
+                          }
                           sending={sendingKey === key}
                           onSend={() => void sendAdvance(show, c)}
                           onContactsSaved={() => void reload()}
@@ -545,14 +628,20 @@ export default function Advance() {
           tourId={tourId}
           templates={templates.data ?? []}
           riderPacks={packs.data ?? []}
-          onSaved={() => void qc.invalidateQueries({ queryKey: ["advanceTemplates", tourId] })}
+          onSaved={() =>
+            void qc.invalidateQueries({
+              queryKey: ["advanceTemplates", tourId],
+            })
+          }
         />
       )}
       <AddShowDialog
         open={addOpen}
         onOpenChange={setAddOpen}
         tourId={tourId}
-        onAdded={() => void qc.invalidateQueries({ queryKey: ["advanceShows", tourId] })}
+        onAdded={() =>
+          void qc.invalidateQueries({ queryKey: ["advanceShows", tourId] })
+        }
       />
     </div>
   );

@@ -165,7 +165,9 @@ function FormBody({
   const { request, template } = opened;
   const heading =
     template?.title ||
-    (request.category ? `${capitalise(request.category)} Form` : "Advance Form");
+    (request.category
+      ? `${capitalise(request.category)} Form`
+      : "Advance Form");
   const set = (label: string, value: unknown) =>
     setAnswers((a) => ({ ...a, [label]: value }));
 
@@ -217,7 +219,10 @@ function FormBody({
   };
 
   return (
-    <form onSubmit={submit} className="space-y-5 rounded-lg border bg-white p-6">
+    <form
+      onSubmit={submit}
+      className="space-y-5 rounded-lg border bg-white p-6"
+    >
       <div>
         <h1 className="text-2xl font-bold">{heading}</h1>
         <p className="text-slate-600">
@@ -230,7 +235,8 @@ function FormBody({
       {questions.map((q) => {
         const id = `q-${q.id}-${q.label}`;
         const label = `${q.label}${q.required ? " *" : ""}`;
-        const value = typeof answers[q.label] === "string" ? String(answers[q.label]) : "";
+        const value =
+          typeof answers[q.label] === "string" ? String(answers[q.label]) : "";
         if (q.type === "upload")
           return (
             <div key={id} className="space-y-1">
@@ -276,8 +282,8 @@ function FormBody({
           Message to Tour Manager
         </label>
         <p className="text-sm text-slate-500">
-          Have any questions or additional information to share? Leave a
-          message here.
+          Have any questions or additional information to share? Leave a message
+          here.
         </p>
         <textarea
           id="advance-message"
@@ -348,7 +354,8 @@ function AttachmentWidget({
         if (failed) throw new Error(await functionErrorText(failed));
         const answer = (data ?? {}) as Record<string, unknown>;
         if (typeof answer.error === "string") throw new Error(answer.error);
-        if (typeof answer.url !== "string") throw new Error("Upload returned no URL");
+        if (typeof answer.url !== "string")
+          throw new Error("Upload returned no URL");
         current = [
           ...current,
           {
@@ -392,7 +399,10 @@ function AttachmentWidget({
         }}
       >
         {busy ? (
-          <Loader2 aria-label="Uploading" className="mx-auto h-5 w-5 animate-spin" />
+          <Loader2
+            aria-label="Uploading"
+            className="mx-auto h-5 w-5 animate-spin"
+          />
         ) : (
           <>
             <div className="font-medium">Click to upload</div>
