@@ -20,13 +20,58 @@ describe("category status", () => {
     status,
   });
   it.each([
-    ["allocated response wins", [req("sent")], [{ id: "r", venue_id: "s1", category: "general", allocation_status: "allocated" }], null, "Allocated"],
-    ["submitted beats sent", [req("sent"), req("submitted")], [], null, "Submitted"],
-    ["opened still counts as sent", [req("opened")], [], { id: "g", general_contacts: "a@b.co" }, "Sent"],
-    ["other category ignored", [req("sent", "production")], [], { id: "g", general_contacts: " " }, "Not Started"],
-    ["contacts only", [], [], { id: "g", general_contacts: "a@b.co" }, "Contacts Added"],
+    [
+      "allocated response wins",
+      [req("sent")],
+      [
+        {
+          id: "r",
+          venue_id: "s1",
+          category: "general",
+          allocation_status: "allocated",
+        },
+      ],
+      null,
+      "Allocated",
+    ],
+    [
+      "submitted beats sent",
+      [req("sent"), req("submitted")],
+      [],
+      null,
+      "Submitted",
+    ],
+    [
+      "opened still counts as sent",
+      [req("opened")],
+      [],
+      { id: "g", general_contacts: "a@b.co" },
+      "Sent",
+    ],
+    [
+      "other category ignored",
+      [req("sent", "production")],
+      [],
+      { id: "g", general_contacts: " " },
+      "Not Started",
+    ],
+    [
+      "contacts only",
+      [],
+      [],
+      { id: "g", general_contacts: "a@b.co" },
+      "Contacts Added",
+    ],
   ])("%s", (_n, requests, responses, group, expected) => {
-    expect(categoryStatus("s1", "general", requests, responses as Row[], group as Row | null)).toBe(expected);
+    expect(
+      categoryStatus(
+        "s1",
+        "general",
+        requests,
+        responses as Row[],
+        group as Row | null,
+      ),
+    ).toBe(expected);
   });
 });
 
@@ -37,19 +82,30 @@ describe("recipients", () => {
       invalid: ["word"],
     });
     expect(recipientsProblem("  ")).toBe("Please add contacts first");
-    expect(recipientsProblem("word, x@y")).toBe("No valid email addresses found. Invalid: word, x@y");
+    expect(recipientsProblem("word, x@y")).toBe(
+      "No valid email addresses found. Invalid: word, x@y",
+    );
     expect(recipientsProblem("a@b.co")).toBeNull();
   });
   it("tells about skipped addresses in the confirmation", () => {
     expect(
-      sendConfirmMessage({ valid: ["a@b.co", "c@d.co"], invalid: ["word"] }, { valid: ["e@f.co"], invalid: [] }),
+      sendConfirmMessage(
+        { valid: ["a@b.co", "c@d.co"], invalid: ["word"] },
+        { valid: ["e@f.co"], invalid: [] },
+      ),
     ).toBe(
       "Send advance forms to 2 recipient(s)?\n\nCC: 1 recipient(s)\n\n⚠️ Invalid emails will be skipped:\nTO: word",
     );
   });
   it("makes a request with its own token, valid 21 days (504 hours for the test e-mail)", () => {
     const now = new Date("2031-07-01T10:00:00.000Z");
-    const ctx = { tour: { id: "t" }, show: { id: "s", name: "Hall", date: "2031-07-05" }, category: "general", template: null, cc: [] };
+    const ctx = {
+      tour: { id: "t" },
+      show: { id: "s", name: "Hall", date: "2031-07-05" },
+      category: "general",
+      template: null,
+      cc: [],
+    };
     const a = newRequest(ctx, "a@b.co", now);
     const b = newRequest(ctx, "c@d.co", now, 504);
     expect(a.token).not.toBe(b.token);
@@ -82,9 +138,16 @@ describe("shows and threads", () => {
 describe("public form", () => {
   it("falls back to the category's questions when the template has none or is unreadable", () => {
     expect(formQuestions("{not json", "general")).toHaveLength(10);
-    expect(formQuestions(null, "production")[3].label).toBe("Stage Dimensions (W x D x H)");
+    expect(formQuestions(null, "production")[3].label).toBe(
+      "Stage Dimensions (W x D x H)",
+    );
     expect(formQuestions("[]", "custom_band")).toEqual([]);
-    expect(formQuestions('[{"id":"a","label":"Q","type":"text","required":true}]', "general")).toHaveLength(1);
+    expect(
+      formQuestions(
+        '[{"id":"a","label":"Q","type":"text","required":true}]',
+        "general",
+      ),
+    ).toHaveLength(1);
   });
   it("stores a pasted link with a scheme and names it by host and path", () => {
     expect(linkAttachment("drive.google.com/file/abc")).toEqual({

@@ -313,3 +313,25 @@ export const CARD_FILE_TYPES =
 /** A rider file name: "<name>_Rider_<ms>.pdf" with every character but A-Z, a-z, 0-9 as "_". */
 export const riderFileName = (name: string, ms: number) =>
   `${(name || "Rider").replace(/[^A-Za-z0-9]/g, "_")}_Rider_${ms}.pdf`;
+
+/** The colours of an inbound message, from a hash of its sender's address. */
+export function senderTint(
+  address: string,
+  light: boolean,
+): { background: string; border: string; text: string } {
+  let h = 0;
+  for (const ch of address.toLowerCase())
+    h = (Math.imul(h, 31) + ch.charCodeAt(0)) >>> 0;
+  const hue = h % 360;
+  return light
+    ? {
+        background: `hsl(${hue} 78% 94%)`,
+        border: `hsl(${hue} 55% 68%)`,
+        text: `hsl(${hue} 45% 20%)`,
+      }
+    : {
+        background: `hsl(${hue} 40% 22%)`,
+        border: `hsl(${hue} 50% 45%)`,
+        text: `hsl(${hue} 60% 90%)`,
+      };
+}

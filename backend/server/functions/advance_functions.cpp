@@ -22,6 +22,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <optional>
 #include <stdexcept>
 
@@ -315,6 +318,53 @@ struct FileRef {
   std::string name, url;
 };
 
+// The caller's stored files become attachments of `message` (read as the caller, so a file it
+// cannot open is refused); web links that are not stored files are listed in `links` as HTML.
+boost::asio::awaitable<std::optional<FunctionReply>> attach_files(FunctionCall &call,
+                                                                  const std::vector<FileRef> &refs,
+                                                                  EmailMessage &message,
+                                                                  std::string &links) {
+  std::size_t total = 0;
+  for (const FileRef &ref : refs) {
+    const auto object = storage::parse_object_url(ref.url);
+    if (!object) {
+      if (http_url(ref.url))
+        links +=
+            "<li><a href=\"" + html_escape(ref.url) + "\">" + html_escape(ref.name) + "</a></li>";
+      continue;
+    }
+    const std::vector<std::string> one{object->name};
+    const auto ok = co_await storage::readable(call.app, *call.claims, object->bucket, one);
+    const auto bytes =
+        ok.front() ? storage::store_of(call.app).read(object->bucket, object->name) : std::nullopt;
+    if (!bytes)
+      co_return function_error(http::status::bad_request,
+                               "Attachment not found or not readable: " + ref.name);
+    total += bytes->size();
+    if (total > kMaxMailAttachmentBytes)
+      co_return function_error(http::status::payload_too_large,
+                               "The attachments exceed 20 MB together");
+    std::string filename = plain_name(ref.name);
+    const auto kind = kind_of(filename);
+    message.attachments.push_back(
+        {filename, kind ? std::string(kind->content_type) : "application/octet-stream", *bytes});
+  }
+  co_return std::nullopt;
+}
+
+std::vector<FileRef> file_refs(const nlohmann::json &list) {
+  std::vector<FileRef> refs;
+  if (list.is_array())
+    for (const auto &f : list)
+      if (f.is_object()) {
+        std::string name = text_of(f, "filename");
+        if (name.empty())
+          name = text_of(f, "name");
+        refs.push_back({name.empty() ? std::string("Attachment") : name, text_of(f, "url")});
+      }
+  return refs;
+}
+
 boost::asio::awaitable<FunctionReply> send_advance_email(FunctionCall &call) {
   const nlohmann::json &body = call.body;
   const std::string request_id = text_of(body, "advance_request_id");
@@ -371,44 +421,16 @@ boost::asio::awaitable<FunctionReply> send_advance_email(FunctionCall &call) {
     rider = stored->rider_pdf;
   if (!rider.empty())
     refs.push_back({"Rider.pdf", rider});
-  if (const auto a = body.find("attachment_urls"); a != body.end() && a->is_array())
-    for (const auto &f : *a)
-      if (f.is_object()) {
-        std::string name = text_of(f, "filename");
-        if (name.empty())
-          name = text_of(f, "name");
-        refs.push_back({name.empty() ? std::string("Attachment") : name, text_of(f, "url")});
-      }
+  if (const auto a = body.find("attachment_urls"); a != body.end())
+    for (FileRef &ref : file_refs(*a))
+      refs.push_back(std::move(ref));
 
   EmailMessage message;
   message.to = stored->recipient;
   message.cc = addresses_of(stored->cc_json);
   std::string links; // files that are not ours to fetch go as links
-  std::size_t total = 0;
-  for (const FileRef &ref : refs) {
-    const auto object = storage::parse_object_url(ref.url);
-    if (!object) {
-      if (http_url(ref.url))
-        links +=
-            "<li><a href=\"" + html_escape(ref.url) + "\">" + html_escape(ref.name) + "</a></li>";
-      continue;
-    }
-    const std::vector<std::string> one{object->name};
-    const auto ok = co_await storage::readable(call.app, *call.claims, object->bucket, one);
-    const auto bytes =
-        ok.front() ? storage::store_of(call.app).read(object->bucket, object->name) : std::nullopt;
-    if (!bytes)
-      co_return function_error(http::status::bad_request,
-                               "Attachment not found or not readable: " + ref.name);
-    total += bytes->size();
-    if (total > kMaxMailAttachmentBytes)
-      co_return function_error(http::status::payload_too_large,
-                               "The attachments exceed 20 MB together");
-    std::string filename = plain_name(ref.name);
-    const auto kind = kind_of(filename);
-    message.attachments.push_back(
-        {filename, kind ? std::string(kind->content_type) : "application/octet-stream", *bytes});
-  }
+  if (auto refused = co_await attach_files(call, refs, message, links))
+    co_return std::move(*refused);
 
   const std::string category = capitalised(stored->category);
   std::string subject = text_of(body, "email_subject");
@@ -444,6 +466,295 @@ boost::asio::awaitable<FunctionReply> send_advance_email(FunctionCall &call) {
       {{"success", true}, {"queued", sent.queued}, {"attached", message.attachments.size()}}};
 }
 
+// ─── Conversations ──────────────────────────────────────────────────────────────────────────
+
+std::string json_text_list(const std::vector<std::string> &items) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto &i : items)
+    list.push_back(i);
+  return list.dump();
+}
+
+std::string now_iso() {
+  const auto now = std::chrono::system_clock::now();
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+  return buf;
+}
+
+struct ThreadTarget {
+  std::string thread_id, request_id, tour_id, recipient, subject;
+  bool writable = false;
+};
+
+// send-threaded-reply: the tour's own sender mails the venue and keeps the outbound message on
+// the thread (made for the request when it has none yet). The recipient is the thread's.
+boost::asio::awaitable<FunctionReply> send_threaded_reply(FunctionCall &call) {
+  const nlohmann::json &body = call.body;
+  const std::string thread_id = text_of(body, "thread_id");
+  const std::string request_id = text_of(body, "advance_request_id");
+  const std::string html = text_of(body, "message_body");
+  if (html.empty())
+    co_return function_error(http::status::bad_request, "message_body is required");
+  if (html.size() > kMaxEmailBodyBytes)
+    co_return function_error(http::status::payload_too_large, "The message is too long");
+  if (thread_id.empty() && request_id.empty())
+    co_return function_error(http::status::bad_request,
+                             "thread_id or advance_request_id is required");
+
+  auto find = [&](RequestTransaction &tx) -> std::optional<ThreadTarget> {
+    const PgResult r =
+        tx.exec("select t.id, r.id, r.tour_id, coalesce(t.recipient_email, r.recipient_email), "
+                "coalesce(t.subject, ''), private.can_write_tour(r.tour_id) "
+                "from public.advance_requests r left join public.advance_email_threads t "
+                "on t.advance_request_id = r.id "
+                "where (nullif($1, '') is not null and t.id = $1) "
+                "or (nullif($1, '') is null and r.id = $2) order by t.created_at limit 1",
+                {thread_id, request_id});
+    if (!r.ok())
+      throw std::runtime_error("reading the advance thread failed: " + r.message());
+    if (r.rows() == 0)
+      return std::nullopt;
+    return ThreadTarget{r.value(0, 0), r.value(0, 1), r.value(0, 2),
+                        r.value(0, 3), r.value(0, 4), r.value(0, 5) == "t"};
+  };
+  auto target = co_await run_as(call.app.db, *call.claims, find);
+  if (!target)
+    co_return function_error(http::status::not_found, "Advance thread not found");
+  if (!target->writable)
+    co_return function_error(http::status::forbidden, "Not allowed to write to this tour's venues");
+  if (!valid_email_address(target->recipient))
+    co_return function_error(http::status::bad_request, "The thread's recipient is not valid");
+
+  EmailMessage message;
+  message.to = target->recipient;
+  std::vector<std::string> cc;
+  if (const auto c = body.find("cc_emails"); c != body.end() && c->is_array())
+    for (const auto &a : *c)
+      if (a.is_string() && valid_email_address(a.get<std::string>()) &&
+          a.get<std::string>() != message.to)
+        cc.push_back(a.get<std::string>());
+  message.cc = cc;
+  std::string subject = text_of(body, "subject");
+  if (subject.empty())
+    subject = target->subject.empty() ? "Advance Form" : target->subject;
+  subject.erase(
+      std::remove_if(subject.begin(), subject.end(), [](char c) { return c == '\r' || c == '\n'; }),
+      subject.end());
+  message.subject = subject.substr(0, kMaxSubjectBytes);
+  std::string from = text_of(body, "sender_name");
+  from.erase(std::remove_if(from.begin(), from.end(),
+                            [](char c) { return c == '\r' || c == '\n' || c == '"'; }),
+             from.end());
+  message.from_name = from.substr(0, 200);
+  const auto refs = file_refs(body.value("attachments", nlohmann::json::array()));
+  std::string links;
+  if (auto refused = co_await attach_files(call, refs, message, links))
+    co_return std::move(*refused);
+  message.html = html + (links.empty() ? "" : "<ul>" + links + "</ul>");
+
+  const EmailDelivery sent = co_await deliver_email(call.app, message, "send-threaded-reply");
+  if (!sent.error.empty())
+    co_return function_error(http::status::bad_gateway, "Email sending failed: " + sent.error);
+
+  nlohmann::json files = nlohmann::json::array();
+  for (const FileRef &ref : refs)
+    files.push_back({{"filename", ref.name}, {"url", ref.url}});
+  const std::string files_text = files.dump();
+  const std::string to_list = json_text_list({message.to});
+  const std::string cc_list = json_text_list(cc);
+  const std::string sender = call.claims->email;
+  const std::string at = now_iso();
+  auto keep = [&](RequestTransaction &tx) -> std::string {
+    std::string thread = target->thread_id;
+    if (thread.empty()) {
+      const PgResult t = tx.exec(
+          "insert into public.advance_email_threads (tour_id, venue_id, advance_request_id, "
+          "category, subject, recipient_email, created_by) select tour_id, venue_id, id, category, "
+          "$2, recipient_email, $3 from public.advance_requests where id = $1 returning id",
+          {target->request_id, message.subject, call.claims->sub});
+      if (!t.ok() || t.rows() != 1)
+        throw std::runtime_error("creating the advance thread failed: " + t.message());
+      thread = t.value(0, 0);
+    }
+    const PgResult m = tx.exec(
+        "insert into public.advance_email_messages (thread_id, advance_request_id, direction, "
+        "sender_email, from_email, to_email, to_emails, cc_emails, subject, body, attachments, "
+        "sent_at, created_by) values ($1, $2, 'outbound', $3, $3, $4, $5, $6, $7, $8, $9::jsonb, "
+        "$10, $11) returning id",
+        {thread, target->request_id, sender, message.to, to_list, cc_list, message.subject,
+         message.html, files_text, at, call.claims->sub});
+    if (!m.ok())
+      throw std::runtime_error("storing the advance message failed: " + m.message());
+    const PgResult done = tx.commit();
+    if (!done.ok())
+      throw std::runtime_error("storing the advance message failed: " + done.message());
+    return m.value(0, 0);
+  };
+  const std::string id = co_await run_as(call.app.db, *call.claims, keep);
+  co_return FunctionReply{http::status::ok,
+                          {{"success", true}, {"message_id", id}, {"queued", sent.queued}}};
+}
+
+constexpr const char *kNoMailbox =
+    "Email not connected: connect your mailbox in Profile settings to send from your own "
+    "address and pull in replies.";
+
+// The user's own mailbox needs a connected provider; this server has none to reach.
+boost::asio::awaitable<FunctionReply> send_advance_message_as_user(FunctionCall &) {
+  co_return FunctionReply{http::status::conflict,
+                          {{"error", kNoMailbox}, {"code", "no_connection"}}};
+}
+
+boost::asio::awaitable<FunctionReply> sync_inbound_emails(FunctionCall &) {
+  co_return FunctionReply{
+      http::status::ok,
+      {{"synced", 0}, {"reason", "no_connection"}, {"error", kNoMailbox}, {"code", nullptr}}};
+}
+
+// ─── copy-response-to-quelvar ───────────────────────────────────────────────────────────────
+
+// Which answer goes into which venue-detail field (first listed label that is answered wins).
+constexpr std::array<std::pair<const char *, const char *>, 10> kAnswerFields{{
+    {"Venue Address", "address"},
+    {"Venue Contact Phone", "phone"},
+    {"Venue Contact Email", "email"},
+    {"Stage Dimensions", "stage_dimensions"},
+    {"Stage Dimensions (W x D x H)", "stage_dimensions"},
+    {"Power Available", "power_info"},
+    {"Curfew", "curfew"},
+    {"Parking Available?", "parking_info"},
+    {"Production Manager Phone", "production_office_phone"},
+    {"Additional Notes", "notes"},
+}};
+
+boost::asio::awaitable<FunctionReply> copy_response_to_quelvar(FunctionCall &call) {
+  const std::string response_id = text_of(call.body, "response_id");
+  const std::string manual_day = text_of(call.body, "manual_day_id");
+  const bool overwrite = call.body.value("confirm_overwrite", false) == true;
+  if (response_id.empty())
+    co_return function_error(http::status::bad_request, "response_id is required");
+
+  auto copy = [&](RequestTransaction &tx) -> FunctionReply {
+    const PgResult r = tx.exec(
+        "select s.response_data, q.tour_id, coalesce(q.venue_id, ''), coalesce(q.show_date, ''), "
+        "private.can_write_tour(q.tour_id) from public.advance_responses s "
+        "join public.advance_requests q on q.id = s.advance_request_id where s.id = $1",
+        {response_id});
+    if (!r.ok())
+      throw std::runtime_error("reading the response failed: " + r.message());
+    if (r.rows() == 0)
+      return function_error(http::status::not_found, "Response not found");
+    if (r.value(0, 4) != "t")
+      return function_error(http::status::forbidden, "Not allowed to edit this tour's day sheets");
+    const std::string tour_id = r.value(0, 1);
+    const nlohmann::json answers = parse_json(r.value(0, 0));
+
+    // The day: the one chosen, else the request's show, else the tour's only date on that day.
+    std::string day = manual_day.empty() ? r.value(0, 2) : manual_day;
+    const PgResult d =
+        tx.exec("select id from public.tour_dates where id = $1 and tour_id = $2", {day, tour_id});
+    if (!d.ok() || d.rows() == 0) {
+      if (!manual_day.empty())
+        return function_error(http::status::bad_request, "That day is not a date of this tour");
+      const PgResult same =
+          tx.exec("select id from public.tour_dates where tour_id = $1 and date = $2",
+                  {tour_id, r.value(0, 3)});
+      if (same.ok() && same.rows() == 1)
+        day = same.value(0, 0);
+      else {
+        const PgResult all = tx.exec(
+            "select coalesce(json_agg(json_build_object('id', id, 'venue_name', name, 'city', "
+            "city, 'date', date) order by date), '[]') from public.tour_dates where tour_id = $1",
+            {tour_id});
+        return FunctionReply{
+            http::status::ok,
+            {{"needs_manual_selection", true}, {"available_days", parse_json(all.value(0, 0))}}};
+      }
+    }
+
+    nlohmann::json updates = nlohmann::json::object();
+    nlohmann::json found = nlohmann::json::array();
+    if (answers.is_object())
+      for (const auto &[label, value] : answers.items()) {
+        found.push_back(label);
+        if (!value.is_string() && !value.is_number())
+          continue;
+        const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+        if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+          continue;
+        for (const auto &[question, field] : kAnswerFields)
+          if (label == question && !updates.contains(field))
+            updates[field] = text;
+      }
+
+    const PgResult existing =
+        tx.exec("select id, to_jsonb(v) from public.quelvar_venue_details v where venue_id = $1 "
+                "order by created_at limit 1",
+                {day});
+    if (!existing.ok())
+      throw std::runtime_error("reading the venue details failed: " + existing.message());
+    const nlohmann::json current =
+        existing.rows() ? parse_json(existing.value(0, 1)) : nlohmann::json::object();
+    nlohmann::json clashes = nlohmann::json::object();
+    for (const auto &[field, value] : updates.items()) {
+      const auto it = current.find(field);
+      if (it != current.end() && it->is_string() && !it->get<std::string>().empty() && *it != value)
+        clashes[field] = {{"current", *it}, {"new", value}};
+    }
+    if (!clashes.empty() && !overwrite)
+      return FunctionReply{http::status::ok,
+                           {{"needs_confirmation", true},
+                            {"existing_values", clashes},
+                            {"updates", updates},
+                            {"quelvar_day_id", day}}};
+    if (!updates.empty()) {
+      const std::string patch = updates.dump();
+      const PgResult w =
+          existing.rows()
+              ? tx.exec("update public.quelvar_venue_details v set (address, phone, email, "
+                        "stage_dimensions, power_info, curfew, parking_info, "
+                        "production_office_phone, notes, updated_at) = (select "
+                        "coalesce(p.address, v.address), coalesce(p.phone, v.phone), "
+                        "coalesce(p.email, v.email), coalesce(p.stage_dimensions, "
+                        "v.stage_dimensions), coalesce(p.power_info, v.power_info), "
+                        "coalesce(p.curfew, v.curfew), coalesce(p.parking_info, v.parking_info), "
+                        "coalesce(p.production_office_phone, v.production_office_phone), "
+                        "coalesce(p.notes, v.notes), $3 from jsonb_populate_record("
+                        "null::public.quelvar_venue_details, $2::jsonb) p) where v.id = $1",
+                        {existing.value(0, 0), patch, now_iso()})
+              : tx.exec("insert into public.quelvar_venue_details (tour_id, venue_id, "
+                        "tour_date_id, address, phone, email, stage_dimensions, power_info, "
+                        "curfew, parking_info, production_office_phone, notes, created_by) "
+                        "select $1, $2, $2, p.address, p.phone, p.email, p.stage_dimensions, "
+                        "p.power_info, p.curfew, p.parking_info, p.production_office_phone, "
+                        "p.notes, $4 from jsonb_populate_record("
+                        "null::public.quelvar_venue_details, $3::jsonb) p",
+                        {tour_id, day, patch, call.claims->sub});
+      if (!w.ok())
+        return function_error(w.sqlstate() == "42501" ? http::status::forbidden
+                                                      : http::status::bad_request,
+                              w.message());
+      const PgResult done = tx.commit();
+      if (!done.ok())
+        throw std::runtime_error("saving the venue details failed: " + done.message());
+    }
+    return FunctionReply{http::status::ok,
+                         {{"success", true},
+                          {"venue_id", day},
+                          {"tour_id", tour_id},
+                          {"updated_fields", updates.size()},
+                          {"debug", {{"form_fields_found", found}, {"answers_data", answers}}}}};
+  };
+  co_return co_await run_as(call.app.db, *call.claims, copy);
+}
+
 } // namespace
 
 void add_advance_functions(FunctionRegistry &registry) {
@@ -451,6 +762,10 @@ void add_advance_functions(FunctionRegistry &registry) {
   registry.add("upload-advance-attachment", {&upload_advance_attachment, true});
   registry.add("submit-advance-message", {&submit_advance_message, true});
   registry.add("notify-advance-response", {&notify_advance_response, true});
+  registry.add("send-threaded-reply", {&send_threaded_reply, false});
+  registry.add("send-advance-message-as-user", {&send_advance_message_as_user, false});
+  registry.add("sync-inbound-emails", {&sync_inbound_emails, false});
+  registry.add("copy-response-to-quelvar", {&copy_response_to_quelvar, false});
 }
 
 } // namespace quelvar::gateway::functions

@@ -277,6 +277,122 @@ describe("advancing in Chromium", { skip }, () => {
     await venue.getByRole("heading", { name: "Thank You!" }).waitFor(WAIT);
   });
 
+  it("a thread with the venue: outbound through the outbox, inbound live, answers copied to the day", async () => {
+    const [answered] = await rows(
+      "advance_requests",
+      `tour_id=eq.${tourId}&recipient_email=eq.${venueA}`,
+    );
+    const roundhouse = answered.venue_id;
+    await insert("quelvar_venue_details", {
+      tour_id: tourId,
+      venue_id: roundhouse,
+      name: "Roundhouse",
+      phone: "000",
+    });
+    const card = page.getByRole("article", { name: "General advance" });
+    await card.getByRole("button", { name: "Conversation" }).click();
+    const panel = page.getByRole("complementary", { name: "Conversation" });
+    // The first request is selected when the panel opens; a click toggles a row.
+    await panel.locator("button[aria-pressed=true]").waitFor(WAIT);
+    const row = panel.getByRole("button", { name: new RegExp(venueA) });
+    if ((await row.getAttribute("aria-pressed")) !== "true") await row.click();
+    await panel
+      .getByTestId("panel-response")
+      .getByText("Rita Venue", { exact: false })
+      .waitFor(WAIT);
+    await panel.getByText(`Start a conversation with ${venueA}`).waitFor(WAIT);
+    await panel.locator(".ql-editor").click();
+    await page.keyboard.type("Could you confirm the dock height?");
+    await panel.getByRole("button", { name: "Add CC recipients" }).click();
+    await panel.getByLabel("CC").fill(`${copy}, not-an-address`);
+    await panel.getByRole("button", { name: "Send", exact: true }).click();
+    const [mail] = await eventually(
+      () =>
+        rows(
+          "email_outbox",
+          `kind=eq.send-threaded-reply&to_address=eq.${venueA}`,
+        ),
+      (r) => r.length === 1,
+      "the reply in the outbox",
+    );
+    assert.equal(mail.cc_addresses, copy);
+    assert.match(mail.html, /dock height/);
+    const [thread] = await rows(
+      "advance_email_threads",
+      `advance_request_id=eq.${answered.id}`,
+    );
+    await panel
+      .getByText("Reply will be threaded with original email")
+      .waitFor(WAIT);
+
+    // The venue's reply, as the mailbox sync would store it, shows up live.
+    await insert("advance_email_messages", {
+      thread_id: thread.id,
+      advance_request_id: answered.id,
+      direction: "inbound",
+      sender_email: venueA,
+      from_email: venueA,
+      body: "Dock is 1.2 m <b>high</b>.",
+      sent_at: new Date().toISOString(),
+    });
+    await panel.getByText("Dock is 1.2 m <b>high</b>.").waitFor(WAIT);
+    const messages = await rows(
+      "advance_email_messages",
+      `thread_id=eq.${thread.id}&order=sent_at`,
+    );
+    assert.deepEqual(
+      messages.map((m) => m.direction),
+      ["outbound", "inbound"],
+    );
+
+    // Copying asks before replacing the day's phone, then writes the venue's answers.
+    await panel.getByRole("button", { name: "Copy to Day Sheet" }).click();
+    const ask = page.getByRole("alertdialog");
+    await ask
+      .getByText("Current: 000 → New: +44 20 7000 0000", { exact: false })
+      .waitFor(WAIT);
+    await ask.getByRole("button", { name: "Replace Values" }).click();
+    await eventually(
+      async () => alerts,
+      (a) => a.includes("✅ Copied to Quelvar day sheet (2 fields updated)"),
+      "the copy alert",
+    );
+    const [details] = await rows(
+      "quelvar_venue_details",
+      `venue_id=eq.${roundhouse}`,
+    );
+    assert.equal(details.phone, "+44 20 7000 0000");
+    assert.equal(details.email, "rita@venue.test");
+    await panel.getByRole("link", { name: "View Updated Day" }).waitFor(WAIT);
+
+    // A member without the edit right is refused by the server.
+    const viewer = await signUp(
+      `adv-viewer-${stamp}@example.test`,
+      "viewer-Pass1",
+    );
+    await insert("artist_members", {
+      artist_id: (await rows("tours", `id=eq.${tourId}`))[0].artist_id,
+      user_id: viewer.id,
+      role: "viewer",
+    });
+    const [response] = await rows(
+      "advance_responses",
+      `advance_request_id=eq.${answered.id}`,
+    );
+    const refused = await backend("/functions/v1/copy-response-to-quelvar", {
+      method: "POST",
+      token: viewer.token,
+      body: { response_id: response.id, confirm_overwrite: true },
+    });
+    assert.equal(refused.status, 403, JSON.stringify(refused.json));
+    const mailbox = await backend("/functions/v1/sync-inbound-emails", {
+      method: "POST",
+      token: admin.token,
+      body: { thread_ids: [thread.id] },
+    });
+    assert.equal(mailbox.json.reason, "no_connection");
+  });
+
   it("the backend binds every anonymous read and write to a live token", async () => {
     const [request] = await rows(
       "advance_requests",

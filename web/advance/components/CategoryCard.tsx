@@ -1,8 +1,9 @@
 import { useEffect, useRef, useState } from "react";
 import { ChevronDown, ChevronUp, Loader2, Paperclip, X } from "lucide-react";
-import { Button, Checkbox } from "../../app/kit";
+import { Button, Checkbox, useConfirm } from "../../app/kit";
 import { api } from "../../sync";
-import { createLogger } from "../../data/logger";
+import { createLogger, messageOf } from "../../data/logger";
+import { copyResponse } from "../copy";
 import { saveContacts, type AdvanceData } from "../data";
 import {
   CARD_FILE_LIMIT,
@@ -123,9 +124,13 @@ export function CategoryCard(props: {
   sending: boolean;
   onSend: () => void;
   onContactsSaved: () => void;
+  onConversation: (prefill?: string) => void;
+  onCopied: (dayId: string) => void;
+  copiedDay: string | null;
 }) {
   const { show, category, status, data, canEdit } = props;
   const [open, setOpen] = useState(true);
+  const confirm = useConfirm();
   const [uploading, setUploading] = useState<string | null>(null);
   const group = data.groups.find((g) => g.venue_id === show.id);
   const cc = String(group?.[`${category}_cc_contacts`] ?? "");
@@ -155,6 +160,39 @@ export function CategoryCard(props: {
   const save = (field: string) => async (v: string) => {
     await saveContacts(props.tourId, show.id, { [field]: v });
     props.onContactsSaved();
+  };
+
+  const copyToDay = async (
+    responseId: string,
+    overwrite = false,
+    day: string | null = null,
+  ) => {
+    try {
+      const answer = await copyResponse(responseId, overwrite, day);
+      if ("needs_manual_selection" in answer) {
+        window.alert(
+          'Multiple Quelvar days match this show — open the Conversation panel and use "Copy to Day Sheet" there to pick a specific day.',
+        );
+        return;
+      }
+      if ("needs_confirmation" in answer) {
+        const ok = await confirm({
+          title: "Replace existing Quelvar values?",
+          message: `The Quelvar day sheet already has values for: ${Object.keys(answer.existing_values).join(", ")}.\n\nOverwrite with the response answers?`,
+          confirmText: "Overwrite",
+          cancelText: "Cancel",
+          destructive: false,
+        });
+        if (ok) await copyToDay(responseId, true, answer.quelvar_day_id);
+        return;
+      }
+      window.alert(
+        `✅ Copied to Quelvar day sheet (${answer.updated_fields} fields updated)`,
+      );
+      props.onCopied(answer.venue_id);
+    } catch (e) {
+      window.alert(`Failed to copy: ${messageOf(e) || "unknown error"}`);
+    }
   };
 
   const attach = async (chosen: File[]) => {
@@ -196,6 +234,29 @@ export function CategoryCard(props: {
         >
           {pill(status)}
         </span>
+        {(sent || submitted) && (
+          <Button
+            size="sm"
+            variant="outline"
+            onClick={() => props.onConversation()}
+          >
+            Conversation
+          </Button>
+        )}
+        {canEdit && sent && !submitted && (
+          <Button
+            size="sm"
+            variant="outline"
+            title="Send a polite reminder to the promoter"
+            onClick={() =>
+              props.onConversation(
+                `<p>Hi,</p><p>Just a quick nudge on the ${props.info.name.toLowerCase()} advance for ${String(show.name || "this show")} — could you fill it in when you get a chance?</p><p>Many thanks.</p>`,
+              )
+            }
+          >
+            Chase
+          </Button>
+        )}
         {canEdit && sent && !submitted && (
           <Button
             size="sm"
@@ -249,6 +310,21 @@ export function CategoryCard(props: {
                 </div>
               ))}
             </dl>
+          )}
+          {canEdit && latest && (
+            <div className="flex gap-2">
+              <Button size="sm" onClick={() => void copyToDay(latest.id)}>
+                Copy to Day Sheet
+              </Button>
+              {props.copiedDay && (
+                <a
+                  className="underline"
+                  href={`#/quelvar-tour?id=${encodeURIComponent(props.tourId)}&venueId=${encodeURIComponent(props.copiedDay)}&date=${encodeURIComponent(String(show.date ?? ""))}`}
+                >
+                  View updated day
+                </a>
+              )}
+            </div>
           )}
           {venueMessages.length > 0 && (
             <div className="space-y-2">

@@ -52,6 +52,7 @@ import {
 import { CategoryCard } from "../components/CategoryCard";
 import { AddShowDialog } from "../components/AddShowDialog";
 import { TemplateEditor } from "../components/TemplateEditor";
+import { ConversationPanel } from "../components/ConversationPanel";
 
 const logger = createLogger("advance");
 const EMPTY: AdvanceData = {
@@ -169,6 +170,12 @@ export default function Advance() {
   const [addOpen, setAddOpen] = useState(false);
   const [cardFiles, setCardFiles] = useState<Record<string, CardFile[]>>({});
   const [riderTicked, setRiderTicked] = useState<Record<string, boolean>>({});
+  const [panel, setPanel] = useState<{
+    showId: string;
+    category: string;
+    prefill: string | null;
+  } | null>(null);
+  const [copiedDay, setCopiedDay] = useState<Record<string, string>>({});
 
   const list = useMemo(() => shows.data ?? [], [shows.data]);
   const d = data.data ?? EMPTY;
@@ -177,6 +184,9 @@ export default function Advance() {
     const wanted = getUrlParams().get("venueId");
     if (!selectedId && wanted && list.some((s) => s.id === wanted)) {
       setSelectedId(wanted);
+      const category = getUrlParams().get("category");
+      if (isCategory(category))
+        setPanel({ showId: wanted, category, prefill: null });
       return;
     }
     if (!selectedId || !list.some((s) => s.id === selectedId))
@@ -611,11 +621,43 @@ export default function Advance() {
                           sending={sendingKey === key}
                           onSend={() => void sendAdvance(show, c)}
                           onContactsSaved={() => void reload()}
+                          onConversation={(prefill) =>
+                            setPanel((p) =>
+                              p &&
+                              p.showId === show.id &&
+                              p.category === c &&
+                              !prefill
+                                ? null
+                                : {
+                                    showId: show.id,
+                                    category: c,
+                                    prefill: prefill ?? null,
+                                  },
+                            )
+                          }
+                          copiedDay={copiedDay[key] ?? null}
+                          onCopied={(day) =>
+                            setCopiedDay((m) => ({ ...m, [key]: day }))
+                          }
                         />
                       );
                     })}
                   </section>
                 )
+              )}
+              {panel && list.some((s) => s.id === panel.showId) && (
+                <ConversationPanel
+                  key={`${panel.showId}-${panel.category}-${panel.prefill ?? ""}`}
+                  tourId={tourId}
+                  show={list.find((s) => s.id === panel.showId)!}
+                  category={panel.category}
+                  light={light}
+                  canEdit={editor}
+                  user={me}
+                  prefill={panel.prefill}
+                  onClose={() => setPanel(null)}
+                  onCopied={() => void reload()}
+                />
               )}
             </div>
           )}
