@@ -393,6 +393,40 @@ describe("advancing in Chromium", { skip }, () => {
     assert.equal(mailbox.json.reason, "no_connection");
   });
 
+  it("a new thread copies the further To addresses and is deleted with its request", async () => {
+    const [x, y, z] = ["x", "y", "z"].map((n) => `${n}-${stamp}@venue.test`);
+    await page.getByRole("button", { name: "New thread" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByLabel("Thread name").fill("Band Logistics!");
+    await dialog.getByLabel("To").fill(`${x}; ${y}`);
+    await dialog.getByLabel("CC (optional)").fill(z);
+    await dialog.getByRole("button", { name: "Create & send" }).click();
+    const card = page.getByRole("article", { name: "Band Logistics! thread" });
+    await card.getByText(`CC: ${y}, ${z}`).waitFor(WAIT);
+    const [request] = await rows(
+      "advance_requests",
+      `tour_id=eq.${tourId}&category=eq.custom_band_logistics`,
+    );
+    assert.equal(request.recipient_email, x);
+    assert.equal(request.expires_at, null);
+    const [mail] = await eventually(
+      () =>
+        rows("email_outbox", `kind=eq.send-threaded-reply&to_address=eq.${x}`),
+      (r) => r.length === 1,
+      "the first message",
+    );
+    assert.equal(mail.cc_addresses, `${y}, ${z}`);
+    assert.match(mail.html, /Starting a new thread for Band Logistics!/);
+
+    await card.getByRole("button", { name: "Delete thread" }).click();
+    await page
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Delete" })
+      .click();
+    await card.waitFor({ state: "detached", ...WAIT });
+    assert.deepEqual(await rows("advance_requests", `id=eq.${request.id}`), []);
+  });
+
   it("the backend binds every anonymous read and write to a live token", async () => {
     const [request] = await rows(
       "advance_requests",

@@ -53,6 +53,8 @@ import { CategoryCard } from "../components/CategoryCard";
 import { AddShowDialog } from "../components/AddShowDialog";
 import { TemplateEditor } from "../components/TemplateEditor";
 import { ConversationPanel } from "../components/ConversationPanel";
+import { NewThreadDialog } from "../components/NewThreadDialog";
+import { deleteRow } from "../data";
 
 const logger = createLogger("advance");
 const EMPTY: AdvanceData = {
@@ -176,6 +178,7 @@ export default function Advance() {
     prefill: string | null;
   } | null>(null);
   const [copiedDay, setCopiedDay] = useState<Record<string, string>>({});
+  const [threadOpen, setThreadOpen] = useState(false);
 
   const list = useMemo(() => shows.data ?? [], [shows.data]);
   const d = data.data ?? EMPTY;
@@ -434,7 +437,53 @@ export default function Advance() {
     setSyncing(false);
   };
 
+  const deleteThread = async (thread: Row) => {
+    const ok = await confirm({
+      title: `Delete "${String(thread.title || "this thread")}"?`,
+      message:
+        "This removes the thread and every message in it. It cannot be undone.",
+      confirmText: "Delete",
+      destructive: true,
+    });
+    if (!ok) return;
+    if (
+      panel &&
+      panel.category === thread.category &&
+      panel.showId === thread.venue_id
+    )
+      setPanel(null);
+    try {
+      const messages = (
+        await rowsOf("advance_email_messages", { thread_id: thread.id })
+      ).slice(0, 500);
+      for (const m of messages)
+        await deleteRow("advance_email_messages", m.id).catch((e) =>
+          logger.error("[Advance] deleting a message failed:", e),
+        );
+      await deleteRow("advance_email_threads", thread.id);
+      if (thread.advance_request_id)
+        await deleteRow("advance_requests", String(thread.advance_request_id));
+      await reload();
+    } catch (e) {
+      window.alert(
+        `Failed to delete thread: ${messageOf(e) || "Unknown error"}`,
+      );
+    }
+  };
+
   const show = list.find((s) => s.id === selectedId) ?? null;
+  const customThreads = show
+    ? d.threads
+        .filter(
+          (x) =>
+            x.venue_id === show.id &&
+            String(x.category ?? "").startsWith("custom_") &&
+            x.title,
+        )
+        .sort((a, b) =>
+          String(a.created_at ?? "").localeCompare(String(b.created_at ?? "")),
+        )
+    : [];
   const back =
     backUrl ?? `/tour-dashboard?id=${encodeURIComponent(tourId)}&stay=true`;
   const statuses = show ? CATEGORIES.map((c) => statusOf(show.id, c)) : [];
@@ -583,6 +632,16 @@ export default function Advance() {
                       <div className="text-sm" data-testid="advance-progress">
                         {sentCount} / 3 sent · {submittedCount} submitted
                       </div>
+                      {editor && (
+                        <Button
+                          size="sm"
+                          variant="outline"
+                          className="mr-2 mt-2"
+                          onClick={() => setThreadOpen(true)}
+                        >
+                          New thread
+                        </Button>
+                      )}
                       {sentCount < 3 && editor && (
                         <Button
                           size="sm"
@@ -642,6 +701,80 @@ export default function Advance() {
                         />
                       );
                     })}
+                    {customThreads.map((x) => {
+                      const req = d.requests.find(
+                        (r) => r.id === x.advance_request_id,
+                      );
+                      const copies = (() => {
+                        try {
+                          return (
+                            (JSON.parse(String(req?.cc_emails ?? "null")) as
+                              string[] | null) ?? []
+                          );
+                        } catch {
+                          return [];
+                        }
+                      })();
+                      return (
+                        <article
+                          key={x.id}
+                          aria-label={`${String(x.title)} thread`}
+                          className="rounded-lg border p-3"
+                          style={{
+                            borderLeft: `4px solid ${light ? CATEGORY_INFO.custom.light : CATEGORY_INFO.custom.dark}`,
+                          }}
+                        >
+                          <div className="flex items-center gap-2">
+                            <div className="flex-1">
+                              <div className="font-semibold">
+                                {String(x.title)}
+                              </div>
+                              <div className="text-xs text-slate-500">
+                                Custom thread
+                              </div>
+                            </div>
+                            <span className="rounded-full border px-2 text-xs">
+                              Thread
+                            </span>
+                            <Button
+                              size="sm"
+                              variant="outline"
+                              onClick={() =>
+                                setPanel({
+                                  showId: show.id,
+                                  category: String(x.category),
+                                  prefill: null,
+                                })
+                              }
+                            >
+                              Conversation
+                            </Button>
+                            {editor && (
+                              <Button
+                                size="sm"
+                                variant="outline"
+                                aria-label="Delete thread"
+                                onClick={() => void deleteThread(x)}
+                              >
+                                Delete
+                              </Button>
+                            )}
+                          </div>
+                          <div className="mt-2 text-sm">
+                            To: {String(x.recipient_email ?? "")}
+                          </div>
+                          {copies.length > 0 && (
+                            <div className="text-sm">
+                              CC: {copies.join(", ")}
+                            </div>
+                          )}
+                          <div className="text-xs text-slate-500">
+                            Use the Conversation panel to reply or add more
+                            recipients.
+                          </div>
+                        </article>
+                      );
+                    })}
                   </section>
                 )
               )}
@@ -675,6 +808,19 @@ export default function Advance() {
               queryKey: ["advanceTemplates", tourId],
             })
           }
+        />
+      )}
+      {show && threadOpen && (
+        <NewThreadDialog
+          open={threadOpen}
+          onOpenChange={setThreadOpen}
+          tour={t}
+          show={show}
+          user={me}
+          onCreated={(r) => {
+            void reload();
+            setPanel({ showId: show.id, category: r.category, prefill: null });
+          }}
         />
       )}
       <AddShowDialog
