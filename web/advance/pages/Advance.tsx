@@ -54,6 +54,7 @@ import { AddShowDialog } from "../components/AddShowDialog";
 import { TemplateEditor } from "../components/TemplateEditor";
 import { ConversationPanel } from "../components/ConversationPanel";
 import { NewThreadDialog } from "../components/NewThreadDialog";
+import { BookingTracker } from "../components/BookingTracker";
 import { deleteRow } from "../data";
 
 const logger = createLogger("advance");
@@ -539,7 +540,16 @@ export default function Advance() {
       <Tabs defaultValue="forms" className="p-3">
         <TabsList>
           <TabsTrigger value="forms">Advance Forms</TabsTrigger>
+          <TabsTrigger value="bookings">Bookings</TabsTrigger>
         </TabsList>
+        <TabsContent value="bookings">
+          <BookingTracker
+            tourId={tourId}
+            tour={t}
+            shows={list}
+            canEdit={editor}
+          />
+        </TabsContent>
         <TabsContent value="forms">
           {error && (
             <div
