@@ -419,8 +419,14 @@ boost::asio::awaitable<FunctionReply> send_advance_email(FunctionCall &call) {
   std::string rider = text_of(body, "rider_attachment_url");
   if (rider.empty() && stored->attach_rider)
     rider = stored->rider_pdf;
-  if (!rider.empty())
-    refs.push_back({"Rider.pdf", rider});
+  if (!rider.empty()) {
+    // The stored file's own name ("<artist>_Rider_<ms>.pdf"), else a plain one.
+    const auto object = storage::parse_object_url(rider);
+    std::string name = object ? object->name.substr(object->name.rfind('/') + 1) : "";
+    if (const auto dash = name.find('-'); dash != std::string::npos && name.find("_Rider_") > dash)
+      name.erase(0, dash + 1); // the upload's time prefix
+    refs.push_back({name.empty() ? std::string("Rider.pdf") : name, rider});
+  }
   if (const auto a = body.find("attachment_urls"); a != body.end())
     for (FileRef &ref : file_refs(*a))
       refs.push_back(std::move(ref));

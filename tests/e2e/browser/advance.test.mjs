@@ -427,6 +427,43 @@ describe("advancing in Chromium", { skip }, () => {
     assert.deepEqual(await rows("advance_requests", `id=eq.${request.id}`), []);
   });
 
+  it("a ticked tour rider without a stored PDF is made, uploaded and attached as a file", async () => {
+    const [tour] = await rows("tours", `id=eq.${tourId}`);
+    await insert("rider_packs", {
+      artist_id: tour.artist_id,
+      artist_name: tour.artist_name,
+      tour_id: tourId,
+      title: "Advance Band Rider",
+      type: "combined",
+      is_artist_default: false,
+    });
+    const promoter = `pm-${stamp}@venue.test`;
+    await page.reload();
+    const card = page.getByRole("article", { name: "Production advance" });
+    await card.getByLabel("Production recipients").fill(promoter);
+    await card.getByLabel("Production recipients").blur();
+    await card.getByRole("checkbox").click();
+    await card.getByRole("button", { name: "Send advance" }).click();
+    await page
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Send", exact: true })
+      .click();
+    const [mail] = await eventually(
+      () =>
+        rows(
+          "email_outbox",
+          `kind=eq.send-advance-email&to_address=eq.${promoter}`,
+        ),
+      (r) => r.length === 1,
+      "the production e-mail",
+      { timeoutMs: 40_000 },
+    );
+    assert.match(
+      mail.attachment_names ?? "",
+      /^Advance_Band_[\w]+_Rider_\d+\.pdf$/,
+    );
+  });
+
   it("the backend binds every anonymous read and write to a live token", async () => {
     const [request] = await rows(
       "advance_requests",

@@ -276,10 +276,19 @@ export default function Advance() {
       d.groups.find((g) => g.venue_id === showId),
     );
 
-  const riderFor = async (key: string): Promise<string | null> => {
-    const pack = (packs.data ?? [])[0];
-    if (!riderTicked[key] || !pack) return null;
-    return riderAttachmentUrl(pack, t);
+  // The template's chosen rider wins; else the card's "Tour rider" box takes the first pack.
+  const riderFor = async (
+    key: string,
+    template: Row | null,
+  ): Promise<string | null> => {
+    const all = packs.data ?? [];
+    const pack =
+      template?.attach_rider === true
+        ? (all.find((p) => p.id === template.rider_id) ?? null)
+        : riderTicked[key]
+          ? all[0]
+          : null;
+    return pack ? riderAttachmentUrl(pack, t) : null;
   };
 
   /** Sends one category of one show; answers the outcomes, or null when nothing was sent. */
@@ -310,15 +319,16 @@ export default function Advance() {
     )
       return null;
     const key = `${show.id}-${category}`;
+    const template = templateOf(category);
     return sendCategory(
       {
         tour: t,
         show,
         category,
-        template: templateOf(category),
+        template,
         cc: cc.valid,
         attachments: cardFiles[key] ?? [],
-        riderUrl: await riderFor(key),
+        riderUrl: await riderFor(key, template),
         user: me,
       },
       to.valid,
