@@ -464,6 +464,53 @@ describe("advancing in Chromium", { skip }, () => {
     );
   });
 
+  it("a saved template raises its version and words the form; the test e-mail goes to the user", async () => {
+    await page.getByRole("button", { name: "Edit Forms" }).click();
+    const editor = page.getByRole("dialog");
+    await editor.getByRole("tab", { name: "Hospitality" }).click();
+    await editor.getByLabel("Form Title").fill("Green Room Basics");
+    await editor.getByRole("button", { name: "Add Question" }).click();
+    await editor.getByLabel("Question text").last().fill("Rider Signed?");
+    await editor.getByRole("button", { name: "Save Template" }).click();
+    await editor.waitFor({ state: "detached", ...WAIT });
+    const [template] = await eventually(
+      () =>
+        rows(
+          "advance_form_templates",
+          `tour_id=eq.${tourId}&name=eq.hospitality`,
+        ),
+      (r) => r[0]?.version === 2,
+      "the saved template",
+    );
+    assert.equal(template.title, "Green Room Basics");
+    assert.deepEqual(
+      JSON.parse(template.questions_json)
+        .map((q) => q.label)
+        .slice(-1),
+      ["Rider Signed?"],
+    );
+
+    await page.getByRole("button", { name: "Send Test Email" }).click();
+    await eventually(
+      async () => alerts,
+      (a) => a.includes(`✅ Test email sent to ${admin.email}`),
+      "the test e-mail alert",
+    );
+    const [mail] = await rows(
+      "email_outbox",
+      `kind=eq.send-advance-email&to_address=eq.${encodeURIComponent(admin.email)}`,
+    );
+    assert.equal(mail.subject, "Advance Form Request");
+    const [request] = await rows(
+      "advance_requests",
+      `tour_id=eq.${tourId}&recipient_email=eq.${encodeURIComponent(admin.email)}`,
+    );
+    assert.equal(
+      Date.parse(request.expires_at) - Date.parse(request.sent_at),
+      504 * 3_600_000,
+    );
+  });
+
   it("the backend binds every anonymous read and write to a live token", async () => {
     const [request] = await rows(
       "advance_requests",
