@@ -20,6 +20,8 @@ void add_file_functions(
     FunctionRegistry &registry); // upload-file, create-signed-url, generate-image
 void add_send_push(FunctionRegistry &registry);
 void add_send_venue_submission_verification(FunctionRegistry &registry);
+void add_flight_lookup(FunctionRegistry &registry);
+void add_google_directions(FunctionRegistry &registry);
 
 inline void add_builtin_functions(FunctionRegistry &registry) {
   add_send_email(registry);
@@ -35,6 +37,8 @@ inline void add_builtin_functions(FunctionRegistry &registry) {
   add_file_functions(registry);
   add_send_push(registry);
   add_send_venue_submission_verification(registry);
+  add_flight_lookup(registry);
+  add_google_directions(registry);
 }
 
 } // namespace quelvar::gateway::functions

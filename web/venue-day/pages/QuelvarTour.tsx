@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from "react";
+import { lazy, Suspense, useEffect, useMemo, useState } from "react";
 import { Link } from "react-router";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ChevronLeft, Loader2, Settings } from "lucide-react";
@@ -43,6 +43,8 @@ import { HeroCard } from "../components/HeroCard";
 import { NotesTab } from "../components/NotesTab";
 import { ScheduleTab } from "../components/ScheduleTab";
 import { useDateZone } from "../useDateZone";
+
+const LogisticsTab = lazy(() => import("../travel/LogisticsTab"));
 
 function Centered({ children }: { children: React.ReactNode }) {
   return (
@@ -327,6 +329,7 @@ export default function QuelvarTour() {
               <TabsList>
                 <TabsTrigger value="schedule">Schedule</TabsTrigger>
                 <TabsTrigger value="notes">Notes &amp; Files</TabsTrigger>
+                <TabsTrigger value="logistics">Hotels &amp; Travel</TabsTrigger>
                 <TabsTrigger value="contacts_guests">
                   Contacts &amp; Guests
                 </TabsTrigger>
@@ -338,6 +341,13 @@ export default function QuelvarTour() {
                 <NotesTab ctx={ctx} />
                 <h3 className="font-semibold">Attachments</h3>
                 <AttachmentsTab ctx={ctx} />
+              </TabsContent>
+              <TabsContent value="logistics">
+                <Suspense
+                  fallback={<Loader2 className="h-5 w-5 animate-spin" />}
+                >
+                  <LogisticsTab ctx={ctx} />
+                </Suspense>
               </TabsContent>
               <TabsContent value="contacts_guests" className="space-y-4">
                 <h3 className="font-semibold">Key Contacts</h3>

@@ -1,0 +1,112 @@
+// Local stand-ins for the travel services behind the server functions: a flight schedule
+// service (GET /flights?flight_number=&date=) and a directions service speaking the Google
+// Directions protocol (GET /directions?origin=&destination=&mode=&key=). Each keeps the
+// requests it was asked.
+import http from "node:http";
+
+/**
+ * `flights`: flight number -> answer object; `routes`: "origin|destination|mode" ->
+ * {seconds, metres}. Unknown flights answer 404, unknown routes ZERO_RESULTS.
+ */
+export async function startTravelServices({ flights = {}, routes = {} } = {}) {
+  const asked = [];
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, "http://x");
+    const q = Object.fromEntries(url.searchParams);
+    asked.push({
+      path: url.pathname,
+      query: q,
+      auth: req.headers.authorization ?? null,
+    });
+    let status = 200;
+    let body;
+    if (url.pathname === "/flights") {
+      body = flights[q.flight_number];
+      if (!body) {
+        status = 404;
+        body = { message: "unknown flight" };
+      }
+    } else if (url.pathname === "/directions") {
+      const r = routes[`${q.origin}|${q.destination}|${q.mode}`];
+      body = r
+        ? {
+            status: "OK",
+            routes: [
+              {
+                legs: [
+                  {
+                    duration: { value: r.seconds, text: "" },
+                    distance: { value: r.metres, text: "" },
+                  },
+                ],
+              },
+            ],
+          }
+        : { status: "ZERO_RESULTS", routes: [] };
+    } else {
+      status = 404;
+      body = {};
+    }
+    res.writeHead(status, { "content-type": "application/json" });
+    res.end(JSON.stringify(body));
+  });
+  const port = await new Promise((resolve) =>
+    server.listen(0, "127.0.0.1", () => resolve(server.address().port)),
+  );
+  const url = `http://127.0.0.1:${port}`;
+  return {
+    url,
+    settings: {
+      FLIGHT_LOOKUP_URL: `${url}/flights`,
+      FLIGHT_LOOKUP_KEY: "flight-test-key",
+      DIRECTIONS_URL: `${url}/directions`,
+      DIRECTIONS_KEY: "directions-test-key",
+    },
+    asked,
+    close: () => new Promise((r) => server.close(r)),
+  };
+}
+
+/**
+ * A chat-completions model in structured-output mode: each request takes the next queued answer
+ * and gets it back as the message's plain JSON text (no code fence, as a provider answering a
+ * json_schema request does). With nothing queued it answers 500. Requests are kept.
+ */
+export async function startStructuredModel() {
+  const answers = [];
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    let body = "";
+    req.on("data", (c) => (body += c));
+    req.on("end", () => {
+      requests.push(JSON.parse(body || "{}"));
+      const next = answers.shift();
+      res.writeHead(next ? 200 : 500, { "content-type": "application/json" });
+      res.end(
+        JSON.stringify(
+          next
+            ? {
+                choices: [
+                  {
+                    message: {
+                      role: "assistant",
+                      content: JSON.stringify(next),
+                    },
+                  },
+                ],
+              }
+            : { error: { message: "no answer queued" } },
+        ),
+      );
+    });
+  });
+  const port = await new Promise((resolve) =>
+    server.listen(0, "127.0.0.1", () => resolve(server.address().port)),
+  );
+  return {
+    url: `http://127.0.0.1:${port}/v1`,
+    answers,
+    requests,
+    close: () => new Promise((r) => server.close(r)),
+  };
+}
