@@ -1,14 +1,20 @@
 // Local stand-ins for the travel services behind the server functions: a flight schedule
 // service (GET /flights?flight_number=&date=) and a directions service speaking the Google
 // Directions protocol (GET /directions?origin=&destination=&mode=&key=). Each keeps the
-// requests it was asked.
+// requests it was asked. A place service speaking the Places Text Search protocol answers at
+// GET /places?query=&key=.
 import http from "node:http";
 
 /**
  * `flights`: flight number -> answer object; `routes`: "origin|destination|mode" ->
- * {seconds, metres}. Unknown flights answer 404, unknown routes ZERO_RESULTS.
+ * {seconds, metres}; `places`: text query -> a Places Text Search result. Unknown flights
+ * answer 404, unknown routes and places ZERO_RESULTS.
  */
-export async function startTravelServices({ flights = {}, routes = {} } = {}) {
+export async function startTravelServices({
+  flights = {},
+  routes = {},
+  places = {},
+} = {}) {
   const asked = [];
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://x");
@@ -43,6 +49,11 @@ export async function startTravelServices({ flights = {}, routes = {} } = {}) {
             ],
           }
         : { status: "ZERO_RESULTS", routes: [] };
+    } else if (url.pathname === "/places") {
+      const place = places[q.query];
+      body = place
+        ? { status: "OK", results: [place] }
+        : { status: "ZERO_RESULTS", results: [] };
     } else {
       status = 404;
       body = {};
@@ -61,6 +72,8 @@ export async function startTravelServices({ flights = {}, routes = {} } = {}) {
       FLIGHT_LOOKUP_KEY: "flight-test-key",
       DIRECTIONS_URL: `${url}/directions`,
       DIRECTIONS_KEY: "directions-test-key",
+      PLACES_URL: `${url}/places`,
+      PLACES_KEY: "places-test-key",
     },
     asked,
     close: () => new Promise((r) => server.close(r)),

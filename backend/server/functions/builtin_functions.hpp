@@ -22,6 +22,7 @@ void add_send_push(FunctionRegistry &registry);
 void add_send_venue_submission_verification(FunctionRegistry &registry);
 void add_flight_lookup(FunctionRegistry &registry);
 void add_google_directions(FunctionRegistry &registry);
+void add_venue_lookup(FunctionRegistry &registry); // and save-venue-to-cache
 
 inline void add_builtin_functions(FunctionRegistry &registry) {
   add_send_email(registry);
@@ -39,6 +40,7 @@ inline void add_builtin_functions(FunctionRegistry &registry) {
   add_send_venue_submission_verification(registry);
   add_flight_lookup(registry);
   add_google_directions(registry);
+  add_venue_lookup(registry);
 }
 
 } // namespace quelvar::gateway::functions

@@ -24,6 +24,8 @@ import { startStructuredModel, startTravelServices } from "../travel-fakes.mjs";
 const WAIT = { timeout: 20_000 };
 const VENUE = "Chalk Farm Road, London NW1 8EH";
 const HOTEL = "Hotel Arts, Camden, London";
+// Another user's id, as the author of a shared cache entry.
+const OTHER = "00000000-0000-4000-8000-00000000abcd";
 
 describe("venue-day travel and hotels in Chromium", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;
@@ -72,6 +74,16 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
           timezone_difference: -5,
           // A field the function does not pass on.
           provider_secret: "x",
+        },
+      },
+      places: {
+        [`Brudenell Social Club, Leeds ${stamp}, GB`]: {
+          name: "Brudenell Social Club",
+          formatted_address: "33 Queens Road, Leeds LS6 1NY",
+          formatted_phone_number: "0113 275 2411",
+          website: "https://www.brudenellsocialclub.co.uk",
+          place_id: `PLACE-BRUDENELL-${stamp}`,
+          geometry: { location: { lat: 53.81, lng: -1.57 } },
         },
       },
       routes: {
@@ -130,6 +142,14 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
         country: "US",
         day_type: "show_day",
       },
+      {
+        tour_id: tourId,
+        date: "2026-06-07",
+        name: "Brudenell Social Club",
+        city: `Leeds ${stamp}`,
+        country: "GB",
+        day_type: "show_day",
+      },
     ]);
     for (const d of made) dates[d.date] = d;
     await insert("quelvar_venue_details", [
@@ -157,6 +177,11 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
     await gateway?.stop();
     await travel?.close();
     await model?.close();
+    for (const table of ["venues", "global_venue_details"])
+      await backend(`/rest/v1/${table}?created_by=in.(${admin.id},${OTHER})`, {
+        method: "DELETE",
+        key: key(),
+      });
     if (tourId)
       await backend(`/rest/v1/tours?id=eq.${tourId}`, {
         method: "DELETE",
@@ -191,6 +216,46 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
       assert.equal(r.status, 503, fn);
       assert.equal(r.json.error, message);
     }
+    const lookup = await backend("/functions/v1/venue-lookup", {
+      method: "POST",
+      token: admin.token,
+      body: { venue_name: "Nowhere Hall", city: "Nowhere", skip_cache: true },
+    });
+    assert.equal(lookup.status, 503);
+    assert.equal(
+      lookup.json.error,
+      "Venue lookup is not configured on this server",
+    );
+    // The cache entry is written in the caller's name, whatever the body says.
+    const saved = await backend("/functions/v1/save-venue-to-cache", {
+      method: "POST",
+      token: admin.token,
+      body: {
+        venue_name: `Cache Hall ${stamp}`,
+        city: "Leeds",
+        country: "GB",
+        address: "1 Cache Street",
+        user_id: OTHER,
+      },
+    });
+    assert.equal(saved.status, 200, JSON.stringify(saved.json));
+    const [entry] = await rows(
+      "global_venue_details",
+      `id=eq.${saved.json.id}`,
+    );
+    assert.equal(entry.created_by, admin.id);
+    // Nor can a direct insert claim another author: the row is stamped with the caller.
+    const forged = await backend("/rest/v1/global_venue_details", {
+      method: "POST",
+      token: admin.token,
+      prefer: "return=representation",
+      body: { venue_name: `Forged ${stamp}`, city: "Leeds", created_by: OTHER },
+    });
+    assert.equal(
+      forged.json?.[0]?.created_by,
+      admin.id,
+      JSON.stringify(forged.json),
+    );
     // Signed-out callers are refused before any provider is asked.
     const anon = await fetch(`${gateway.url}/functions/v1/flight-lookup`, {
       method: "POST",
@@ -428,5 +493,123 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
       .waitFor(WAIT);
     // The New York venue has no address: the line asks for one.
     await hotels.getByText("Set a venue address to see distance").waitFor(WAIT);
+  });
+
+  const openVenue = async (date) => {
+    await page.goto(`${site.url}/quelvar-tour?id=${tourId}&date=${date}`);
+    await page.getByRole("tab", { name: "Venue", exact: true }).click(WAIT);
+    await page.getByRole("region", { name: "Venue Details" }).waitFor(WAIT);
+  };
+
+  it("shows the shared directory card, hides and restores it, and overrides it for the tour", async () => {
+    const [directory] = await insert("venues", {
+      name: `Webster Hall ${stamp}`,
+      city: "New York",
+      country: "US",
+      capacity: 1400,
+      parking_info: "Street only",
+      created_by: admin.id,
+    });
+    await openVenue("2026-06-05");
+    const section = page.getByRole("region", { name: "Venue Details" });
+    const card = section.getByTestId("shared-venue");
+    await card.getByText("Capacity: 1,400").waitFor(WAIT);
+    await section.getByRole("button", { name: "Hide venue info" }).click();
+    await page
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Hide", exact: true })
+      .click();
+    await section.getByText("No venue details yet").waitFor(WAIT);
+    const markers = () =>
+      rows(
+        "quelvar_venue_details",
+        `venue_id=eq.${dates["2026-06-05"].id}&visibility_mode=eq.canonical_hidden`,
+      );
+    await eventually(markers, (r) => r.length === 1, "hidden marker");
+    await section
+      .getByRole("button", { name: "Restore shared venue info" })
+      .click();
+    await card.waitFor(WAIT);
+    await eventually(markers, (r) => r.length === 0, "marker removed");
+
+    await section
+      .getByRole("button", { name: "Override for this tour" })
+      .click();
+    const form = page.getByRole("form", { name: "Venue Detail" });
+    assert.equal(
+      await form.getByLabel("Parking Info").inputValue(),
+      "Street only",
+    );
+    assert.equal(await form.getByLabel("Capacity").inputValue(), "1400");
+    await form.getByLabel("Address").fill("125 E 11th St, New York");
+    await form.getByRole("button", { name: "Add", exact: true }).click();
+    await section
+      .getByTestId("venue-detail")
+      .filter({ hasText: "125 E 11th St" })
+      .waitFor(WAIT);
+    assert.equal(await section.getByTestId("shared-venue").count(), 0);
+    // The save fed the shared cache in the user's name; the directory row was not duplicated.
+    const cache = await eventually(
+      () =>
+        rows(
+          "global_venue_details",
+          `venue_name=eq.Webster Hall&city=eq.New York&created_by=eq.${admin.id}`,
+        ),
+      (r) => r.length === 1,
+      "cache entry",
+    );
+    assert.equal(cache[0].address, "125 E 11th St, New York");
+    const twins = await rows(
+      "venues",
+      `city=eq.New York&name=like.Webster Hall*&created_by=eq.${admin.id}`,
+    );
+    assert.deepEqual(
+      twins.map((v) => v.id),
+      [directory.id],
+    );
+  });
+
+  it("offers another user's cached details, refreshes from the place service and seeds the directory", async () => {
+    const city = `Leeds ${stamp}`;
+    await insert("global_venue_details", {
+      venue_name: "Brudenell Social Club",
+      city,
+      country: "GB",
+      address: "Old address, Leeds",
+      created_by: OTHER,
+    });
+    await openVenue("2026-06-07");
+    const section = page.getByRole("region", { name: "Venue Details" });
+    await section.getByText("No venue details yet").waitFor(WAIT);
+    await section.getByRole("button", { name: "Auto-Fill" }).click();
+    const found = page.getByRole("dialog", { name: "Venue Info Found" });
+    await found.getByText("Address: Old address, Leeds").waitFor(WAIT);
+    await found.getByRole("button", { name: "Refresh from Google" }).click();
+    const form = page.getByRole("form", { name: "Venue Detail" });
+    await form.waitFor(WAIT);
+    await eventually(
+      () => form.getByLabel("Address").inputValue(),
+      (v) => v === "33 Queens Road, Leeds LS6 1NY",
+      "filled",
+    );
+    assert.equal(
+      await form.getByLabel("Website").inputValue(),
+      "https://www.brudenellsocialclub.co.uk",
+    );
+    const ask = travel.asked.filter((a) => a.path === "/places").at(-1);
+    assert.equal(ask.query.key, "places-test-key");
+    const [seeded] = await eventually(
+      () => rows("venues", `google_place_id=eq.PLACE-BRUDENELL-${stamp}`),
+      (r) => r.length === 1,
+      "seeded",
+    );
+    assert.equal(seeded.name, "Brudenell Social Club");
+    assert.equal(seeded.city, city);
+    assert.equal(seeded.created_by, admin.id);
+    await form.getByRole("button", { name: "Add", exact: true }).click();
+    await section
+      .getByTestId("venue-detail")
+      .filter({ hasText: "33 Queens Road" })
+      .waitFor(WAIT);
   });
 });

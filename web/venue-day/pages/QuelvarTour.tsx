@@ -45,6 +45,9 @@ import { ScheduleTab } from "../components/ScheduleTab";
 import { useDateZone } from "../useDateZone";
 
 const LogisticsTab = lazy(() => import("../travel/LogisticsTab"));
+const VenueTab = lazy(() =>
+  import("../travel/LogisticsTab").then((m) => ({ default: m.VenueTab })),
+);
 
 function Centered({ children }: { children: React.ReactNode }) {
   return (
@@ -329,6 +332,7 @@ export default function QuelvarTour() {
               <TabsList>
                 <TabsTrigger value="schedule">Schedule</TabsTrigger>
                 <TabsTrigger value="notes">Notes &amp; Files</TabsTrigger>
+                <TabsTrigger value="venue">Venue</TabsTrigger>
                 <TabsTrigger value="logistics">Hotels &amp; Travel</TabsTrigger>
                 <TabsTrigger value="contacts_guests">
                   Contacts &amp; Guests
@@ -341,6 +345,13 @@ export default function QuelvarTour() {
                 <NotesTab ctx={ctx} />
                 <h3 className="font-semibold">Attachments</h3>
                 <AttachmentsTab ctx={ctx} />
+              </TabsContent>
+              <TabsContent value="venue">
+                <Suspense
+                  fallback={<Loader2 className="h-5 w-5 animate-spin" />}
+                >
+                  <VenueTab ctx={ctx} />
+                </Suspense>
               </TabsContent>
               <TabsContent value="logistics">
                 <Suspense

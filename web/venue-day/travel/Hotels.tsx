@@ -18,7 +18,8 @@ import {
 import { edgeFunctions } from "../../sync";
 import { createLogger } from "../../data/logger";
 import { isManager, visibleByUser } from "../access";
-import { repo, useDayList, type TourDate } from "../data";
+import { repo, useDayList } from "../data";
+import { CopyToDates } from "./CopyToDates";
 import { useRereadStays, useTourStays } from "./data";
 import type { DayContext } from "../dayContext";
 import type { Row } from "../vocabulary";
@@ -341,69 +342,6 @@ function StayEditor({
   );
 }
 
-const dateLabel = (d: TourDate) =>
-  `${new Date(`${d.date}T12:00:00`).toLocaleDateString("en-GB", {
-    weekday: "short",
-    day: "numeric",
-    month: "short",
-  })} - ${d.name}, ${d.city}`;
-
-function CopyToDates({
-  ctx,
-  stay,
-  onClose,
-}: {
-  ctx: DayContext;
-  stay: Row;
-  onClose: () => Promise<void>;
-}) {
-  const [ticked, setTicked] = useState<string[]>([]);
-  const others = ctx.dates.filter((d) => d.id !== stay.venue_id);
-  const copy = async () => {
-    for (const id of ticked)
-      await repo("QuelvarAccommodation").create({
-        ...Object.fromEntries(COPIED.map((k) => [k, stay[k] ?? null])),
-        tour_id: ctx.tourId,
-        venue_id: id,
-      });
-    await onClose();
-  };
-  return (
-    <Dialog open onOpenChange={(o) => !o && void onClose()}>
-      <DialogContent>
-        <DialogHeader>
-          <DialogTitle>Copy to Other Dates</DialogTitle>
-        </DialogHeader>
-        <ul className="max-h-80 space-y-1 overflow-auto text-sm">
-          {others.map((d) => (
-            <li key={d.id}>
-              <label className="flex items-center gap-2">
-                <input
-                  type="checkbox"
-                  checked={ticked.includes(d.id)}
-                  onChange={(e) =>
-                    setTicked((t) =>
-                      e.target.checked
-                        ? [...t, d.id]
-                        : t.filter((x) => x !== d.id),
-                    )
-                  }
-                />
-                {dateLabel(d)}
-              </label>
-            </li>
-          ))}
-        </ul>
-        <DialogFooter>
-          <Button disabled={ticked.length === 0} onClick={() => void copy()}>
-            Copy to {ticked.length} {ticked.length === 1 ? "date" : "dates"}
-          </Button>
-        </DialogFooter>
-      </DialogContent>
-    </Dialog>
-  );
-}
-
 export function Hotels({ ctx }: { ctx: DayContext }) {
   const { tourId, venueId, user, permission } = ctx;
   const manager = isManager(permission);
@@ -558,7 +496,15 @@ export function Hotels({ ctx }: { ctx: DayContext }) {
           )}
         </div>
       ))}
-      {copying && <CopyToDates ctx={ctx} stay={copying} onClose={done} />}
+      {copying && (
+        <CopyToDates
+          ctx={ctx}
+          entity="QuelvarAccommodation"
+          source={copying}
+          fields={COPIED}
+          onClose={done}
+        />
+      )}
     </section>
   );
 }

@@ -1,6 +1,7 @@
 import type { DayContext } from "../dayContext";
 import { Hotels } from "./Hotels";
 import { TravelInfo } from "./TravelInfo";
+import { VenueDetails } from "./VenueDetails";
 
 /** The "Hotels & Travel" tab of the tour page: the date's travel legs, then its hotels. */
 export default function LogisticsTab({ ctx }: { ctx: DayContext }) {
@@ -10,4 +11,9 @@ export default function LogisticsTab({ ctx }: { ctx: DayContext }) {
       <Hotels ctx={ctx} />
     </div>
   );
+}
+
+/** The "Venue" tab of the tour page. */
+export function VenueTab({ ctx }: { ctx: DayContext }) {
+  return <VenueDetails ctx={ctx} />;
 }

@@ -18,6 +18,7 @@ import {
   withExcluded,
 } from "./stays";
 import { legMinutes } from "./TravelInfo";
+import { matchCanonicalVenue } from "./venueMatch";
 
 describe("travel legs", () => {
   it("offers the 60 zone abbreviations, sorted", () => {
@@ -283,5 +284,66 @@ describe("hotel stays", () => {
     expect(hotelForDate([noAddress, stay], "may2", "2026-05-02")?.id).toBe("s");
     expect(hotelForDate([stay], "june", "2026-06-01")?.id).toBe("s");
     expect(hotelForDate([noAddress], "may2", "2026-05-02")).toBeNull();
+  });
+});
+
+describe("shared venue matching", () => {
+  const row = (name: string, city: string, extra = {}) => ({
+    id: `${name}|${city}`,
+    name,
+    city,
+    country: "GB",
+    ...extra,
+  });
+  const date = (name: string, city: string, extra = {}) => ({
+    id: "d",
+    name,
+    city,
+    country: "GB",
+    ...extra,
+  });
+  it.each([
+    ["The Forum, London", "London", [row("Forum", "London")], "Forum|London"],
+    [
+      "O2 Academy Brixton",
+      "London",
+      [row("O2 Academy", "London")],
+      "O2 Academy|London",
+    ],
+    [
+      "London Palladium",
+      "London",
+      [row("Palladium", "London")],
+      "Palladium|London",
+    ],
+    ["Paradiso", "Amsterdam", [row("Paradiso", "Amsterdam-Noord")], null],
+    ["Leeds", "Leeds", [row("Leeds", "Leeds")], null],
+    [
+      "Roundhouse",
+      "London",
+      [row("Roundhouse", "London", { country: "FR" })],
+      null,
+    ],
+    ["Roundhouse", "London", [row("Electric Ballroom", "London")], null],
+  ])("matches %s in %s", (name, city, venues, id) => {
+    expect(matchCanonicalVenue(date(name, city), venues)?.id ?? null).toBe(id);
+  });
+  it("matches by place id first and never matches a day off", () => {
+    const venues = [
+      row("Forum", "London"),
+      row("Other", "Paris", { google_place_id: "P1" }),
+    ];
+    expect(
+      matchCanonicalVenue(
+        date("Forum", "London", { google_place_id: "P1" }),
+        venues,
+      )?.id,
+    ).toBe("Other|Paris");
+    expect(
+      matchCanonicalVenue(
+        date("Forum", "London", { day_type: "day_off" }),
+        venues,
+      ),
+    ).toBeNull();
   });
 });
