@@ -2,7 +2,8 @@
 // service (GET /flights?flight_number=&date=) and a directions service speaking the Google
 // Directions protocol (GET /directions?origin=&destination=&mode=&key=). Each keeps the
 // requests it was asked. A place service speaking the Places Text Search protocol answers at
-// GET /places?query=&key=.
+// GET /places?query=&key=; HERE-style geocoding (GET /geocode?q=) from `geocodes` (address ->
+// {lat, lng}) and truck routing (GET /routes) where a vehicle 3.8 m or taller is slower.
 import http from "node:http";
 
 /**
@@ -14,6 +15,7 @@ export async function startTravelServices({
   flights = {},
   routes = {},
   places = {},
+  geocodes = {},
 } = {}) {
   const asked = [];
   const server = http.createServer((req, res) => {
@@ -49,6 +51,37 @@ export async function startTravelServices({
             ],
           }
         : { status: "ZERO_RESULTS", routes: [] };
+    } else if (url.pathname === "/geocode") {
+      const position = geocodes[q.q];
+      body = { items: position ? [{ position }] : [] };
+    } else if (url.pathname === "/routes") {
+      // Taller vehicles take the slower road, as a low bridge would make them.
+      const tall = Number(q["vehicle[height]"] ?? 0) >= 380;
+      const seconds = tall ? 14_520 : 11_400;
+      body = {
+        routes: [
+          {
+            sections: [
+              {
+                polyline: "BFoz5xJ67i1B1B7PzIhaxL7Y",
+                summary: {
+                  duration: seconds,
+                  length: tall ? 331_000 : 320_000,
+                },
+                notices: tall
+                  ? [
+                      {
+                        title: "Low bridge avoided",
+                        code: "lowBridge",
+                        severity: "info",
+                      },
+                    ]
+                  : [],
+              },
+            ],
+          },
+        ],
+      };
     } else if (url.pathname === "/places") {
       const place = places[q.query];
       body = place
@@ -74,6 +107,9 @@ export async function startTravelServices({
       DIRECTIONS_KEY: "directions-test-key",
       PLACES_URL: `${url}/places`,
       PLACES_KEY: "places-test-key",
+      HERE_ROUTING_URL: `${url}/routes`,
+      HERE_GEOCODE_URL: `${url}/geocode`,
+      HERE_API_KEY: "here-test-key",
     },
     asked,
     close: () => new Promise((r) => server.close(r)),

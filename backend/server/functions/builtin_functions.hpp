@@ -23,6 +23,7 @@ void add_send_venue_submission_verification(FunctionRegistry &registry);
 void add_flight_lookup(FunctionRegistry &registry);
 void add_google_directions(FunctionRegistry &registry);
 void add_venue_lookup(FunctionRegistry &registry); // and save-venue-to-cache
+void add_here_route(FunctionRegistry &registry);
 
 inline void add_builtin_functions(FunctionRegistry &registry) {
   add_send_email(registry);
@@ -41,6 +42,7 @@ inline void add_builtin_functions(FunctionRegistry &registry) {
   add_flight_lookup(registry);
   add_google_directions(registry);
   add_venue_lookup(registry);
+  add_here_route(registry);
 }
 
 } // namespace quelvar::gateway::functions

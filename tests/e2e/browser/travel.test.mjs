@@ -76,6 +76,10 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
           provider_secret: "x",
         },
       },
+      geocodes: {
+        "Premier Inn, Manchester": { lat: 53.48, lng: -2.24 },
+        [VENUE]: { lat: 51.543, lng: -0.152 },
+      },
       places: {
         [`Brudenell Social Club, Leeds ${stamp}, GB`]: {
           name: "Brudenell Social Club",
@@ -611,5 +615,82 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
       .getByTestId("venue-detail")
       .filter({ hasText: "33 Queens Road" })
       .waitFor(WAIT);
+  });
+
+  it("routes a fleet of two vehicles, the slowest setting the arrival", async () => {
+    const fleet = await insert("tour_fleet", [
+      {
+        tour_id: tourId,
+        snapshot: { name: "Splitter", vehicle_type: "van", height_m: 2.6 },
+      },
+      {
+        tour_id: tourId,
+        snapshot: {
+          name: "Artic",
+          vehicle_type: "artic",
+          height_m: 4,
+          weight_t: 40,
+          axles: 5,
+        },
+      },
+    ]);
+    await openLogistics("2026-06-02");
+    await page.getByRole("button", { name: "Add Travel Info" }).click();
+    const form = legForm();
+    await form.getByRole("button", { name: "Road" }).click();
+    await form.getByLabel("Splitter").check();
+    await form.getByLabel("Artic").check();
+    await form.getByLabel("Origin name").fill("Manchester");
+    await form.getByLabel("Origin address").fill("Premier Inn, Manchester");
+    await form
+      .getByRole("group", { name: "Destination" })
+      .getByRole("button", { name: "Venue" })
+      .click();
+    await form.getByLabel("Departure time").fill("22:30");
+    await form.getByRole("button", { name: "Add", exact: true }).click();
+    const [leg] = await eventually(
+      () =>
+        rows(
+          "quelvar_travel_info",
+          `venue_id=eq.${dates["2026-06-02"].id}&origin_name=eq.Manchester`,
+        ),
+      (r) => r.length === 1 && r[0].estimated_duration_minutes === 242,
+      "leg routed",
+    );
+    // The first vehicle's kind names the leg; the artic's 4 h 02 min beats the van's 3 h 10 min.
+    assert.equal(leg.travel_type, "splitter_van");
+    assert.equal(leg.arrival_time.slice(0, 5), "02:32");
+    assert.equal(leg.arrival_date_offset, "day_after");
+    const [item] = await eventually(
+      () =>
+        rows("quelvar_schedule_items", `id=eq.${leg.linked_schedule_item_id}`),
+      (r) => r[0]?.end_time?.slice(0, 5) === "02:32",
+      "schedule item end",
+    );
+    assert.equal(item.estimated_duration_minutes, 242);
+    const legVehicles = await rows(
+      "travel_leg_vehicles",
+      `travel_info_id=eq.${leg.id}`,
+    );
+    assert.deepEqual(
+      legVehicles.map((v) => v.route_duration_sec).sort(),
+      [11400, 14520],
+    );
+    const panel = page
+      .getByTestId("travel-leg")
+      .filter({ hasText: "Manchester" })
+      .getByTestId("route-panel");
+    await panel.getByText("Artic · 4h 2m · 331 km").waitFor(WAIT);
+    await panel.getByText("Splitter · 3h 10m · 320 km").waitFor(WAIT);
+    // Each vehicle went with its own profile; the artic's height and weight as HERE units.
+    const routeAsks = travel.asked
+      .filter((a) => a.path === "/routes")
+      .map((a) => a.query);
+    const artic = routeAsks.find((q) => q["vehicle[height]"] === "400");
+    assert.equal(artic.transportMode, "truck");
+    assert.equal(artic["vehicle[grossWeight]"], "40000");
+    assert.equal(artic.origin, "53.480000,-2.240000");
+    assert.ok(routeAsks.some((q) => q["vehicle[height]"] === "260"));
+    assert.equal(fleet.length, 2);
   });
 });

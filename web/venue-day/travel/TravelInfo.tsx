@@ -2,6 +2,7 @@
 // estimate, guessed zones and the arrival that follows the departure. Each saved leg with a time
 // keeps one schedule item that mirrors it.
 import { useEffect, useRef, useState } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import {
   Button,
   Input,
@@ -31,12 +32,14 @@ import {
   fillFromFlight,
   flightOutcome,
   legDuration,
+  legTypeForVehicleKind,
   linkedScheduleItem,
   sortLegs,
   type DayOffset,
   type FlightFields,
 } from "./legs";
 import { estimateDrive, guessTimeZone } from "./estimates";
+import { syncLegVehicles, type LegFlags } from "./routing";
 import { dayBefore, hotelForDate, stayCovering } from "./stays";
 
 const log = createLogger("QuelvarTravel");
@@ -258,6 +261,62 @@ function Endpoint({
   );
 }
 
+const fleetKey = (tourId: string) => ["quelvarFleet", tourId];
+function useFleet(tourId: string) {
+  return useQuery({
+    queryKey: fleetKey(tourId),
+    queryFn: () => repo("TourFleet").filter({ tour_id: tourId }),
+    staleTime: 60_000,
+    networkMode: "offlineFirst",
+  });
+}
+const legVehiclesKey = (legId: string) => ["quelvarLegVehicles", legId];
+function useLegVehicles(legId: string | null) {
+  return useQuery({
+    queryKey: legVehiclesKey(legId ?? ""),
+    queryFn: () => repo("TravelLegVehicle").filter({ travel_info_id: legId }),
+    enabled: !!legId,
+    networkMode: "offlineFirst",
+  });
+}
+const vehicleName = (f: Row | undefined) =>
+  text((f?.snapshot as Row | undefined)?.name) || "Vehicle";
+const vehicleKind = (f: Row | undefined) =>
+  (f?.snapshot as Row | undefined)?.vehicle_type;
+const NO_FLAGS: LegFlags = {
+  avoid_tolls: false,
+  avoid_motorways: false,
+  avoid_ferries: false,
+};
+
+/** The vehicles of a leg with their routes. */
+function RoutePanel({ leg, fleet }: { leg: Row; fleet: Row[] }) {
+  const vehicles = useLegVehicles(leg.id).data ?? [];
+  if (vehicles.length === 0) return null;
+  const first = vehicles[0];
+  const avoiding = (["tolls", "motorways", "ferries"] as const).filter(
+    (k) => !!first[`avoid_${k}`],
+  );
+  return (
+    <div data-testid="route-panel" className="text-xs">
+      <span>Vehicles: </span>
+      {vehicles.map((v) => {
+        const f = fleet.find((x) => x.id === v.tour_fleet_id);
+        const sec = Number(v.route_duration_sec);
+        const minutes = Math.round(sec / 60);
+        return (
+          <span key={v.id} className="mr-2 rounded bg-slate-100 px-1">
+            {vehicleName(f)}
+            {sec > 0 &&
+              ` · ${legDuration(minutes)} · ${Math.round(Number(v.route_distance_m) / 1000)} km`}
+          </span>
+        );
+      })}
+      {avoiding.length > 0 && <div>Avoiding {avoiding.join(", ")}</div>}
+    </div>
+  );
+}
+
 function LegEditor({
   ctx,
   leg,
@@ -265,6 +324,7 @@ function LegEditor({
   venueKnown,
   stays,
   onDone,
+  onRouted,
 }: {
   ctx: DayContext;
   leg: Row | null;
@@ -273,6 +333,7 @@ function LegEditor({
   venueKnown: boolean;
   stays: Row[];
   onDone: () => Promise<void>;
+  onRouted: (legId: string) => Promise<void>;
 }) {
   const [form, setForm] = useState<LegForm>(() =>
     leg ? formOfLeg(leg) : emptyLeg(),
@@ -283,7 +344,42 @@ function LegEditor({
   const set = (p: Partial<LegForm>) => setForm((f) => ({ ...f, ...p }));
   const isNew = !leg;
   const flight = form.travel_type === "flight";
-  const road = ROAD_TYPES.includes(form.travel_type);
+  const fleet = useFleet(ctx.tourId).data ?? [];
+  const existing = useLegVehicles(leg?.id ?? null);
+  const [vehicleIds, setVehicleIds] = useState<string[] | null>(null);
+  const [flags, setFlags] = useState<LegFlags>(NO_FLAGS);
+  // An existing leg opens with its vehicles and the first one's flags.
+  useEffect(() => {
+    if (vehicleIds !== null || !existing.data) return;
+    setVehicleIds(existing.data.map((v) => String(v.tour_fleet_id)));
+    const first = existing.data[0];
+    if (first)
+      setFlags({
+        avoid_tolls: !!first.avoid_tolls,
+        avoid_motorways: !!first.avoid_motorways,
+        avoid_ferries: !!first.avoid_ferries,
+      });
+  }, [existing.data, vehicleIds]);
+  const chosen = vehicleIds ?? [];
+  const road = chosen.length > 0 || ROAD_TYPES.includes(form.travel_type);
+  const toggleVehicle = (id: string) => {
+    const next = chosen.includes(id)
+      ? chosen.filter((x) => x !== id)
+      : [...chosen, id];
+    if (chosen.length === 0 && next.length === 1) {
+      const s = (fleet.find((f) => f.id === id)?.snapshot ?? {}) as Row;
+      setFlags({
+        avoid_tolls: !!s.default_avoid_tolls,
+        avoid_motorways: !!s.default_avoid_motorways,
+        avoid_ferries: !!s.default_avoid_ferries,
+      });
+    }
+    setVehicleIds(next);
+    const firstKind = vehicleKind(fleet.find((f) => f.id === next[0]));
+    set({
+      travel_type: next.length > 0 ? legTypeForVehicleKind(firstKind) : "road",
+    });
+  };
 
   const hotel = hotelForDate(stays, ctx.venueId, ctx.date.date);
   const lastHotel = stayCovering(stays, dayBefore(ctx.date.date));
@@ -353,6 +449,7 @@ function LegEditor({
     if (
       !isNew ||
       flight ||
+      chosen.length > 0 ||
       form.manual_duration_override ||
       !form.origin_address.trim() ||
       !form.destination_address.trim()
@@ -414,8 +511,16 @@ function LegEditor({
     }
   };
 
-  const pickType = (type: string) =>
-    set({ travel_type: type === "road" && road ? form.travel_type : type });
+  const pickType = (type: string) => {
+    if (type !== "road") {
+      setVehicleIds([]);
+      setFlags(NO_FLAGS);
+    }
+    set({
+      travel_type:
+        type === "road" && chosen.length > 0 ? form.travel_type : type,
+    });
+  };
 
   const save = async () => {
     if (!visibilityComplete(form)) {
@@ -448,7 +553,7 @@ function LegEditor({
       const saved = leg
         ? await repo("QuelvarTravelInfo").update(leg.id, record)
         : await repo("QuelvarTravelInfo").create(record);
-      const full = { ...leg, ...saved, ...record };
+      const full = { ...leg, ...saved, ...record, id: saved.id } as Row;
       const itemId = text(full.linked_schedule_item_id);
       const item = {
         ...linkedScheduleItem(full),
@@ -462,6 +567,11 @@ function LegEditor({
           linked_schedule_item_id: created.id,
         });
       }
+      // Vehicles are routed in the background: a routing failure never undoes the save.
+      if (chosen.length > 0 || (existing.data ?? []).length > 0)
+        void syncLegVehicles(full, chosen, flags)
+          .catch((e) => log.warn("Vehicle routing failed:", e))
+          .finally(() => void onRouted(saved.id));
       await onDone();
     } catch (e) {
       log.error("Error saving travel info:", e);
@@ -511,6 +621,56 @@ function LegEditor({
           </Button>
         ))}
       </div>
+      {road && (
+        <fieldset className="space-y-1 rounded border p-2">
+          <legend className="font-medium">Vehicle</legend>
+          {fleet.length === 0 && (
+            <p className="text-slate-500">
+              No vehicles on this tour yet. Open the Fleet pill at the top of
+              the tour page to add them.
+            </p>
+          )}
+          {fleet.map((f) => (
+            <label key={f.id} className="mr-3 inline-flex items-center gap-1">
+              <input
+                type="checkbox"
+                checked={chosen.includes(f.id)}
+                onChange={() => toggleVehicle(f.id)}
+              />
+              {vehicleName(f)}
+            </label>
+          ))}
+          {chosen.length > 0 && (
+            <div role="group" aria-label="Avoid on this leg">
+              <span className="font-medium">Avoid on this leg: </span>
+              {(
+                [
+                  ["avoid_tolls", "Tolls"],
+                  ["avoid_motorways", "Motorways"],
+                  ["avoid_ferries", "Ferries"],
+                ] as const
+              ).map(([k, label]) => (
+                <Button
+                  key={k}
+                  type="button"
+                  size="sm"
+                  variant={flags[k] ? "default" : "outline"}
+                  aria-pressed={flags[k]}
+                  onClick={() => setFlags((f) => ({ ...f, [k]: !f[k] }))}
+                >
+                  {flags[k] ? "✓ " : ""}
+                  {label}
+                </Button>
+              ))}
+              <p className="text-slate-500">
+                Overrides the vehicle&apos;s library defaults for this leg only.
+                Low-bridge avoidance is automatic when the vehicle&apos;s height
+                is set.
+              </p>
+            </div>
+          )}
+        </fieldset>
+      )}
       {flight && (
         <fieldset className="space-y-1 rounded border p-2">
           <legend className="font-medium">Flight Details</legend>
@@ -705,8 +865,15 @@ export function TravelInfo({ ctx }: { ctx: DayContext }) {
     name: text(ctx.date.raw.name) || text(detail?.name) || "Venue",
     address: text(detail?.address) || null,
   };
+  const qc = useQueryClient();
+  const fleet = useFleet(tourId).data ?? [];
   const done = async () => {
     setEditing(null);
+    await refresh("QuelvarTravelInfo");
+    await refresh("QuelvarScheduleItem");
+  };
+  const routed = async (legId: string) => {
+    await qc.invalidateQueries({ queryKey: legVehiclesKey(legId) });
     await refresh("QuelvarTravelInfo");
     await refresh("QuelvarScheduleItem");
   };
@@ -751,6 +918,7 @@ export function TravelInfo({ ctx }: { ctx: DayContext }) {
           venueKnown={details.isFetched}
           stays={stays.data ?? []}
           onDone={done}
+          onRouted={routed}
         />
       )}
       {shown.length === 0 && (
@@ -763,6 +931,7 @@ export function TravelInfo({ ctx }: { ctx: DayContext }) {
           className="rounded border p-2 text-sm"
         >
           <LegCard leg={leg} />
+          <RoutePanel leg={leg} fleet={fleet} />
           {manager && (
             <div className="flex gap-1">
               <Button size="sm" variant="ghost" onClick={() => setEditing(leg)}>

@@ -19,6 +19,7 @@ import {
 } from "./stays";
 import { legMinutes } from "./TravelInfo";
 import { matchCanonicalVenue } from "./venueMatch";
+import { arrivalAfter, legEndpoints, vehicleProfile } from "./routing";
 
 describe("travel legs", () => {
   it("offers the 60 zone abbreviations, sorted", () => {
@@ -345,5 +346,45 @@ describe("shared venue matching", () => {
         venues,
       ),
     ).toBeNull();
+  });
+});
+
+describe("vehicle routing", () => {
+  it.each([
+    ["22:30", "day_of", 150, "01:00", "day_after"],
+    ["22:30", "day_after", 150, "01:00", "day_after"],
+    ["23:00", "day_before", 120, "01:00", "day_of"],
+    ["09:00", "someday", 242, "13:02", "day_of"],
+  ])(
+    "arrives from %s (%s) after %i min at %s (%s)",
+    (dep, off, min, time, offset) => {
+      expect(arrivalAfter(dep, off, min)).toEqual({ time, offset });
+    },
+  );
+  it("routes by coordinates before the address, and by the name when no address", () => {
+    expect(
+      legEndpoints({
+        id: "l",
+        origin_latitude: 51.5,
+        origin_longitude: -0.1,
+        origin_address: "",
+        destination_name: " Roundhouse ",
+      }),
+    ).toEqual({
+      origin: { lat: 51.5, lng: -0.1 },
+      destination: { address: "Roundhouse" },
+    });
+    expect(legEndpoints({ id: "l", origin_latitude: 51.5 }).origin).toBeNull();
+  });
+  it("sends the snapshot's profile with missing measures as null", () => {
+    expect(vehicleProfile({ id: "", height_m: 3.9, has_trailer: 1 })).toEqual({
+      type: "van",
+      height_m: 3.9,
+      width_m: null,
+      length_m: null,
+      weight_t: null,
+      axles: null,
+      has_trailer: true,
+    });
   });
 });
