@@ -49,7 +49,9 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
   const openLogistics = async (date) => {
     await page.goto(`${site.url}/quelvar-tour?id=${tourId}&date=${date}`);
     await page.getByRole("tab", { name: "Hotels & Travel" }).click(WAIT);
-    await page.getByRole("region", { name: "Travel Info" }).waitFor(WAIT);
+    await page
+      .getByRole("region", { name: "Travel Info", exact: true })
+      .waitFor(WAIT);
   };
   const legForm = () => page.getByRole("form", { name: "Travel Info" });
 
@@ -432,7 +434,7 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
 
   it("shows a stay's distance to the venue, inherits, hides, unhides and copies it", async () => {
     await openLogistics("2026-06-01");
-    const hotels = page.getByRole("region", { name: "Hotels" });
+    const hotels = page.getByRole("region", { name: "Hotels", exact: true });
     await hotels.getByRole("button", { name: "Add", exact: true }).click();
     const form = page.getByRole("form", { name: "Accommodation" });
     await form.getByLabel("Property Name").fill("Hotel Arts");
@@ -502,7 +504,9 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
   const openVenue = async (date) => {
     await page.goto(`${site.url}/quelvar-tour?id=${tourId}&date=${date}`);
     await page.getByRole("tab", { name: "Venue", exact: true }).click(WAIT);
-    await page.getByRole("region", { name: "Venue Details" }).waitFor(WAIT);
+    await page
+      .getByRole("region", { name: "Venue Details", exact: true })
+      .waitFor(WAIT);
   };
 
   it("shows the shared directory card, hides and restores it, and overrides it for the tour", async () => {
@@ -515,7 +519,10 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
       created_by: admin.id,
     });
     await openVenue("2026-06-05");
-    const section = page.getByRole("region", { name: "Venue Details" });
+    const section = page.getByRole("region", {
+      name: "Venue Details",
+      exact: true,
+    });
     const card = section.getByTestId("shared-venue");
     await card.getByText("Capacity: 1,400").waitFor(WAIT);
     await section.getByRole("button", { name: "Hide venue info" }).click();
@@ -583,7 +590,10 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
       created_by: OTHER,
     });
     await openVenue("2026-06-07");
-    const section = page.getByRole("region", { name: "Venue Details" });
+    const section = page.getByRole("region", {
+      name: "Venue Details",
+      exact: true,
+    });
     await section.getByText("No venue details yet").waitFor(WAIT);
     await section.getByRole("button", { name: "Auto-Fill" }).click();
     const found = page.getByRole("dialog", { name: "Venue Info Found" });
