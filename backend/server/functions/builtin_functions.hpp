@@ -24,6 +24,7 @@ void add_flight_lookup(FunctionRegistry &registry);
 void add_google_directions(FunctionRegistry &registry);
 void add_venue_lookup(FunctionRegistry &registry); // and save-venue-to-cache
 void add_here_route(FunctionRegistry &registry);
+void add_advance_functions(FunctionRegistry &registry); // send-advance-email and the form's
 
 inline void add_builtin_functions(FunctionRegistry &registry) {
   add_send_email(registry);
@@ -43,6 +44,7 @@ inline void add_builtin_functions(FunctionRegistry &registry) {
   add_google_directions(registry);
   add_venue_lookup(registry);
   add_here_route(registry);
+  add_advance_functions(registry);
 }
 
 } // namespace quelvar::gateway::functions
