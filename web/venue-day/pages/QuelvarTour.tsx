@@ -84,6 +84,11 @@ const Hotels = lazy(() =>
 const VenueDetails = lazy(() =>
   import("../travel/sections").then((m) => ({ default: m.VenueDetails })),
 );
+const DaySheetExportMenu = lazy(() =>
+  import("../travel/DaySheetExport").then((m) => ({
+    default: m.DaySheetExportMenu,
+  })),
+);
 const later = (body: React.ReactNode) => (
   <Suspense fallback={<Loader2 className="h-5 w-5 animate-spin" />}>
     {body}
@@ -304,6 +309,18 @@ export default function QuelvarTour() {
       compact={compact}
     />
   );
+  const exportMenu = later(
+    <DaySheetExportMenu
+      tour={{
+        id: tourId,
+        name: t.name as string,
+        artist_name: t.artist_name as string,
+      }}
+      dates={dates}
+      selected={selected}
+      dayTypeLabel={(k) => dayTypes.config(k).label}
+    />,
+  );
   const index = selected ? dates.indexOf(selected) : -1;
   const goPrev =
     index > 0 ? () => setSelectedId(dates[index - 1].id) : undefined;
@@ -356,6 +373,7 @@ export default function QuelvarTour() {
         </div>
       )}
       {today}
+      {exportMenu}
       <Link to={`/tour-map?tour=${tourId}`} title="Tour Map">
         <MapIcon className="h-4 w-4" />
       </Link>
@@ -381,6 +399,7 @@ export default function QuelvarTour() {
         Map
       </Link>
       {broadcast(false)}
+      {exportMenu}
       {me.role === "admin" && (
         <>
           <Button

@@ -1,0 +1,393 @@
+// "Export Day as PDF" and "Export Multiple Days as PDF" of the tour page.
+import { useEffect, useState } from "react";
+import {
+  Button,
+  Dialog,
+  DialogContent,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+  savePdf,
+  WEBSITE_URL,
+} from "../../app/kit";
+import { createLogger } from "../../data/logger";
+import { repo, type TourDate } from "../data";
+import type { Row } from "../vocabulary";
+import { staysForDate } from "./stays";
+import {
+  ALL_SECTIONS,
+  buildDaySheetHtml,
+  daySheetFileName,
+  daySheetsFileName,
+  deriveCityCountry,
+  type SectionKey,
+  type SheetInput,
+} from "./daySheet";
+import { renderSheetsToPdf } from "./daySheetPdf";
+
+const log = createLogger("DaySheetExport");
+
+export interface ExportTour {
+  id: string;
+  name?: string;
+  artist_name?: string;
+  logo_url?: string | null;
+}
+
+const quiet = (p: Promise<Row[]>) => p.catch(() => [] as Row[]);
+
+/** One date's lists, read in parallel; a failing read counts as empty. */
+async function dayLists(tourId: string, date: TourDate, allStays: Row[]) {
+  const read = (entity: string, limit: number) =>
+    quiet(
+      repo(entity).filter(
+        { tour_id: tourId, venue_id: date.id },
+        undefined,
+        limit,
+      ),
+    );
+  const [schedule, contacts, venueDetails, notes, travel, guests] =
+    await Promise.all([
+      read("QuelvarScheduleItem", 100),
+      read("QuelvarContact", 100),
+      read("QuelvarVenueDetail", 50),
+      read("QuelvarNote", 100),
+      read("QuelvarTravelInfo", 50),
+      read("GuestListEntry", 200),
+    ]);
+  const stays = staysForDate(allStays, date.id, date.date).map((s) => s.stay);
+  return { schedule, contacts, venueDetails, notes, travel, guests, stays };
+}
+
+async function logoData(url: string | null | undefined) {
+  if (!url) return null;
+  try {
+    const blob = await (await fetch(url)).blob();
+    return await new Promise<string>((ok, fail) => {
+      const r = new FileReader();
+      r.onload = () => ok(String(r.result));
+      r.onerror = () => fail(r.error);
+      r.readAsDataURL(blob);
+    });
+  } catch (e) {
+    log.warn("Logo fetch failed, using the stored address:", e);
+    return url;
+  }
+}
+
+function sheetInput(
+  tour: ExportTour,
+  date: TourDate,
+  lists: Awaited<ReturnType<typeof dayLists>>,
+  logo: string | null,
+  include: Record<SectionKey, boolean>,
+): SheetInput {
+  const place = deriveCityCountry(date.raw, lists.venueDetails, lists.stays);
+  return {
+    tour: { name: tour.name, artist_name: tour.artist_name },
+    date: {
+      ...date.raw,
+      city: place.city || date.raw.city,
+      country: place.country || date.raw.country,
+    },
+    logo,
+    include,
+    productUrl: WEBSITE_URL,
+    ...lists,
+  };
+}
+
+const readStays = (tourId: string) =>
+  quiet(
+    repo("QuelvarAccommodation").filter({ tour_id: tourId }, undefined, 200),
+  );
+
+const SECTION_ROWS: [
+  SectionKey,
+  (l: Awaited<ReturnType<typeof dayLists>>) => string | null,
+][] = [
+  [
+    "include_schedule",
+    (l) => (l.schedule.length ? `Schedule (${l.schedule.length} items)` : null),
+  ],
+  ["include_venue", (l) => (l.venueDetails.length ? "Venue Info" : null)],
+  [
+    "include_travel",
+    (l) => (l.travel.length ? `Travel (${l.travel.length})` : null),
+  ],
+  [
+    "include_accommodation",
+    (l) => (l.stays.length ? `Accommodation (${l.stays.length})` : null),
+  ],
+  [
+    "include_contacts",
+    (l) => (l.contacts.length ? `Contacts (${l.contacts.length})` : null),
+  ],
+  [
+    "include_notes",
+    (l) => (l.notes.length ? `Notes (${l.notes.length})` : null),
+  ],
+  [
+    "include_guests",
+    (l) => (l.guests.length ? `Guest List (${l.guests.length})` : null),
+  ],
+];
+
+export function DaySheetPdf({
+  tour,
+  date,
+  open,
+  onOpenChange,
+}: {
+  tour: ExportTour;
+  date: TourDate;
+  open: boolean;
+  onOpenChange: (o: boolean) => void;
+}) {
+  const [lists, setLists] = useState<Awaited<
+    ReturnType<typeof dayLists>
+  > | null>(null);
+  const [include, setInclude] = useState(ALL_SECTIONS);
+  const [busy, setBusy] = useState(false);
+  useEffect(() => {
+    if (!open) return;
+    setInclude(ALL_SECTIONS);
+    let live = true;
+    void readStays(tour.id)
+      .then((stays) => dayLists(tour.id, date, stays))
+      .then((l) => live && setLists(l));
+    return () => {
+      live = false;
+    };
+  }, [open, tour.id, date]);
+  const place = lists
+    ? deriveCityCountry(date.raw, lists.venueDetails, lists.stays)
+    : null;
+  const run = async () => {
+    if (!lists) return;
+    setBusy(true);
+    try {
+      const html = buildDaySheetHtml(
+        sheetInput(tour, date, lists, await logoData(tour.logo_url), include),
+      );
+      const pdf = await renderSheetsToPdf([html], { link: WEBSITE_URL });
+      await savePdf(pdf, daySheetFileName(date.raw, tour));
+      onOpenChange(false);
+    } catch (e) {
+      log.error("Day sheet export failed:", e);
+      alert("Failed to export day sheet. Please try again.");
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <Dialog open={open} onOpenChange={onOpenChange}>
+      <DialogContent>
+        <DialogHeader>
+          <DialogTitle>Export Day Sheet</DialogTitle>
+        </DialogHeader>
+        {place && (place.city || place.country) && (
+          <p>
+            Location: {[place.city, place.country].filter(Boolean).join(", ")}
+          </p>
+        )}
+        <p>Select sections to include:</p>
+        {lists &&
+          SECTION_ROWS.map(([key, label]) => {
+            const text = label(lists);
+            return text ? (
+              <label key={key} className="flex items-center gap-2">
+                <input
+                  type="checkbox"
+                  checked={include[key]}
+                  onChange={(e) =>
+                    setInclude({ ...include, [key]: e.target.checked })
+                  }
+                />
+                {text}
+              </label>
+            ) : null;
+          })}
+        <DialogFooter>
+          <Button variant="outline" onClick={() => onOpenChange(false)}>
+            Cancel
+          </Button>
+          <Button disabled={busy || !lists} onClick={() => void run()}>
+            {busy ? "Generating PDF..." : "Export PDF"}
+          </Button>
+        </DialogFooter>
+      </DialogContent>
+    </Dialog>
+  );
+}
+
+const shortDay = (d: string) =>
+  new Date(`${d}T12:00:00`).toLocaleDateString("en-GB", {
+    weekday: "short",
+    day: "numeric",
+    month: "short",
+  });
+
+/** Reads, builds and renders the chosen dates, in date order, into one PDF. */
+export async function exportDaySheets(
+  tour: ExportTour,
+  dates: TourDate[],
+  onDay?: (i: number) => void,
+) {
+  const stays = await readStays(tour.id);
+  const ordered = [...dates].sort((a, b) => a.date.localeCompare(b.date));
+  const sheets: string[] = [];
+  for (const d of ordered)
+    sheets.push(
+      buildDaySheetHtml(
+        sheetInput(
+          tour,
+          d,
+          await dayLists(tour.id, d, stays),
+          null,
+          ALL_SECTIONS,
+        ),
+      ),
+    );
+  const pdf = await renderSheetsToPdf(sheets, { onSheet: onDay });
+  await savePdf(pdf, daySheetsFileName(tour));
+}
+
+export function DaySheetsPdf({
+  tour,
+  dates,
+  dayTypeLabel,
+  open,
+  onOpenChange,
+}: {
+  tour: ExportTour;
+  dates: TourDate[];
+  dayTypeLabel: (key: string) => string;
+  open: boolean;
+  onOpenChange: (o: boolean) => void;
+}) {
+  const sorted = [...dates].sort((a, b) => a.date.localeCompare(b.date));
+  const [chosen, setChosen] = useState<Set<string>>(new Set());
+  const [progress, setProgress] = useState<string | null>(null);
+  useEffect(() => {
+    if (open) setChosen(new Set(dates.map((d) => d.id)));
+  }, [open, dates]);
+  const n = chosen.size;
+  const run = async () => {
+    const picked = sorted.filter((d) => chosen.has(d.id));
+    try {
+      await exportDaySheets(tour, picked, (i) =>
+        setProgress(`Exporting day ${i + 1} of ${picked.length}...`),
+      );
+      onOpenChange(false);
+    } catch (e) {
+      alert(`Export failed: ${e instanceof Error ? e.message : String(e)}`);
+    } finally {
+      setProgress(null);
+    }
+  };
+  return (
+    <Dialog open={open} onOpenChange={onOpenChange}>
+      <DialogContent>
+        <DialogHeader>
+          <DialogTitle>Export Day Sheets</DialogTitle>
+        </DialogHeader>
+        <div className="flex gap-2">
+          <Button
+            size="sm"
+            variant="outline"
+            onClick={() => setChosen(new Set(dates.map((d) => d.id)))}
+          >
+            Select All
+          </Button>
+          <Button
+            size="sm"
+            variant="outline"
+            onClick={() => setChosen(new Set())}
+          >
+            Select None
+          </Button>
+        </div>
+        <div className="max-h-80 overflow-auto">
+          {sorted.map((d) => (
+            <label key={d.id} className="flex items-start gap-2 py-1">
+              <input
+                type="checkbox"
+                checked={chosen.has(d.id)}
+                onChange={(e) => {
+                  const next = new Set(chosen);
+                  if (e.target.checked) next.add(d.id);
+                  else next.delete(d.id);
+                  setChosen(next);
+                }}
+              />
+              <span>
+                {shortDay(d.date)} —{" "}
+                {String(d.raw.venue_name || d.raw.name || "TBC")}
+                <span className="block text-xs text-gray-500">
+                  {d.city} · {dayTypeLabel(d.day_type)}
+                </span>
+              </span>
+            </label>
+          ))}
+        </div>
+        <DialogFooter>
+          <Button disabled={n === 0 || !!progress} onClick={() => void run()}>
+            {progress ?? `Export ${n} ${n === 1 ? "Day" : "Days"} as PDF`}
+          </Button>
+        </DialogFooter>
+      </DialogContent>
+    </Dialog>
+  );
+}
+
+/** The tour page's "Export" menu: one day or several. */
+export function DaySheetExportMenu({
+  tour,
+  dates,
+  selected,
+  dayTypeLabel,
+}: {
+  tour: ExportTour;
+  dates: TourDate[];
+  selected: TourDate | null;
+  dayTypeLabel: (key: string) => string;
+}) {
+  const [one, setOne] = useState(false);
+  const [many, setMany] = useState(false);
+  useEffect(() => {
+    const open = () => setOne(true);
+    window.addEventListener("requestQuelvarExport", open);
+    return () => window.removeEventListener("requestQuelvarExport", open);
+  }, []);
+  return (
+    <span className="inline-flex gap-1">
+      <Button
+        size="sm"
+        variant="outline"
+        disabled={!selected}
+        onClick={() => setOne(true)}
+      >
+        Export Day as PDF
+      </Button>
+      <Button size="sm" variant="outline" onClick={() => setMany(true)}>
+        Export Multiple Days as PDF
+      </Button>
+      {selected && (
+        <DaySheetPdf
+          tour={tour}
+          date={selected}
+          open={one}
+          onOpenChange={setOne}
+        />
+      )}
+      <DaySheetsPdf
+        tour={tour}
+        dates={dates}
+        dayTypeLabel={dayTypeLabel}
+        open={many}
+        onOpenChange={setMany}
+      />
+    </span>
+  );
+}
