@@ -1,6 +1,7 @@
 // The day sheet of a show date as one self-contained HTML page, and the names it is saved under.
 import DOMPurify from "dompurify";
-import type { Row } from "../vocabulary";
+/** A stored record as the sheet reads it. */
+type Row = Record<string, unknown>;
 
 export const SHEET_WIDTH_PX = 794;
 
