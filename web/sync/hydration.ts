@@ -6,6 +6,11 @@ import { hydrateTable, NEVER_PULLED, pullSync } from "./pullSync";
 
 const hydrated = new Set<string>();
 const inProgress = new Map<string, Promise<void>>();
+/**
+ * Per table being hydrated: settles with false once the run starts filling an empty table
+ * from the backend (the local copy cannot answer reads until it ends), else with true.
+ */
+const decisions = new Map<string, Promise<boolean>>();
 
 export function clearHydrationState(tables?: string[]): void {
   if (!tables) {
@@ -28,6 +33,13 @@ export async function ensureHydrated(table: string): Promise<void> {
   }
   const running = inProgress.get(table);
   if (running) return running;
+  let decide: (fills: boolean) => void = () => undefined;
+  decisions.set(
+    table,
+    new Promise<boolean>((resolve) => {
+      decide = (fills) => resolve(!fills);
+    }),
+  );
   const run = (async () => {
     try {
       const b = localStore();
@@ -38,8 +50,10 @@ export async function ensureHydrated(table: string): Promise<void> {
       }
       if (!b.db.isOpen()) await b.db.open();
       const count = await b.db.table(table).count();
-      if (count === 0 && canReachNetwork()) await hydrateTable(table);
-      else if (count > 0 && canReachNetwork()) void pullSync(table);
+      if (count === 0 && canReachNetwork()) {
+        decide(true);
+        await hydrateTable(table);
+      } else if (count > 0 && canReachNetwork()) void pullSync(table);
     } catch (e) {
       logger.warn(`[OfflineDB] Hydration error for ${table}:`, errorText(e));
       try {
@@ -49,10 +63,23 @@ export async function ensureHydrated(table: string): Promise<void> {
         /* the read that follows reports the store's state */
       }
     } finally {
+      decide(false);
       hydrated.add(table);
       inProgress.delete(table);
+      decisions.delete(table);
     }
   })();
   inProgress.set(table, run);
   return run;
+}
+
+/**
+ * Starts a table's first fill like `ensureHydrated` without waiting for it: true when the
+ * local copy can answer reads now, false while an empty table is being filled (a reader then
+ * asks the backend for its own rows instead of waiting for the whole table).
+ */
+export async function localCopyReady(table: string): Promise<boolean> {
+  if (hydrated.has(table)) return true;
+  void ensureHydrated(table);
+  return (await decisions.get(table)) ?? true;
 }
