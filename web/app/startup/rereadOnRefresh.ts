@@ -3,6 +3,11 @@ import { namesOfTable, onLocalRowsRefreshed } from "../../sync";
 
 /** Changes heard within this window are answered with one re-read, in ms. */
 const GATHER_MS = 50;
+/**
+ * Least time between two re-reads, in ms: a re-read starts background reads of its own, so
+ * a copy that cannot settle (a write that keeps failing) costs at most one round a second.
+ */
+const SPACING_MS = 1_000;
 
 /**
  * Re-reads the shown queries that name a table (or one of its entities) in their key after
@@ -13,8 +18,10 @@ const GATHER_MS = 50;
 export function rereadOnRefresh(client: QueryClient): () => void {
   const pending = new Set<string>();
   let timer: ReturnType<typeof setTimeout> | null = null;
+  let last = -Infinity;
   const flush = () => {
     timer = null;
+    last = Date.now();
     const names = [...pending].flatMap(namesOfTable);
     pending.clear();
     void client.invalidateQueries({
@@ -27,7 +34,10 @@ export function rereadOnRefresh(client: QueryClient): () => void {
   };
   const stop = onLocalRowsRefreshed((table) => {
     pending.add(table);
-    timer ??= setTimeout(flush, GATHER_MS);
+    timer ??= setTimeout(
+      flush,
+      Math.max(GATHER_MS, last + SPACING_MS - Date.now()),
+    );
   });
   return () => {
     stop();
