@@ -1,10 +1,13 @@
 /** Which tables were filled from the backend in this page session. */
 import { errorText, logger } from "./logger";
+import { tellLocalRowsRefreshed } from "./localReads";
 import { hasTable, localStore } from "./localStore";
 import { canReachNetwork } from "./supabaseClient";
 import { hydrateTable, NEVER_PULLED, pullSync } from "./pullSync";
 
 const hydrated = new Set<string>();
+/** The most rows a read may ask the backend for in one answer while its table is filled. */
+const BOUNDED_READ_ROWS = 1_000;
 const inProgress = new Map<string, Promise<void>>();
 /**
  * Per table being hydrated: settles with false once the run starts filling an empty table
@@ -53,6 +56,8 @@ export async function ensureHydrated(table: string): Promise<void> {
       if (count === 0 && canReachNetwork()) {
         decide(true);
         await hydrateTable(table);
+        // Reads answered by the backend during the fill may show less than the table now holds.
+        tellLocalRowsRefreshed(table);
       } else if (count > 0 && canReachNetwork()) void pullSync(table);
     } catch (e) {
       logger.warn(`[OfflineDB] Hydration error for ${table}:`, errorText(e));
@@ -74,12 +79,21 @@ export async function ensureHydrated(table: string): Promise<void> {
 }
 
 /**
- * Starts a table's first fill like `ensureHydrated` without waiting for it: true when the
- * local copy can answer reads now, false while an empty table is being filled (a reader then
- * asks the backend for its own rows instead of waiting for the whole table).
+ * Starts a table's first fill like `ensureHydrated`: true when the local copy can answer
+ * reads now. A read of at most `limit` rows does not wait for an empty table's fill: it gets
+ * false, and asks the backend for its own rows (one request answers it). A read without a
+ * limit waits for the fill, which pages through the whole table.
  */
-export async function localCopyReady(table: string): Promise<boolean> {
+export async function localCopyReady(
+  table: string,
+  limit?: number,
+): Promise<boolean> {
   if (hydrated.has(table)) return true;
-  void ensureHydrated(table);
-  return (await decisions.get(table)) ?? true;
+  const run = ensureHydrated(table);
+  const ready = (await decisions.get(table)) ?? true;
+  if (ready) return true;
+  if (typeof limit === "number" && limit >= 0 && limit <= BOUNDED_READ_ROWS)
+    return false;
+  await run;
+  return true;
 }

@@ -232,11 +232,11 @@ export function createRepositoryReads(table: string): RepositoryReads {
       sort: parseSort(opts.order),
       limit: opts.limit,
     };
-    const ready = await localCopyReady(table);
+    const ready = await localCopyReady(table, q.limit);
     try {
       const db = await openDb("list");
       const matched = await localMatches(db, q.criteria);
-      // While an empty table is first filled, the backend answers this read itself.
+      // While an empty table is first filled, the backend answers a bounded read itself.
       if (!ready && canReachNetwork())
         return await mergedWithBackend(db, matched, q);
       if (!browserOnline()) {
@@ -320,7 +320,7 @@ export function createRepositoryReads(table: string): RepositoryReads {
       ),
       limit,
     };
-    const ready = await localCopyReady(table);
+    const ready = await localCopyReady(table, q.limit);
     let local: EntityRecord[];
     let db: LocalDb;
     try {
@@ -340,7 +340,7 @@ export function createRepositoryReads(table: string): RepositoryReads {
       );
       return [];
     }
-    // While an empty table is first filled, the backend answers this read itself.
+    // While an empty table is first filled, the backend answers a bounded read itself.
     if (online && !ready) return mergedWithBackend(db, local, q);
     if (online && readsBackendEveryTime(table, criteria)) {
       if (local.length === 0) return mergedWithBackend(db, local, q);
@@ -354,7 +354,7 @@ export function createRepositoryReads(table: string): RepositoryReads {
   }
 
   async function get(id: string, options: { select?: string } = {}) {
-    await localCopyReady(table);
+    await localCopyReady(table, 1);
     try {
       const db = await readyDb();
       const local = await db.table(table).get(id);
