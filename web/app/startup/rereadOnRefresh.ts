@@ -26,9 +26,13 @@ export function rereadOnRefresh(client: QueryClient): () => void {
     pending.clear();
     void client.invalidateQueries({
       refetchType: "active",
+      // A query read once per visit on purpose (it never goes stale) is left as it is.
       predicate: (query) =>
         query.queryKey.some(
           (part) => typeof part === "string" && names.includes(part),
+        ) &&
+        !query.observers.every(
+          (observer) => observer.options.staleTime === Infinity,
         ),
     });
   };
