@@ -3,7 +3,7 @@ import { errorText, logger } from "./logger";
 import { tellLocalRowsRefreshed } from "./localReads";
 import { hasTable, localStore } from "./localStore";
 import { canReachNetwork } from "./supabaseClient";
-import { hydrateTable, NEVER_PULLED, pullSync } from "./pullSync";
+import { ARTIST_BASED, hydrateTable, NEVER_PULLED, pullSync } from "./pullSync";
 
 const hydrated = new Set<string>();
 /** The most rows a read may ask the backend for in one answer while its table is filled. */
@@ -53,9 +53,16 @@ export async function ensureHydrated(table: string): Promise<void> {
       }
       if (!b.db.isOpen()) await b.db.open();
       const count = await b.db.table(table).count();
-      if (count === 0 && canReachNetwork()) {
+      // Rows without a finished fill (the program closed during one, or only single reads
+      // stored them) are not the whole table: they are completed before they answer reads.
+      const filled =
+        count > 0 &&
+        (ARTIST_BASED.includes(table) ||
+          !!(await b.db.table("_sync_meta").get(table)));
+      if (!filled && canReachNetwork()) {
         decide(true);
-        await hydrateTable(table);
+        if (count === 0) await hydrateTable(table);
+        else await pullSync(table);
         // Reads answered by the backend during the fill may show less than the table now holds.
         tellLocalRowsRefreshed(table);
       } else if (count > 0 && canReachNetwork()) void pullSync(table);

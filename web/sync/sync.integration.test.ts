@@ -502,6 +502,34 @@ describe.skipIf(!backendConfigured)(
         }
       });
 
+      it("a table whose fill never finished is completed before it answers a whole read; a bounded read does not wait", async () => {
+        const tour = await newTour("unfinished fill");
+        const rows = Array.from({ length: 1_100 }, (_, i) => ({
+          id: crypto.randomUUID(),
+          tour_id: tour.id,
+          description: `e${i}`,
+          amount: i,
+          created_at: iso(),
+          updated_at: iso(),
+        }));
+        expect((await other.from("expenses").insert(rows)).error).toBeNull();
+        // What a program closed during the first fill leaves: some rows, no finished fill.
+        await page.db.table("expenses").bulkPut(rows.slice(0, 10));
+        await page.db.table("_sync_meta").delete("expenses");
+        page.sync.clearHydrationState(["expenses"]);
+        const bounded = await api().Expense.filter(
+          { tour_id: tour.id },
+          "-amount",
+          5,
+        );
+        expect(bounded.map((r) => r.amount)).toEqual([
+          1099, 1098, 1097, 1096, 1095,
+        ]);
+        const whole = await api().Expense.filter({ tour_id: tour.id });
+        expect(whole).toHaveLength(1_100);
+        await other.from("tours").delete().eq("id", tour.id);
+      });
+
       it("a full fetch pages past the backend's row cap", async () => {
         const tour = await newTour("many dates");
         const rows = Array.from({ length: 1_100 }, (_, i) => ({
