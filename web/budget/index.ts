@@ -21,3 +21,5 @@ export {
 export { incomeFigures, sumIncomes, type IncomeTotals } from "./income";
 export { computeLineActual, lineActualIndex, liveAllocations } from "./actuals";
 export { loadScenarios } from "./data";
+export { PayerSplitEditor } from "./components/PayerSplitEditor";
+export { IncomeForm } from "./components/IncomeForm";

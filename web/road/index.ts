@@ -24,3 +24,4 @@ export {
   CASH_CURRENCIES,
   currencyLabel,
 } from "./currencies";
+export { deleteExpenseAndAllocations, drainSoon } from "./data";
