@@ -1,7 +1,7 @@
 // Tour detail's income and expense forms, lists and allocation dialog: the budget's income form
 // and the on-the-road expense pieces, saved through the api and followed by a re-read of the page.
 import { Pencil, Trash2 } from "lucide-react";
-import { useState } from "react";
+import { Suspense, useState } from "react";
 import { Button, useConfirm } from "../../app/kit";
 import { formatGbp, IncomeForm } from "../../budget/index";
 import { createLogger } from "../../data/logger";
@@ -59,13 +59,15 @@ export function DetailMoneyForm({
       await done();
     };
     return (
-      <IncomeForm
-        key={String(form.editing?.id ?? "new")}
-        editing={form.editing}
-        budgetCurrency={budgetCurrency}
-        onSave={save}
-        onCancel={onClose}
-      />
+      <Suspense fallback={null}>
+        <IncomeForm
+          key={String(form.editing?.id ?? "new")}
+          editing={form.editing}
+          budgetCurrency={budgetCurrency}
+          onSave={save}
+          onCancel={onClose}
+        />
+      </Suspense>
     );
   }
   const save = async (payload: Row | { id: string; data: Row }) => {
