@@ -521,6 +521,81 @@ describe("tours in Chromium", { skip }, () => {
     });
   });
 
+  it("a personal event is added from a day of the month, edited and deleted", async () => {
+    const now = new Date();
+    const ym = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
+    await page.goto(`${site.url}/`);
+    await page.getByRole("button", { name: "My Calendar" }).click();
+    const day = (d) =>
+      page.locator(`[data-testid="calendar-day"][data-date="${ym}-${d}"]`);
+    const chips = () =>
+      Promise.all(
+        ["20", "21", "22"].map((d) =>
+          day(d).getByTestId("calendar-personal").count(),
+        ),
+      );
+    await day("20").getByRole("button", { name: "+ Add" }).click(WAIT);
+    const dlg = page.getByRole("dialog");
+    await dlg.getByText("Add personal event").waitFor(WAIT);
+    assert.equal(await dlg.getByLabel("Start").inputValue(), `${ym}-20`);
+    await dlg.getByLabel("Title").fill("  Studio days ");
+    await dlg.getByLabel("End (optional)").fill(`${ym}-21`);
+    await dlg.getByLabel("Location (optional)").fill("Hilversum");
+    await dlg.getByLabel("Colour").selectOption({ label: "Blue" });
+    await dlg.getByRole("button", { name: "Add event" }).click();
+    const [made] = await synced(
+      "personal_events",
+      `user_id=eq.${owner.id}&title=eq.Studio days`,
+      (r) => r.length === 1,
+      "personal event on the backend",
+    );
+    assert.deepEqual(
+      [made.all_day, made.location, made.color, made.notes],
+      [true, "Hilversum", "#3B82F6", null],
+    );
+    // Both ends at the page's local midnight: the 20th and, exclusively, the 22nd.
+    assert.deepEqual(
+      [made.starts_at, made.ends_at].map((t) => new Date(t).getTime()),
+      await page.evaluate(
+        (days) => days.map((d) => new Date(`${d}T00:00`).getTime()),
+        [`${ym}-20`, `${ym}-22`],
+      ),
+    );
+    await eventually(chips, (c) => c.join() === "1,1,0", "shown on two days");
+
+    await day("21").getByTestId("calendar-personal").click();
+    await dlg.getByText("Edit personal event").waitFor(WAIT);
+    assert.equal(
+      await dlg.getByLabel("End (optional)").inputValue(),
+      `${ym}-21`,
+    );
+    await dlg.getByLabel("Title").fill("Studio");
+    await dlg.getByRole("button", { name: "Save", exact: true }).click();
+    await synced(
+      "personal_events",
+      `id=eq.${made.id}`,
+      (r) => r[0]?.title === "Studio",
+      "renamed on the backend",
+    );
+
+    await day("20").getByTestId("calendar-personal").click();
+    await dlg.getByRole("button", { name: "Delete" }).click();
+    const ask = page.getByRole("alertdialog");
+    await ask
+      .getByText(
+        'Delete "Studio" from your personal calendar? This cannot be undone.',
+      )
+      .waitFor(WAIT);
+    await ask.getByRole("button", { name: "Delete" }).click();
+    await synced(
+      "personal_events",
+      `id=eq.${made.id}`,
+      (r) => r.length === 0,
+      "deleted on the backend",
+    );
+    await eventually(chips, (c) => c.join() === "0,0,0", "gone from the month");
+  });
+
   it("Ctrl+J opens the to-do list; a task tied to the tour syncs and moves to Done", async () => {
     await page.goto(`${site.url}/tour-dashboard?id=${seededTour.id}&stay=true`);
     await page.getByTestId("tour-dashboard").waitFor(WAIT);
