@@ -487,6 +487,18 @@ describe("tours in Chromium", { skip }, () => {
     assert.ok(paradiso, JSON.stringify(events));
     assert.equal(paradiso.DTSTART, `${ym.replace("-", "")}10`);
     assert.equal(paradiso.LOCATION, "Amsterdam\\, NL");
+    // Revoking in the dialog hands out a new address; the old one stops answering.
+    await page
+      .getByRole("button", { name: "Revoke this link and make a new one" })
+      .click();
+    const newUrl = await eventually(
+      () => page.getByLabel("Calendar feed URL").inputValue(),
+      (v) => /\.ics$/.test(v) && v !== feedUrl,
+      "a new feed address",
+    );
+    assert.equal((await fetch(feedUrl)).status, 404);
+    assert.equal((await fetch(newUrl)).status, 200);
+    await page.keyboard.press("Escape");
 
     // The crew member's feed shows the artist's tours until the membership ends.
     const token = await backend("/functions/v1/calendar-feed-token", {
