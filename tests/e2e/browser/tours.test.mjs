@@ -656,6 +656,84 @@ describe("tours in Chromium", { skip }, () => {
     await panel.waitFor({ state: "detached" });
   });
 
+  it("the to-do list applies the artist's task template to the page's tour once", async () => {
+    const [template] = await insert("task_templates", {
+      artist_id: artistId,
+      name: "Show prep",
+      is_active: true,
+    });
+    await insert("task_template_items", [
+      { template_id: template.id, title: "Confirm hotel", days_offset: -1 },
+      { template_id: template.id, title: "Settle show", days_offset: 0 },
+    ]);
+    await insert("tour_dates", [
+      { tour_id: seededTour.id, date: "2030-05-03", day_type: "show_day" },
+      { tour_id: seededTour.id, date: "2030-05-05", day_type: "show_day" },
+      { tour_id: seededTour.id, date: "2030-05-04", day_type: "travel_day" },
+    ]);
+    const said = [];
+    const note = (d) => said.push(d.message());
+    page.on("dialog", note);
+    try {
+      await page.goto(
+        `${site.url}/tour-dashboard?id=${seededTour.id}&stay=true`,
+      );
+      await page.getByTestId("tour-dashboard").waitFor(WAIT);
+      await page.keyboard.press("Control+j");
+      const panel = page.getByTestId("tasks-panel");
+      const choice = panel.getByLabel("Task template");
+      await eventually(
+        () => choice.locator("option").allInnerTexts(),
+        (o) => o.includes("Show prep"),
+        "the artist's template offered",
+        {
+          ...POLL,
+          nudge: () =>
+            page.evaluate(() =>
+              window.dispatchEvent(new Event("syncComplete")),
+            ),
+        },
+      );
+      assert.equal(
+        await choice.locator("option").first().innerText(),
+        "Apply template to Figures Tour…",
+      );
+      const apply = async () => {
+        await choice.selectOption({ label: "Show prep" });
+        await panel.getByRole("button", { name: "Apply" }).click();
+      };
+      await apply();
+      const made = await synced(
+        "tasks",
+        `tour_id=eq.${seededTour.id}&completed_at=is.null&order=due_date`,
+        (r) => r.length === 4,
+        "four template tasks on the backend",
+      );
+      assert.deepEqual(
+        made.map((t) => [t.title, t.due_date]),
+        [
+          ["Confirm hotel", "2030-05-02"],
+          ["Settle show", "2030-05-03"],
+          ["Confirm hotel", "2030-05-04"],
+          ["Settle show", "2030-05-05"],
+        ],
+      );
+      await apply();
+      await eventually(
+        async () => said,
+        (m) => m.length >= 2,
+        "both answers",
+      );
+      assert.deepEqual(said, [
+        "Added 4 tasks to Figures Tour.",
+        "No new tasks to add — they may already exist.",
+      ]);
+      await page.keyboard.press("Control+j");
+    } finally {
+      page.off("dialog", note);
+    }
+  });
+
   it("a binned tour is restored, binned again and purged once 14 days have passed", async () => {
     await page.goto(`${site.url}/tour-detail?id=${seededTour.id}`);
     await page.getByRole("button", { name: "Move to Bin" }).click();
