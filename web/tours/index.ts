@@ -8,3 +8,4 @@ export {
   type ReminderResult,
 } from "./reminders";
 export { TOUR_CURRENCIES, type TourCurrency } from "./venueDeal";
+export { TimezoneClock } from "./components/TimezoneClock";

@@ -12,6 +12,7 @@ export interface VenueUser {
   email?: string | null;
   role?: string | null;
   full_name?: string | null;
+  home_timezone?: string | null;
 }
 
 type Repo = { filter(c: Record<string, unknown>): Promise<Row[]> };

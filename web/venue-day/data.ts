@@ -201,3 +201,35 @@ export async function deleteTourDate(date: TourDate, dates: TourDate[]) {
   }
   await repo("QuelvarTourDate").delete(date.id);
 }
+
+/** Entities of a tour deleted with it, in the order they go (the tour itself last). */
+export const TOUR_CASCADE_ENTITIES = [
+  "TourModuleLink",
+  "Venue",
+  "SalaryLineItem",
+  "AccommodationLineItem",
+  "BudgetLineItem",
+  "BusExpenseLineItem",
+  "BudgetScenario",
+  "Income",
+  "Expense",
+  "CashEntry",
+  "BudgetAllocation",
+  "QuelvarNote",
+  "QuelvarContact",
+  "QuelvarScheduleItem",
+  "QuelvarTravelInfo",
+  "QuelvarAccommodation",
+  "QuelvarVenueDetail",
+] as const;
+
+/**
+ * Deletes every record of the cascade entities with the tour's id, one at a time, then the
+ * tour. The first failure stops the run; what was deleted before it stays deleted.
+ */
+export async function deleteTourRecords(tourId: string) {
+  for (const entity of TOUR_CASCADE_ENTITIES)
+    for (const r of await repo(entity).filter({ tour_id: tourId }))
+      await repo(entity).delete(r.id);
+  await repo("Tour").delete(tourId);
+}

@@ -33,10 +33,8 @@ export function formatDuration(minutes: number): string {
 const positive = (v: unknown): number | null =>
   typeof v === "number" && v > 0 ? v : null;
 
-/** The minutes an item lasts, or null: its stated duration, its travel leg's, or end - start. */
-export function itemDuration(item: Row, travel: Row[]): number | null {
-  const own = positive(item.estimated_duration_minutes);
-  if (own) return own;
+/** The travel record linked to an item, and the first unlinked one departing at its start. */
+export function legsOfItem(item: Row, travel: Row[]) {
   const linked = travel.find((t) => t.linked_schedule_item_id === item.id);
   const departing = travel.find(
     (t) =>
@@ -44,6 +42,52 @@ export function itemDuration(item: Row, travel: Row[]): number | null {
       item.start_time &&
       hhmm(t.departure_time) === hhmm(item.start_time),
   );
+  return { linked, departing };
+}
+
+export interface NavigationTarget {
+  address: string;
+  label: string;
+  latitude?: number | null;
+  longitude?: number | null;
+}
+
+/**
+ * Where a row's navigation link leads: a travel item's destination (its linked leg's, else the
+ * leg departing at its start), a pick-up's or drop-off's address, otherwise nowhere.
+ */
+export function navigationTarget(
+  item: Row,
+  travel: Row[],
+): NavigationTarget | null {
+  if (item.item_type === "travel") {
+    const { linked, departing } = legsOfItem(item, travel);
+    const leg = [linked, departing].find(
+      (l) => l && (l.destination_address || l.destination_name),
+    );
+    if (!leg) return null;
+    const address = String(leg.destination_address || leg.destination_name);
+    return {
+      address,
+      label: String(leg.destination_name || address),
+      latitude: leg.destination_latitude as number | null,
+      longitude: leg.destination_longitude as number | null,
+    };
+  }
+  const address = String(item.pickup_address ?? "").trim();
+  if (
+    (item.item_type === "bus_pickup" || item.item_type === "drop_off") &&
+    address
+  )
+    return { address, label: String(item.title || address) };
+  return null;
+}
+
+/** The minutes an item lasts, or null: its stated duration, its travel leg's, or end - start. */
+export function itemDuration(item: Row, travel: Row[]): number | null {
+  const own = positive(item.estimated_duration_minutes);
+  if (own) return own;
+  const { linked, departing } = legsOfItem(item, travel);
   const isTravel = item.item_type === "travel";
   const fromLinked = positive(linked?.estimated_duration_minutes);
   if (fromLinked) return fromLinked;

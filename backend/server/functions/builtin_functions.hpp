@@ -20,6 +20,7 @@ void add_file_functions(
     FunctionRegistry &registry); // upload-file, create-signed-url, generate-image
 void add_send_push(FunctionRegistry &registry);
 void add_send_venue_submission_verification(FunctionRegistry &registry);
+void add_advance_functions(FunctionRegistry &registry); // send-advance-email and the form's
 
 inline void add_builtin_functions(FunctionRegistry &registry) {
   add_send_email(registry);
@@ -35,6 +36,7 @@ inline void add_builtin_functions(FunctionRegistry &registry) {
   add_file_functions(registry);
   add_send_push(registry);
   add_send_venue_submission_verification(registry);
+  add_advance_functions(registry);
 }
 
 } // namespace quelvar::gateway::functions

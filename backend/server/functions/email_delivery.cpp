@@ -9,12 +9,19 @@ namespace quelvar::gateway::functions {
 
 boost::asio::awaitable<EmailDelivery> deliver_email(AppContext &app, const EmailMessage &message,
                                                     std::string kind) {
+  // Copies and attached files are listed beside the message (names only, not the bytes).
+  std::string cc, names;
+  for (const std::string &address : message.cc)
+    cc += (cc.empty() ? "" : ", ") + address;
+  for (const EmailAttachment &file : message.attachments)
+    names += (names.empty() ? "" : "\n") + file.filename;
   const std::string id = co_await run_on(app.admin, [&](PgConn &conn) {
     const PgResult r = conn.exec(
-        "insert into public.email_outbox (to_address, subject, html, body_text, kind) "
-        "values ($1, $2, $3, $4, $5) returning id",
+        "insert into public.email_outbox (to_address, subject, html, body_text, kind, "
+        "cc_addresses, attachment_names) values ($1, $2, $3, $4, $5, $6, $7) returning id",
         {message.to, message.subject, message.html.empty() ? PgParam{} : PgParam{message.html},
-         message.text.empty() ? PgParam{} : PgParam{message.text}, kind});
+         message.text.empty() ? PgParam{} : PgParam{message.text}, kind,
+         cc.empty() ? PgParam{} : PgParam{cc}, names.empty() ? PgParam{} : PgParam{names}});
     if (!r.ok())
       throw std::runtime_error("outbox insert failed: " + r.message());
     return r.value(0, 0);

@@ -7,18 +7,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quelvar::gateway::functions {
 
 inline constexpr std::size_t kMaxSubjectBytes = 998;       // one header line
 inline constexpr std::size_t kMaxEmailBodyBytes = 2 << 20; // 2 MiB of text or HTML
 
+// A file carried by the message itself (not a link).
+struct EmailAttachment {
+  std::string filename;     // no line breaks or quotes
+  std::string content_type; // e.g. application/pdf
+  std::string bytes;
+};
+
 struct EmailMessage {
-  std::string to;        // one address, checked by valid_email_address
-  std::string subject;   // no line breaks
-  std::string text;      // plain-text body ("" when only HTML was given)
-  std::string html;      // HTML body as the caller built it ("" when only text was given)
-  std::string from_name; // optional display name of the sender, no line breaks or quotes
+  std::string to;              // one address, checked by valid_email_address
+  std::string subject;         // no line breaks
+  std::string text;            // plain-text body ("" when only HTML was given)
+  std::string html;            // HTML body as the caller built it ("" when only text was given)
+  std::string from_name;       // optional display name of the sender, no line breaks or quotes
+  std::vector<std::string> cc; // further addresses, each valid_email_address
+  std::vector<EmailAttachment> attachments; // files sent with the message
 };
 
 // A single plain address: local@domain, no spaces, controls, quotes, angle brackets, commas

@@ -14,8 +14,9 @@ namespace quelvar::gateway {
 namespace {
 
 constexpr std::string_view kPrefix = "/functions/v1/";
-// Function bodies carry prompts and small documents; uploads go to storage instead.
-constexpr std::size_t kMaxFunctionBodyBytes = 16 * 1024 * 1024;
+// Function bodies carry prompts and small documents; uploads go to storage instead, except a
+// venue's file for the public advance form (up to 25 MB plus the form's own bytes).
+constexpr std::size_t kMaxFunctionBodyBytes = 26 * 1024 * 1024;
 
 Response reply(const Request &req, const functions::FunctionReply &r) {
   return json_response(req, r.status, r.body);

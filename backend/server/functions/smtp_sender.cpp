@@ -48,7 +48,13 @@ std::string send_smtp(const SmtpSettings &settings, const EmailMessage &message)
   const std::string from = "<" + settings.from + ">";
   const std::string to = "<" + message.to + ">";
   curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
-  std::unique_ptr<curl_slist, SlistDeleter> rcpt(curl_slist_append(nullptr, to.c_str()));
+  curl_slist *recipients = curl_slist_append(nullptr, to.c_str());
+  std::string cc_header;
+  for (const std::string &address : message.cc) {
+    recipients = curl_slist_append(recipients, ("<" + address + ">").c_str());
+    cc_header += (cc_header.empty() ? "Cc: <" : ", <") + address + ">";
+  }
+  std::unique_ptr<curl_slist, SlistDeleter> rcpt(recipients);
   curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
 
   const std::string from_header =
@@ -58,6 +64,8 @@ std::string send_smtp(const SmtpSettings &settings, const EmailMessage &message)
   curl_slist *headers = nullptr;
   headers = curl_slist_append(headers, from_header.c_str());
   headers = curl_slist_append(headers, ("To: " + to).c_str());
+  if (!cc_header.empty())
+    headers = curl_slist_append(headers, cc_header.c_str());
   headers = curl_slist_append(headers, ("Subject: " + header_text(message.subject)).c_str());
   std::unique_ptr<curl_slist, SlistDeleter> header_list(headers);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
@@ -77,6 +85,13 @@ std::string send_smtp(const SmtpSettings &settings, const EmailMessage &message)
   curl_mimepart *body = curl_mime_addpart(mime.get());
   curl_mime_subparts(body, alternative); // `mime` owns `alternative` from here on
   curl_mime_type(body, "multipart/alternative");
+  for (const EmailAttachment &file : message.attachments) {
+    curl_mimepart *part = curl_mime_addpart(mime.get());
+    curl_mime_data(part, file.bytes.data(), file.bytes.size());
+    curl_mime_type(part, file.content_type.c_str());
+    curl_mime_filename(part, file.filename.c_str());
+    curl_mime_encoder(part, "base64");
+  }
   curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
   curl_easy_setopt(c, CURLOPT_TIMEOUT, kSmtpTimeoutSeconds);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);

@@ -72,7 +72,7 @@ describe("routes", () => {
       ["/landing", "QUELVAR SUITE", false],
       ["/oauth-callback", "OAuthCallback", false],
       ["/reset-password", "ResetPassword", false],
-      ["/advance-form?token=x", "AdvanceForm", false],
+      ["/advance-form?token=x", "Invalid or Expired Link", false],
       ["/venues", "Venue Directory", false],
       ["/venues/submit", "Add a venue", false],
       ["/venues/verify", "Couldn't confirm", false],

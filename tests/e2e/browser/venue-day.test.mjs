@@ -9,6 +9,7 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import http from "node:http";
 import { launch, serve } from "./harness.mjs";
 import {
   backend,
@@ -50,6 +51,8 @@ describe("venue-day tour page in Chromium", { skip }, () => {
   const tourName = `Venue Day Tour ${stamp}`;
   const london = dateIn("Europe/London");
   let site, dist, browser, page, viewerBrowser, viewerPage, tourId, artistId;
+  let geocoder;
+  const lookups = [];
   const dates = {};
   const key = () => serviceKey();
 
@@ -71,7 +74,21 @@ describe("venue-day tour page in Chromium", { skip }, () => {
   };
 
   before(async () => {
-    dist = await buildApp("venue-day-app");
+    // The place-search service a navigation app without coordinates asks.
+    geocoder = http.createServer((req, res) => {
+      lookups.push(new URL(req.url, "http://x").searchParams.get("q"));
+      res.writeHead(200, {
+        "Content-Type": "application/json",
+        "Access-Control-Allow-Origin": "*",
+      });
+      res.end(JSON.stringify([{ lat: "51.5432", lon: "-0.1519" }]));
+    });
+    await new Promise((r) => geocoder.listen(0, "127.0.0.1", r));
+    dist = await buildApp("venue-day-app", {
+      settings: {
+        VITE_GEOCODER_URL: `http://127.0.0.1:${geocoder.address().port}`,
+      },
+    });
     site = await serve(dist);
     const a = await signUp(admin.email, admin.password);
     Object.assign(admin, { id: a.id, token: a.token });
@@ -132,6 +149,7 @@ describe("venue-day tour page in Chromium", { skip }, () => {
     await browser?.close();
     await viewerBrowser?.close();
     await site?.close();
+    geocoder?.close();
     if (tourId)
       await backend(`/rest/v1/tours?id=eq.${tourId}`, {
         method: "DELETE",
@@ -408,9 +426,11 @@ describe("venue-day tour page in Chromium", { skip }, () => {
     await page.getByText("Guest List (2/2)").waitFor(WAIT);
     await page.getByText("4 total seats · 0 pending").waitFor(WAIT);
 
+    // Chromium here cannot share files, so "Share" hands the file to the web view's download.
+    await page.getByRole("button", { name: "Share", exact: true }).click();
     const [csvDownload] = await Promise.all([
       page.waitForEvent("download"),
-      page.getByRole("button", { name: "Download spreadsheet" }).click(),
+      page.getByRole("menuitem", { name: "Share as spreadsheet" }).click(),
     ]);
     const csv = fs.readFileSync(await csvDownload.path(), "utf8");
     assert.match(
@@ -440,10 +460,12 @@ describe("venue-day tour page in Chromium", { skip }, () => {
       "a phone keeps its + readable",
     );
 
+    await page.getByRole("button", { name: "Download", exact: true }).click();
     const [pdfDownload] = await Promise.all([
       page.waitForEvent("download"),
-      page.getByRole("button", { name: "Download PDF" }).click(),
+      page.getByRole("menuitem", { name: "Download PDF" }).click(),
     ]);
+    await page.getByText("Guest list downloaded").waitFor(WAIT);
     const text = execFileSync(
       "pdftotext",
       ["-layout", await pdfDownload.path(), "-"],
@@ -667,5 +689,336 @@ describe("venue-day tour page in Chromium", { skip }, () => {
     assert.match(text, /SCHEDULE/);
     assert.match(text, /Load in/);
     assert.match(text, /2 approved guests/);
+  });
+
+  it("sets and cancels a reminder, refuses one in the past, and navigates to a pick-up", async () => {
+    const rest = dates.Rest;
+    const [bus] = await insert("quelvar_schedule_items", {
+      tour_id: tourId,
+      venue_id: rest.id,
+      title: "Bus call",
+      item_type: "bus_pickup",
+      pickup_address: "1 Chalk Farm Rd, London",
+      start_time: "10:00",
+    });
+    await page.context().grantPermissions(["notifications"], {
+      origin: site.url,
+    });
+    await openTour(page, rest.date);
+    const row = page
+      .getByTestId("schedule-row")
+      .filter({ hasText: "Bus call" });
+    await row.getByTitle("Set reminder").click();
+    await page
+      .getByRole("menuitem", { name: "15 min before", exact: true })
+      .click();
+    await row.getByTitle("Reminder set: 15 min before").waitFor(WAIT);
+    const stored = await page.evaluate(
+      (id) => JSON.parse(localStorage.getItem(`reminder:${id}`)),
+      bus.id,
+    );
+    assert.equal(stored.minutesBefore, 15);
+    await row.getByTitle("Reminder set: 15 min before").click();
+    await page.getByRole("menuitem", { name: "Cancel reminder" }).click();
+    await row.getByTitle("Set reminder").waitFor(WAIT);
+
+    // Yesterday's load-in has started already.
+    await openTour(page, london);
+    const alerts = [];
+    page.on("dialog", (d) => {
+      alerts.push(d.message());
+      void d.accept();
+    });
+    await page
+      .getByTestId("schedule-row")
+      .filter({ hasText: "Load in" })
+      .getByTitle("Set reminder")
+      .click();
+    await page
+      .getByRole("menuitem", { name: "5 min before", exact: true })
+      .click();
+    await eventually(
+      () => alerts,
+      (a) => a.includes("That reminder time has already passed."),
+      "the past reminder refused",
+    );
+    page.removeAllListeners("dialog");
+
+    // The maps and ride services are answered here, so opening them stays offline.
+    await page
+      .context()
+      .route(/^https:\/\/(www\.google\.com|m\.uber\.com)\//, (r) =>
+        r.fulfill({ status: 200, contentType: "text/html", body: "<p>ok</p>" }),
+      );
+    await openTour(page, rest.date);
+    const open = async (app) => {
+      await row.getByTitle("Navigate to Bus call").click();
+      const dialog = page.getByRole("dialog", { name: "Navigate to Bus call" });
+      const [popup] = await Promise.all([
+        page.waitForEvent("popup"),
+        dialog.getByRole("button", { name: app }).click(),
+      ]);
+      await popup.waitForLoadState();
+      const url = decodeURIComponent(popup.url());
+      await popup.close();
+      return url;
+    };
+    assert.match(
+      await open("Google Maps"),
+      /google\.com\/maps\/search\/\?api=1&query=1 Chalk Farm Rd, London$/,
+    );
+    assert.match(
+      await open("Uber"),
+      /dropoff\[latitude\]=51\.5432&dropoff\[longitude\]=-0\.1519/,
+      "coordinates looked up for a service that needs them",
+    );
+    assert.deepEqual(lookups, ["1 Chalk Farm Rd, London"]);
+  });
+
+  it("searches cities for a date's place and keeps its country", async () => {
+    await openTour(page, dates.Rest.date);
+    await page.getByLabel("City").fill("Manch");
+    await page.getByRole("option", { name: "Manchester, GB" }).first().click();
+    await eventually(
+      () => rows("tour_dates", `id=eq.${dates.Rest.id}`),
+      (r) => r[0]?.city === "Manchester" && r[0]?.country === "GB",
+      "city and country saved",
+    );
+    // An open task due on the date offers the to-do list; a finished one does not count.
+    await insert("tasks", [
+      { tour_id: tourId, title: "Pay crew", due_date: dates.Rest.date },
+      {
+        tour_id: tourId,
+        title: "Done",
+        due_date: dates.Rest.date,
+        completed_at: new Date().toISOString(),
+      },
+    ]);
+    await page.reload();
+    await page.evaluate(() =>
+      window.addEventListener("quelvarsuite:openTasks", () => {
+        window.tasksOpened = true;
+      }),
+    );
+    await page.getByRole("button", { name: "1 to-do today" }).click();
+    assert.equal(await page.evaluate(() => window.tasksOpened), true);
+    // The date's zone follows its new place.
+    await page
+      .getByTestId("hero-date")
+      .filter({ hasText: /GMT|BST/ })
+      .waitFor(WAIT);
+  });
+
+  it("reorders notes and sections by dragging", async () => {
+    const rest = dates.Rest;
+    const [one, two] = await insert("quelvar_notes", [
+      {
+        tour_id: tourId,
+        venue_id: rest.id,
+        section: "stage",
+        content: "<p>Stage one</p>",
+        sort_order: 0,
+      },
+      {
+        tour_id: tourId,
+        venue_id: rest.id,
+        section: "stage",
+        content: "<p>Stage two</p>",
+        sort_order: 1,
+      },
+      {
+        tour_id: tourId,
+        venue_id: rest.id,
+        section: "catering",
+        content: "<p>Soup</p>",
+        sort_order: 0,
+      },
+    ]);
+    // Both sections in view at once: a drag here does not scroll the page.
+    await page.setViewportSize({ width: 1280, height: 1400 });
+    await openTour(page, rest.date);
+    await page.getByRole("tab", { name: "Notes & Files" }).click();
+    const noteOf = (text) => page.getByTestId("note").filter({ hasText: text });
+    await noteOf("Stage two").dragTo(noteOf("Stage one"));
+    await eventually(
+      () =>
+        rows(
+          "quelvar_notes",
+          `venue_id=eq.${rest.id}&section=eq.stage&order=sort_order`,
+        ),
+      (r) => r.map((n) => n.id).join() === [two.id, one.id].join(),
+      "stage notes swapped",
+    );
+    await eventually(
+      () =>
+        page
+          .getByTestId("notes-stage")
+          .getByTestId("note")
+          .evaluateAll((els) => els.map((e) => e.textContent)),
+      (t) => /Stage two/.test(t[0] ?? "") && /Stage one/.test(t[1] ?? ""),
+      "the page shows the new order",
+    );
+    // Onto the catering area (its heading), not onto a note: to the end of that section.
+    await noteOf("Stage one").dragTo(
+      page.getByRole("heading", { name: "🍽️ Catering" }),
+    );
+    await eventually(
+      () => rows("quelvar_notes", `id=eq.${one.id}`),
+      (r) => r[0]?.section === "catering" && r[0]?.sort_order === 1,
+      "note moved to the end of catering",
+    );
+    await page
+      .getByRole("heading", { name: "🍽️ Catering" })
+      .dragTo(page.getByRole("heading", { name: "🎸 Stage" }));
+    const order = await page.evaluate(
+      (k) => JSON.parse(localStorage.getItem(k)),
+      `notes-section-order-${tourId}-${rest.id}`,
+    );
+    assert.equal(order[0], "catering");
+    const shown = await page
+      .locator("[data-testid^='notes-']")
+      .evaluateAll((els) => els.map((e) => e.dataset.testid));
+    assert.deepEqual(shown, ["notes-catering", "notes-stage"]);
+
+    await page.getByRole("button", { name: "Select All" }).click();
+    await page.getByRole("button", { name: "Delete (3)" }).click();
+    await page.getByText("Delete 3 selected notes?").waitFor(WAIT);
+    await page
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Delete", exact: true })
+      .click();
+    await eventually(
+      () => rows("quelvar_notes", `venue_id=eq.${rest.id}`),
+      (r) => r.length === 0,
+      "selected notes deleted",
+    );
+    await page.setViewportSize({ width: 1280, height: 720 });
+  });
+
+  it("shows phone-sized screens a date list and compact rows, wide ones collapsible panels", async () => {
+    try {
+      await page.setViewportSize({ width: 390, height: 800 });
+      await page.goto(`${site.url}/quelvar-tour?id=${tourId}&date=${london}`);
+      await page
+        .getByRole("button", { name: /^\w+day,? \d+ \w+ \d{4}$/ })
+        .click();
+      const list = page.getByRole("dialog", { name: "Tour Dates" });
+      await list
+        .getByTestId("date-card")
+        .nth(1)
+        .getByRole("button")
+        .first()
+        .click();
+      await list.waitFor({ state: "detached", ...WAIT });
+      await page
+        .getByRole("region", { name: "Selected date" })
+        .getByText("Rest")
+        .waitFor(WAIT);
+      await page.getByRole("button", { name: "Compact" }).click();
+      await page.getByRole("button", { name: "Previous day" }).click();
+      const loadIn = page
+        .getByTestId("schedule-row")
+        .filter({ hasText: "Load in" });
+      await loadIn.getByText("-1", { exact: true }).waitFor(WAIT);
+      assert.equal(
+        await page.evaluate(() =>
+          localStorage.getItem("quelvar_schedule_view"),
+        ),
+        "compact",
+      );
+
+      await page.setViewportSize({ width: 1700, height: 1000 });
+      await openTour(page, london);
+      const toggle = page.getByRole("button", {
+        name: "Schedule",
+        exact: true,
+      });
+      for (const name of [
+        "Notes",
+        "Attachments",
+        "Key Contacts",
+        "Guest List",
+        "Tour Dates",
+      ])
+        await page.getByRole("button", { name, exact: true }).waitFor(WAIT);
+      await toggle.click();
+      assert.equal(await toggle.getAttribute("aria-expanded"), "false");
+      await page.reload();
+      await page.getByTestId("dates-rail").waitFor(WAIT);
+      assert.equal(
+        await toggle.getAttribute("aria-expanded"),
+        "false",
+        "kept across visits",
+      );
+      assert.equal(await page.getByTestId("schedule-row").count(), 0);
+      await toggle.click();
+      await page.getByTestId("schedule-row").first().waitFor(WAIT);
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 720 });
+    }
+  });
+
+  it("lets a profile admin manage modules and delete the tour with its records", async () => {
+    const [doomed] = await insert("tours", {
+      name: `Doomed ${stamp}`,
+      artist_id: artistId,
+      artist_name: artistName,
+      status: "active",
+    });
+    const [day] = await insert("tour_dates", {
+      tour_id: doomed.id,
+      date: london,
+      name: "Last Night",
+    });
+    await insert("quelvar_schedule_items", {
+      tour_id: doomed.id,
+      venue_id: day.id,
+      title: "Final bow",
+      start_time: "22:00",
+    });
+    await insert("tour_module_links", {
+      tour_id: doomed.id,
+      module_name: "quelvar",
+    });
+    const patched = await backend(`/rest/v1/profiles?id=eq.${admin.id}`, {
+      method: "PATCH",
+      key: key(),
+      body: { role: "admin" },
+    });
+    assert.ok(patched.status < 300, JSON.stringify(patched.json));
+    // The signed-in profile is refreshed in the background; a later visit shows the new role.
+    await eventually(
+      async () => {
+        await page.goto(`${site.url}/quelvar-tour?id=${doomed.id}`);
+        await page.getByText("Final bow").waitFor(WAIT);
+        return page.getByRole("button", { name: "Manage Modules" }).count();
+      },
+      (n) => n === 1,
+      "the header of a profile admin",
+      { timeoutMs: 40_000, intervalMs: 1_000 },
+    );
+    await page.getByRole("button", { name: "Manage Modules" }).click();
+    await page
+      .getByText(`Use "Doomed ${stamp}" in other modules?`)
+      .waitFor(WAIT);
+    await page.keyboard.press("Escape");
+    await page.getByRole("button", { name: "Delete Tour" }).click();
+    const dialog = page.getByRole("dialog", {
+      name: "Delete Tour Permanently?",
+    });
+    await dialog.getByText("⚠️ This action cannot be undone").waitFor(WAIT);
+    await dialog.getByRole("button", { name: "Delete Permanently" }).click();
+    await page.waitForURL(/\/quelvar$/, WAIT);
+    for (const [table, query] of [
+      ["tours", `id=eq.${doomed.id}`],
+      ["tour_dates", `tour_id=eq.${doomed.id}`],
+      ["quelvar_schedule_items", `tour_id=eq.${doomed.id}`],
+      ["tour_module_links", `tour_id=eq.${doomed.id}`],
+    ])
+      await eventually(
+        () => rows(table, query),
+        (r) => r.length === 0,
+        `${table} deleted`,
+      );
   });
 });

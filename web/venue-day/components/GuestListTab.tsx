@@ -1,6 +1,10 @@
 import { useEffect, useState } from "react";
 import {
   Button,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
   Input,
   Label,
   RichTextDisplay,
@@ -160,32 +164,65 @@ export function GuestListTab({ ctx }: { ctx: DayContext }) {
     await repo("GuestListEntry").delete(g.id);
     await refresh("GuestListEntry");
   };
-  const download = async (kind: "pdf" | "csv") => {
-    const tourName = String(tour.name || "Tour");
-    const venue = date.raw.name ? String(date.raw.name) : "Venue";
+  const tourName = String(tour.name || "Tour");
+  const venue = date.raw.name ? String(date.raw.name) : "Venue";
+  /** The export of the visible list: its file name, a saver, and its bytes for sharing. */
+  const build = (kind: "pdf" | "csv") => {
     const rows = exportRows(visible);
     const exportedAt = new Date().toLocaleString();
     const file = exportFileName(tourName, venue, kind);
+    if (kind === "csv") {
+      const text = guestCsv(rows, exportedAt);
+      return {
+        file,
+        save: () => saveCsv(text, file),
+        blob: () => new Blob([text], { type: "text/csv" }),
+      };
+    }
+    const doc = guestPdf(rows, {
+      tour: tourName,
+      venue,
+      date: new Date(`${date.date}T00:00:00`).toLocaleDateString(),
+      figures,
+      exportedAt,
+    });
+    return {
+      file,
+      save: () => savePdf(doc, file),
+      blob: () => doc.output("blob"),
+    };
+  };
+  const download = async (kind: "pdf" | "csv") => {
     try {
-      if (kind === "csv") await saveCsv(guestCsv(rows, exportedAt), file);
-      else
-        await savePdf(
-          guestPdf(rows, {
-            tour: tourName,
-            venue,
-            date: new Date(`${date.date}T00:00:00`).toLocaleDateString(),
-            figures,
-            exportedAt,
-          }),
-          file,
-        );
-      toast({ title: "Guest list downloaded", description: file });
+      const out = build(kind);
+      await out.save();
+      toast({ title: "Guest list downloaded", description: out.file });
     } catch {
       toast({
         variant: "destructive",
         title: "Download failed",
         description: "Please try again.",
       });
+    }
+  };
+  const share = async (kind: "pdf" | "csv") => {
+    try {
+      const out = build(kind);
+      const blob = out.blob();
+      const file = new File([blob], out.file, { type: blob.type });
+      if (!navigator.canShare?.({ files: [file] })) {
+        await out.save();
+        return;
+      }
+      await navigator.share({
+        files: [file],
+        title: `Guest List - ${tourName} - ${venue}`,
+        text: `Guest list for ${tourName} at ${venue}`,
+      });
+    } catch (e) {
+      if ((e as { name?: string })?.name === "AbortError") return;
+      log.error("Share failed:", e);
+      window.alert("Failed to share guest list. Please try again.");
     }
   };
 
@@ -200,20 +237,20 @@ export function GuestListTab({ ctx }: { ctx: DayContext }) {
         </p>
         {visible.length > 0 && (
           <div className="flex gap-2">
-            <Button
-              size="sm"
-              variant="outline"
-              onClick={() => void download("pdf")}
-            >
-              Download PDF
-            </Button>
-            <Button
-              size="sm"
-              variant="outline"
-              onClick={() => void download("csv")}
-            >
-              Download spreadsheet
-            </Button>
+            <ExportMenu
+              label="Share"
+              items={[
+                ["Share as PDF", () => void share("pdf")],
+                ["Share as spreadsheet", () => void share("csv")],
+              ]}
+            />
+            <ExportMenu
+              label="Download"
+              items={[
+                ["Download PDF", () => void download("pdf")],
+                ["Download spreadsheet", () => void download("csv")],
+              ]}
+            />
           </div>
         )}
         {manager && (
@@ -455,5 +492,30 @@ export function GuestListTab({ ctx }: { ctx: DayContext }) {
         );
       })}
     </section>
+  );
+}
+
+function ExportMenu({
+  label,
+  items,
+}: {
+  label: string;
+  items: Array<[string, () => void]>;
+}) {
+  return (
+    <DropdownMenu>
+      <DropdownMenuTrigger asChild>
+        <Button size="sm" variant="outline">
+          {label}
+        </Button>
+      </DropdownMenuTrigger>
+      <DropdownMenuContent>
+        {items.map(([text, run]) => (
+          <DropdownMenuItem key={text} onSelect={run}>
+            {text}
+          </DropdownMenuItem>
+        ))}
+      </DropdownMenuContent>
+    </DropdownMenu>
   );
 }

@@ -3,19 +3,18 @@ import { Link } from "react-router";
 import { ChevronLeft, ChevronRight } from "lucide-react";
 import { Button, Input } from "../../app/kit";
 import { isManager } from "../access";
-import { repo, useDayList } from "../data";
+import { TimezoneClock } from "../../tours";
+import { repo, useDayList, useTourList } from "../data";
+import { hotelsOfDate } from "../useDateZone";
 import type { DayContext } from "../dayContext";
 import type { DayTypes } from "../dayTypes";
+import { CityCountryEditor } from "./CityCountryEditor";
 import { EditShowDateDialog } from "./EditShowDateDialog";
 import { NamedIcon } from "./icons";
+import { longDate } from "./TourLayout";
 
-const longDate = (d: string) =>
-  new Date(`${d}T00:00:00`).toLocaleDateString("en-GB", {
-    weekday: "long",
-    day: "numeric",
-    month: "long",
-    year: "numeric",
-  });
+/** The window event on which the layout opens its tasks panel. */
+const OPEN_TASKS_EVENT = "quelvarsuite:openTasks";
 
 /** The selected date's card: navigation, day type, title, place and counts. */
 export function HeroCard({
@@ -45,6 +44,16 @@ export function HeroCard({
   const notes = useDayList("QuelvarNote", tourId, venueId);
   const contacts = useDayList("QuelvarContact", tourId, venueId);
   const guests = useDayList("GuestListEntry", tourId, venueId);
+  const details = useDayList("QuelvarVenueDetail", tourId, venueId);
+  const travel = useDayList("QuelvarTravelInfo", tourId, venueId, {
+    limit: 50,
+  });
+  const stays = useTourList("QuelvarAccommodation", tourId);
+  const tasks = useTourList("Task", tourId);
+  const hotels = hotelsOfDate(stays.data ?? [], date).length;
+  const todos = (tasks.data ?? []).filter(
+    (t) => t.due_date === date.date && !t.completed_at,
+  ).length;
   const write = async (patch: Record<string, unknown>) => {
     await repo("QuelvarTourDate").update(date.id, patch);
     await onChanged();
@@ -130,15 +139,40 @@ export function HeroCard({
           {date.raw.name ? String(date.raw.name) : type.label}
         </p>
       )}
-      <p className="text-sm">
-        {date.city}
-        {date.country ? `, ${date.country}` : ""}
-      </p>
+      {editor ? (
+        <CityCountryEditor
+          city={String(date.raw.city ?? "")}
+          country={String(date.raw.country ?? "")}
+          onSave={(patch) => void write(patch)}
+        />
+      ) : (
+        <p className="text-sm">
+          {date.city}
+          {date.country ? `, ${date.country}` : ""}
+        </p>
+      )}
       <p className="text-xs" data-testid="hero-counts">
         {(schedule.data ?? []).length} schedule · {(notes.data ?? []).length}{" "}
-        notes · {(contacts.data ?? []).length} contacts ·{" "}
-        {(guests.data ?? []).length} guests
+        notes · {(details.data ?? []).length} venue details · {hotels} hotels ·{" "}
+        {(contacts.data ?? []).length} contacts · {(travel.data ?? []).length}{" "}
+        travel · {(guests.data ?? []).length} guests
+        {todos > 0 && (
+          <Button
+            size="sm"
+            variant="outline"
+            className="ml-2"
+            title="Open to-do list"
+            onClick={() => window.dispatchEvent(new Event(OPEN_TASKS_EVENT))}
+          >
+            {todos} {todos === 1 ? "to-do today" : "to-dos today"}
+          </Button>
+        )}
       </p>
+      <TimezoneClock
+        localIana={ctx.zone}
+        localAbbr={abbr}
+        homeIana={ctx.user.home_timezone}
+      />
     </section>
   );
 }

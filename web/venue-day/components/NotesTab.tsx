@@ -1,6 +1,11 @@
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
+import { MoreVertical } from "lucide-react";
 import {
   Button,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
   Label,
   RichTextDisplay,
   RichTextEditor,
@@ -11,6 +16,7 @@ import { createLogger } from "../../data/logger";
 import { isManager, visibleNote } from "../access";
 import { repo, useDayList, useRefresh } from "../data";
 import type { DayContext } from "../dayContext";
+import { moveSection, planNoteMove } from "../notesOrder";
 import { NOTE_SECTIONS, type Row } from "../vocabulary";
 import {
   SELECT_SOMEONE,
@@ -60,6 +66,8 @@ export function NotesTab({ ctx }: { ctx: DayContext }) {
   const [open, setOpen] = useState(false);
   const [form, setForm] = useState(emptyForm);
   const [saving, setSaving] = useState(false);
+  const [selected, setSelected] = useState<string[]>([]);
+  useEffect(() => setSelected([]), [venueId]);
   const visible = useMemo(
     () => (notes.data ?? []).filter((n) => visibleNote(n, user, permission)),
     [notes.data, user, permission],
@@ -67,9 +75,52 @@ export function NotesTab({ ctx }: { ctx: DayContext }) {
   const pending = (notes.data ?? []).filter(
     (n) => n.status === "pending",
   ).length;
-  const order = sectionOrder(
-    localStorage.getItem(sectionOrderKey(tourId, venueId)),
+  const orderKey = sectionOrderKey(tourId, venueId);
+  const [order, setOrder] = useState(() =>
+    sectionOrder(localStorage.getItem(orderKey)),
   );
+  useEffect(
+    () => setOrder(sectionOrder(localStorage.getItem(orderKey))),
+    [orderKey],
+  );
+  // What is being dragged ("note:<id>" or "section:<key>") and the section under the pointer.
+  const [dragging, setDragging] = useState<string | null>(null);
+  const [over, setOver] = useState<string | null>(null);
+  const dropNote = async (
+    draggedId: string,
+    section: string,
+    noteId?: string,
+  ) => {
+    const writes = planNoteMove(notes.data ?? [], draggedId, {
+      section,
+      noteId,
+    });
+    try {
+      for (const w of writes) await repo("QuelvarNote").update(w.id, w.patch);
+    } catch (e) {
+      log.error("Failed to move note:", e);
+    }
+    await refresh("QuelvarNote");
+  };
+  const onDrop = (e: React.DragEvent, section: string, noteId?: string) => {
+    e.preventDefault();
+    e.stopPropagation();
+    const what = e.dataTransfer.getData("text/plain") || dragging || "";
+    setDragging(null);
+    setOver(null);
+    if (what.startsWith("note:")) void dropNote(what.slice(5), section, noteId);
+    else if (what.startsWith("section:")) {
+      const next = moveSection(order, what.slice(8), section);
+      localStorage.setItem(orderKey, JSON.stringify(next));
+      setOrder(next);
+    }
+  };
+  const dragFrom = (what: string) => (e: React.DragEvent) => {
+    e.stopPropagation();
+    e.dataTransfer.setData("text/plain", what);
+    e.dataTransfer.effectAllowed = "move";
+    setDragging(what);
+  };
 
   const close = () => {
     setOpen(false);
@@ -120,6 +171,30 @@ export function NotesTab({ ctx }: { ctx: DayContext }) {
       await refresh("QuelvarNote");
     }
   };
+  const removeSelected = async () => {
+    const ok = await confirm({
+      title: "Delete Notes",
+      message: `Delete ${selected.length} selected notes?`,
+      confirmText: "Delete",
+      destructive: true,
+    });
+    if (!ok) return;
+    for (const id of selected) await repo("QuelvarNote").delete(id);
+    setSelected([]);
+    await refresh("QuelvarNote");
+  };
+  const startEdit = (n: Row) => {
+    setEditing(n.id);
+    setForm({
+      section: String(n.section ?? "general"),
+      content: String(n.content ?? ""),
+      visibility_mode: String(n.visibility_mode ?? "everyone"),
+      visible_user_ids: Array.isArray(n.visible_user_ids)
+        ? (n.visible_user_ids as string[])
+        : [],
+    });
+    setOpen(true);
+  };
   const act = async (
     note: Row,
     kind: "approve" | "reject" | "withdraw" | "delete",
@@ -162,6 +237,32 @@ export function NotesTab({ ctx }: { ctx: DayContext }) {
         {(manager || viewer) && !open && (
           <Button size="sm" onClick={() => setOpen(true)}>
             {manager ? "Add Note" : "Submit Note"}
+          </Button>
+        )}
+        {manager && visible.length > 0 && (
+          <Button
+            size="sm"
+            variant="outline"
+            onClick={() =>
+              setSelected(
+                selected.length
+                  ? []
+                  : visible
+                      .filter((n) => n.status !== "pending")
+                      .map((n) => n.id),
+              )
+            }
+          >
+            {selected.length ? "Deselect" : "Select All"}
+          </Button>
+        )}
+        {manager && selected.length > 0 && (
+          <Button
+            size="sm"
+            variant="destructive"
+            onClick={() => void removeSelected()}
+          >
+            Delete ({selected.length})
           </Button>
         )}
       </div>
@@ -231,8 +332,27 @@ export function NotesTab({ ctx }: { ctx: DayContext }) {
           );
         if (inSection.length === 0) return null;
         return (
-          <div key={key} data-testid={`notes-${key}`}>
-            <h4 className="font-semibold">
+          <div
+            key={key}
+            data-testid={`notes-${key}`}
+            className={`space-y-1 rounded p-1 ${dragging === `section:${key}` ? "opacity-50" : ""} ${over === key ? "ring-2 ring-orange-400" : ""}`}
+            onDragOver={
+              manager
+                ? (e) => {
+                    e.preventDefault();
+                    setOver(key);
+                  }
+                : undefined
+            }
+            onDragLeave={() => setOver((o) => (o === key ? null : o))}
+            onDrop={manager ? (e) => onDrop(e, key) : undefined}
+          >
+            <h4
+              className={`font-semibold ${manager ? "cursor-move" : ""}`}
+              draggable={manager}
+              onDragStart={manager ? dragFrom(`section:${key}`) : undefined}
+              onDragEnd={() => setDragging(null)}
+            >
               {NOTE_SECTIONS.find((s) => s.key === key)?.label}
             </h4>
             {inSection.map((n) => (
@@ -240,6 +360,17 @@ export function NotesTab({ ctx }: { ctx: DayContext }) {
                 key={n.id}
                 data-testid="note"
                 className="rounded border p-2"
+                draggable={manager && n.status !== "pending"}
+                onDragStart={dragFrom(`note:${n.id}`)}
+                onDragEnd={() => setDragging(null)}
+                onDragOver={(e) => {
+                  if (manager && n.status !== "pending") e.preventDefault();
+                }}
+                onDrop={
+                  manager && n.status !== "pending"
+                    ? (e) => onDrop(e, key, n.id)
+                    : undefined
+                }
               >
                 {n.status === "pending" && (
                   <p className="text-xs text-amber-600">
@@ -248,6 +379,20 @@ export function NotesTab({ ctx }: { ctx: DayContext }) {
                       ? "Waiting for approval"
                       : `Pending — submitted by ${String(n.submitted_by || "unknown")}`}
                   </p>
+                )}
+                {manager && n.status !== "pending" && (
+                  <input
+                    type="checkbox"
+                    aria-label="Select note"
+                    checked={selected.includes(n.id)}
+                    onChange={(e) =>
+                      setSelected((s) =>
+                        e.target.checked
+                          ? [...s, n.id]
+                          : s.filter((x) => x !== n.id),
+                      )
+                    }
+                  />
                 )}
                 <RichTextDisplay content={String(n.content ?? "")} />
                 <div className="flex gap-1">
@@ -275,35 +420,23 @@ export function NotesTab({ ctx }: { ctx: DayContext }) {
                     </Button>
                   )}
                   {manager && (
-                    <>
-                      <Button
-                        size="sm"
-                        variant="ghost"
-                        onClick={() => {
-                          setEditing(n.id);
-                          setForm({
-                            section: String(n.section ?? "general"),
-                            content: String(n.content ?? ""),
-                            visibility_mode: String(
-                              n.visibility_mode ?? "everyone",
-                            ),
-                            visible_user_ids: Array.isArray(n.visible_user_ids)
-                              ? (n.visible_user_ids as string[])
-                              : [],
-                          });
-                          setOpen(true);
-                        }}
-                      >
-                        Edit
-                      </Button>
-                      <Button
-                        size="sm"
-                        variant="ghost"
-                        onClick={() => void act(n, "delete")}
-                      >
-                        Delete
-                      </Button>
-                    </>
+                    <DropdownMenu>
+                      <DropdownMenuTrigger asChild>
+                        <Button size="icon" variant="ghost" title="More">
+                          <MoreVertical className="h-4 w-4" />
+                        </Button>
+                      </DropdownMenuTrigger>
+                      <DropdownMenuContent align="end">
+                        <DropdownMenuItem onSelect={() => startEdit(n)}>
+                          Edit
+                        </DropdownMenuItem>
+                        <DropdownMenuItem
+                          onSelect={() => void act(n, "delete")}
+                        >
+                          Delete
+                        </DropdownMenuItem>
+                      </DropdownMenuContent>
+                    </DropdownMenu>
                   )}
                 </div>
               </article>

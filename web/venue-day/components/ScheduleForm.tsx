@@ -16,6 +16,7 @@ export function ScheduleForm({
   form,
   setForm,
   editing,
+  narrow = false,
   users,
   onCancel,
   onSave,
@@ -23,12 +24,15 @@ export function ScheduleForm({
   form: Form;
   setForm: (f: Form) => void;
   editing: boolean;
+  /** The narrow layout's edit form uses shorter labels. */
+  narrow?: boolean;
   users: Row[];
   onCancel: () => void;
   onSave: () => void;
 }) {
   const set = (patch: Partial<Form>) => setForm({ ...form, ...patch });
   const id = editing ? "edit" : "add";
+  const short = narrow && editing;
   return (
     <form
       className="space-y-3 rounded border p-3"
@@ -124,7 +128,9 @@ export function ScheduleForm({
       )}
       <div className="grid grid-cols-3 gap-2">
         <div>
-          <Label htmlFor={`${id}-start`}>Start Time</Label>
+          <Label htmlFor={`${id}-start`}>
+            {short ? "Start" : "Start Time"}
+          </Label>
           <Input
             id={`${id}-start`}
             type="time"
@@ -134,7 +140,7 @@ export function ScheduleForm({
           />
         </div>
         <div>
-          <Label htmlFor={`${id}-end`}>End Time</Label>
+          <Label htmlFor={`${id}-end`}>{short ? "End" : "End Time"}</Label>
           <Input
             id={`${id}-end`}
             type="time"
@@ -152,14 +158,16 @@ export function ScheduleForm({
           >
             {DATE_OFFSETS.map((o) => (
               <option key={o.value} value={o.value}>
-                {o.label}
+                {short ? o.short : o.label}
               </option>
             ))}
           </select>
         </div>
       </div>
       <div>
-        <Label htmlFor={`${id}-description`}>Description (Optional)</Label>
+        <Label htmlFor={`${id}-description`}>
+          {short ? "Description" : "Description (Optional)"}
+        </Label>
         <Textarea
           id={`${id}-description`}
           placeholder="Additional details..."
@@ -193,7 +201,9 @@ export function ScheduleForm({
         <Button type="button" variant="outline" onClick={onCancel}>
           Cancel
         </Button>
-        <Button type="submit">{editing ? "Update Item" : "Add Item"}</Button>
+        <Button type="submit">
+          {editing ? (short ? "Update" : "Update Item") : "Add Item"}
+        </Button>
       </div>
     </form>
   );

@@ -1,7 +1,16 @@
-import { useEffect, useMemo, useState } from "react";
-import { Pencil, Trash2 } from "lucide-react";
-import { Button, RichTextDisplay, useConfirm } from "../../app/kit";
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { MoreVertical, Pencil, Trash2 } from "lucide-react";
+import {
+  Button,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
+  RichTextDisplay,
+  useConfirm,
+} from "../../app/kit";
 import { createLogger } from "../../data/logger";
+import { SharedAppGroup } from "../../messages";
 import { isManager, visibleByUser } from "../access";
 import { repo, useDayList, useRefresh, useTourIndex } from "../data";
 import type { DayContext } from "../dayContext";
@@ -11,6 +20,7 @@ import {
   formOfItem,
   hhmm,
   itemDuration,
+  navigationTarget,
   nowLine,
   scheduleRecord,
   sortSchedule,
@@ -18,11 +28,16 @@ import {
 import { clockInZone } from "../timeZones";
 import { familyColours, getItemTypeConfig, type Row } from "../vocabulary";
 import { TypeBadge } from "./icons";
+import { NavigateButton } from "./NavigateButton";
+import { ReminderButton } from "./ReminderButton";
 import { ScheduleForm } from "./ScheduleForm";
 import { SELECT_SOMEONE, visibilityComplete } from "./VisibilitySelector";
 import { TemplatesMenu } from "./Templates";
 
 const log = createLogger("QuelvarSchedule");
+
+/** A phone's home-screen widget shows the schedule; it is told to reload after each write. */
+const reloadWidgets = () => void SharedAppGroup.reloadWidgets().catch(() => {});
 
 /** The current minute and date in a zone, ticking on each minute boundary. */
 function useZoneClock(zone: string | null) {
@@ -43,7 +58,16 @@ function useZoneClock(zone: string | null) {
   return clock;
 }
 
-export function ScheduleTab({ ctx }: { ctx: DayContext }) {
+/** Row style: the wide layout's rows, or the narrow layout's "comfort" and "compact". */
+export type RowStyle = "wide" | "comfort" | "compact";
+
+export function ScheduleTab({
+  ctx,
+  rowStyle = "wide",
+}: {
+  ctx: DayContext;
+  rowStyle?: RowStyle;
+}) {
   const { tourId, venueId, date, user, users, permission } = ctx;
   const confirm = useConfirm();
   const refresh = useRefresh();
@@ -106,6 +130,7 @@ export function ScheduleTab({ ctx }: { ctx: DayContext }) {
         setAdded((a) => [...a, created]);
       }
       close();
+      reloadWidgets();
       await refresh("QuelvarScheduleItem");
     } catch (e) {
       log.error("Failed to save schedule item:", e);
@@ -124,8 +149,29 @@ export function ScheduleTab({ ctx }: { ctx: DayContext }) {
     for (const id of ids) await repo("QuelvarScheduleItem").delete(id);
     setAdded((a) => a.filter((x) => !ids.includes(x.id)));
     setSelected([]);
+    reloadWidgets();
     await refresh("QuelvarScheduleItem");
   };
+
+  // Rows are memoised: a refresh that brings the same records, or a minute of the clock, redraws
+  // only the rows that changed, so the callbacks they get must keep their identity.
+  const removeLatest = useRef(remove);
+  removeLatest.current = remove;
+  const selectItem = useCallback(
+    (id: string, on: boolean) =>
+      setSelected((s) => (on ? [...s, id] : s.filter((x) => x !== id))),
+    [],
+  );
+  const editItem = useCallback((item: Row) => {
+    setAdding(false);
+    setForm(formOfItem(item));
+    setEditingId(item.id);
+  }, []);
+  const deleteItem = useCallback(
+    (item: Row) =>
+      void removeLatest.current([item.id], "Delete Item", "Delete this item?"),
+    [],
+  );
 
   return (
     <section aria-label="Schedule" className="space-y-2">
@@ -192,6 +238,7 @@ export function ScheduleTab({ ctx }: { ctx: DayContext }) {
                 form={form}
                 setForm={setForm}
                 editing
+                narrow={rowStyle !== "wide"}
                 users={users}
                 onCancel={close}
                 onSave={() => void save()}
@@ -201,25 +248,19 @@ export function ScheduleTab({ ctx }: { ctx: DayContext }) {
             <ScheduleRow
               key={item.id}
               item={item}
-              travel={travel.data ?? []}
+              showDate={date.date}
+              tourName={ctx.tour.name as string | null}
+              venueName={date.raw.name as string | null}
+              rowStyle={rowStyle}
+              travel={travel.data ?? NO_ROWS}
               state={line?.states.get(item.id)}
               progress={line?.currentId === item.id ? line.progress : null}
-              now={clock.minutes}
+              now={line?.currentId === item.id ? clock.minutes : 0}
               canEdit={canEdit}
               selected={selected.includes(item.id)}
-              onSelect={(on) =>
-                setSelected((s) =>
-                  on ? [...s, item.id] : s.filter((x) => x !== item.id),
-                )
-              }
-              onEdit={() => {
-                setAdding(false);
-                setForm(formOfItem(item));
-                setEditingId(item.id);
-              }}
-              onDelete={() =>
-                void remove([item.id], "Delete Item", "Delete this item?")
-              }
+              onSelect={selectItem}
+              onEdit={editItem}
+              onDelete={deleteItem}
             />
           ),
         )}
@@ -228,8 +269,14 @@ export function ScheduleTab({ ctx }: { ctx: DayContext }) {
   );
 }
 
-function ScheduleRow({
+const NO_ROWS: Row[] = [];
+
+const ScheduleRow = memo(function ScheduleRow({
   item,
+  showDate,
+  tourName,
+  venueName,
+  rowStyle,
   travel,
   state,
   progress,
@@ -241,23 +288,35 @@ function ScheduleRow({
   onDelete,
 }: {
   item: Row;
+  showDate: string;
+  tourName: string | null;
+  venueName: string | null;
+  rowStyle: RowStyle;
   travel: Row[];
   state?: string;
   progress: number | null;
   now: number;
   canEdit: boolean;
   selected: boolean;
-  onSelect: (on: boolean) => void;
-  onEdit: () => void;
-  onDelete: () => void;
+  onSelect: (id: string, on: boolean) => void;
+  onEdit: (item: Row) => void;
+  onDelete: (item: Row) => void;
 }) {
   const type = getItemTypeConfig(item.item_type);
   const border =
     (item.custom_color as string) || familyColours(type.colour).border;
   const duration = itemDuration(item, travel);
+  const target = navigationTarget(item, travel);
+  const dash = rowStyle === "compact" ? " – " : " - ";
   const time = item.end_time
-    ? `${hhmm(item.start_time)} - ${hhmm(item.end_time)}`
+    ? `${hhmm(item.start_time)}${dash}${hhmm(item.end_time)}`
     : hhmm(item.start_time);
+  const offset = item.date_offset;
+  const dayBadge = (label: string) => (
+    <span className="rounded bg-slate-200 px-1 text-xs text-slate-700">
+      {label}
+    </span>
+  );
   const h = Math.floor(now / 60) % 24;
   const nowText = `${String(h).padStart(2, "0")}:${String(now % 60).padStart(2, "0")}`;
   return (
@@ -284,12 +343,19 @@ function ScheduleRow({
           type="checkbox"
           aria-label={`Select ${String(item.title)}`}
           checked={selected}
-          onChange={(e) => onSelect(e.target.checked)}
+          onChange={(e) => onSelect(item.id, e.target.checked)}
         />
       )}
       <div className="min-w-0 flex-1">
         <div className="flex flex-wrap items-center gap-2">
-          <span className="font-mono" data-testid="schedule-time">
+          <span
+            className={
+              rowStyle === "comfort"
+                ? "font-mono text-lg font-bold text-orange-500"
+                : "font-mono"
+            }
+            data-testid="schedule-time"
+          >
             {time}
           </span>
           {duration !== null && (
@@ -300,33 +366,81 @@ function ScheduleRow({
               ({formatDuration(duration)})
             </span>
           )}
-          {item.date_offset === "day_before" && (
-            <span className="rounded bg-slate-200 px-1 text-xs text-slate-700">
-              Day Before
-            </span>
+          {offset === "day_before" &&
+            dayBadge(rowStyle === "compact" ? "-1" : "Day Before")}
+          {offset === "day_after" &&
+            dayBadge(rowStyle === "compact" ? "+1" : "Day After")}
+          {rowStyle === "compact" ? (
+            <TypeBadge item={item} showLabel={false} />
+          ) : (
+            rowStyle === "wide" &&
+            type.key !== "general" && <TypeBadge item={item} />
           )}
-          {item.date_offset === "day_after" && (
-            <span className="rounded bg-slate-200 px-1 text-xs text-slate-700">
-              Day After
-            </span>
-          )}
-          {type.key !== "general" && <TypeBadge item={item} />}
           <span className="font-medium">{String(item.title ?? "")}</span>
         </div>
-        {typeof item.description === "string" && item.description && (
-          <RichTextDisplay content={item.description} className="text-sm" />
+        {rowStyle !== "compact" &&
+          typeof item.description === "string" &&
+          item.description && (
+            <RichTextDisplay content={item.description} className="text-sm" />
+          )}
+      </div>
+      <div className="flex gap-1">
+        {target && (
+          <NavigateButton
+            compact
+            address={target.address}
+            latitude={target.latitude}
+            longitude={target.longitude}
+            label={target.label}
+            title={`Navigate to ${target.label}`}
+          />
+        )}
+        {!!item.start_time && (
+          <ReminderButton
+            item={item}
+            showDate={showDate}
+            tourName={tourName}
+            venueName={venueName}
+          />
+        )}
+        {canEdit && rowStyle === "comfort" && (
+          <DropdownMenu>
+            <DropdownMenuTrigger asChild>
+              <Button size="icon" variant="ghost" title="More">
+                <MoreVertical className="h-4 w-4" />
+              </Button>
+            </DropdownMenuTrigger>
+            <DropdownMenuContent align="end">
+              <DropdownMenuItem onSelect={() => onEdit(item)}>
+                Edit
+              </DropdownMenuItem>
+              <DropdownMenuItem onSelect={() => onDelete(item)}>
+                Delete
+              </DropdownMenuItem>
+            </DropdownMenuContent>
+          </DropdownMenu>
+        )}
+        {canEdit && rowStyle !== "comfort" && (
+          <>
+            <Button
+              size="icon"
+              variant="ghost"
+              title="Edit"
+              onClick={() => onEdit(item)}
+            >
+              <Pencil className="h-4 w-4" />
+            </Button>
+            <Button
+              size="icon"
+              variant="ghost"
+              title="Delete"
+              onClick={() => onDelete(item)}
+            >
+              <Trash2 className="h-4 w-4" />
+            </Button>
+          </>
         )}
       </div>
-      {canEdit && (
-        <div className="flex gap-1">
-          <Button size="icon" variant="ghost" title="Edit" onClick={onEdit}>
-            <Pencil className="h-4 w-4" />
-          </Button>
-          <Button size="icon" variant="ghost" title="Delete" onClick={onDelete}>
-            <Trash2 className="h-4 w-4" />
-          </Button>
-        </div>
-      )}
     </li>
   );
-}
+});

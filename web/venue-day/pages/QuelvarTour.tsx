@@ -1,7 +1,17 @@
 import { useEffect, useMemo, useState } from "react";
 import { Link } from "react-router";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { ChevronLeft, Loader2, Settings } from "lucide-react";
+import {
+  useQuery,
+  useQueryClient,
+  type QueryClient,
+} from "@tanstack/react-query";
+import {
+  ChevronLeft,
+  ChevronRight,
+  Loader2,
+  Map as MapIcon,
+  Settings,
+} from "lucide-react";
 import {
   Button,
   getTourIdFromUrl,
@@ -13,7 +23,14 @@ import {
   TabsTrigger,
   useConfirm,
 } from "../../app/kit";
-import { auth, useModuleBackUrl, useModuleGate } from "../../identity";
+import {
+  auth,
+  EnableModulesModal,
+  useModuleBackUrl,
+  useModuleGate,
+} from "../../identity";
+import { createLogger } from "../../data/logger";
+import { clearTableCacheForVenue } from "../../sync";
 import {
   resolveTourPermission,
   selectableUsers,
@@ -38,11 +55,60 @@ import { BroadcastButton } from "../components/BroadcastButton";
 import { ContactsTab } from "../components/ContactsTab";
 import { DateCard } from "../components/DateCard";
 import { DayTypeColoursDialog } from "../components/DayTypeColoursDialog";
+import { DeleteTourButton } from "../components/DeleteTourButton";
+import { EditShowDateDialog } from "../components/EditShowDateDialog";
+import { NarrowDateCard } from "../components/NarrowDateCard";
 import { GuestListTab } from "../components/GuestListTab";
 import { HeroCard } from "../components/HeroCard";
 import { NotesTab } from "../components/NotesTab";
 import { ScheduleTab } from "../components/ScheduleTab";
+import {
+  DateListDialog,
+  longDate,
+  NARROW_QUERY,
+  Panel,
+  PANELS_QUERY,
+  ScheduleViewSwitch,
+  useCollapsedPanels,
+  useMedia,
+  useScheduleView,
+} from "../components/TourLayout";
 import { useDateZone } from "../useDateZone";
+
+const log = createLogger("QuelvarTour");
+
+/**
+ * A link that names the date's record (a push or another page that just wrote to it) asks for
+ * the date's local copy to be dropped and its lists read again from the backend.
+ */
+async function refreshDateFromBackend(
+  qc: QueryClient,
+  tourId: string,
+  dateId: string,
+) {
+  let entities = [
+    "QuelvarScheduleItem",
+    "QuelvarNote",
+    "QuelvarContact",
+    "QuelvarVenueDetail",
+    "GuestListEntry",
+    "QuelvarTask",
+  ];
+  try {
+    await clearTableCacheForVenue(tourId, dateId);
+  } catch (e) {
+    log.warn("Cache clear failed:", e);
+    entities = entities.slice(0, 5);
+  }
+  for (const entity of entities)
+    void qc.invalidateQueries({
+      queryKey: ["quelvarDay", entity, tourId, dateId],
+    });
+  if (entities.length > 5)
+    void qc.invalidateQueries({
+      queryKey: ["quelvarTourList", "QuelvarAccommodation", tourId],
+    });
+}
 
 function Centered({ children }: { children: React.ReactNode }) {
   return (
@@ -51,6 +117,9 @@ function Centered({ children }: { children: React.ReactNode }) {
     </div>
   );
 }
+
+const ddmmyyyy = (d: unknown) =>
+  d ? new Date(`${String(d)}T00:00:00`).toLocaleDateString("en-GB") : "";
 
 const shortDate = (d: string) =>
   new Date(`${d}T00:00:00`).toLocaleDateString("en-GB", {
@@ -93,6 +162,12 @@ export default function QuelvarTour() {
   const [handledQuery, setHandledQuery] = useState<string | null>(null);
   const [tab, setTab] = useState("schedule");
   const [coloursOpen, setColoursOpen] = useState(false);
+  const [modulesOpen, setModulesOpen] = useState(false);
+  const [listOpen, setListOpen] = useState(false);
+  const narrow = useMedia(NARROW_QUERY);
+  const wide = useMedia(PANELS_QUERY);
+  const { collapsed, toggle } = useCollapsedPanels();
+  const [view, setView] = useScheduleView();
   const dayTypes = useDayTypes(access.data?.artistId ?? null);
 
   // The selected date: the URL's date once, else today, else the next date, else the last.
@@ -104,11 +179,13 @@ export default function QuelvarTour() {
     if (fromUrl && handledQuery !== query) {
       setHandledQuery(query);
       setSelectedId(fromUrl.id);
+      if (getUrlParams().get("venueId"))
+        void refreshDateFromBackend(qc, tourId, fromUrl.id);
       return;
     }
     if (!selectedId || !dates.some((d) => d.id === selectedId))
       setSelectedId(pickDefaultDate(dates)?.id ?? null);
-  }, [dates, selectedId, handledQuery]);
+  }, [dates, selectedId, handledQuery, qc, tourId]);
 
   // Other parts of the program announce new data; every list of the page is read again.
   useEffect(() => {
@@ -191,7 +268,85 @@ export default function QuelvarTour() {
     );
     await refreshDates();
   };
-  const header = (
+  const today = (
+    <Link to={`/quelvar-today?id=${tourId}`} className="underline">
+      Today View
+    </Link>
+  );
+  const broadcast = (compact: boolean) => (
+    <BroadcastButton
+      tour={{ id: tourId, name: t.name }}
+      date={
+        selected
+          ? {
+              id: selected.id,
+              name: selected.raw.name as string,
+              date: selected.date,
+            }
+          : null
+      }
+      permission={effective}
+      compact={compact}
+    />
+  );
+  const index = selected ? dates.indexOf(selected) : -1;
+  const goPrev =
+    index > 0 ? () => setSelectedId(dates[index - 1].id) : undefined;
+  const goNext =
+    index >= 0 && index < dates.length - 1
+      ? () => setSelectedId(dates[index + 1].id)
+      : undefined;
+  const header = narrow ? (
+    <header className="flex flex-wrap items-center gap-2 border-b p-2">
+      <Link to={back} aria-label="Back">
+        <ChevronLeft className="h-5 w-5" />
+      </Link>
+      <h1 className="font-bold">{String(t.name ?? "")}</h1>
+      {selected && (
+        <div className="flex w-full items-center gap-1">
+          <Button
+            size="icon"
+            variant="ghost"
+            title="Previous day"
+            disabled={!goPrev}
+            onClick={goPrev}
+          >
+            <ChevronLeft className="h-4 w-4" />
+          </Button>
+          <Button
+            variant="outline"
+            size="sm"
+            className="flex-1"
+            onClick={() => setListOpen(true)}
+          >
+            {longDate(selected.date)}
+          </Button>
+          <Button
+            size="icon"
+            variant="ghost"
+            title="Next day"
+            disabled={!goNext}
+            onClick={goNext}
+          >
+            <ChevronRight className="h-4 w-4" />
+          </Button>
+          {canEdit && (
+            <EditShowDateDialog
+              date={selected}
+              dates={dates}
+              tourId={tourId}
+              onChanged={refreshDates}
+            />
+          )}
+        </div>
+      )}
+      {today}
+      <Link to={`/tour-map?tour=${tourId}`} title="Tour Map">
+        <MapIcon className="h-4 w-4" />
+      </Link>
+      {broadcast(true)}
+    </header>
+  ) : (
     <header className="flex flex-wrap items-center gap-3 border-b p-3">
       <Link to={back} aria-label="Back">
         <ChevronLeft className="h-5 w-5" />
@@ -201,24 +356,38 @@ export default function QuelvarTour() {
           {String(t.artist_name ?? "")}
         </div>
         <h1 className="text-lg font-bold">{String(t.name ?? "")}</h1>
+        {(!!t.start_date || !!t.end_date) && (
+          <div className="text-xs" data-testid="tour-span">
+            {ddmmyyyy(t.start_date)} - {ddmmyyyy(t.end_date)}
+          </div>
+        )}
       </div>
       <Link to={`/tour-map?tour=${tourId}`} title="Tour Map">
         Map
       </Link>
-      <BroadcastButton
-        tour={{ id: tourId, name: t.name }}
-        date={
-          selected
-            ? {
-                id: selected.id,
-                name: selected.raw.name as string,
-                date: selected.date,
-              }
-            : null
-        }
-        permission={effective}
-      />
+      {broadcast(false)}
+      {me.role === "admin" && (
+        <>
+          <Button
+            size="sm"
+            variant="outline"
+            onClick={() => setModulesOpen(true)}
+          >
+            Manage Modules
+          </Button>
+          <DeleteTourButton tour={{ ...t, id: tourId }} isProfileAdmin />
+        </>
+      )}
     </header>
+  );
+  const modules = (
+    <EnableModulesModal
+      open={modulesOpen}
+      onOpenChange={setModulesOpen}
+      tourId={tourId}
+      tourName={String(t.name ?? "")}
+      currentModule="quelvar"
+    />
   );
   if (dates.length === 0)
     return (
@@ -229,6 +398,7 @@ export default function QuelvarTour() {
           <p>Add show dates to start planning your tour's quelvar schedule</p>
           {canEdit && <AddDatesDialog existing={[]} onAdd={addDates} />}
         </Centered>
+        {modules}
       </div>
     );
 
@@ -261,93 +431,152 @@ export default function QuelvarTour() {
         zone: zone.iana,
       }
     : null;
-  const index = selected ? dates.indexOf(selected) : -1;
+  const rail = (
+    <ol
+      className="max-h-[70vh] space-y-1 overflow-auto"
+      data-testid="dates-rail"
+    >
+      {dates.map((d) => (
+        <li key={d.id}>
+          <DateCard
+            date={d}
+            dayType={dayTypes.config(d.day_type)}
+            selected={d.id === selectedId}
+            canEdit={canEdit}
+            onSelect={() => setSelectedId(d.id)}
+            onDelete={() => void removeDate(d)}
+          />
+        </li>
+      ))}
+    </ol>
+  );
+  const railTools = (
+    <span className="flex gap-1">
+      {effective === "admin" && access.data?.artistId && (
+        <Button
+          size="icon"
+          variant="ghost"
+          title="Day type colours"
+          onClick={() => setColoursOpen(true)}
+        >
+          <Settings className="h-4 w-4" />
+        </Button>
+      )}
+      {canEdit && (
+        <AddDatesDialog existing={dates.map((d) => d.date)} onAdd={addDates} />
+      )}
+    </span>
+  );
+  const panel = (id: string, title: string, body: React.ReactNode) => (
+    <Panel
+      key={id}
+      id={id}
+      title={title}
+      collapsed={!!collapsed[id]}
+      onToggle={toggle}
+    >
+      {body}
+    </Panel>
+  );
+
+  const tabs = ctx && (
+    <Tabs value={tab} onValueChange={setTab}>
+      <TabsList>
+        <TabsTrigger value="schedule">Schedule</TabsTrigger>
+        <TabsTrigger value="notes">Notes &amp; Files</TabsTrigger>
+        <TabsTrigger value="contacts_guests">Contacts &amp; Guests</TabsTrigger>
+      </TabsList>
+      <TabsContent value="schedule" className="space-y-2">
+        {narrow && <ScheduleViewSwitch view={view} onChange={setView} />}
+        <ScheduleTab ctx={ctx} rowStyle={narrow ? view : "wide"} />
+      </TabsContent>
+      <TabsContent value="notes" className="space-y-4">
+        <NotesTab ctx={ctx} />
+        <h3 className="font-semibold">Attachments</h3>
+        <AttachmentsTab ctx={ctx} />
+      </TabsContent>
+      <TabsContent value="contacts_guests" className="space-y-4">
+        <h3 className="font-semibold">Key Contacts</h3>
+        <ContactsTab ctx={ctx} />
+        <GuestListTab ctx={ctx} />
+      </TabsContent>
+    </Tabs>
+  );
+  const panels = ctx && (
+    <div className="grid flex-1 grid-cols-3 gap-3">
+      <div className="space-y-3">
+        {panel("schedule", "Schedule", <ScheduleTab ctx={ctx} />)}
+      </div>
+      <div className="space-y-3">
+        {panel("notes", "Notes", <NotesTab ctx={ctx} />)}
+        {panel("attachments", "Attachments", <AttachmentsTab ctx={ctx} />)}
+      </div>
+      <div className="space-y-3">
+        {panel("contacts", "Key Contacts", <ContactsTab ctx={ctx} />)}
+        {panel("guest_list", "Guest List", <GuestListTab ctx={ctx} />)}
+      </div>
+    </div>
+  );
+  const hero = ctx && (
+    <HeroCard
+      ctx={ctx}
+      dayTypes={dayTypes}
+      abbr={zone.abbr}
+      onPrev={goPrev}
+      onNext={goNext}
+      onChanged={refreshDates}
+    />
+  );
 
   return (
     <div>
       {header}
-      <div className="flex flex-col gap-3 p-3 md:flex-row">
-        <aside aria-label="Tour Dates" className="w-full space-y-1 md:w-64">
-          <div className="flex items-center justify-between">
-            <h2 className="font-semibold">Tour Dates</h2>
-            <span className="flex gap-1">
-              {effective === "admin" && access.data?.artistId && (
-                <Button
-                  size="icon"
-                  variant="ghost"
-                  title="Day type colours"
-                  onClick={() => setColoursOpen(true)}
-                >
-                  <Settings className="h-4 w-4" />
-                </Button>
-              )}
-              {canEdit && (
-                <AddDatesDialog
-                  existing={dates.map((d) => d.date)}
-                  onAdd={addDates}
-                />
-              )}
-            </span>
-          </div>
-          <ol
-            className="max-h-[70vh] space-y-1 overflow-auto"
-            data-testid="dates-rail"
-          >
-            {dates.map((d) => (
-              <li key={d.id}>
-                <DateCard
-                  date={d}
-                  dayType={dayTypes.config(d.day_type)}
-                  selected={d.id === selectedId}
-                  canEdit={canEdit}
-                  onSelect={() => setSelectedId(d.id)}
-                  onDelete={() => void removeDate(d)}
-                />
-              </li>
-            ))}
-          </ol>
-        </aside>
-        {ctx && (
-          <main className="min-w-0 flex-1 space-y-3">
-            <HeroCard
-              ctx={ctx}
-              dayTypes={dayTypes}
-              abbr={zone.abbr}
-              onPrev={
-                index > 0 ? () => setSelectedId(dates[index - 1].id) : undefined
-              }
-              onNext={
-                index < dates.length - 1
-                  ? () => setSelectedId(dates[index + 1].id)
-                  : undefined
-              }
-              onChanged={refreshDates}
-            />
-            <Tabs value={tab} onValueChange={setTab}>
-              <TabsList>
-                <TabsTrigger value="schedule">Schedule</TabsTrigger>
-                <TabsTrigger value="notes">Notes &amp; Files</TabsTrigger>
-                <TabsTrigger value="contacts_guests">
-                  Contacts &amp; Guests
-                </TabsTrigger>
-              </TabsList>
-              <TabsContent value="schedule">
-                <ScheduleTab ctx={ctx} />
-              </TabsContent>
-              <TabsContent value="notes" className="space-y-4">
-                <NotesTab ctx={ctx} />
-                <h3 className="font-semibold">Attachments</h3>
-                <AttachmentsTab ctx={ctx} />
-              </TabsContent>
-              <TabsContent value="contacts_guests" className="space-y-4">
-                <h3 className="font-semibold">Key Contacts</h3>
-                <ContactsTab ctx={ctx} />
-                <GuestListTab ctx={ctx} />
-              </TabsContent>
-            </Tabs>
-          </main>
-        )}
-      </div>
+      {narrow ? (
+        <main className="space-y-3 p-2">
+          {ctx && <NarrowDateCard ctx={ctx} dayTypes={dayTypes} />}
+          {tabs}
+          <DateListDialog
+            open={listOpen}
+            onOpenChange={setListOpen}
+            dates={dates}
+            dayTypes={dayTypes}
+            selectedId={selectedId}
+            canEdit={canEdit}
+            onSelect={setSelectedId}
+            onDelete={(d) => void removeDate(d)}
+          />
+        </main>
+      ) : (
+        <div className="flex flex-col gap-3 p-3 md:flex-row">
+          <aside aria-label="Tour Dates" className="w-full space-y-1 md:w-64">
+            {wide ? (
+              panel(
+                "tour_dates",
+                "Tour Dates",
+                <>
+                  <div className="flex justify-end">{railTools}</div>
+                  {rail}
+                </>,
+              )
+            ) : (
+              <>
+                <div className="flex items-center justify-between">
+                  <h2 className="font-semibold">Tour Dates</h2>
+                  {railTools}
+                </div>
+                {rail}
+              </>
+            )}
+          </aside>
+          {ctx && (
+            <main className="min-w-0 flex-1 space-y-3">
+              {hero}
+              {wide ? panels : tabs}
+            </main>
+          )}
+        </div>
+      )}
+      {modules}
       {access.data?.artistId && (
         <DayTypeColoursDialog
           open={coloursOpen}

@@ -1,0 +1,661 @@
+// Advancing in Chromium against the real local backend: a tour admin sends a General advance to
+// two venue addresses (a third part of the field is no address) with a copy and a private file;
+// the e-mails land in the outbox with their own form links and the file attached; the venue opens
+// its link signed out in a second browser, answers with an uploaded file and a message, and the
+// answer arrives on the admin's page without a reload. The backend refuses forged, expired and
+// answered links, unknown files, backward status moves, and anonymous reads of the tables.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { launch, serve } from "./harness.mjs";
+import {
+  ANON,
+  BACKEND,
+  adminSql,
+  backend,
+  buildApp,
+  eventually,
+  rows,
+  serviceKey,
+  signIn,
+  signUp,
+  skipWithoutBackend as skip,
+} from "./backend-session.mjs";
+
+const WAIT = { timeout: 20_000 };
+
+/** An anonymous multipart upload of the public form. */
+async function upload(token, name, bytes, type = "application/pdf") {
+  const form = new FormData();
+  form.append("file", new Blob([bytes], { type }), name);
+  form.append("token", token);
+  const res = await fetch(`${BACKEND}/functions/v1/upload-advance-attachment`, {
+    method: "POST",
+    headers: { apikey: ANON, Authorization: `Bearer ${ANON}` },
+    body: form,
+  });
+  return { status: res.status, json: await res.json().catch(() => null) };
+}
+
+const rpc = (name, body, token) =>
+  backend(`/rest/v1/rpc/${name}`, { method: "POST", body, token });
+
+describe("advancing in Chromium", { skip }, () => {
+  const stamp = `${Date.now()}-${process.pid}`;
+  const admin = {
+    email: `adv-admin-${stamp}@example.test`,
+    password: "admin-Pass1",
+  };
+  const venueA = `ana-${stamp}@venue.test`;
+  const venueB = `bob-${stamp}@venue.test`;
+  const copy = `cc-${stamp}@venue.test`;
+  let site, dist, browser, venueBrowser, page, tourId, shows, tmp;
+  const alerts = [];
+
+  const insert = async (table, body) => {
+    const r = await backend(`/rest/v1/${table}`, {
+      method: "POST",
+      key: serviceKey(),
+      prefer: "return=representation",
+      body,
+    });
+    assert.equal(r.status, 201, JSON.stringify(r.json));
+    return r.json;
+  };
+
+  before(async () => {
+    tmp = fs.mkdtempSync(path.join(os.tmpdir(), "qvs-advance-"));
+    dist = await buildApp("advance-app");
+    site = await serve(dist);
+    Object.assign(admin, await signUp(admin.email, admin.password));
+    const [artist] = await insert("artists", { name: `Advance Band ${stamp}` });
+    await insert("artist_members", {
+      artist_id: artist.id,
+      user_id: admin.id,
+      role: "admin",
+    });
+    [{ id: tourId }] = await insert("tours", {
+      name: `Advance Tour ${stamp}`,
+      artist_id: artist.id,
+      artist_name: artist.name,
+      status: "active",
+    });
+    shows = await insert("tour_dates", [
+      {
+        tour_id: tourId,
+        date: "2031-07-05",
+        name: "Roundhouse",
+        city: "London",
+        country: "GB",
+      },
+      {
+        tour_id: tourId,
+        date: "2031-07-05",
+        name: "Roundhouse",
+        city: "London",
+        country: "GB",
+      },
+      {
+        tour_id: tourId,
+        date: "2031-07-06",
+        name: "tba",
+        city: "Leeds",
+        country: "GB",
+      },
+      {
+        tour_id: tourId,
+        date: "2031-07-07",
+        name: "Barrowland",
+        city: "Glasgow",
+        country: "GB",
+      },
+    ]);
+    browser = await launch();
+    venueBrowser = await launch();
+    page = await browser.newPage();
+    page.on("dialog", (d) => {
+      alerts.push(d.message());
+      void d.accept();
+    });
+    await signIn(page, site, admin.email, admin.password, WAIT);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await venueBrowser?.close();
+    await site?.close();
+    if (dist) fs.rmSync(dist, { recursive: true, force: true });
+    if (tmp) fs.rmSync(tmp, { recursive: true, force: true });
+    if (tourId)
+      await backend(`/rest/v1/tours?id=eq.${tourId}`, {
+        method: "DELETE",
+        key: serviceKey(),
+      });
+  });
+
+  it("sends one request per address, answered signed out and shown live on the page", async () => {
+    await page.goto(`${site.url}/advance?tourId=${tourId}`);
+    await page
+      .getByRole("heading", { name: "Advance", exact: true })
+      .waitFor(WAIT);
+    const rail = page.getByRole("navigation", { name: "Shows" });
+    await rail.getByText("Barrowland").waitFor(WAIT);
+    assert.equal(
+      await rail.getByText("Roundhouse").count(),
+      1,
+      "a repeated show is listed once",
+    );
+    assert.equal(
+      await rail.getByText("tba", { exact: true }).count(),
+      0,
+      "TBA is not a show",
+    );
+
+    const card = page.getByRole("article", { name: "General advance" });
+    await card
+      .getByLabel("General recipients")
+      .fill(`${venueA}, ${venueB}, nonsense`);
+    await card.getByRole("button", { name: "Add CC recipients" }).click();
+    await card.getByLabel("General CC recipients").fill(copy);
+    await card.getByLabel("General CC recipients").blur();
+    const pdf = path.join(tmp, "tech-spec.pdf");
+    fs.writeFileSync(pdf, "%PDF-1.4\n% a private file\n");
+    await card.getByLabel("General attach files").setInputFiles(pdf);
+    await card
+      .getByRole("button", { name: "Remove tech-spec.pdf" })
+      .waitFor(WAIT);
+    await eventually(
+      () => rows("advance_contact_groups", `tour_id=eq.${tourId}`),
+      (r) => r.length === 1 && r[0].general_cc_contacts === copy,
+      "the recipients saved",
+    );
+
+    await card.getByRole("button", { name: "Send advance" }).click();
+    const ask = page.getByRole("alertdialog");
+    await ask
+      .getByText("Send advance forms to 2 recipient(s)?", { exact: false })
+      .waitFor(WAIT);
+    await ask.getByText("TO: nonsense", { exact: false }).waitFor(WAIT);
+    await ask.getByRole("button", { name: "Send", exact: true }).click();
+    await eventually(
+      async () => alerts,
+      (a) =>
+        a.some(
+          (m) => m === "✅ Successfully sent to 2 recipient(s) with 1 CC'd",
+        ),
+      "the success alert",
+    );
+
+    const requests = await rows(
+      "advance_requests",
+      `tour_id=eq.${tourId}&order=recipient_email`,
+    );
+    assert.deepEqual(
+      requests.map((r) => r.recipient_email),
+      [venueA, venueB],
+    );
+    assert.notEqual(requests[0].token, requests[1].token);
+    for (const r of requests) {
+      assert.equal(r.status, "sent");
+      assert.deepEqual(JSON.parse(r.cc_emails), [copy]);
+      assert.equal(
+        Date.parse(r.expires_at) - Date.parse(r.sent_at),
+        21 * 86_400_000,
+      );
+    }
+    const mails = await rows(
+      "email_outbox",
+      `kind=eq.send-advance-email&to_address=in.(${venueA},${venueB})&order=to_address`,
+    );
+    assert.equal(mails.length, 2);
+    for (const [i, mail] of mails.entries()) {
+      assert.equal(mail.cc_addresses, copy);
+      assert.equal(
+        mail.attachment_names,
+        "tech-spec.pdf",
+        "the private file goes as a file",
+      );
+      assert.equal(mail.subject, "General Advance Form");
+      assert.ok(
+        mail.body_text.includes(`/advance-form?token=${requests[i].token}`),
+        mail.body_text,
+      );
+    }
+    await card.getByText("Sent · waiting").waitFor(WAIT);
+
+    // The venue answers signed out.
+    const token = requests[0].token;
+    const venue = await venueBrowser.newPage();
+    venue.on("dialog", (d) => void d.accept());
+    await venue.goto(`${site.url}/advance-form?token=${token}`);
+    await venue.getByRole("heading", { name: "General Advance" }).waitFor(WAIT);
+    await venue.getByText(/Roundhouse • Saturday,? 5 July 2031/).waitFor(WAIT);
+    assert.equal(
+      (await rows("advance_requests", `id=eq.${requests[0].id}`))[0].status,
+      "opened",
+    );
+    await card.getByText("Sent · waiting").waitFor(WAIT); // opened still counts as sent
+    await venue.getByLabel("Venue Contact Name *").fill("Rita Venue");
+    await venue.getByLabel("Venue Contact Email *").fill("rita@venue.test");
+    await venue.getByLabel("Venue Contact Phone *").fill("+44 20 7000 0000");
+    await venue.getByLabel("Stage Time").fill("21:00");
+    await venue
+      .getByLabel("Message to Tour Manager")
+      .fill("Load-in is via the rear dock.");
+    const plan = path.join(tmp, "stage-plan.pdf");
+    fs.writeFileSync(plan, "%PDF-1.4\n% the venue's plan\n");
+    await venue.getByTestId("advance-upload").last().setInputFiles(plan);
+    await venue
+      .getByRole("button", { name: "Remove stage-plan.pdf" })
+      .waitFor(WAIT);
+    await venue.getByRole("button", { name: "Submit Form" }).click();
+    await venue.getByRole("heading", { name: "Thank You!" }).waitFor(WAIT);
+
+    // The admin's page shows it without a reload.
+    const response = card.getByTestId("advance-response");
+    await response.getByText("Rita Venue").waitFor(WAIT);
+    await response.getByText("Load-in is via the rear dock.").waitFor(WAIT);
+    const fileLink = response.getByRole("link", { name: "stage-plan.pdf" });
+    await fileLink.waitFor(WAIT);
+    assert.match(
+      await fileLink.getAttribute("href"),
+      /^http:\/\/.+\/storage\/v1\/object\/public\/attachments\/advance-responses\//,
+    );
+    await card.getByText("Submitted", { exact: true }).waitFor(WAIT);
+    const [stored] = await rows(
+      "advance_responses",
+      `advance_request_id=eq.${requests[0].id}`,
+    );
+    assert.equal(stored.tour_id, tourId);
+    assert.equal(stored.category, "general");
+    assert.equal(JSON.parse(stored.response_data)["Stage Time"], "21:00");
+
+    // Reopening the answered link shows the thank-you, not the form.
+    await venue.reload();
+    await venue.getByRole("heading", { name: "Thank You!" }).waitFor(WAIT);
+  });
+
+  it("a thread with the venue: outbound through the outbox, inbound live, answers copied to the day", async () => {
+    const [answered] = await rows(
+      "advance_requests",
+      `tour_id=eq.${tourId}&recipient_email=eq.${venueA}`,
+    );
+    const roundhouse = answered.venue_id;
+    await insert("quelvar_venue_details", {
+      tour_id: tourId,
+      venue_id: roundhouse,
+      name: "Roundhouse",
+      phone: "000",
+    });
+    const card = page.getByRole("article", { name: "General advance" });
+    await card.getByRole("button", { name: "Conversation" }).click();
+    const panel = page.getByRole("complementary", { name: "Conversation" });
+    // The first request is selected when the panel opens; a click toggles a row.
+    await panel.locator("button[aria-pressed=true]").waitFor(WAIT);
+    const row = panel.getByRole("button", { name: new RegExp(venueA) });
+    if ((await row.getAttribute("aria-pressed")) !== "true") await row.click();
+    await panel
+      .getByTestId("panel-response")
+      .getByText("Rita Venue", { exact: false })
+      .waitFor(WAIT);
+    await panel.getByText(`Start a conversation with ${venueA}`).waitFor(WAIT);
+    await panel.locator(".ql-editor").click();
+    await page.keyboard.type("Could you confirm the dock height?");
+    await panel.getByRole("button", { name: "Add CC recipients" }).click();
+    await panel.getByLabel("CC").fill(`${copy}, not-an-address`);
+    await panel.getByRole("button", { name: "Send", exact: true }).click();
+    const [mail] = await eventually(
+      () =>
+        rows(
+          "email_outbox",
+          `kind=eq.send-threaded-reply&to_address=eq.${venueA}`,
+        ),
+      (r) => r.length === 1,
+      "the reply in the outbox",
+    );
+    assert.equal(mail.cc_addresses, copy);
+    assert.match(mail.html, /dock height/);
+    const [thread] = await rows(
+      "advance_email_threads",
+      `advance_request_id=eq.${answered.id}`,
+    );
+    await panel
+      .getByText("Reply will be threaded with original email")
+      .waitFor(WAIT);
+
+    // The venue's reply, as the mailbox sync would store it, shows up live.
+    await insert("advance_email_messages", {
+      thread_id: thread.id,
+      advance_request_id: answered.id,
+      direction: "inbound",
+      sender_email: venueA,
+      from_email: venueA,
+      body: "Dock is 1.2 m <b>high</b>.",
+      sent_at: new Date().toISOString(),
+    });
+    await panel.getByText("Dock is 1.2 m <b>high</b>.").waitFor(WAIT);
+    const messages = await rows(
+      "advance_email_messages",
+      `thread_id=eq.${thread.id}&order=sent_at`,
+    );
+    assert.deepEqual(
+      messages.map((m) => m.direction),
+      ["outbound", "inbound"],
+    );
+
+    // Copying asks before replacing the day's phone, then writes the venue's answers.
+    await panel.getByRole("button", { name: "Copy to Day Sheet" }).click();
+    const ask = page.getByRole("alertdialog");
+    await ask
+      .getByText("Current: 000 → New: +44 20 7000 0000", { exact: false })
+      .waitFor(WAIT);
+    await ask.getByRole("button", { name: "Replace Values" }).click();
+    await eventually(
+      async () => alerts,
+      (a) => a.includes("✅ Copied to Quelvar day sheet (2 fields updated)"),
+      "the copy alert",
+    );
+    const [details] = await rows(
+      "quelvar_venue_details",
+      `venue_id=eq.${roundhouse}`,
+    );
+    assert.equal(details.phone, "+44 20 7000 0000");
+    assert.equal(details.email, "rita@venue.test");
+    await panel.getByRole("link", { name: "View Updated Day" }).waitFor(WAIT);
+
+    // A member without the edit right is refused by the server.
+    const viewer = await signUp(
+      `adv-viewer-${stamp}@example.test`,
+      "viewer-Pass1",
+    );
+    await insert("artist_members", {
+      artist_id: (await rows("tours", `id=eq.${tourId}`))[0].artist_id,
+      user_id: viewer.id,
+      role: "viewer",
+    });
+    const [response] = await rows(
+      "advance_responses",
+      `advance_request_id=eq.${answered.id}`,
+    );
+    const refused = await backend("/functions/v1/copy-response-to-quelvar", {
+      method: "POST",
+      token: viewer.token,
+      body: { response_id: response.id, confirm_overwrite: true },
+    });
+    assert.equal(refused.status, 403, JSON.stringify(refused.json));
+    const mailbox = await backend("/functions/v1/sync-inbound-emails", {
+      method: "POST",
+      token: admin.token,
+      body: { thread_ids: [thread.id] },
+    });
+    assert.equal(mailbox.json.reason, "no_connection");
+  });
+
+  it("a new thread copies the further To addresses and is deleted with its request", async () => {
+    const [x, y, z] = ["x", "y", "z"].map((n) => `${n}-${stamp}@venue.test`);
+    await page.getByRole("button", { name: "New thread" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByLabel("Thread name").fill("Band Logistics!");
+    await dialog.getByLabel("To").fill(`${x}; ${y}`);
+    await dialog.getByLabel("CC (optional)").fill(z);
+    await dialog.getByRole("button", { name: "Create & send" }).click();
+    const card = page.getByRole("article", { name: "Band Logistics! thread" });
+    await card.getByText(`CC: ${y}, ${z}`).waitFor(WAIT);
+    const [request] = await rows(
+      "advance_requests",
+      `tour_id=eq.${tourId}&category=eq.custom_band_logistics`,
+    );
+    assert.equal(request.recipient_email, x);
+    assert.equal(request.expires_at, null);
+    const [mail] = await eventually(
+      () =>
+        rows("email_outbox", `kind=eq.send-threaded-reply&to_address=eq.${x}`),
+      (r) => r.length === 1,
+      "the first message",
+    );
+    assert.equal(mail.cc_addresses, `${y}, ${z}`);
+    assert.match(mail.html, /Starting a new thread for Band Logistics!/);
+
+    await card.getByRole("button", { name: "Delete thread" }).click();
+    await page
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Delete" })
+      .click();
+    await card.waitFor({ state: "detached", ...WAIT });
+    assert.deepEqual(await rows("advance_requests", `id=eq.${request.id}`), []);
+  });
+
+  it("a ticked tour rider without a stored PDF is made, uploaded and attached as a file", async () => {
+    const [tour] = await rows("tours", `id=eq.${tourId}`);
+    await insert("rider_packs", {
+      artist_id: tour.artist_id,
+      artist_name: tour.artist_name,
+      tour_id: tourId,
+      title: "Advance Band Rider",
+      type: "combined",
+      is_artist_default: false,
+    });
+    const promoter = `pm-${stamp}@venue.test`;
+    await page.reload();
+    const card = page.getByRole("article", { name: "Production advance" });
+    await card.getByLabel("Production recipients").fill(promoter);
+    await card.getByLabel("Production recipients").blur();
+    await card.getByRole("checkbox").click();
+    await card.getByRole("button", { name: "Send advance" }).click();
+    await page
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Send", exact: true })
+      .click();
+    const [mail] = await eventually(
+      () =>
+        rows(
+          "email_outbox",
+          `kind=eq.send-advance-email&to_address=eq.${promoter}`,
+        ),
+      (r) => r.length === 1,
+      "the production e-mail",
+      { timeoutMs: 40_000 },
+    );
+    assert.match(
+      mail.attachment_names ?? "",
+      /^Advance_Band_[\w]+_Rider_\d+\.pdf$/,
+    );
+  });
+
+  it("a saved template raises its version and words the form; the test e-mail goes to the user", async () => {
+    await page.getByRole("button", { name: "Edit Forms" }).click();
+    const editor = page.getByRole("dialog");
+    await editor.getByRole("tab", { name: "Hospitality" }).click();
+    await editor.getByLabel("Form Title").fill("Green Room Basics");
+    await editor.getByRole("button", { name: "Add Question" }).click();
+    await editor.getByLabel("Question text").last().fill("Rider Signed?");
+    await editor.getByRole("button", { name: "Save Template" }).click();
+    await editor.waitFor({ state: "detached", ...WAIT });
+    const [template] = await eventually(
+      () =>
+        rows(
+          "advance_form_templates",
+          `tour_id=eq.${tourId}&name=eq.hospitality`,
+        ),
+      (r) => r[0]?.version === 2,
+      "the saved template",
+    );
+    assert.equal(template.title, "Green Room Basics");
+    assert.deepEqual(
+      JSON.parse(template.questions_json)
+        .map((q) => q.label)
+        .slice(-1),
+      ["Rider Signed?"],
+    );
+
+    await page.getByRole("button", { name: "Send Test Email" }).click();
+    await eventually(
+      async () => alerts,
+      (a) => a.includes(`✅ Test email sent to ${admin.email}`),
+      "the test e-mail alert",
+    );
+    const [mail] = await rows(
+      "email_outbox",
+      `kind=eq.send-advance-email&to_address=eq.${encodeURIComponent(admin.email)}`,
+    );
+    assert.equal(mail.subject, "Advance Form Request");
+    const [request] = await rows(
+      "advance_requests",
+      `tour_id=eq.${tourId}&recipient_email=eq.${encodeURIComponent(admin.email)}`,
+    );
+    assert.equal(
+      Date.parse(request.expires_at) - Date.parse(request.sent_at),
+      504 * 3_600_000,
+    );
+  });
+
+  it("the backend binds every anonymous read and write to a live token", async () => {
+    const [request] = await rows(
+      "advance_requests",
+      `tour_id=eq.${tourId}&recipient_email=eq.${venueB}`,
+    );
+    const [answered] = await rows(
+      "advance_requests",
+      `tour_id=eq.${tourId}&recipient_email=eq.${venueA}`,
+    );
+    const now = new Date();
+    const [expired] = await insert("advance_requests", {
+      tour_id: tourId,
+      venue_id: shows[3].id,
+      venue_name: "Barrowland",
+      show_date: "2031-07-07",
+      category: "production",
+      recipient_email: venueB,
+      status: "sent",
+      sent_at: new Date(now - 30 * 86_400_000).toISOString(),
+      token: crypto.randomUUID(),
+      expires_at: new Date(now - 86_400_000).toISOString(),
+    });
+
+    // Anonymous callers read nothing directly.
+    for (const table of [
+      "advance_requests",
+      "advance_form_templates",
+      "advance_responses",
+    ]) {
+      const r = await backend(`/rest/v1/${table}?select=id`);
+      assert.deepEqual(r.json, [], `anonymous read of ${table}`);
+    }
+    const cases = [
+      ["forged token", crypto.randomUUID(), /Invalid or expired link/],
+      ["not a uuid", "abc", /Invalid or expired link/],
+      ["expired", expired.token, /expired/],
+    ];
+    for (const [what, token, pattern] of cases) {
+      const opened = await rpc("advance_form_open", { p_token: token });
+      assert.ok(
+        opened.status >= 400,
+        `${what}: ${JSON.stringify(opened.json)}`,
+      );
+      assert.match(opened.json.message, pattern, what);
+      const submitted = await rpc("advance_form_submit", {
+        p_token: token,
+        p_response_data: {},
+      });
+      assert.ok(submitted.status >= 400, `${what} submit`);
+      const up = await upload(token, "a.pdf", "%PDF-1.4");
+      assert.ok(
+        up.status === 404 || up.status === 410,
+        `${what} upload: ${up.status}`,
+      );
+    }
+    // An answered link opens to its thank-you but takes no second answer or file.
+    const again = await rpc("advance_form_open", { p_token: answered.token });
+    assert.equal(again.json.answered, true);
+    const second = await rpc("advance_form_submit", {
+      p_token: answered.token,
+      p_response_data: { x: 1 },
+    });
+    assert.ok(
+      second.status >= 400 && /already_submitted/.test(second.json.message),
+    );
+    assert.equal(
+      (await upload(answered.token, "b.pdf", "%PDF-1.4")).status,
+      409,
+    );
+
+    // Files: type and the form's own uploads only.
+    assert.equal(
+      (
+        await upload(
+          request.token,
+          "tool.exe",
+          "MZ",
+          "application/octet-stream",
+        )
+      ).status,
+      415,
+    );
+    const foreign = await backend("/functions/v1/submit-advance-message", {
+      method: "POST",
+      body: {
+        token: request.token,
+        message: "see file",
+        attachments: [
+          {
+            filename: "x",
+            url: `${BACKEND}/storage/v1/object/public/attachments/advance-responses/${answered.id}/x.pdf`,
+          },
+        ],
+      },
+    });
+    assert.equal(foreign.status, 400, JSON.stringify(foreign.json));
+    const scripted = await backend("/functions/v1/submit-advance-message", {
+      method: "POST",
+      body: {
+        token: request.token,
+        message: "x",
+        attachments: [
+          { filename: "x", url: "javascript:alert(1)", source: "link" },
+        ],
+      },
+    });
+    assert.equal(scripted.status, 400);
+
+    // The response's tour and category follow the request, whatever the caller sends.
+    const forged = await backend("/rest/v1/advance_responses", {
+      method: "POST",
+      key: serviceKey(),
+      prefer: "return=representation",
+      body: {
+        advance_request_id: request.id,
+        tour_id: "other",
+        category: "hospitality",
+        response_data: "{}",
+      },
+    });
+    assert.equal(forged.status, 201, JSON.stringify(forged.json));
+    assert.equal(forged.json[0].tour_id, tourId);
+    assert.equal(forged.json[0].category, "general");
+
+    // Status only moves forward, even for the tour's admin.
+    const back = await backend(
+      `/rest/v1/advance_requests?id=eq.${answered.id}`,
+      {
+        method: "PATCH",
+        token: admin.token,
+        body: { status: "sent" },
+      },
+    );
+    assert.equal(back.status, 400, JSON.stringify(back.json));
+    assert.match(back.json.message, /invalid_status/);
+
+    // The hourly allowance of one link.
+    adminSql(
+      `insert into private.advance_public_hits (token, action) select '${request.token}', 'message' from generate_series(1, 60)`,
+    );
+    const flooded = await rpc("advance_form_open", { p_token: request.token });
+    assert.equal(
+      flooded.status >= 400 && /rate_limited/.test(flooded.json.message),
+      true,
+      JSON.stringify(flooded.json),
+    );
+  });
+});

@@ -1,0 +1,190 @@
+import { useState } from "react";
+import {
+  Button,
+  Dialog,
+  DialogContent,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+  Input,
+  Label,
+  RichTextEditor,
+  toast,
+} from "../../app/kit";
+import { messageOf } from "../../data/logger";
+import { insertRow, invokeFunction } from "../data";
+import { splitAddresses, threadCategory, type Row } from "../model";
+
+const SEPARATORS = /[,;\n]/;
+
+/** A free thread with a venue, outside the forms. */
+export function NewThreadDialog({
+  open,
+  onOpenChange,
+  tour,
+  show,
+  user,
+  onCreated,
+}: {
+  open: boolean;
+  onOpenChange: (o: boolean) => void;
+  tour: Row;
+  show: Row;
+  user: { email?: string; name?: string; full_name?: string };
+  onCreated: (r: {
+    threadId: string;
+    requestId: string;
+    category: string;
+    title: string;
+  }) => void;
+}) {
+  const [name, setName] = useState("");
+  const [to, setTo] = useState("");
+  const [cc, setCc] = useState("");
+  const [text, setText] = useState("");
+  const [sending, setSending] = useState(false);
+  const toList = splitAddresses(to, SEPARATORS).valid;
+  const ready = name.trim() && toList.length > 0 && !sending;
+
+  const create = async () => {
+    setSending(true);
+    const category = threadCategory(name);
+    const now = new Date().toISOString();
+    // Further To addresses are copied, never dropped: the thread records one recipient.
+    const copies = [
+      ...toList.slice(1),
+      ...splitAddresses(cc, SEPARATORS).valid,
+    ];
+    try {
+      let request: Row;
+      try {
+        request = await insertRow("advance_requests", {
+          id: crypto.randomUUID(),
+          tour_id: tour.id,
+          venue_id: show.id,
+          venue_name: show.name ?? "",
+          show_date: show.date ?? "",
+          category,
+          recipient_email: toList[0],
+          cc_emails: copies.length ? JSON.stringify(copies) : null,
+          status: "sent",
+          sent_at: now,
+          token: crypto.randomUUID(),
+          created_at: now,
+          updated_at: now,
+        });
+      } catch (e) {
+        throw new Error(`Failed to create request: ${messageOf(e)}`);
+      }
+      let thread: Row;
+      try {
+        thread = await insertRow("advance_email_threads", {
+          id: crypto.randomUUID(),
+          tour_id: tour.id,
+          venue_id: show.id,
+          advance_request_id: request.id,
+          category,
+          title: name.trim(),
+          subject: `${name.trim()} - ${String(show.name || "Show")}`,
+          recipient_email: toList[0],
+          created_at: now,
+          updated_at: now,
+        });
+      } catch (e) {
+        throw new Error(`Failed to create thread: ${messageOf(e)}`);
+      }
+      await invokeFunction("send-threaded-reply", {
+        thread_id: thread.id,
+        recipient_email: toList[0],
+        cc_emails: copies,
+        subject: thread.subject,
+        message_body: text.replace(/<[^>]*>/g, "").trim()
+          ? text
+          : `<p>Hello,</p><p>Starting a new thread for ${name.trim()}.</p>`,
+        attachments: [],
+        advance_request_id: request.id,
+        tour_id: tour.id,
+        venue_id: show.id,
+        category,
+        sender_email: user.email,
+        sender_name: user.full_name || String(user.email ?? "").split("@")[0],
+      });
+      toast({
+        title: "Thread created",
+        description: `"${name.trim()}" sent to ${toList[0]}`,
+      });
+      onCreated({
+        threadId: thread.id,
+        requestId: request.id,
+        category,
+        title: name.trim(),
+      });
+      setName("");
+      setTo("");
+      setCc("");
+      setText("");
+      onOpenChange(false);
+    } catch (e) {
+      toast({
+        title: "Could not create thread",
+        description: messageOf(e),
+        variant: "destructive",
+      });
+    } finally {
+      setSending(false);
+    }
+  };
+
+  return (
+    <Dialog open={open} onOpenChange={(o) => !sending && onOpenChange(o)}>
+      <DialogContent>
+        <DialogHeader>
+          <DialogTitle>New thread · {String(show.name ?? "")}</DialogTitle>
+        </DialogHeader>
+        <div className="space-y-3">
+          <div>
+            <Label htmlFor="thread-name">Thread name</Label>
+            <Input
+              id="thread-name"
+              maxLength={60}
+              placeholder="e.g. Band Logistics"
+              value={name}
+              onChange={(e) => setName(e.target.value)}
+            />
+          </div>
+          <div>
+            <Label htmlFor="thread-to">To</Label>
+            <Input
+              id="thread-to"
+              placeholder="one or more email addresses, comma-separated"
+              value={to}
+              onChange={(e) => setTo(e.target.value)}
+            />
+          </div>
+          <div>
+            <Label htmlFor="thread-cc">CC (optional)</Label>
+            <Input
+              id="thread-cc"
+              placeholder="comma-separated"
+              value={cc}
+              onChange={(e) => setCc(e.target.value)}
+            />
+          </div>
+          <div>
+            <Label>First message (optional)</Label>
+            <RichTextEditor
+              value={text}
+              onChange={setText}
+              placeholder="Type your opening message…"
+            />
+          </div>
+        </div>
+        <DialogFooter>
+          <Button disabled={!ready} onClick={() => void create()}>
+            {sending ? "Sending…" : "Create & send"}
+          </Button>
+        </DialogFooter>
+      </DialogContent>
+    </Dialog>
+  );
+}

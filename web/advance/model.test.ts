@@ -1,0 +1,171 @@
+import { describe, expect, it } from "vitest";
+import {
+  advanceShows,
+  categoryStatus,
+  formQuestions,
+  linkAttachment,
+  riderFileName,
+  safeHref,
+  splitAddresses,
+  threadCategory,
+  type Row,
+} from "./model";
+import { newRequest, recipientsProblem, sendConfirmMessage } from "./send";
+
+describe("category status", () => {
+  const req = (status: string, category = "general"): Row => ({
+    id: status,
+    venue_id: "s1",
+    category,
+    status,
+  });
+  it.each([
+    [
+      "allocated response wins",
+      [req("sent")],
+      [
+        {
+          id: "r",
+          venue_id: "s1",
+          category: "general",
+          allocation_status: "allocated",
+        },
+      ],
+      null,
+      "Allocated",
+    ],
+    [
+      "submitted beats sent",
+      [req("sent"), req("submitted")],
+      [],
+      null,
+      "Submitted",
+    ],
+    [
+      "opened still counts as sent",
+      [req("opened")],
+      [],
+      { id: "g", general_contacts: "a@b.co" },
+      "Sent",
+    ],
+    [
+      "other category ignored",
+      [req("sent", "production")],
+      [],
+      { id: "g", general_contacts: " " },
+      "Not Started",
+    ],
+    [
+      "contacts only",
+      [],
+      [],
+      { id: "g", general_contacts: "a@b.co" },
+      "Contacts Added",
+    ],
+  ])("%s", (_n, requests, responses, group, expected) => {
+    expect(
+      categoryStatus(
+        "s1",
+        "general",
+        requests,
+        responses as Row[],
+        group as Row | null,
+      ),
+    ).toBe(expected);
+  });
+});
+
+describe("recipients", () => {
+  it("keeps valid addresses and names the rest", () => {
+    expect(splitAddresses("a@b.co, word ,, C@D.ORG")).toEqual({
+      valid: ["a@b.co", "C@D.ORG"],
+      invalid: ["word"],
+    });
+    expect(recipientsProblem("  ")).toBe("Please add contacts first");
+    expect(recipientsProblem("word, x@y")).toBe(
+      "No valid email addresses found. Invalid: word, x@y",
+    );
+    expect(recipientsProblem("a@b.co")).toBeNull();
+  });
+  it("tells about skipped addresses in the confirmation", () => {
+    expect(
+      sendConfirmMessage(
+        { valid: ["a@b.co", "c@d.co"], invalid: ["word"] },
+        { valid: ["e@f.co"], invalid: [] },
+      ),
+    ).toBe(
+      "Send advance forms to 2 recipient(s)?\n\nCC: 1 recipient(s)\n\n⚠️ Invalid emails will be skipped:\nTO: word",
+    );
+  });
+  it("makes a request with its own token, valid 21 days (504 hours for the test e-mail)", () => {
+    const now = new Date("2031-07-01T10:00:00.000Z");
+    const ctx = {
+      tour: { id: "t" },
+      show: { id: "s", name: "Hall", date: "2031-07-05" },
+      category: "general",
+      template: null,
+      cc: [],
+    };
+    const a = newRequest(ctx, "a@b.co", now);
+    const b = newRequest(ctx, "c@d.co", now, 504);
+    expect(a.token).not.toBe(b.token);
+    expect(a.token).toMatch(/^[0-9a-f-]{36}$/);
+    expect(a.expires_at).toBe("2031-07-22T10:00:00.000Z");
+    expect(b.expires_at).toBe("2031-07-22T10:00:00.000Z");
+    expect(a.cc_emails).toBeNull();
+  });
+});
+
+describe("shows and threads", () => {
+  it("lists each named show once, in date order", () => {
+    const list = advanceShows([
+      { id: "3", date: "2031-07-07", name: "Barrowland" },
+      { id: "1", date: "2031-07-05", name: "Roundhouse" },
+      { id: "2", date: "2031-07-05", name: "Roundhouse" },
+      { id: "4", date: "2031-07-06", name: "TBA" },
+      { id: "5", date: "2031-07-06", name: "?" },
+      { id: "6", date: "2031-07-06", name: "" },
+    ]);
+    expect(list.map((s) => s.id)).toEqual(["1", "3"]);
+  });
+  it.each([
+    ["Band Logistics!", "custom_band_logistics"],
+    ["!!!", "custom_thread"],
+    ["x".repeat(50), `custom_${"x".repeat(40)}`],
+  ])("%s → %s", (name, slug) => expect(threadCategory(name)).toBe(slug));
+});
+
+describe("public form", () => {
+  it("falls back to the category's questions when the template has none or is unreadable", () => {
+    expect(formQuestions("{not json", "general")).toHaveLength(10);
+    expect(formQuestions(null, "production")[3].label).toBe(
+      "Stage Dimensions (W x D x H)",
+    );
+    expect(formQuestions("[]", "custom_band")).toEqual([]);
+    expect(
+      formQuestions(
+        '[{"id":"a","label":"Q","type":"text","required":true}]',
+        "general",
+      ),
+    ).toHaveLength(1);
+  });
+  it("stores a pasted link with a scheme and names it by host and path", () => {
+    expect(linkAttachment("drive.google.com/file/abc")).toEqual({
+      filename: "drive.google.com/file/abc",
+      url: "https://drive.google.com/file/abc",
+      source: "link",
+    });
+    expect(linkAttachment("https://x.co/")?.filename).toBe("x.co");
+    expect(linkAttachment(`x.co/${"a".repeat(80)}`)?.filename).toHaveLength(58);
+    expect(linkAttachment("not a url")).toBeNull();
+  });
+  it("opens only web links from venue content", () => {
+    expect(safeHref("javascript:alert(1)")).toBeUndefined();
+    expect(safeHref("data:text/html,x")).toBeUndefined();
+    expect(safeHref("https://x.co/a")).toBe("https://x.co/a");
+  });
+  it("names the rider file from the artist", () => {
+    expect(riderFileName("Mötley & Co", 42)).toBe("M_tley___Co_Rider_42.pdf");
+    expect(riderFileName("", 1)).toBe("Rider_Rider_1.pdf");
+  });
+});

@@ -1,0 +1,337 @@
+/** The rules of advancing that need no backend: categories, statuses, addresses, questions. */
+
+export type Row = Record<string, unknown> & { id: string };
+
+export const CATEGORIES = ["general", "production", "hospitality"] as const;
+export type Category = (typeof CATEGORIES)[number];
+export const isCategory = (c: unknown): c is Category =>
+  typeof c === "string" && (CATEGORIES as readonly string[]).includes(c);
+
+export const CATEGORY_INFO: Record<
+  Category | "custom",
+  { name: string; description: string; light: string; dark: string }
+> = {
+  general: {
+    name: "General",
+    description: "Contact info, quelvar times, door times, capacity",
+    light: "#2563EB",
+    dark: "#60A5FA",
+  },
+  production: {
+    name: "Production",
+    description: "PA, monitors, PM contact, stage plot, tech rider",
+    light: "#EA580C",
+    dark: "#FB923C",
+  },
+  hospitality: {
+    name: "Hospitality",
+    description: "Dressing rooms, catering, dietary notes",
+    light: "#059669",
+    dark: "#34D399",
+  },
+  custom: {
+    name: "Custom thread",
+    description: "Custom thread",
+    light: "#7C3AED",
+    dark: "#A78BFA",
+  },
+};
+
+export const capitalise = (s: string) =>
+  s ? s.charAt(0).toUpperCase() + s.slice(1) : s;
+
+/** How long a form link stays valid. */
+export const LINK_DAYS = 21;
+export const TEST_LINK_HOURS = 504;
+
+export type CategoryStatus =
+  "Allocated" | "Submitted" | "Sent" | "Contacts Added" | "Not Started";
+
+/** The status of one category of one show: the first rule that holds. */
+export function categoryStatus(
+  showId: string,
+  category: string,
+  requests: Row[],
+  responses: Row[],
+  group: Row | null | undefined,
+): CategoryStatus {
+  const mine = (r: Row) => r.venue_id === showId && r.category === category;
+  if (responses.some((r) => mine(r) && r.allocation_status === "allocated"))
+    return "Allocated";
+  const reqs = requests.filter(mine);
+  if (reqs.some((r) => r.status === "submitted")) return "Submitted";
+  if (reqs.some((r) => r.status === "sent" || r.status === "opened"))
+    return "Sent";
+  if (String(group?.[`${category}_contacts`] ?? "").trim())
+    return "Contacts Added";
+  return "Not Started";
+}
+
+export const isSentOrBeyond = (s: CategoryStatus) =>
+  s === "Sent" || s === "Submitted" || s === "Allocated";
+export const isSubmittedOrBeyond = (s: CategoryStatus) =>
+  s === "Submitted" || s === "Allocated";
+
+const EMAIL = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+export const isEmail = (s: string) => EMAIL.test(s.toLowerCase());
+
+/** A comma-separated address list: the valid addresses and the rejected parts. */
+export function splitAddresses(
+  text: string | null | undefined,
+  separators: RegExp = /,/,
+): { valid: string[]; invalid: string[] } {
+  const parts = String(text ?? "")
+    .split(separators)
+    .map((p) => p.trim())
+    .filter(Boolean);
+  return {
+    valid: parts.filter(isEmail),
+    invalid: parts.filter((p) => !isEmail(p)),
+  };
+}
+
+const PLACEHOLDER_NAMES = new Set(["tbc", "tba", "placeholder", "?"]);
+
+/** The shows to advance: named, first of each (date, name), sorted by date. */
+export function advanceShows<T extends Row>(dates: T[]): T[] {
+  const seen = new Set<string>();
+  const out: T[] = [];
+  for (const d of dates) {
+    const name = String(d.name ?? d.venue_name ?? "").trim();
+    if (!name || PLACEHOLDER_NAMES.has(name.toLowerCase())) continue;
+    const key = `${String(d.date ?? "")}|${name}`;
+    if (seen.has(key)) continue;
+    seen.add(key);
+    out.push(d);
+  }
+  return out.sort((a, b) =>
+    String(a.date ?? "").localeCompare(String(b.date ?? "")),
+  );
+}
+
+/** The category of a custom thread named `name`. */
+export function threadCategory(name: string): string {
+  const slug = name
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, "_")
+    .replace(/^_+|_+$/g, "")
+    .slice(0, 40)
+    .replace(/_+$/g, "");
+  return `custom_${slug || "thread"}`;
+}
+
+export const addDays = (from: Date, days: number) =>
+  new Date(from.getTime() + days * 86_400_000);
+
+// ─── Questions ────────────────────────────────────────────────────────────────────────────────
+
+export type QuestionType =
+  "text" | "textarea" | "email" | "phone" | "number" | "upload";
+export interface Question {
+  id: string;
+  label: string;
+  type: QuestionType | string;
+  required: boolean;
+}
+
+export const QUESTION_TYPES: [QuestionType, string][] = [
+  ["text", "Short Text"],
+  ["textarea", "Long Text"],
+  ["email", "Email"],
+  ["phone", "Phone"],
+  ["number", "Number"],
+  ["upload", "File Upload"],
+];
+
+type Q = [string, QuestionType, boolean];
+const questions = (list: Q[]): Question[] =>
+  list.map(([label, type, required], i) => ({
+    id: `q${i + 1}`,
+    label,
+    type,
+    required,
+  }));
+
+export const SEED_QUESTIONS: Record<Category, Question[]> = {
+  general: questions([
+    ["Venue Contact Name", "text", true],
+    ["Venue Contact Email", "email", true],
+    ["Venue Contact Phone", "phone", true],
+    ["Quelvar Time", "text", false],
+    ["Sound Check Time", "text", false],
+    ["Stage Time", "text", false],
+  ]),
+  production: questions([
+    ["Production Manager Name", "text", true],
+    ["Production Manager Email", "email", true],
+    ["Stage Dimensions", "text", false],
+    ["Power Available", "text", false],
+    ["PA System Details", "textarea", false],
+  ]),
+  hospitality: questions([
+    ["Hospitality Contact Name", "text", true],
+    ["Hospitality Contact Email", "email", true],
+    ["Dressing Room Details", "textarea", false],
+    ["Catering Details", "textarea", false],
+  ]),
+};
+
+export const FALLBACK_QUESTIONS: Record<Category, Question[]> = {
+  general: questions([
+    ["Venue Contact Name", "text", true],
+    ["Venue Contact Email", "email", true],
+    ["Venue Contact Phone", "phone", true],
+    ["Venue Address", "textarea", true],
+    ["Quelvar Time", "text", false],
+    ["Sound Check Time", "text", false],
+    ["Doors Open Time", "text", false],
+    ["Stage Time", "text", false],
+    ["Curfew", "text", false],
+    ["Additional Notes", "textarea", false],
+  ]),
+  production: questions([
+    ["Production Manager Name", "text", true],
+    ["Production Manager Email", "email", true],
+    ["Production Manager Phone", "phone", true],
+    ["Stage Dimensions (W x D x H)", "text", false],
+    ["Power Available", "text", false],
+    ["PA System Details", "textarea", false],
+    ["Lighting Rig Details", "textarea", false],
+    ["Backline Available", "textarea", false],
+    ["Crew Catering Provided?", "text", false],
+    ["Production Notes", "textarea", false],
+  ]),
+  hospitality: questions([
+    ["Hospitality Contact Name", "text", true],
+    ["Hospitality Contact Email", "email", true],
+    ["Hospitality Contact Phone", "phone", false],
+    ["Dressing Room Details", "textarea", false],
+    ["Catering Provided", "textarea", false],
+    ["Guest List Allocation", "number", false],
+    ["VIP/Press Area Available?", "text", false],
+    ["Parking Available?", "text", false],
+    ["Security Arrangements", "textarea", false],
+    ["Hospitality Notes", "textarea", false],
+  ]),
+};
+
+/** A JSON list, or [] when the text is missing or unreadable. */
+export function parseList<T = unknown>(text: unknown): T[] {
+  if (Array.isArray(text)) return text as T[];
+  if (typeof text !== "string" || !text.trim()) return [];
+  try {
+    const v: unknown = JSON.parse(text);
+    return Array.isArray(v) ? (v as T[]) : [];
+  } catch {
+    return [];
+  }
+}
+
+/** The public form's questions: the template's, else the category's fallback (none for custom). */
+export function formQuestions(
+  questionsJson: unknown,
+  category: string,
+): Question[] {
+  let parsed: Question[] | null = null;
+  if (typeof questionsJson === "string" && questionsJson.trim()) {
+    try {
+      const v: unknown = JSON.parse(questionsJson);
+      if (Array.isArray(v)) parsed = v as Question[];
+    } catch {
+      parsed = null;
+    }
+  }
+  if (parsed && parsed.length > 0) return parsed;
+  return isCategory(category) ? FALLBACK_QUESTIONS[category] : [];
+}
+
+/** The venue's reply address: the first contact e-mail answered. */
+export function senderOfAnswers(
+  answers: Record<string, unknown>,
+): string | null {
+  for (const label of [
+    "Venue Contact Email",
+    "Production Manager Email",
+    "Hospitality Contact Email",
+  ]) {
+    const v = answers[label];
+    if (typeof v === "string" && v.trim()) return v.trim();
+  }
+  return null;
+}
+
+// ─── Attachments ──────────────────────────────────────────────────────────────────────────────
+
+export interface FormAttachment {
+  filename: string;
+  url: string;
+  size?: number;
+  source?: string;
+}
+
+/** A pasted link as an attachment: "https://" added when no scheme; null when unreadable. */
+export function linkAttachment(text: string): FormAttachment | null {
+  const raw = text.trim();
+  if (!raw) return null;
+  const withScheme = /^https?:\/\//i.test(raw) ? raw : `https://${raw}`;
+  let url: URL;
+  try {
+    url = new URL(withScheme);
+  } catch {
+    return null;
+  }
+  if (!url.hostname.includes(".")) return null;
+  let name = url.host + (url.pathname !== "/" ? url.pathname : "");
+  if (name.length > 60) name = `${name.slice(0, 57)}…`;
+  return { filename: name, url: url.href, source: "link" };
+}
+
+export function fileSize(bytes: number | undefined): string {
+  const b = Number(bytes ?? 0);
+  if (b >= 1024 * 1024) return `${(b / (1024 * 1024)).toFixed(1)} MB`;
+  return `${Math.max(1, Math.round(b / 1024))} KB`;
+}
+
+/** Only web addresses open from content a venue supplied. */
+export function safeHref(url: unknown): string | undefined {
+  if (typeof url !== "string") return undefined;
+  try {
+    const u = new URL(url);
+    return u.protocol === "http:" || u.protocol === "https:"
+      ? u.href
+      : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+/** The card's upload limits. */
+export const CARD_FILE_LIMIT = 10 * 1024 * 1024;
+export const CARD_FILE_TYPES =
+  ".pdf,.doc,.docx,.xls,.xlsx,.png,.jpg,.jpeg,.gif";
+
+/** A rider file name: "<name>_Rider_<ms>.pdf" with every character but A-Z, a-z, 0-9 as "_". */
+export const riderFileName = (name: string, ms: number) =>
+  `${(name || "Rider").replace(/[^A-Za-z0-9]/g, "_")}_Rider_${ms}.pdf`;
+
+/** The colours of an inbound message, from a hash of its sender's address. */
+export function senderTint(
+  address: string,
+  light: boolean,
+): { background: string; border: string; text: string } {
+  let h = 0;
+  for (const ch of address.toLowerCase())
+    h = (Math.imul(h, 31) + ch.charCodeAt(0)) >>> 0;
+  const hue = h % 360;
+  return light
+    ? {
+        background: `hsl(${hue} 78% 94%)`,
+        border: `hsl(${hue} 55% 68%)`,
+        text: `hsl(${hue} 45% 20%)`,
+      }
+    : {
+        background: `hsl(${hue} 40% 22%)`,
+        border: `hsl(${hue} 50% 45%)`,
+        text: `hsl(${hue} 60% 90%)`,
+      };
+}

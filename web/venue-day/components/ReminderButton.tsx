@@ -1,0 +1,116 @@
+import { useCallback, useEffect, useState } from "react";
+import { Bell, Check } from "lucide-react";
+import {
+  Button,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuLabel,
+  DropdownMenuSeparator,
+  DropdownMenuTrigger,
+} from "../../app/kit";
+import { cancelReminder, getReminder, scheduleReminder } from "../../tours";
+import type { Row } from "../vocabulary";
+
+export const REMINDER_OFFSETS: ReadonlyArray<[number, string]> = [
+  [5, "5 min before"],
+  [15, "15 min before"],
+  [30, "30 min before"],
+  [60, "1 hour before"],
+  [120, "2 hours before"],
+];
+
+const REFUSALS: Record<string, string> = {
+  no_permission:
+    "Please allow notifications in system settings to set reminders.",
+  in_past: "That reminder time has already passed.",
+};
+
+/** The bell of a schedule row: a notification some minutes before the item starts. */
+export function ReminderButton({
+  item,
+  showDate,
+  tourName,
+  venueName,
+}: {
+  item: Row;
+  showDate: string;
+  tourName?: string | null;
+  venueName?: string | null;
+}) {
+  const [open, setOpen] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [minutes, setMinutes] = useState<number | null>(null);
+  const read = useCallback(
+    () => setMinutes(getReminder(item.id)?.minutesBefore ?? null),
+    [item.id],
+  );
+  useEffect(read, [read, open]);
+
+  const choose = async (minutesBefore: number) => {
+    setBusy(true);
+    try {
+      const offset = String(item.date_offset ?? "day_of");
+      const result = await scheduleReminder({
+        itemId: item.id,
+        itemTitle: String(item.title ?? ""),
+        showDate,
+        startTime: String(item.start_time ?? ""),
+        dateOffset: (["day_before", "day_after"].includes(offset)
+          ? offset
+          : "day_of") as "day_before" | "day_of" | "day_after",
+        minutesBefore,
+        tourName,
+        venueName,
+      });
+      if (result.ok) setMinutes(minutesBefore);
+      else
+        window.alert(
+          REFUSALS[result.reason] ?? "Couldn't schedule the reminder.",
+        );
+    } finally {
+      setBusy(false);
+    }
+  };
+  const cancel = () => {
+    cancelReminder(item.id);
+    setMinutes(null);
+  };
+  return (
+    <DropdownMenu open={open} onOpenChange={setOpen}>
+      <DropdownMenuTrigger asChild>
+        <Button
+          size="icon"
+          variant="ghost"
+          disabled={busy}
+          title={
+            minutes !== null
+              ? `Reminder set: ${minutes} min before`
+              : "Set reminder"
+          }
+        >
+          <Bell
+            className={`h-4 w-4 ${minutes !== null ? "fill-orange-500 text-orange-500" : ""}`}
+          />
+        </Button>
+      </DropdownMenuTrigger>
+      <DropdownMenuContent align="end">
+        <DropdownMenuLabel>Remind me</DropdownMenuLabel>
+        {REMINDER_OFFSETS.map(([value, label]) => (
+          <DropdownMenuItem key={value} onSelect={() => void choose(value)}>
+            {label}
+            {minutes === value && <Check className="ml-auto h-4 w-4" />}
+          </DropdownMenuItem>
+        ))}
+        {minutes !== null && (
+          <>
+            <DropdownMenuSeparator />
+            <DropdownMenuItem onSelect={cancel}>
+              Cancel reminder
+            </DropdownMenuItem>
+          </>
+        )}
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
+}
