@@ -50,8 +50,9 @@ describe(
 
     it("keeps a reminder across a restart and shows it when due", async () => {
       const dirs = freshDirs();
-      // Due at the minute after next, one minute early: between one and two minutes from now.
-      const start = new Date(Date.now() + 2 * 60_000);
+      // A start three minutes on (to the whole minute), reminded one minute early: due between
+      // one and two minutes from now, well after the program has been opened twice.
+      const start = new Date(Date.now() + 3 * 60_000);
       const pad = (n) => String(n).padStart(2, "0");
       const request = {
         itemId: `item-${process.pid}-${Date.now()}`,
