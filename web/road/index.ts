@@ -25,3 +25,4 @@ export {
   currencyLabel,
 } from "./currencies";
 export { deleteExpenseAndAllocations, drainSoon } from "./data";
+export { createLineFromExpense } from "./newLine";
