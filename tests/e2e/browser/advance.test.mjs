@@ -289,6 +289,20 @@ describe("advancing in Chromium", { skip }, () => {
       name: "Roundhouse",
       phone: "000",
     });
+    // The day already has the headline slot at another time and the venue's contact without phone.
+    await insert("quelvar_schedule_items", {
+      tour_id: tourId,
+      venue_id: roundhouse,
+      title: "Headline",
+      start_time: "20:30",
+      item_type: "headline",
+    });
+    await insert("quelvar_contacts", {
+      tour_id: tourId,
+      venue_id: roundhouse,
+      name: "rita venue",
+      role: "Promoter",
+    });
     const card = page.getByRole("article", { name: "General advance" });
     await card.getByRole("button", { name: "Conversation" }).click();
     const panel = page.getByRole("complementary", { name: "Conversation" });
@@ -351,18 +365,39 @@ describe("advancing in Chromium", { skip }, () => {
     await ask
       .getByText("Current: 000 → New: +44 20 7000 0000", { exact: false })
       .waitFor(WAIT);
+    await ask.getByText("STAGE TIME").waitFor(WAIT);
+    await ask
+      .getByText("Current: 20:30 → New: 21:00", { exact: false })
+      .waitFor(WAIT);
     await ask.getByRole("button", { name: "Replace Values" }).click();
+    // Two venue fields, the moved headline and the completed contact.
     await eventually(
       async () => alerts,
-      (a) => a.includes("✅ Copied to Quelvar day sheet (2 fields updated)"),
+      (a) => a.includes("✅ Copied to Quelvar day sheet (4 fields updated)"),
       "the copy alert",
     );
-    const [details] = await rows(
-      "quelvar_venue_details",
-      `venue_id=eq.${roundhouse}`,
-    );
+    const day = `venue_id=eq.${roundhouse}`;
+    const [details] = await rows("quelvar_venue_details", day);
     assert.equal(details.phone, "+44 20 7000 0000");
     assert.equal(details.email, "rita@venue.test");
+    const schedule = await rows("quelvar_schedule_items", day);
+    assert.deepEqual(
+      schedule.map((i) => [i.title, i.start_time]),
+      [["Headline", "21:00"]],
+      "the existing slot is moved, not doubled",
+    );
+    const contacts = await rows("quelvar_contacts", day);
+    assert.equal(contacts.length, 1, "the same person is not added twice");
+    assert.deepEqual(
+      [
+        contacts[0].name,
+        contacts[0].role,
+        contacts[0].email,
+        contacts[0].phone,
+      ],
+      ["rita venue", "Promoter", "rita@venue.test", "+44 20 7000 0000"],
+      "what the day had is kept, what it lacked is filled",
+    );
     await panel.getByRole("link", { name: "View Updated Day" }).waitFor(WAIT);
 
     // A member without the edit right is refused by the server.
@@ -391,6 +426,93 @@ describe("advancing in Chromium", { skip }, () => {
       body: { thread_ids: [thread.id] },
     });
     assert.equal(mailbox.json.reason, "no_connection");
+  });
+
+  it("copying a hospitality answer fills the day's notes, guest cap, schedule and tasks once", async () => {
+    const barrowland = shows[3];
+    await insert("guest_list_limits", {
+      tour_id: tourId,
+      venue_id: barrowland.id,
+      max_guests: 10,
+    });
+    const [request] = await insert("advance_requests", {
+      tour_id: tourId,
+      venue_id: barrowland.id,
+      venue_name: barrowland.name,
+      show_date: barrowland.date,
+      category: "hospitality",
+      recipient_email: `hal-${stamp}@venue.test`,
+      status: "sent",
+      token: crypto.randomUUID(),
+    });
+    const [response] = await insert("advance_responses", {
+      advance_request_id: request.id,
+      tour_id: tourId,
+      venue_id: barrowland.id,
+      category: "hospitality",
+      submitted_at: new Date().toISOString(),
+      response_data: JSON.stringify({
+        "Hospitality Contact Name": "Hal Host",
+        "Hospitality Contact Email": "hal@venue.test",
+        "Dressing Room Details": "Two rooms upstairs",
+        "Guest List Allocation": "20",
+        "Doors Open Time": "7:30 pm",
+        "Sound Check Time": "after lunch",
+        "Floor Plan": [{ filename: "plan.pdf", url: "http://x.test/plan.pdf" }],
+      }),
+    });
+    const copyAs = (body) =>
+      backend("/functions/v1/copy-response-to-quelvar", {
+        method: "POST",
+        token: admin.token,
+        body: { response_id: response.id, manual_day_id: null, ...body },
+      });
+    const asked = await copyAs({ confirm_overwrite: false });
+    assert.deepEqual(
+      asked.json.existing_values,
+      { guest_list_allocation: { current: "10", new: "20" } },
+      JSON.stringify(asked.json),
+    );
+    assert.equal(asked.json.quelvar_day_id, barrowland.id);
+    const day = `venue_id=eq.${barrowland.id}`;
+    assert.equal(
+      (await rows("quelvar_contacts", day)).length,
+      0,
+      "nothing written before the answer",
+    );
+    const done = await copyAs({
+      confirm_overwrite: true,
+      manual_day_id: asked.json.quelvar_day_id,
+    });
+    assert.equal(done.json.updated_fields, 5, JSON.stringify(done.json));
+    const [contact] = await rows("quelvar_contacts", day);
+    assert.deepEqual(
+      [contact.name, contact.email, contact.role],
+      ["Hal Host", "hal@venue.test", "Hospitality"],
+    );
+    const [note] = await rows("quelvar_notes", day);
+    assert.deepEqual(
+      [note.section, note.content, note.status],
+      ["green_room", "Dressing Room Details: Two rooms upstairs", "approved"],
+    );
+    assert.equal((await rows("guest_list_limits", day))[0].max_guests, 20);
+    assert.deepEqual(
+      (await rows("quelvar_schedule_items", day)).map((i) => [
+        i.title,
+        i.start_time,
+        i.item_type,
+      ]),
+      [["Doors", "19:30", "doors"]],
+      "a time the venue wrote in words is left out",
+    );
+    const [task] = await rows("quelvar_tasks", day);
+    assert.equal(task.title, "Review Floor Plan from the venue");
+    assert.match(task.description, /plan\.pdf — http:\/\/x\.test\/plan\.pdf/);
+    // A second copy finds everything in place.
+    const again = await copyAs({ confirm_overwrite: false });
+    assert.equal(again.json.updated_fields, 0, JSON.stringify(again.json));
+    for (const table of ["quelvar_contacts", "quelvar_notes", "quelvar_tasks"])
+      assert.equal((await rows(table, day)).length, 1, table);
   });
 
   it("a new thread copies the further To addresses and is deleted with its request", async () => {

@@ -21,7 +21,13 @@ import {
   senderTint,
   type Row,
 } from "../model";
-import { copyResponse, type CopyAnswer } from "../copy";
+import { useQueryClient } from "@tanstack/react-query";
+import {
+  copiedAlert,
+  copyResponse,
+  refreshCopiedDay,
+  type CopyAnswer,
+} from "../copy";
 
 const stamp = (iso: unknown) =>
   typeof iso === "string" && iso
@@ -78,6 +84,8 @@ export function ConversationPanel({
   > | null>(null);
   const [copied, setCopied] = useState<string | null>(null);
   const confirm = useConfirm();
+  const qc = useQueryClient();
+  const [copying, setCopying] = useState(false);
 
   const load = useCallback(async () => {
     const reqs = (await rowsOf("advance_requests", { tour_id: tourId })).filter(
@@ -197,6 +205,7 @@ export function ConversationPanel({
     manualDayId: string | null = null,
   ) => {
     if (!response) return;
+    setCopying(true);
     try {
       const answer = await copyResponse(
         response.id,
@@ -221,13 +230,14 @@ export function ConversationPanel({
           await copy(true, answer.quelvar_day_id);
         return;
       }
-      window.alert(
-        `✅ Copied to Quelvar day sheet (${answer.updated_fields} fields updated)`,
-      );
+      window.alert(copiedAlert(answer));
+      await refreshCopiedDay(qc, tourId, answer.venue_id);
       setCopied(answer.venue_id);
       onCopied();
     } catch (e) {
       window.alert(`❌ ${messageOf(e) || "Failed to copy"}`);
+    } finally {
+      setCopying(false);
     }
   };
 
@@ -301,8 +311,12 @@ export function ConversationPanel({
                 ))
               )}
               {canEdit && (
-                <Button size="sm" onClick={() => void copy()}>
-                  Copy to Day Sheet
+                <Button
+                  size="sm"
+                  disabled={copying}
+                  onClick={() => void copy()}
+                >
+                  {copying ? "Analyzing..." : "Copy to Day Sheet"}
                 </Button>
               )}
               {copied && (
