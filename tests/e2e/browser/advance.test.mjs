@@ -314,9 +314,20 @@ describe("advancing in Chromium", { skip }, () => {
       .getByTestId("panel-response")
       .getByText("Rita Venue", { exact: false })
       .waitFor(WAIT);
+    await panel.getByRole("tab", { name: "Conversation (0)" }).click();
     await panel.getByText(`Start a conversation with ${venueA}`).waitFor(WAIT);
     await panel.locator(".ql-editor").click();
     await page.keyboard.type("Could you confirm the dock height?");
+    // A file goes with the reply; a second one is attached and taken off again.
+    const drawing = path.join(tmp, "dock-drawing.pdf");
+    const spare = path.join(tmp, "spare.png");
+    fs.writeFileSync(drawing, "%PDF-1.4\n% dock\n");
+    fs.writeFileSync(spare, "not really a png");
+    await panel.getByTestId("reply-files").setInputFiles([drawing, spare]);
+    await panel.getByRole("button", { name: "Remove spare.png" }).click();
+    await panel
+      .getByRole("button", { name: "Remove dock-drawing.pdf" })
+      .waitFor(WAIT);
     await panel.getByRole("button", { name: "Add CC recipients" }).click();
     await panel.getByLabel("CC").fill(`${copy}, not-an-address`);
     await panel.getByRole("button", { name: "Send", exact: true }).click();
@@ -331,6 +342,7 @@ describe("advancing in Chromium", { skip }, () => {
     );
     assert.equal(mail.cc_addresses, copy);
     assert.match(mail.html, /dock height/);
+    assert.equal(mail.attachment_names, "dock-drawing.pdf");
     const [thread] = await rows(
       "advance_email_threads",
       `advance_request_id=eq.${answered.id}`,
@@ -347,9 +359,40 @@ describe("advancing in Chromium", { skip }, () => {
       sender_email: venueA,
       from_email: venueA,
       body: "Dock is 1.2 m <b>high</b>.",
+      attachments: [
+        { filename: "dock.jpg", url: "https://files.test/dock.jpg" },
+      ],
       sent_at: new Date().toISOString(),
     });
     await panel.getByText("Dock is 1.2 m <b>high</b>.").waitFor(WAIT);
+    // The venue's file can be kept among the day's files, once.
+    await panel.getByRole("button", { name: "dock.jpg" }).click();
+    await page.getByRole("menuitem", { name: "Save to day sheet" }).click();
+    await page.getByText("Saved to day sheet files").first().waitFor(WAIT);
+    const [kept] = await eventually(
+      () => rows("quelvar_attachments", `venue_id=eq.${roundhouse}`),
+      (r) => r.length === 1,
+      "the saved file",
+    );
+    assert.deepEqual(
+      [kept.file_name, kept.file_url, kept.uploaded_by],
+      ["dock.jpg", "https://files.test/dock.jpg", admin.id],
+    );
+    await panel.getByRole("button", { name: "dock.jpg" }).click();
+    const savedItem = page.getByRole("menuitem", {
+      name: "Saved to day sheet",
+    });
+    await savedItem.waitFor(WAIT);
+    assert.equal(await savedItem.getAttribute("aria-disabled"), "true");
+    await page.keyboard.press("Escape");
+    // A mailbox sync when the page is seen again says why replies cannot be pulled.
+    await page.evaluate(() =>
+      document.dispatchEvent(new Event("visibilitychange")),
+    );
+    await page
+      .getByText("Connect your email in Profile settings.")
+      .first()
+      .waitFor(WAIT);
     const messages = await rows(
       "advance_email_messages",
       `thread_id=eq.${thread.id}&order=sent_at`,
@@ -359,7 +402,28 @@ describe("advancing in Chromium", { skip }, () => {
       ["outbound", "inbound"],
     );
 
+    // Full screen hides the rail; the dragged width is kept for the next visit.
+    await panel.getByRole("button", { name: "Full screen" }).click();
+    await page.getByRole("navigation", { name: "Shows" }).waitFor({
+      state: "hidden",
+      ...WAIT,
+    });
+    await panel.getByRole("button", { name: "Exit full screen" }).click();
+    const edge = await panel.getByRole("separator").boundingBox();
+    const before = (await panel.boundingBox()).width;
+    await page.mouse.move(edge.x + 2, edge.y + 40);
+    await page.mouse.down();
+    await page.mouse.move(edge.x - 98, edge.y + 40, { steps: 5 });
+    await page.mouse.up();
+    const saved = Number(
+      await page.evaluate(() =>
+        localStorage.getItem("advance-conversation-width"),
+      ),
+    );
+    assert.ok(Math.abs(saved - before - 100) <= 2, `${before} → ${saved}`);
+
     // Copying asks before replacing the day's phone, then writes the venue's answers.
+    await panel.getByRole("tab", { name: "Response" }).click();
     await panel.getByRole("button", { name: "Copy to Day Sheet" }).click();
     const ask = page.getByRole("alertdialog");
     await ask

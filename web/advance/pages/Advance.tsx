@@ -173,6 +173,7 @@ export default function Advance() {
   const [addOpen, setAddOpen] = useState(false);
   const [cardFiles, setCardFiles] = useState<Record<string, CardFile[]>>({});
   const [riderTicked, setRiderTicked] = useState<Record<string, boolean>>({});
+  const [fullScreen, setFullScreen] = useState(false);
   const [panel, setPanel] = useState<{
     showId: string;
     category: string;
@@ -260,6 +261,7 @@ export default function Advance() {
     );
   const editor = canEdit.data === true;
   const me = (user.data ?? {}) as {
+    id?: string;
     email?: string;
     name?: string;
     full_name?: string;
@@ -577,7 +579,10 @@ export default function Advance() {
             <Loader2 aria-label="Loading" className="h-6 w-6 animate-spin" />
           ) : (
             <div className="flex gap-4">
-              <nav aria-label="Shows" className="w-64 shrink-0 space-y-1">
+              <nav
+                aria-label="Shows"
+                className={`w-64 shrink-0 space-y-1 ${fullScreen ? "hidden" : ""}`}
+              >
                 {list.length === 0 && (
                   <p className="text-sm">
                     No confirmed shows yet. Add one in Quelvar to start
@@ -630,7 +635,10 @@ export default function Advance() {
                 <p>No shows found for this tour.</p>
               ) : (
                 show && (
-                  <section className="flex-1 space-y-3" aria-label="Show">
+                  <section
+                    className={`flex-1 space-y-3 ${fullScreen ? "hidden" : ""}`}
+                    aria-label="Show"
+                  >
                     <div>
                       <h2 className="text-lg font-bold">{String(show.name)}</h2>
                       <div className="text-sm">
@@ -808,7 +816,12 @@ export default function Advance() {
                   canEdit={editor}
                   user={me}
                   prefill={panel.prefill}
-                  onClose={() => setPanel(null)}
+                  fullScreen={fullScreen}
+                  onFullScreen={() => setFullScreen((f) => !f)}
+                  onClose={() => {
+                    setPanel(null);
+                    setFullScreen(false);
+                  }}
                   onCopied={() => void reload()}
                 />
               )}
