@@ -844,4 +844,41 @@ describe("advancing in Chromium", { skip }, () => {
       JSON.stringify(flooded.json),
     );
   });
+
+  it("follows the profile's light mode unless this device chose one", async () => {
+    const cases = [
+      [null, true, "bg-white"],
+      ["false", true, "bg-slate-950"],
+    ];
+    for (const [stored, profileLight, background] of cases) {
+      await page.evaluate(
+        ({ user, stored }) => {
+          sessionStorage.setItem(
+            "user_cache",
+            JSON.stringify({
+              data: { user, isAdmin: false, isTeamOwner: false },
+              timestamp: Date.now(),
+            }),
+          );
+          if (stored === null) localStorage.removeItem("light_mode");
+          else localStorage.setItem("light_mode", stored);
+        },
+        {
+          user: {
+            id: admin.id,
+            email: admin.email,
+            role: "user",
+            light_mode: profileLight,
+          },
+          stored,
+        },
+      );
+      await page.goto(`${site.url}/advance?tourId=${tourId}`);
+      await page
+        .locator(`div.${background}`)
+        .filter({ has: page.getByRole("heading", { name: "Advance" }) })
+        .first()
+        .waitFor(WAIT);
+    }
+  });
 });

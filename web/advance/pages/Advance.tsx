@@ -21,6 +21,7 @@ import {
   useModuleGate,
 } from "../../identity";
 import { createLogger, messageOf } from "../../data/logger";
+import { useLightMode } from "../lightMode";
 import {
   loadAdvanceData,
   loadTemplates,
@@ -89,10 +90,6 @@ const longDate = (d: string) =>
     year: "numeric",
   });
 
-function lightModeAtStart(): boolean {
-  return localStorage.getItem("light_mode") === "true";
-}
-
 /** The advance page: requests to each show's venue per category, and their answers. */
 export default function Advance() {
   const tourId = getTourIdFromUrl() ?? "";
@@ -100,18 +97,13 @@ export default function Advance() {
   const gate = useModuleGate("advance", tourId);
   const qc = useQueryClient();
   const confirm = useConfirm();
-  const [light, setLight] = useState(lightModeAtStart);
-  useEffect(() => {
-    const on = (e: Event) =>
-      setLight(!!(e as CustomEvent<{ lightMode?: boolean }>).detail?.lightMode);
-    window.addEventListener("themeChange", on);
-    return () => window.removeEventListener("themeChange", on);
-  }, []);
+  const light = useLightMode();
 
   const user = useQuery({
     queryKey: ["advanceMe"],
     queryFn: () => auth.me(),
   });
+
   const tour = useQuery({
     queryKey: ["advanceTour", tourId],
     enabled: !!tourId,
