@@ -3,10 +3,13 @@
  * real program's page, writing through the real bridge and host.
  */
 import { SQLiteAdapter } from "../../web/data/SQLiteAdapter";
-import { setDataLogger } from "../../web/data/logger";
+import { lineText, setLogSink } from "../../web/data/logger";
 import { expense } from "./records";
 
-setDataLogger({ info: () => undefined, warn: console.warn, error: console.error });
+// Warnings and errors only: logging every write would be timed too.
+setLogSink((line) => {
+  if (line.level === "warn" || line.level === "error") console.warn(lineText(line.args));
+});
 
 (window as unknown as Record<string, unknown>).__bulkPutBench = {
   /** bulkPut of `n` new records into an emptied table; the rows as the floor must write them. */

@@ -108,11 +108,13 @@ async function failure(result) {
   };
 }
 
-// The public share read as a recipient's browser would make it: no session, the link as given.
+// The public share read as the link's page makes it: no session, the token of the link as given.
 async function openShare(url, password) {
+  const token = new URL(url).searchParams.get("token");
+  const read = `${baseUrl}/functions/v1/budget-share?token=${encodeURIComponent(token)}`;
   const headers = { apikey: anonKey };
   if (password) headers["x-share-password"] = password;
-  const res = await fetch(url, { headers });
+  const res = await fetch(read, { headers });
   return { status: res.status, body: await res.json() };
 }
 
@@ -197,6 +199,10 @@ test("share links: shown once, hashed, honour their options, stop on revoke", as
   const url = created.data.url;
   const token = new URL(url).searchParams.get("token");
   assert.ok(token.length >= 43, "the token carries at least 256 bits");
+  assert.equal(new URL(url).origin, new URL(baseUrl).origin);
+  assert.equal(new URL(url).pathname, "/budget-share", "the link opens a page");
+  const page = await fetch(url);
+  assert.match(page.headers.get("content-type"), /text\/html/);
 
   const stored = adminSql(
     "select token_hash from private.budget_shares where tour_id = :'tour';",

@@ -88,8 +88,11 @@ export async function startRateService(latest) {
   };
 }
 
-/** A second gateway on the same database and stored files whose AI provider is `aiBaseUrl`. */
-export async function startGatewayWithAi(aiBaseUrl) {
+/**
+ * A second gateway on the same database and stored files whose AI provider is `aiBaseUrl`;
+ * `extra` adds further settings (name -> value), such as other providers' addresses.
+ */
+export async function startGatewayWithAi(aiBaseUrl, extra = {}) {
   const bin =
     process.env.QUELVAR_GATEWAY_BIN ??
     path.join(
@@ -102,7 +105,11 @@ export async function startGatewayWithAi(aiBaseUrl) {
   const envFile = path.join(dir, "backend.env");
   fs.writeFileSync(
     envFile,
-    `${fs.readFileSync(path.join(varDir, "backend.env"), "utf8")}\nAI_BASE_URL=${aiBaseUrl}\nAI_MODEL=fake-model\n`,
+    `${fs.readFileSync(path.join(varDir, "backend.env"), "utf8")}\nAI_BASE_URL=${aiBaseUrl}\nAI_MODEL=fake-model\n${Object.entries(
+      extra,
+    )
+      .map(([k, v]) => `${k}=${v}\n`)
+      .join("")}`,
     { mode: 0o600 },
   );
   const probe = http.createServer();

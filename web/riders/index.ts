@@ -27,3 +27,4 @@ export {
   type CatalogueManifest,
 } from "./stagePlot/catalogue";
 export { DEFAULT_CHANNEL_NAMES } from "./channels";
+export { rasteriseHtml, sanitiseForRaster, type Raster } from "./pdf/rasterise";

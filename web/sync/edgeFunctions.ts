@@ -105,4 +105,5 @@ export const edgeFunctions = {
   getDirections: wrap("google-directions"),
   lookupVenue: wrap("venue-lookup"),
   saveVenueToCache: wrap("save-venue-to-cache"),
+  hereRoute: wrap("here-route"),
 };

@@ -33,14 +33,15 @@ const Expiry *find_expiry(std::string_view name) {
   return nullptr;
 }
 
-// Where a recipient opens a share: this gateway's share read, addressed by the token alone.
+// Where a recipient opens a share: the read-only budget page of the web front end this gateway
+// serves, addressed by the token alone; the page reads the share through budget-share below.
 std::string share_url(const AppContext &app, const std::string &token) {
   std::string base = app.config.issuer;
   constexpr std::string_view kAuthSuffix = "/auth/v1";
   if (base.size() >= kAuthSuffix.size() &&
       base.compare(base.size() - kAuthSuffix.size(), kAuthSuffix.size(), kAuthSuffix) == 0)
     base.resize(base.size() - kAuthSuffix.size());
-  return base + "/functions/v1/budget-share?token=" + token;
+  return base + "/budget-share?token=" + token;
 }
 
 boost::asio::awaitable<FunctionReply> create_share(FunctionCall &call) {

@@ -20,6 +20,10 @@ void add_file_functions(
     FunctionRegistry &registry); // upload-file, create-signed-url, generate-image
 void add_send_push(FunctionRegistry &registry);
 void add_send_venue_submission_verification(FunctionRegistry &registry);
+void add_flight_lookup(FunctionRegistry &registry);
+void add_google_directions(FunctionRegistry &registry);
+void add_venue_lookup(FunctionRegistry &registry); // and save-venue-to-cache
+void add_here_route(FunctionRegistry &registry);
 void add_advance_functions(FunctionRegistry &registry); // send-advance-email and the form's
 
 inline void add_builtin_functions(FunctionRegistry &registry) {
@@ -36,6 +40,10 @@ inline void add_builtin_functions(FunctionRegistry &registry) {
   add_file_functions(registry);
   add_send_push(registry);
   add_send_venue_submission_verification(registry);
+  add_flight_lookup(registry);
+  add_google_directions(registry);
+  add_venue_lookup(registry);
+  add_here_route(registry);
   add_advance_functions(registry);
 }
 

@@ -201,7 +201,7 @@ describe("budget reports in Chromium", { skip }, () => {
     await page
       .getByRole("heading", { name: `${tourName} - Budget` })
       .waitFor(WAIT);
-    const reports = page.getByTestId("budget-reports");
+    const reports = page.getByTestId("budget-summary-tab");
     await reports
       .getByText("£15,000 income · £10,000 budgeted · £20 spent · 0% used")
       .waitFor(WAIT);

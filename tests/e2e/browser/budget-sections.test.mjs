@@ -623,6 +623,170 @@ describe(
       );
     });
 
+    it("reorders lines by dragging and sets a date's day type from the routing strip", async () => {
+      await backend(`/rest/v1/tours?id=eq.${world.tourId}`, {
+        method: "PATCH",
+        key: serviceKey(),
+        body: { start_date: "2026-03-30", end_date: "2026-04-02" },
+      });
+      await world.insert("tour_dates", {
+        tour_id: world.tourId,
+        date: "2026-03-30",
+        day_type: "show_day",
+        name: "Show",
+      });
+      await world.insert("income", {
+        tour_id: world.tourId,
+        scenario_id: scenarioId,
+        description: "Roundhouse",
+        date: "2026-03-30",
+        location: "London",
+        country: "GB",
+        amount_gbp: 1000,
+      });
+      await world.insert(
+        "budget_items",
+        ["Drag A", "Drag B", "Drag C"].map((description, order) => ({
+          tour_id: world.tourId,
+          scenario_id: scenarioId,
+          category: "production_rehearsal_expenses",
+          description,
+          quantity: 1,
+          unit_cost: 10,
+          total_cost: 10,
+          order,
+        })),
+      );
+      const rehearsal = page.getByRole("region", {
+        name: "Production Rehearsal Expenses",
+        exact: true,
+      });
+      const row = (name) =>
+        rehearsal.getByTestId("line-row").filter({ hasText: name });
+      const dragOrder = async () =>
+        (await rehearsal.getByTestId("line-row").allInnerTexts())
+          .map((t) => /Drag [ABC]/.exec(t)?.[0])
+          .filter(Boolean)
+          .join();
+      // Rows written behind the page's back show after a later load.
+      const afterReload = (prepare, shown, what) =>
+        eventually(
+          async () => {
+            await page.reload();
+            await prepare();
+            return shown
+              .waitFor({ timeout: 3_000 })
+              .then(() => true)
+              .catch(() => false);
+          },
+          (ok) => ok,
+          what,
+          { timeoutMs: 40_000 },
+        );
+      await afterReload(
+        () =>
+          page
+            .getByRole("tab", { name: "Other Expenses", exact: true })
+            .click(WAIT),
+        row("Drag C"),
+        "the new lines shown",
+      );
+      await row("Drag C").getByTestId("drag-handle").dragTo(row("Drag A"));
+      assert.equal(await dragOrder(), "Drag C,Drag A,Drag B", "moved at once");
+      await eventually(
+        async () =>
+          (
+            await rows(
+              "budget_items",
+              `tour_id=eq.${world.tourId}&description=like.Drag*&order=order.asc`,
+            )
+          ).map((l) => l.description),
+        (r) => r.join() === "Drag C,Drag A,Drag B",
+        "the new order written",
+      );
+
+      const routing = page.getByRole("region", { name: "Routing" });
+      const tiles = routing.getByTestId("routing-tile");
+      await afterReload(
+        () => page.getByRole("button", { name: "Routing" }).click(WAIT),
+        tiles.filter({ hasText: "Roundhouse" }),
+        "the tour's dates shown",
+      );
+      assert.equal(await tiles.count(), 4, "30 Mar to 2 Apr: four dates");
+      assert.match(
+        await tiles.first().innerText(),
+        /Roundhouse[\s\S]*London, GB • 30 Mar/,
+      );
+      assert.deepEqual(
+        await routing.getByTestId("routing-count").allInnerTexts(),
+        ["1 Show Day", "3 Unassigneds"],
+      );
+      await tiles.nth(1).getByTitle("Set day type").click();
+      await page.getByRole("menuitem", { name: "Travel Day" }).click();
+      await eventually(
+        () =>
+          rows("tour_dates", `tour_id=eq.${world.tourId}&date=eq.2026-03-31`),
+        (r) => r.length === 1 && r[0].day_type === "travel_day",
+        "travel day created",
+      );
+      await routing.getByText("1 Travel Day").waitFor(WAIT);
+    });
+
+    it("records an expense from the toolbar as a new line allocated in full", async () => {
+      const alerts = [];
+      page.on("dialog", (d) => {
+        alerts.push(d.message());
+        d.accept().catch(() => {});
+      });
+      await page.getByRole("button", { name: "Add Expense" }).first().click();
+      await page.getByText("Add Manual Expense").waitFor(WAIT);
+      await page.getByLabel("Date").fill("2026-03-31");
+      await page.getByLabel("Category").selectOption("misc_expenses");
+      await page.getByLabel("Name (Merchant)").fill("Gaffer Co");
+      await page.getByLabel("Description").fill("Gaffer tape");
+      await page.getByLabel("Amount (Net)").fill("19.99");
+      await page.getByLabel("Payment Method").selectOption("cash");
+      await page.getByLabel("Create a new budget line").check();
+      await page.getByRole("button", { name: "Save Expense" }).click();
+      await eventually(
+        async () => alerts,
+        (a) =>
+          a.includes(
+            '✅ Created misc_expenses line "Gaffer tape" and allocated GBP 19.99',
+          ),
+        "new line alert",
+      );
+      const [expense] = await eventually(
+        () =>
+          rows("expenses", `tour_id=eq.${world.tourId}&vendor=eq.Gaffer Co`),
+        (r) => r.length === 1,
+        "expense saved",
+      );
+      assert.deepEqual(
+        [Number(expense.amount), expense.currency, expense.category],
+        [19.99, "GBP", "misc_expenses"],
+      );
+      const [line] = await eventually(
+        () =>
+          rows(
+            "budget_items",
+            `tour_id=eq.${world.tourId}&description=eq.Gaffer tape`,
+          ),
+        (r) => r.length === 1,
+        "line created",
+      );
+      assert.equal(line.scenario_id, scenarioId);
+      assert.equal(Number(line.total_cost), 19.99);
+      await eventually(
+        () => rows("budget_allocations", `expense_id=eq.${expense.id}`),
+        (r) =>
+          r.length === 1 &&
+          r[0].budget_line_id === line.id &&
+          Number(r[0].allocated_amount) === 19.99,
+        "allocated in full",
+      );
+    });
+
     it("refuses a viewer's funding write and an owner's change to a pre-built template", async () => {
       const write = await backend("/rest/v1/funding_sources", {
         method: "POST",

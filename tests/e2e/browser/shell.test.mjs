@@ -83,7 +83,7 @@ describe("routes", () => {
       ["/", "QUELVAR SUITE", false, "/landing"],
       ["/index", "QUELVAR SUITE", false, "/landing"],
       ["/quelvar-tour?tourId=1", "QUELVAR SUITE", false, "/landing"],
-      ["/merch-dashboard?tour_id=7", "MerchDashboard", true],
+      ["/merch-dashboard?tour_id=7", "QUELVAR SUITE", false, "/landing"],
       ["/on-the-road-dashboard", "No Tour ID in URL", true],
       ["/rider-detail", "Select an artist to manage riders", true],
       ["/privacy", "Privacy Policy", true],
@@ -135,14 +135,14 @@ describe("routes", () => {
   });
 
   it("redirects unknown paths home and /organisations to artist management, replacing history", async () => {
-    await open("/merch-dashboard");
+    await open("/privacy");
     await page.goto(server.url + "/organisations");
     await page.waitForFunction(
       () => location.pathname === "/artist-management",
     );
     await page.waitForSelector('h1:has-text("Artist & Crew Management")');
     await page.goBack();
-    await page.waitForFunction(() => location.pathname === "/merch-dashboard");
+    await page.waitForFunction(() => location.pathname === "/privacy");
 
     // Home passes a signed-out visitor straight on to the landing page, so the redirect to "/"
     // is seen through the history calls it makes, kept across that page load.
@@ -244,7 +244,7 @@ describe("layout", () => {
     await open("/landing");
     await page.evaluate(SIGNED_IN, true);
     await page.evaluate(() => localStorage.removeItem("light_mode"));
-    await open("/merch-dashboard");
+    await open("/privacy");
     await page.waitForFunction(() =>
       document.documentElement.classList.contains("light-mode"),
     );
@@ -283,7 +283,7 @@ describe("layout", () => {
   });
 
   it("toggles the tasks panel with Ctrl+J and shows the user menu", async () => {
-    await open("/merch-dashboard");
+    await open("/terms");
     await page.waitForSelector("[data-testid=app-header]");
     for (const expected of [1, 0, 1]) {
       await page.keyboard.press("Control+j");

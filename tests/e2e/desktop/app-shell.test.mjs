@@ -98,11 +98,7 @@ describe("the application root in the desktop program", () => {
       assert.ok(existsSync(path.join(app.dirs.data, "quelvarsuite.db")));
 
       const routes = [
-        [
-          "#/merch-dashboard?tour_id=7",
-          "MerchDashboard",
-          "#/merch-dashboard?tour_id=7",
-        ],
+        ["#/privacy", "Privacy Policy", "#/privacy"],
         ["#/organisations", "ArtistManagement", "#/artist-management"],
         ["#/nowhere", "Index", "#/"],
         [

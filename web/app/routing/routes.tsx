@@ -29,6 +29,7 @@ const PUBLIC_PAGES: [string, Page | ComponentType][] = [
   ],
   ["/venues/:id", lazy(() => import("../../venues/pages/PublicVenueDetail"))],
   ["/venues/:id/suggest-edit", () => <PublicVenueSubmit mode="edit" />],
+  ["/budget-share", lazy(() => import("../../budget/pages/BudgetShare"))],
 ];
 
 /** Pages inside the layout, by their path under "/". */

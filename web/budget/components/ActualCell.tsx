@@ -6,6 +6,7 @@ import { api } from "../../sync";
 import type { LineActualDetail } from "../actuals";
 import type { LineType } from "../model";
 import { formatGbp, num } from "../money";
+import { messageOf } from "../functionCall";
 
 /** Where the cell writes: present only for users who may edit. */
 export interface ActualWrites {
@@ -13,8 +14,6 @@ export interface ActualWrites {
   scenarioId: string | null;
   userEmail: string | null;
 }
-
-const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 /** A line's actual: a manual override, else allocations plus signed adjustments. */
 export function ActualCell({

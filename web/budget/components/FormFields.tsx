@@ -80,12 +80,15 @@ export function SelectField({
   value,
   onValue,
   options,
+  placeholder,
 }: {
   id: string;
   label: string;
   value: string;
   onValue: (value: string) => void;
   options: readonly { value: string; label: string }[];
+  /** Shown, and not choosable, while nothing is chosen. */
+  placeholder?: string;
 }) {
   return (
     <Field id={id} label={label}>
@@ -95,6 +98,11 @@ export function SelectField({
         value={value}
         onChange={(e) => onValue(e.target.value)}
       >
+        {placeholder !== undefined && (
+          <option value="" disabled>
+            {placeholder}
+          </option>
+        )}
         {options.map((o) => (
           <option key={o.value} value={o.value}>
             {o.label}
@@ -139,14 +147,16 @@ export function TickField({
   );
 }
 
-/** A form's Cancel and Add (Update while editing) buttons. */
+/** A form's Cancel and Add (Update while editing, or its own save label) buttons. */
 export function FormButtons({
-  editing,
+  editing = false,
+  saveLabel,
   disabled,
   onCancel,
   onSave,
 }: {
-  editing: boolean;
+  editing?: boolean;
+  saveLabel?: string;
   disabled?: boolean;
   onCancel: () => void;
   onSave: () => void;
@@ -157,7 +167,7 @@ export function FormButtons({
         Cancel
       </Button>
       <Button disabled={disabled} onClick={onSave}>
-        {editing ? "Update" : "Add"}
+        {saveLabel ?? (editing ? "Update" : "Add")}
       </Button>
     </div>
   );

@@ -34,8 +34,8 @@ import {
   TextField,
   TickField,
 } from "./FormFields";
+import { messageOf } from "../functionCall";
 
-const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
 const labelOf = (
   list: readonly { value: string; label: string }[],
   value: unknown,

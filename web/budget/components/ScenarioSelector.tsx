@@ -16,6 +16,7 @@ import {
 import { api } from "../../sync";
 import { type Row, useScenarios } from "../data";
 import { belongsToScenario } from "../model";
+import { FormButtons } from "./FormFields";
 
 const LINE_ENTITIES = [
   "SalaryLineItem",
@@ -279,12 +280,11 @@ export function ScenarioSelector({
             value={name}
             onChange={(e) => setName(e.target.value)}
           />
-          <div className="flex justify-end gap-2">
-            <Button variant="outline" onClick={() => setRenaming(null)}>
-              Cancel
-            </Button>
-            <Button onClick={() => void rename()}>Rename</Button>
-          </div>
+          <FormButtons
+            saveLabel="Rename"
+            onCancel={() => setRenaming(null)}
+            onSave={() => void rename()}
+          />
         </DialogContent>
       </Dialog>
     </div>

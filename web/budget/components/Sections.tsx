@@ -19,6 +19,7 @@ import {
 } from "../lineForms";
 import { formatGbp, formatVariance, num, sumBy } from "../money";
 import { applyVat, nextOrder, VAT_TREATMENTS, type LineType } from "../model";
+import { useDragOrder } from "./DragOrder";
 
 export interface Pointers {
   allocations: Row[];
@@ -213,6 +214,7 @@ export function SalariesSection({
 }) {
   const [form, setForm] = useState<SalaryForm | null>(null);
   const [editing, setEditing] = useState<Row | null>(null);
+  const drag = useDragOrder(lines, ops.onUpdate);
   const [perDiem, setPerDiem] = useState(
     () => localStorage.getItem("salary_auto_per_diem") !== "false",
   );
@@ -367,52 +369,59 @@ export function SalariesSection({
       empty="No crew members added yet"
       form={!editing && formView}
     >
-      {lines.map((l) => (
-        <div key={l.id}>
-          <LineCard
-            line={l}
-            lineType="salary"
-            pointers={pointers}
-            ops={ops}
-            onEdit={() => {
-              setEditing(l);
-              setPerDiem(
-                !!findPerDiemLine(budgetLines, String(l.crew_name ?? ""), null),
-              );
-              setAirfare(
-                budgetLines.some(
-                  (b) =>
-                    b.description ===
-                    airfareDescription(String(l.crew_name ?? "")),
-                ),
-              );
-              setForm({
-                crew_name: asText(l.crew_name),
-                role: asText(l.role),
-                show_day_rate: asText(l.show_day_rate),
-                number_of_show_days: asText(l.number_of_show_days),
-                travel_day_rate: asText(l.travel_day_rate),
-                number_of_travel_days: asText(l.number_of_travel_days),
-                per_diem_rate: asText(l.per_diem_rate),
-                notes: asText(l.notes),
-              });
-            }}
-          >
-            <div className="font-medium">{String(l.crew_name ?? "")}</div>
-            {!!l.role && (
-              <div className="text-sm text-muted-foreground">
-                {String(l.role)}
+      {drag.items.map((l, i) =>
+        drag.row(
+          i,
+          <>
+            <LineCard
+              line={l}
+              lineType="salary"
+              pointers={pointers}
+              ops={ops}
+              onEdit={() => {
+                setEditing(l);
+                setPerDiem(
+                  !!findPerDiemLine(
+                    budgetLines,
+                    String(l.crew_name ?? ""),
+                    null,
+                  ),
+                );
+                setAirfare(
+                  budgetLines.some(
+                    (b) =>
+                      b.description ===
+                      airfareDescription(String(l.crew_name ?? "")),
+                  ),
+                );
+                setForm({
+                  crew_name: asText(l.crew_name),
+                  role: asText(l.role),
+                  show_day_rate: asText(l.show_day_rate),
+                  number_of_show_days: asText(l.number_of_show_days),
+                  travel_day_rate: asText(l.travel_day_rate),
+                  number_of_travel_days: asText(l.number_of_travel_days),
+                  per_diem_rate: asText(l.per_diem_rate),
+                  notes: asText(l.notes),
+                });
+              }}
+            >
+              <div className="font-medium">{String(l.crew_name ?? "")}</div>
+              {!!l.role && (
+                <div className="text-sm text-muted-foreground">
+                  {String(l.role)}
+                </div>
+              )}
+              <div className="text-sm">
+                Show Days {num(l.number_of_show_days)} ×{" "}
+                {formatGbp(l.show_day_rate)} · Travel Days{" "}
+                {num(l.number_of_travel_days)} × {formatGbp(l.travel_day_rate)}
               </div>
-            )}
-            <div className="text-sm">
-              Show Days {num(l.number_of_show_days)} ×{" "}
-              {formatGbp(l.show_day_rate)} · Travel Days{" "}
-              {num(l.number_of_travel_days)} × {formatGbp(l.travel_day_rate)}
-            </div>
-          </LineCard>
-          {editing?.id === l.id && formView}
-        </div>
-      ))}
+            </LineCard>
+            {editing?.id === l.id && formView}
+          </>,
+        ),
+      )}
     </SectionFrame>
   );
 }
@@ -441,6 +450,7 @@ export function CategorySection({
 }) {
   const [form, setForm] = useState<ItemForm | null>(null);
   const [editing, setEditing] = useState<Row | null>(null);
+  const drag = useDragOrder(lines, ops.onUpdate);
   const set = (k: keyof ItemForm) => (value: string) =>
     setForm((f) => (f ? { ...f, [k]: value } : f));
   const save = async () => {
@@ -536,37 +546,40 @@ export function CategorySection({
       empty="No items added yet"
       form={!editing && formView}
     >
-      {lines.map((l) => (
-        <div key={l.id}>
-          <LineCard
-            line={l}
-            lineType="budget_line_item"
-            pointers={pointers}
-            ops={ops}
-            onEdit={() => {
-              setEditing(l);
-              setForm({
-                description: asText(l.description),
-                quantity: asText(l.quantity),
-                unit_cost: asText(l.unit_cost),
-                date: asText(l.date),
-                vat_treatment: asText(l.vat_treatment) || "no_vat",
-                notes: asText(l.notes),
-              });
-            }}
-          >
-            <div className="font-medium">{String(l.description ?? "")}</div>
-            <div className="text-sm">
-              {num(l.quantity)} × {formatGbp(l.unit_cost)}
-              {l.date ? ` • ${String(l.date)}` : ""}
-              {l.vat_treatment === "plus_vat" && " Plus VAT"}
-              {l.vat_treatment === "inclusive" && " Inclusive of VAT"}
-              {num(l.vat_amount) > 0 && ` (${formatGbp(l.vat_amount)} VAT)`}
-            </div>
-          </LineCard>
-          {editing?.id === l.id && formView}
-        </div>
-      ))}
+      {drag.items.map((l, i) =>
+        drag.row(
+          i,
+          <>
+            <LineCard
+              line={l}
+              lineType="budget_line_item"
+              pointers={pointers}
+              ops={ops}
+              onEdit={() => {
+                setEditing(l);
+                setForm({
+                  description: asText(l.description),
+                  quantity: asText(l.quantity),
+                  unit_cost: asText(l.unit_cost),
+                  date: asText(l.date),
+                  vat_treatment: asText(l.vat_treatment) || "no_vat",
+                  notes: asText(l.notes),
+                });
+              }}
+            >
+              <div className="font-medium">{String(l.description ?? "")}</div>
+              <div className="text-sm">
+                {num(l.quantity)} × {formatGbp(l.unit_cost)}
+                {l.date ? ` • ${String(l.date)}` : ""}
+                {l.vat_treatment === "plus_vat" && " Plus VAT"}
+                {l.vat_treatment === "inclusive" && " Inclusive of VAT"}
+                {num(l.vat_amount) > 0 && ` (${formatGbp(l.vat_amount)} VAT)`}
+              </div>
+            </LineCard>
+            {editing?.id === l.id && formView}
+          </>,
+        ),
+      )}
     </SectionFrame>
   );
 }

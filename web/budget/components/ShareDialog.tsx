@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
 import {
   Button,
-  Checkbox,
   Dialog,
   DialogContent,
   DialogHeader,
@@ -10,7 +9,8 @@ import {
   Label,
   useConfirm,
 } from "../../app/kit";
-import { api } from "../../sync";
+import { callFunction, messageOf } from "../functionCall";
+import { SelectField, TickField } from "./FormFields";
 import type { Row } from "../data";
 
 export const SHARE_EXPIRY_OPTIONS = [
@@ -31,23 +31,8 @@ interface ShareRecord {
 }
 
 /** One call of the share function; a failure carries the answer's error, else "HTTP <status>". */
-async function shareCall(body: Record<string, unknown>) {
-  const { data, error } = await api.functions.invoke(
-    "share-budget-token",
-    body,
-  );
-  if (!error) return data as Record<string, unknown>;
-  const context = (error as { context?: Response }).context;
-  if (context && typeof context.json === "function") {
-    const answer = (await context.json().catch(() => null)) as {
-      error?: string;
-    } | null;
-    throw new Error(answer?.error || `HTTP ${context.status}`);
-  }
-  throw error instanceof Error ? error : new Error(String(error));
-}
-
-const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
+const shareCall = (body: Record<string, unknown>) =>
+  callFunction("share-budget-token", body);
 
 const FLAGS = [
   ["hide_actuals", "Actuals (allocated expenses & variance)"],
@@ -164,18 +149,14 @@ export function ShareDialog({
   };
 
   const tick = (key: string, label: string, hint?: string) => (
-    <label key={key} className="flex items-start gap-2 text-sm">
-      <Checkbox
-        checked={!!flags[key]}
-        onCheckedChange={(v) => setFlags((f) => ({ ...f, [key]: v === true }))}
-      />
-      <span>
-        {label}
-        {hint && (
-          <span className="block text-xs text-muted-foreground">{hint}</span>
-        )}
-      </span>
-    </label>
+    <TickField
+      key={key}
+      id={`share-${key}`}
+      label={label}
+      hint={hint}
+      checked={!!flags[key]}
+      onChecked={(v) => setFlags((f) => ({ ...f, [key]: v }))}
+    />
   );
 
   return (
@@ -225,36 +206,24 @@ export function ShareDialog({
           </div>
         ) : (
           <div className="flex flex-col gap-2">
-            <Label htmlFor="share-scenario">Scenario</Label>
-            <select
+            <SelectField
               id="share-scenario"
-              className="h-9 rounded-md border bg-transparent px-2 text-sm"
+              label="Scenario"
+              placeholder="Pick a scenario"
               value={scenarioId}
-              onChange={(e) => setScenarioId(e.target.value)}
-            >
-              <option value="" disabled>
-                Pick a scenario
-              </option>
-              {scenarios.map((s) => (
-                <option key={s.id} value={s.id}>
-                  {String(s.name ?? "")}
-                  {s.is_default ? " (default)" : ""}
-                </option>
-              ))}
-            </select>
-            <Label htmlFor="share-expires">Expires</Label>
-            <select
+              onValue={setScenarioId}
+              options={scenarios.map((s) => ({
+                value: s.id,
+                label: `${String(s.name ?? "")}${s.is_default ? " (default)" : ""}`,
+              }))}
+            />
+            <SelectField
               id="share-expires"
-              className="h-9 rounded-md border bg-transparent px-2 text-sm"
+              label="Expires"
               value={expires}
-              onChange={(e) => setExpires(e.target.value)}
-            >
-              {SHARE_EXPIRY_OPTIONS.map((o) => (
-                <option key={o.value} value={o.value}>
-                  {o.label}
-                </option>
-              ))}
-            </select>
+              onValue={setExpires}
+              options={SHARE_EXPIRY_OPTIONS}
+            />
             <Label htmlFor="share-password">Password (optional)</Label>
             <Input
               id="share-password"
@@ -280,19 +249,13 @@ export function ShareDialog({
               "Cash tracker",
               "Starting cash, cash income, cash expenses, and cash on hand. Sensitive — only share with trusted recipients.",
             )}
-            <label className="flex items-start gap-2 text-sm">
-              <Checkbox
-                checked={locked}
-                onCheckedChange={(v) => setLocked(v === true)}
-              />
-              <span>
-                Lock to today's version
-                <span className="block text-xs text-muted-foreground">
-                  Recipients see the budget exactly as it is now. Future changes
-                  won't appear in the link.
-                </span>
-              </span>
-            </label>
+            <TickField
+              id="share-locked"
+              label="Lock to today's version"
+              hint="Recipients see the budget exactly as it is now. Future changes won't appear in the link."
+              checked={locked}
+              onChecked={setLocked}
+            />
             <Button
               disabled={!scenarioId || generating}
               onClick={() => void generate()}

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 import { Button, Card, Textarea } from "../../app/kit";
 import type { BudgetSummary } from "../summary";
 import type { BudgetSettings } from "../settings";
@@ -20,12 +20,17 @@ export function SummaryTab({
   canEdit,
   onSaveSettings,
   onShare,
+  slots = {},
 }: {
   summary: BudgetSummary;
   settings: BudgetSettings;
   canEdit: boolean;
   onSaveSettings: (change: Partial<BudgetSettings>) => void;
   onShare: () => void;
+  /** The panels other modules draw, each at its place in the tab's order. */
+  slots?: Partial<
+    Record<"snapshot" | "reimbursements" | "cards" | "exports", ReactNode>
+  >;
 }) {
   const [view, setView] = useState<"guaranteed" | "potential" | "actual">(
     "actual",
@@ -44,18 +49,9 @@ export function SummaryTab({
   const [incomeLabel, expenseLabel] = VIEW_LABELS[view];
 
   return (
-    <div className="flex flex-col gap-4">
-      <Card className="p-4">
-        <h3 className="font-semibold">Budget snapshot</h3>
-        <div className="flex gap-6">
-          <div>
-            Guaranteed P/L <strong>{formatGbp(summary.guaranteed.net)}</strong>
-          </div>
-          <div>
-            Live P/L <strong>{formatGbp(summary.actual.net)}</strong>
-          </div>
-        </div>
-      </Card>
+    <div className="flex flex-col gap-4" data-testid="budget-summary-tab">
+      {slots.snapshot}
+      {slots.reimbursements}
       <Card className="p-4">
         <h3 className="font-semibold">Budget Notes</h3>
         <Textarea
@@ -115,6 +111,7 @@ export function SummaryTab({
           </div>
         </div>
       </Card>
+      {slots.cards}
       <Card className="p-4">
         <h3 className="font-semibold">Budget Breakdown</h3>
         <table className="w-full text-sm" data-testid="budget-breakdown">
@@ -246,6 +243,7 @@ export function SummaryTab({
           Share live link
         </Button>
       </div>
+      {slots.exports}
     </div>
   );
 }

@@ -36,6 +36,7 @@ import {
   type LineOps,
   type Pointers,
 } from "./Sections";
+import { useDragOrder } from "./DragOrder";
 
 const asText = (v: unknown) => (v === null || v === undefined ? "" : String(v));
 
@@ -426,6 +427,7 @@ export function BusSection({
 }) {
   const [form, setForm] = useState<BusForm | null>(null);
   const [editing, setEditing] = useState<Row | null>(null);
+  const drag = useDragOrder(lines, ops.onUpdate);
   const set = (k: keyof BusForm) => (v: string) =>
     setForm((f) => (f ? { ...f, [k]: v } : f));
   const close = () => {
@@ -584,10 +586,11 @@ export function BusSection({
       empty="No bus expenses added yet"
       form={!editing && formView}
     >
-      {lines.map((l) => {
+      {drag.items.map((l, i) => {
         const p = pricingOf(String(l.expense_type ?? ""));
-        return (
-          <div key={l.id}>
+        return drag.row(
+          i,
+          <>
             <LineCard
               line={l}
               lineType="bus_expense"
@@ -629,7 +632,7 @@ export function BusSection({
               )}
             </LineCard>
             {editing?.id === l.id && formView}
-          </div>
+          </>,
         );
       })}
     </SectionFrame>

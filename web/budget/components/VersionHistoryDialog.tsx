@@ -18,6 +18,8 @@ import { createLogger } from "../../data/logger";
 import { sumMoney } from "../money";
 import { takeVersion } from "../useBudgetAutoSnapshot";
 import { versionAge, versionGroup, versionTitle } from "../versions";
+import { messageOf } from "../functionCall";
+import { FormButtons } from "./FormFields";
 
 const log = createLogger("BudgetVersionHistory");
 const RESTORED_TABLES = [
@@ -30,7 +32,6 @@ const RESTORED_TABLES = [
   "manual_actuals",
   "actual_adjustments",
 ];
-const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 function totalsOf(snapshot: Record<string, Row[] | undefined> | undefined) {
   const s = snapshot ?? {};
@@ -234,14 +235,12 @@ export function VersionHistoryDialog({
               value={note}
               onChange={(e) => setNote(e.target.value)}
             />
-            <div className="flex justify-end gap-2">
-              <Button variant="outline" onClick={() => setSaving(false)}>
-                Cancel
-              </Button>
-              <Button disabled={busy} onClick={() => void save()}>
-                {busy ? "Saving…" : "Save version"}
-              </Button>
-            </div>
+            <FormButtons
+              saveLabel={busy ? "Saving…" : "Save version"}
+              disabled={busy}
+              onCancel={() => setSaving(false)}
+              onSave={() => void save()}
+            />
           </div>
         )}
         <div className="grid grid-cols-2 gap-4">

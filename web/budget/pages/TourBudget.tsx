@@ -6,6 +6,7 @@ import {
   LayoutTemplate,
   Loader2,
   Pencil,
+  Receipt,
   PiggyBank,
   Trash2,
 } from "lucide-react";
@@ -64,6 +65,8 @@ import { SummaryTab } from "../components/SummaryTab";
 import { VersionHistoryDialog } from "../components/VersionHistoryDialog";
 import { IncomeTab } from "../components/IncomeTab";
 import { ExpectedIncomeEditor } from "../components/ExpectedIncomeEditor";
+import { RoutingStrip } from "../components/RoutingStrip";
+import { BudgetExpenseDialog } from "../components/BudgetExpense";
 import { useBudgetNotes } from "../components/LineNotes";
 import { CustomCategoryDialog } from "../components/CustomCategoryDialog";
 import { FundingSourcesDialog } from "../components/FundingSourcesDialog";
@@ -71,7 +74,11 @@ import {
   ApplyTemplateDialog,
   ManageTemplatesDialog,
 } from "../components/TemplateDialogs";
-import { BudgetReports } from "../reports/BudgetReports";
+import {
+  BudgetReports,
+  SummaryCards,
+  SummarySnapshot,
+} from "../reports/BudgetReports";
 import { ReimbursementsPanel } from "../components/ReimbursementsPanel";
 import { BudgetAssistant } from "../reports/BudgetAssistant";
 
@@ -140,6 +147,8 @@ export default function TourBudget() {
   const [manageOpen, setManageOpen] = useState(false);
   const [categoryOpen, setCategoryOpen] = useState(false);
   const [editingIncome, setEditingIncome] = useState(false);
+  const [routingOpen, setRoutingOpen] = useState(false);
+  const [expense, setExpense] = useState<{ file: File | null } | null>(null);
   const confirm = useConfirm();
 
   const tour = useTour(tourId);
@@ -186,6 +195,7 @@ export default function TourBudget() {
   );
   const funding = useFundingSources(scenarioId);
   const notes = useBudgetNotes(tourId);
+  const tourDates = useTourList("venues", "QuelvarTourDate", tourId);
 
   useBudgetAutoSnapshot({ tourId, enabled: !!tourId });
 
@@ -475,12 +485,35 @@ export default function TourBudget() {
                 <Pencil className="h-4 w-4" />
               </Button>
             )}
+            <Button
+              size="sm"
+              variant={routingOpen ? "secondary" : "ghost"}
+              aria-pressed={routingOpen}
+              onClick={() => setRoutingOpen((o) => !o)}
+            >
+              Routing
+            </Button>
           </div>
         )}
       </header>
+      {routingOpen && (
+        <RoutingStrip
+          tour={tour.data}
+          tourDates={tourDates.data ?? []}
+          incomes={mine(incomes.data)}
+          canEdit={canEdit}
+        />
+      )}
       <div className="flex flex-wrap items-center gap-2">
         {canEdit && (
           <>
+            <Button
+              variant="outline"
+              size="sm"
+              onClick={() => setExpense({ file: null })}
+            >
+              <Receipt className="h-4 w-4" /> Add Expense
+            </Button>
             <Button
               variant="outline"
               size="sm"
@@ -552,6 +585,7 @@ export default function TourBudget() {
               incomes: incomes.data ?? [],
             }}
             onWritten={() => refreshBudget(qc, tourId)}
+            onActualExpense={(file) => setExpense({ file })}
           />
         )}
         <TabsContent value="summary">
@@ -561,43 +595,50 @@ export default function TourBudget() {
             canEdit={canEdit}
             onSaveSettings={(c) => void saveSettings(c)}
             onShare={() => setShareOpen(true)}
-          />
-          <ReimbursementsPanel
-            linesByType={[
-              ["salary", lines.salaries],
-              ["accommodation", lines.accommodations],
-              ["bus_expense", lines.busExpenses],
-              ["budget_line_item", lines.budgetLineItems],
-            ]}
-            fundingSources={funding.data ?? []}
-            onWrite={
-              canEdit
-                ? (lineType, id, split) =>
-                    ({
-                      salary: salaryOps,
-                      accommodation: accommodationOps,
-                      bus_expense: busOps,
-                      budget_line_item: itemOps,
-                    })[lineType as LineType].update.mutateAsync({
-                      id,
-                      data: { payer_allocations: split },
-                    })
-                : undefined
-            }
-          />
-          <BudgetReports
-            tourId={tourId}
-            tour={tour.data}
-            summary={summary}
-            settings={view.settings}
-            scenario={selected}
-            docInput={{
-              lines,
-              incomes: mine(incomes.data),
-              ...pointers,
-              expenses: expenses.data ?? [],
-              customCategories: custom,
-              fundingSources: funding.data ?? [],
+            slots={{
+              snapshot: <SummarySnapshot summary={summary} />,
+              reimbursements: (
+                <ReimbursementsPanel
+                  linesByType={[
+                    ["salary", lines.salaries],
+                    ["accommodation", lines.accommodations],
+                    ["bus_expense", lines.busExpenses],
+                    ["budget_line_item", lines.budgetLineItems],
+                  ]}
+                  fundingSources={funding.data ?? []}
+                  onWrite={
+                    canEdit
+                      ? (lineType, id, split) =>
+                          ({
+                            salary: salaryOps,
+                            accommodation: accommodationOps,
+                            bus_expense: busOps,
+                            budget_line_item: itemOps,
+                          })[lineType as LineType].update.mutateAsync({
+                            id,
+                            data: { payer_allocations: split },
+                          })
+                      : undefined
+                  }
+                />
+              ),
+              cards: <SummaryCards summary={summary} tour={tour.data} />,
+              exports: (
+                <BudgetReports
+                  tourId={tourId}
+                  tour={tour.data}
+                  settings={view.settings}
+                  scenario={selected}
+                  docInput={{
+                    lines,
+                    incomes: mine(incomes.data),
+                    ...pointers,
+                    expenses: expenses.data ?? [],
+                    customCategories: custom,
+                    fundingSources: funding.data ?? [],
+                  }}
+                />
+              ),
             }}
           />
         </TabsContent>
@@ -712,6 +753,15 @@ export default function TourBudget() {
           />
         </>
       )}
+      <BudgetExpenseDialog
+        open={!!expense}
+        onOpenChange={(o) => !o && setExpense(null)}
+        tour={tour.data}
+        scenarios={scenarioRows}
+        scenarioId={scenarioId}
+        customCategories={custom}
+        file={expense?.file}
+      />
       <ShareDialog
         open={shareOpen}
         onOpenChange={setShareOpen}

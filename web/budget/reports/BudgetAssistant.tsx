@@ -99,6 +99,8 @@ export interface BudgetAssistantProps {
     incomes: Row[];
   };
   onWritten: () => void;
+  /** Records one dropped file as an actual expense through the page's expense shortcut. */
+  onActualExpense?: (file: File) => void;
 }
 
 export function BudgetAssistant({
@@ -107,6 +109,7 @@ export function BudgetAssistant({
   scenarioId,
   lists,
   onWritten,
+  onActualExpense,
 }: BudgetAssistantProps) {
   const [text, setText] = useState("");
   const [status, setStatus] = useState<string | null>(null);
@@ -309,12 +312,18 @@ export function BudgetAssistant({
             <Button
               size="sm"
               variant="outline"
-              disabled
+              disabled={files.length > 1 || !onActualExpense}
               title={
                 files.length > 1
                   ? "Pick one file at a time for expenses"
-                  : "Expense flow not available here"
+                  : onActualExpense
+                    ? undefined
+                    : "Expense flow not available here"
               }
+              onClick={() => {
+                onActualExpense?.(files[0]);
+                setFiles(null);
+              }}
             >
               Actual expense
             </Button>

@@ -1,6 +1,7 @@
 // The summary's figures around the profit view — snapshot captions with their tints, funding
-// cards, income and expense cards, category health — and the "Export" menu that makes the
-// budget PDF and the workbook, with progress and a cancel button while they are made.
+// cards, income and expense cards, category health — placed by the summary tab, and the
+// "Export" menu that makes the budget PDF and the workbook, with progress and a cancel button
+// while they are made.
 import { useRef, useState } from "react";
 import type { jsPDF } from "jspdf";
 import {
@@ -38,10 +39,131 @@ const ROUTING_KEY = "budgetPdfIncludeRouting";
 const gradient = (t: Tint) =>
   `linear-gradient(90deg, ${TINTS[t].from}, ${TINTS[t].to})`;
 
+/** The summary's top: the snapshot band with its tints and, when funded, the funding cards. */
+export function SummarySnapshot({ summary: s }: { summary: BudgetSummary }) {
+  const guaranteedTint = profitTint(
+    s.guaranteed.net,
+    s.income.guaranteedGross,
+    s.totalExpenses,
+  );
+  const liveTint = profitTint(
+    s.actual.net,
+    s.income.guaranteedGross,
+    s.totalExpenses,
+  );
+  return (
+    <>
+      <Card
+        className="p-4"
+        data-testid="snapshot-band"
+        data-tint={liveTint}
+        style={{
+          background: `${gradient(guaranteedTint)} left / 70% 100% no-repeat, ${gradient(liveTint)}`,
+        }}
+      >
+        <div className="flex gap-6 text-sm">
+          <span>
+            Guaranteed P/L <strong>{signedPounds(s.guaranteed.net)}</strong>
+          </span>
+          <span>
+            Live P/L <strong>{signedPounds(s.actual.net)}</strong>
+          </span>
+        </div>
+        {snapshotLines(s).map((l) => (
+          <div key={l} className="text-sm" data-testid="snapshot-line">
+            {l}
+          </div>
+        ))}
+      </Card>
+      {s.externallyFunded > 0 && (
+        <div className="grid grid-cols-3 gap-2">
+          {(
+            [
+              ["Total Run Cost", s.totalExpenses],
+              ["Externally Funded", s.externallyFunded],
+              ["Band Cost", s.bandCost],
+            ] as const
+          ).map(([label, v]) => (
+            <Card key={label} className="p-3">
+              <div className="text-xs">{label}</div>
+              <strong>{pounds(v)}</strong>
+            </Card>
+          ))}
+        </div>
+      )}
+    </>
+  );
+}
+
+/** The income and expense cards and the category health tiles. */
+export function SummaryCards({
+  summary: s,
+  tour,
+}: {
+  summary: BudgetSummary;
+  tour: Row;
+}) {
+  const perDay = perDayCaption(s.totalExpenses, tour.start_date, tour.end_date);
+  const tiles = healthTiles(s);
+  return (
+    <>
+      <div className="grid grid-cols-2 gap-2">
+        <Card className="p-3" data-testid="income-card">
+          <div className="text-xs">Guaranteed Income (Gross)</div>
+          <strong>£{s.income.guaranteedGross.toFixed(2)}</strong>
+          {s.income.potentialGross > 0 && (
+            <div className="text-xs">
+              + Potential: £{s.income.potentialGross.toFixed(2)}
+            </div>
+          )}
+          <div className="text-xs">
+            Net £{s.income.projectedNet.toFixed(2)} · Received £
+            {s.income.received.toFixed(2)}
+          </div>
+        </Card>
+        <Card className="p-3" data-testid="expenses-card">
+          <div className="text-xs">Total Expenses</div>
+          <strong>£{s.totalExpenses.toFixed(2)}</strong>
+          <div className="text-xs">Actual spent £{s.spent.toFixed(2)}</div>
+          {perDay && <div className="text-xs">{perDay}</div>}
+        </Card>
+      </div>
+      {tiles.length > 0 && (
+        <Card className="p-4">
+          <h3 className="font-semibold">Category Health</h3>
+          <div className="text-xs text-muted-foreground">
+            Colour reflects % of budget spent
+          </div>
+          <div className="mt-2 grid grid-cols-2 gap-2 md:grid-cols-4">
+            {tiles.map((t) => (
+              <div
+                key={t.key}
+                className="rounded p-2 text-xs"
+                style={{ background: gradient(t.tint) }}
+                data-testid="health-tile"
+              >
+                <div className="text-lg font-semibold">{t.pct}%</div>
+                <div>{t.label}</div>
+                <div>{pounds(t.budgeted)}</div>
+                <div className="h-1 rounded bg-white/60">
+                  <div
+                    className="h-1 rounded bg-slate-700"
+                    style={{ width: `${t.pct}%` }}
+                  />
+                </div>
+                <div>{t.caption}</div>
+              </div>
+            ))}
+          </div>
+        </Card>
+      )}
+    </>
+  );
+}
+
 export interface BudgetReportsProps {
   tourId: string;
   tour: Row;
-  summary: BudgetSummary;
   settings: BudgetSettings;
   /** The selected scenario, or null with none selected. */
   scenario: Row | null;
@@ -61,7 +183,6 @@ type Job = { label: string; fraction: number; ctl: AbortController };
 export function BudgetReports({
   tourId,
   tour,
-  summary: s,
   settings,
   scenario,
   docInput,
@@ -77,18 +198,6 @@ export function BudgetReports({
   const [preview, setPreview] = useState<jsPDF | null>(null);
   const busy = useRef(false);
 
-  const guaranteedTint = profitTint(
-    s.guaranteed.net,
-    s.income.guaranteedGross,
-    s.totalExpenses,
-  );
-  const liveTint = profitTint(
-    s.actual.net,
-    s.income.guaranteedGross,
-    s.totalExpenses,
-  );
-  const perDay = perDayCaption(s.totalExpenses, tour.start_date, tour.end_date);
-  const tiles = healthTiles(s);
   // A list that failed to load prints as empty rather than blocking the documents.
   const loaded = [cash, dates, lineNotes].every(
     (q) => q.isFetched || q.isError,
@@ -211,95 +320,7 @@ export function BudgetReports({
 
   const tourName = String(tour.name ?? "");
   return (
-    <div className="flex flex-col gap-4" data-testid="budget-reports">
-      <Card
-        className="p-4"
-        data-testid="snapshot-band"
-        data-tint={liveTint}
-        style={{
-          background: `${gradient(guaranteedTint)} left / 70% 100% no-repeat, ${gradient(liveTint)}`,
-        }}
-      >
-        <div className="flex gap-6 text-sm">
-          <span>
-            Guaranteed P/L <strong>{signedPounds(s.guaranteed.net)}</strong>
-          </span>
-          <span>
-            Live P/L <strong>{signedPounds(s.actual.net)}</strong>
-          </span>
-        </div>
-        {snapshotLines(s).map((l) => (
-          <div key={l} className="text-sm" data-testid="snapshot-line">
-            {l}
-          </div>
-        ))}
-      </Card>
-      {s.externallyFunded > 0 && (
-        <div className="grid grid-cols-3 gap-2">
-          {(
-            [
-              ["Total Run Cost", s.totalExpenses],
-              ["Externally Funded", s.externallyFunded],
-              ["Band Cost", s.bandCost],
-            ] as const
-          ).map(([label, v]) => (
-            <Card key={label} className="p-3">
-              <div className="text-xs">{label}</div>
-              <strong>{pounds(v)}</strong>
-            </Card>
-          ))}
-        </div>
-      )}
-      <div className="grid grid-cols-2 gap-2">
-        <Card className="p-3" data-testid="income-card">
-          <div className="text-xs">Guaranteed Income (Gross)</div>
-          <strong>£{s.income.guaranteedGross.toFixed(2)}</strong>
-          {s.income.potentialGross > 0 && (
-            <div className="text-xs">
-              + Potential: £{s.income.potentialGross.toFixed(2)}
-            </div>
-          )}
-          <div className="text-xs">
-            Net £{s.income.projectedNet.toFixed(2)} · Received £
-            {s.income.received.toFixed(2)}
-          </div>
-        </Card>
-        <Card className="p-3" data-testid="expenses-card">
-          <div className="text-xs">Total Expenses</div>
-          <strong>£{s.totalExpenses.toFixed(2)}</strong>
-          <div className="text-xs">Actual spent £{s.spent.toFixed(2)}</div>
-          {perDay && <div className="text-xs">{perDay}</div>}
-        </Card>
-      </div>
-      {tiles.length > 0 && (
-        <Card className="p-4">
-          <h3 className="font-semibold">Category Health</h3>
-          <div className="text-xs text-muted-foreground">
-            Colour reflects % of budget spent
-          </div>
-          <div className="mt-2 grid grid-cols-2 gap-2 md:grid-cols-4">
-            {tiles.map((t) => (
-              <div
-                key={t.key}
-                className="rounded p-2 text-xs"
-                style={{ background: gradient(t.tint) }}
-                data-testid="health-tile"
-              >
-                <div className="text-lg font-semibold">{t.pct}%</div>
-                <div>{t.label}</div>
-                <div>{pounds(t.budgeted)}</div>
-                <div className="h-1 rounded bg-white/60">
-                  <div
-                    className="h-1 rounded bg-slate-700"
-                    style={{ width: `${t.pct}%` }}
-                  />
-                </div>
-                <div>{t.caption}</div>
-              </div>
-            ))}
-          </div>
-        </Card>
-      )}
+    <div data-testid="budget-reports">
       <Card className="p-4">
         <h3 className="font-semibold">Export</h3>
         <div className="flex flex-wrap gap-2">

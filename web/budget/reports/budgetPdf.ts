@@ -5,7 +5,7 @@ import { jsPDF } from "jspdf";
 import autoTable, { type CellHookData, type RowInput } from "jspdf-autotable";
 import { fromPence, num, toPence } from "../money";
 import { BUDGET_CATEGORIES } from "../model";
-import { sumPayerSplits } from "../payerSplit";
+import { reimbursementItems, sumPayerSplits } from "../payerSplit";
 import type { BudgetDoc, DocLine, Row } from "./docData";
 import {
   calendarDates,
@@ -58,6 +58,12 @@ class Cancelled extends Error {
 }
 
 const money = docGbp;
+const REIMBURSED_TYPES: Record<string, string> = {
+  salary: "Salary",
+  accommodation: "Accommodation",
+  bus_expense: "Bus",
+  budget_line_item: "Budget line",
+};
 const deduction = (v: number) => (toPence(v) > 0 ? `-${money(v)}` : "-");
 const upper = (s: string) => s.toUpperCase();
 const DAY_TYPES: Record<string, [string, string]> = {
@@ -875,6 +881,47 @@ export async function buildBudgetPdf(
             money(Math.max(0, agreed - got)),
           ];
         }),
+      );
+    }
+    const raw = d.input.lines;
+    const owed = reimbursementItems(
+      [
+        ["salary", raw.salaries ?? []],
+        ["accommodation", raw.accommodations ?? []],
+        ["bus_expense", raw.busExpenses ?? []],
+        ["budget_line_item", raw.budgetLineItems ?? []],
+      ],
+      funding.map((f) => ({ id: String(f.id), name: f.name })),
+    );
+    if (owed.length > 0) {
+      bar("Reimbursements due to band", C.light);
+      const sumOf = (paid: boolean) =>
+        fromPence(
+          owed
+            .filter((i) => i.paid === paid)
+            .reduce((p, i) => p + toPence(i.amount), 0),
+        );
+      const due = sumOf(false);
+      const paid = sumOf(true);
+      table(
+        ["Type", "Description", "Payer / Source", "Status", "Amount"],
+        [
+          ...owed.map((i) => [
+            REIMBURSED_TYPES[i.lineType] ?? i.lineType,
+            i.description,
+            i.fundingSourceName ?? "-",
+            i.paid ? "Paid" : "Due",
+            money(i.amount),
+          ]),
+          [
+            "TOTAL",
+            "",
+            "",
+            `Due ${money(due)}${paid > 0 ? ` · Paid ${money(paid)}` : ""}`,
+            money(fromPence(toPence(due) + toPence(paid))),
+          ],
+        ],
+        { boldLast: true },
       );
     }
   }

@@ -91,6 +91,52 @@ describe("budget PDF read back", () => {
     expect(pages).toBeGreaterThanOrEqual(7);
   });
 
+  it("lists what funders and the promoter owe the band under funding, with due and paid totals", async () => {
+    const input = fixtureInput();
+    const lines = input.lines.budgetLineItems!;
+    const grant = lines.find((l) => l.id === "g")!;
+    grant.payer_allocations = [
+      {
+        payer: "funding",
+        funding_source_id: "fs1",
+        amount: 1999.99,
+        paid_upfront_by: "band",
+      },
+    ];
+    const merch = lines.find((l) => l.id === "c1")!;
+    merch.payer_allocations = [
+      {
+        payer: "promoter",
+        amount: 100.1,
+        paid_upfront_by: "band",
+        reimbursement_paid: true,
+      },
+      {
+        payer: "funding",
+        funding_source_id: "gone",
+        amount: 50,
+        paid_upfront_by: "band",
+      },
+      { payer: "funding", funding_source_id: "fs1", amount: 25 },
+    ];
+    const t = squash((await pdfText(input, false)).text);
+    for (const want of [
+      "Reimbursements due to band",
+      "Type Description Payer / Source Status Amount",
+      "Budget line Arts grant lighting Arts Council Due £1,999.99",
+      "Budget line T-shirts - Paid £100.10",
+      "Budget line T-shirts (deleted source) Due £50.00",
+      "TOTAL Due £2,049.99 · Paid £100.10 £2,150.09",
+    ])
+      expect(t).toContain(want);
+    expect(t.indexOf("Reimbursements due to band")).toBeGreaterThan(
+      t.indexOf("Funding Sources"),
+    );
+    expect(t.indexOf("Reimbursements due to band")).toBeLessThan(
+      t.indexOf("Cash Tracker"),
+    );
+  });
+
   it("omits income, funding and routing when there is nothing to show", async () => {
     const input = fixtureInput();
     input.incomes = [];

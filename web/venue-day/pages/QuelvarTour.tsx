@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from "react";
+import { lazy, Suspense, useEffect, useMemo, useState } from "react";
 import { Link } from "react-router";
 import {
   useQuery,
@@ -74,6 +74,21 @@ import {
   useScheduleView,
 } from "../components/TourLayout";
 import { useDateZone } from "../useDateZone";
+
+const TravelInfo = lazy(() =>
+  import("../travel/sections").then((m) => ({ default: m.TravelInfo })),
+);
+const Hotels = lazy(() =>
+  import("../travel/sections").then((m) => ({ default: m.Hotels })),
+);
+const VenueDetails = lazy(() =>
+  import("../travel/sections").then((m) => ({ default: m.VenueDetails })),
+);
+const later = (body: React.ReactNode) => (
+  <Suspense fallback={<Loader2 className="h-5 w-5 animate-spin" />}>
+    {body}
+  </Suspense>
+);
 
 const log = createLogger("QuelvarTour");
 
@@ -484,6 +499,8 @@ export default function QuelvarTour() {
       <TabsList>
         <TabsTrigger value="schedule">Schedule</TabsTrigger>
         <TabsTrigger value="notes">Notes &amp; Files</TabsTrigger>
+        <TabsTrigger value="venue">Venue</TabsTrigger>
+        <TabsTrigger value="logistics">Hotels &amp; Travel</TabsTrigger>
         <TabsTrigger value="contacts_guests">Contacts &amp; Guests</TabsTrigger>
       </TabsList>
       <TabsContent value="schedule" className="space-y-2">
@@ -494,6 +511,13 @@ export default function QuelvarTour() {
         <NotesTab ctx={ctx} />
         <h3 className="font-semibold">Attachments</h3>
         <AttachmentsTab ctx={ctx} />
+      </TabsContent>
+      <TabsContent value="venue">
+        {later(<VenueDetails ctx={ctx} />)}
+      </TabsContent>
+      <TabsContent value="logistics" className="space-y-4">
+        {later(<TravelInfo ctx={ctx} />)}
+        {later(<Hotels ctx={ctx} />)}
       </TabsContent>
       <TabsContent value="contacts_guests" className="space-y-4">
         <h3 className="font-semibold">Key Contacts</h3>
@@ -509,9 +533,16 @@ export default function QuelvarTour() {
       </div>
       <div className="space-y-3">
         {panel("notes", "Notes", <NotesTab ctx={ctx} />)}
+        {panel("travel_info", "Travel Info", later(<TravelInfo ctx={ctx} />))}
         {panel("attachments", "Attachments", <AttachmentsTab ctx={ctx} />)}
       </div>
       <div className="space-y-3">
+        {panel(
+          "venue_details",
+          "Venue Details",
+          later(<VenueDetails ctx={ctx} />),
+        )}
+        {panel("hotels", "Hotels", later(<Hotels ctx={ctx} />))}
         {panel("contacts", "Key Contacts", <ContactsTab ctx={ctx} />)}
         {panel("guest_list", "Guest List", <GuestListTab ctx={ctx} />)}
       </div>

@@ -1,0 +1,98 @@
+// The inventory export dialog: the listed items' rows in one currency, as CSV or PDF.
+import { useEffect, useMemo, useState } from "react";
+import { Button, saveBlobToFile, savePdf, toast } from "../../app/kit";
+import { inventoryRows, type Row } from "../inventory";
+import type { Inventory } from "../data";
+import { inventoryCsv, inventoryPdf, inventoryStem } from "../documents";
+import { MerchDialog, messageOf, plural, selectClass } from "./ui";
+
+export function InventoryExportDialog({
+  open,
+  onOpenChange,
+  tourName,
+  items,
+  inventory,
+}: {
+  open: boolean;
+  onOpenChange: (o: boolean) => void;
+  tourName: string;
+  items: Row[];
+  inventory: Inventory;
+}) {
+  const ids = useMemo(() => new Set(items.map((i) => i.id)), [items]);
+  const prices = inventory.prices.filter((p) => ids.has(String(p.item_id)));
+  const offered = [
+    ...new Set(prices.map((p) => String(p.currency).toUpperCase())),
+  ].sort();
+  const currencies = offered.length ? offered : ["GBP"];
+  const [chosen, setChosen] = useState("GBP");
+  const [busy, setBusy] = useState(false);
+  const currency = currencies.includes(chosen) ? chosen : currencies[0]!;
+  useEffect(() => setBusy(false), [open]);
+  const rows = inventoryRows(items, prices, inventory.stock, currency);
+  const stem = inventoryStem(tourName, currency);
+  const run = async (kind: "CSV" | "PDF") => {
+    setBusy(true);
+    try {
+      if (kind === "CSV") {
+        const text = "\uFEFF" + inventoryCsv(rows, currency);
+        await saveBlobToFile(new TextEncoder().encode(text), `${stem}.csv`);
+      } else
+        await savePdf(
+          await inventoryPdf(rows, currency, tourName, new Date()),
+          `${stem}.pdf`,
+        );
+      toast({ title: `Exported ${plural(rows.length, "row")} to ${kind}` });
+    } catch (e) {
+      toast({
+        title: `Could not export ${kind}`,
+        description: messageOf(e),
+        variant: "destructive",
+      });
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <MerchDialog
+      open={open}
+      onOpenChange={onOpenChange}
+      title="Export inventory"
+      footer={
+        <>
+          <Button
+            variant="outline"
+            disabled={busy}
+            onClick={() => void run("CSV")}
+          >
+            CSV
+          </Button>
+          <Button disabled={busy} onClick={() => void run("PDF")}>
+            PDF
+          </Button>
+        </>
+      }
+    >
+      <p className="text-sm text-muted-foreground">
+        One row per item × variant, with current stock + starting stock + the
+        price in the currency you pick. Upload the CSV to SumUp (or any POS) to
+        keep catalogues in sync.
+      </p>
+      <label className="flex flex-col gap-1 text-sm">
+        Price currency
+        <select
+          className={selectClass}
+          value={currency}
+          onChange={(e) => setChosen(e.target.value)}
+        >
+          {currencies.map((c) => (
+            <option key={c}>{c}</option>
+          ))}
+        </select>
+        <span className="text-xs text-muted-foreground">
+          Only currencies you&apos;ve already set prices in appear here.
+        </span>
+      </label>
+    </MerchDialog>
+  );
+}

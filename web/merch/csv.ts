@@ -1,0 +1,51 @@
+/** CSV reading and writing for the merchandise files. */
+
+/**
+ * Rows and fields by the CSV rules: quotes open and close a field, two quotes inside one are a
+ * quote, commas end fields, LF, CR or CRLF end rows. Rows whose fields are all empty are dropped.
+ */
+export function parseCsv(text: string): string[][] {
+  const rows: string[][] = [];
+  let row: string[] = [];
+  let field = "";
+  let quoted = false;
+  const endRow = () => {
+    row.push(field);
+    if (row.some((f) => f !== "")) rows.push(row);
+    row = [];
+    field = "";
+  };
+  for (let i = 0; i < text.length; i += 1) {
+    const ch = text[i]!;
+    if (quoted) {
+      if (ch === '"') {
+        if (text[i + 1] === '"') {
+          field += '"';
+          i += 1;
+        } else quoted = false;
+      } else field += ch;
+    } else if (ch === '"') quoted = true;
+    else if (ch === ",") {
+      row.push(field);
+      field = "";
+    } else if (ch === "\r" || ch === "\n") {
+      if (ch === "\r" && text[i + 1] === "\n") i += 1;
+      endRow();
+    } else field += ch;
+  }
+  if (field !== "" || row.length > 0) endRow();
+  return rows;
+}
+
+/**
+ * One field for a spreadsheet: a text starting with =, +, - or @ is prefixed with an apostrophe so
+ * that a spreadsheet never runs it as a formula; then it is quoted when it holds a quote, a comma,
+ * a CR or an LF. Numbers are written as they are.
+ */
+export function csvField(value: unknown, lineEnds = /[",\r\n]/): string {
+  if (value === null || value === undefined) return "";
+  if (typeof value === "number") return String(value);
+  let s = String(value);
+  if (/^[=+\-@]/.test(s)) s = `'${s}`;
+  return lineEnds.test(s) ? `"${s.replace(/"/g, '""')}"` : s;
+}

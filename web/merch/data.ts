@@ -1,0 +1,245 @@
+// The merchandise pages' reads and writes, all through the api's repositories (local first, synced
+// to the backend), with the query keys both pages refresh after a write.
+import { useQuery, type QueryClient } from "@tanstack/react-query";
+import { api } from "../sync";
+import { num } from "./money";
+import { stockRowFor, type Row } from "./inventory";
+
+const repo = (entity: string) =>
+  (api.entities as unknown as Record<string, typeof api.entities.Tour>)[
+    entity
+  ]!;
+
+export const merchRepo = repo;
+
+export const merchKeys = {
+  tour: (id: string) => ["merch", "tour", id],
+  artist: (id: string) => ["merch", "artist", id],
+  show: (id: string) => ["merch", "show", id],
+  dates: (tourId: string) => ["merch", "dates", tourId],
+  inventory: (tourId: string) => ["merch", "inventory", tourId],
+  night: (showId: string) => ["merch", "night", showId],
+};
+
+const offline = { networkMode: "offlineFirst" as const };
+
+export function useRecord(
+  entity: "Tour" | "Artist" | "QuelvarTourDate",
+  id: string,
+) {
+  const key =
+    entity === "Tour"
+      ? merchKeys.tour(id)
+      : entity === "Artist"
+        ? merchKeys.artist(id)
+        : merchKeys.show(id);
+  return useQuery({
+    queryKey: key,
+    queryFn: async () => ((await repo(entity).get(id)) as Row | null) ?? null,
+    enabled: !!id,
+    staleTime: 300_000,
+    ...offline,
+  });
+}
+
+export function useTourDates(tourId: string) {
+  return useQuery({
+    queryKey: merchKeys.dates(tourId),
+    queryFn: async () =>
+      (
+        (await repo("QuelvarTourDate").filter({ tour_id: tourId })) as Row[]
+      ).sort((a, b) =>
+        String(a.date ?? "").localeCompare(String(b.date ?? "")),
+      ),
+    enabled: !!tourId,
+    ...offline,
+  });
+}
+
+export interface Inventory {
+  items: Row[];
+  prices: Row[];
+  stock: Row[];
+}
+
+/** The tour's items with their prices and stock, read item by item. */
+export async function readInventory(tourId: string): Promise<Inventory> {
+  const items = (await repo("MerchItem").filter({ tour_id: tourId })) as Row[];
+  const per = await Promise.all(
+    items.map(async (i) => ({
+      prices: (await repo("MerchPrice").filter({ item_id: i.id })) as Row[],
+      stock: (await repo("MerchStock").filter({ item_id: i.id })) as Row[],
+    })),
+  );
+  return {
+    items,
+    prices: per.flatMap((p) => p.prices),
+    stock: per.flatMap((p) => p.stock),
+  };
+}
+
+export function useInventory(tourId: string) {
+  return useQuery({
+    queryKey: merchKeys.inventory(tourId),
+    queryFn: () => readInventory(tourId),
+    enabled: !!tourId,
+    staleTime: 60_000,
+    ...offline,
+  });
+}
+
+export interface Night {
+  sales: Row[];
+  comps: Row[];
+  concessions: Row[];
+  fees: Row[];
+  receipts: Row[];
+}
+
+export async function readNight(showId: string): Promise<Night> {
+  const by = { tour_date_id: showId };
+  const [sales, comps, concessions, fees, receipts] = await Promise.all([
+    repo("MerchSale").filter(by),
+    repo("MerchStockMovement").filter({ ...by, reason: "comp" }),
+    repo("MerchConcession").filter(by),
+    repo("MerchSellerFee").filter(by),
+    repo("MerchCashReceipt").filter(by),
+  ]);
+  return {
+    sales: (sales as Row[]).sort((a, b) =>
+      String(a.sold_at ?? "").localeCompare(String(b.sold_at ?? "")),
+    ),
+    comps: comps as Row[],
+    concessions: concessions as Row[],
+    fees: fees as Row[],
+    receipts: receipts as Row[],
+  };
+}
+
+export function useNight(showId: string) {
+  return useQuery({
+    queryKey: merchKeys.night(showId),
+    queryFn: () => readNight(showId),
+    enabled: !!showId,
+    staleTime: 30_000,
+    ...offline,
+  });
+}
+
+export async function refreshMerch(
+  qc: QueryClient,
+  tourId: string,
+  showId?: string,
+) {
+  await Promise.all([
+    qc.invalidateQueries({ queryKey: merchKeys.inventory(tourId) }),
+    showId ? qc.invalidateQueries({ queryKey: merchKeys.night(showId) }) : null,
+    showId ? qc.invalidateQueries({ queryKey: merchKeys.show(showId) }) : null,
+  ]);
+}
+
+// ─── Stock writes ────────────────────────────────────────────────────────────────────────────────
+
+/**
+ * Moves a stock row's on-hand figure by `delta` (never below 0) and keeps the new figure in the
+ * caller's list, so several lines of one import subtract cumulatively without re-reading.
+ */
+export async function moveStock(
+  stockRows: Row[],
+  itemId: string,
+  variant: string,
+  delta: number,
+): Promise<void> {
+  const row = stockRowFor(stockRows, itemId, variant);
+  if (!row) return;
+  const next = Math.max(0, num(row.quantity_on_hand) + delta);
+  await repo("MerchStock").update(row.id, { quantity_on_hand: next });
+  row.quantity_on_hand = next;
+}
+
+/** Lines that would take a stock row below 0: what is asked against what is on hand. */
+export function shortfalls(
+  stockRows: readonly Row[],
+  lines: readonly {
+    itemId: string;
+    variant: string;
+    quantity: number;
+    label: string;
+  }[],
+): string[] {
+  const left = new Map<string, number>();
+  const out: string[] = [];
+  for (const l of lines) {
+    const row = stockRowFor(stockRows, l.itemId, l.variant);
+    if (!row) continue;
+    const have = left.get(row.id) ?? num(row.quantity_on_hand);
+    if (l.quantity > have)
+      out.push(`${l.label}: ${have} on hand, ${l.quantity} taken`);
+    left.set(row.id, have - l.quantity);
+  }
+  return out;
+}
+
+export interface SaleInput {
+  tourDateId: string;
+  item: Row;
+  itemRaw: string;
+  variant: string;
+  quantity: number;
+  unit_price: number;
+  currency: string;
+  payment_method: string;
+  source: "upload" | "manual";
+  uploadId: string | null;
+}
+
+/** A sale, its stock movement and the lowered stock row. */
+export async function recordSale(stockRows: Row[], s: SaleInput): Promise<Row> {
+  const sale = (await repo("MerchSale").create({
+    tour_date_id: s.tourDateId,
+    item_id: s.item.id,
+    item_name_raw: s.itemRaw,
+    variant: s.variant || null,
+    quantity: s.quantity,
+    unit_price: s.unit_price,
+    currency: s.currency,
+    payment_method: s.payment_method,
+    source: s.source,
+    upload_id: s.uploadId,
+    sold_at: new Date().toISOString(),
+  })) as Row;
+  await repo("MerchStockMovement").create({
+    item_id: s.item.id,
+    variant: s.variant,
+    delta: -s.quantity,
+    reason: "sale",
+    tour_date_id: s.tourDateId,
+    sale_id: sale.id,
+  });
+  await moveStock(stockRows, s.item.id, s.variant, -s.quantity);
+  return sale;
+}
+
+/** Gives a sale's units back to stock, removes its movements, then the sale. */
+export async function removeSale(
+  stockRows: Row[],
+  sale: Row,
+  onMovementFailure?: (e: unknown) => void,
+): Promise<void> {
+  if (sale.item_id)
+    await moveStock(
+      stockRows,
+      String(sale.item_id),
+      String(sale.variant ?? ""),
+      num(sale.quantity),
+    );
+  try {
+    const moves = (await repo("MerchStockMovement").filter({
+      sale_id: sale.id,
+    })) as Row[];
+    for (const m of moves) await repo("MerchStockMovement").delete(m.id);
+  } catch (e) {
+    onMovementFailure?.(e);
+  }
+  await repo("MerchSale").delete(sale.id);
+}

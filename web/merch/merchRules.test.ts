@@ -1,0 +1,623 @@
+import { describe, expect, it } from "vitest";
+import { calcSettlement } from "./settlement";
+import { csvField, parseCsv } from "./csv";
+import {
+  adjustmentChange,
+  inventoryRows,
+  reconcileFixes,
+  restartedStock,
+  sheetColumns,
+  sheetItems,
+  sheetRecords,
+  storageVariant,
+  type Row,
+} from "./inventory";
+import { matchItem, reviewRows, saleLinesOf } from "./sales";
+import { inventoryCsv } from "./documents";
+import { nightlySheet } from "./nightly";
+import { pushLines } from "./push";
+import { sellerPaymentExpense } from "./receipts";
+import { tourSummary } from "./tourSummary";
+import {
+  fontSizeFor,
+  priceText,
+  pricelistRows,
+  recommendedCurrency,
+} from "./pricelist";
+
+const sale = (
+  unit_price: number,
+  quantity: number,
+  currency = "GBP",
+  payment_method = "card",
+) => ({
+  unit_price,
+  quantity,
+  currency,
+  payment_method,
+});
+
+describe("calcSettlement", () => {
+  it("takes every deduction from the gross, per currency, to the penny", () => {
+    const s = calcSettlement({
+      sales: [sale(100, 1), sale(50, 1, "GBP", "cash")],
+      concessions: [{ structure: "percentage", percentage: 10 }],
+      cardProcessor: { name: "SumUp", percentage: 1.69 },
+    });
+    expect(s.processorLines).toEqual([
+      {
+        label: "SumUp (1.69% of GBP card sales)",
+        amount: 1.69,
+        currency: "GBP",
+      },
+    ]);
+    expect(s.concessionDeductionsByCurrency).toEqual({ GBP: 15 });
+    expect(s.netByCurrency).toEqual({ GBP: 133.31 });
+  });
+
+  it.each([
+    [
+      "percent per currency",
+      {
+        sales: [sale(200, 1), sale(100, 1, "EUR")],
+        concessions: [{ structure: "percentage", percentage: 15 }],
+      },
+      { GBP: 170, EUR: 85 },
+      ["Venue cut (15% of GBP gross)", "Venue cut (15% of EUR gross)"],
+    ],
+    [
+      "flat in a currency without sales",
+      {
+        sales: [sale(100, 1)],
+        concessions: [
+          { structure: "flat", flat_amount: 150, flat_currency: "EUR" },
+        ],
+      },
+      { GBP: 100, EUR: -150 },
+      ["Venue cut (flat)"],
+    ],
+    [
+      "per item across currencies",
+      {
+        sales: [sale(10, 4), sale(10, 3, "EUR")],
+        concessions: [
+          {
+            structure: "per_item",
+            per_item_amount: 2,
+            per_item_currency: "GBP",
+          },
+        ],
+      },
+      { GBP: 26, EUR: 30 },
+      ["Venue cut (per item × 7)"],
+    ],
+    [
+      "zero or empty percentage gives no line",
+      {
+        sales: [sale(10, 1)],
+        concessions: [
+          { structure: "percentage", percentage: 0 },
+          { structure: "percentage" },
+        ],
+      },
+      { GBP: 10 },
+      [],
+    ],
+  ])("%s", (_name, input, net, labels) => {
+    const s = calcSettlement(input as never);
+    expect(s.netByCurrency).toEqual(net);
+    expect(s.concessionLines.map((l) => l.label)).toEqual(labels);
+  });
+
+  it("gives a seller both a flat and a commission line; other methods count as card; no drift", () => {
+    const s = calcSettlement({
+      sales: [
+        sale(0.1, 3),
+        sale(0.2, 1, undefined, "transfer"),
+        { unit_price: 1000 - 0.3 - 0.2, quantity: 1 },
+      ],
+      fees: [
+        {
+          seller_name: "Sarah",
+          flat_amount: 100,
+          flat_currency: "GBP",
+          percentage: 5,
+        },
+      ],
+    });
+    expect(s.grossByCurrency).toEqual({ GBP: 1000 });
+    expect(s.cardGrossByCurrency).toEqual({ GBP: 1000 });
+    expect(s.feeLines.map((l) => [l.label, l.amount])).toEqual([
+      ["Sarah (flat)", 100],
+      ["Sarah (5% of GBP gross)", 50],
+    ]);
+    expect(s.netByCurrency).toEqual({ GBP: 850 });
+  });
+});
+
+describe("CSV", () => {
+  it("reads quotes, doubled quotes, CR/LF/CRLF and drops empty rows", () => {
+    expect(parseCsv('a,"b,""c"""\r\n\n,\r1,2\n3,"x\ny"')).toEqual([
+      ["a", 'b,"c"'],
+      ["1", "2"],
+      ["3", "x\ny"],
+    ]);
+  });
+
+  it.each([
+    ["=SUM(A1)", "'=SUM(A1)"],
+    ["+44 7700", "'+44 7700"],
+    ["-2", "'-2"],
+    ["@cmd", "'@cmd"],
+    ['=HYPERLINK("x")', `"'=HYPERLINK(""x"")"`],
+    ["Tee, black", '"Tee, black"'],
+    [-2, "-2"],
+  ])("writes %j as %s", (value, out) => expect(csvField(value)).toBe(out));
+
+  it("maps a stock sheet's columns and groups rows by exact name", () => {
+    const rows = parseCsv(
+      "Product,Size,gbp,Qty\nTee,S,£25.00,10\nTee,M,25,12\ntee,,9,\n,X,1,1\n",
+    );
+    const cols = sheetColumns(rows[0]!);
+    expect(cols).toEqual({ name: 0, variant: 1, stock: 3, prices: { GBP: 2 } });
+    const items = sheetItems(rows.slice(1), cols);
+    expect(items.map((i) => [i.name, i.variants])).toEqual([
+      ["Tee", ["S", "M"]],
+      ["tee", []],
+    ]);
+    expect(sheetRecords(items[0]!)).toEqual({
+      prices: [
+        { variant: "S", currency: "GBP", amount: 25 },
+        { variant: "M", currency: "GBP", amount: 25 },
+      ],
+      stock: [
+        { variant: "S", starting_quantity: 10, quantity_on_hand: 10 },
+        { variant: "M", starting_quantity: 12, quantity_on_hand: 12 },
+      ],
+    });
+  });
+});
+
+const tee: Row = { id: "tee", name: "Tee", variants: ["S", "M", "L"] };
+const lp: Row = { id: "lp", name: "Vinyl LP", variants: [] };
+
+describe("stock", () => {
+  it("reconciles from starting figures and movements, leaving restocks out", () => {
+    const stock: Row[] = [
+      {
+        id: "s1",
+        item_id: "tee",
+        variant: "S",
+        starting_quantity: 30,
+        quantity_on_hand: 20,
+      },
+      {
+        id: "s2",
+        item_id: "tee",
+        variant: "M",
+        starting_quantity: 10,
+        quantity_on_hand: 7,
+      },
+      {
+        id: "s3",
+        item_id: "lp",
+        variant: "",
+        starting_quantity: 5,
+        quantity_on_hand: 5,
+      },
+    ];
+    const moves = [
+      { item_id: "tee", variant: "s ", delta: -3, reason: "sale" },
+      { item_id: "tee", variant: "S", delta: 20, reason: "restock" },
+      { item_id: "tee", variant: "M", delta: -3, reason: "comp" },
+      { item_id: "lp", variant: "Black", delta: -2, reason: "sale" },
+    ];
+    expect(
+      reconcileFixes([tee, lp], stock, moves).map((f) => [
+        f.name,
+        f.variant,
+        f.now,
+        f.fixed,
+        f.delta,
+      ]),
+    ).toEqual([
+      ["Tee", "S", 20, 27, 7],
+      ["Vinyl LP", "", 5, 3, -2],
+    ]);
+  });
+
+  it.each([
+    [50, 42, 60, { starting_quantity: 60, quantity_on_hand: 52 }],
+    [50, 42, 5, { starting_quantity: 5, quantity_on_hand: 0 }],
+    [50, 42, 50, { starting_quantity: 50 }],
+  ])("restarting %i (on hand %i) at %i", (start, onHand, next, out) =>
+    expect(
+      restartedStock(
+        { starting_quantity: start, quantity_on_hand: onHand },
+        next,
+      ),
+    ).toEqual(out),
+  );
+
+  it.each([
+    ["restock", "20", 1, 20],
+    ["damage", "3", 1, -3],
+    ["correction", "3", -1, -3],
+    ["correction", "-4", 1, 4],
+    ["loss", "", 1, 0],
+  ] as const)("adjustment %s %s", (reason, q, sign, out) =>
+    expect(adjustmentChange(reason, q, sign)).toBe(out),
+  );
+
+  it("stores a variant by the item's own spelling", () => {
+    expect([
+      storageVariant(tee, " l "),
+      storageVariant(tee, "XL"),
+      storageVariant(lp, "L"),
+    ]).toEqual(["L", "", ""]);
+  });
+
+  it("exports inventory rows with variant overrides, missing stock as 0, formula-safe names", () => {
+    const item = { id: "t", name: "=Tee", variants: ["S", "M"] };
+    const rows = inventoryRows(
+      [item],
+      [
+        { item_id: "t", variant: "", currency: "GBP", amount: 25 },
+        { item_id: "t", variant: "M", currency: "GBP", amount: 27 },
+      ],
+      [
+        {
+          item_id: "t",
+          variant: "S",
+          quantity_on_hand: 10,
+          starting_quantity: 12,
+        },
+      ],
+      "GBP",
+    );
+    expect(inventoryCsv(rows, "GBP")).toBe(
+      "Item Name,Variant,Current Stock,Starting Stock,Price (£ GBP)\r\n'=Tee,S,10,12,25.00\r\n'=Tee,M,0,0,27.00\r\n",
+    );
+  });
+});
+
+describe("sales upload", () => {
+  const items: Row[] = [
+    { id: "tt", name: "Tour Tee", variants: ["S", "L"] },
+    { id: "tb", name: "Tote Bag", variants: [] },
+    { id: "vl", name: "Vinyl LP Black Edition", variants: [] },
+  ];
+  it.each([
+    ["TOUR TEE - BLACK L", "tt"],
+    ["LP", null],
+    ["", null],
+  ])("matches %j", (line, id) =>
+    expect(matchItem(line, items)?.id ?? null).toBe(id),
+  );
+
+  it("uses the substring rule and the first of equal scores", () => {
+    expect(
+      matchItem("Teenage Dream Poster", [{ id: "a", name: "Tee" }])?.id,
+    ).toBe("a");
+    expect(
+      matchItem("tee", [
+        { id: "a", name: "Tee" },
+        { id: "b", name: "tee" },
+      ])?.id,
+    ).toBe("a");
+  });
+
+  it("folds equal lines and reads defaults", () => {
+    const rows = reviewRows(
+      [
+        {
+          item: "Tour Tee",
+          variant: "l",
+          quantity: 1,
+          unit_price: 25,
+          currency: "gbp",
+        },
+        {
+          name: "tour tee",
+          variant: "L",
+          qty: 1,
+          price: 25,
+          currency: "GBP",
+          payment_method: "card",
+        },
+        {
+          item: "Tour Tee",
+          variant: "L",
+          quantity: 1,
+          unit_price: 25,
+          payment_method: "CASH",
+        },
+        { item: "Mystery", quantity: 0, unit_price: "x" },
+      ],
+      items,
+    );
+    expect(
+      rows.map((r) => [
+        r.matchItemId,
+        r.variant,
+        r.quantity,
+        r.unit_price,
+        r.currency,
+        r.payment_method,
+      ]),
+    ).toEqual([
+      ["tt", "L", 2, 25, "GBP", "card"],
+      ["tt", "L", 1, 25, "GBP", "cash"],
+      [null, "", 1, 0, "GBP", "card"],
+    ]);
+  });
+
+  it.each([
+    ['Sure! Here:\n[{"item":"Tee"}]\nThanks', 1, null],
+    ['```json\n{"sales":[{"item":"a"},{"item":"b"}]}\n```', 2, null],
+    ['{"lines":[{"item":"a"}]}', 0, "No sales were extracted from this file."],
+    ["nope", 0, "Could not parse AI response as JSON. First 300 chars: nope"],
+  ])("reads the answer %j", (text, n, error) => {
+    if (error) expect(() => saleLinesOf(text)).toThrow(error);
+    else expect(saleLinesOf(text)).toHaveLength(n);
+  });
+});
+
+describe("nightly sheet and push", () => {
+  const items: Row[] = [
+    { id: "tee", name: "Tee", variants: ["M"] },
+    { id: "cap", name: "Cap", variants: [] },
+  ];
+  const stock: Row[] = [
+    {
+      id: "s1",
+      item_id: "tee",
+      variant: "M",
+      starting_quantity: 20,
+      quantity_on_hand: 15,
+    },
+    {
+      id: "s2",
+      item_id: "cap",
+      variant: "",
+      starting_quantity: 10,
+      quantity_on_hand: 9,
+    },
+  ];
+  it("gives stock figures to the first row of a stock row and lists unsold items", () => {
+    const sheet = nightlySheet({
+      tourName: "T",
+      artistName: "A",
+      show: { date: "2031-05-02", venue_name: "Hall", attendance: 0 },
+      items,
+      stockRows: stock,
+      sales: [
+        {
+          id: "a",
+          item_id: "tee",
+          variant: "m",
+          quantity: 3,
+          unit_price: 25,
+          currency: "GBP",
+          payment_method: "card",
+        },
+        {
+          id: "b",
+          item_id: "tee",
+          variant: "M",
+          quantity: 1,
+          unit_price: 20,
+          currency: "GBP",
+          payment_method: "cash",
+        },
+      ],
+      comps: [
+        { id: "c", item_id: "tee", variant: "M", delta: -1, reason: "comp" },
+        { id: "d", item_id: "cap", variant: "", delta: -1 },
+      ],
+      concessions: [],
+      fees: [],
+      cardProcessor: null,
+    });
+    expect(
+      sheet.rows.map((r) => [
+        r.name,
+        r.variant,
+        r.unitPrice,
+        r.quantity,
+        r.start,
+        r.end,
+        r.comped,
+      ]),
+    ).toEqual([
+      ["Tee", "M", 20, 1, 20, 15, 1],
+      ["Tee", "M", 25, 3, null, null, 0],
+      ["Cap", "", null, 0, 10, 9, 1],
+    ]);
+    expect(sheet.totals).toEqual([
+      { currency: "GBP", card: 75, cash: 20, units: 4 },
+    ]);
+    expect([sheet.sold, sheet.comped]).toEqual([4, 2]);
+  });
+
+  it("builds push lines: cash roll-up, card income, deductions; a seller paid by receipt starts unticked", () => {
+    const lines = pushLines({
+      sales: [sale(300, 1), sale(200, 1, "GBP", "cash")],
+      concessions: [{ structure: "percentage", percentage: 10 }],
+      fees: [{ seller_name: "Sarah", flat_amount: 100 }],
+      cardProcessor: null,
+      receipts: [{ receipt_type: "seller_payment", recipient_name: "sarah " }],
+    });
+    expect(
+      lines.map((l) => [l.key, l.amount, l.ticked, l.lineName, l.payment]),
+    ).toEqual([
+      ["cash_GBP", 200, true, "", "cash"],
+      ["inc_card_GBP", 300, true, "", "cash"],
+      ["inc_cash_GBP", 200, false, "", "cash"],
+      [
+        "exp_conc_Venue cut (10% of GBP gross)_GBP",
+        50,
+        true,
+        "Venue concessions",
+        "deducted",
+      ],
+      ["exp_fee_Sarah (flat)_GBP", 100, false, "Merch seller fees", "cash"],
+    ]);
+  });
+});
+
+describe("seller payment expense", () => {
+  const show = { date: "2031-05-02", venue_name: "Paradiso" };
+  it("books the GBP figure at the show day's rate in the spent currency", async () => {
+    const asked: unknown[] = [];
+    const e = await sellerPaymentExpense(
+      { id: "r1", amount: 120, currency: "EUR", recipient_name: " Sarah " },
+      "tour",
+      show,
+      "2031-06-01",
+      async (...args) => {
+        asked.push(args);
+        return { rate: 0.85, dateUsed: "2031-05-02", source: "frankfurter" };
+      },
+    );
+    expect(asked).toEqual([["EUR", "GBP", "2031-05-02"]]);
+    expect(e).toMatchObject({
+      amount: 102,
+      currency: "EUR",
+      exchange_rate_to_gbp: 0.85,
+      category: "salaries",
+      description: "Merch seller cash — Sarah · Paradiso",
+      expense_date: "2031-05-02",
+      notes: "From Merch cash receipt (id: r1)",
+    });
+  });
+
+  it("refuses to book at 1:1 when the rate cannot be had", async () => {
+    await expect(
+      sellerPaymentExpense(
+        { id: "r", amount: 120, currency: "EUR" },
+        "tour",
+        show,
+        "x",
+        () =>
+          Promise.reject(
+            new Error("Could not fetch EUR→GBP rate for 2031-05-02"),
+          ),
+      ),
+    ).rejects.toThrow("Could not fetch EUR→GBP rate");
+  });
+});
+
+describe("tour summary", () => {
+  it("counts units per show and item, leaves travel days out and keeps unknown sales", () => {
+    const s = tourSummary({
+      items: [tee],
+      stockRows: [
+        { id: "s", item_id: "tee", variant: "", starting_quantity: 40 },
+      ],
+      dates: [
+        { id: "d2", date: "2031-05-03" },
+        { id: "t", date: "2031-05-02", day_type: "travel_day" },
+        { id: "d1", date: "2031-05-01" },
+      ],
+      sales: [
+        {
+          id: "a",
+          tour_date_id: "d1",
+          item_id: "tee",
+          variant: "s",
+          quantity: 2,
+          unit_price: 25,
+          payment_method: "cash",
+        },
+        {
+          id: "b",
+          tour_date_id: "d2",
+          item_id: "tee",
+          variant: "S",
+          quantity: 1,
+          unit_price: 25,
+          currency: "EUR",
+        },
+        {
+          id: "c",
+          tour_date_id: "d2",
+          item_id: "gone",
+          item_name_raw: "Old Cap",
+          quantity: 4,
+          unit_price: 10,
+        },
+      ],
+      concessions: [],
+      fees: [],
+      cardProcessor: null,
+    });
+    expect(s.shows.map((d) => d.id)).toEqual(["d1", "d2"]);
+    expect(
+      s.rows.map((r) => [
+        r.name,
+        r.variant,
+        r.start,
+        r.perShow.get("d1") ?? 0,
+        r.perShow.get("d2") ?? 0,
+        r.total,
+      ]),
+    ).toEqual([
+      ["Old Cap", "", null, 0, 4, 4],
+      ["Tee", "L", 40, 0, 0, 0],
+      ["Tee", "M", 40, 0, 0, 0],
+      ["Tee", "S", 40, 2, 1, 3],
+    ]);
+    expect(s.totals).toEqual([
+      { currency: "GBP", gross: 90, card: 40, cash: 50 },
+      { currency: "EUR", gross: 25, card: 25, cash: 0 },
+    ]);
+    expect(s.units).toBe(7);
+  });
+});
+
+describe("pricelist", () => {
+  const prices: Row[] = [
+    { id: "1", item_id: "tee", variant: "", currency: "GBP", amount: 25 },
+    { id: "2", item_id: "tee", variant: "XL", currency: "GBP", amount: 28 },
+    { id: "3", item_id: "lp", variant: "Black", currency: "GBP", amount: 22 },
+    { id: "4", item_id: "lp", variant: "Red", currency: "GBP", amount: 20 },
+    { id: "5", item_id: "cap", variant: "", currency: "GBP", amount: 25 },
+  ];
+  it.each([
+    ["tee", "GBP", "£ 25.00+"],
+    ["lp", "GBP", "from £ 20.00"],
+    ["tee", "EUR", "—"],
+  ])("prices %s in %s as %s", (id, cur, text) =>
+    expect(priceText(id, prices, cur)).toBe(text),
+  );
+
+  it("merges equal names and prices, and recommends by the next show's country", () => {
+    const items: Row[] = [tee, lp, { id: "cap", name: "Cap" }];
+    const rows = pricelistRows(
+      items,
+      { tee: "Merch", cap: "merch ", lp: "" },
+      new Set(["tee", "cap", "lp"]),
+      prices,
+      "GBP",
+    );
+    expect(rows).toEqual([
+      { name: "Merch", price: "£ 25.00+" },
+      { name: "Vinyl LP", price: "from £ 20.00" },
+    ]);
+    const dates: Row[] = [
+      { id: "a", date: "2031-01-01", country: "UK" },
+      { id: "b", date: "2031-06-01", country: "DE" },
+      { id: "c", date: "2031-07-01", country: "Deutschland" },
+    ];
+    expect(recommendedCurrency(dates, "2031-05-01")).toBe("EUR");
+    expect(recommendedCurrency(dates, "2031-06-15")).toBe("GBP");
+  });
+
+  it("fits thirty rows at the largest size that fits", () => {
+    expect(fontSizeFor("auto", 30, 700)).toBe(11);
+    expect(fontSizeFor("auto", 30, 680)).toBe(10);
+    expect(fontSizeFor("auto", 300, 600)).toBe(8);
+    expect(fontSizeFor(16, 300, 600)).toBe(16);
+  });
+});

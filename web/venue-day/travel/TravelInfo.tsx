@@ -1,0 +1,953 @@
+// The travel legs of a tour date: the cards, and the editor with its flight lookup, driving
+// estimate, guessed zones and the arrival that follows the departure. Each saved leg with a time
+// keeps one schedule item that mirrors it.
+import { useEffect, useRef, useState } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import {
+  Button,
+  Input,
+  Label,
+  RichTextDisplay,
+  RichTextEditor,
+  useConfirm,
+} from "../../app/kit";
+import { edgeFunctions } from "../../sync";
+import { createLogger } from "../../data/logger";
+import { isManager, visibleByUser } from "../access";
+import { repo, useDayList, useRefresh } from "../data";
+import { useTourStays } from "./data";
+import type { DayContext } from "../dayContext";
+import { durationFromAbbreviations } from "../timeZones";
+import type { Row } from "../vocabulary";
+import {
+  SELECT_SOMEONE,
+  VisibilitySelector,
+  visibilityComplete,
+  type Visibility,
+} from "../components/VisibilitySelector";
+import {
+  ROAD_TYPES,
+  TIME_ZONE_ABBREVIATIONS,
+  arrivalFromDeparture,
+  fillFromFlight,
+  flightOutcome,
+  legDuration,
+  legTypeForVehicleKind,
+  linkedScheduleItem,
+  sortLegs,
+  type DayOffset,
+  type FlightFields,
+} from "./legs";
+import { estimateDrive, guessTimeZone } from "./estimates";
+import { syncLegVehicles, type LegFlags } from "./routing";
+import { dayBefore, hotelForDate, stayCovering } from "./stays";
+
+const log = createLogger("QuelvarTravel");
+
+interface LegForm extends FlightFields, Visibility {
+  travel_type: string;
+  flight_number: string;
+  booking_reference: string;
+  departure_date_offset: DayOffset;
+  arrival_date_offset: DayOffset;
+  details: string;
+  manual_duration_override: boolean;
+  manual_arrival_override: boolean;
+}
+
+const emptyLeg = (): LegForm => ({
+  travel_type: "flight",
+  flight_number: "",
+  booking_reference: "",
+  airline_name: "",
+  origin_name: "",
+  origin_address: "",
+  destination_name: "",
+  destination_address: "",
+  departure_time: "",
+  arrival_time: "",
+  departure_date_offset: "day_of",
+  arrival_date_offset: "day_of",
+  departure_timezone: "CET",
+  arrival_timezone: "CET",
+  estimated_duration_minutes: null,
+  timezone_difference: null,
+  details: "",
+  manual_duration_override: false,
+  manual_arrival_override: false,
+  visibility_mode: "everyone",
+  visible_user_ids: [],
+});
+
+const text = (v: unknown) => (v === null || v === undefined ? "" : String(v));
+const hm = (v: unknown) => text(v).slice(0, 5);
+
+function formOfLeg(leg: Row): LegForm {
+  const base = emptyLeg();
+  const out: Record<string, unknown> = { ...base };
+  for (const k of Object.keys(base)) {
+    const v = leg[k];
+    if (v !== null && v !== undefined) out[k] = v;
+  }
+  return {
+    ...(out as unknown as LegForm),
+    departure_time: hm(leg.departure_time),
+    arrival_time: hm(leg.arrival_time),
+    visible_user_ids: Array.isArray(leg.visible_user_ids)
+      ? (leg.visible_user_ids as string[])
+      : [],
+    manual_arrival_override: !!leg.arrival_time,
+    manual_duration_override: !!leg.manual_duration_override,
+  };
+}
+
+const TYPE_BUTTONS: [string, string][] = [
+  ["flight", "Plane"],
+  ["train", "Train"],
+  ["ferry", "Ferry"],
+  ["road", "Road"],
+  ["other", "Other"],
+];
+const OFFSETS: [DayOffset, string][] = [
+  ["day_before", "Day Before"],
+  ["day_of", "Day Of"],
+  ["day_after", "Day After"],
+];
+const ICONS: Record<string, string> = {
+  flight: "✈️",
+  train: "🚆",
+  ferry: "⛴️",
+  bus: "🚌",
+  splitter_van: "🚐",
+  gear_van: "🚚",
+  car: "🚗",
+};
+
+/** The minutes a leg takes: its estimate, else the clock times across the two zones. */
+export function legMinutes(leg: Row): number | null {
+  const own = Number(leg.estimated_duration_minutes);
+  if (own > 0) return own;
+  const rank = { day_before: -1, day_of: 0, day_after: 1 } as Record<
+    string,
+    number
+  >;
+  const extra =
+    (rank[text(leg.arrival_date_offset)] ?? 0) -
+    (rank[text(leg.departure_date_offset)] ?? 0);
+  return durationFromAbbreviations(
+    hm(leg.departure_time),
+    hm(leg.arrival_time),
+    text(leg.departure_timezone),
+    text(leg.arrival_timezone),
+    extra,
+  );
+}
+
+function Endpoint({
+  which,
+  form,
+  set,
+  shortcuts,
+}: {
+  which: "origin" | "destination";
+  form: LegForm;
+  set: (p: Partial<LegForm>) => void;
+  shortcuts: { label: string; name: string; address: string | null }[];
+}) {
+  const dep = which === "origin";
+  const title = dep ? "Origin" : "Destination";
+  const timeKey = dep ? "departure_time" : "arrival_time";
+  const offsetKey = dep ? "departure_date_offset" : "arrival_date_offset";
+  const zoneKey = dep ? "departure_timezone" : "arrival_timezone";
+  const id = (k: string) => `leg-${which}-${k}`;
+  return (
+    <fieldset className="space-y-1 rounded border p-2">
+      <legend className="font-medium">{title}</legend>
+      <div className="flex flex-wrap gap-1">
+        {shortcuts.map((s) => (
+          <Button
+            key={s.label}
+            type="button"
+            size="sm"
+            variant="outline"
+            disabled={!s.address}
+            title={
+              s.address
+                ? `Use: ${s.name}`
+                : `No ${s.label.toLowerCase()} address available`
+            }
+            onClick={() =>
+              set({
+                [`${which}_name`]: s.name,
+                [`${which}_address`]: s.address ?? "",
+              } as Partial<LegForm>)
+            }
+          >
+            {s.label}
+          </Button>
+        ))}
+      </div>
+      <Label htmlFor={id("name")}>{title} name</Label>
+      <Input
+        id={id("name")}
+        value={form[`${which}_name`]}
+        onChange={(e) =>
+          set({ [`${which}_name`]: e.target.value } as Partial<LegForm>)
+        }
+      />
+      <Label htmlFor={id("address")}>{title} address</Label>
+      <Input
+        id={id("address")}
+        value={form[`${which}_address`]}
+        onChange={(e) =>
+          set({ [`${which}_address`]: e.target.value } as Partial<LegForm>)
+        }
+      />
+      <div className="flex flex-wrap gap-2">
+        <span>
+          <Label htmlFor={id("time")}>
+            {dep ? "Departure time" : "Arrival time"}
+          </Label>
+          <Input
+            id={id("time")}
+            type="time"
+            value={form[timeKey]}
+            onChange={(e) =>
+              set(
+                dep
+                  ? { departure_time: e.target.value }
+                  : {
+                      arrival_time: e.target.value,
+                      manual_arrival_override: true,
+                    },
+              )
+            }
+          />
+        </span>
+        <span>
+          <Label htmlFor={id("offset")}>Day</Label>
+          <select
+            id={id("offset")}
+            className="block rounded border p-1"
+            value={form[offsetKey]}
+            onChange={(e) =>
+              set({ [offsetKey]: e.target.value } as Partial<LegForm>)
+            }
+          >
+            {OFFSETS.map(([v, l]) => (
+              <option key={v} value={v}>
+                {l}
+              </option>
+            ))}
+          </select>
+        </span>
+        <span>
+          <Label htmlFor={id("zone")}>Time zone</Label>
+          <select
+            id={id("zone")}
+            className="block rounded border p-1"
+            value={form[zoneKey]}
+            onChange={(e) =>
+              set({ [zoneKey]: e.target.value } as Partial<LegForm>)
+            }
+          >
+            {TIME_ZONE_ABBREVIATIONS.map((z) => (
+              <option key={z}>{z}</option>
+            ))}
+          </select>
+        </span>
+      </div>
+    </fieldset>
+  );
+}
+
+const fleetKey = (tourId: string) => ["quelvarFleet", tourId];
+function useFleet(tourId: string) {
+  return useQuery({
+    queryKey: fleetKey(tourId),
+    queryFn: () => repo("TourFleet").filter({ tour_id: tourId }),
+    staleTime: 60_000,
+    networkMode: "offlineFirst",
+  });
+}
+const legVehiclesKey = (legId: string) => ["quelvarLegVehicles", legId];
+function useLegVehicles(legId: string | null) {
+  return useQuery({
+    queryKey: legVehiclesKey(legId ?? ""),
+    queryFn: () => repo("TravelLegVehicle").filter({ travel_info_id: legId }),
+    enabled: !!legId,
+    networkMode: "offlineFirst",
+  });
+}
+const vehicleName = (f: Row | undefined) =>
+  text((f?.snapshot as Row | undefined)?.name) || "Vehicle";
+const vehicleKind = (f: Row | undefined) =>
+  (f?.snapshot as Row | undefined)?.vehicle_type;
+const NO_FLAGS: LegFlags = {
+  avoid_tolls: false,
+  avoid_motorways: false,
+  avoid_ferries: false,
+};
+
+/** The vehicles of a leg with their routes. */
+function RoutePanel({ leg, fleet }: { leg: Row; fleet: Row[] }) {
+  const vehicles = useLegVehicles(leg.id).data ?? [];
+  if (vehicles.length === 0) return null;
+  const first = vehicles[0];
+  const avoiding = (["tolls", "motorways", "ferries"] as const).filter(
+    (k) => !!first[`avoid_${k}`],
+  );
+  return (
+    <div data-testid="route-panel" className="text-xs">
+      <span>Vehicles: </span>
+      {vehicles.map((v) => {
+        const f = fleet.find((x) => x.id === v.tour_fleet_id);
+        const sec = Number(v.route_duration_sec);
+        const minutes = Math.round(sec / 60);
+        return (
+          <span key={v.id} className="mr-2 rounded bg-slate-100 px-1">
+            {vehicleName(f)}
+            {sec > 0 &&
+              ` · ${legDuration(minutes)} · ${Math.round(Number(v.route_distance_m) / 1000)} km`}
+          </span>
+        );
+      })}
+      {avoiding.length > 0 && <div>Avoiding {avoiding.join(", ")}</div>}
+    </div>
+  );
+}
+
+function LegEditor({
+  ctx,
+  leg,
+  venueAddress,
+  venueKnown,
+  stays,
+  onDone,
+  onRouted,
+}: {
+  ctx: DayContext;
+  leg: Row | null;
+  venueAddress: { name: string; address: string | null };
+  /** Whether the date's venue details have been read (so a missing address is truly missing). */
+  venueKnown: boolean;
+  stays: Row[];
+  onDone: () => Promise<void>;
+  onRouted: (legId: string) => Promise<void>;
+}) {
+  const [form, setForm] = useState<LegForm>(() =>
+    leg ? formOfLeg(leg) : emptyLeg(),
+  );
+  const [flightNote, setFlightNote] = useState<string | null>(null);
+  const [looking, setLooking] = useState(false);
+  const [calculating, setCalculating] = useState(false);
+  const set = (p: Partial<LegForm>) => setForm((f) => ({ ...f, ...p }));
+  const isNew = !leg;
+  const flight = form.travel_type === "flight";
+  const fleet = useFleet(ctx.tourId).data ?? [];
+  const existing = useLegVehicles(leg?.id ?? null);
+  const [vehicleIds, setVehicleIds] = useState<string[] | null>(null);
+  const [flags, setFlags] = useState<LegFlags>(NO_FLAGS);
+  // An existing leg opens with its vehicles and the first one's flags.
+  useEffect(() => {
+    if (vehicleIds !== null || !existing.data) return;
+    setVehicleIds(existing.data.map((v) => String(v.tour_fleet_id)));
+    const first = existing.data[0];
+    if (first)
+      setFlags({
+        avoid_tolls: !!first.avoid_tolls,
+        avoid_motorways: !!first.avoid_motorways,
+        avoid_ferries: !!first.avoid_ferries,
+      });
+  }, [existing.data, vehicleIds]);
+  const chosen = vehicleIds ?? [];
+  const road = chosen.length > 0 || ROAD_TYPES.includes(form.travel_type);
+  const toggleVehicle = (id: string) => {
+    const next = chosen.includes(id)
+      ? chosen.filter((x) => x !== id)
+      : [...chosen, id];
+    if (chosen.length === 0 && next.length === 1) {
+      const s = (fleet.find((f) => f.id === id)?.snapshot ?? {}) as Row;
+      setFlags({
+        avoid_tolls: !!s.default_avoid_tolls,
+        avoid_motorways: !!s.default_avoid_motorways,
+        avoid_ferries: !!s.default_avoid_ferries,
+      });
+    }
+    setVehicleIds(next);
+    const firstKind = vehicleKind(fleet.find((f) => f.id === next[0]));
+    set({
+      travel_type: next.length > 0 ? legTypeForVehicleKind(firstKind) : "road",
+    });
+  };
+
+  const hotel = hotelForDate(stays, ctx.venueId, ctx.date.date);
+  const lastHotel = stayCovering(stays, dayBefore(ctx.date.date));
+  const shortcut = (label: string, stay: Row | null) => ({
+    label,
+    name: text(stay?.property_name) || "Hotel",
+    address: text(stay?.address) || null,
+  });
+  const venueShortcut = { label: "Venue", ...venueAddress };
+  const originShortcuts = [venueShortcut, shortcut("Hotel", hotel)];
+  if (lastHotel) originShortcuts.push(shortcut("Last Hotel", lastHotel));
+
+  // A new leg starts in the zone of the date's venue.
+  const opened = useRef(false);
+  useEffect(() => {
+    if (!isNew || !venueKnown || opened.current) return;
+    opened.current = true;
+    const where =
+      venueAddress.address || ctx.date.raw.name || ctx.date.raw.city;
+    void guessTimeZone(text(where)).then(
+      (z) => z && set({ departure_timezone: z, arrival_timezone: z }),
+    );
+  }, [isNew, venueKnown, venueAddress.address, ctx.date.raw]);
+
+  // Each address names its end's zone, a second after the last keystroke (new legs only).
+  useEffect(() => {
+    if (!isNew || !form.origin_address) return;
+    const t = setTimeout(
+      () =>
+        void guessTimeZone(form.origin_address).then(
+          (z) => z && set({ departure_timezone: z }),
+        ),
+      1000,
+    );
+    return () => clearTimeout(t);
+  }, [isNew, form.origin_address]);
+  useEffect(() => {
+    if (!isNew || !form.destination_address) return;
+    const t = setTimeout(
+      () =>
+        void guessTimeZone(form.destination_address).then(
+          (z) => z && set({ arrival_timezone: z }),
+        ),
+      1000,
+    );
+    return () => clearTimeout(t);
+  }, [isNew, form.destination_address]);
+
+  const calculate = async () => {
+    setCalculating(true);
+    try {
+      const minutes = await estimateDrive(
+        form.origin_address,
+        form.destination_address,
+      );
+      if (minutes !== null)
+        set({
+          estimated_duration_minutes: minutes,
+          manual_duration_override: false,
+        });
+    } finally {
+      setCalculating(false);
+    }
+  };
+  // A new road, train or ferry leg is estimated 800 ms after its addresses settle.
+  useEffect(() => {
+    if (
+      !isNew ||
+      flight ||
+      chosen.length > 0 ||
+      form.manual_duration_override ||
+      !form.origin_address.trim() ||
+      !form.destination_address.trim()
+    )
+      return;
+    const t = setTimeout(() => void calculate(), 800);
+    return () => clearTimeout(t);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [isNew, form.origin_address, form.destination_address, form.travel_type]);
+
+  // The arrival follows the departure and the estimate until it is typed.
+  useEffect(() => {
+    if (
+      form.manual_arrival_override ||
+      form.estimated_duration_minutes === null
+    )
+      return;
+    const next = arrivalFromDeparture(
+      form.departure_time,
+      form.departure_date_offset,
+      form.estimated_duration_minutes,
+    );
+    if (next)
+      set({ arrival_time: next.time, arrival_date_offset: next.offset });
+  }, [
+    form.departure_time,
+    form.departure_date_offset,
+    form.estimated_duration_minutes,
+    form.manual_arrival_override,
+  ]);
+
+  const lookup = async () => {
+    setLooking(true);
+    setFlightNote(null);
+    try {
+      const r = await edgeFunctions.lookupFlight({
+        flight_number: form.flight_number.toUpperCase().replace(/\s+/g, ""),
+        date: ctx.date.date,
+      });
+      if (r.error || !r.data) {
+        setFlightNote(r.error?.message || "Flight lookup failed");
+        return;
+      }
+      const found = r.data as Row;
+      const outcome = flightOutcome(found);
+      setFlightNote(outcome.message);
+      if (!outcome.fill) return;
+      setForm((f) => ({
+        ...fillFromFlight(f, found),
+        manual_duration_override: true,
+        manual_arrival_override: true,
+      }));
+    } catch (e) {
+      setFlightNote(
+        (e instanceof Error && e.message) || "Failed to look up flight",
+      );
+    } finally {
+      setLooking(false);
+    }
+  };
+
+  const pickType = (type: string) => {
+    if (type !== "road") {
+      setVehicleIds([]);
+      setFlags(NO_FLAGS);
+    }
+    set({
+      travel_type:
+        type === "road" && chosen.length > 0 ? form.travel_type : type,
+    });
+  };
+
+  const save = async () => {
+    if (!visibilityComplete(form)) {
+      window.alert(SELECT_SOMEONE);
+      return;
+    }
+    const {
+      manual_arrival_override: _typed,
+      travel_type,
+      flight_number,
+      booking_reference,
+      ...rest
+    } = form;
+    void _typed;
+    const record: Record<string, unknown> = {
+      ...rest,
+      tour_id: ctx.tourId,
+      venue_id: ctx.venueId,
+      date: ctx.date.date,
+      travel_type: travel_type === "road" ? "other" : travel_type,
+      flight_number: flight_number.trim().toUpperCase() || null,
+      booking_reference: booking_reference.trim().toUpperCase() || null,
+      departure_time: form.departure_time || null,
+      arrival_time: form.arrival_time || null,
+      visible_user_ids:
+        form.visibility_mode === "selected_users" ? form.visible_user_ids : [],
+      uploaded_by: ctx.user.id,
+    };
+    try {
+      const saved = leg
+        ? await repo("QuelvarTravelInfo").update(leg.id, record)
+        : await repo("QuelvarTravelInfo").create(record);
+      const full = { ...leg, ...saved, ...record, id: saved.id } as Row;
+      const itemId = text(full.linked_schedule_item_id);
+      const item = {
+        ...linkedScheduleItem(full),
+        tour_id: ctx.tourId,
+        venue_id: ctx.venueId,
+      };
+      if (itemId) await repo("QuelvarScheduleItem").update(itemId, item);
+      else if (record.departure_time || record.arrival_time) {
+        const created = await repo("QuelvarScheduleItem").create(item);
+        await repo("QuelvarTravelInfo").update(saved.id, {
+          linked_schedule_item_id: created.id,
+        });
+      }
+      // Vehicles are routed in the background: a routing failure never undoes the save.
+      if (chosen.length > 0 || (existing.data ?? []).length > 0)
+        void syncLegVehicles(full, chosen, flags)
+          .catch((e) => log.warn("Vehicle routing failed:", e))
+          .finally(() => void onRouted(saved.id));
+      await onDone();
+    } catch (e) {
+      log.error("Error saving travel info:", e);
+    }
+  };
+
+  const hours =
+    form.estimated_duration_minutes === null
+      ? ""
+      : String(Math.floor(form.estimated_duration_minutes / 60));
+  const minutes =
+    form.estimated_duration_minutes === null
+      ? ""
+      : String(form.estimated_duration_minutes % 60);
+  const typeDuration = (h: string, m: string) =>
+    set({
+      estimated_duration_minutes:
+        Math.min(99, Math.max(0, Number(h) || 0)) * 60 +
+        Math.min(59, Math.max(0, Number(m) || 0)),
+      manual_duration_override: true,
+    });
+
+  return (
+    <form
+      aria-label="Travel Info"
+      className="space-y-2 rounded border p-3 text-sm"
+      onSubmit={(e) => {
+        e.preventDefault();
+        void save();
+      }}
+    >
+      <div role="group" aria-label="Travel type" className="flex gap-1">
+        {TYPE_BUTTONS.map(([type, label]) => (
+          <Button
+            key={type}
+            type="button"
+            size="sm"
+            variant={
+              (type === "road" ? road : form.travel_type === type)
+                ? "default"
+                : "outline"
+            }
+            aria-pressed={type === "road" ? road : form.travel_type === type}
+            onClick={() => pickType(type)}
+          >
+            {label}
+          </Button>
+        ))}
+      </div>
+      {road && (
+        <fieldset className="space-y-1 rounded border p-2">
+          <legend className="font-medium">Vehicle</legend>
+          {fleet.length === 0 && (
+            <p className="text-slate-500">
+              No vehicles on this tour yet. Open the Fleet pill at the top of
+              the tour page to add them.
+            </p>
+          )}
+          {fleet.map((f) => (
+            <label key={f.id} className="mr-3 inline-flex items-center gap-1">
+              <input
+                type="checkbox"
+                checked={chosen.includes(f.id)}
+                onChange={() => toggleVehicle(f.id)}
+              />
+              {vehicleName(f)}
+            </label>
+          ))}
+          {chosen.length > 0 && (
+            <div role="group" aria-label="Avoid on this leg">
+              <span className="font-medium">Avoid on this leg: </span>
+              {(
+                [
+                  ["avoid_tolls", "Tolls"],
+                  ["avoid_motorways", "Motorways"],
+                  ["avoid_ferries", "Ferries"],
+                ] as const
+              ).map(([k, label]) => (
+                <Button
+                  key={k}
+                  type="button"
+                  size="sm"
+                  variant={flags[k] ? "default" : "outline"}
+                  aria-pressed={flags[k]}
+                  onClick={() => setFlags((f) => ({ ...f, [k]: !f[k] }))}
+                >
+                  {flags[k] ? "✓ " : ""}
+                  {label}
+                </Button>
+              ))}
+              <p className="text-slate-500">
+                Overrides the vehicle&apos;s library defaults for this leg only.
+                Low-bridge avoidance is automatic when the vehicle&apos;s height
+                is set.
+              </p>
+            </div>
+          )}
+        </fieldset>
+      )}
+      {flight && (
+        <fieldset className="space-y-1 rounded border p-2">
+          <legend className="font-medium">Flight Details</legend>
+          <Label htmlFor="leg-flight-number">Flight Number</Label>
+          <div className="flex gap-1">
+            <Input
+              id="leg-flight-number"
+              placeholder="e.g. BA123"
+              value={form.flight_number}
+              onChange={(e) => set({ flight_number: e.target.value })}
+            />
+            <Button
+              type="button"
+              size="sm"
+              disabled={!form.flight_number.trim() || looking}
+              onClick={() => void lookup()}
+            >
+              {looking ? "Looking up..." : "Look up"}
+            </Button>
+          </div>
+          {flightNote && (
+            <p role="status" className="text-amber-700">
+              {flightNote}
+            </p>
+          )}
+          <Label htmlFor="leg-booking">Booking Reference</Label>
+          <Input
+            id="leg-booking"
+            placeholder="e.g. ABC123"
+            value={form.booking_reference}
+            onChange={(e) =>
+              set({ booking_reference: e.target.value.toUpperCase() })
+            }
+          />
+          {form.airline_name && <p>Airline: {form.airline_name}</p>}
+          {form.timezone_difference !== null && (
+            <p>
+              Time difference: {form.timezone_difference >= 0 ? "+" : ""}
+              {form.timezone_difference} hours
+            </p>
+          )}
+        </fieldset>
+      )}
+      <Endpoint
+        which="origin"
+        form={form}
+        set={set}
+        shortcuts={originShortcuts}
+      />
+      <Endpoint
+        which="destination"
+        form={form}
+        set={set}
+        shortcuts={[venueShortcut, shortcut("Hotel", hotel)]}
+      />
+      {(!flight || form.estimated_duration_minutes !== null) && (
+        <fieldset className="space-y-1 rounded border p-2">
+          <legend className="font-medium">
+            Estimated Duration{calculating ? " (calculating...)" : ""}
+          </legend>
+          {!flight && (
+            <Button
+              type="button"
+              size="sm"
+              variant="outline"
+              title="Calculate duration via Google Maps"
+              disabled={
+                !form.origin_address.trim() ||
+                !form.destination_address.trim() ||
+                calculating
+              }
+              onClick={() => void calculate()}
+            >
+              Calculate duration via Google Maps
+            </Button>
+          )}
+          <div className="flex items-center gap-2">
+            <Label htmlFor="leg-hours">Hours</Label>
+            <Input
+              id="leg-hours"
+              type="number"
+              min={0}
+              max={99}
+              className="w-20"
+              value={hours}
+              onChange={(e) => typeDuration(e.target.value, minutes)}
+            />
+            <Label htmlFor="leg-minutes">Minutes</Label>
+            <Input
+              id="leg-minutes"
+              type="number"
+              min={0}
+              max={59}
+              className="w-20"
+              value={minutes}
+              onChange={(e) => typeDuration(hours, e.target.value)}
+            />
+          </div>
+          {form.estimated_duration_minutes === null && (
+            <p className="text-slate-500">
+              Click the button above to calculate driving time via Google Maps
+            </p>
+          )}
+        </fieldset>
+      )}
+      <Label>Additional Details</Label>
+      <RichTextEditor
+        value={form.details}
+        onChange={(details) => set({ details })}
+        placeholder="Enter additional details..."
+      />
+      <VisibilitySelector
+        mode={form.visibility_mode}
+        selected={form.visible_user_ids}
+        users={ctx.users}
+        onChange={(v) => set(v)}
+      />
+      <div className="flex justify-end gap-2">
+        <Button type="button" variant="outline" onClick={() => void onDone()}>
+          Cancel
+        </Button>
+        <Button type="submit">{leg ? "Update" : "Add"}</Button>
+      </div>
+    </form>
+  );
+}
+
+const offsetText = (o: unknown) => text(o || "day_of").replace(/_/g, " ");
+
+function LegCard({ leg }: { leg: Row }) {
+  const minutes = legMinutes(leg);
+  const diff = Number(leg.timezone_difference);
+  return (
+    <div className="space-y-1">
+      <div className="font-medium">
+        <span aria-hidden>{ICONS[text(leg.travel_type)] ?? "🧭"} </span>
+        {leg.travel_type === "flight" &&
+          `${text(leg.airline_name)} ${text(leg.flight_number)}`.trim()}
+      </div>
+      {leg.travel_type === "flight" && !!leg.booking_reference && (
+        <div>Ref: {text(leg.booking_reference)}</div>
+      )}
+      <div>
+        {text(leg.origin_name)} → {text(leg.destination_name)}
+      </div>
+      {!!leg.departure_time && (
+        <div>
+          Depart: {hm(leg.departure_time)} {text(leg.departure_timezone)} (
+          {offsetText(leg.departure_date_offset)})
+        </div>
+      )}
+      {!!leg.arrival_time && (
+        <div>
+          Arrive: {hm(leg.arrival_time)} {text(leg.arrival_timezone)} (
+          {offsetText(leg.arrival_date_offset)})
+        </div>
+      )}
+      {minutes !== null && (
+        <div>
+          Est. duration: {legDuration(minutes)}
+          {Number.isFinite(diff) &&
+          diff !== 0 &&
+          leg.timezone_difference !== null
+            ? ` (Time diff: ${diff > 0 ? "+" : ""}${diff}h)`
+            : ""}
+        </div>
+      )}
+      {!!leg.details && <RichTextDisplay content={text(leg.details)} />}
+      {!!leg.file_url && (
+        <a href={text(leg.file_url)} target="_blank" rel="noreferrer">
+          📎 {text(leg.file_name)}
+        </a>
+      )}
+    </div>
+  );
+}
+
+export function TravelInfo({ ctx }: { ctx: DayContext }) {
+  const { tourId, venueId, user, permission } = ctx;
+  const manager = isManager(permission);
+  const confirm = useConfirm();
+  const refresh = useRefresh();
+  const legs = useDayList("QuelvarTravelInfo", tourId, venueId, { live: true });
+  const details = useDayList("QuelvarVenueDetail", tourId, venueId);
+  const stays = useTourStays(tourId);
+  const [editing, setEditing] = useState<Row | "new" | null>(null);
+  const shown = sortLegs(
+    (legs.data ?? []).filter((l) => visibleByUser(l, user.id, permission)),
+  );
+  const detail = details.data?.[0];
+  const venueAddress = {
+    name: text(ctx.date.raw.name) || text(detail?.name) || "Venue",
+    address: text(detail?.address) || null,
+  };
+  const qc = useQueryClient();
+  const fleet = useFleet(tourId).data ?? [];
+  const done = async () => {
+    setEditing(null);
+    await refresh("QuelvarTravelInfo");
+    await refresh("QuelvarScheduleItem");
+  };
+  const routed = async (legId: string) => {
+    await qc.invalidateQueries({ queryKey: legVehiclesKey(legId) });
+    await refresh("QuelvarTravelInfo");
+    await refresh("QuelvarScheduleItem");
+  };
+  const remove = async (leg: Row) => {
+    const ok = await confirm({
+      title: "Delete Travel Info",
+      message: "Delete this travel info?",
+      confirmText: "Delete",
+      destructive: true,
+    });
+    if (!ok) return;
+    const itemId = text(leg.linked_schedule_item_id);
+    const alsoItem =
+      !!itemId &&
+      (await confirm({
+        title: "Delete Schedule Item",
+        message: "Also delete the linked schedule item?",
+        confirmText: "Yes, Delete",
+        cancelText: "No, Keep It",
+      }));
+    await repo("QuelvarTravelInfo").delete(leg.id);
+    if (alsoItem)
+      await repo("QuelvarScheduleItem")
+        .delete(itemId)
+        .catch((e) => log.warn("Linked schedule item not deleted:", e));
+    await done();
+  };
+
+  return (
+    <section aria-label="Travel Info" className="space-y-2">
+      <h3 className="font-semibold">Travel Info</h3>
+      {manager && !editing && (
+        <Button size="sm" onClick={() => setEditing("new")}>
+          Add Travel Info
+        </Button>
+      )}
+      {editing && (
+        <LegEditor
+          ctx={ctx}
+          leg={editing === "new" ? null : editing}
+          venueAddress={venueAddress}
+          venueKnown={details.isFetched}
+          stays={stays.data ?? []}
+          onDone={done}
+          onRouted={routed}
+        />
+      )}
+      {shown.length === 0 && (
+        <p className="text-sm text-slate-500">No travel info yet</p>
+      )}
+      {shown.map((leg) => (
+        <article
+          key={leg.id}
+          data-testid="travel-leg"
+          className="rounded border p-2 text-sm"
+        >
+          <LegCard leg={leg} />
+          <RoutePanel leg={leg} fleet={fleet} />
+          {manager && (
+            <div className="flex gap-1">
+              <Button size="sm" variant="ghost" onClick={() => setEditing(leg)}>
+                Edit
+              </Button>
+              <Button
+                size="sm"
+                variant="ghost"
+                onClick={() => void remove(leg)}
+              >
+                Delete
+              </Button>
+            </div>
+          )}
+        </article>
+      ))}
+    </section>
+  );
+}

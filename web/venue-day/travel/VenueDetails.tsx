@@ -1,0 +1,704 @@
+// The venue details of a tour date: the tour's own detail cards, or the shared directory card
+// when the tour has none, with hiding, restoring and overriding it; the form with Auto-Fill from
+// the directory, the shared cache or the place lookup. Saving feeds the shared cache and seeds
+// the directory with a venue it does not know yet.
+import { useState } from "react";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import {
+  Button,
+  Dialog,
+  DialogContent,
+  DialogFooter,
+  DialogHeader,
+  DialogTitle,
+  Input,
+  Label,
+  RichTextDisplay,
+  RichTextEditor,
+  useConfirm,
+} from "../../app/kit";
+import { edgeFunctions } from "../../sync";
+import { createLogger } from "../../data/logger";
+import { isManager, visibleByUser } from "../access";
+import { repo, useDayList, useRefresh } from "../data";
+import type { DayContext } from "../dayContext";
+import type { Row } from "../vocabulary";
+import { PhoneLink } from "../components/PhoneLink";
+import {
+  SELECT_SOMEONE,
+  VisibilitySelector,
+  visibilityComplete,
+  type Visibility,
+} from "../components/VisibilitySelector";
+import { CopyToDates } from "./CopyToDates";
+import {
+  AGE_RESTRICTIONS,
+  DIRECTORY_FIELDS,
+  VENUE_TYPES,
+  ageLabel,
+  isShowDay,
+  matchCanonicalVenue,
+  venueTypeLabel,
+} from "./venueMatch";
+
+const log = createLogger("QuelvarVenue");
+const text = (v: unknown) => (v === null || v === undefined ? "" : String(v));
+const HIDDEN = "canonical_hidden";
+const TEXT_FIELDS = [
+  "address",
+  "phone",
+  "website",
+  "venue_type",
+  "capacity",
+  "age_restriction",
+  "stage_dimensions",
+  "production_office_phone",
+  "box_office_phone",
+  "parking_info",
+  "wifi_info",
+  "power_info",
+  "loading_dock_info",
+  "notes",
+] as const;
+type DetailForm = Record<(typeof TEXT_FIELDS)[number], string> & Visibility;
+
+const formOf = (r: Row | null): DetailForm => ({
+  ...(Object.fromEntries(TEXT_FIELDS.map((k) => [k, text(r?.[k])])) as Record<
+    (typeof TEXT_FIELDS)[number],
+    string
+  >),
+  venue_type: text(r?.venue_type) || "other",
+  visibility_mode: text(r?.visibility_mode) || "everyone",
+  visible_user_ids: Array.isArray(r?.visible_user_ids)
+    ? (r.visible_user_ids as string[])
+    : [],
+});
+
+/** The form filled from a directory row. */
+function formOfDirectory(v: Row, notes = ""): DetailForm {
+  const form = formOf(null);
+  for (const k of DIRECTORY_FIELDS)
+    if (v[k] !== null && v[k] !== undefined && v[k] !== "")
+      form[k] = text(v[k]);
+  return {
+    ...form,
+    address: text(v.address),
+    phone: text(v.phone),
+    website: text(v.website),
+    notes,
+  };
+}
+
+const tbc = (v: unknown) =>
+  !text(v).trim() || text(v).trim().toLowerCase() === "tbc";
+const grouped = (n: unknown) => Number(n).toLocaleString("en-GB");
+const href = (w: string) => (w.startsWith("http") ? w : `https://${w}`);
+
+/** The directory row of the date (cached per venue for 300 s). */
+function useDirectoryMatch(date: Row) {
+  return useQuery({
+    queryKey: [
+      "canonicalVenue",
+      date.google_place_id ?? null,
+      date.name ?? null,
+      date.city ?? null,
+      date.country ?? null,
+    ],
+    queryFn: async () => {
+      if (!isShowDay(date)) return null;
+      const venues = date.google_place_id
+        ? await repo("CanonicalVenue").filter({
+            google_place_id: date.google_place_id,
+          })
+        : await repo("CanonicalVenue").filter(
+            date.country ? { country: date.country } : {},
+          );
+      return matchCanonicalVenue(date, venues);
+    },
+    staleTime: 300_000,
+    networkMode: "offlineFirst",
+  });
+}
+
+async function seedCanonicalVenue(
+  date: Row,
+  fields: Record<string, unknown>,
+  userId: string,
+) {
+  const name = text(fields.name ?? date.name)
+    .split(",")[0]
+    .trim();
+  const city = text(fields.city ?? date.city).trim();
+  if (!name || !city || !isShowDay(date)) return false;
+  const existing = matchCanonicalVenue(
+    { ...date, name, city },
+    await repo("CanonicalVenue").filter(
+      date.country ? { country: date.country } : {},
+    ),
+  );
+  if (existing) return false;
+  const row: Record<string, unknown> = { name, city, created_by: userId };
+  for (const k of [
+    "country",
+    "google_place_id",
+    "address",
+    "phone",
+    "website",
+    "google_maps_url",
+    "latitude",
+    "longitude",
+    ...DIRECTORY_FIELDS,
+  ]) {
+    const v = k in fields ? fields[k] : k === "country" ? date.country : null;
+    row[k] = v === "" || v === undefined ? null : v;
+  }
+  const cap = parseInt(text(row.capacity), 10);
+  row.capacity = Number.isFinite(cap) ? cap : null;
+  try {
+    await repo("CanonicalVenue").create(row);
+    log.info(`[canonical-write] seeded canonical row for ${name} / ${city}`);
+    return true;
+  } catch (e) {
+    log.info("[canonical-write] no-op (probably conflict):", e);
+    return false;
+  }
+}
+
+function Field({
+  label,
+  children,
+}: {
+  label: string;
+  children: React.ReactNode;
+}) {
+  return (
+    <div>
+      <span className="font-medium">{label}: </span>
+      {children}
+    </div>
+  );
+}
+
+function SharedCard({ venue }: { venue: Row }) {
+  const t = (k: string) => text(venue[k]).trim();
+  return (
+    <div data-testid="shared-venue" className="space-y-1">
+      <div className="font-medium">{t("name")}</div>
+      {t("address") && <Field label="Address">{t("address")}</Field>}
+      {t("capacity") && (
+        <Field label="Capacity">
+          {grouped(venue.capacity)}
+          {t("cap_band") && ` (${t("cap_band")})`}
+          {t("capacity_notes") && ` ${t("capacity_notes")}`}
+        </Field>
+      )}
+      {t("venue_type") && <Field label="Venue Type">{t("venue_type")}</Field>}
+      {t("website") && (
+        <Field label="Website">
+          <a href={href(t("website"))} target="_blank" rel="noreferrer">
+            {t("website")}
+          </a>
+        </Field>
+      )}
+      {t("loading_dock_info") && (
+        <Field label="Loading / Quelvar">{t("loading_dock_info")}</Field>
+      )}
+      {t("parking_info") && <Field label="Parking">{t("parking_info")}</Field>}
+      {t("wifi_info") && <Field label="WiFi">{t("wifi_info")}</Field>}
+      {t("stage_dimensions") && (
+        <Field label="Stage Dimensions">{t("stage_dimensions")}</Field>
+      )}
+      {t("power_info") && <Field label="Power">{t("power_info")}</Field>}
+      {t("curfew") && <Field label="Curfew">{t("curfew")}</Field>}
+      {t("age_restriction") && (
+        <Field label="Age Restriction">{ageLabel(venue.age_restriction)}</Field>
+      )}
+      {t("production_office_phone") && (
+        <Field label="Production Office">
+          <a href={`tel:${t("production_office_phone")}`}>
+            {t("production_office_phone")}
+          </a>
+        </Field>
+      )}
+      {t("box_office_phone") && (
+        <Field label="Box Office">
+          <a href={`tel:${t("box_office_phone")}`}>{t("box_office_phone")}</a>
+        </Field>
+      )}
+      {(t("accessibility_notes") || t("accessibility_url")) && (
+        <Field label="Accessibility">
+          {t("accessibility_notes")}{" "}
+          {t("accessibility_url") && (
+            <a
+              href={href(t("accessibility_url"))}
+              target="_blank"
+              rel="noreferrer"
+            >
+              Venue accessibility info
+            </a>
+          )}
+        </Field>
+      )}
+      <p className="text-xs text-slate-500">
+        Shared info from the Quelvar Suite venue database. Override for this
+        tour saves your edits without changing the shared record.
+      </p>
+    </div>
+  );
+}
+
+function DetailCard({ d }: { d: Row }) {
+  const t = (k: string) => text(d[k]).trim();
+  return (
+    <div className="space-y-1">
+      {t("address") && <Field label="Address">{t("address")}</Field>}
+      {t("phone") && (
+        <Field label="Phone">
+          <PhoneLink phone={t("phone")} />
+        </Field>
+      )}
+      {t("website") && (
+        <Field label="Website">
+          <a href={href(t("website"))} target="_blank" rel="noreferrer">
+            {t("website")}
+          </a>
+        </Field>
+      )}
+      {t("venue_type") && t("venue_type") !== "other" && (
+        <Field label="Venue Type">{venueTypeLabel(d.venue_type)}</Field>
+      )}
+      {t("capacity") && <Field label="Capacity">{grouped(d.capacity)}</Field>}
+      {t("age_restriction") && (
+        <Field label="Age Restriction">{ageLabel(d.age_restriction)}</Field>
+      )}
+      {t("stage_dimensions") && (
+        <Field label="Stage Dimensions">{t("stage_dimensions")}</Field>
+      )}
+      {t("production_office_phone") && (
+        <Field label="Production Office">
+          <PhoneLink phone={t("production_office_phone")} />
+        </Field>
+      )}
+      {t("box_office_phone") && (
+        <Field label="Box Office">
+          <PhoneLink phone={t("box_office_phone")} />
+        </Field>
+      )}
+      {t("parking_info") && <Field label="Parking">{t("parking_info")}</Field>}
+      {t("wifi_info") && <Field label="WiFi">{t("wifi_info")}</Field>}
+      {t("power_info") && <Field label="Power">{t("power_info")}</Field>}
+      {t("loading_dock_info") && (
+        <Field label="Loading Dock">{t("loading_dock_info")}</Field>
+      )}
+      {t("notes") && (
+        <Field label="Notes">
+          <RichTextDisplay content={t("notes")} />
+        </Field>
+      )}
+    </div>
+  );
+}
+
+type Lookup = Row & {
+  address?: string;
+  phone?: string;
+  website?: string;
+  cached?: boolean;
+  source?: string;
+};
+
+export function VenueDetails({ ctx }: { ctx: DayContext }) {
+  const { tourId, venueId, user, permission } = ctx;
+  const manager = isManager(permission);
+  const confirm = useConfirm();
+  const refresh = useRefresh();
+  const qc = useQueryClient();
+  const date = ctx.date.raw;
+  const all = useDayList("QuelvarVenueDetail", tourId, venueId, {
+    live: true,
+    limit: 50,
+  });
+  const match = useDirectoryMatch(date);
+  const [form, setForm] = useState<DetailForm | null>(null);
+  const [editing, setEditing] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [offer, setOffer] = useState<Lookup | null>(null);
+  const [copying, setCopying] = useState<Row | null>(null);
+  const rowsOfDate = all.data ?? [];
+  const marker = rowsOfDate.find((d) => d.visibility_mode === HIDDEN);
+  const listed = rowsOfDate.filter(
+    (d) =>
+      d.visibility_mode !== HIDDEN && visibleByUser(d, user.id, permission),
+  );
+  const shared = match.data ?? null;
+  const set = (p: Partial<DetailForm>) =>
+    setForm((f) => (f ? { ...f, ...p } : f));
+  const done = async () => {
+    setForm(null);
+    setEditing(null);
+    setCopying(null);
+    await refresh("QuelvarVenueDetail");
+  };
+
+  const openWithAnswer = (found: Lookup) => {
+    const base = shared ? formOfDirectory(shared) : formOf(null);
+    setEditing(null);
+    setForm({
+      ...base,
+      address: text(found.address) || base.address,
+      phone: text(found.phone) || base.phone,
+      website: text(found.website) || base.website,
+      notes: form?.notes ?? "",
+      visibility_mode: "everyone",
+      visible_user_ids: [],
+    });
+    if (found.source === "google")
+      void seedCanonicalVenue(date, found, user.id).then((seeded) => {
+        if (seeded) void qc.invalidateQueries({ queryKey: ["canonicalVenue"] });
+      });
+  };
+
+  const autoFill = async (skipCache: boolean) => {
+    const [{ name, city, country } = date] = await repo("QuelvarTourDate")
+      .filter({ id: venueId })
+      .catch(() => [date]);
+    if (tbc(name) || tbc(city)) {
+      window.alert(
+        "Enter a real venue name and city before searching for details.",
+      );
+      return;
+    }
+    if (shared && !skipCache) {
+      setEditing(null);
+      setForm(formOfDirectory(shared));
+      return;
+    }
+    setBusy(true);
+    try {
+      const r = await edgeFunctions.lookupVenue({
+        venue_name: text(name),
+        city: text(city),
+        country: text(country),
+        skip_cache: skipCache,
+      });
+      if (r.error || !r.data) {
+        window.alert("Could not find venue details. Please enter manually.");
+        return;
+      }
+      const found = r.data as Lookup;
+      if (found.cached && found.source === "user") setOffer(found);
+      else openWithAnswer(found);
+    } catch {
+      window.alert("Failed to fetch venue details. Please try again.");
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const save = async () => {
+    if (!form) return;
+    if (!visibilityComplete(form)) {
+      window.alert(SELECT_SOMEONE);
+      return;
+    }
+    const cap = parseInt(form.capacity, 10);
+    const record = {
+      ...form,
+      tour_id: tourId,
+      venue_id: venueId,
+      capacity: Number.isFinite(cap) ? cap : null,
+      visible_user_ids:
+        form.visibility_mode === "selected_users" ? form.visible_user_ids : [],
+    };
+    try {
+      if (editing) await repo("QuelvarVenueDetail").update(editing, record);
+      else await repo("QuelvarVenueDetail").create(record);
+    } catch (e) {
+      log.error("Error saving venue detail:", e);
+      return;
+    }
+    if (form.address || form.phone || form.website) {
+      const r = await edgeFunctions.saveVenueToCache({
+        venue_name: text(date.name),
+        city: text(date.city),
+        country: text(date.country),
+        address: form.address,
+        phone: form.phone,
+        website: form.website,
+      });
+      if (r.error) log.warn("Venue cache not updated:", r.error.message);
+    }
+    if (!editing) {
+      const seeded = await seedCanonicalVenue(date, record, user.id);
+      if (seeded) await qc.invalidateQueries({ queryKey: ["canonicalVenue"] });
+    }
+    await done();
+  };
+
+  const hideShared = async () => {
+    const ok = await confirm({
+      title: "Hide venue info",
+      message:
+        "Hide the shared venue info for this tour date? You can restore it later.",
+      confirmText: "Hide",
+      destructive: true,
+    });
+    if (!ok) return;
+    await repo("QuelvarVenueDetail").create({
+      tour_id: tourId,
+      venue_id: venueId,
+      visibility_mode: HIDDEN,
+      visible_user_ids: [],
+    });
+    await done();
+  };
+  const restoreShared = async () => {
+    for (const m of rowsOfDate.filter((d) => d.visibility_mode === HIDDEN))
+      await repo("QuelvarVenueDetail").delete(m.id);
+    await done();
+  };
+  const remove = async (d: Row) => {
+    const ok = await confirm({
+      title: "Delete Venue Detail",
+      message: "Delete this venue detail?",
+      confirmText: "Delete",
+      destructive: true,
+    });
+    if (!ok) return;
+    await repo("QuelvarVenueDetail").delete(d.id);
+    await done();
+  };
+
+  let body: React.ReactNode;
+  if (listed.length === 0 && !form) {
+    if (!shared || marker)
+      body = (
+        <>
+          <p className="text-sm text-slate-500">No venue details yet</p>
+          {shared && marker && manager && (
+            <Button
+              size="sm"
+              variant="outline"
+              onClick={() => void restoreShared()}
+            >
+              Restore shared venue info
+            </Button>
+          )}
+        </>
+      );
+    else
+      body = (
+        <article className="rounded border p-2 text-sm">
+          <SharedCard venue={shared} />
+          {manager && (
+            <div className="flex gap-1">
+              <Button
+                size="sm"
+                variant="ghost"
+                onClick={() => {
+                  setEditing(null);
+                  setForm(formOfDirectory(shared));
+                }}
+              >
+                Override for this tour
+              </Button>
+              <Button
+                size="sm"
+                variant="ghost"
+                onClick={() => void hideShared()}
+              >
+                Hide venue info
+              </Button>
+            </div>
+          )}
+        </article>
+      );
+  } else
+    body = listed.map((d) => (
+      <article
+        key={d.id}
+        data-testid="venue-detail"
+        className="rounded border p-2 text-sm"
+      >
+        <DetailCard d={d} />
+        {manager && (
+          <div className="flex gap-1">
+            <Button size="sm" variant="ghost" onClick={() => setCopying(d)}>
+              Copy to dates
+            </Button>
+            <Button
+              size="sm"
+              variant="ghost"
+              onClick={() => {
+                setEditing(d.id);
+                setForm(formOf(d));
+              }}
+            >
+              Edit
+            </Button>
+            <Button size="sm" variant="ghost" onClick={() => void remove(d)}>
+              Delete
+            </Button>
+          </div>
+        )}
+      </article>
+    ));
+
+  const field = (
+    key: keyof DetailForm,
+    label: string,
+    placeholder?: string,
+  ) => (
+    <>
+      <Label htmlFor={`venue-${key}`}>{label}</Label>
+      <Input
+        id={`venue-${key}`}
+        placeholder={placeholder}
+        value={form?.[key] as string}
+        onChange={(e) => set({ [key]: e.target.value })}
+      />
+    </>
+  );
+
+  return (
+    <section aria-label="Venue Details" className="space-y-2">
+      <h3 className="font-semibold">Venue Details</h3>
+      {manager && !form && (
+        <div className="flex gap-1">
+          <Button size="sm" onClick={() => setForm(formOf(null))}>
+            Add
+          </Button>
+          <Button
+            size="sm"
+            variant="outline"
+            disabled={busy}
+            onClick={() => void autoFill(false)}
+          >
+            {busy ? "Fetching..." : "Auto-Fill"}
+          </Button>
+        </div>
+      )}
+      {form && (
+        <form
+          aria-label="Venue Detail"
+          className="space-y-2 rounded border p-3 text-sm"
+          onSubmit={(e) => {
+            e.preventDefault();
+            void save();
+          }}
+        >
+          {field("address", "Address", "Full address")}
+          {field("phone", "Phone", "Phone")}
+          {field("website", "Website", "URL")}
+          <Label htmlFor="venue-venue_type">Venue Type</Label>
+          <select
+            id="venue-venue_type"
+            className="block rounded border p-1"
+            value={form.venue_type}
+            onChange={(e) => set({ venue_type: e.target.value })}
+          >
+            {VENUE_TYPES.map((t) => (
+              <option key={t.key} value={t.key}>
+                {t.label}
+              </option>
+            ))}
+          </select>
+          <Label htmlFor="venue-capacity">Capacity</Label>
+          <Input
+            id="venue-capacity"
+            type="number"
+            placeholder="e.g. 5000"
+            value={form.capacity}
+            onChange={(e) => set({ capacity: e.target.value })}
+          />
+          <Label htmlFor="venue-age_restriction">Age Restriction</Label>
+          <select
+            id="venue-age_restriction"
+            className="block rounded border p-1"
+            value={form.age_restriction}
+            onChange={(e) => set({ age_restriction: e.target.value })}
+          >
+            <option value="">Select...</option>
+            {AGE_RESTRICTIONS.map((a) => (
+              <option key={a.key} value={a.key}>
+                {a.label}
+              </option>
+            ))}
+          </select>
+          {field("stage_dimensions", "Stage Dimensions", "40ft x 30ft x 20ft")}
+          {field("production_office_phone", "Production Office", "Phone")}
+          {field("box_office_phone", "Box Office", "Phone")}
+          {field("parking_info", "Parking Info", "Parking instructions")}
+          {field("wifi_info", "WiFi Info", "Network name / password")}
+          {field("power_info", "Power Info", "Available power (amps, etc.)")}
+          {field(
+            "loading_dock_info",
+            "Loading Dock Info",
+            "Loading dock location and access",
+          )}
+          <Label>Notes</Label>
+          <RichTextEditor
+            value={form.notes}
+            onChange={(notes) => set({ notes })}
+            placeholder="Additional notes..."
+          />
+          <VisibilitySelector
+            mode={form.visibility_mode}
+            selected={form.visible_user_ids}
+            users={ctx.users}
+            onChange={(v) => set(v)}
+          />
+          <div className="flex justify-end gap-2">
+            <Button type="button" variant="outline" onClick={() => void done()}>
+              Cancel
+            </Button>
+            <Button type="submit">{editing ? "Update" : "Add"}</Button>
+          </div>
+        </form>
+      )}
+      {body}
+      <Dialog open={!!offer} onOpenChange={(o) => !o && setOffer(null)}>
+        <DialogContent>
+          <DialogHeader>
+            <DialogTitle>Venue Info Found</DialogTitle>
+          </DialogHeader>
+          <p>
+            We found venue details saved by another user. Would you like to use
+            this information?
+          </p>
+          {offer?.address && <p>Address: {offer.address}</p>}
+          {offer?.phone && <p>Phone: {offer.phone}</p>}
+          {offer?.website && <p>Website: {offer.website}</p>}
+          <DialogFooter>
+            <Button
+              variant="outline"
+              onClick={() => {
+                setOffer(null);
+                void autoFill(true);
+              }}
+            >
+              Refresh from Google
+            </Button>
+            <Button
+              onClick={() => {
+                if (offer) openWithAnswer(offer);
+                setOffer(null);
+              }}
+            >
+              Use This Info
+            </Button>
+          </DialogFooter>
+        </DialogContent>
+      </Dialog>
+      {copying && (
+        <CopyToDates
+          ctx={ctx}
+          entity="QuelvarVenueDetail"
+          source={copying}
+          fields={["address", "phone", "website", "notes"]}
+          onClose={done}
+        />
+      )}
+    </section>
+  );
+}

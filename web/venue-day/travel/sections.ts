@@ -1,0 +1,5 @@
+// The travel module's sections as the tour page loads them: one chunk, fetched when a date's
+// logistics or venue is first shown.
+export { Hotels } from "./Hotels";
+export { TravelInfo } from "./TravelInfo";
+export { VenueDetails } from "./VenueDetails";
