@@ -31,7 +31,8 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const stats = (xs) => ({ min: Math.min(...xs), median: median(xs) });
 const ms = (v) => `${v.toFixed(1)} ms`;
 const pad = (n) => String(n).padStart(2, "0");
-const day = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+const day = (d) =>
+  `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
 
 const stamp = `${Date.now()}-${process.pid}`;
 const email = `calendar-bench-${stamp}@example.test`;
@@ -48,8 +49,15 @@ const post = async (table, body) => {
   if (r.status !== 201) throw new Error(`${table}: ${JSON.stringify(r.json)}`);
   return r.json;
 };
-const [artist] = await post("artists", { name: `Calendar Band ${stamp}`, owner_email: email });
-await post("artist_members", { artist_id: artist.id, user_id: userId, role: "admin" });
+const [artist] = await post("artists", {
+  name: `Calendar Band ${stamp}`,
+  owner_email: email,
+});
+await post("artist_members", {
+  artist_id: artist.id,
+  user_id: userId,
+  role: "admin",
+});
 const now = new Date();
 const first = new Date(now.getFullYear(), now.getMonth(), 1);
 // One request per table, one transaction each: the seed is not what is measured.
@@ -78,13 +86,21 @@ await post(
 await post(
   "personal_events",
   Array.from({ length: EVENTS }, (_, i) => {
-    const start = new Date(first.getFullYear(), first.getMonth(), 1 + (i % DATES));
+    const start = new Date(
+      first.getFullYear(),
+      first.getMonth(),
+      1 + (i % DATES),
+    );
     return {
       user_id: userId,
       title: `Event ${i}`,
       all_day: true,
       starts_at: start.toISOString(),
-      ends_at: new Date(start.getFullYear(), start.getMonth(), start.getDate() + 1).toISOString(),
+      ends_at: new Date(
+        start.getFullYear(),
+        start.getMonth(),
+        start.getDate() + 1,
+      ).toISOString(),
       color: "#F97316",
     };
   }),
@@ -155,6 +171,35 @@ const drawn = (month) =>
     { timeout: 60_000, polling: 5 },
   );
 
+// A month switch is timed inside the page, as its floor is: the button is found first, then clicked with a DOM
+// click and the month watched from the page itself. Timing playwright's click from the test
+// process instead adds its actionability checks and protocol round trips (hundreds of
+// milliseconds on a loaded machine) that the floor never pays.
+async function clickUntilDrawn(selector, month) {
+  const button = page.locator(selector).first();
+  await button.waitFor({ timeout: 60_000 });
+  const handle = await button.elementHandle();
+  return handle.evaluate(
+    (b, m) =>
+      new Promise((resolve, reject) => {
+        const t0 = performance.now();
+        // The 1st of the next month is also a trailing day of the current grid (dimmed there):
+        // only an undimmed cell is the shown month's.
+        const cell = `[data-testid=calendar-day][data-date="${m}-01"]:not(.opacity-40) [data-testid=calendar-entry]`;
+        const check = () => {
+          if (document.querySelectorAll(cell).length === 3)
+            resolve(performance.now() - t0);
+          else if (performance.now() - t0 > 60_000)
+            reject(new Error(`${m} not drawn`));
+          else setTimeout(check, 1);
+        };
+        b.click();
+        check();
+      }),
+    month,
+  );
+}
+
 const firstRender = [];
 const firstFloor = [];
 const switchMonth = [];
@@ -163,7 +208,9 @@ try {
   // Home is opened once first, so that its own start (and the first sync into the local store)
   // is not counted as the calendar's.
   await page.goto(`${site.url}/`);
-  await page.getByRole("button", { name: "My Calendar" }).waitFor({ timeout: 60_000 });
+  await page
+    .getByRole("button", { name: "My Calendar" })
+    .waitFor({ timeout: 60_000 });
   await page.getByRole("button", { name: "My Calendar" }).click();
   await drawn(thisMonth);
   for (let i = 0; i < runs; i++) {
@@ -181,22 +228,22 @@ try {
       ["Previous month", thisMonth],
     ])
       switchMonth.push(
-        await timed(async () => {
-          await page.getByRole("button", { name: label }).click();
-          await drawn(month);
-        }),
+        await clickUntilDrawn(`button[aria-label="${label}"]`, month),
       );
     await page.goto(
       `${site.url}/floor.html?run=${i}#${new URLSearchParams({ base: BACKEND, anon: process.env.QUELVAR_ANON_KEY, token })}`,
     );
     await page.waitForFunction(() => typeof window.drawMonth === "function");
     firstFloor.push(
-      await page.evaluate(async ([y, m]) => {
-        const t0 = performance.now();
-        await window.load();
-        window.drawMonth(y, m);
-        return performance.now() - t0;
-      }, [first.getFullYear(), first.getMonth()]),
+      await page.evaluate(
+        async ([y, m]) => {
+          const t0 = performance.now();
+          await window.load();
+          window.drawMonth(y, m);
+          return performance.now() - t0;
+        },
+        [first.getFullYear(), first.getMonth()],
+      ),
     );
     for (const offset of [1, 0])
       switchFloor.push(
@@ -213,9 +260,16 @@ try {
 } finally {
   await browser.close();
   await site.close();
-  await backend(`/rest/v1/personal_events?user_id=eq.${userId}`, { method: "DELETE", key });
-  for (const t of tours) await backend(`/rest/v1/tours?id=eq.${t.id}`, { method: "DELETE", key });
-  await backend(`/rest/v1/artists?id=eq.${artist.id}`, { method: "DELETE", key });
+  await backend(`/rest/v1/personal_events?user_id=eq.${userId}`, {
+    method: "DELETE",
+    key,
+  });
+  for (const t of tours)
+    await backend(`/rest/v1/tours?id=eq.${t.id}`, { method: "DELETE", key });
+  await backend(`/rest/v1/artists?id=eq.${artist.id}`, {
+    method: "DELETE",
+    key,
+  });
   fs.rmSync(dist, { recursive: true, force: true });
 }
 
@@ -226,6 +280,8 @@ const report = (label, xs, floor, goal) => {
     `${label}: min ${ms(a.min)}, median ${ms(a.median)} (goal ≤ ${goal} ms) | floor min ${ms(f.min)}, median ${ms(f.median)} | ratio (median) ${(a.median / f.median).toFixed(2)}×`,
   );
 };
-console.log(`${TOURS} tours × ${DATES} dates, ${EVENTS} personal events, ${runs} runs each`);
+console.log(
+  `${TOURS} tours × ${DATES} dates, ${EVENTS} personal events, ${runs} runs each`,
+);
 report("first render of My Calendar (month)", firstRender, firstFloor, 1000);
 report("month switch", switchMonth, switchFloor, 100);

@@ -151,9 +151,11 @@ export function MyCalendar({ artists, lightMode = false }: MyCalendarProps) {
   };
   const first = `${year}-${String(month + 1).padStart(2, "0")}-01`;
   const until = `${year + 1}-${String(month + 1).padStart(2, "0")}-01`;
-  const listed = shown.filter(
-    (e) => !e.personal && e.date >= first && e.date < until,
-  );
+  // Only the list view reads the year's entries: the month grid does not pay for the filter.
+  const listed =
+    view === "list"
+      ? shown.filter((e) => !e.personal && e.date >= first && e.date < until)
+      : [];
 
   return (
     <div className={`space-y-3 ${text}`} data-testid="my-calendar">
