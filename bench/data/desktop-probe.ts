@@ -3,13 +3,24 @@
  * real program's page, writing through the real bridge and host.
  */
 import { SQLiteAdapter } from "../../web/data/SQLiteAdapter";
-import { setDataLogger } from "../../web/data/logger";
+import { dataRowWrite } from "../../web/data/SqliteRowCodec";
+import { HostDatabase } from "../../web/data/host";
+import { lineText, setLogSink } from "../../web/data/logger";
+import { bindable } from "../../web/data/sqlValues";
 import { expense } from "./records";
 
-setDataLogger({ info: () => undefined, warn: console.warn, error: console.error });
+// Warnings and errors only: logging every write would be timed too.
+setLogSink((line) => {
+  if (line.level === "warn" || line.level === "error") console.warn(lineText(line.args));
+});
+
+const since = (t: number) => performance.now() - t;
 
 (window as unknown as Record<string, unknown>).__bulkPutBench = {
-  /** bulkPut of `n` new records into an emptied table; the rows as the floor must write them. */
+  /**
+   * bulkPut of `n` new records into an emptied table; the rows as the floor must write them,
+   * and the time of each stage of the same write taken apart (each on an emptied table).
+   */
   async run(n: number) {
     const adapter = await new SQLiteAdapter().open();
     await adapter.clear("expenses");
@@ -18,7 +29,25 @@ setDataLogger({ info: () => undefined, warn: console.warn, error: console.error 
     await adapter.bulkPut("expenses", records);
     const ms = performance.now() - started;
     const count = await adapter.count("expenses");
+
+    // Stages: the row values, their JSON text, and the host call alone (bridge, host, SQLite).
+    await adapter.clear("expenses");
+    let t = performance.now();
+    const codec = (adapter as unknown as { rows: { dataRowValues(r: unknown): unknown[] } }).rows;
+    const values = records.map((r) => codec.dataRowValues(r).map(bindable));
+    const valuesMs = since(t);
+    t = performance.now();
+    const json = JSON.stringify({ db: "x", query: dataRowWrite("expenses"), batch: values });
+    const stringifyMs = since(t);
+    // The same arguments to a database that is not loaded: the page's encoding, the hop
+    // through WebKit, the host's parse and the reply, without SQLite.
+    t = performance.now();
+    await HostDatabase.executeBatch("sqlite:not-loaded.db", dataRowWrite("expenses"), values).catch(() => undefined);
+    const hopMs = since(t);
+    t = performance.now();
+    await HostDatabase.executeBatch(adapter.db!, dataRowWrite("expenses"), values);
+    const callMs = since(t);
     const rows = records.map((r) => [r.id, adapter._serializeRecord(r), r.updated_at, r._pendingSync ? 1 : 0, null]);
-    return { ms, count, rows };
+    return { ms, count, rows, stages: { valuesMs, stringifyMs, hopMs, callMs, bytes: json.length } };
   },
 };

@@ -85,6 +85,11 @@ try {
         `run ${i + 1}: program bulkPut ${r.value.ms.toFixed(0)} ms, one-transaction SQLite ${floorMs.toFixed(0)} ms, ` +
           `ratio ${(r.value.ms / floorMs).toFixed(2)}x (${indexes.length} indexes on expenses)`,
       );
+      const s = r.value.stages;
+      console.log(
+        `  stages: row values ${s.valuesMs.toFixed(0)} ms, their JSON ${s.stringifyMs.toFixed(0)} ms ` +
+          `(${(s.bytes / 1e6).toFixed(1)} MB), the call's hop without SQLite ${s.hopMs.toFixed(0)} ms, host call alone ${s.callMs.toFixed(0)} ms`,
+      );
     } finally {
       await app.stop();
     }

@@ -108,16 +108,16 @@ std::shared_ptr<DatabaseService::OpenDatabase> DatabaseService::find(const std::
   return it == open_.end() ? nullptr : it->second;
 }
 
-void DatabaseService::run_statement(const HostCall &call, Responder &respond, bool select) {
+void DatabaseService::run_statement(HostCall &call, Responder &respond, bool select) {
   const std::string key = required_string(call, "db");
   std::string query = required_string(call, "query");
-  nlohmann::json values = call.args.value("values", nlohmann::json::array());
   // D4: a batch is the one extension of execute; select has none.
   const auto batch_arg = call.args.find("batch");
   const bool batch = !select && batch_arg != call.args.end() && !batch_arg->is_null();
-  if (batch) {
-    values = *batch_arg;
-  }
+  // The values are moved out of the call, not copied: a batch may hold many megabytes.
+  const auto values_arg = batch ? batch_arg : call.args.find("values");
+  nlohmann::json values =
+      values_arg == call.args.end() ? nlohmann::json::array() : std::move(*values_arg);
   auto db = find(key);
   if (!db) {
     respond(HostReply::error("database " + key + " is not loaded"));

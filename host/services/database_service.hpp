@@ -43,7 +43,7 @@ public:
 private:
   struct OpenDatabase;
   void load(const HostCall &call, Responder &respond);
-  void run_statement(const HostCall &call, Responder &respond, bool select);
+  void run_statement(HostCall &call, Responder &respond, bool select);
   void close(const HostCall &call, Responder &respond);
   std::shared_ptr<OpenDatabase> find(const std::string &key);
 

@@ -70,7 +70,9 @@ void bind_value(sqlite3_stmt *stmt, int index, const nlohmann::json &v, std::siz
     return;
   case nlohmann::json::value_t::string: {
     const auto &s = v.get_ref<const std::string &>();
-    sqlite3_bind_text64(stmt, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    // The call's values outlive the statement (it is finalised before they go), so SQLite
+    // may read the text in place instead of copying every value of a large batch.
+    sqlite3_bind_text64(stmt, index, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
     return;
   }
   case nlohmann::json::value_t::binary:

@@ -81,8 +81,8 @@ bool is_app_origin_request(WebKitURISchemeRequest *request) {
 // One host call while its body is read.
 struct PendingCall {
   GObjectPtr<WebKitURISchemeRequest> request;
-  std::string reader_origin; ///< the development page's origin when it made the call
-  GObjectPtr<GOutputStream> sink;
+  std::string reader_origin;       ///< the development page's origin when it made the call
+  GObjectPtr<GInputStream> source; ///< the request body while it is read
   host::IncomingCall call;
   host::HostDispatcher *dispatcher = nullptr;
 };
@@ -100,20 +100,34 @@ void dispatch(std::unique_ptr<PendingCall> pending) {
                                 });
 }
 
+// A body is read in large pieces: a call may carry megabytes (a batch of rows), and each
+// read is one turn of the main loop, so small reads made the hop itself the slow part.
+constexpr gsize kBodyReadChunk = 1 << 20;
+
 void on_body_read(GObject *source, GAsyncResult *result, gpointer data) {
   std::unique_ptr<PendingCall> pending(static_cast<PendingCall *>(data));
   GError *raw = nullptr;
-  g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, &raw);
+  GBytes *chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw);
   GErrorPtr error(raw);
-  if (error) {
+  if (error || chunk == nullptr) {
     finish_call(pending->request.get(),
-                host::WireReply::refused("Refused " + pending->call.command +
-                                         ": request body unreadable: " + error_text(error.get())));
+                host::WireReply::refused(
+                    "Refused " + pending->call.command +
+                    ": request body unreadable: " + (error ? error_text(error.get()) : "no data")));
     return;
   }
-  auto *memory = G_MEMORY_OUTPUT_STREAM(pending->sink.get());
-  const auto *bytes = static_cast<const std::uint8_t *>(g_memory_output_stream_get_data(memory));
-  pending->call.body.assign(bytes, bytes + g_memory_output_stream_get_data_size(memory));
+  gsize size = 0;
+  const auto *bytes = static_cast<const std::uint8_t *>(g_bytes_get_data(chunk, &size));
+  pending->call.body.insert(pending->call.body.end(), bytes, bytes + size);
+  g_bytes_unref(chunk);
+  if (size > 0) {
+    GInputStream *stream = pending->source.get();
+    g_input_stream_read_bytes_async(stream, kBodyReadChunk, G_PRIORITY_DEFAULT, nullptr,
+                                    &on_body_read, pending.release());
+    return;
+  }
+  g_input_stream_close(pending->source.get(), nullptr, nullptr);
+  pending->source.reset();
   try {
     dispatch(std::move(pending));
   } catch (const std::exception &e) {
@@ -203,14 +217,9 @@ void SchemeHandler::serve_call(WebKitURISchemeRequest *request, const char *path
     dispatch(std::move(pending));
     return;
   }
-  GObjectPtr<GInputStream> source(body);
-  pending->sink.reset(g_memory_output_stream_new_resizable());
-  GOutputStream *sink = pending->sink.get();
-  g_output_stream_splice_async(
-      sink, source.get(),
-      static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
-                                            G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-      G_PRIORITY_DEFAULT, nullptr, &on_body_read, pending.release());
+  pending->source.reset(body);
+  g_input_stream_read_bytes_async(body, kBodyReadChunk, G_PRIORITY_DEFAULT, nullptr, &on_body_read,
+                                  pending.release());
 }
 
 } // namespace quelvar::shell

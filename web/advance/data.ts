@@ -103,7 +103,24 @@ export async function loadTemplates(tourId: string): Promise<Row[]> {
 }
 
 /** Saves one field set of a show's recipients: the group is made on the first edit. */
-export async function saveContacts(
+// Saves of one show's contacts run one after another: two fields saved at once would otherwise
+// both find no row and create two.
+const contactSaves = new Map<string, Promise<void>>();
+
+export function saveContacts(
+  tourId: string,
+  showId: string,
+  changes: Record<string, string>,
+): Promise<void> {
+  const key = `${tourId}/${showId}`;
+  const next = (contactSaves.get(key) ?? Promise.resolve())
+    .catch(() => {})
+    .then(() => writeContacts(tourId, showId, changes));
+  contactSaves.set(key, next);
+  return next;
+}
+
+async function writeContacts(
   tourId: string,
   showId: string,
   changes: Record<string, string>,

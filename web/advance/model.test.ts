@@ -2,6 +2,10 @@ import { describe, expect, it } from "vitest";
 import {
   advanceShows,
   categoryStatus,
+  clampPanelWidth,
+  loudSyncFailure,
+  storageObject,
+  syncNotice,
   formQuestions,
   linkAttachment,
   riderFileName,
@@ -167,5 +171,45 @@ describe("public form", () => {
   it("names the rider file from the artist", () => {
     expect(riderFileName("Mötley & Co", 42)).toBe("M_tley___Co_Rider_42.pdf");
     expect(riderFileName("", 1)).toBe("Rider_Rider_1.pdf");
+  });
+});
+
+describe("conversation panel helpers", () => {
+  it.each([
+    [
+      "http://h/storage/v1/object/public/attachments/advance-responses/t/a%20b.pdf",
+      { bucket: "attachments", path: "advance-responses/t/a b.pdf" },
+    ],
+    [
+      "http://h/storage/v1/object/sign/uploads/x/y.png?token=abc",
+      { bucket: "uploads", path: "x/y.png" },
+    ],
+    ["https://mail.example/attachment/123", null],
+  ])("reads the stored object of %s", (url, want) => {
+    expect(storageObject(url)).toEqual(want);
+  });
+
+  it.each([
+    [
+      { reason: "connection_query_error", error: "boom", code: "42P01" },
+      "boom (code: 42P01)",
+    ],
+    [{ reason: "connection_query_error" }, "unknown (code: n/a)"],
+    [{ reason: "no_row" }, "Try reconnecting from Profile settings."],
+    [{ reason: "no_connection" }, "Connect your email in Profile settings."],
+    [{ reason: "ok" }, null],
+    [{}, null],
+  ])("words the sync answer %o", (answer, description) => {
+    expect(syncNotice(answer)?.description ?? null).toBe(description);
+  });
+
+  it("keeps network failures of the sync silent", () => {
+    expect(loudSyncFailure("TypeError: Failed to fetch")).toBe(false);
+    expect(loudSyncFailure("Network request failed")).toBe(false);
+    expect(loudSyncFailure("permission denied")).toBe(true);
+  });
+
+  it("keeps the dragged width within bounds", () => {
+    expect([100, 500.4, 5000].map(clampPanelWidth)).toEqual([280, 500, 1200]);
   });
 });

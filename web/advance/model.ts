@@ -335,3 +335,59 @@ export function senderTint(
         text: `hsl(${hue} 60% 90%)`,
       };
 }
+
+/** Bucket and object path of an address this backend's storage made, else null. */
+export function storageObject(
+  url: string,
+): { bucket: string; path: string } | null {
+  const m =
+    /\/storage\/v1\/object\/(?:public|authenticated|sign)\/([^/?#]+)\/([^?#]+)/.exec(
+      url,
+    );
+  return m ? { bucket: m[1], path: decodeURIComponent(m[2]) } : null;
+}
+
+/** What the mailbox sync's answer tells the user, when anything. */
+export function syncNotice(answer: {
+  reason?: unknown;
+  error?: unknown;
+  code?: unknown;
+}): { title: string; description: string } | null {
+  switch (answer.reason) {
+    case "connection_query_error":
+      return {
+        title: "Email sync — server error looking up your connection",
+        description: `${typeof answer.error === "string" && answer.error ? answer.error : "unknown"} (code: ${typeof answer.code === "string" && answer.code ? answer.code : "n/a"})`,
+      };
+    case "no_row":
+      return {
+        title: "Email sync — no connection row",
+        description: "Try reconnecting from Profile settings.",
+      };
+    case "access_token_null_in_view":
+      return {
+        title: "Email sync — access token not readable",
+        description: "Likely encryption/decryption mismatch. Try reconnecting.",
+      };
+    case "no_connection":
+      return {
+        title: "Email not connected",
+        description: "Connect your email in Profile settings.",
+      };
+    default:
+      return null;
+  }
+}
+
+/** A failed sync call worth telling: network-kind failures stay silent. */
+export const loudSyncFailure = (message: string) =>
+  !/failed to send|failed to fetch|network/i.test(message);
+
+/** The files the composer's clip button takes. */
+export const REPLY_FILE_TYPES =
+  ".pdf,.doc,.docx,.xls,.xlsx,.png,.jpg,.jpeg,.gif";
+
+/** The conversation panel's width: dragged between these, kept across visits. */
+export const PANEL_WIDTH = { min: 280, max: 1200, initial: 420 };
+export const clampPanelWidth = (w: number) =>
+  Math.round(Math.min(PANEL_WIDTH.max, Math.max(PANEL_WIDTH.min, w)));

@@ -17,6 +17,7 @@ import { tourArtist } from "./layout/layoutServices";
 import { hierarchyBack } from "./routing/hierarchyBack";
 import { createAppRouter, type AppRouter } from "./routing/router";
 import { startPhoneLifecycle } from "./startup/phoneLifecycle";
+import { rereadOnRefresh } from "./startup/rereadOnRefresh";
 import { waitForDatabase } from "./startup/waitForDatabase";
 import { Toaster } from "./kit/ui/Toaster";
 
@@ -62,6 +63,7 @@ export default function App() {
   const [dbError, setDbError] = useState<string | null>(null);
 
   useEffect(() => hierarchyBack(router, tourArtist), [router]);
+  useEffect(() => rereadOnRefresh(queryClient), []);
 
   useEffect(
     () =>

@@ -8,6 +8,7 @@ import {
 } from "@tanstack/react-query";
 import { api } from "../sync";
 import { createLogger } from "../data/logger";
+import { autoIncomesFromDates } from "./income";
 import { BUDGET_LINE_TYPES, type LineType } from "./model";
 
 export type Row = Record<string, unknown> & { id: string };
@@ -33,6 +34,54 @@ export function useTourList(key: string, entity: string, tourId: string) {
   return useQuery({
     queryKey: [key, tourId],
     queryFn: () => byTour(entity, tourId),
+    enabled: !!tourId,
+    networkMode: "offlineFirst",
+    ...FRESH,
+  });
+}
+
+const seeding = new Map<string, Promise<Row[]>>();
+
+/**
+ * The tour's incomes. A budget opened for the first time (no income, a start date, no version
+ * ever taken) starts with one income per show date; two readers at once seed it only once.
+ */
+export async function loadIncomes(tourId: string): Promise<Row[]> {
+  const found = await byTour("Income", tourId);
+  if (found.length > 0) return found;
+  const pending = seeding.get(tourId);
+  if (pending) return pending;
+  const run = (async () => {
+    const tour = (await api.entities.Tour.get(tourId)) as Row | null;
+    if (!tour?.start_date) return found;
+    const snapshots = await api.entities.BudgetSnapshot.filter(
+      { tour_id: tourId },
+      "-created_at",
+      1,
+    );
+    if (snapshots.length > 0) return found;
+    const dates = [...(await byTour("QuelvarTourDate", tourId))].sort((a, b) =>
+      String(a.date ?? "").localeCompare(String(b.date ?? "")),
+    );
+    if (dates.length === 0) return found;
+    await api.entities.Income.bulkCreate(autoIncomesFromDates(tour, dates));
+    return byTour("Income", tourId);
+  })();
+  seeding.set(tourId, run);
+  try {
+    return await run;
+  } catch (e) {
+    log.warn("automatic incomes failed", e);
+    return found;
+  } finally {
+    seeding.delete(tourId);
+  }
+}
+
+export function useIncomes(tourId: string) {
+  return useQuery({
+    queryKey: ["incomes", tourId],
+    queryFn: () => loadIncomes(tourId),
     enabled: !!tourId,
     networkMode: "offlineFirst",
     ...FRESH,

@@ -92,3 +92,45 @@ export function sumIncomes(incomes: readonly IncomeRow[]): IncomeTotals {
     taxWithheld: fromPence(p.tax),
   };
 }
+
+/**
+ * The incomes a new budget starts with: one per show date, sharing the tour's expected income.
+ * The share is kept to the penny, the odd pennies going to the first dates, so the incomes add
+ * up to exactly the expected income.
+ */
+export function autoIncomesFromDates(
+  tour: IncomeRow & { id: string },
+  dates: readonly IncomeRow[],
+): IncomeRow[] {
+  if (dates.length === 0) return [];
+  const total = toPence(tour.expected_income_gbp);
+  const base = Math.trunc(total / dates.length);
+  const odd = total - base * dates.length;
+  return dates.map((d, index) => {
+    const amount = fromPence(
+      base + (index < Math.abs(odd) ? Math.sign(odd) : 0),
+    );
+    const city = String(d.city ?? "");
+    return {
+      tour_id: tour.id,
+      scenario_id: null,
+      description: `${String(d.name ?? "")} - ${city}`,
+      date: d.date ?? null,
+      amount,
+      currency: String(tour.budget_currency ?? "") || "GBP",
+      exchange_rate_to_gbp: 1,
+      amount_gbp: amount,
+      country: String(d.country ?? "") || String(tour.home_country ?? ""),
+      withholding_tax_rate: 0,
+      withholding_tax_amount_gbp: 0,
+      net_income_gbp: amount,
+      location: city,
+      agent_commission_rate: 0,
+      agent_commission_amount_gbp: 0,
+      buyout_amount: 0,
+      buyout_amount_gbp: 0,
+      buyout_commissioned: false,
+      deal_notes: "Auto-generated from existing venues",
+    };
+  });
+}

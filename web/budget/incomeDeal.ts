@@ -347,3 +347,43 @@ export function incomeActualFields(
     [`${kind}_rate_date`]: paid.rateDate ?? null,
   };
 }
+
+/** What the model is asked to read out of a deal's notes. */
+export const DEAL_NOTES_SCHEMA = {
+  type: "object",
+  properties: {
+    withholding_tax_rate: { type: "number" },
+    agent_commission_rate: { type: "number" },
+    buyout_amount: { type: "number" },
+    country: { type: "string" },
+    explanation: { type: "string" },
+  },
+};
+
+export function dealNotesPrompt(
+  notes: string,
+  amount: number,
+  currency: string,
+): string {
+  return `Analyze the following deal notes and extract any tax-related information that should be applied to a show fee of ${amount} ${currency}.
+
+Deal Notes:
+"""
+${notes}
+"""
+
+Return a JSON object with:
+- withholding_tax_rate: the withholding tax percentage (0 if none)
+- agent_commission_rate: the agent commission percentage (0 if none)
+- buyout_amount: any buyout amount in ${currency} (0 if none)
+- country: the country name, like "United States" or "Germany" (empty if not stated)
+- explanation: a short explanation of what you found`;
+}
+
+export interface DealNotesAnalysis {
+  withholding_tax_rate?: unknown;
+  agent_commission_rate?: unknown;
+  buyout_amount?: unknown;
+  country?: unknown;
+  explanation?: unknown;
+}

@@ -1,3 +1,4 @@
+import { lazy } from "react";
 /** Public surface of the budget module for other features: its categories, money and line rules. */
 export {
   BUDGET_CATEGORIES,
@@ -21,3 +22,11 @@ export {
 export { incomeFigures, sumIncomes, type IncomeTotals } from "./income";
 export { computeLineActual, lineActualIndex, liveAllocations } from "./actuals";
 export { loadScenarios } from "./data";
+export { PayerSplitEditor } from "./components/PayerSplitEditor";
+/**
+ * The income form, loaded when first shown: it reads rates through the road module, which
+ * itself imports this index, so a static export would tie the two modules in a loop.
+ */
+export const IncomeForm = lazy(() =>
+  import("./components/IncomeForm").then((m) => ({ default: m.IncomeForm })),
+);

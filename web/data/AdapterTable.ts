@@ -48,6 +48,11 @@ export class AdapterTable {
     return (await this.adapter()).get(this.name, key);
   }
 
+  /** The records of these keys in the order asked, null where none is stored. */
+  async bulkGet(keys: RecordKey[]) {
+    return (await this.adapter()).bulkGet(this.name, keys);
+  }
+
   async put<T extends StoredRecord>(record: T) {
     return (await this.adapter()).put(this.name, record);
   }
@@ -97,6 +102,10 @@ export class AdapterTable {
   /** Like `toArray`, failing instead of giving an empty list when the store cannot be read. */
   async readAllOrFail() {
     return (await this.adapter()).readAllOrFail(this.name);
+  }
+  /** Live records equal to the criteria, read by index where the store can; failures reach the caller. */
+  async readWhereOrFail(criteria: Criteria) {
+    return (await this.adapter()).readWhereOrFail(this.name, criteria);
   }
   async count() {
     return (await this.adapter()).count(this.name);

@@ -88,6 +88,22 @@ export class IndexedDBAdapter extends StorageAdapter {
     );
   }
 
+  override bulkGet(
+    table: string,
+    keys: RecordKey[],
+  ): Promise<Array<StoredRecord | null>> {
+    if (!keys || keys.length === 0) return Promise.resolve([]);
+    return this.on(
+      table,
+      `bulkGet(${table})`,
+      keys.map(() => null),
+      async (t) =>
+        ((await t.bulkGet(keys)) as Array<StoredRecord | undefined>).map(
+          (r) => r ?? null,
+        ),
+    );
+  }
+
   put<T extends StoredRecord>(table: string, record: T): Promise<T> {
     return this.on(table, `put(${table})`, record, async (t) => {
       await t.put(record);
@@ -141,10 +157,7 @@ export class IndexedDBAdapter extends StorageAdapter {
       `where(${table}, ${field})`,
       [] as StoredRecord[],
       async (t) => {
-        const indexed =
-          t.schema.primKey.name === field ||
-          t.schema.indexes.some((i) => i.name === field);
-        if (indexed && isIndexKey(value)) {
+        if (isIndexed(t, field) && isIndexKey(value)) {
           return t
             .where(field)
             .equals(value as RecordKey)
@@ -162,13 +175,18 @@ export class IndexedDBAdapter extends StorageAdapter {
       table,
       `whereMultiple(${table})`,
       [] as StoredRecord[],
-      async (t) => {
-        const pairs = Object.entries(criteria ?? {});
-        return (await t.toArray()).filter((r: StoredRecord) =>
-          pairs.every(([f, v]) => matches(r[f], v)),
-        );
-      },
+      (t) => matching(t, criteria),
     );
+  }
+
+  override async readWhereOrFail(
+    table: string,
+    criteria: Criteria,
+  ): Promise<StoredRecord[]> {
+    await this.ready();
+    const t = this.table(table);
+    if (!t) throw new Error(`[IndexedDBAdapter] Table ${table} not found`);
+    return matching(t, criteria);
   }
 
   filter(
@@ -268,6 +286,29 @@ export class IndexedDBAdapter extends StorageAdapter {
     const t = await this.queue();
     await t.delete(localId);
   }
+}
+
+/**
+ * Records whose fields equal the criteria: narrowed by the first criterion the store has an
+ * index for, then compared record by record, so one tour's rows do not read the whole table.
+ */
+function matching(t: Table, criteria: Criteria): Promise<StoredRecord[]> {
+  const pairs = Object.entries(criteria ?? {});
+  const byIndex = pairs.find(([f, v]) => isIndexed(t, f) && isIndexKey(v));
+  const candidates = byIndex
+    ? t.where(byIndex[0]).equals(byIndex[1] as RecordKey)
+    : t.toCollection();
+  return candidates
+    .filter((r: StoredRecord) => pairs.every(([f, v]) => matches(r[f], v)))
+    .toArray();
+}
+
+/** Whether the store keeps an index (or the key) on this field. */
+function isIndexed(t: Table, field: string): boolean {
+  return (
+    t.schema.primKey.name === field ||
+    t.schema.indexes.some((i) => i.name === field)
+  );
 }
 
 /** Values IndexedDB can look up in an index (booleans, null and objects cannot). */

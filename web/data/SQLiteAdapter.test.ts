@@ -341,6 +341,35 @@ describe("records and rows", () => {
     }
     expect(await a.where("tours", "artist_id", "A")).toHaveLength(1);
   });
+
+  it("answers a filtered read with one indexed statement and fails it to the caller", async () => {
+    const a = await openAdapter();
+    const table = "quelvar_schedule_items";
+    const { sql, values } = a._whereMultipleStatement(table, {
+      tour_id: "T",
+      venue_id: "V",
+      slot: 1,
+    });
+    const raw = host.inspect();
+    try {
+      const plan = raw
+        .prepare(`EXPLAIN QUERY PLAN ${sql}`)
+        .all(...(values as Array<string | number>)) as Array<{
+        detail: string;
+      }>;
+      expect(plan.map((p) => p.detail).join("\n")).toMatch(
+        /USING INDEX idx_quelvar_schedule_items_(tour_id|venue_id)/,
+      );
+      // A table that cannot be read: the failure reaches the caller, not an empty list.
+      raw.exec(`DROP TABLE ${table}`);
+    } finally {
+      raw.close();
+    }
+    await expect(a.readWhereOrFail(table, { tour_id: "T" })).rejects.toThrow(
+      "no such table",
+    );
+    expect(await a.whereMultiple(table, { tour_id: "T" })).toEqual([]);
+  });
 });
 
 describe("write lock and busy database", () => {

@@ -313,6 +313,34 @@ export class SQLiteAdapter extends StorageAdapter {
     }
   }
 
+  override async bulkGet(
+    table: string,
+    keys: RecordKey[],
+  ): Promise<Array<StoredRecord | null>> {
+    if (!keys || keys.length === 0) return [];
+    try {
+      await this._ensureOpen();
+      const t = this._table(table);
+      const column = this._keyColumn(t);
+      const live = isDataTable(t) ? " AND _deleted = 0" : "";
+      // The keys travel as one bound JSON list, so any number of them is one statement.
+      const rows = await this._select(
+        `SELECT * FROM ${t} WHERE ${column} IN (SELECT value FROM json_each(?))${live}`,
+        [JSON.stringify(keys)],
+      );
+      const byKey = new Map<string, StoredRecord | null>();
+      await Promise.all(
+        rows.map(async (row) =>
+          byKey.set(String(row[column]), await this.rows.toRecord(t, row)),
+        ),
+      );
+      return keys.map((key) => byKey.get(String(key)) ?? null);
+    } catch (error) {
+      log.warn(`[SQLiteAdapter] bulkGet(${table}) failed:`, messageOf(error));
+      return keys.map(() => null);
+    }
+  }
+
   async put<T extends StoredRecord>(table: string, record: T): Promise<T> {
     if (this._lacksKey(table, record)) {
       log.warn(`[SQLiteAdapter] put(${table}) failed: no id field`);
@@ -505,26 +533,39 @@ export class SQLiteAdapter extends StorageAdapter {
     }
   }
 
+  /** The statement `readWhereOrFail` runs, exposed so a test can ask SQLite for its plan. */
+  _whereMultipleStatement(
+    table: string,
+    criteria: Criteria,
+  ): { sql: string; values: unknown[] } {
+    const t = this._table(table);
+    const parts: string[] = [];
+    const values: unknown[] = [];
+    for (const [field, value] of Object.entries(criteria ?? {})) {
+      const cond = this._fieldCondition(t, field, value);
+      parts.push(cond.sql);
+      values.push(...cond.values);
+    }
+    if (isDataTable(t)) parts.push("_deleted = 0");
+    const whereSql = parts.length ? ` WHERE ${parts.join(" AND ")}` : "";
+    return { sql: `SELECT * FROM ${t}${whereSql}`, values };
+  }
+
+  override async readWhereOrFail(
+    table: string,
+    criteria: Criteria,
+  ): Promise<StoredRecord[]> {
+    await this._ensureOpen();
+    const { sql, values } = this._whereMultipleStatement(table, criteria);
+    return await this.rows.toRecords(table, await this._select(sql, values));
+  }
+
   async whereMultiple(
     table: string,
     criteria: Criteria,
   ): Promise<StoredRecord[]> {
     try {
-      await this._ensureOpen();
-      const t = this._table(table);
-      const parts: string[] = [];
-      const values: unknown[] = [];
-      for (const [field, value] of Object.entries(criteria ?? {})) {
-        const cond = this._fieldCondition(t, field, value);
-        parts.push(cond.sql);
-        values.push(...cond.values);
-      }
-      if (isDataTable(t)) parts.push("_deleted = 0");
-      const whereSql = parts.length ? ` WHERE ${parts.join(" AND ")}` : "";
-      return await this.rows.toRecords(
-        t,
-        await this._select(`SELECT * FROM ${t}${whereSql}`, values),
-      );
+      return await this.readWhereOrFail(table, criteria);
     } catch (error) {
       log.warn(
         `[SQLiteAdapter] whereMultiple(${table}) failed:`,

@@ -45,6 +45,16 @@ export abstract class StorageAdapter {
   get(_table: string, _key: RecordKey): Promise<StoredRecord | null> {
     return notImplemented();
   }
+  /**
+   * The records of these keys, in the order asked, null where none is stored: one read for
+   * many keys instead of one per key.
+   */
+  async bulkGet(
+    table: string,
+    keys: RecordKey[],
+  ): Promise<Array<StoredRecord | null>> {
+    return Promise.all(keys.map((key) => this.get(table, key)));
+  }
   put<T extends StoredRecord>(_table: string, _record: T): Promise<T> {
     return notImplemented();
   }
@@ -69,6 +79,24 @@ export abstract class StorageAdapter {
    */
   readAllOrFail(table: string): Promise<StoredRecord[]> {
     return this.toArray(table);
+  }
+  /**
+   * The table's live records whose fields equal the criteria (a null criterion matches a
+   * missing or null field), like `whereMultiple`, but a failure reaches the caller. Stores
+   * answer it from their indexes where they can, without reading the whole table.
+   */
+  async readWhereOrFail(
+    table: string,
+    criteria: Criteria,
+  ): Promise<StoredRecord[]> {
+    const pairs = Object.entries(criteria ?? {});
+    return (await this.readAllOrFail(table)).filter((record) =>
+      pairs.every(([field, value]) =>
+        value === null || value === undefined
+          ? record[field] === null || record[field] === undefined
+          : record[field] === value,
+      ),
+    );
   }
   toArray(_table: string): Promise<StoredRecord[]> {
     return notImplemented();

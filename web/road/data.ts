@@ -183,6 +183,14 @@ export async function clearAllocations(expenseId: string): Promise<void> {
     );
 }
 
+/** Deletes an expense with its allocations, so that no budget line keeps counting it. */
+export async function deleteExpenseAndAllocations(
+  expenseId: string,
+): Promise<void> {
+  await clearAllocations(expenseId);
+  await api.entities.Expense.delete(expenseId);
+}
+
 export const ENTITY_OF_LINE: Record<string, string> = {
   salary: "SalaryLineItem",
   accommodation: "AccommodationLineItem",

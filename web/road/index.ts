@@ -24,4 +24,5 @@ export {
   CASH_CURRENCIES,
   currencyLabel,
 } from "./currencies";
+export { deleteExpenseAndAllocations, drainSoon } from "./data";
 export { createLineFromExpense } from "./newLine";

@@ -92,6 +92,8 @@ export interface StoreOptions {
 export interface StoreOutcome {
   /** The rows as stored, in answer order. */
   stored: EntityRecord[];
+  /** How many of them were written: a row equal to its local copy is left as it is. */
+  written: number;
   /** Local copies that stay over the backend's row, by id. */
   keptLocal: Map<string, EntityRecord>;
   /** Ids hidden by a queued delete or a deletion made after the read began. */
@@ -112,19 +114,24 @@ export async function storeBackendRows(
 ): Promise<StoreOutcome> {
   const outcome: StoreOutcome = {
     stored: [],
+    written: 0,
     keptLocal: new Map(),
     hidden: new Set(),
   };
   if (rows.length === 0) return outcome;
   const t = db.table(table);
   const deletes = await queuedDeleteIds(db, table);
-  // One read of the table beats a read per row for big answers.
-  const all =
-    rows.length > 50
-      ? new Map((await t.toArray()).map((r) => [String(r.id), r]))
-      : null;
-  const localCopy = async (id: string) =>
-    (all ? all.get(id) : await t.get(id)) ?? undefined;
+  // The answer's local copies in one read of just those keys, not a read per row nor of
+  // the whole table.
+  const copies = t.bulkGet
+    ? await t.bulkGet(rows.map((r) => r.id))
+    : await Promise.all(rows.map((r) => t.get(r.id)));
+  const mineById = new Map<string, EntityRecord>();
+  copies.forEach((copy) => {
+    if (copy) mineById.set(String(copy.id), copy);
+  });
+  const localCopy = async (id: string) => mineById.get(id);
+  const unchanged = new Set<EntityRecord>();
   const candidates: EntityRecord[] = [];
   for (const row of rows) {
     const id = String(row.id);
@@ -146,12 +153,14 @@ export async function storeBackendRows(
       const synced =
         row.updated_at ??
         (options.mergeColumns ? mine?._lastSyncedUpdatedAt : undefined);
-      candidates.push({
+      const next = {
         ...base,
         ...row,
         _pendingSync: false,
         _lastSyncedUpdatedAt: synced,
-      });
+      };
+      if (mine && sameRecord(mine, next)) unchanged.add(next);
+      candidates.push(next);
     }
   }
   // Checked again with no wait before the write: a local change made while the checks above
@@ -162,7 +171,9 @@ export async function storeBackendRows(
     if (changed) raced.push(String(r.id));
     return !changed;
   });
-  if (toPut.length) await t.bulkPut(toPut);
+  const toWrite = toPut.filter((r) => !unchanged.has(r));
+  if (toWrite.length) await t.bulkPut(toWrite);
+  outcome.written = toWrite.length;
   for (const id of raced) {
     const mine = await t.get(id);
     if (mine) outcome.keptLocal.set(id, mine);
@@ -170,4 +181,24 @@ export async function storeBackendRows(
   }
   outcome.stored = toPut;
   return outcome;
+}
+
+/** Whether the stored copy already holds every field of the record about to be written. */
+function sameRecord(mine: EntityRecord, next: EntityRecord): boolean {
+  if (mine._deleted === true) return false;
+  const fields = new Set([...Object.keys(mine), ...Object.keys(next)]);
+  for (const field of fields) {
+    if (field === "_deleted") continue;
+    const a = mine[field];
+    const b = next[field];
+    if (a === b) continue;
+    if ((a ?? null) === null && (b ?? null) === null) continue;
+    if (
+      typeof a !== "object" ||
+      typeof b !== "object" ||
+      JSON.stringify(a) !== JSON.stringify(b)
+    )
+      return false;
+  }
+  return true;
 }

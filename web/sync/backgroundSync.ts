@@ -142,7 +142,16 @@ export function startBackgroundSync(intervalMs = DEFAULT_INTERVAL_MS): void {
     timers.push(
       setTimeout(() => {
         readyDb()
-          .then(() => processQueue())
+          .then(async () => {
+            await processQueue();
+            // Files queued offline in an earlier run go too: no "online" event will come for them.
+            await processUploads().catch((e) =>
+              logger.warn(
+                "[SyncEngine] File upload queue processing failed:",
+                errorText(e),
+              ),
+            );
+          })
           .catch(() =>
             logger.log("[SyncEngine] DB not ready yet for initial sync"),
           );

@@ -1,11 +1,19 @@
 /** Which tables were filled from the backend in this page session. */
 import { errorText, logger } from "./logger";
+import { tellLocalRowsRefreshed } from "./localReads";
 import { hasTable, localStore } from "./localStore";
 import { canReachNetwork } from "./supabaseClient";
-import { hydrateTable, NEVER_PULLED, pullSync } from "./pullSync";
+import { ARTIST_BASED, hydrateTable, NEVER_PULLED, pullSync } from "./pullSync";
 
 const hydrated = new Set<string>();
+/** The most rows a read may ask the backend for in one answer while its table is filled. */
+const BOUNDED_READ_ROWS = 1_000;
 const inProgress = new Map<string, Promise<void>>();
+/**
+ * Per table being hydrated: settles with false once the run starts filling an empty table
+ * from the backend (the local copy cannot answer reads until it ends), else with true.
+ */
+const decisions = new Map<string, Promise<boolean>>();
 
 export function clearHydrationState(tables?: string[]): void {
   if (!tables) {
@@ -28,6 +36,13 @@ export async function ensureHydrated(table: string): Promise<void> {
   }
   const running = inProgress.get(table);
   if (running) return running;
+  let decide: (fills: boolean) => void = () => undefined;
+  decisions.set(
+    table,
+    new Promise<boolean>((resolve) => {
+      decide = (fills) => resolve(!fills);
+    }),
+  );
   const run = (async () => {
     try {
       const b = localStore();
@@ -38,8 +53,19 @@ export async function ensureHydrated(table: string): Promise<void> {
       }
       if (!b.db.isOpen()) await b.db.open();
       const count = await b.db.table(table).count();
-      if (count === 0 && canReachNetwork()) await hydrateTable(table);
-      else if (count > 0 && canReachNetwork()) void pullSync(table);
+      // Rows without a finished fill (the program closed during one, or only single reads
+      // stored them) are not the whole table: they are completed before they answer reads.
+      const filled =
+        count > 0 &&
+        (ARTIST_BASED.includes(table) ||
+          !!(await b.db.table("_sync_meta").get(table)));
+      if (!filled && canReachNetwork()) {
+        decide(true);
+        if (count === 0) await hydrateTable(table);
+        else await pullSync(table);
+        // Reads answered by the backend during the fill may show less than the table now holds.
+        tellLocalRowsRefreshed(table);
+      } else if (count > 0 && canReachNetwork()) void pullSync(table);
     } catch (e) {
       logger.warn(`[OfflineDB] Hydration error for ${table}:`, errorText(e));
       try {
@@ -49,10 +75,32 @@ export async function ensureHydrated(table: string): Promise<void> {
         /* the read that follows reports the store's state */
       }
     } finally {
+      decide(false);
       hydrated.add(table);
       inProgress.delete(table);
+      decisions.delete(table);
     }
   })();
   inProgress.set(table, run);
   return run;
+}
+
+/**
+ * Starts a table's first fill like `ensureHydrated`: true when the local copy can answer
+ * reads now. A read of at most `limit` rows does not wait for an empty table's fill: it gets
+ * false, and asks the backend for its own rows (one request answers it). A read without a
+ * limit waits for the fill, which pages through the whole table.
+ */
+export async function localCopyReady(
+  table: string,
+  limit?: number,
+): Promise<boolean> {
+  if (hydrated.has(table)) return true;
+  const run = ensureHydrated(table);
+  const ready = (await decisions.get(table)) ?? true;
+  if (ready) return true;
+  if (typeof limit === "number" && limit >= 0 && limit <= BOUNDED_READ_ROWS)
+    return false;
+  await run;
+  return true;
 }

@@ -38,6 +38,7 @@ export {
   clearOrphanedItems,
 } from "./syncEngine";
 export { startBackgroundSync } from "./backgroundSync";
+export { namesOfTable, onLocalRowsRefreshed } from "./localReads";
 export { pullSync, hydrateTable, reconcileDeletions } from "./pullSync";
 export {
   syncAllUserData,

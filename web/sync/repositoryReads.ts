@@ -4,13 +4,15 @@
  */
 import type { RealtimeChannel, SupabaseClient } from "@supabase/supabase-js";
 import { selectFrom, type LooseQuery } from "./backendErrors";
-import { storeBackendRows, withRead } from "./backendRows";
+import { changedSince, storeBackendRows, withRead } from "./backendRows";
 import { browserOnline } from "./forcedOffline";
-import { ensureHydrated } from "./hydration";
+import { localCopyReady } from "./hydration";
 import { errorText, logger } from "./logger";
 import { readyDb } from "./localStore";
+import { readMatching, tellLocalRowsRefreshed } from "./localReads";
 import { isPendingRecord } from "./queueRules";
 import {
+  localCopyWins,
   matchesCriteria,
   parseSort,
   publicRecord,
@@ -79,11 +81,14 @@ export function createRepositoryReads(table: string): RepositoryReads {
     return db;
   }
 
-  /** Live local records matching the criteria; fails when the store cannot be read. */
+  /**
+   * Live local records matching the criteria; fails when the store cannot be read. The store
+   * is asked for the matches (bound values, its indexes), not for the whole table.
+   */
   async function localMatches(db: LocalDb, criteria: Record<string, unknown>) {
     const t = db.table(table);
-    const all = t.readAllOrFail ? await t.readAllOrFail() : await t.toArray();
-    return all.filter(
+    const found = await readMatching(t, table, criteria);
+    return found.filter(
       (r) => r._deleted !== true && matchesCriteria(r, criteria),
     );
   }
@@ -118,7 +123,10 @@ export function createRepositoryReads(table: string): RepositoryReads {
       .map((r) => outcome?.keptLocal.get(String(r.id)) ?? r);
   }
 
-  /** Background refresh after a local read: stored under the invariants, failures ignored. */
+  /**
+   * Background refresh after a local read: stored under the invariants, failures ignored;
+   * listeners hear of it when it changed the local copy.
+   */
   function backgroundRefresh(
     criteria: Record<string, unknown>,
     limit?: number,
@@ -130,12 +138,48 @@ export function createRepositoryReads(table: string): RepositoryReads {
         limit,
       });
       if (res.error || !res.data) return;
-      await storeBackendRows(
+      const outcome = await storeBackendRows(
         await readyDb(),
         table,
         res.data as EntityRecord[],
         { read },
       );
+      if (outcome.written > 0) tellLocalRowsRefreshed(table);
+    }).catch(() => undefined);
+  }
+
+  /**
+   * The backend's answer to a read that was given the local rows at once: stored the way the
+   * merge stores it, and local rows the complete answer no longer holds (deleted or moved on
+   * the backend, nothing unsent here) taken out. Listeners hear of any change.
+   */
+  function refreshShown(db: LocalDb, local: EntityRecord[], q: Query): void {
+    void withRead(async (read) => {
+      const rows = await fetchRows(
+        q,
+        `[OfflineDB] Background read of ${table} failed, keeping local:`,
+      );
+      if (!rows) return;
+      const outcome = await storeBackendRows(db, table, rows, {
+        read,
+        keepEditedLocal: true,
+      });
+      let changed = outcome.written > 0;
+      if (typeof q.limit !== "number" || rows.length < q.limit) {
+        const seen = new Set(rows.map((r) => String(r.id)));
+        const gone = local.filter(
+          (r) =>
+            !seen.has(String(r.id)) &&
+            !isPendingRecord(r) &&
+            !localCopyWins(r) &&
+            !changedSince(table, String(r.id), read),
+        );
+        if (gone.length) {
+          await db.table(table).bulkDelete(gone.map((r) => r.id));
+          changed = true;
+        }
+      }
+      if (changed) tellLocalRowsRefreshed(table);
     }).catch(() => undefined);
   }
 
@@ -188,10 +232,13 @@ export function createRepositoryReads(table: string): RepositoryReads {
       sort: parseSort(opts.order),
       limit: opts.limit,
     };
-    await ensureHydrated(table);
+    const ready = await localCopyReady(table, q.limit);
     try {
       const db = await openDb("list");
       const matched = await localMatches(db, q.criteria);
+      // While an empty table is first filled, the backend answers a bounded read itself.
+      if (!ready && canReachNetwork())
+        return await mergedWithBackend(db, matched, q);
       if (!browserOnline()) {
         logger.log(
           `[OfflineDB] list(${table}) offline: found ${matched.length} records`,
@@ -273,7 +320,7 @@ export function createRepositoryReads(table: string): RepositoryReads {
       ),
       limit,
     };
-    await ensureHydrated(table);
+    const ready = await localCopyReady(table, q.limit);
     let local: EntityRecord[];
     let db: LocalDb;
     try {
@@ -293,15 +340,21 @@ export function createRepositoryReads(table: string): RepositoryReads {
       );
       return [];
     }
-    if (online && readsBackendEveryTime(table, criteria))
-      return mergedWithBackend(db, local, q);
+    // While an empty table is first filled, the backend answers a bounded read itself.
+    if (online && !ready) return mergedWithBackend(db, local, q);
+    if (online && readsBackendEveryTime(table, criteria)) {
+      if (local.length === 0) return mergedWithBackend(db, local, q);
+      // The local rows are shown at once; the backend's answer follows in the background.
+      refreshShown(db, local, q);
+      return sortAndLimit(local, q.sort, q.limit).map(publicRecord);
+    }
     if (online && local.length === 0) return fetchMissing(db, q);
     if (online) backgroundRefresh(criteria);
     return sortAndLimit(local, q.sort, q.limit).map(publicRecord);
   }
 
   async function get(id: string, options: { select?: string } = {}) {
-    await ensureHydrated(table);
+    await localCopyReady(table, 1);
     try {
       const db = await readyDb();
       const local = await db.table(table).get(id);

@@ -450,6 +450,86 @@ describe.skipIf(!backendConfigured)(
         expect(await page.db.table("tour_dates").get(ids[1])).not.toBeNull();
       });
 
+      it("a date's read shows the local rows at once, then takes the backend's edits and deletions and says so", async () => {
+        const tour = await newTour("local first");
+        const date = await api().QuelvarTourDate.create({
+          tour_id: tour.id,
+          city: "Leeds",
+        });
+        const made = await Promise.all(
+          ["kept", "edited", "deleted"].map((content) =>
+            api().QuelvarNote.create({
+              tour_id: tour.id,
+              venue_id: date.id,
+              content,
+            }),
+          ),
+        );
+        await page.drain();
+        const byDate = { tour_id: tour.id, venue_id: date.id };
+        const contents = (rows: EntityRecord[]) =>
+          rows.map((r) => String(r.content)).sort();
+        // The first read and its background read settle the local copy.
+        await api().QuelvarNote.filter(byDate);
+        await new Promise((r) => setTimeout(r, 1_000));
+
+        const heard: string[] = [];
+        const stop = page.sync.onLocalRowsRefreshed((t) => heard.push(t));
+        try {
+          await other
+            .from("quelvar_notes")
+            .update({ content: "edited elsewhere", updated_at: iso(5_000) })
+            .eq("id", made[1]!.id);
+          await other.from("quelvar_notes").delete().eq("id", made[2]!.id);
+          // The answer is the local copy, given before the backend is asked.
+          expect(contents(await api().QuelvarNote.filter(byDate))).toEqual([
+            "deleted",
+            "edited",
+            "kept",
+          ]);
+          await waitFor(async () => heard.includes("quelvar_notes"));
+          expect(contents(await api().QuelvarNote.filter(byDate))).toEqual([
+            "edited elsewhere",
+            "kept",
+          ]);
+          // An answer equal to the local copy writes nothing and tells nobody.
+          heard.length = 0;
+          await api().QuelvarNote.filter(byDate);
+          await new Promise((r) => setTimeout(r, 500));
+          expect(heard).toEqual([]);
+        } finally {
+          stop();
+        }
+      });
+
+      it("a table whose fill never finished is completed before it answers a whole read; a bounded read does not wait", async () => {
+        const tour = await newTour("unfinished fill");
+        const rows = Array.from({ length: 1_100 }, (_, i) => ({
+          id: crypto.randomUUID(),
+          tour_id: tour.id,
+          description: `e${i}`,
+          amount: i,
+          created_at: iso(),
+          updated_at: iso(),
+        }));
+        expect((await other.from("expenses").insert(rows)).error).toBeNull();
+        // What a program closed during the first fill leaves: some rows, no finished fill.
+        await page.db.table("expenses").bulkPut(rows.slice(0, 10));
+        await page.db.table("_sync_meta").delete("expenses");
+        page.sync.clearHydrationState(["expenses"]);
+        const bounded = await api().Expense.filter(
+          { tour_id: tour.id },
+          "-amount",
+          5,
+        );
+        expect(bounded.map((r) => r.amount)).toEqual([
+          1099, 1098, 1097, 1096, 1095,
+        ]);
+        const whole = await api().Expense.filter({ tour_id: tour.id });
+        expect(whole).toHaveLength(1_100);
+        await other.from("tours").delete().eq("id", tour.id);
+      });
+
       it("a full fetch pages past the backend's row cap", async () => {
         const tour = await newTour("many dates");
         const rows = Array.from({ length: 1_100 }, (_, i) => ({

@@ -84,6 +84,8 @@ export interface LocalQuery<T = EntityRecord> {
 /** One table of the `db` facade. */
 export interface LocalTable<T = EntityRecord> {
   get(key: unknown): Promise<T | null | undefined>;
+  /** The records of these keys in the order asked, null (or undefined) where none is stored. */
+  bulkGet?(keys: unknown[]): Promise<Array<T | null | undefined>>;
   put(record: T): Promise<unknown>;
   add(record: T): Promise<unknown>;
   delete(key: unknown): Promise<unknown>;
@@ -93,6 +95,8 @@ export interface LocalTable<T = EntityRecord> {
   toArray(): Promise<T[]>;
   /** Like `toArray`, but a store that cannot be read fails instead of giving nothing. */
   readAllOrFail?(): Promise<T[]>;
+  /** Live records equal to the criteria, read by index where it can; failures reach the caller. */
+  readWhereOrFail?(criteria: Record<string, unknown>): Promise<T[]>;
   count(): Promise<number>;
   clear(): Promise<unknown>;
   where(fieldOrCriteria: string | Record<string, unknown>): LocalQuery<T>;

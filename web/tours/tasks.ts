@@ -2,6 +2,8 @@
  * The to-do list's rules: open and done tasks, what is due today, grouping by tour and the
  * automatic clearing of tasks done more than 21 days ago.
  */
+import { addDays, isCalendarDate } from "./calendarDays";
+
 type Row = Record<string, unknown>;
 
 export const CLEAR_AFTER_MS = 504 * 3_600_000;
@@ -59,4 +61,42 @@ export function groupByTour<T extends Row>(
   }
   const out = [...groups.entries()].sort(([a], [b]) => a.localeCompare(b));
   return none.length ? [...out, ["No tour", none]] : out;
+}
+
+/**
+ * The tasks a template adds to a tour: one per show day and item, due on the show day moved by
+ * the item's offset, skipping any whose lower-cased title and due date an open task of the tour
+ * (or an earlier one of this run) already has.
+ */
+export function templateTasks(
+  items: readonly Row[],
+  showDays: readonly Row[],
+  tourTasks: readonly Row[],
+  base: { tour_id: string; artist_id: unknown; created_by: unknown },
+): Row[] {
+  const key = (title: unknown, due: unknown) =>
+    `${String(title ?? "").toLowerCase()}|${String(due ?? "")}`;
+  const known = new Set(
+    tourTasks.filter((t) => !isDone(t)).map((t) => key(t.title, t.due_date)),
+  );
+  const out: Row[] = [];
+  for (const day of showDays) {
+    const date = String(day.date ?? "").slice(0, 10);
+    if (!isCalendarDate(date)) continue;
+    for (const item of items) {
+      const due = addDays(date, Number(item.days_offset) || 0);
+      const k = key(item.title, due);
+      if (known.has(k)) continue;
+      known.add(k);
+      out.push({
+        title: item.title,
+        notes: item.notes || null,
+        due_date: due,
+        tour_id: base.tour_id,
+        artist_id: base.artist_id ?? null,
+        created_by: base.created_by ?? null,
+      });
+    }
+  }
+  return out;
 }

@@ -25,8 +25,11 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <optional>
+#include <regex>
 #include <stdexcept>
+#include <vector>
 
 namespace quelvar::gateway::functions {
 
@@ -640,6 +643,105 @@ constexpr std::array<std::pair<const char *, const char *>, 10> kAnswerFields{{
     {"Additional Notes", "notes"},
 }};
 
+// Times the general form asks for, as schedule items of the day (title and item type).
+struct ScheduleAnswer {
+  const char *label;
+  const char *title;
+  const char *type;
+};
+constexpr std::array<ScheduleAnswer, 4> kScheduleAnswers{{
+    {"Quelvar Time", "Quelvar", "quelvar"},
+    {"Sound Check Time", "Soundcheck", "soundcheck"},
+    {"Doors Open Time", "Doors", "doors"},
+    {"Stage Time", "Headline", "headline"},
+}};
+
+// The people the forms name ("<prefix> Name", "… Email", "… Phone"), with their role on the day.
+struct ContactAnswer {
+  const char *prefix;
+  const char *role;
+};
+constexpr std::array<ContactAnswer, 3> kContactAnswers{{
+    {"Venue Contact", "Venue Contact"},
+    {"Production Manager", "Production Manager"},
+    {"Hospitality Contact", "Hospitality"},
+}};
+
+// Longer answers and the day-sheet note section they belong in.
+constexpr std::array<std::pair<const char *, const char *>, 11> kNoteAnswers{{
+    {"PA System Details", "production"},
+    {"Lighting Rig Details", "production"},
+    {"Production Notes", "production"},
+    {"Backline Available", "stage"},
+    {"Dressing Room Details", "green_room"},
+    {"Catering Details", "catering"},
+    {"Catering Provided", "catering"},
+    {"Crew Catering Provided?", "catering"},
+    {"VIP/Press Area Available?", "guest_tickets"},
+    {"Security Arrangements", "general"},
+    {"Hospitality Notes", "general"},
+}};
+
+constexpr const char *kGuestAllocation = "Guest List Allocation";
+
+struct CopyRefused {
+  http::status status;
+  std::string message;
+};
+
+std::string trimmed(const std::string &s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos)
+    return {};
+  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string lowered(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string text_or_empty(const nlohmann::json &row, const char *key) {
+  const auto it = row.find(key);
+  return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// "Sound Check Time" → "sound_check_time": how a question is named in the overwrite question.
+std::string field_key(std::string_view label) {
+  std::string key;
+  for (const char c : label)
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    else if (!key.empty() && key.back() != '_')
+      key += '_';
+  while (!key.empty() && key.back() == '_')
+    key.pop_back();
+  return key;
+}
+
+// A venue's written time as "HH:MM": "21:00", "9.30", "7pm", "7:30 p.m."; anything else none.
+std::optional<std::string> clock_time(const std::string &text) {
+  static const std::regex pattern(R"(^(\d{1,2})(?:[:.h](\d{2}))?\s*(am|pm|a\.m\.|p\.m\.)?$)",
+                                  std::regex::icase);
+  std::smatch m;
+  const std::string t = trimmed(text);
+  if (!std::regex_match(t, m, pattern) || (!m[2].matched && !m[3].matched))
+    return std::nullopt;
+  int hour = std::stoi(m[1].str());
+  const int minute = m[2].matched ? std::stoi(m[2].str()) : 0;
+  if (m[3].matched) {
+    if (hour < 1 || hour > 12)
+      return std::nullopt;
+    hour = hour % 12 + (std::tolower(static_cast<unsigned char>(m[3].str()[0])) == 'p' ? 12 : 0);
+  }
+  if (hour > 23 || minute > 59)
+    return std::nullopt;
+  char out[32];
+  std::snprintf(out, sizeof out, "%02d:%02d", hour, minute);
+  return std::string(out);
+}
+
 boost::asio::awaitable<FunctionReply> copy_response_to_quelvar(FunctionCall &call) {
   const std::string response_id = text_of(call.body, "response_id");
   const std::string manual_day = text_of(call.body, "manual_day_id");
@@ -687,75 +789,252 @@ boost::asio::awaitable<FunctionReply> copy_response_to_quelvar(FunctionCall &cal
 
     nlohmann::json updates = nlohmann::json::object();
     nlohmann::json found = nlohmann::json::array();
+    std::map<std::string, std::string> said; // label → answered text
+    std::vector<std::pair<std::string, std::vector<std::string>>> uploads; // label → files
     if (answers.is_object())
       for (const auto &[label, value] : answers.items()) {
         found.push_back(label);
+        if (value.is_array()) {
+          std::vector<std::string> files;
+          for (const auto &f : value)
+            if (f.is_object() && f.contains("url"))
+              files.push_back(f.value("filename", std::string("file")) + " — " +
+                              f.value("url", std::string()));
+          if (!files.empty())
+            uploads.emplace_back(label, std::move(files));
+          continue;
+        }
         if (!value.is_string() && !value.is_number())
           continue;
-        const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
-        if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+        const std::string text =
+            trimmed(value.is_string() ? value.get<std::string>() : value.dump());
+        if (text.empty())
           continue;
+        said[label] = text;
         for (const auto &[question, field] : kAnswerFields)
           if (label == question && !updates.contains(field))
             updates[field] = text;
       }
+    const auto answer = [&](const std::string &label) -> std::string {
+      const auto it = said.find(label);
+      return it == said.end() ? std::string() : it->second;
+    };
 
     const PgResult existing =
         tx.exec("select id, to_jsonb(v) from public.quelvar_venue_details v where venue_id = $1 "
                 "order by created_at limit 1",
                 {day});
-    if (!existing.ok())
-      throw std::runtime_error("reading the venue details failed: " + existing.message());
+    const PgResult held = tx.exec(
+        "select (select coalesce(json_agg(json_build_object('id', id, 'title', title, "
+        "'start_time', start_time)), '[]') from public.quelvar_schedule_items where venue_id = "
+        "$1), (select coalesce(json_agg(json_build_object('id', id, 'name', name, 'email', "
+        "email, 'phone', phone, 'role', role)), '[]') from public.quelvar_contacts where "
+        "venue_id = $1), (select coalesce(json_agg(content), '[]') from public.quelvar_notes "
+        "where venue_id = $1), (select coalesce(json_agg(title), '[]') from public.quelvar_tasks "
+        "where venue_id = $1), (select json_build_object('id', id, 'max_guests', max_guests) "
+        "from public.guest_list_limits where venue_id = $1 order by created_at limit 1)",
+        {day});
+    if (!existing.ok() || !held.ok())
+      throw std::runtime_error("reading the day failed: " + existing.message() + held.message());
     const nlohmann::json current =
         existing.rows() ? parse_json(existing.value(0, 1)) : nlohmann::json::object();
+    const nlohmann::json items = parse_json(held.value(0, 0));
+    const nlohmann::json people = parse_json(held.value(0, 1));
+    const nlohmann::json notes = parse_json(held.value(0, 2));
+    const nlohmann::json tasks = parse_json(held.value(0, 3));
+    const nlohmann::json limit =
+        held.is_null(0, 4) ? nlohmann::json() : parse_json(held.value(0, 4));
+
     nlohmann::json clashes = nlohmann::json::object();
     for (const auto &[field, value] : updates.items()) {
       const auto it = current.find(field);
       if (it != current.end() && it->is_string() && !it->get<std::string>().empty() && *it != value)
         clashes[field] = {{"current", *it}, {"new", value}};
     }
+
+    // Times become schedule items; one already there under that title is moved, after asking.
+    struct Timed {
+      const ScheduleAnswer *what;
+      std::string time;
+      std::string existing_id;
+    };
+    std::vector<Timed> timed;
+    for (const ScheduleAnswer &s : kScheduleAnswers) {
+      const auto time = clock_time(answer(s.label));
+      if (!time)
+        continue;
+      Timed t{&s, *time, {}};
+      for (const auto &item : items)
+        if (lowered(item.value("title", std::string())) == lowered(s.title)) {
+          t.existing_id = item.value("id", std::string());
+          const std::string was = text_or_empty(item, "start_time");
+          if (was == *time)
+            t.existing_id = "same";
+          else if (!was.empty())
+            clashes[field_key(s.label)] = {{"current", was}, {"new", *time}};
+          break;
+        }
+      if (t.existing_id != "same") {
+        updates[field_key(s.label)] = *time;
+        timed.push_back(std::move(t));
+      }
+    }
+
+    // The guest cap of the day.
+    int guests = -1; // none
+    if (const std::string g = answer(kGuestAllocation);
+        !g.empty() && g.size() < 6 && g.find_first_not_of("0123456789") == std::string::npos)
+      guests = std::stoi(g);
+
+    if (guests >= 0 && limit.is_object() && limit.value("max_guests", nlohmann::json()) == guests)
+      guests = -1;
+    if (guests >= 0) {
+      updates[field_key(kGuestAllocation)] = std::to_string(guests);
+      if (limit.is_object() && limit["max_guests"].is_number())
+        clashes[field_key(kGuestAllocation)] = {{"current", limit["max_guests"].dump()},
+                                                {"new", std::to_string(guests)}};
+    }
+
     if (!clashes.empty() && !overwrite)
       return FunctionReply{http::status::ok,
                            {{"needs_confirmation", true},
                             {"existing_values", clashes},
                             {"updates", updates},
                             {"quelvar_day_id", day}}};
-    if (!updates.empty()) {
-      const std::string patch = updates.dump();
-      const PgResult w =
-          existing.rows()
-              ? tx.exec("update public.quelvar_venue_details v set (address, phone, email, "
-                        "stage_dimensions, power_info, curfew, parking_info, "
-                        "production_office_phone, notes, updated_at) = (select "
-                        "coalesce(p.address, v.address), coalesce(p.phone, v.phone), "
-                        "coalesce(p.email, v.email), coalesce(p.stage_dimensions, "
-                        "v.stage_dimensions), coalesce(p.power_info, v.power_info), "
-                        "coalesce(p.curfew, v.curfew), coalesce(p.parking_info, v.parking_info), "
-                        "coalesce(p.production_office_phone, v.production_office_phone), "
-                        "coalesce(p.notes, v.notes), $3 from jsonb_populate_record("
-                        "null::public.quelvar_venue_details, $2::jsonb) p) where v.id = $1",
-                        {existing.value(0, 0), patch, now_iso()})
-              : tx.exec("insert into public.quelvar_venue_details (tour_id, venue_id, "
-                        "tour_date_id, address, phone, email, stage_dimensions, power_info, "
-                        "curfew, parking_info, production_office_phone, notes, created_by) "
-                        "select $1, $2, $2, p.address, p.phone, p.email, p.stage_dimensions, "
-                        "p.power_info, p.curfew, p.parking_info, p.production_office_phone, "
-                        "p.notes, $4 from jsonb_populate_record("
-                        "null::public.quelvar_venue_details, $3::jsonb) p",
-                        {tour_id, day, patch, call.claims->sub});
+
+    std::size_t written = 0;
+    const std::string at = now_iso();
+    const std::string &me = call.claims->sub;
+    const auto run = [&](const char *sql, const std::vector<PgParam> &params) {
+      const PgResult w = tx.exec(sql, params);
       if (!w.ok())
-        return function_error(w.sqlstate() == "42501" ? http::status::forbidden
-                                                      : http::status::bad_request,
-                              w.message());
+        throw CopyRefused{w.sqlstate() == "42501" ? http::status::forbidden
+                                                  : http::status::bad_request,
+                          w.message()};
+      written += static_cast<std::size_t>(std::max(0, std::atoi(w.affected().c_str())));
+    };
+    try {
+      std::size_t detail_fields = 0;
+      if (!updates.empty()) {
+        nlohmann::json patch = nlohmann::json::object();
+        for (const auto &[question, field] : kAnswerFields)
+          if (updates.contains(field))
+            patch[field] = updates[field];
+        detail_fields = patch.size();
+        if (detail_fields)
+          run(existing.rows()
+                  ? "update public.quelvar_venue_details v set (address, phone, email, "
+                    "stage_dimensions, power_info, curfew, parking_info, "
+                    "production_office_phone, notes, updated_at) = (select "
+                    "coalesce(p.address, v.address), coalesce(p.phone, v.phone), "
+                    "coalesce(p.email, v.email), coalesce(p.stage_dimensions, "
+                    "v.stage_dimensions), coalesce(p.power_info, v.power_info), "
+                    "coalesce(p.curfew, v.curfew), coalesce(p.parking_info, v.parking_info), "
+                    "coalesce(p.production_office_phone, v.production_office_phone), "
+                    "coalesce(p.notes, v.notes), $3 from jsonb_populate_record("
+                    "null::public.quelvar_venue_details, $2::jsonb) p) where v.id = $1"
+                  : "insert into public.quelvar_venue_details (tour_id, venue_id, "
+                    "tour_date_id, address, phone, email, stage_dimensions, power_info, "
+                    "curfew, parking_info, production_office_phone, notes, created_by) "
+                    "select $1, $2, $2, p.address, p.phone, p.email, p.stage_dimensions, "
+                    "p.power_info, p.curfew, p.parking_info, p.production_office_phone, "
+                    "p.notes, $4 from jsonb_populate_record("
+                    "null::public.quelvar_venue_details, $3::jsonb) p",
+              existing.rows() ? std::vector<PgParam>{existing.value(0, 0), patch.dump(), at}
+                              : std::vector<PgParam>{tour_id, day, patch.dump(), me});
+        // The count names fields here, rows elsewhere.
+        if (detail_fields)
+          written += detail_fields - 1;
+      }
+      for (const Timed &t : timed)
+        if (t.existing_id.empty())
+          run("insert into public.quelvar_schedule_items (tour_id, venue_id, tour_date_id, "
+              "title, activity, start_time, time, item_type, created_by) values ($1, $2, $2, "
+              "$3, $3, $4, $4, $5, $6)",
+              {tour_id, day, t.what->title, t.time, t.what->type, me});
+        else
+          run("update public.quelvar_schedule_items set start_time = $2, time = $2, "
+              "updated_at = $3 where id = $1",
+              {t.existing_id, t.time, at});
+
+      // The people the forms name become contacts; one already there only gains what it lacks.
+      for (const ContactAnswer &c : kContactAnswers) {
+        const std::string prefix = c.prefix;
+        const std::string name = answer(prefix + " Name"), email = answer(prefix + " Email"),
+                          phone = answer(prefix + " Phone");
+        if (name.empty() && email.empty())
+          continue;
+        std::string match;
+        for (const auto &p : people)
+          if ((!email.empty() && lowered(text_or_empty(p, "email")) == lowered(email)) ||
+              (!name.empty() && lowered(text_or_empty(p, "name")) == lowered(name))) {
+            match = p.value("id", std::string());
+            break;
+          }
+        if (match.empty())
+          run("insert into public.quelvar_contacts (tour_id, venue_id, tour_date_id, name, "
+              "role, phone, email, created_by) values ($1, $2, $2, nullif($3, ''), $4, "
+              "nullif($5, ''), nullif($6, ''), $7)",
+              {tour_id, day, name, c.role, phone, email, me});
+        else
+          run("update public.quelvar_contacts set name = coalesce(nullif(name, ''), "
+              "nullif($2, '')), email = coalesce(nullif(email, ''), nullif($3, '')), phone = "
+              "coalesce(nullif(phone, ''), nullif($4, '')), role = coalesce(nullif(role, ''), "
+              "$5), updated_at = $6 where id = $1 and (coalesce(name, '') = '' and $2 <> '' or "
+              "coalesce(email, '') = '' and $3 <> '' or coalesce(phone, '') = '' and $4 <> '' "
+              "or coalesce(role, '') = '')",
+              {match, name, email, phone, c.role, at});
+      }
+
+      // Longer answers become notes of their section, once.
+      for (const auto &[label, section] : kNoteAnswers) {
+        const std::string text = answer(label);
+        if (text.empty())
+          continue;
+        const std::string content = std::string(label) + ": " + text;
+        if (std::find(notes.begin(), notes.end(), nlohmann::json(content)) != notes.end())
+          continue;
+        run("insert into public.quelvar_notes (tour_id, venue_id, tour_date_id, section, "
+            "content, status, created_by) values ($1, $2, $2, $3, $4, 'approved', $5)",
+            {tour_id, day, section, content, me});
+      }
+
+      if (guests >= 0)
+        run(limit.is_object()
+                ? "update public.guest_list_limits set max_guests = $2::integer, updated_at = $3 "
+                  "where id = $1"
+                : "insert into public.guest_list_limits (tour_id, venue_id, tour_date_id, "
+                  "max_guests, created_by) values ($1, $3, $3, $2::integer, $4)",
+            limit.is_object()
+                ? std::vector<PgParam>{limit.value("id", std::string()), std::to_string(guests), at}
+                : std::vector<PgParam>{tour_id, std::to_string(guests), day, me});
+
+      // Files the venue sent are someone's to read: a task per upload question.
+      for (const auto &[label, files] : uploads) {
+        const std::string title = "Review " + label + " from the venue";
+        if (std::find(tasks.begin(), tasks.end(), nlohmann::json(title)) != tasks.end())
+          continue;
+        std::string description;
+        for (const std::string &f : files)
+          description += (description.empty() ? "" : "\n") + f;
+        run("insert into public.quelvar_tasks (tour_id, venue_id, tour_date_id, title, "
+            "description, status, is_completed, created_by) values ($1, $2, $2, $3, $4, "
+            "'pending', false, $5)",
+            {tour_id, day, title, description, me});
+      }
+    } catch (const CopyRefused &refused) {
+      return function_error(refused.status, refused.message);
+    }
+    if (written) {
       const PgResult done = tx.commit();
       if (!done.ok())
-        throw std::runtime_error("saving the venue details failed: " + done.message());
+        throw std::runtime_error("saving the day failed: " + done.message());
     }
     return FunctionReply{http::status::ok,
                          {{"success", true},
                           {"venue_id", day},
                           {"tour_id", tour_id},
-                          {"updated_fields", updates.size()},
+                          {"updated_fields", written},
                           {"debug", {{"form_fields_found", found}, {"answers_data", answers}}}}};
   };
   co_return co_await run_as(call.app.db, *call.claims, copy);

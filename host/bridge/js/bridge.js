@@ -19,6 +19,7 @@
   const MapRef = Map;
   const StringRef = String;
   const ArrayFrom = Array.from;
+  const isArray = Array.isArray;
   const Uint8ArrayRef = Uint8Array;
   const Uint32ArrayRef = Uint32Array;
   const ArrayBufferRef = ArrayBuffer;
@@ -130,13 +131,40 @@
     return value;
   }
 
+  // True when `value` holds a Map or bytes anywhere, the only values the replacer changes.
+  // A replacer function makes stringify call back into script for every value, several
+  // times slower on large arguments (a batch of rows), so it is used only when needed.
+  function needsReplacer(value, depth) {
+    if (value === null || typeof value !== "object") {
+      return false;
+    }
+    if (value instanceof MapRef || isBytes(value) || depth > 64) {
+      return true;
+    }
+    if (isArray(value)) {
+      for (let i = 0; i < value.length; i++) {
+        if (needsReplacer(value[i], depth + 1)) {
+          return true;
+        }
+      }
+      return false;
+    }
+    for (const name of keys(value)) {
+      if (needsReplacer(value[name], depth + 1)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   function encodeArgs(args) {
     if (args !== undefined && args !== null && isBytes(args)) {
       return bare({ contentType: "application/octet-stream", body: toUint8(args) });
     }
+    const value = args === undefined ? {} : args;
     return bare({
       contentType: "application/json",
-      body: stringify(args === undefined ? {} : args, replacer),
+      body: needsReplacer(value, 0) ? stringify(value, replacer) : stringify(value),
     });
   }
 

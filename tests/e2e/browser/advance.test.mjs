@@ -289,6 +289,20 @@ describe("advancing in Chromium", { skip }, () => {
       name: "Roundhouse",
       phone: "000",
     });
+    // The day already has the headline slot at another time and the venue's contact without phone.
+    await insert("quelvar_schedule_items", {
+      tour_id: tourId,
+      venue_id: roundhouse,
+      title: "Headline",
+      start_time: "20:30",
+      item_type: "headline",
+    });
+    await insert("quelvar_contacts", {
+      tour_id: tourId,
+      venue_id: roundhouse,
+      name: "rita venue",
+      role: "Promoter",
+    });
     const card = page.getByRole("article", { name: "General advance" });
     await card.getByRole("button", { name: "Conversation" }).click();
     const panel = page.getByRole("complementary", { name: "Conversation" });
@@ -300,9 +314,20 @@ describe("advancing in Chromium", { skip }, () => {
       .getByTestId("panel-response")
       .getByText("Rita Venue", { exact: false })
       .waitFor(WAIT);
+    await panel.getByRole("tab", { name: "Conversation (0)" }).click();
     await panel.getByText(`Start a conversation with ${venueA}`).waitFor(WAIT);
     await panel.locator(".ql-editor").click();
     await page.keyboard.type("Could you confirm the dock height?");
+    // A file goes with the reply; a second one is attached and taken off again.
+    const drawing = path.join(tmp, "dock-drawing.pdf");
+    const spare = path.join(tmp, "spare.png");
+    fs.writeFileSync(drawing, "%PDF-1.4\n% dock\n");
+    fs.writeFileSync(spare, "not really a png");
+    await panel.getByTestId("reply-files").setInputFiles([drawing, spare]);
+    await panel.getByRole("button", { name: "Remove spare.png" }).click();
+    await panel
+      .getByRole("button", { name: "Remove dock-drawing.pdf" })
+      .waitFor(WAIT);
     await panel.getByRole("button", { name: "Add CC recipients" }).click();
     await panel.getByLabel("CC").fill(`${copy}, not-an-address`);
     await panel.getByRole("button", { name: "Send", exact: true }).click();
@@ -317,6 +342,7 @@ describe("advancing in Chromium", { skip }, () => {
     );
     assert.equal(mail.cc_addresses, copy);
     assert.match(mail.html, /dock height/);
+    assert.equal(mail.attachment_names, "dock-drawing.pdf");
     const [thread] = await rows(
       "advance_email_threads",
       `advance_request_id=eq.${answered.id}`,
@@ -333,9 +359,40 @@ describe("advancing in Chromium", { skip }, () => {
       sender_email: venueA,
       from_email: venueA,
       body: "Dock is 1.2 m <b>high</b>.",
+      attachments: [
+        { filename: "dock.jpg", url: "https://files.test/dock.jpg" },
+      ],
       sent_at: new Date().toISOString(),
     });
     await panel.getByText("Dock is 1.2 m <b>high</b>.").waitFor(WAIT);
+    // The venue's file can be kept among the day's files, once.
+    await panel.getByRole("button", { name: "dock.jpg" }).click();
+    await page.getByRole("menuitem", { name: "Save to day sheet" }).click();
+    await page.getByText("Saved to day sheet files").first().waitFor(WAIT);
+    const [kept] = await eventually(
+      () => rows("quelvar_attachments", `venue_id=eq.${roundhouse}`),
+      (r) => r.length === 1,
+      "the saved file",
+    );
+    assert.deepEqual(
+      [kept.file_name, kept.file_url, kept.uploaded_by],
+      ["dock.jpg", "https://files.test/dock.jpg", admin.id],
+    );
+    await panel.getByRole("button", { name: "dock.jpg" }).click();
+    const savedItem = page.getByRole("menuitem", {
+      name: "Saved to day sheet",
+    });
+    await savedItem.waitFor(WAIT);
+    assert.equal(await savedItem.getAttribute("aria-disabled"), "true");
+    await page.keyboard.press("Escape");
+    // A mailbox sync when the page is seen again says why replies cannot be pulled.
+    await page.evaluate(() =>
+      document.dispatchEvent(new Event("visibilitychange")),
+    );
+    await page
+      .getByText("Connect your email in Profile settings.")
+      .first()
+      .waitFor(WAIT);
     const messages = await rows(
       "advance_email_messages",
       `thread_id=eq.${thread.id}&order=sent_at`,
@@ -345,24 +402,66 @@ describe("advancing in Chromium", { skip }, () => {
       ["outbound", "inbound"],
     );
 
+    // Full screen hides the rail; the dragged width is kept for the next visit.
+    await panel.getByRole("button", { name: "Full screen" }).click();
+    await page.getByRole("navigation", { name: "Shows" }).waitFor({
+      state: "hidden",
+      ...WAIT,
+    });
+    await panel.getByRole("button", { name: "Exit full screen" }).click();
+    const edge = await panel.getByRole("separator").boundingBox();
+    const before = (await panel.boundingBox()).width;
+    await page.mouse.move(edge.x + 2, edge.y + 40);
+    await page.mouse.down();
+    await page.mouse.move(edge.x - 98, edge.y + 40, { steps: 5 });
+    await page.mouse.up();
+    const saved = Number(
+      await page.evaluate(() =>
+        localStorage.getItem("advance-conversation-width"),
+      ),
+    );
+    assert.ok(Math.abs(saved - before - 100) <= 2, `${before} → ${saved}`);
+
     // Copying asks before replacing the day's phone, then writes the venue's answers.
+    await panel.getByRole("tab", { name: "Response" }).click();
     await panel.getByRole("button", { name: "Copy to Day Sheet" }).click();
     const ask = page.getByRole("alertdialog");
     await ask
       .getByText("Current: 000 → New: +44 20 7000 0000", { exact: false })
       .waitFor(WAIT);
+    await ask.getByText("STAGE TIME").waitFor(WAIT);
+    await ask
+      .getByText("Current: 20:30 → New: 21:00", { exact: false })
+      .waitFor(WAIT);
     await ask.getByRole("button", { name: "Replace Values" }).click();
+    // Two venue fields, the moved headline and the completed contact.
     await eventually(
       async () => alerts,
-      (a) => a.includes("✅ Copied to Quelvar day sheet (2 fields updated)"),
+      (a) => a.includes("✅ Copied to Quelvar day sheet (4 fields updated)"),
       "the copy alert",
     );
-    const [details] = await rows(
-      "quelvar_venue_details",
-      `venue_id=eq.${roundhouse}`,
-    );
+    const day = `venue_id=eq.${roundhouse}`;
+    const [details] = await rows("quelvar_venue_details", day);
     assert.equal(details.phone, "+44 20 7000 0000");
     assert.equal(details.email, "rita@venue.test");
+    const schedule = await rows("quelvar_schedule_items", day);
+    assert.deepEqual(
+      schedule.map((i) => [i.title, i.start_time]),
+      [["Headline", "21:00"]],
+      "the existing slot is moved, not doubled",
+    );
+    const contacts = await rows("quelvar_contacts", day);
+    assert.equal(contacts.length, 1, "the same person is not added twice");
+    assert.deepEqual(
+      [
+        contacts[0].name,
+        contacts[0].role,
+        contacts[0].email,
+        contacts[0].phone,
+      ],
+      ["rita venue", "Promoter", "rita@venue.test", "+44 20 7000 0000"],
+      "what the day had is kept, what it lacked is filled",
+    );
     await panel.getByRole("link", { name: "View Updated Day" }).waitFor(WAIT);
 
     // A member without the edit right is refused by the server.
@@ -391,6 +490,93 @@ describe("advancing in Chromium", { skip }, () => {
       body: { thread_ids: [thread.id] },
     });
     assert.equal(mailbox.json.reason, "no_connection");
+  });
+
+  it("copying a hospitality answer fills the day's notes, guest cap, schedule and tasks once", async () => {
+    const barrowland = shows[3];
+    await insert("guest_list_limits", {
+      tour_id: tourId,
+      venue_id: barrowland.id,
+      max_guests: 10,
+    });
+    const [request] = await insert("advance_requests", {
+      tour_id: tourId,
+      venue_id: barrowland.id,
+      venue_name: barrowland.name,
+      show_date: barrowland.date,
+      category: "hospitality",
+      recipient_email: `hal-${stamp}@venue.test`,
+      status: "sent",
+      token: crypto.randomUUID(),
+    });
+    const [response] = await insert("advance_responses", {
+      advance_request_id: request.id,
+      tour_id: tourId,
+      venue_id: barrowland.id,
+      category: "hospitality",
+      submitted_at: new Date().toISOString(),
+      response_data: JSON.stringify({
+        "Hospitality Contact Name": "Hal Host",
+        "Hospitality Contact Email": "hal@venue.test",
+        "Dressing Room Details": "Two rooms upstairs",
+        "Guest List Allocation": "20",
+        "Doors Open Time": "7:30 pm",
+        "Sound Check Time": "after lunch",
+        "Floor Plan": [{ filename: "plan.pdf", url: "http://x.test/plan.pdf" }],
+      }),
+    });
+    const copyAs = (body) =>
+      backend("/functions/v1/copy-response-to-quelvar", {
+        method: "POST",
+        token: admin.token,
+        body: { response_id: response.id, manual_day_id: null, ...body },
+      });
+    const asked = await copyAs({ confirm_overwrite: false });
+    assert.deepEqual(
+      asked.json.existing_values,
+      { guest_list_allocation: { current: "10", new: "20" } },
+      JSON.stringify(asked.json),
+    );
+    assert.equal(asked.json.quelvar_day_id, barrowland.id);
+    const day = `venue_id=eq.${barrowland.id}`;
+    assert.equal(
+      (await rows("quelvar_contacts", day)).length,
+      0,
+      "nothing written before the answer",
+    );
+    const done = await copyAs({
+      confirm_overwrite: true,
+      manual_day_id: asked.json.quelvar_day_id,
+    });
+    assert.equal(done.json.updated_fields, 5, JSON.stringify(done.json));
+    const [contact] = await rows("quelvar_contacts", day);
+    assert.deepEqual(
+      [contact.name, contact.email, contact.role],
+      ["Hal Host", "hal@venue.test", "Hospitality"],
+    );
+    const [note] = await rows("quelvar_notes", day);
+    assert.deepEqual(
+      [note.section, note.content, note.status],
+      ["green_room", "Dressing Room Details: Two rooms upstairs", "approved"],
+    );
+    assert.equal((await rows("guest_list_limits", day))[0].max_guests, 20);
+    assert.deepEqual(
+      (await rows("quelvar_schedule_items", day)).map((i) => [
+        i.title,
+        i.start_time,
+        i.item_type,
+      ]),
+      [["Doors", "19:30", "doors"]],
+      "a time the venue wrote in words is left out",
+    );
+    const [task] = await rows("quelvar_tasks", day);
+    assert.equal(task.title, "Review Floor Plan from the venue");
+    assert.match(task.description, /plan\.pdf — http:\/\/x\.test\/plan\.pdf/);
+    // A second copy finds everything in place.
+    const again = await copyAs({ confirm_overwrite: false });
+    assert.equal(again.json.updated_fields, 0, JSON.stringify(again.json));
+    for (const table of ["quelvar_contacts", "quelvar_notes", "quelvar_tasks"])
+      assert.equal((await rows(table, day)).length, 1, table);
   });
 
   it("a new thread copies the further To addresses and is deleted with its request", async () => {
@@ -657,5 +843,42 @@ describe("advancing in Chromium", { skip }, () => {
       true,
       JSON.stringify(flooded.json),
     );
+  });
+
+  it("follows the profile's light mode unless this device chose one", async () => {
+    const cases = [
+      [null, true, "bg-white"],
+      ["false", true, "bg-slate-950"],
+    ];
+    for (const [stored, profileLight, background] of cases) {
+      await page.evaluate(
+        ({ user, stored }) => {
+          sessionStorage.setItem(
+            "user_cache",
+            JSON.stringify({
+              data: { user, isAdmin: false, isTeamOwner: false },
+              timestamp: Date.now(),
+            }),
+          );
+          if (stored === null) localStorage.removeItem("light_mode");
+          else localStorage.setItem("light_mode", stored);
+        },
+        {
+          user: {
+            id: admin.id,
+            email: admin.email,
+            role: "user",
+            light_mode: profileLight,
+          },
+          stored,
+        },
+      );
+      await page.goto(`${site.url}/advance?tourId=${tourId}`);
+      await page
+        .locator(`div.${background}`)
+        .filter({ has: page.getByRole("heading", { name: "Advance" }) })
+        .first()
+        .waitFor(WAIT);
+    }
   });
 });

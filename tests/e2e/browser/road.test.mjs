@@ -107,6 +107,21 @@ describe("on the road in Chromium", { skip }, () => {
         total_cost: 400,
       })
     ).id;
+    await post("funding_sources", {
+      budget_id: scenarioId,
+      scenario_id: scenarioId,
+      tour_id: tourId,
+      name: "Arts Grant",
+      type: "grant",
+      amount_agreed_gbp: 1000,
+    });
+    // Tour detail lets an editor row on the artist change the tour's money.
+    await post("artist_permissions", {
+      artist_id: artistId,
+      artist_name: artist.name,
+      user_email: owner.email,
+      permission_level: "editor",
+    });
     browser = await launch();
     page = await browser.newPage();
     page.on("dialog", (d) => {
@@ -330,7 +345,7 @@ describe("on the road in Chromium", { skip }, () => {
     await page
       .getByTestId("expense-row")
       .filter({ hasText: "Taxi Zürich" })
-      .getByTitle("Edit")
+      .getByTitle("Edit", { exact: true })
       .click();
     await page.getByLabel("Description").fill("Taxi to venue");
     await page.getByRole("button", { name: "Save Expense" }).click();
@@ -378,6 +393,46 @@ describe("on the road in Chromium", { skip }, () => {
         [200, "EUR", "user"],
       ],
     );
+  });
+
+  it("splits an expense between a funding source and the band in the log", async () => {
+    await page.getByRole("tab", { name: "Expense Tracker" }).click();
+    const row = page.getByTestId("expense-row").filter({ hasText: "Thomann" });
+    await row.getByTestId("paid-by").click(WAIT);
+    const dlg = page.getByRole("dialog");
+    await dlg.getByText("Line total: £102.00", { exact: false }).waitFor(WAIT);
+    await dlg.getByRole("button", { name: "+ Funding" }).click();
+    const funded = dlg.getByTestId("payer-row").first();
+    await funded.getByLabel("Funding source").selectOption({
+      label: "Arts Grant",
+    });
+    await funded.getByLabel("Amount").fill("60");
+    await dlg
+      .getByRole("button", { name: "Allocate remainder (£42.00) to Band" })
+      .click();
+    await dlg.getByRole("button", { name: "Save" }).click();
+    const [saved] = await eventually(
+      () => rows("expenses", `tour_id=eq.${tourId}&vendor=eq.Thomann`),
+      (r) => Array.isArray(r[0]?.payer_allocations),
+      "payer split on the backend",
+    );
+    assert.deepEqual(
+      saved.payer_allocations.map((e) => [
+        e.payer,
+        Number(e.amount),
+        e.funding_source_id ? "source" : null,
+      ]),
+      [
+        ["funding", 60, "source"],
+        ["band", 42, null],
+      ],
+    );
+    // The money itself is untouched.
+    assert.equal(Number(saved.amount), 102);
+    await row
+      .getByTestId("paid-by")
+      .filter({ hasText: "Band £42.00 · Funded £60.00" })
+      .waitFor(WAIT);
   });
 
   // An allocated line's actual carries the receipt mark.
@@ -512,6 +567,90 @@ describe("on the road in Chromium", { skip }, () => {
     await page
       .getByRole("button", { name: "Download Selected (0)" })
       .waitFor(WAIT);
+  });
+
+  it("adds income and an expense on tour detail, allocates the expense and deletes it with its allocation", async () => {
+    await page.goto(`${site.url}/tour-detail?id=${tourId}`);
+    await page.getByTestId("tour-detail").waitFor(WAIT);
+
+    // Income in the budget's own currency needs no rate.
+    await page.getByRole("button", { name: "Add Income" }).first().click();
+    await page.getByLabel("Description *").fill("Paris fee");
+    await page.getByLabel("✓ Guaranteed Amount").fill("2000");
+    await page.getByLabel("Date *").fill("2031-05-04");
+    await page.getByRole("button", { name: "Add Income" }).last().click();
+    const [income] = await eventually(
+      () => rows("income", `tour_id=eq.${tourId}`),
+      (r) => r.length === 1,
+      "income",
+    );
+    assert.deepEqual(
+      [
+        income.description,
+        Number(income.guaranteed_amount),
+        income.scenario_id,
+      ],
+      ["Paris fee", 2000, null],
+    );
+    await page.getByRole("tab", { name: "Income (1)" }).waitFor(WAIT);
+
+    // Opening the expense form closes the income form; a GBP expense is saved at 1:1.
+    await page.getByRole("button", { name: "Add Expense" }).first().click();
+    await page.getByLabel("Description *").waitFor({ state: "detached" });
+    const form = page.locator("form").filter({ hasText: "Amount (Net)" });
+    await form.getByLabel("Date").fill("2031-05-05");
+    await form.getByLabel("Category").selectOption("production_expenses");
+    await form.getByLabel("Description").fill("Drum heads");
+    await form.getByLabel("Amount (Net)").fill("50");
+    await form.getByLabel("VAT Amount").fill("10");
+    await form.getByRole("button", { name: "Add Expense" }).click();
+    const [expense] = await eventually(
+      () => rows("expenses", `tour_id=eq.${tourId}&description=eq.Drum heads`),
+      (r) => r.length === 1,
+      "tour-detail expense",
+    );
+    assert.deepEqual(
+      [Number(expense.amount), expense.currency, expense.category],
+      [60, "GBP", "production_expenses"],
+    );
+    await form.waitFor({ state: "detached" });
+
+    await page.getByRole("tab", { name: /^Expenses \(/ }).click();
+    const item = page
+      .getByTestId("tour-expense")
+      .filter({ hasText: "Drum heads" });
+    await item.getByTitle("Allocate to budget line").click(WAIT);
+    const dlg = page.getByRole("dialog");
+    const line = dlg.getByLabel("Budget Line");
+    await line.selectOption(
+      await line
+        .locator("option", { hasText: "Backline" })
+        .getAttribute("value"),
+    );
+    await dlg.getByLabel("Amount (£)").fill("60");
+    await dlg.getByRole("button", { name: "Add Allocation" }).click();
+    await dlg.getByRole("button", { name: "Confirm Allocation" }).click();
+    await eventually(
+      () => rows("budget_allocations", `expense_id=eq.${expense.id}`),
+      (r) => r.length === 1 && Number(r[0].allocated_amount) === 60,
+      "tour-detail allocation",
+    );
+
+    // Deleting the expense takes its allocation along, so the line's actual does not keep it.
+    await item.getByTitle("Delete").click();
+    await page
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Delete" })
+      .click();
+    await item.waitFor({ state: "detached" });
+    await eventually(
+      async () => [
+        await rows("expenses", `id=eq.${expense.id}`),
+        await rows("budget_allocations", `expense_id=eq.${expense.id}`),
+      ],
+      ([e, a]) => e.length === 0 && a.length === 0,
+      "expense and allocation deleted",
+    );
   });
 
   it("keeps a receipt chosen offline on the device and sends it into the expense on reconnect", async () => {

@@ -487,6 +487,18 @@ describe("tours in Chromium", { skip }, () => {
     assert.ok(paradiso, JSON.stringify(events));
     assert.equal(paradiso.DTSTART, `${ym.replace("-", "")}10`);
     assert.equal(paradiso.LOCATION, "Amsterdam\\, NL");
+    // Revoking in the dialog hands out a new address; the old one stops answering.
+    await page
+      .getByRole("button", { name: "Revoke this link and make a new one" })
+      .click();
+    const newUrl = await eventually(
+      () => page.getByLabel("Calendar feed URL").inputValue(),
+      (v) => /\.ics$/.test(v) && v !== feedUrl,
+      "a new feed address",
+    );
+    assert.equal((await fetch(feedUrl)).status, 404);
+    assert.equal((await fetch(newUrl)).status, 200);
+    await page.keyboard.press("Escape");
 
     // The crew member's feed shows the artist's tours until the membership ends.
     const token = await backend("/functions/v1/calendar-feed-token", {
@@ -519,6 +531,81 @@ describe("tours in Chromium", { skip }, () => {
       method: "DELETE",
       key: key(),
     });
+  });
+
+  it("a personal event is added from a day of the month, edited and deleted", async () => {
+    const now = new Date();
+    const ym = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
+    await page.goto(`${site.url}/`);
+    await page.getByRole("button", { name: "My Calendar" }).click();
+    const day = (d) =>
+      page.locator(`[data-testid="calendar-day"][data-date="${ym}-${d}"]`);
+    const chips = () =>
+      Promise.all(
+        ["20", "21", "22"].map((d) =>
+          day(d).getByTestId("calendar-personal").count(),
+        ),
+      );
+    await day("20").getByRole("button", { name: "+ Add" }).click(WAIT);
+    const dlg = page.getByRole("dialog");
+    await dlg.getByText("Add personal event").waitFor(WAIT);
+    assert.equal(await dlg.getByLabel("Start").inputValue(), `${ym}-20`);
+    await dlg.getByLabel("Title").fill("  Studio days ");
+    await dlg.getByLabel("End (optional)").fill(`${ym}-21`);
+    await dlg.getByLabel("Location (optional)").fill("Hilversum");
+    await dlg.getByLabel("Colour").selectOption({ label: "Blue" });
+    await dlg.getByRole("button", { name: "Add event" }).click();
+    const [made] = await synced(
+      "personal_events",
+      `user_id=eq.${owner.id}&title=eq.Studio days`,
+      (r) => r.length === 1,
+      "personal event on the backend",
+    );
+    assert.deepEqual(
+      [made.all_day, made.location, made.color, made.notes],
+      [true, "Hilversum", "#3B82F6", null],
+    );
+    // Both ends at the page's local midnight: the 20th and, exclusively, the 22nd.
+    assert.deepEqual(
+      [made.starts_at, made.ends_at].map((t) => new Date(t).getTime()),
+      await page.evaluate(
+        (days) => days.map((d) => new Date(`${d}T00:00`).getTime()),
+        [`${ym}-20`, `${ym}-22`],
+      ),
+    );
+    await eventually(chips, (c) => c.join() === "1,1,0", "shown on two days");
+
+    await day("21").getByTestId("calendar-personal").click();
+    await dlg.getByText("Edit personal event").waitFor(WAIT);
+    assert.equal(
+      await dlg.getByLabel("End (optional)").inputValue(),
+      `${ym}-21`,
+    );
+    await dlg.getByLabel("Title").fill("Studio");
+    await dlg.getByRole("button", { name: "Save", exact: true }).click();
+    await synced(
+      "personal_events",
+      `id=eq.${made.id}`,
+      (r) => r[0]?.title === "Studio",
+      "renamed on the backend",
+    );
+
+    await day("20").getByTestId("calendar-personal").click();
+    await dlg.getByRole("button", { name: "Delete" }).click();
+    const ask = page.getByRole("alertdialog");
+    await ask
+      .getByText(
+        'Delete "Studio" from your personal calendar? This cannot be undone.',
+      )
+      .waitFor(WAIT);
+    await ask.getByRole("button", { name: "Delete" }).click();
+    await synced(
+      "personal_events",
+      `id=eq.${made.id}`,
+      (r) => r.length === 0,
+      "deleted on the backend",
+    );
+    await eventually(chips, (c) => c.join() === "0,0,0", "gone from the month");
   });
 
   it("Ctrl+J opens the to-do list; a task tied to the tour syncs and moves to Done", async () => {
@@ -567,6 +654,84 @@ describe("tours in Chromium", { skip }, () => {
     );
     await page.keyboard.press("Control+j");
     await panel.waitFor({ state: "detached" });
+  });
+
+  it("the to-do list applies the artist's task template to the page's tour once", async () => {
+    const [template] = await insert("task_templates", {
+      artist_id: artistId,
+      name: "Show prep",
+      is_active: true,
+    });
+    await insert("task_template_items", [
+      { template_id: template.id, title: "Confirm hotel", days_offset: -1 },
+      { template_id: template.id, title: "Settle show", days_offset: 0 },
+    ]);
+    await insert("tour_dates", [
+      { tour_id: seededTour.id, date: "2030-05-03", day_type: "show_day" },
+      { tour_id: seededTour.id, date: "2030-05-05", day_type: "show_day" },
+      { tour_id: seededTour.id, date: "2030-05-04", day_type: "travel_day" },
+    ]);
+    const said = [];
+    const note = (d) => said.push(d.message());
+    page.on("dialog", note);
+    try {
+      await page.goto(
+        `${site.url}/tour-dashboard?id=${seededTour.id}&stay=true`,
+      );
+      await page.getByTestId("tour-dashboard").waitFor(WAIT);
+      await page.keyboard.press("Control+j");
+      const panel = page.getByTestId("tasks-panel");
+      const choice = panel.getByLabel("Task template");
+      await eventually(
+        () => choice.locator("option").allInnerTexts(),
+        (o) => o.includes("Show prep"),
+        "the artist's template offered",
+        {
+          ...POLL,
+          nudge: () =>
+            page.evaluate(() =>
+              window.dispatchEvent(new Event("syncComplete")),
+            ),
+        },
+      );
+      assert.equal(
+        await choice.locator("option").first().innerText(),
+        "Apply template to Figures Tour…",
+      );
+      const apply = async () => {
+        await choice.selectOption({ label: "Show prep" });
+        await panel.getByRole("button", { name: "Apply" }).click();
+      };
+      await apply();
+      const made = await synced(
+        "tasks",
+        `tour_id=eq.${seededTour.id}&completed_at=is.null&order=due_date`,
+        (r) => r.length === 4,
+        "four template tasks on the backend",
+      );
+      assert.deepEqual(
+        made.map((t) => [t.title, t.due_date]),
+        [
+          ["Confirm hotel", "2030-05-02"],
+          ["Settle show", "2030-05-03"],
+          ["Confirm hotel", "2030-05-04"],
+          ["Settle show", "2030-05-05"],
+        ],
+      );
+      await apply();
+      await eventually(
+        async () => said,
+        (m) => m.length >= 2,
+        "both answers",
+      );
+      assert.deepEqual(said, [
+        "Added 4 tasks to Figures Tour.",
+        "No new tasks to add — they may already exist.",
+      ]);
+      await page.keyboard.press("Control+j");
+    } finally {
+      page.off("dialog", note);
+    }
   });
 
   it("a binned tour is restored, binned again and purged once 14 days have passed", async () => {

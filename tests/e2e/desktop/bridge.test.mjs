@@ -157,7 +157,12 @@ describe("calls refused before anything runs", () => {
       const r = await app.page(`
         const seen = [];
         const realFetch = window.fetch;
-        window.fetch = (...a) => { seen.push(JSON.stringify(a)); return realFetch(...a); };
+        // The page's own backend reads may pass through here meanwhile; only a call to the
+        // host's endpoint would show the bridge using a fetch the page can replace.
+        window.fetch = (...a) => {
+          if (String(a[0]?.url ?? a[0]).includes("/__host/")) seen.push(JSON.stringify(a));
+          return realFetch(...a);
+        };
         const value = await bridge.invokeHost("HostPaths.join", { paths: ["a", "b"] });
         const visible = Object.getOwnPropertyNames(window).some((n) => {
           try { return typeof window[n] === "string" && window[n].length === 20; } catch { return false; }

@@ -2,12 +2,18 @@
 // program's own store across a restart, and once the network is back the photo is uploaded to
 // the private bucket and its stored address written into the expense on the backend.
 //
-// The page-side code is the dashboard's real save, run in the program through the road probe.
+// The page-side code is the dashboard's real save, run in the program through the road probe;
+// the waiting photo is sent by the background work the page starts with, not by an "online" event.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import { freshDirs, startDriver, waitFor } from "./harness.mjs";
-import { backendAs, pageProbe, skipWithoutBackend } from "./probe.mjs";
+import {
+  backendAs,
+  FORCE_OFFLINE_KEY,
+  pageProbe,
+  skipWithoutBackend,
+} from "./probe.mjs";
 import { RECEIPT_PNG } from "../road-fakes.mjs";
 
 const skip = skipWithoutBackend("the desktop on-the-road test");
@@ -15,6 +21,9 @@ const web = path.resolve(import.meta.dirname, "../../../web");
 // The road and budget modules reach the sync layer through its index, which also carries its
 // React components; this page has no React, so they get the same api module directly.
 const SYNC_SHIM = "\0road-sync-shim";
+// The budget's income form (loaded on demand in the program) would pull every road page into
+// this one-file bundle; the probe needs none of them.
+const INCOME_FORM_STUB = "\0income-form-stub";
 const roadProbe = pageProbe({
   entry: "road-probe.ts",
   globalName: "__roadProbe",
@@ -23,6 +32,11 @@ const roadProbe = pageProbe({
       name: "sync-api-only",
       enforce: "pre",
       resolveId(source, importer) {
+        if (
+          source === "./components/IncomeForm" &&
+          importer === path.join(web, "budget/index.ts")
+        )
+          return INCOME_FORM_STUB;
         const fromFeature =
           importer?.startsWith(path.join(web, "road")) ||
           importer?.startsWith(path.join(web, "budget"));
@@ -31,6 +45,8 @@ const roadProbe = pageProbe({
           : null;
       },
       load(id) {
+        if (id === INCOME_FORM_STUB)
+          return "export const IncomeForm = () => null;";
         if (id !== SYNC_SHIM) return null;
         return [
           `export { api } from ${JSON.stringify(path.join(web, "sync/api.ts"))};`,
@@ -131,6 +147,12 @@ describe(
           .select("id")
           .eq("id", expenseId);
         assert.equal(early.length, 0, "nothing sent while offline");
+        // The network is back by the time the program starts again.
+        await probe(
+          app,
+          "localStorage.removeItem(args[0]);",
+          FORCE_OFFLINE_KEY,
+        );
       } finally {
         await app.stop();
       }
@@ -153,12 +175,10 @@ describe(
           "the expense has no receipt yet",
         );
 
-        await roadProbe.goOnline(app);
+        // Only the background work the page starts with: no "online" event, no page asking.
+        await probe(app, "p.startSync();");
         const arrived = await waitFor(async () => {
-          await probe(
-            app,
-            "await p.sendWaitingReceipts(); await p.processQueue();",
-          );
+          await probe(app, "await p.processQueue();");
           const { data } = await backend
             .from("expenses")
             .select("id, receipt_url, original_amount, original_currency")

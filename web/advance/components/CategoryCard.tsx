@@ -3,7 +3,8 @@ import { ChevronDown, ChevronUp, Loader2, Paperclip, X } from "lucide-react";
 import { Button, Checkbox, useConfirm } from "../../app/kit";
 import { api } from "../../sync";
 import { createLogger, messageOf } from "../../data/logger";
-import { copyResponse } from "../copy";
+import { useQueryClient } from "@tanstack/react-query";
+import { copyResponse, refreshCopiedDay } from "../copy";
 import { saveContacts, type AdvanceData } from "../data";
 import {
   CARD_FILE_LIMIT,
@@ -131,6 +132,7 @@ export function CategoryCard(props: {
   const { show, category, status, data, canEdit } = props;
   const [open, setOpen] = useState(true);
   const confirm = useConfirm();
+  const qc = useQueryClient();
   const [uploading, setUploading] = useState<string | null>(null);
   const group = data.groups.find((g) => g.venue_id === show.id);
   const cc = String(group?.[`${category}_cc_contacts`] ?? "");
@@ -189,6 +191,7 @@ export function CategoryCard(props: {
       window.alert(
         `✅ Copied to Quelvar day sheet (${answer.updated_fields} fields updated)`,
       );
+      await refreshCopiedDay(qc, props.tourId, answer.venue_id);
       props.onCopied(answer.venue_id);
     } catch (e) {
       window.alert(`Failed to copy: ${messageOf(e) || "unknown error"}`);

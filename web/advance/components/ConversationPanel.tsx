@@ -1,27 +1,49 @@
-import { useCallback, useEffect, useState } from "react";
-import { Check, X } from "lucide-react";
+import { useCallback, useEffect, useRef, useState } from "react";
+import { Check, Maximize2, Minimize2, Paperclip, X } from "lucide-react";
 import {
   Button,
   Dialog,
   DialogContent,
   DialogHeader,
   DialogTitle,
+  DropdownMenu,
+  DropdownMenuContent,
+  DropdownMenuItem,
+  DropdownMenuTrigger,
   RichTextDisplay,
   RichTextEditor,
+  Tabs,
+  TabsContent,
+  TabsList,
+  TabsTrigger,
+  toast,
   useConfirm,
 } from "../../app/kit";
 import { api } from "../../sync";
 import { messageOf } from "../../data/logger";
-import { invokeFunction, rowsOf } from "../data";
+import { functionErrorText, invokeFunction, rowsOf } from "../data";
 import {
   CATEGORY_INFO,
+  PANEL_WIDTH,
+  REPLY_FILE_TYPES,
   capitalise,
+  clampPanelWidth,
+  fileSize,
   isCategory,
+  loudSyncFailure,
   safeHref,
   senderTint,
+  storageObject,
+  syncNotice,
   type Row,
 } from "../model";
-import { copyResponse, type CopyAnswer } from "../copy";
+import { useQueryClient } from "@tanstack/react-query";
+import {
+  copiedAlert,
+  copyResponse,
+  refreshCopiedDay,
+  type CopyAnswer,
+} from "../copy";
 
 const stamp = (iso: unknown) =>
   typeof iso === "string" && iso
@@ -40,6 +62,49 @@ const plain = (html: string) =>
     .replace(/&nbsp;/g, " ")
     .trim();
 
+type ReplyFile = { filename: string; url: string; size: number };
+type MailFile = { filename?: string; url?: string; size?: number };
+
+const WIDTH_KEY = "advance-conversation-width";
+const savedWidth = () => {
+  const stored = Number(localStorage.getItem(WIDTH_KEY));
+  return stored ? clampPanelWidth(stored) : PANEL_WIDTH.initial;
+};
+
+const filesOf = (value: unknown): MailFile[] => {
+  if (Array.isArray(value)) return value as MailFile[];
+  if (typeof value !== "string" || !value) return [];
+  try {
+    const list: unknown = JSON.parse(value);
+    return Array.isArray(list) ? (list as MailFile[]) : [];
+  } catch {
+    return [];
+  }
+};
+
+/** Opens a file the venue mailed: a storage address through a short-lived signed one. */
+async function openMailFile(url: string) {
+  const stored = storageObject(url);
+  if (!stored) {
+    window.open(url, "_blank", "noopener,noreferrer");
+    return;
+  }
+  const { data, error } = await api.storage.signedUrl(
+    stored.bucket,
+    stored.path,
+    300,
+  );
+  if (error || !data) {
+    toast({
+      title: "Could not open attachment",
+      description: error?.message || "Storage error",
+      variant: "destructive",
+    });
+    return;
+  }
+  window.open(data, "_blank", "noopener,noreferrer");
+}
+
 /** The requests, answers and e-mail thread of one show and category. */
 export function ConversationPanel({
   tourId,
@@ -49,6 +114,8 @@ export function ConversationPanel({
   canEdit,
   user,
   prefill,
+  fullScreen,
+  onFullScreen,
   onClose,
   onCopied,
 }: {
@@ -57,8 +124,10 @@ export function ConversationPanel({
   category: string;
   light: boolean;
   canEdit: boolean;
-  user: { email?: string; name?: string; full_name?: string };
+  user: { id?: string; email?: string; name?: string; full_name?: string };
   prefill: string | null;
+  fullScreen: boolean;
+  onFullScreen: () => void;
   onClose: () => void;
   onCopied: () => void;
 }) {
@@ -77,16 +146,28 @@ export function ConversationPanel({
     { needs_manual_selection: true }
   > | null>(null);
   const [copied, setCopied] = useState<string | null>(null);
+  const [files, setFiles] = useState<ReplyFile[]>([]);
+  const [uploading, setUploading] = useState(false);
+  const [dayFiles, setDayFiles] = useState<Set<string>>(new Set());
+  const [tab, setTab] = useState("response");
+  const [width, setWidth] = useState(savedWidth);
+  const clip = useRef<HTMLInputElement>(null);
   const confirm = useConfirm();
+  const qc = useQueryClient();
+  const [copying, setCopying] = useState(false);
 
   const load = useCallback(async () => {
     const reqs = (await rowsOf("advance_requests", { tour_id: tourId })).filter(
       (r) => r.venue_id === show.id && r.category === category,
     );
-    const [resp, thr] = await Promise.all([
+    const [resp, thr, saved] = await Promise.all([
       rowsOf("advance_responses", { tour_id: tourId }),
       rowsOf("advance_email_threads", { tour_id: tourId }),
+      rowsOf("quelvar_attachments", { venue_id: show.id }).catch(() => []),
     ]);
+    setDayFiles(
+      (was) => new Set([...was, ...saved.map((a) => String(a.file_url ?? ""))]),
+    );
     const ids = thr.map((t) => t.id);
     const msgs = ids.length
       ? (((
@@ -113,6 +194,46 @@ export function ConversationPanel({
       },
     ]);
   }, [load, tourId]);
+
+  // Replies are pulled in from the mailbox every 15 s and whenever the page is seen again.
+  const threadIds = threads.map((t) => t.id).join(",");
+  useEffect(() => {
+    if (!threadIds) return;
+    const told = new Set<string>();
+    const pull = async () => {
+      try {
+        const { data, error } = await api.functions.invoke(
+          "sync-inbound-emails",
+          { thread_ids: threadIds.split(",") },
+        );
+        if (error) throw new Error(await functionErrorText(error));
+        const notice = syncNotice((data ?? {}) as Record<string, unknown>);
+        // One notice per reason while the panel is open, not one every 15 s.
+        if (notice && !told.has(notice.title)) {
+          told.add(notice.title);
+          toast(notice);
+        }
+        await load();
+      } catch (e) {
+        const message = messageOf(e);
+        if (loudSyncFailure(message))
+          toast({
+            title: "Failed to sync replies",
+            description: message,
+            variant: "destructive",
+          });
+      }
+    };
+    const timer = window.setInterval(() => void pull(), 15_000);
+    const seen = () => {
+      if (document.visibilityState === "visible") void pull();
+    };
+    document.addEventListener("visibilitychange", seen);
+    return () => {
+      window.clearInterval(timer);
+      document.removeEventListener("visibilitychange", seen);
+    };
+  }, [threadIds, load]);
 
   const request = requests.find((r) => r.id === selected) ?? null;
   const thread = threads.find((t) => t.advance_request_id === selected) ?? null;
@@ -156,6 +277,7 @@ export function ConversationPanel({
       thread_id: thread?.id ?? "pending",
       direction: "outbound",
       body: text,
+      attachments: files,
       subject: "Advance Form",
       sent_at: new Date().toISOString(),
     };
@@ -172,7 +294,7 @@ export function ConversationPanel({
         subject:
           thread?.subject || `Re: Advance Form - ${String(show.name ?? "")}`,
         message_body: text,
-        attachments: [],
+        attachments: files,
         advance_request_id: request.id,
         tour_id: tourId,
         venue_id: show.id,
@@ -182,6 +304,7 @@ export function ConversationPanel({
       });
       setText("");
       setCc("");
+      setFiles([]);
       await load();
     } catch (e) {
       setMessages(before);
@@ -197,6 +320,7 @@ export function ConversationPanel({
     manualDayId: string | null = null,
   ) => {
     if (!response) return;
+    setCopying(true);
     try {
       const answer = await copyResponse(
         response.id,
@@ -221,14 +345,85 @@ export function ConversationPanel({
           await copy(true, answer.quelvar_day_id);
         return;
       }
-      window.alert(
-        `✅ Copied to Quelvar day sheet (${answer.updated_fields} fields updated)`,
-      );
+      window.alert(copiedAlert(answer));
+      await refreshCopiedDay(qc, tourId, answer.venue_id);
       setCopied(answer.venue_id);
       onCopied();
     } catch (e) {
       window.alert(`❌ ${messageOf(e) || "Failed to copy"}`);
+    } finally {
+      setCopying(false);
     }
+  };
+
+  const attach = async (chosen: File[]) => {
+    setUploading(true);
+    const added: ReplyFile[] = [];
+    for (const file of chosen) {
+      const ext = file.name.includes(".")
+        ? file.name.split(".").pop()!.toLowerCase()
+        : "bin";
+      const path = `advance-attachments/${tourId}/${crypto.randomUUID()}.${ext}`;
+      const { error } = await api.storage.upload("attachments", path, file, {
+        contentType: file.type || undefined,
+      });
+      if (error) {
+        toast({
+          title: "Failed to upload attachment",
+          description: `${file.name}: ${error.message}`,
+          variant: "destructive",
+        });
+        continue;
+      }
+      added.push({
+        filename: file.name,
+        url: api.storage.publicUrl("attachments", path),
+        size: file.size,
+      });
+    }
+    setFiles((f) => [...f, ...added]);
+    setUploading(false);
+  };
+
+  const saveToDay = async (f: MailFile) => {
+    const fileName = f.filename || "Attachment";
+    try {
+      await api.entities.QuelvarAttachment.create({
+        tour_id: tourId,
+        venue_id: show.id,
+        file_name: fileName,
+        file_url: f.url,
+        uploaded_by: user.id,
+        visible_to: [],
+      });
+      setDayFiles((was) => new Set([...was, String(f.url)]));
+      toast({ title: "Saved to day sheet files", description: fileName });
+    } catch (e) {
+      toast({
+        title: "Failed to save to day sheet",
+        description: messageOf(e),
+        variant: "destructive",
+      });
+    }
+  };
+
+  // Dragging the panel's left edge: wider to the left, saved when let go.
+  const startResize = (e: React.PointerEvent) => {
+    e.preventDefault();
+    const startX = e.clientX;
+    const startWidth = width;
+    let latest = startWidth;
+    const move = (ev: PointerEvent) => {
+      latest = clampPanelWidth(startWidth + startX - ev.clientX);
+      setWidth(latest);
+    };
+    const up = () => {
+      window.removeEventListener("pointermove", move);
+      window.removeEventListener("pointerup", up);
+      localStorage.setItem(WIDTH_KEY, String(latest));
+    };
+    window.addEventListener("pointermove", move);
+    window.addEventListener("pointerup", up);
   };
 
   const name = isCategory(category)
@@ -247,12 +442,35 @@ export function ConversationPanel({
   return (
     <aside
       aria-label="Conversation"
-      className={`w-96 shrink-0 space-y-3 rounded-lg border p-3 ${light ? "bg-white" : "bg-slate-900"}`}
+      style={fullScreen ? undefined : { width }}
+      className={`relative space-y-3 rounded-lg border p-3 ${fullScreen ? "flex-1" : "shrink-0"} ${light ? "bg-white" : "bg-slate-900"}`}
     >
+      {!fullScreen && (
+        <div
+          role="separator"
+          aria-orientation="vertical"
+          aria-label="Drag to resize"
+          title="Drag to resize"
+          onPointerDown={startResize}
+          className="absolute inset-y-0 -left-1 w-2 cursor-col-resize hover:bg-blue-400/40"
+        />
+      )}
       <div className="flex items-center gap-2">
         <div className="flex-1 font-semibold">
           {name} advance · {String(show.name ?? "")}
         </div>
+        <button
+          type="button"
+          aria-label={fullScreen ? "Exit full screen" : "Full screen"}
+          title={fullScreen ? "Exit full screen" : "Full screen"}
+          onClick={onFullScreen}
+        >
+          {fullScreen ? (
+            <Minimize2 className="h-4 w-4" />
+          ) : (
+            <Maximize2 className="h-4 w-4" />
+          )}
+        </button>
         <button type="button" aria-label="Close thread" onClick={onClose}>
           <X className="h-4 w-4" />
         </button>
@@ -280,166 +498,244 @@ export function ConversationPanel({
         })}
       </ul>
       {request && (
-        <div className="space-y-2">
-          {response ? (
-            <div className="space-y-1 text-sm" data-testid="panel-response">
-              <div className="text-xs">
-                Submitted {stamp(response.submitted_at)}
+        <Tabs value={tab} onValueChange={setTab} className="space-y-2">
+          <TabsList>
+            <TabsTrigger value="response">Response</TabsTrigger>
+            <TabsTrigger value="conversation">
+              Conversation ({threadMessages.length})
+            </TabsTrigger>
+          </TabsList>
+          <TabsContent value="response">
+            {response ? (
+              <div className="space-y-1 text-sm" data-testid="panel-response">
+                <div className="text-xs">
+                  Submitted {stamp(response.submitted_at)}
+                </div>
+                {unreadable ? (
+                  <p>Error parsing response</p>
+                ) : (
+                  answers.map(([q, a]) => (
+                    <div key={q}>
+                      <span className="font-medium">{q}: </span>
+                      {typeof a === "string" && a
+                        ? a
+                        : Array.isArray(a)
+                          ? `${a.length} file(s)`
+                          : "(No answer)"}
+                    </div>
+                  ))
+                )}
+                {canEdit && (
+                  <Button
+                    size="sm"
+                    disabled={copying}
+                    onClick={() => void copy()}
+                  >
+                    {copying ? "Analyzing..." : "Copy to Day Sheet"}
+                  </Button>
+                )}
+                {copied && (
+                  <a
+                    className="block underline"
+                    href={`#/quelvar-tour?id=${encodeURIComponent(tourId)}&venueId=${encodeURIComponent(copied)}&date=${encodeURIComponent(String(show.date ?? ""))}`}
+                  >
+                    View Updated Day
+                  </a>
+                )}
               </div>
-              {unreadable ? (
-                <p>Error parsing response</p>
-              ) : (
-                answers.map(([q, a]) => (
-                  <div key={q}>
-                    <span className="font-medium">{q}: </span>
-                    {typeof a === "string" && a
-                      ? a
-                      : Array.isArray(a)
-                        ? `${a.length} file(s)`
-                        : "(No answer)"}
-                  </div>
-                ))
-              )}
-              {canEdit && (
-                <Button size="sm" onClick={() => void copy()}>
-                  Copy to Day Sheet
-                </Button>
-              )}
-              {copied && (
-                <a
-                  className="block underline"
-                  href={`#/quelvar-tour?id=${encodeURIComponent(tourId)}&venueId=${encodeURIComponent(copied)}&date=${encodeURIComponent(String(show.date ?? ""))}`}
-                >
-                  View Updated Day
-                </a>
-              )}
-            </div>
-          ) : (
-            <p className="text-sm">
-              No response yet — the promoter hasn't submitted the form.
-            </p>
-          )}
-          <div className="rounded border border-amber-400 p-2 text-xs">
-            Email not connected — Messages will be sent from the tour's sender
-            address and replies may not sync.{" "}
-            <a href="#/profile">Connect email</a> to enable true conversations.
-          </div>
-          <div className="space-y-2" data-testid="thread-messages">
-            {threadMessages.length === 0 && (
+            ) : (
               <p className="text-sm">
-                Start a conversation with {String(request.recipient_email)}
+                No response yet — the promoter hasn't submitted the form.
               </p>
             )}
-            {threadMessages.map((m) => {
-              const outbound = m.direction === "outbound";
-              const tint = outbound
-                ? undefined
-                : senderTint(
-                    String(m.sender_email ?? m.from_email ?? ""),
-                    light,
-                  );
-              return (
-                <div
-                  key={m.id}
-                  className="rounded border p-2 text-sm"
-                  style={
-                    tint
-                      ? {
-                          background: tint.background,
-                          borderColor: tint.border,
-                          color: tint.text,
-                        }
-                      : undefined
-                  }
-                >
-                  <div className="text-xs">
-                    {outbound
-                      ? "You"
-                      : String(m.sender_email ?? m.from_email ?? "").split(
-                          "@",
-                        )[0]}{" "}
-                    · {stamp(m.sent_at)}
-                  </div>
-                  {outbound ? (
-                    <RichTextDisplay content={String(m.body ?? "")} />
-                  ) : (
-                    <div className="whitespace-pre-wrap">
-                      {String(m.body ?? "")}
+          </TabsContent>
+          <TabsContent value="conversation" className="space-y-2">
+            <div className="rounded border border-amber-400 p-2 text-xs">
+              Email not connected — Messages will be sent from the tour's sender
+              address and replies may not sync.{" "}
+              <a href="#/profile">Connect email</a> to enable true
+              conversations.
+            </div>
+            <div className="space-y-2" data-testid="thread-messages">
+              {threadMessages.length === 0 && (
+                <p className="text-sm">
+                  Start a conversation with {String(request.recipient_email)}
+                </p>
+              )}
+              {threadMessages.map((m) => {
+                const outbound = m.direction === "outbound";
+                const tint = outbound
+                  ? undefined
+                  : senderTint(
+                      String(m.sender_email ?? m.from_email ?? ""),
+                      light,
+                    );
+                return (
+                  <div
+                    key={m.id}
+                    className="rounded border p-2 text-sm"
+                    style={
+                      tint
+                        ? {
+                            background: tint.background,
+                            borderColor: tint.border,
+                            color: tint.text,
+                          }
+                        : undefined
+                    }
+                  >
+                    <div className="text-xs">
+                      {outbound
+                        ? "You"
+                        : String(m.sender_email ?? m.from_email ?? "").split(
+                            "@",
+                          )[0]}{" "}
+                      · {stamp(m.sent_at)}
                     </div>
-                  )}
-                  {(Array.isArray(m.attachments) ? m.attachments : []).map(
-                    (f: { filename?: string; url?: string }, i: number) => (
-                      <a
-                        key={i}
-                        className="block underline"
-                        href={safeHref(f.url)}
-                        target="_blank"
-                        rel="noreferrer noopener"
-                      >
-                        {f.filename ?? "Attachment"}
-                      </a>
-                    ),
-                  )}
+                    {outbound ? (
+                      <RichTextDisplay content={String(m.body ?? "")} />
+                    ) : (
+                      <div className="whitespace-pre-wrap">
+                        {String(m.body ?? "")}
+                      </div>
+                    )}
+                    {filesOf(m.attachments).map((f, i) =>
+                      outbound ? (
+                        <a
+                          key={i}
+                          className="block underline"
+                          href={safeHref(f.url)}
+                          target="_blank"
+                          rel="noreferrer noopener"
+                        >
+                          {f.filename ?? "Attachment"}
+                        </a>
+                      ) : (
+                        <DropdownMenu key={i}>
+                          <DropdownMenuTrigger className="block text-left underline">
+                            {f.filename ?? "Attachment"}
+                            {f.size ? ` (${fileSize(f.size)})` : ""}
+                          </DropdownMenuTrigger>
+                          <DropdownMenuContent>
+                            <DropdownMenuItem
+                              onSelect={() => void openMailFile(String(f.url))}
+                            >
+                              Open attachment
+                            </DropdownMenuItem>
+                            {dayFiles.has(String(f.url)) ? (
+                              <DropdownMenuItem disabled>
+                                Saved to day sheet
+                              </DropdownMenuItem>
+                            ) : (
+                              <DropdownMenuItem
+                                onSelect={() => void saveToDay(f)}
+                              >
+                                Save to day sheet
+                              </DropdownMenuItem>
+                            )}
+                          </DropdownMenuContent>
+                        </DropdownMenu>
+                      ),
+                    )}
+                  </div>
+                );
+              })}
+            </div>
+            {canEdit && (
+              <div className="space-y-2">
+                <div className="text-xs">
+                  Send to: {String(request.recipient_email)}
                 </div>
-              );
-            })}
-          </div>
-          {canEdit && (
-            <div className="space-y-2">
-              <div className="text-xs">
-                Send to: {String(request.recipient_email)}
-              </div>
-              {ccShown ? (
-                <div className="flex gap-1">
+                {ccShown ? (
+                  <div className="flex gap-1">
+                    <input
+                      aria-label="CC"
+                      className="flex-1 rounded border bg-transparent px-2 py-1 text-sm"
+                      placeholder="CC recipients, separated by commas"
+                      value={cc}
+                      onChange={(e) => setCc(e.target.value)}
+                    />
+                    <button
+                      type="button"
+                      className="text-xs"
+                      onClick={() => setCcShown(false)}
+                    >
+                      hide
+                    </button>
+                  </div>
+                ) : (
+                  <button
+                    type="button"
+                    className="text-xs underline"
+                    onClick={() => setCcShown(true)}
+                  >
+                    Add CC recipients
+                  </button>
+                )}
+                <RichTextEditor
+                  value={text}
+                  onChange={setText}
+                  placeholder="Type your message here…"
+                />
+                {files.map((f) => (
+                  <div key={f.url} className="flex items-center gap-1 text-xs">
+                    <span className="flex-1 truncate">{f.filename}</span>
+                    <button
+                      type="button"
+                      aria-label={`Remove ${f.filename}`}
+                      onClick={() =>
+                        setFiles((all) => all.filter((x) => x.url !== f.url))
+                      }
+                    >
+                      <X className="h-3 w-3" />
+                    </button>
+                  </div>
+                ))}
+                <div className="text-xs">
+                  {threadMessages.length
+                    ? "Reply will be threaded with original email"
+                    : "This will start a new conversation"}
+                </div>
+                <div className="flex items-center gap-2">
                   <input
-                    aria-label="CC"
-                    className="flex-1 rounded border bg-transparent px-2 py-1 text-sm"
-                    placeholder="CC recipients, separated by commas"
-                    value={cc}
-                    onChange={(e) => setCc(e.target.value)}
+                    ref={clip}
+                    type="file"
+                    multiple
+                    hidden
+                    accept={REPLY_FILE_TYPES}
+                    data-testid="reply-files"
+                    onChange={(e) => {
+                      const chosen = [...(e.target.files ?? [])];
+                      e.target.value = "";
+                      if (chosen.length) void attach(chosen);
+                    }}
                   />
                   <button
                     type="button"
-                    className="text-xs"
-                    onClick={() => setCcShown(false)}
+                    aria-label="Attach files"
+                    title="Attach files"
+                    disabled={uploading}
+                    onClick={() => clip.current?.click()}
                   >
-                    hide
+                    <Paperclip className="h-4 w-4" />
                   </button>
+                  <Button
+                    size="sm"
+                    disabled={sending || uploading || !plain(text)}
+                    onClick={() => void send()}
+                  >
+                    {sending ? "Sending..." : "Send"}
+                  </Button>
                 </div>
-              ) : (
-                <button
-                  type="button"
-                  className="text-xs underline"
-                  onClick={() => setCcShown(true)}
-                >
-                  Add CC recipients
-                </button>
-              )}
-              <RichTextEditor
-                value={text}
-                onChange={setText}
-                placeholder="Type your message here…"
-              />
-              <div className="text-xs">
-                {threadMessages.length
-                  ? "Reply will be threaded with original email"
-                  : "This will start a new conversation"}
+                {failed && (
+                  <p className="text-xs text-red-500">
+                    Failed to send. Please try again.
+                  </p>
+                )}
               </div>
-              <Button
-                size="sm"
-                disabled={sending || !plain(text)}
-                onClick={() => void send()}
-              >
-                {sending ? "Sending..." : "Send"}
-              </Button>
-              {failed && (
-                <p className="text-xs text-red-500">
-                  Failed to send. Please try again.
-                </p>
-              )}
-            </div>
-          )}
-        </div>
+            )}
+          </TabsContent>
+        </Tabs>
       )}
       <Dialog open={!!choice} onOpenChange={(o) => !o && setChoice(null)}>
         <DialogContent>

@@ -21,6 +21,7 @@ import {
   useModuleGate,
 } from "../../identity";
 import { createLogger, messageOf } from "../../data/logger";
+import { useLightMode } from "../lightMode";
 import {
   loadAdvanceData,
   loadTemplates,
@@ -89,10 +90,6 @@ const longDate = (d: string) =>
     year: "numeric",
   });
 
-function lightModeAtStart(): boolean {
-  return localStorage.getItem("light_mode") === "true";
-}
-
 /** The advance page: requests to each show's venue per category, and their answers. */
 export default function Advance() {
   const tourId = getTourIdFromUrl() ?? "";
@@ -100,18 +97,13 @@ export default function Advance() {
   const gate = useModuleGate("advance", tourId);
   const qc = useQueryClient();
   const confirm = useConfirm();
-  const [light, setLight] = useState(lightModeAtStart);
-  useEffect(() => {
-    const on = (e: Event) =>
-      setLight(!!(e as CustomEvent<{ lightMode?: boolean }>).detail?.lightMode);
-    window.addEventListener("themeChange", on);
-    return () => window.removeEventListener("themeChange", on);
-  }, []);
+  const light = useLightMode();
 
   const user = useQuery({
     queryKey: ["advanceMe"],
     queryFn: () => auth.me(),
   });
+
   const tour = useQuery({
     queryKey: ["advanceTour", tourId],
     enabled: !!tourId,
@@ -173,6 +165,7 @@ export default function Advance() {
   const [addOpen, setAddOpen] = useState(false);
   const [cardFiles, setCardFiles] = useState<Record<string, CardFile[]>>({});
   const [riderTicked, setRiderTicked] = useState<Record<string, boolean>>({});
+  const [fullScreen, setFullScreen] = useState(false);
   const [panel, setPanel] = useState<{
     showId: string;
     category: string;
@@ -260,6 +253,7 @@ export default function Advance() {
     );
   const editor = canEdit.data === true;
   const me = (user.data ?? {}) as {
+    id?: string;
     email?: string;
     name?: string;
     full_name?: string;
@@ -577,7 +571,10 @@ export default function Advance() {
             <Loader2 aria-label="Loading" className="h-6 w-6 animate-spin" />
           ) : (
             <div className="flex gap-4">
-              <nav aria-label="Shows" className="w-64 shrink-0 space-y-1">
+              <nav
+                aria-label="Shows"
+                className={`w-64 shrink-0 space-y-1 ${fullScreen ? "hidden" : ""}`}
+              >
                 {list.length === 0 && (
                   <p className="text-sm">
                     No confirmed shows yet. Add one in Quelvar to start
@@ -630,7 +627,10 @@ export default function Advance() {
                 <p>No shows found for this tour.</p>
               ) : (
                 show && (
-                  <section className="flex-1 space-y-3" aria-label="Show">
+                  <section
+                    className={`flex-1 space-y-3 ${fullScreen ? "hidden" : ""}`}
+                    aria-label="Show"
+                  >
                     <div>
                       <h2 className="text-lg font-bold">{String(show.name)}</h2>
                       <div className="text-sm">
@@ -808,7 +808,12 @@ export default function Advance() {
                   canEdit={editor}
                   user={me}
                   prefill={panel.prefill}
-                  onClose={() => setPanel(null)}
+                  fullScreen={fullScreen}
+                  onFullScreen={() => setFullScreen((f) => !f)}
+                  onClose={() => {
+                    setPanel(null);
+                    setFullScreen(false);
+                  }}
                   onCopied={() => void reload()}
                 />
               )}

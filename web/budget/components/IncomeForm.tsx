@@ -3,8 +3,12 @@ import { Button, Card, Input, Label } from "../../app/kit";
 import { exchangeRateService } from "../../road";
 import { TOUR_CURRENCIES } from "../../tours";
 import type { Row } from "../data";
+import { api } from "../../sync";
 import {
+  DEAL_NOTES_SCHEMA,
+  type DealNotesAnalysis,
   WHT_RATES_BY_COUNTRY,
+  dealNotesPrompt,
   incomeDealFigures,
   incomeRate,
   whtRateFor,
@@ -89,6 +93,8 @@ export function IncomeForm({
   const [fetched, setFetched] = useState<Record<string, number>>({});
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
+  const [analyzing, setAnalyzing] = useState(false);
+  const [analysis, setAnalysis] = useState("");
   const foreign = currency !== budgetCurrency;
 
   const clearPreview = () => setPreview(null);
@@ -175,6 +181,33 @@ export function IncomeForm({
   const shown = preview ? deal(preview.rate) : null;
   const tax = shown?.withholding_tax_amount_gbp ?? 0;
   const comm = shown?.agent_commission_amount_gbp ?? 0;
+  const analyzeNotes = async () => {
+    setAnalyzing(true);
+    setError("");
+    try {
+      const amount = num(guaranteed) > 0 ? num(guaranteed) : num(potential);
+      const got = (await api.integrations.Core.InvokeLLM({
+        prompt: dealNotesPrompt(dealNotes, amount, currency),
+        response_json_schema: DEAL_NOTES_SCHEMA,
+      })) as DealNotesAnalysis;
+      const wht = num(got.withholding_tax_rate);
+      if (wht !== 0) setWhtRate(String(wht));
+      setApplyWht(wht > 0);
+      if (num(got.agent_commission_rate) !== 0)
+        setCommission(String(num(got.agent_commission_rate)));
+      if (num(got.buyout_amount) !== 0)
+        setBuyout(String(num(got.buyout_amount)));
+      if (typeof got.country === "string" && got.country !== "")
+        setCountry(got.country);
+      setAnalysis(typeof got.explanation === "string" ? got.explanation : "");
+      clearPreview();
+    } catch {
+      setError("Failed to analyze deal notes");
+    } finally {
+      setAnalyzing(false);
+    }
+  };
+
   return (
     <Card className="grid grid-cols-2 gap-3 p-3" data-testid="income-form">
       <h4 className="col-span-2 font-semibold">
@@ -225,6 +258,24 @@ export function IncomeForm({
           value={dealNotes}
           onValue={setDealNotes}
         />
+        {dealNotes.trim() !== "" &&
+          (num(guaranteed) > 0 || num(potential) > 0) && (
+            <Button
+              type="button"
+              size="sm"
+              variant="outline"
+              className="mt-1"
+              disabled={analyzing}
+              onClick={() => void analyzeNotes()}
+            >
+              {analyzing ? "Analyzing..." : "✨ Analyze with AI"}
+            </Button>
+          )}
+        {analysis && (
+          <p className="mt-1 text-xs text-muted-foreground">
+            AI Analysis: {analysis}
+          </p>
+        )}
       </div>
       <SelectField
         id="income-currency"

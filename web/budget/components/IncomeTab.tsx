@@ -6,7 +6,9 @@ import type { Row } from "../data";
 import { incomeFigures } from "../income";
 import { addMoney, formatGbp, num } from "../money";
 import { IncomeActualEditor } from "./IncomeActualEditor";
+import { IncomeCheckPanel } from "./IncomeCheckPanel";
 import { IncomeForm } from "./IncomeForm";
+import { SettlementChip } from "./SettlementChip";
 
 function dealMoney(amount: number, code: string): string {
   try {
@@ -97,6 +99,11 @@ function IncomeCard({
               {income.exchange_rate_is_custom === true && " (custom)"}
             </span>
           )}
+          <SettlementChip
+            income={income}
+            canEdit={canEdit}
+            onUpdate={onUpdate}
+          />
         </div>
         {canEdit && (
           <div className="flex gap-1">
@@ -202,12 +209,15 @@ export function IncomeTab({
   incomes,
   canEdit,
   budgetCurrency,
+  isAdmin = false,
 }: {
   tourId: string;
   scenarioId: string | null;
   incomes: Row[];
   canEdit: boolean;
   budgetCurrency: string;
+  /** Application administrators also see the income check. */
+  isAdmin?: boolean;
 }) {
   const qc = useQueryClient();
   const confirm = useConfirm();
@@ -238,6 +248,13 @@ export function IncomeTab({
   };
   return (
     <div className="flex flex-col gap-2">
+      {isAdmin && (
+        <IncomeCheckPanel
+          tourId={tourId}
+          scenarioId={scenarioId}
+          incomes={incomes}
+        />
+      )}
       <div className="flex items-center justify-between">
         <h3 className="font-semibold">Show Income</h3>
         {canEdit && !form && (

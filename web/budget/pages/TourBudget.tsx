@@ -40,6 +40,7 @@ import {
   useScenarioList,
   useScenarios,
   useTour,
+  useIncomes,
   useTourList,
 } from "../data";
 import { formatGbp } from "../money";
@@ -169,7 +170,7 @@ export default function TourBudget() {
   );
   const budgetLines = useTourList("budgetLineItems", "BudgetLineItem", tourId);
   const busLines = useTourList("busExpenses", "BusExpenseLineItem", tourId);
-  const incomes = useTourList("incomes", "Income", tourId);
+  const incomes = useIncomes(tourId);
   const expenses = useTourList("expenses", "Expense", tourId);
   const allocations = useTourList(
     "budgetAllocations",
@@ -648,6 +649,7 @@ export default function TourBudget() {
             scenarioId={scenarioId}
             incomes={mine(incomes.data)}
             canEdit={canEdit}
+            isAdmin={user?.role === "admin"}
             budgetCurrency={
               String(
                 (tour.data as { budget_currency?: string | null } | null)

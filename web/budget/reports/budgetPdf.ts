@@ -84,6 +84,10 @@ export async function buildBudgetPdf(
   opts: PdfOptions,
 ): Promise<jsPDF> {
   const pdf = new jsPDF({ orientation: "portrait", unit: "mm", format: "a4" });
+  // The table plugin asks for the font list for every styled cell and jsPDF builds it afresh
+  // each time (a tenth of the export on a 2,000-line budget); this document never adds a font.
+  const fonts = pdf.getFontList();
+  pdf.getFontList = () => fonts;
   const W = pdf.internal.pageSize.getWidth();
   const H = pdf.internal.pageSize.getHeight();
   const links = opts.links ?? new Map<string, string>();

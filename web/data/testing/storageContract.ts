@@ -157,6 +157,66 @@ export const contractCases: ContractCase[] = [
     },
   },
   {
+    name: "filtered reads: indexed and plain fields, values of every kind, live rows only",
+    tables: ["quelvar_schedule_items"],
+    run: async (a) => {
+      const T2 = "quelvar_schedule_items";
+      await a.bulkPut(T2, [
+        { id: "s1", tour_id: "T", venue_id: "V1", slot: 1, done: true },
+        { id: "s2", tour_id: "T", venue_id: "V1", slot: 2, done: false },
+        { id: "s3", tour_id: "T", venue_id: "V2", slot: 1, done: true },
+        { id: "s4", tour_id: "T", venue_id: null, slot: "1" },
+        { id: "s5", tour_id: "U", venue_id: "V1", slot: 1 },
+        { id: "s6", tour_id: "T", venue_id: "V1", slot: 3 },
+      ]);
+      await a.remove(T2, "s6");
+      const read = async (criteria: Record<string, unknown>) =>
+        ids(await a.readWhereOrFail(T2, criteria));
+      return {
+        indexedPair: await read({ tour_id: "T", venue_id: "V1" }),
+        plainNumber: await read({ tour_id: "T", slot: 1 }),
+        numberAsText: await read({ slot: "1" }),
+        flag: await read({ venue_id: "V1", done: true }),
+        nullVenue: await read({ tour_id: "T", venue_id: null }),
+        none: await read({ tour_id: "nobody" }),
+        all: await read({}),
+        // Text that looks like SQL is only ever a value.
+        quoted: await read({ tour_id: "T' OR '1'='1" }),
+      };
+    },
+    expected: {
+      indexedPair: ["s1", "s2"],
+      plainNumber: ["s1", "s3"],
+      numberAsText: ["s4"],
+      flag: ["s1"],
+      nullVenue: ["s4"],
+      none: [],
+      all: ["s1", "s2", "s3", "s4", "s5"],
+      quoted: [],
+    },
+  },
+  {
+    name: "bulkGet gives each key's record in the order asked, null where none is live",
+    tables: ["expenses"],
+    run: async (a) => {
+      await a.bulkPut("expenses", [
+        { id: "e1", tour_id: "T", amount: 5 },
+        { id: "e2", tour_id: "T", amount: 7 },
+        { id: "e3", tour_id: "T", amount: 9 },
+      ]);
+      await a.remove("expenses", "e3");
+      const got = await a.bulkGet("expenses", ["e2", "missing", "e1", "e3"]);
+      return {
+        got: got.map((r) => pick(r, ["id", "amount"])),
+        empty: await a.bulkGet("expenses", []),
+      };
+    },
+    expected: {
+      got: [{ id: "e2", amount: 7 }, null, { id: "e1", amount: 5 }, null],
+      empty: [],
+    },
+  },
+  {
     name: "a removed record is invisible to every read; writing it again brings it back",
     tables: ["expenses"],
     run: async (a) => {

@@ -19,6 +19,7 @@ import {
 import { useNavigate } from "react-router";
 import { createLogger } from "../../data/logger";
 import { api, getSignedUrl } from "../../sync";
+import { PayerSplitEditor } from "../../budget";
 import {
   expenseDay,
   foreignRate,
@@ -54,6 +55,10 @@ export interface ExpenseTrackerProps {
   /** Opens the manual dialog with initial data (null: empty) and optionally a file to read. */
   onOpenDialog: (initial: Record<string, unknown> | null, file?: File) => void;
   onDelete: (expense: ExpenseRow) => Promise<void>;
+  /** The default scenario's funding sources, offered by the "Paid by" editor. */
+  fundingSources: readonly { id: string; name?: unknown }[];
+  /** Saves an expense's payer split (null: paid entirely by the band). */
+  onPayerSplit: (expense: ExpenseRow, entries: unknown) => Promise<void>;
 }
 
 function useWide(): boolean {
@@ -91,6 +96,8 @@ export function ExpenseTracker({
   canEdit,
   onOpenDialog,
   onDelete,
+  fundingSources,
+  onPayerSplit,
 }: ExpenseTrackerProps) {
   const confirm = useConfirm();
   const navigate = useNavigate();
@@ -111,6 +118,15 @@ export function ExpenseTracker({
   );
   const withReceipts = sorted.filter((e) => e.receipt_url);
   const tourName = String(tour.name || "");
+  const paidBy = (e: ExpenseRow) =>
+    canEdit && (
+      <PayerSplitEditor
+        lineAmount={e.amount}
+        allocations={e.payer_allocations}
+        fundingSources={fundingSources}
+        onSave={(entries) => onPayerSplit(e, entries)}
+      />
+    );
 
   const scan = async (files: File[]) => {
     const taken = files.filter(
@@ -363,7 +379,10 @@ export function ExpenseTracker({
                 {sorted.map((e) => (
                   <tr key={e.id} className="border-b" data-testid="expense-row">
                     <td className="p-2">{expenseDay(e)}</td>
-                    <td className="p-2">{String(e.vendor || e.name || "-")}</td>
+                    <td className="p-2">
+                      {String(e.vendor || e.name || "-")}
+                      {paidBy(e)}
+                    </td>
                     <td className="p-2">{titleCaseKey(e.category)}</td>
                     <td className="p-2">{paymentLabel(e)}</td>
                     <td className="p-2">
@@ -435,6 +454,7 @@ export function ExpenseTracker({
                   <div>
                     {titleCaseKey(e.category)} • {paymentLabel(e)}
                   </div>
+                  {paidBy(e)}
                   <div className="mt-2 flex gap-2">
                     {!!e.receipt_url && (
                       <Button

@@ -26,6 +26,7 @@ import {
 } from "../components/ManualExpenseDialog";
 import {
   clearAllocations,
+  deleteExpenseAndAllocations,
   drainSoon,
   refreshAfterMoneyWrite,
   roadKeys,
@@ -203,13 +204,7 @@ export default function OnTheRoadDashboard() {
   };
 
   const deleteExpense = async (e: ExpenseRow) => {
-    for (const a of await api.entities.BudgetAllocation.filter({
-      expense_id: e.id,
-    }).catch(() => []))
-      await api.entities.BudgetAllocation.delete(String(a.id)).catch(
-        () => undefined,
-      );
-    await api.entities.Expense.delete(e.id);
+    await deleteExpenseAndAllocations(e.id);
     refresh();
     drainSoon();
   };
@@ -251,6 +246,14 @@ export default function OnTheRoadDashboard() {
               setDialog({ initial, file: file ?? null })
             }
             onDelete={deleteExpense}
+            fundingSources={funding.data ?? []}
+            onPayerSplit={async (e, entries) => {
+              await api.entities.Expense.update(e.id, {
+                payer_allocations: entries,
+              });
+              refresh();
+              drainSoon();
+            }}
           />
         </TabsContent>
         <TabsContent value="cash">

@@ -21,12 +21,17 @@ export function CalendarMonth({
   today,
   days,
   colours,
+  onAddEvent,
+  onEditEvent,
 }: {
   year: number;
   month: number;
   today: string;
   days: Map<string, CalendarEntry[]>;
   colours: Record<string, string>;
+  /** A click on a day's free area: a new personal event on that date. */
+  onAddEvent: (date: string) => void;
+  onEditEvent: (event: Record<string, unknown>) => void;
 }) {
   const [open, setOpen] = useState<Set<string>>(new Set());
   const prefix = `${year}-${String(month + 1).padStart(2, "0")}`;
@@ -53,7 +58,11 @@ export function CalendarMonth({
             key={date}
             data-testid="calendar-day"
             data-date={date}
-            className={`min-h-[6rem] bg-white p-1 text-slate-900 ${inMonth ? "" : "opacity-40"} ${date === today ? "ring-2 ring-purple-500" : ""}`}
+            className={`min-h-[6rem] cursor-pointer bg-white p-1 text-slate-900 ${inMonth ? "" : "opacity-40"} ${date === today ? "ring-2 ring-purple-500" : ""}`}
+            onClick={(ev) => {
+              // Entries, links and buttons inside the cell keep their own clicks.
+              if (ev.target === ev.currentTarget) onAddEvent(date);
+            }}
           >
             <div className="flex justify-between">
               <span>{Number(date.slice(8))}</span>
@@ -68,19 +77,21 @@ export function CalendarMonth({
             </div>
             {shown.map((e) =>
               e.personal ? (
-                <div
+                <button
+                  type="button"
                   key={e.id}
+                  onClick={() => onEditEvent(e.personal!.event)}
                   data-testid="calendar-personal"
                   title={
                     e.personal.location
                       ? `${e.personal.title} — ${e.personal.location}`
                       : e.personal.title
                   }
-                  className="truncate rounded px-1 text-white"
+                  className="block w-full truncate rounded px-1 text-left text-white"
                   style={{ background: e.personal.color }}
                 >
                   {e.personal.title}
-                </div>
+                </button>
               ) : (
                 <Link
                   key={e.id}
@@ -97,6 +108,15 @@ export function CalendarMonth({
                   {entryTitle(e)}
                 </Link>
               ),
+            )}
+            {inMonth && list.length === 0 && (
+              <button
+                type="button"
+                className="text-slate-400 hover:text-purple-700"
+                onClick={() => onAddEvent(date)}
+              >
+                + Add
+              </button>
             )}
             {list.length > 3 && (
               <button

@@ -1,5 +1,5 @@
 import { Check, Copy } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import {
   Dialog,
   DialogContent,
@@ -15,8 +15,12 @@ const FEED_BASE = (
   ""
 ).replace(/\/+$/, "");
 
-async function feedToken(): Promise<string> {
-  const { data, error } = await api.functions.invoke("calendar-feed-token", {});
+/** The user's feed token; `revoke` retires the current one and hands out a new one. */
+async function feedToken(revoke = false): Promise<string> {
+  const { data, error } = await api.functions.invoke(
+    "calendar-feed-token",
+    revoke ? { revoke: true } : {},
+  );
   if (error) {
     const status = (error as { context?: { status?: number } }).context?.status;
     throw new Error(
@@ -42,11 +46,10 @@ export function CalendarSubscribeDialog({
   const [url, setUrl] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [copied, setCopied] = useState(false);
-  useEffect(() => {
-    if (!open) return;
+  const load = useCallback((revoke: boolean) => {
     setUrl(null);
     setError(null);
-    feedToken()
+    feedToken(revoke)
       .then((token) => setUrl(`${FEED_BASE}/calendar/${token}.ics`))
       .catch((e: unknown) =>
         setError(
@@ -55,7 +58,10 @@ export function CalendarSubscribeDialog({
             : "Failed to load subscribe link",
         ),
       );
-  }, [open]);
+  }, []);
+  useEffect(() => {
+    if (open) load(false);
+  }, [open, load]);
   const webcal = url ? url.replace(/^https?:/, "webcal:") : "";
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>
@@ -115,6 +121,13 @@ export function CalendarSubscribeDialog({
             <p>
               Keep this link private — anyone with it can see your tour dates.
             </p>
+            <button
+              type="button"
+              className="text-red-600 underline"
+              onClick={() => load(true)}
+            >
+              Revoke this link and make a new one
+            </button>
           </div>
         )}
       </DialogContent>

@@ -21,6 +21,10 @@ import type { ArtistRecord } from "../home/types";
 import { CalendarExportDialog } from "./CalendarExportDialog";
 import { CalendarMonth, entryHref, entryTitle } from "./CalendarMonth";
 import { CalendarSubscribeDialog } from "./CalendarSubscribeDialog";
+import {
+  PersonalEventDialog,
+  type PersonalEventTarget,
+} from "./PersonalEventDialog";
 
 export interface MyCalendarProps {
   artists: ArtistRecord[];
@@ -66,6 +70,9 @@ export function MyCalendar({ artists, lightMode = false }: MyCalendarProps) {
   const [search, setSearch] = useState("");
   const [exporting, setExporting] = useState(false);
   const [subscribing, setSubscribing] = useState(false);
+  const [eventTarget, setEventTarget] = useState<PersonalEventTarget | null>(
+    null,
+  );
 
   const read = useCallback(async () => {
     if (artists.length === 0) {
@@ -144,9 +151,11 @@ export function MyCalendar({ artists, lightMode = false }: MyCalendarProps) {
   };
   const first = `${year}-${String(month + 1).padStart(2, "0")}-01`;
   const until = `${year + 1}-${String(month + 1).padStart(2, "0")}-01`;
-  const listed = shown.filter(
-    (e) => !e.personal && e.date >= first && e.date < until,
-  );
+  // Only the list view reads the year's entries: the month grid does not pay for the filter.
+  const listed =
+    view === "list"
+      ? shown.filter((e) => !e.personal && e.date >= first && e.date < until)
+      : [];
 
   return (
     <div className={`space-y-3 ${text}`} data-testid="my-calendar">
@@ -280,6 +289,8 @@ export function MyCalendar({ artists, lightMode = false }: MyCalendarProps) {
           today={today}
           days={days}
           colours={colours}
+          onAddEvent={(date) => setEventTarget({ date })}
+          onEditEvent={(event) => setEventTarget({ event })}
         />
       ) : listed.length === 0 ? (
         <p className="text-sm">No dates in this period.</p>
@@ -344,6 +355,13 @@ export function MyCalendar({ artists, lightMode = false }: MyCalendarProps) {
         open={subscribing}
         onOpenChange={setSubscribing}
       />
+      {eventTarget && (
+        <PersonalEventDialog
+          target={eventTarget}
+          onClose={() => setEventTarget(null)}
+          onSaved={() => void read()}
+        />
+      )}
     </div>
   );
 }

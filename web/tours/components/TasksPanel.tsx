@@ -10,6 +10,7 @@ import {
   expiredDone,
   groupByTour,
   isDone,
+  templateTasks,
 } from "../tasks";
 
 type Tab = "all" | "today" | "tour" | "done";
@@ -41,6 +42,8 @@ export function TasksPanel({
   const [notes, setNotes] = useState("");
   const [extra, setExtra] = useState(false);
   const [clearing, setClearing] = useState(false);
+  const [templates, setTemplates] = useState<EntityRecord[]>([]);
+  const [templateId, setTemplateId] = useState("");
   const today = localDate(new Date());
 
   const read = useCallback(async () => {
@@ -70,6 +73,20 @@ export function TasksPanel({
     })();
   }, [open, read, url.tourId]);
 
+  // Templates are offered for the page's tour when its artist has active ones.
+  const urlTour = tours.find((t) => String(t.id) === url.tourId) ?? null;
+  const templateArtist = urlTour?.artist_id ? String(urlTour.artist_id) : "";
+  useEffect(() => {
+    setTemplateId("");
+    if (!open || !templateArtist) {
+      setTemplates([]);
+      return;
+    }
+    void api.entities.TaskTemplate.filter({ artist_id: templateArtist })
+      .then((all) => setTemplates(all.filter((t) => t.is_active === true)))
+      .catch(() => setTemplates([]));
+  }, [open, templateArtist]);
+
   const names = useMemo(
     () => new Map(tours.map((t) => [String(t.id), String(t.name ?? "")])),
     [tours],
@@ -96,6 +113,37 @@ export function TasksPanel({
     setTourId(url.tourId ?? "");
     setExtra(false);
     await read();
+  };
+  const applyTemplate = async () => {
+    if (!urlTour || !templateId) return;
+    const tourName = String(urlTour.name ?? "") || "this tour";
+    try {
+      const [items, days, tourTasks] = await Promise.all([
+        api.entities.TaskTemplateItem.filter({ template_id: templateId }),
+        api.entities.QuelvarTourDate.filter({
+          tour_id: String(urlTour.id),
+          day_type: "show_day",
+        }),
+        api.entities.Task.filter({ tour_id: String(urlTour.id) }),
+      ]);
+      const made = templateTasks(items, days, tourTasks, {
+        tour_id: String(urlTour.id),
+        artist_id: urlTour.artist_id,
+        created_by:
+          currentUser?.id ?? (await auth.me().catch(() => null))?.id ?? null,
+      });
+      for (const task of made) await api.entities.Task.create(task);
+      window.alert(
+        made.length === 0
+          ? "No new tasks to add — they may already exist."
+          : `Added ${made.length} ${made.length === 1 ? "task" : "tasks"} to ${tourName}.`,
+      );
+      await read();
+    } catch (e) {
+      window.alert(
+        `Failed to apply template: ${e instanceof Error ? e.message : String(e)}`,
+      );
+    }
   };
   const toggle = async (t: EntityRecord) => {
     await api.entities.Task.update(String(t.id), {
@@ -257,6 +305,32 @@ export function TasksPanel({
           </div>
         )}
       </div>
+      {urlTour && templates.length > 0 && (
+        <div className="flex gap-2 text-sm">
+          <select
+            aria-label="Task template"
+            className="flex-1 rounded border px-1 text-black"
+            value={templateId}
+            onChange={(e) => setTemplateId(e.target.value)}
+          >
+            <option value="">
+              Apply template to {String(urlTour.name ?? "") || "this tour"}…
+            </option>
+            {templates.map((t) => (
+              <option key={String(t.id)} value={String(t.id)}>
+                {String(t.name ?? "")}
+              </option>
+            ))}
+          </select>
+          <button
+            type="button"
+            disabled={!templateId}
+            onClick={() => void applyTemplate()}
+          >
+            Apply
+          </button>
+        </div>
+      )}
       <div role="tablist" className="flex gap-1 text-sm">
         {tabs.map(([key, label]) => (
           <button

@@ -14,10 +14,17 @@ import {
 } from "../../app/kit";
 import { formatGbp } from "../../budget/index";
 import { createLogger } from "../../data/logger";
+import { TourReceiptsDialog } from "../../road/index";
 import { auth, type CurrentUser } from "../../identity";
 import { api } from "../../sync/index";
 import { budgetDates } from "../components/BudgetTourCard";
 import { DetailSummary } from "../components/DetailSummary";
+import {
+  DetailExpenses,
+  DetailIncomeList,
+  DetailMoneyForm,
+  type DetailForm,
+} from "../components/DetailMoney";
 import { TourFinancialReportButton } from "../components/TourFinancialReportButton";
 import { VenuesAndRoute } from "../components/VenuesAndRoute";
 import { filterOf } from "../budgetingData";
@@ -41,8 +48,8 @@ const STATUSES = [
 interface DetailData {
   tour: TourRow | null;
   scenarios: Row[];
-  expenses: Row[];
-  incomes: Row[];
+  expenses: (Row & { id: string })[];
+  incomes: (Row & { id: string })[];
   salaries: Row[];
   accommodations: Row[];
   budgetLineItems: Row[];
@@ -88,8 +95,8 @@ async function readDetail(
   return {
     tour: tours.find((t) => t.id === tourId) ?? null,
     scenarios: scenarios!,
-    expenses: expenses!,
-    incomes: incomes!,
+    expenses: expenses as (Row & { id: string })[],
+    incomes: incomes as (Row & { id: string })[],
     salaries: salaries!,
     accommodations: accommodations!,
     budgetLineItems: budgetLineItems!,
@@ -130,6 +137,8 @@ export default function TourDetail() {
   const [scenario, setScenario] = useState<string | null>(
     () => getUrlParams().get("scenario") || null,
   );
+  const [form, setForm] = useState<DetailForm>(null);
+  const [tab, setTab] = useState("overview");
 
   const reload = useCallback(
     async (user: CurrentUser) => setData(await readDetail(tourId, user)),
@@ -192,6 +201,11 @@ export default function TourDetail() {
     } catch (e) {
       logger.error("[TourDetail] Update failed:", e);
     }
+  };
+  const refresh = () => reload(me);
+  const openForm = (next: DetailForm) => {
+    setForm(next);
+    if (next?.editing) setTab(next.kind === "income" ? "income" : "expenses");
   };
   const moveToBin = async () => {
     const yes = await confirm({
@@ -275,6 +289,23 @@ export default function TourDetail() {
           <Button onClick={() => navigate(budgetUrl)}>
             {access.edit ? "Manage Budget" : "View Budget Details"}
           </Button>
+          {access.edit && (
+            <>
+              <Button
+                variant="outline"
+                onClick={() => openForm({ kind: "income", editing: null })}
+              >
+                Add Income
+              </Button>
+              <Button
+                variant="outline"
+                onClick={() => openForm({ kind: "expense", editing: null })}
+              >
+                Add Expense
+              </Button>
+            </>
+          )}
+          <TourReceiptsDialog expenses={data.expenses} />
           <TourFinancialReportButton
             tour={tour}
             lines={lines}
@@ -290,6 +321,15 @@ export default function TourDetail() {
           )}
         </div>
       </div>
+
+      <DetailMoneyForm
+        form={form}
+        tourId={tour.id}
+        scenarioId={scenario}
+        budgetCurrency={String(tour.budget_currency ?? "") || "GBP"}
+        onClose={() => setForm(null)}
+        onSaved={refresh}
+      />
 
       <div className="grid grid-cols-2 gap-3 md:grid-cols-3 lg:grid-cols-6">
         <Box label="Gross Income (GBP)" value={formatGbp(f.gross)} />
@@ -308,7 +348,7 @@ export default function TourDetail() {
         />
       </div>
 
-      <Tabs defaultValue="overview">
+      <Tabs value={tab} onValueChange={setTab}>
         <TabsList>
           <TabsTrigger value="overview">Overview</TabsTrigger>
           <TabsTrigger value="venues">Venues &amp; Route</TabsTrigger>
@@ -364,26 +404,21 @@ export default function TourDetail() {
           <VenuesAndRoute tourId={tour.id} />
         </TabsContent>
         <TabsContent value="income">
-          <ul className="divide-y text-sm" data-testid="income-list">
-            {data.incomes.map((i) => (
-              <li key={String(i.id)} className="flex justify-between p-2">
-                <span>{String(i.description ?? i.venue_name ?? "")}</span>
-                <span>
-                  {formatGbp(i.net_income_gbp ?? i.amount_gbp ?? i.amount)}
-                </span>
-              </li>
-            ))}
-          </ul>
+          <DetailIncomeList
+            incomes={data.incomes}
+            canEdit={access.edit}
+            onEdit={(i) => openForm({ kind: "income", editing: i })}
+            onChanged={refresh}
+          />
         </TabsContent>
         <TabsContent value="expenses">
-          <ul className="divide-y text-sm" data-testid="expense-list">
-            {data.expenses.map((e) => (
-              <li key={String(e.id)} className="flex justify-between p-2">
-                <span>{String(e.description ?? e.category ?? "")}</span>
-                <span>{formatGbp(e.amount)}</span>
-              </li>
-            ))}
-          </ul>
+          <DetailExpenses
+            tourId={tour.id}
+            expenses={data.expenses}
+            canEdit={access.edit}
+            onEdit={(e) => openForm({ kind: "expense", editing: e })}
+            onChanged={refresh}
+          />
         </TabsContent>
       </Tabs>
     </div>
