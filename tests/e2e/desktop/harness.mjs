@@ -2,7 +2,7 @@
 //
 // One WebKitWebDriver per test file (node:test runs files in separate processes), one
 // program session at a time, a fresh data folder per session.
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { createServer } from "node:net";
 import {
   mkdtempSync,
@@ -258,4 +258,20 @@ export async function waitFor(probe, ms = 5000) {
     if (value || Date.now() > end) return value;
     await new Promise((r) => setTimeout(r, 50));
   }
+}
+
+/** Whether the session bus has a notification server that `notificationsTaken` can ask. */
+export const hasNotificationServer = () =>
+  spawnSync("dunstctl", ["is-paused"]).status === 0;
+
+/**
+ * How many notifications titled one of `titles` the session's notification server has taken.
+ * Test files run two at a time on one server, so a bare count would include the other file's;
+ * shown ones are closed into the history first, so each is counted once, by its title.
+ */
+export function notificationsTaken(titles) {
+  spawnSync("dunstctl", ["close-all"]);
+  const out = spawnSync("dunstctl", ["history"], { encoding: "utf8" }).stdout;
+  const entries = JSON.parse(out || "{}").data?.flat() ?? [];
+  return entries.filter((n) => titles.includes(n.summary?.data)).length;
 }

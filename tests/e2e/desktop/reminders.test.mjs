@@ -2,8 +2,13 @@
 // at start, and shown as a desktop notification by the session's notification server when due.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import { freshDirs, startDriver, waitFor } from "./harness.mjs";
+import {
+  freshDirs,
+  hasNotificationServer,
+  notificationsTaken,
+  startDriver,
+  waitFor,
+} from "./harness.mjs";
 import { pageProbe } from "./probe.mjs";
 
 const toursProbe = pageProbe({
@@ -25,16 +30,8 @@ const toursProbe = pageProbe({
 });
 const probe = toursProbe.run;
 
-/** Notifications the server has taken: shown now or already in its history. */
-function taken() {
-  const out = spawnSync("dunstctl", ["count"], { encoding: "utf8" }).stdout;
-  return [...out.matchAll(/(displayed|history):\s+(\d+)/gi)].reduce(
-    (n, m) => n + Number(m[2]),
-    0,
-  );
-}
-
-const noServer = spawnSync("dunstctl", ["is-paused"]).status !== 0;
+const noServer = !hasNotificationServer();
+const taken = () => notificationsTaken(["Soundcheck"]);
 
 describe(
   "a reminder re-armed at start fires through the host",

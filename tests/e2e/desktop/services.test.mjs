@@ -3,11 +3,16 @@
 // dialog log, in the system-opener log.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import webdriver from "selenium-webdriver";
-import { startDriver, waitFor, withApp } from "./harness.mjs";
+import {
+  hasNotificationServer,
+  notificationsTaken,
+  startDriver,
+  waitFor,
+  withApp,
+} from "./harness.mjs";
 
 let driver;
 before(async () => {
@@ -359,7 +364,7 @@ describe("system handlers, process, events, resources, notifications", () => {
   });
 
   it("shows notifications through the page's Notification object", async (t) => {
-    if (spawnSync("dunstctl", ["is-paused"]).status !== 0) {
+    if (!hasNotificationServer()) {
       t.skip("no notification server on this session bus");
       return;
     }
@@ -386,15 +391,7 @@ describe("system handlers, process, events, resources, notifications", () => {
         },
       });
       // The server took both (shown now, or already expired into its history).
-      const taken = () => {
-        const out = spawnSync("dunstctl", ["count"], {
-          encoding: "utf8",
-        }).stdout;
-        return [...out.matchAll(/(displayed|history):\s+(\d+)/gi)].reduce(
-          (n, m) => n + Number(m[2]),
-          0,
-        );
-      };
+      const taken = () => notificationsTaken(["Doors at 19:00", "Load-in"]);
       assert.equal(await waitFor(() => taken() >= 2 && taken()), 2);
     });
   });
