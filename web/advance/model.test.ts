@@ -129,8 +129,13 @@ describe("shows and threads", () => {
       { id: "4", date: "2031-07-06", name: "TBA" },
       { id: "5", date: "2031-07-06", name: "?" },
       { id: "6", date: "2031-07-06", name: "" },
+      { id: "7", date: "2031-07-08", name: null, venue_name: "Usher Hall" },
     ]);
-    expect(list.map((s) => s.id)).toEqual(["1", "3"]);
+    expect(list.map((s) => [s.id, s.name])).toEqual([
+      ["1", "Roundhouse"],
+      ["3", "Barrowland"],
+      ["7", "Usher Hall"],
+    ]);
   });
   it.each([
     ["Band Logistics!", "custom_band_logistics"],

@@ -92,17 +92,20 @@ export function splitAddresses(
 
 const PLACEHOLDER_NAMES = new Set(["tbc", "tba", "placeholder", "?"]);
 
-/** The shows to advance: named, first of each (date, name), sorted by date. */
+/**
+ * The shows to advance: named, first of each (date, name), sorted by date. A date named only
+ * by its venue carries that name as `name`, so every caller shows the name it was listed by.
+ */
 export function advanceShows<T extends Row>(dates: T[]): T[] {
   const seen = new Set<string>();
   const out: T[] = [];
   for (const d of dates) {
-    const name = String(d.name ?? d.venue_name ?? "").trim();
+    const name = String(d.name || d.venue_name || "").trim();
     if (!name || PLACEHOLDER_NAMES.has(name.toLowerCase())) continue;
     const key = `${String(d.date ?? "")}|${name}`;
     if (seen.has(key)) continue;
     seen.add(key);
-    out.push(d);
+    out.push(d.name === name ? d : { ...d, name });
   }
   return out.sort((a, b) =>
     String(a.date ?? "").localeCompare(String(b.date ?? "")),
