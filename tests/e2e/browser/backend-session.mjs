@@ -169,3 +169,15 @@ export async function signIn(page, site, email, password, { timeout } = {}) {
   await page.getByRole("button", { name: "Sign In" }).click();
   await page.waitForURL(`${site.url}/`, timeout ? { timeout } : undefined);
 }
+
+/** Deletes a suite's tour and artist (either may be unset) with the service key. */
+export async function dropTourAndArtist(tourId, artistId) {
+  const key = serviceKey();
+  if (tourId)
+    await backend(`/rest/v1/tours?id=eq.${tourId}`, { method: "DELETE", key });
+  if (artistId)
+    await backend(`/rest/v1/artists?id=eq.${artistId}`, {
+      method: "DELETE",
+      key,
+    });
+}

@@ -14,6 +14,7 @@ import {
   BACKEND,
   backend,
   buildApp,
+  dropTourAndArtist,
   serviceKey,
   signIn,
   signUp,
@@ -182,17 +183,7 @@ describe("budget reports in Chromium", { skip }, () => {
   after(async () => {
     await browser?.close();
     await site?.close();
-    const key = serviceKey();
-    if (tourId)
-      await backend(`/rest/v1/tours?id=eq.${tourId}`, {
-        method: "DELETE",
-        key,
-      });
-    if (artistId)
-      await backend(`/rest/v1/artists?id=eq.${artistId}`, {
-        method: "DELETE",
-        key,
-      });
+    await dropTourAndArtist(tourId, artistId);
     if (dist) fs.rmSync(dist, { recursive: true, force: true });
   });
 

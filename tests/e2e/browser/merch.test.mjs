@@ -15,6 +15,7 @@ import { launch, serve } from "./harness.mjs";
 import {
   backend,
   buildApp,
+  dropTourAndArtist,
   eventually,
   rows,
   serviceKey,
@@ -172,17 +173,7 @@ describe("merchandise in Chromium", { skip }, () => {
     await gateway?.stop();
     await model?.close();
     await rates?.close();
-    const key = serviceKey();
-    if (tourId)
-      await backend(`/rest/v1/tours?id=eq.${tourId}`, {
-        method: "DELETE",
-        key,
-      });
-    if (artistId)
-      await backend(`/rest/v1/artists?id=eq.${artistId}`, {
-        method: "DELETE",
-        key,
-      });
+    await dropTourAndArtist(tourId, artistId);
     if (dist) fs.rmSync(dist, { recursive: true, force: true });
   });
 

@@ -4,11 +4,6 @@ import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import {
   Button,
-  Dialog,
-  DialogContent,
-  DialogFooter,
-  DialogHeader,
-  DialogTitle,
   Input,
   Label,
   RichTextDisplay,
@@ -16,6 +11,7 @@ import {
   useConfirm,
 } from "../../app/kit";
 import { edgeFunctions } from "../../sync";
+import { CachedInfoDialog } from "./CachedInfoDialog";
 import { createLogger } from "../../data/logger";
 import { isManager, visibleByUser } from "../access";
 import { repo, useDayList } from "../data";
@@ -305,39 +301,13 @@ function StayEditor({
         </Button>
         <Button type="submit">{stay ? "Update" : "Add"}</Button>
       </div>
-      <Dialog open={!!offer} onOpenChange={(o) => !o && setOffer(null)}>
-        <DialogContent>
-          <DialogHeader>
-            <DialogTitle>Hotel Info Found</DialogTitle>
-          </DialogHeader>
-          <p>
-            We found hotel details saved by another user. Would you like to use
-            this information?
-          </p>
-          {offer?.address && <p>Address: {offer.address}</p>}
-          {offer?.phone && <p>Phone: {offer.phone}</p>}
-          {offer?.website && <p>Website: {offer.website}</p>}
-          <DialogFooter>
-            <Button
-              variant="outline"
-              onClick={() => {
-                setOffer(null);
-                void autoFill(true);
-              }}
-            >
-              Refresh from Google
-            </Button>
-            <Button
-              onClick={() => {
-                if (offer) applyLookup(offer);
-                setOffer(null);
-              }}
-            >
-              Use This Info
-            </Button>
-          </DialogFooter>
-        </DialogContent>
-      </Dialog>
+      <CachedInfoDialog
+        kind="Hotel"
+        offer={offer}
+        onClose={() => setOffer(null)}
+        onRefresh={() => void autoFill(true)}
+        onUse={applyLookup}
+      />
     </form>
   );
 }

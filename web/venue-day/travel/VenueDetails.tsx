@@ -6,11 +6,6 @@ import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import {
   Button,
-  Dialog,
-  DialogContent,
-  DialogFooter,
-  DialogHeader,
-  DialogTitle,
   Input,
   Label,
   RichTextDisplay,
@@ -18,6 +13,7 @@ import {
   useConfirm,
 } from "../../app/kit";
 import { edgeFunctions } from "../../sync";
+import { CachedInfoDialog } from "./CachedInfoDialog";
 import { createLogger } from "../../data/logger";
 import { isManager, visibleByUser } from "../access";
 import { repo, useDayList, useRefresh } from "../data";
@@ -657,39 +653,13 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
         </form>
       )}
       {body}
-      <Dialog open={!!offer} onOpenChange={(o) => !o && setOffer(null)}>
-        <DialogContent>
-          <DialogHeader>
-            <DialogTitle>Venue Info Found</DialogTitle>
-          </DialogHeader>
-          <p>
-            We found venue details saved by another user. Would you like to use
-            this information?
-          </p>
-          {offer?.address && <p>Address: {offer.address}</p>}
-          {offer?.phone && <p>Phone: {offer.phone}</p>}
-          {offer?.website && <p>Website: {offer.website}</p>}
-          <DialogFooter>
-            <Button
-              variant="outline"
-              onClick={() => {
-                setOffer(null);
-                void autoFill(true);
-              }}
-            >
-              Refresh from Google
-            </Button>
-            <Button
-              onClick={() => {
-                if (offer) openWithAnswer(offer);
-                setOffer(null);
-              }}
-            >
-              Use This Info
-            </Button>
-          </DialogFooter>
-        </DialogContent>
-      </Dialog>
+      <CachedInfoDialog
+        kind="Venue"
+        offer={offer}
+        onClose={() => setOffer(null)}
+        onRefresh={() => void autoFill(true)}
+        onUse={openWithAnswer}
+      />
       {copying && (
         <CopyToDates
           ctx={ctx}
