@@ -66,47 +66,51 @@ export default function BudgetShare() {
     void open("");
   }, [open]);
 
+  // Recipients open the link outside the application's frame and its theme, so the page sets
+  // its own light document colours instead of inheriting the start-up dark background.
   return (
-    <main className="mx-auto flex max-w-5xl flex-col gap-6 p-4">
-      {state.kind === "loading" && <p>Loading budget…</p>}
-      {state.kind === "failed" && (
-        <div role="alert" className="rounded border p-4">
-          {state.message}
-        </div>
-      )}
-      {state.kind === "password" && (
-        <form
-          className="mx-auto flex w-full max-w-sm flex-col gap-2 rounded border p-4"
-          onSubmit={(e) => {
-            e.preventDefault();
-            void open(password);
-          }}
-        >
-          <h1 className="text-lg font-semibold">
-            This budget is password protected
-          </h1>
-          <Label htmlFor="share-open-password">Password</Label>
-          <Input
-            id="share-open-password"
-            type="password"
-            maxLength={64}
-            value={password}
-            onChange={(e) => setPassword(e.target.value)}
-          />
-          {state.error && (
-            <p role="alert" className="text-sm text-red-700">
-              {state.error}
-            </p>
-          )}
-          <Button type="submit" disabled={!password}>
-            Open budget
-          </Button>
-        </form>
-      )}
-      {state.kind === "shown" && (
-        <SharedBudgetView view={state.view} locked={state.locked} />
-      )}
-    </main>
+    <div className="min-h-screen bg-slate-50 text-slate-900">
+      <main className="mx-auto flex max-w-5xl flex-col gap-6 p-4">
+        {state.kind === "loading" && <p>Loading budget…</p>}
+        {state.kind === "failed" && (
+          <div role="alert" className="rounded border p-4">
+            {state.message}
+          </div>
+        )}
+        {state.kind === "password" && (
+          <form
+            className="mx-auto flex w-full max-w-sm flex-col gap-2 rounded border p-4"
+            onSubmit={(e) => {
+              e.preventDefault();
+              void open(password);
+            }}
+          >
+            <h1 className="text-lg font-semibold">
+              This budget is password protected
+            </h1>
+            <Label htmlFor="share-open-password">Password</Label>
+            <Input
+              id="share-open-password"
+              type="password"
+              maxLength={64}
+              value={password}
+              onChange={(e) => setPassword(e.target.value)}
+            />
+            {state.error && (
+              <p role="alert" className="text-sm text-red-700">
+                {state.error}
+              </p>
+            )}
+            <Button type="submit" disabled={!password}>
+              Open budget
+            </Button>
+          </form>
+        )}
+        {state.kind === "shown" && (
+          <SharedBudgetView view={state.view} locked={state.locked} />
+        )}
+      </main>
+    </div>
   );
 }
 

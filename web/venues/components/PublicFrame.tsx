@@ -53,7 +53,9 @@ export function PublicFooter() {
 /** The shared frame of the public directory pages. */
 export function PublicFrame({ children }: { children: ReactNode }) {
   return (
-    <div className="flex min-h-screen flex-col">
+    // Visitors come without the application's frame and its theme: the directory sets its own
+    // light document colours rather than inheriting the start-up dark background.
+    <div className="flex min-h-screen flex-col bg-slate-50 text-slate-900">
       <PublicHeader />
       <main className="mx-auto w-full max-w-5xl flex-1 p-4">{children}</main>
       <PublicFooter />
