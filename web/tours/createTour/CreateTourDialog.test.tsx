@@ -18,6 +18,8 @@ beforeEach(() => {
 afterEach(cleanup);
 
 const rates = async () => 1;
+// The dialog's own crew read would reach for the network and log after the file ends.
+const noCrew = async () => [];
 const input = (label: string) =>
   screen.getByLabelText(label, { exact: true }) as HTMLInputElement;
 
@@ -47,6 +49,7 @@ describe("the create-tour dialog", () => {
         onCreateTour={pipeline}
         defaultArtist={null}
         getRate={rates}
+        readCrew={noCrew}
       />,
     );
     fillTour();
@@ -70,6 +73,7 @@ describe("the create-tour dialog", () => {
         onCreateTour={pipeline}
         defaultArtist="Quiet Engines"
         getRate={rates}
+        readCrew={noCrew}
       />,
     );
     fillTour();
@@ -123,6 +127,7 @@ describe("the create-tour dialog", () => {
         onCreateTour={pipeline}
         defaultArtist="Quiet Engines"
         getRate={rates}
+        readCrew={noCrew}
       />,
     );
     fillTour("Kept");
@@ -154,6 +159,7 @@ describe("the create-tour dialog", () => {
         onCreateTour={pipeline}
         defaultArtist="Quiet Engines"
         getRate={rates}
+        readCrew={noCrew}
       />,
     );
     fillTour();

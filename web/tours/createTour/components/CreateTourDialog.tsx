@@ -55,6 +55,8 @@ export interface CreateTourDialogProps {
   lightMode?: boolean;
   /** Rate lookup of the venue form and the import (the exchange-rate service by default). */
   getRate?: RateLookup;
+  /** Reads the artist's crew for the crew picker (backend first, then the local copy, by default). */
+  readCrew?: (artist: string) => Promise<CrewOption[]>;
 }
 
 async function readArtistCrew(artist: string): Promise<CrewOption[]> {
@@ -88,6 +90,7 @@ export function CreateTourDialog({
   defaultArtist,
   lightMode,
   getRate = defaultRate,
+  readCrew = readArtistCrew,
 }: CreateTourDialogProps) {
   const id = useId();
   const artist = (defaultArtist ?? "").trim();
@@ -133,11 +136,11 @@ export function CreateTourDialog({
       return;
     }
     let live = true;
-    void readArtistCrew(artist).then((rows) => live && setCrew(rows));
+    void readCrew(artist).then((rows) => live && setCrew(rows));
     return () => {
       live = false;
     };
-  }, [open, artist]);
+  }, [open, artist, readCrew]);
 
   // Crew picked for one artist must not be budgeted on another artist's tour.
   useEffect(() => setSelectedCrew([]), [artist]);
