@@ -4,7 +4,10 @@
 // (moved, restored, and purged once 14 days have passed on the page's clock).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
 import ExcelJS from "exceljs";
 import { launch, serve } from "./harness.mjs";
 import {
@@ -269,6 +272,278 @@ describe("tours in Chromium", { skip }, () => {
       () => page.getByTestId("net-projected").innerText(),
       (t) => t === "£1,500.00",
       "net projected after 25 %",
+    );
+  });
+
+  it("tour detail's venue editor and travel plans write the tour's rows and export the plan", async () => {
+    await page.goto(`${site.url}/tour-detail?id=${seededTour.id}`);
+    await page.getByTestId("budget-summary").waitFor(WAIT);
+    // The tour's home country is the new venue's default country.
+    await page.getByLabel("Home country").selectOption("DE");
+    await page.getByRole("tab", { name: "Venues & Route" }).click();
+    const editor = page.getByTestId("venue-editor");
+    await editor.getByText("No venues added yet").waitFor(WAIT);
+    const addVenue = async (name, city, date, address) => {
+      await editor.getByRole("button", { name: "Add Venue" }).click();
+      assert.equal(
+        await page.getByLabel("Country", { exact: true }).inputValue(),
+        "DE",
+      );
+      await page.getByLabel("Venue Name *").fill(name);
+      await page.getByLabel("City *").fill(city);
+      await page.getByLabel("Show Date *").fill(date);
+      if (address)
+        await page
+          .getByLabel("Full Address (optional, for better routing)")
+          .fill(address);
+      await page
+        .getByTestId("venue-form")
+        .getByRole("button", { name: "Add Venue" })
+        .click();
+      await page.getByTestId("venue-form").waitFor({ state: "detached" });
+    };
+    await addVenue("Docks", "Hamburg", "2030-05-03", "Spielbudenplatz 19");
+    await addVenue("Arena", "Berlin", "2030-05-02");
+    // Listed by date, not by entry.
+    const venueRows = page.getByTestId("venue-row");
+    await eventually(
+      async () =>
+        (await venueRows.allInnerTexts()).map((t) =>
+          t.replace(/\s+/g, " ").trim(),
+        ),
+      (t) => t.length === 2,
+      "two venues listed",
+    );
+    assert.deepEqual(
+      (await venueRows.allInnerTexts()).map((t) =>
+        t.replace(/\s+/g, " ").trim(),
+      ),
+      [
+        "1 Arena Berlin, DE Thu, 2 May 2030",
+        "2 Docks Hamburg, DE Fri, 3 May 2030 Spielbudenplatz 19",
+      ],
+    );
+    await page.getByRole("button", { name: "Edit Docks" }).click();
+    assert.equal(await page.getByLabel("City *").inputValue(), "Hamburg");
+    await page.getByLabel("City *").fill("Altona");
+    await page.getByRole("button", { name: "Update Venue" }).click();
+    await synced(
+      "tour_dates",
+      `tour_id=eq.${seededTour.id}&select=name,city,country,date,address&order=date`,
+      (t) => t.length === 2 && t[1].city === "Altona",
+      "venues on the backend",
+    );
+    assert.deepEqual(
+      await rows(
+        "tour_dates",
+        `tour_id=eq.${seededTour.id}&select=name,city,country,date,address&order=date`,
+      ),
+      [
+        {
+          name: "Arena",
+          city: "Berlin",
+          country: "DE",
+          date: "2030-05-02",
+          address: "",
+        },
+        {
+          name: "Docks",
+          city: "Altona",
+          country: "DE",
+          date: "2030-05-03",
+          address: "Spielbudenplatz 19",
+        },
+      ],
+    );
+    await page.getByRole("button", { name: "Delete Arena" }).click();
+    const ask = page.getByRole("alertdialog");
+    assert.match(await ask.innerText(), /Delete venue "Arena"\?/);
+    await ask.getByRole("button", { name: "Delete" }).click();
+    await synced(
+      "tour_dates",
+      `tour_id=eq.${seededTour.id}&select=name`,
+      (t) => t.length === 1 && t[0].name === "Docks",
+      "venue deleted on the backend",
+    );
+    // The last one goes too, so the later tests' tour days are theirs alone.
+    await page.getByRole("button", { name: "Delete Docks" }).click();
+    await page
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Delete" })
+      .click();
+    await editor.getByText("No venues added yet").waitFor(WAIT);
+    await synced(
+      "tour_dates",
+      `tour_id=eq.${seededTour.id}&select=id`,
+      (t) => t.length === 0,
+      "no venues left on the backend",
+    );
+
+    // Travel plans: two trips on one day are listed in departure order, whatever the entry order.
+    await page.getByRole("tab", { name: "Travel Plans" }).click();
+    const plans = page.getByTestId("travel-plans");
+    await plans.getByText("No travel plans added yet").waitFor(WAIT);
+    const addTrip = async (open, t) => {
+      await open.click();
+      const dialog = page.getByRole("dialog");
+      await dialog.getByText("Add Travel Plan").first().waitFor(WAIT);
+      await dialog.getByLabel("Crew Member *").fill(t.crew);
+      await dialog.getByLabel("Travel Method *").selectOption(t.method);
+      await dialog.getByLabel("Departs From *").fill(t.from);
+      await dialog.getByLabel("Arrives To").fill(t.to);
+      await dialog.getByLabel("Departure Time *").fill(t.departs);
+      if (t.arrives) await dialog.getByLabel("Arrival Time").fill(t.arrives);
+      for (const [label, value] of t.more ?? [])
+        await dialog.getByLabel(label).fill(value);
+      await dialog.getByRole("button", { name: "Add Travel Plan" }).click();
+      await dialog.waitFor({ state: "detached" });
+    };
+    await addTrip(plans.getByRole("button", { name: "Add your first trip" }), {
+      crew: "Ann",
+      method: "flight",
+      from: "LHR",
+      to: "HAM",
+      departs: "2030-05-02T18:05",
+      arrives: "2030-05-02T20:40",
+      more: [
+        ["Provider", "BA"],
+        ["Carrier No.", "BA962"],
+        ["Booking Ref", "XY12"],
+        ["Notes", "Aisle seat"],
+      ],
+    });
+    await addTrip(plans.getByRole("button", { name: "Add Travel" }), {
+      crew: "Bo",
+      method: "train",
+      from: "Berlin Hbf",
+      to: "Hamburg Hbf",
+      departs: "2030-05-02T07:40",
+    });
+    const trip = plans.getByTestId("travel-plan");
+    await eventually(
+      () => trip.count(),
+      (n) => n === 2,
+      "two trips listed",
+    );
+    const day = plans.getByTestId("travel-day");
+    assert.match(await day.innerText(), /Thursday, May 2, 2030\s+2 items/);
+    assert.match(
+      await trip.nth(0).innerText(),
+      /^07:40[\s\S]*Bo[\s\S]*Berlin Hbf → Hamburg Hbf/,
+    );
+    assert.match(
+      await trip.nth(1).innerText(),
+      /^18:05\s+Arr: 20:40[\s\S]*Ann[\s\S]*LHR → HAM[\s\S]*BA • BA962/,
+    );
+    const summary = async () =>
+      (await plans.getByTestId("travel-summary").allInnerTexts()).map((t) =>
+        t.replace(/\s+/g, " "),
+      );
+    assert.deepEqual(await summary(), [
+      "Flights 1",
+      "Trains 1",
+      "Travelers 2",
+      "Dates May 2 - May 2",
+    ]);
+    // A trip without arrival shows no arrival time when opened.
+    await trip.nth(0).getByRole("button").first().click();
+    const details = plans.getByTestId("travel-details");
+    assert.match(await details.innerText(), /Departs: May 2, 07:40/);
+    assert.doesNotMatch(await details.innerText(), /Arrives:/);
+    assert.match(await details.innerText(), /Ref: -[\s\S]*No notes/);
+    // The method filter narrows the list and the boxes; "Clear" resets it.
+    await plans.getByLabel("Travel method").selectOption("flight");
+    await eventually(
+      () => trip.count(),
+      (n) => n === 1,
+      "flights only",
+    );
+    assert.deepEqual((await summary()).slice(0, 3), [
+      "Flights 1",
+      "Trains 0",
+      "Travelers 1",
+    ]);
+    await plans.getByRole("button", { name: "Clear" }).click();
+    await eventually(
+      () => trip.count(),
+      (n) => n === 2,
+      "filter cleared",
+    );
+    // Edit Ann's trip in place.
+    await trip.nth(1).getByRole("button").first().click();
+    await plans
+      .getByTestId("travel-details")
+      .getByRole("button", { name: "Edit" })
+      .click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByText("Edit Travel").waitFor(WAIT);
+    assert.equal(await dialog.getByLabel("Booking Ref").inputValue(), "XY12");
+    await dialog.getByLabel("Notes").fill("Window seat");
+    await dialog.getByRole("button", { name: "Update Travel Plan" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await synced(
+      "travel_plans",
+      `tour_id=eq.${seededTour.id}&select=crew_name,travel_method,departs_at,arrives_at,notes&order=departs_at`,
+      (t) => t.length === 2 && t[1].notes === "Window seat",
+      "travel plans on the backend",
+    );
+    assert.deepEqual(
+      await rows(
+        "travel_plans",
+        `tour_id=eq.${seededTour.id}&select=crew_name,travel_method,departs_at,arrives_at&order=departs_at`,
+      ),
+      [
+        {
+          crew_name: "Bo",
+          travel_method: "train",
+          departs_at: "2030-05-02T07:40",
+          arrives_at: "",
+        },
+        {
+          crew_name: "Ann",
+          travel_method: "flight",
+          departs_at: "2030-05-02T18:05",
+          arrives_at: "2030-05-02T20:40",
+        },
+      ],
+    );
+
+    // The PDF lists the day's trips in departure order, with reference and note.
+    const [download] = await Promise.all([
+      page.waitForEvent("download", WAIT),
+      plans.getByRole("button", { name: "Export PDF" }).click(),
+    ]);
+    assert.equal(download.suggestedFilename(), "Figures Tour_Travel_Plan.pdf");
+    const file = path.join(
+      fs.mkdtempSync(path.join(os.tmpdir(), "tours-dl-")),
+      download.suggestedFilename(),
+    );
+    await download.saveAs(file);
+    const text = execFileSync("pdftotext", ["-layout", file, "-"], {
+      encoding: "utf8",
+    });
+    assert.match(text, /Figures Tour\s+Travel Plan\s+Thursday, May 2, 2030/);
+    assert.match(
+      text,
+      /07:40\s+TRAIN\s+Bo\s+Berlin Hbf -> Hamburg Hbf[\s\S]*18:05\s+FLIGHT\s+Ann\s+LHR -> HAM\s+BA • BA962 • Ref: XY12\s+Note: Window seat/,
+    );
+
+    // Deleting asks first.
+    await plans
+      .getByTestId("travel-details")
+      .getByRole("button", { name: "Delete" })
+      .click();
+    const sure = page.getByRole("alertdialog");
+    assert.match(
+      await sure.innerText(),
+      /Delete Travel Plan[\s\S]*Delete this travel plan\?/,
+    );
+    await sure.getByRole("button", { name: "Delete" }).click();
+    await synced(
+      "travel_plans",
+      `tour_id=eq.${seededTour.id}&select=crew_name`,
+      (t) => t.length === 1 && t[0].crew_name === "Bo",
+      "travel plan deleted on the backend",
     );
   });
 

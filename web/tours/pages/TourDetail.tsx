@@ -26,6 +26,7 @@ import {
   type DetailForm,
 } from "../components/DetailMoney";
 import { TourFinancialReportButton } from "../components/TourFinancialReportButton";
+import { TravelPlans } from "../components/TravelPlans";
 import { VenuesAndRoute } from "../components/VenuesAndRoute";
 import { filterOf } from "../budgetingData";
 import {
@@ -352,6 +353,7 @@ export default function TourDetail() {
         <TabsList>
           <TabsTrigger value="overview">Overview</TabsTrigger>
           <TabsTrigger value="venues">Venues &amp; Route</TabsTrigger>
+          <TabsTrigger value="travel">Travel Plans</TabsTrigger>
           <TabsTrigger value="income">
             Income ({data.incomes.length})
           </TabsTrigger>
@@ -401,7 +403,14 @@ export default function TourDetail() {
           </Button>
         </TabsContent>
         <TabsContent value="venues">
-          <VenuesAndRoute tourId={tour.id} />
+          <VenuesAndRoute
+            tourId={tour.id}
+            homeCountry={String(tour.home_country ?? "")}
+            canEdit={access.edit}
+          />
+        </TabsContent>
+        <TabsContent value="travel">
+          <TravelPlans tourId={tour.id} tourName={String(tour.name ?? "")} />
         </TabsContent>
         <TabsContent value="income">
           <DetailIncomeList
