@@ -278,6 +278,62 @@ describe("tours in Chromium", { skip }, () => {
   it("tour detail's venue editor and travel plans write the tour's rows and export the plan", async () => {
     await page.goto(`${site.url}/tour-detail?id=${seededTour.id}`);
     await page.getByTestId("budget-summary").waitFor(WAIT);
+    // The budget documents: the workbook from the header, the summary PDF from the overview.
+    const [sheet] = await Promise.all([
+      page.waitForEvent("download", WAIT),
+      page.getByRole("button", { name: "Spreadsheet (Excel)" }).click(),
+    ]);
+    assert.equal(sheet.suggestedFilename(), "Figures Tour - Budget.xlsx");
+    const wb = new ExcelJS.Workbook();
+    await wb.xlsx.readFile(await sheet.path());
+    const summarySheet = wb.getWorksheet("Summary");
+    const cells = [];
+    summarySheet.eachRow((r) =>
+      cells.push(r.values.slice(1).map((v) => v?.result ?? v)),
+    );
+    assert.deepEqual(
+      cells.find((r) => r[0] === "Production Expenses")?.slice(0, 2),
+      ["Production Expenses", 8000],
+    );
+    // The expense is listed; with no allocation read here it counts against no line.
+    const spent = [];
+    wb.getWorksheet("Actual Expenses").eachRow((r) => spent.push(r.values));
+    assert.ok(
+      spent.some((r) => r.includes("Gel")),
+      JSON.stringify(spent),
+    );
+    // No scenario sets a commission, so the tour's 25 % (set above) applies.
+    assert.ok(
+      cells.some((r) => r.includes("Commission (25%)")),
+      JSON.stringify(cells),
+    );
+    await page.getByRole("button", { name: "Final Report (PDF)" }).click();
+    await page.getByRole("button", { name: "Generate PDF" }).click();
+    const preview = page.getByRole("dialog", {
+      name: "Budget summary — preview & export",
+    });
+    await preview.waitFor(WAIT);
+    const [summaryPdf] = await Promise.all([
+      page.waitForEvent("download", WAIT),
+      preview
+        .getByRole("button", { name: /Download|Save/ })
+        .first()
+        .click(),
+    ]);
+    assert.equal(
+      summaryPdf.suggestedFilename(),
+      "Figures Tour - Budget Summary.pdf",
+    );
+    const summaryText = execFileSync("pdftotext", [
+      "-layout",
+      await summaryPdf.path(),
+      "-",
+    ]).toString();
+    assert.match(summaryText, /Default Budget/);
+    assert.match(summaryText, /Figures Tour/);
+    await page.keyboard.press("Escape");
+    await preview.waitFor({ state: "detached" });
+
     // The tour's home country is the new venue's default country.
     await page.getByLabel("Home country").selectOption("DE");
     await page.getByRole("tab", { name: "Venues & Route" }).click();
