@@ -279,10 +279,21 @@ describe("tours in Chromium", { skip }, () => {
     await page.goto(`${site.url}/tour-detail?id=${seededTour.id}`);
     await page.getByTestId("budget-summary").waitFor(WAIT);
     // The budget documents: the workbook from the header, the summary PDF from the overview.
-    const [sheet] = await Promise.all([
-      page.waitForEvent("download", WAIT),
-      page.getByRole("button", { name: "Spreadsheet (Excel)" }).click(),
-    ]);
+    // Until the documents' extra lists are read the page answers with an alert; try again then.
+    const sheet = await eventually(
+      async () => {
+        const short = { timeout: 10_000 };
+        const got = Promise.race([
+          page.waitForEvent("download", short),
+          page.waitForEvent("dialog", short).then(() => null),
+        ]).catch(() => null);
+        await page.getByRole("button", { name: "Spreadsheet (Excel)" }).click();
+        return got;
+      },
+      (d) => !!d,
+      "the workbook download",
+      { timeoutMs: 60_000, intervalMs: 300 },
+    );
     assert.equal(sheet.suggestedFilename(), "Figures Tour - Budget.xlsx");
     const wb = new ExcelJS.Workbook();
     await wb.xlsx.readFile(await sheet.path());
@@ -336,6 +347,11 @@ describe("tours in Chromium", { skip }, () => {
 
     // The tour's home country is the new venue's default country.
     await page.getByLabel("Home country").selectOption("DE");
+    await eventually(
+      () => page.getByLabel("Home country").inputValue(),
+      (v) => v === "DE",
+      "the tour's home country saved",
+    );
     await page.getByRole("tab", { name: "Venues & Route" }).click();
     const editor = page.getByTestId("venue-editor");
     await editor.getByText("No venues added yet").waitFor(WAIT);
@@ -759,6 +775,47 @@ describe("tours in Chromium", { skip }, () => {
       `/quelvar-tour?tour=${calTour.id}&date=${ym}-10`,
     );
 
+    // An artist's colour is chosen from the picker, kept, and paints its dates.
+    await page
+      .getByRole("button", { name: `Change colour for ${artistName}` })
+      .click();
+    await page.getByRole("button", { name: "teal", exact: true }).click();
+    const paint = () =>
+      day("10")
+        .getByRole("link", { name: "Paradiso" })
+        .evaluate((a) => getComputedStyle(a).backgroundColor);
+    await eventually(paint, (c) => c === "rgb(13, 148, 136)", "teal dates");
+    assert.deepEqual(
+      await page.evaluate(() =>
+        JSON.parse(localStorage.getItem("calendar_artist_colors")),
+      ),
+      { [artistId]: "teal" },
+    );
+
+    // The list view's pin makes the app open on the list; "Month" lifts it.
+    await page.getByRole("button", { name: "List", exact: true }).click();
+    await page
+      .getByRole("button", { name: "Pin as default launch view" })
+      .click();
+    const stored = () =>
+      page.evaluate(() =>
+        ["always_open_calendar_list", "home_view", "calendar_view_mode"].map(
+          (k) => localStorage.getItem(k),
+        ),
+      );
+    assert.deepEqual(await stored(), ["1", "calendar", "list"]);
+    await page.goto(`${site.url}/`);
+    await page.getByTestId("calendar-list").waitFor(WAIT);
+    await page
+      .getByRole("button", { name: "Unpin as default launch view" })
+      .waitFor(WAIT);
+    assert.equal(await page.getByTestId("calendar-day").count(), 0);
+    await page.getByRole("button", { name: "Month", exact: true }).click();
+    assert.deepEqual(await stored(), [null, "calendar", "month"]);
+    await day("10").getByRole("link", { name: "Paradiso" }).waitFor(WAIT);
+    // Home opens on the artists again for the later tests.
+    await page.evaluate(() => localStorage.setItem("home_view", "artists"));
+
     // The workbook: one row per tour date of the range, read back.
     await page.getByRole("button", { name: "Export" }).click();
     const exportDialog = page.getByTestId("calendar-export");
@@ -974,6 +1031,42 @@ describe("tours in Chromium", { skip }, () => {
       created_by: owner.id,
       completed_at: null,
     });
+    // Clicking the open task edits it in place; Escape leaves it as it was.
+    const body = panel
+      .getByTestId("task-body")
+      .filter({ hasText: "Send rider" });
+    await body.click();
+    const edit = panel.getByTestId("task-edit");
+    assert.equal(await edit.getByLabel("Title").inputValue(), "Send rider");
+    assert.equal(await edit.getByLabel("Tour").inputValue(), seededTour.id);
+    await edit.getByLabel("Title").fill("Changed my mind");
+    await page.keyboard.press("Escape");
+    await edit.waitFor({ state: "detached" });
+    assert.equal(await panel.count(), 1);
+    await body.waitFor(WAIT);
+    await body.click();
+    await edit.getByLabel("Title").fill("  Send rider and plot  ");
+    await edit.getByLabel("Due").fill("2020-01-02");
+    await edit.getByLabel("Notes (optional)").fill("Stage plot v3");
+    await edit.getByRole("button", { name: "Save" }).click();
+    await edit.waitFor({ state: "detached" });
+    assert.match(
+      await panel.getByTestId("task-row").innerText(),
+      /Send rider and plot[\s\S]*2 Jan[\s\S]*Stage plot v3/,
+    );
+    await synced(
+      "tasks",
+      `tour_id=eq.${seededTour.id}&select=title,due_date,notes,tour_date_id`,
+      (t) => t[0]?.title === "Send rider and plot",
+      "edited task on the backend",
+    ).then(([t]) =>
+      assert.deepEqual(t, {
+        title: "Send rider and plot",
+        due_date: "2020-01-02",
+        notes: "Stage plot v3",
+        tour_date_id: null,
+      }),
+    );
     await panel.getByRole("button", { name: "Mark complete" }).click();
     await panel.getByRole("tab", { name: /^Done/ }).click();
     await panel.getByText("Auto-clears after 21 days").waitFor(WAIT);

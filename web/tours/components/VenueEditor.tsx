@@ -128,7 +128,14 @@ export function VenueEditor({
           <MapPin className="h-5 w-5" /> Tour Venues
         </h2>
         {!open && (
-          <Button size="sm" onClick={() => setOpen(true)}>
+          <Button
+            size="sm"
+            onClick={() => {
+              // The tour's home country may have changed since the editor was drawn.
+              setFields(blank());
+              setOpen(true);
+            }}
+          >
             <Plus className="mr-1 h-4 w-4" /> Add Venue
           </Button>
         )}
