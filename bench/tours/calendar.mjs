@@ -225,6 +225,7 @@ async function clickUntilDrawn(selector, month) {
 }
 
 const firstRender = [];
+let invalid = 0;
 const firstFloor = [];
 const firstLocalFloor = [];
 const switchMonth = [];
@@ -239,9 +240,16 @@ try {
   await page.getByRole("button", { name: "My Calendar" }).click();
   await drawn(thisMonth);
   for (let i = 0; i < runs; i++) {
+    // Home remembers the calendar as its view; start every run from the artists again.
+    await page.evaluate(() => localStorage.setItem("home_view", "artists"));
     await page.goto(`${site.url}/?run=${i}`);
     const button = page.getByRole("button", { name: "My Calendar" });
     await button.waitFor({ timeout: 60_000 });
+    // A grid already on screen before the click would time nothing: drop such a sample.
+    if ((await page.locator("[data-testid=calendar-day]").count()) > 0) {
+      invalid++;
+      continue;
+    }
     firstRender.push(await clickUntilDrawn(button, thisMonth));
     for (const [label, month] of [
       ["Next month", nextMonth],
@@ -308,7 +316,10 @@ const report = (label, xs, floor, goal) => {
   );
 };
 console.log(
-  `${TOURS} tours × ${DATES} dates, ${EVENTS} personal events, ${runs} runs each`,
+  `${TOURS} tours × ${DATES} dates, ${EVENTS} personal events, ${runs} runs each` +
+    (invalid
+      ? ` (${invalid} first-render samples dropped: grid shown before the click)`
+      : ""),
 );
 report(
   "first render of My Calendar (month), floor fetching from the backend",
