@@ -148,35 +148,98 @@ async function drawnAfterNavigation(url) {
 }
 
 // A filter change is timed inside the page like its floor: a DOM click, then the page watches for
-// the cards itself.
+// the cards itself. The gallery draws a screenful of cards first and the rest in batches, so two
+// moments are noted: the first screenful (what the user sees) and every card of the category.
+const SCREENFUL = 48;
 async function clickUntilCards(locator, count) {
   const handle = await locator.elementHandle();
   return handle.evaluate(
-    (b, n) =>
+    (b, [n, screen]) =>
       new Promise((resolve, reject) => {
         const t0 = performance.now();
+        let visible;
         const check = () => {
-          if (
-            document.querySelectorAll("[data-testid=receipt-card]").length === n
-          )
-            resolve(performance.now() - t0);
-          else if (performance.now() - t0 > 60_000)
-            reject(new Error("cards not drawn"));
+          const drawn = document.querySelectorAll(
+            "[data-testid=receipt-card]",
+          ).length;
+          const now = performance.now() - t0;
+          if (visible === undefined && drawn >= Math.min(n, screen))
+            visible = now;
+          if (drawn === n) resolve({ visible, all: now });
+          else if (now > 60_000) reject(new Error("cards not drawn"));
           else setTimeout(check, 1);
         };
         b.click();
         check();
       }),
-    count,
+    [count, SCREENFUL],
   );
+}
+
+// QUELVAR_PROFILE=1: one more first render under Chromium's CPU profiler, summarised by self time
+// per function and per source file, to see where the time goes.
+async function profileFirstRender(url) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Profiler.enable");
+  await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+  await cdp.send("Profiler.start");
+  const at = await drawnAfterNavigation(url);
+  const { profile } = await cdp.send("Profiler.stop");
+  const requests = await page.evaluate(() =>
+    performance
+      .getEntriesByType("resource")
+      .filter((e) => e.startTime < 9000)
+      .map((e) => `  ${e.startTime.toFixed(0).padStart(6)}–${e.responseEnd.toFixed(0).padStart(6)} ms ${decodeURIComponent(e.name).slice(0, 110)} ${e.initiatorType} ${e.transferSize}}`)
+      .join("\n"),
+  );
+  const nav = await page.evaluate(() => JSON.stringify(performance.getEntriesByType("navigation")[0]));
+  console.log(`requests:\n${requests}\nnavigation: ${nav}\ndrawn: ${at}`);
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const self = new Map();
+  const files = new Map();
+  for (let i = 0; i < profile.samples.length; i++) {
+    const n = byId.get(profile.samples[i]);
+    const f = n.callFrame;
+    const dt = (profile.timeDeltas[i + 1] ?? 0) / 1000;
+    const name = `${f.functionName || "(anon)"} ${path.basename(f.url)}:${f.lineNumber}`;
+    self.set(name, (self.get(name) ?? 0) + dt);
+    const file = path.basename(f.url) || f.functionName;
+    files.set(file, (files.get(file) ?? 0) + dt);
+  }
+  // A timeline: per 250 ms of the page's clock, the functions that ran most (self time).
+  let t = profile.startTime;
+  const navStart = await page.evaluate(() => performance.timeOrigin);
+  const buckets = new Map();
+  for (let i = 0; i < profile.samples.length; i++) {
+    t += profile.timeDeltas[i];
+    const f = byId.get(profile.samples[i]).callFrame;
+    if (f.functionName === "(idle)") continue;
+    const b = Math.floor((t - profile.startTime) / 1000 / 250);
+    const m = buckets.get(b) ?? new Map();
+    const name = `${f.functionName || "(anon)"} ${path.basename(f.url)}:${f.lineNumber}`;
+    m.set(name, (m.get(name) ?? 0) + (profile.timeDeltas[i + 1] ?? 0) / 1000);
+    buckets.set(b, m);
+  }
+  for (const [b, m] of [...buckets].sort((x, y) => x[0] - y[0])) {
+    const tot = [...m.values()].reduce((a, v) => a + v, 0);
+    console.log(`${b * 250} ms: busy ${tot.toFixed(0)} ms; ` + [...m].sort((x, y) => y[1] - x[1]).slice(0, 7).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(" | "));
+  }
+  const top = (m) =>
+    [...m].sort((a, b) => b[1] - a[1]).slice(0, 25)
+      .map(([k, v]) => `  ${v.toFixed(1).padStart(8)} ms  ${k}`).join("\n");
+  console.log(`profiled first render: ${ms(at)}\nby function (self):\n${top(self)}\nby file:\n${top(files)}`);
 }
 
 const first = [];
 const firstFloor = [];
 const filter = [];
+const filterAll = [];
 const filterFloor = [];
+const filterAllFloor = [];
 const query = `${BACKEND}/rest/v1/expenses?select=*&tour_id=eq.${tour.id}&order=expense_date.desc&limit=500`;
 try {
+  if (process.env.QUELVAR_PROFILE)
+    await profileFirstRender(`${site.url}/on-the-road-dashboard?id=${tour.id}&run=profile`);
   for (let i = 0; i < runs; i++) {
     first.push(
       await drawnAfterNavigation(
@@ -200,25 +263,28 @@ try {
     const card = page
       .getByTestId("receipt-category")
       .nth(i % CATEGORIES.length);
-    filter.push(await clickUntilCards(card, perCategory));
+    const { visible, all } = await clickUntilCards(card, perCategory);
+    filter.push(visible);
+    filterAll.push(all);
     await page.getByRole("button", { name: "← Back to categories" }).click();
     await page.getByTestId("receipt-category").first().waitFor();
-    filterFloor.push(
-      await page.evaluate((n) => {
+    const plainCards = (n) =>
+      page.evaluate((k) => {
         const t0 = performance.now();
         const host = document.createElement("div");
         document.body.append(host);
-        for (let k = 0; k < n; k++) {
+        for (let j = 0; j < k; j++) {
           const c = document.createElement("div");
-          c.innerHTML = `<input type="checkbox"><div>Expense ${k}</div><div>Jan 1, 2031 £ 10.00</div>`;
+          c.innerHTML = `<input type="checkbox"><div>Expense ${j}</div><div>Jan 1, 2031 £ 10.00</div>`;
           host.append(c);
         }
         void host.offsetHeight; // layout, as a drawn list needs
         const t = performance.now() - t0;
         host.remove();
         return t;
-      }, perCategory),
-    );
+      }, n);
+    filterFloor.push(await plainCards(SCREENFUL));
+    filterAllFloor.push(await plainCards(perCategory));
   }
 } finally {
   await browser.close();
@@ -246,8 +312,14 @@ report(
   1000,
 );
 report(
-  `filter change in the gallery (${COUNT / CATEGORIES.length} cards)`,
+  `filter change in the gallery, first screenful visible (${SCREENFUL} of ${COUNT / CATEGORIES.length} cards)`,
   filter,
   filterFloor,
+  100,
+);
+report(
+  `filter change in the gallery, all ${COUNT / CATEGORIES.length} cards drawn`,
+  filterAll,
+  filterAllFloor,
   100,
 );

@@ -1,6 +1,6 @@
 import { useQuery } from "@tanstack/react-query";
 import { ArrowLeft, FileText } from "lucide-react";
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import {
   Button,
@@ -26,6 +26,23 @@ const CARD =
   "cursor-pointer rounded-xl border bg-card p-3 text-card-foreground shadow";
 const CARD_SELECTED = `${CARD} ring-2 ring-primary`;
 const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
+// An opened category draws a screenful of cards at once and the rest in batches between frames,
+// so that the first cards show without waiting for a thousand more.
+const FIRST_CARDS = 48;
+const MORE_CARDS = 200;
+
+/** How many of `total` cards of the list `key` to draw now; grows batch by batch to all. */
+function useCardsInBatches(total: number, key: unknown): number {
+  const [drawn, setDrawn] = useState({ key, count: FIRST_CARDS });
+  const count = drawn.key === key ? drawn.count : FIRST_CARDS;
+  if (drawn.key !== key) setDrawn({ key, count });
+  useEffect(() => {
+    if (count >= total) return;
+    const t = setTimeout(() => setDrawn({ key, count: count + MORE_CARDS }), 0);
+    return () => clearTimeout(t);
+  }, [key, count, total]);
+  return Math.min(count, total);
+}
 
 export default function SharedReceipts() {
   const tourId = getUrlParams().get("tourId") ?? "";
@@ -56,6 +73,11 @@ export default function SharedReceipts() {
   const groups = useMemo(
     () => receiptGroups(expenses.data ?? []),
     [expenses.data],
+  );
+
+  const drawnCards = useCardsInBatches(
+    groups.find((g) => g.key === open)?.receipts.length ?? 0,
+    open,
   );
 
   if (!tourId) return <p className="p-8 text-center">Tour ID required</p>;
@@ -180,7 +202,7 @@ export default function SharedReceipts() {
             {group.label} ({group.receipts.length})
           </h2>
           <div className="grid gap-3 sm:grid-cols-2 lg:grid-cols-3">
-            {group.receipts.map((e) => {
+            {group.receipts.slice(0, drawnCards).map((e) => {
               const url = String(e.receipt_url);
               const spent = spentMoney(e);
               return (
