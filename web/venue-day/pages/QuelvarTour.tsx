@@ -84,6 +84,12 @@ const Hotels = lazy(() =>
 const VenueDetails = lazy(() =>
   import("../travel/sections").then((m) => ({ default: m.VenueDetails })),
 );
+const TonightsCity = lazy(() =>
+  import("../travel/sections").then((m) => ({ default: m.TonightsCity })),
+);
+const WeatherStrip = lazy(() =>
+  import("../travel/sections").then((m) => ({ default: m.WeatherStrip })),
+);
 const DaySheetExportMenu = lazy(() =>
   import("../travel/DaySheetExport").then((m) => ({
     default: m.DaySheetExportMenu,
@@ -513,6 +519,15 @@ export default function QuelvarTour() {
     </Panel>
   );
 
+  const nearby =
+    ctx &&
+    later(
+      <>
+        <TonightsCity ctx={ctx} />
+        <h3 className="mt-3 font-semibold">Weather</h3>
+        <WeatherStrip ctx={ctx} />
+      </>,
+    );
   const tabs = ctx && (
     <Tabs value={tab} onValueChange={setTab}>
       <TabsList>
@@ -521,6 +536,7 @@ export default function QuelvarTour() {
         <TabsTrigger value="venue">Venue</TabsTrigger>
         <TabsTrigger value="logistics">Hotels &amp; Travel</TabsTrigger>
         <TabsTrigger value="contacts_guests">Contacts &amp; Guests</TabsTrigger>
+        <TabsTrigger value="day_map">Map</TabsTrigger>
       </TabsList>
       <TabsContent value="schedule" className="space-y-2">
         {narrow && <ScheduleViewSwitch view={view} onChange={setView} />}
@@ -543,6 +559,9 @@ export default function QuelvarTour() {
         <ContactsTab ctx={ctx} />
         <GuestListTab ctx={ctx} />
       </TabsContent>
+      <TabsContent value="day_map" className="space-y-4">
+        {nearby}
+      </TabsContent>
     </Tabs>
   );
   const panels = ctx && (
@@ -554,6 +573,7 @@ export default function QuelvarTour() {
         {panel("notes", "Notes", <NotesTab ctx={ctx} />)}
         {panel("travel_info", "Travel Info", later(<TravelInfo ctx={ctx} />))}
         {panel("attachments", "Attachments", <AttachmentsTab ctx={ctx} />)}
+        {panel("tonights_city", "Nearby", nearby)}
       </div>
       <div className="space-y-3">
         {panel(

@@ -3,3 +3,5 @@
 export { Hotels } from "./Hotels";
 export { TravelInfo } from "./TravelInfo";
 export { VenueDetails } from "./VenueDetails";
+export { TonightsCity } from "./TonightsCity";
+export { WeatherStrip } from "./WeatherStrip";
