@@ -232,7 +232,9 @@ function PlaceRow({ place, venue }: { place: NearbyPlace; venue: Row }) {
   return (
     <li data-testid="nearby-place" className="rounded border p-2 text-sm">
       <div className="flex items-center gap-2">
-        <span className="flex-1 font-medium">{place.name}</span>
+        <span className="flex-1 font-medium" data-testid="place-name">
+          {place.name}
+        </span>
         {place.source === "user" && (
           <span className="text-xs text-slate-500">Added by user</span>
         )}
@@ -332,8 +334,14 @@ export function TonightsCity({ ctx }: { ctx: DayContext }) {
           "longitude",
         ])
           row[k] = found[k] === undefined || found[k] === "" ? null : found[k];
-        const { error } = await api.remote.insert("venues", row as Row);
-        if (error && error.code !== "23505") throw new Error(error.message);
+        const { data, error } = await api.remote.insert("venues", row as Row, {
+          returning: true,
+        });
+        // The directory is matched from the local copy, so the new row is kept there too; a
+        // row another user added meanwhile comes with the next pull of the table.
+        if (data) await api.remote.keepServerRows("venues", [data]);
+        else if (error?.code === "23505") await api.local.refresh("venues");
+        else if (error) throw new Error(error.message);
         setSeeding("idle");
         await qc.invalidateQueries({ queryKey: [DIRECTORY_MATCH_KEY] });
       } catch (e) {
