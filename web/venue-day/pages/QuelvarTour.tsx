@@ -84,6 +84,9 @@ const Hotels = lazy(() =>
 const VenueDetails = lazy(() =>
   import("../travel/sections").then((m) => ({ default: m.VenueDetails })),
 );
+const AIDocumentUpload = lazy(() =>
+  import("../travel/sections").then((m) => ({ default: m.AIDocumentUpload })),
+);
 const TonightsCity = lazy(() =>
   import("../travel/sections").then((m) => ({ default: m.TonightsCity })),
 );
@@ -604,6 +607,7 @@ export default function QuelvarTour() {
       {narrow ? (
         <main className="space-y-3 p-2">
           {ctx && <NarrowDateCard ctx={ctx} dayTypes={dayTypes} />}
+          {ctx && canEdit && later(<AIDocumentUpload ctx={ctx} />)}
           {tabs}
           <DateListDialog
             open={listOpen}
@@ -641,6 +645,7 @@ export default function QuelvarTour() {
           {ctx && (
             <main className="min-w-0 flex-1 space-y-3">
               {hero}
+              {canEdit && later(<AIDocumentUpload ctx={ctx} />)}
               {wide ? panels : tabs}
             </main>
           )}

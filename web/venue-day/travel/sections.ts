@@ -5,3 +5,4 @@ export { TravelInfo } from "./TravelInfo";
 export { VenueDetails } from "./VenueDetails";
 export { TonightsCity } from "./TonightsCity";
 export { WeatherStrip } from "./WeatherStrip";
+export { AIDocumentUpload } from "./AIDocumentUpload";
