@@ -2,12 +2,14 @@
 // backend behind a second gateway whose language model is a local fake: a document analysed
 // and saved, reviewed with some contacts left out and imported into schedule, contacts, notes,
 // venue details and a hotel stay; several files stored before the first is analysed; and an
-// answer with nothing in it refused.
+// answer with nothing in it refused; and a stored PDF contributed to the venue's directory entry
+// as a shared tech spec, which a stranger may not do.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { launch, serve } from "./harness.mjs";
 import {
+  ANON,
   backend,
   buildApp,
   dropTourAndArtist,
@@ -40,7 +42,12 @@ describe("document import in Chromium", { skip }, () => {
     email: `docimport-${stamp}@example.test`,
     password: "docimport-Pass1",
   };
+  const stranger = {
+    email: `docimport-stranger-${stamp}@example.test`,
+    password: "docimport-Pass1",
+  };
   let model, gateway, dist, site, browser, page, tourId, artistId, dateId;
+  let entryId;
   const key = () => serviceKey();
   const insert = async (table, body) => {
     const r = await backend(`/rest/v1/${table}`, {
@@ -68,6 +75,8 @@ describe("document import in Chromium", { skip }, () => {
     site = await serve(dist);
     const a = await signUp(admin.email, admin.password);
     Object.assign(admin, { id: a.id, token: a.token });
+    const s = await signUp(stranger.email, stranger.password);
+    Object.assign(stranger, { id: s.id, token: s.token });
     [{ id: artistId }] = await insert("artists", {
       name: `Import Band ${stamp}`,
     });
@@ -86,9 +95,15 @@ describe("document import in Chromium", { skip }, () => {
       tour_id: tourId,
       date: "2026-07-01",
       name: "Paradiso",
-      city: "Amsterdam",
+      city: `Amsterdam ${stamp}`,
       country: "NL",
       day_type: "show_day",
+    });
+    [{ id: entryId }] = await insert("venues", {
+      name: "Paradiso",
+      city: `Amsterdam ${stamp}`,
+      country: "NL",
+      created_by: admin.id,
     });
     browser = await launch();
     page = await browser.newPage();
@@ -102,6 +117,10 @@ describe("document import in Chromium", { skip }, () => {
     await site?.close();
     await gateway?.stop();
     await model?.close();
+    await backend(`/rest/v1/venues?created_by=eq.${admin.id}`, {
+      method: "DELETE",
+      key: key(),
+    });
     await dropTourAndArtist(tourId, artistId);
     if (dist) fs.rmSync(dist, { recursive: true, force: true });
   });
@@ -277,5 +296,64 @@ describe("document import in Chromium", { skip }, () => {
     await review.getByText("1 note").waitFor(WAIT);
     await review.getByRole("button", { name: "Cancel" }).click();
     assert.equal((await ofDate("quelvar_attachments")).length, 4);
+  });
+
+  it("contributes a stored PDF to the venue's directory entry, which a stranger may not", async () => {
+    await page.getByRole("tab", { name: "Notes & Files" }).click(WAIT);
+    const row = page
+      .getByTestId("attachment")
+      .filter({ hasText: "daysheet.pdf" });
+    await row
+      .getByRole("button", {
+        name: "Contribute to Quelvar Suite venue database",
+      })
+      .click(WAIT);
+    const ask = page.getByRole("alertdialog").or(page.getByRole("dialog"));
+    await ask
+      .getByText(
+        "Contribute this PDF (daysheet.pdf) to the Quelvar Suite venue database for Paradiso? Other users on this venue will see it as a shared tech spec.",
+      )
+      .waitFor(WAIT);
+    await ask.getByRole("button", { name: "Contribute" }).click();
+    await page.getByText("Shared as venue tech spec").first().waitFor(WAIT);
+    const [entry] = await rows("venues", `id=eq.${entryId}`);
+    assert.equal(entry.spec_pdf_urls.length, 1);
+    const [spec] = entry.spec_pdf_urls;
+    assert.equal(spec.filename, "daysheet.pdf");
+    assert.equal(spec.uploaded_by, admin.id);
+    assert.match(
+      spec.url,
+      new RegExp(
+        `/storage/v1/object/public/venue-specs/${entryId}/\\d+-daysheet\\.pdf$`,
+      ),
+    );
+    const copy = await fetch(
+      spec.url.replace(/^https?:\/\/[^/]+/, gateway.url),
+    );
+    assert.equal(copy.status, 200);
+    assert.match(await copy.text(), /^%PDF-1\.4\n% daysheet\.pdf/);
+
+    // A stranger can neither store a file under the entry nor list one on it.
+    const stored = await fetch(
+      `${gateway.url}/storage/v1/object/venue-specs/${entryId}/stranger.pdf`,
+      {
+        method: "POST",
+        headers: {
+          apikey: ANON,
+          Authorization: `Bearer ${stranger.token}`,
+          "Content-Type": "application/pdf",
+        },
+        body: "%PDF-1.4 stranger",
+      },
+    );
+    assert.ok(stored.status >= 400, `stranger stored: ${stored.status}`);
+    const listed = await backend("/rest/v1/rpc/append_venue_spec_pdf", {
+      method: "POST",
+      token: stranger.token,
+      body: { p_venue_id: entryId, p_url: spec.url, p_filename: "mine.pdf" },
+    });
+    assert.ok(listed.status >= 400, `stranger listed: ${listed.status}`);
+    const [after] = await rows("venues", `id=eq.${entryId}`);
+    assert.equal(after.spec_pdf_urls.length, 1);
   });
 });

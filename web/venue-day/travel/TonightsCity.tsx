@@ -38,7 +38,11 @@ import { isSuperAdminAsync } from "../../identity";
 import { api, edgeFunctions } from "../../sync";
 import type { DayContext } from "../dayContext";
 import type { Row } from "../vocabulary";
-import { DIRECTORY_MATCH_KEY, useDirectoryMatch } from "./directoryMatch";
+import {
+  DIRECTORY_MATCH_KEY,
+  useDirectoryMatch,
+  useRereadVenue,
+} from "./directoryMatch";
 import {
   NEARBY_CATEGORIES,
   directionLinks,
@@ -68,26 +72,6 @@ const ICONS: Record<NearbyCategory, typeof Coffee> = {
 };
 
 const text = (v: unknown) => (v === null || v === undefined ? "" : String(v));
-
-/** Reads the venue row from the backend and keeps it locally and in every cached match. */
-function useRereadVenue() {
-  const qc = useQueryClient();
-  return async (id: string) => {
-    const read = await api.remote.row("venues", { match: { id } });
-    if (read.error || !read.data)
-      throw new Error(read.error?.message ?? "venue_not_found");
-    const data = read.data as Row;
-    try {
-      await api.remote.keepServerRows("venues", [data]);
-    } catch (e) {
-      log.warn("Could not keep the venue locally:", e);
-    }
-    qc.setQueriesData<Row | null>({ queryKey: [DIRECTORY_MATCH_KEY] }, (old) =>
-      old && old.id === id ? data : old,
-    );
-    return data;
-  };
-}
 
 /** The message of a failed function call: the body's error or message, else its own. */
 const failureText = (error: {
