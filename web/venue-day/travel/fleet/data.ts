@@ -5,7 +5,12 @@ import { repo } from "../../data";
 
 const FRESH_MS = 60_000;
 
-export const fleetKey = (tourId: string) => ["quelvarFleet", tourId];
+// Each key names its entity, so a background read that changes the local copy re-reads it.
+export const fleetKey = (tourId: string) => [
+  "quelvarFleet",
+  "TourFleet",
+  tourId,
+];
 export function useFleet(tourId: string) {
   return useQuery({
     queryKey: fleetKey(tourId),
@@ -16,10 +21,10 @@ export function useFleet(tourId: string) {
   });
 }
 
-/** The artist's library vehicles (the artist fleet editor shares this cache). */
+/** The artist's library vehicles. */
 export function useArtistVehicles(artistId: string | null) {
   return useQuery({
-    queryKey: ["artistVehicles", artistId],
+    queryKey: ["quelvarArtistVehicles", "ArtistVehicle", artistId],
     queryFn: () => repo("ArtistVehicle").filter({ artist_id: artistId }),
     enabled: !!artistId,
     staleTime: FRESH_MS,
@@ -27,7 +32,11 @@ export function useArtistVehicles(artistId: string | null) {
   });
 }
 
-export const legVehiclesKey = (legId: string) => ["quelvarLegVehicles", legId];
+export const legVehiclesKey = (legId: string) => [
+  "quelvarLegVehicles",
+  "TravelLegVehicle",
+  legId,
+];
 export function useLegVehicles(legId: string | null) {
   return useQuery({
     queryKey: legVehiclesKey(legId ?? ""),
