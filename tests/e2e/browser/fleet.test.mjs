@@ -221,7 +221,7 @@ describe("tour fleet and vehicle routes in Chromium", { skip }, () => {
   it("routes every leg missing a route, shows warnings and routes one vehicle again", async () => {
     const fleet = await rows("tour_fleet", `tour_id=eq.${tourId}`);
     const entry = (v) => fleet.find((f) => f.artist_vehicle_id === v.id).id;
-    const [full, open] = await insert("quelvar_travel_info", [
+    const [full, open, gone] = await insert("quelvar_travel_info", [
       {
         tour_id: tourId,
         venue_id: dateId,
@@ -242,21 +242,42 @@ describe("tour fleet and vehicle routes in Chromium", { skip }, () => {
         origin_name: "Leeds",
         departure_time: "09:00",
       },
+      {
+        tour_id: tourId,
+        venue_id: dateId,
+        date: "2026-06-01",
+        travel_type: "splitter_van",
+        origin_name: "Bristol",
+        origin_address: ORIGIN,
+        destination_address: VENUE,
+        departure_time: "08:00",
+      },
     ]);
     await insert("travel_leg_vehicles", [
       { travel_info_id: full.id, tour_fleet_id: entry(splitter) },
       { travel_info_id: full.id, tour_fleet_id: entry(artic) },
       { travel_info_id: open.id, tour_fleet_id: entry(splitter) },
+      { travel_info_id: gone.id, tour_fleet_id: entry(artic) },
     ]);
     await openTour();
     await chip("Manchester", "Splitter")
       .getByRole("button", { name: "Calculate route" })
       .waitFor(WAIT);
+    // A leg deleted here leaves its vehicle row in the local copy: Route all removes it.
+    await chip("Bristol", "Big Artic").waitFor(WAIT);
+    await legCard("Bristol").getByRole("button", { name: "Delete" }).click();
+    await page
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Delete" })
+      .click();
+    await legCard("Bristol").waitFor({ state: "detached", ...WAIT });
     const asked = routeAsks().length;
     const dialog = await openFleet();
     await dialog.getByRole("button", { name: "Route all" }).click();
-    // Two vehicles routed; the Leeds leg has no destination and says so.
-    await page.getByText("2 routed", { exact: true }).waitFor(WAIT);
+    // Two vehicles routed and the orphan removed; the Leeds leg has no destination and says so.
+    await page
+      .getByText("2 routed, 1 orphan removed", { exact: true })
+      .waitFor(WAIT);
     await page
       .getByText(
         '1 still failing — first: missing destination on "Leeds" → "(unnamed)"',

@@ -125,15 +125,19 @@ describe("route all", () => {
   });
 
   it.each([
+    [new Error("Cannot coerce the result to a single JSON object"), true],
     [
-      "JSON object requested, multiple (or no) rows returned: Cannot coerce",
+      {
+        code: "PGRST116",
+        message: "JSON object requested, multiple (or no) rows returned",
+      },
       true,
     ],
-    ["PGRST116", true],
     ["No rows found", true],
-    ["permission denied for table quelvar_travel_info", false],
-  ])("%s is a missing row: %s", (message, missing) => {
-    expect(isNoRowError(message)).toBe(missing);
+    [{ code: "42501", message: "permission denied for table x" }, false],
+    [new Error("Failed to fetch"), false],
+  ])("%o is a missing row: %s", (error, missing) => {
+    expect(isNoRowError(error)).toBe(missing);
   });
 
   const run = (r: Partial<RouteAllResult>): RouteAllResult => ({

@@ -123,9 +123,16 @@ export interface RouteAllResult {
   failures: string[];
 }
 
-/** A read that found no row, as the backend and its client word it. */
-export const isNoRowError = (message: string) =>
-  /Cannot coerce|PGRST116|No rows/.test(message);
+/**
+ * A read that found no row, as the backend and its client word it: the code PGRST116 comes in
+ * the error's own field, beside a message that varies between backend versions.
+ */
+export function isNoRowError(e: unknown): boolean {
+  const code = (e as { code?: unknown } | null)?.code;
+  return /Cannot coerce|PGRST116|No rows/.test(
+    `${messageOf(e)} ${typeof code === "string" ? code : ""}`,
+  );
+}
 
 /** The reason a leg cannot be routed for want of an end, or null when it has both. */
 export function missingEndReason(leg: Row): string | null {
@@ -174,7 +181,7 @@ export async function routeAllLegs(tourId: string): Promise<RouteAllResult> {
       try {
         leg = await repo("QuelvarTravelInfo").get(String(row.travel_info_id));
       } catch (e) {
-        if (isNoRowError(messageOf(e))) leg = null;
+        if (isNoRowError(e)) leg = null;
         else {
           result.failures.push(`travel_info lookup failed: ${messageOf(e)}`);
           return;
