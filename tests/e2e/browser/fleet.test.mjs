@@ -398,4 +398,18 @@ describe("tour fleet and vehicle routes in Chromium", { skip }, () => {
     assert.ok(row.route_polyline);
     await page.keyboard.press("Escape");
   });
+
+  it("opens the fleet from the narrow layout's compact button", async () => {
+    const size = page.viewportSize();
+    await page.setViewportSize({ width: 420, height: 900 });
+    try {
+      await page.goto(`${site.url}/quelvar-tour?id=${tourId}&date=2026-06-01`);
+      await page.getByRole("button", { name: "Tour fleet" }).click(WAIT);
+      const dialog = page.getByRole("dialog", { name: "Fleet for this tour" });
+      await dialog.getByTestId("fleet-entry").first().waitFor(WAIT);
+      assert.equal(await dialog.getByTestId("fleet-entry").count(), 2);
+    } finally {
+      await page.setViewportSize(size);
+    }
+  });
 });

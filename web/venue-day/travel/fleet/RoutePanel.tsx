@@ -120,7 +120,7 @@ function VehicleChip({
   return (
     <span
       data-testid="route-chip"
-      className="mr-2 inline-flex items-center gap-1 rounded bg-slate-100 px-1"
+      className="mr-2 inline-flex items-center gap-1 rounded bg-secondary px-1 text-secondary-foreground"
     >
       <VehicleIcon kind={fleetKind(fleetEntry)} className="h-3 w-3" />
       {fleetName(fleetEntry)}
