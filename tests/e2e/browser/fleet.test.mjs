@@ -399,7 +399,7 @@ describe("tour fleet and vehicle routes in Chromium", { skip }, () => {
     await page.keyboard.press("Escape");
   });
 
-  it("opens the fleet from the narrow layout's compact button", async () => {
+  it("opens the fleet from the narrow layout's compact button and removes a vehicle", async () => {
     const size = page.viewportSize();
     await page.setViewportSize({ width: 420, height: 900 });
     try {
@@ -408,6 +408,19 @@ describe("tour fleet and vehicle routes in Chromium", { skip }, () => {
       const dialog = page.getByRole("dialog", { name: "Fleet for this tour" });
       await dialog.getByTestId("fleet-entry").first().waitFor(WAIT);
       assert.equal(await dialog.getByTestId("fleet-entry").count(), 2);
+      await dialog
+        .getByTestId("fleet-entry")
+        .filter({ hasText: "Big Artic" })
+        .getByRole("button", { name: "Remove from tour" })
+        .click();
+      await page.getByText("Vehicle removed from tour").waitFor(WAIT);
+      // The removed vehicle is offered again.
+      await dialog.getByRole("button", { name: "Add vehicle" }).waitFor(WAIT);
+      await eventually(
+        () => rows("tour_fleet", `tour_id=eq.${tourId}`),
+        (r) => r.length === 1 && r[0].artist_vehicle_id === splitter.id,
+        "artic removed from the fleet",
+      );
     } finally {
       await page.setViewportSize(size);
     }
