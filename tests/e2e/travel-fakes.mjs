@@ -77,6 +77,7 @@ export async function startTravelServices({
                         title: "Low bridge avoided",
                         code: "lowBridge",
                         severity: "info",
+                        details: [{ cause: "Bridge clearance 3.7 m" }],
                       },
                     ]
                   : [],

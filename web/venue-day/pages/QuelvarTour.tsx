@@ -98,6 +98,11 @@ const DaySheetExportMenu = lazy(() =>
     default: m.DaySheetExportMenu,
   })),
 );
+const TourFleetButton = lazy(() =>
+  import("../travel/fleet/TourFleetButton").then((m) => ({
+    default: m.TourFleetButton,
+  })),
+);
 const later = (body: React.ReactNode) => (
   <Suspense fallback={<Loader2 className="h-5 w-5 animate-spin" />}>
     {body}
@@ -330,6 +335,14 @@ export default function QuelvarTour() {
       dayTypeLabel={(k) => dayTypes.config(k).label}
     />,
   );
+  const fleetButton = (compact: boolean) =>
+    later(
+      <TourFleetButton
+        tourId={tourId}
+        artistId={access.data?.artistId ?? null}
+        compact={compact}
+      />,
+    );
   const index = selected ? dates.indexOf(selected) : -1;
   const goPrev =
     index > 0 ? () => setSelectedId(dates[index - 1].id) : undefined;
@@ -386,6 +399,7 @@ export default function QuelvarTour() {
       <Link to={`/tour-map?tour=${tourId}`} title="Tour Map">
         <MapIcon className="h-4 w-4" />
       </Link>
+      {fleetButton(true)}
       {broadcast(true)}
     </header>
   ) : (
@@ -407,6 +421,7 @@ export default function QuelvarTour() {
       <Link to={`/tour-map?tour=${tourId}`} title="Tour Map">
         Map
       </Link>
+      {fleetButton(false)}
       {broadcast(false)}
       {exportMenu}
       {me.role === "admin" && (
