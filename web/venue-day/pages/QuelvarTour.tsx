@@ -1,4 +1,12 @@
-import { lazy, Suspense, useEffect, useMemo, useState } from "react";
+import {
+  lazy,
+  Suspense,
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
 import { Link } from "react-router";
 import {
   useQuery,
@@ -203,6 +211,14 @@ export default function QuelvarTour() {
   const { collapsed, toggle } = useCollapsedPanels();
   const [view, setView] = useScheduleView();
   const dayTypes = useDayTypes(access.data?.artistId ?? null);
+  // The rail's memoised cards take stable callbacks; deleting uses the latest render's state.
+  const removeDateRef = useRef<(d: TourDate) => Promise<void>>(
+    async () => undefined,
+  );
+  const deleteDate = useCallback(
+    (d: TourDate) => void removeDateRef.current(d),
+    [],
+  );
 
   // The selected date: the URL's date once, else today, else the next date, else the last.
   useEffect(() => {
@@ -475,6 +491,7 @@ export default function QuelvarTour() {
       setSelectedId(dates.find((x) => x.id !== d.id)?.id ?? null);
     await refreshDates();
   };
+  removeDateRef.current = removeDate;
 
   const ctx: DayContext | null = selected
     ? {
@@ -501,8 +518,8 @@ export default function QuelvarTour() {
             dayType={dayTypes.config(d.day_type)}
             selected={d.id === selectedId}
             canEdit={canEdit}
-            onSelect={() => setSelectedId(d.id)}
-            onDelete={() => void removeDate(d)}
+            onSelect={setSelectedId}
+            onDelete={deleteDate}
           />
         </li>
       ))}
