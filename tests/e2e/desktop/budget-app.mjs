@@ -99,18 +99,44 @@ export async function fill(app, label, value) {
   );
 }
 
+/** The button showing `text` (or titled `text`) inside `within`, or null. */
+async function findButton(app, text, within) {
+  const found = await byText(app, `${within ?? ""} button`.trim(), text);
+  if (found) return found;
+  const titled = await app.session.findElements(
+    By.css(`${within ?? ""} button[title="${text}"]`.trim()),
+  );
+  return titled[0] ?? null;
+}
+
+// A re-render may replace the button, or an opening dialog still cover or hide it, between
+// finding and clicking.
+const RETRIED = [
+  "StaleElementReferenceError",
+  "ElementClickInterceptedError",
+  "ElementNotInteractableError",
+];
+
 /** Clicks the button showing `text` (or titled `text`), waiting for it. */
 export async function clickButton(app, text, within) {
-  const el = await waitFor(async () => {
-    const found = await byText(app, `${within ?? ""} button`.trim(), text);
-    if (found) return found;
-    const titled = await app.session.findElements(
-      By.css(`${within ?? ""} button[title="${text}"]`.trim()),
-    );
-    return titled[0] ?? null;
+  const clicked = await waitFor(async () => {
+    const el = await findButton(app, text, within);
+    if (!el) return false;
+    try {
+      if (!(await el.isEnabled())) return false;
+      // Fixed bars of the layout may cover a button near the window's edge.
+      await app.session.executeScript(
+        `arguments[0].scrollIntoView({ block: "center" });`,
+        el,
+      );
+      await el.click();
+      return true;
+    } catch (e) {
+      if (RETRIED.includes(e?.name)) return false;
+      throw e;
+    }
   }, LOAD_MS);
-  assert.ok(el, `button "${text}"`);
-  await el.click();
+  assert.ok(clicked, `button "${text}"`);
 }
 
 /** Signs `email` in on the landing page of a freshly started program. */
