@@ -8,8 +8,8 @@
 // same full load of a static page of the program (to its heading) plus, in that page, reading the
 // same tour's rows from the program's SQLite through the host and adding them up.
 // Edit: from the click on "Update" to the frame after the line, its section total and the header
-// all show the new figures. Its floor: one row written to the program's SQLite through the host,
-// 2,000 amounts added up and one text node set, to the next frame.
+// all show the new figures. Its floor: 2,000 amounts added up and one text node set, to the next
+// frame.
 // A sample whose end had already passed when it began to be watched is dropped (counted).
 //
 // Run by hand (the program built for this backend, see scripts/test.sh for the environment):
@@ -18,40 +18,22 @@ import assert from "node:assert/strict";
 import os from "node:os";
 import { startApp, startDriver, waitFor } from "../../tests/e2e/desktop/harness.mjs";
 import { assertProgramBackend, fill, clickButton, openTab, signIn, LOAD_MS } from "../../tests/e2e/desktop/budget-app.mjs";
-import { budgetWorld } from "../../tests/e2e/browser/budget-fixture.mjs";
+import { ACTUALS, INCOME_NET, INCOMES, LINE_COST, LINES, largeBudget, waitForStore } from "./world.mjs";
 
 const RUNS = Math.max(3, Number(process.argv[2] ?? 5));
-const LINES = 2000;
-const INCOMES = 300;
-const ACTUALS = 1000;
 const load = () => os.loadavg().map((l) => l.toFixed(1)).join(" ");
 const pence = (gbp) => Math.round(gbp * 100);
 const gbpText = (p) => `${p < 0 ? "-" : ""}£${(Math.abs(p) / 100).toLocaleString("en-GB", { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
 
 // ---- the tour on the backend -------------------------------------------------------------------
-const world = await budgetWorld("bench-budget-desk");
-const t = { tour_id: world.tourId };
-const [scenario] = await world.insert("budgets", { ...t, name: "Default Budget", is_default: true });
-const s = { ...t, scenario_id: scenario.id };
+const { world, items } = await largeBudget("bench-budget-desk");
 const n = LINES / 4;
-const day = (i) => new Date(Date.UTC(2031, 0, 1 + (i % 180))).toISOString().slice(0, 10);
-const CATS = ["production_expenses", "misc_expenses", "per_diems", "airfares_ground_transport"];
-const salaries = await world.insert("salary_line_items", Array.from({ length: n }, (_, i) => ({ ...s, crew_name: `Crew ${i}`, role: "Tech", show_day_rate: 250, number_of_show_days: 10, total_cost: 2500, order: i })));
-await world.insert("accommodation_line_items", Array.from({ length: n }, (_, i) => ({ ...s, date: day(i), hotel_name: `Hotel ${i}`, location: "Leeds", number_of_rooms: 2, rate_per_room: 90.5, total_cost: 181, order: i })));
-await world.insert("bus_expense_items", Array.from({ length: n }, (_, i) => ({ ...s, expense_type: "total_bus_hire", description: `Bus ${i}`, bus_day_rate: 400, number_of_days: 1, total_cost: 400, order: i })));
-const items = await world.insert("budget_items", Array.from({ length: n }, (_, i) => ({ ...s, category: CATS[i % 4], description: `Item ${String(i).padStart(3, "0")}`, quantity: 3, unit_cost: 19.99, total_cost: 59.97, vat_treatment: "no_vat", order: i })));
-await world.insert("income", Array.from({ length: INCOMES }, (_, i) => ({ ...s, description: `Show ${i}`, date: day(i), currency: "GBP", guaranteed_amount_gbp: 5000, guaranteed_net_gbp: 4500, amount_gbp: 5000, agent_commission_rate: 10 })));
-// Actuals: expenses allocated in full to salary and item lines.
-const expenses = await world.insert("expenses", Array.from({ length: ACTUALS }, (_, i) => ({ ...t, vendor: `Vendor ${i}`, description: `Spend ${i}`, category: "misc_expenses", expense_date: day(i), payment_method: i % 2 ? "cash" : "credit_card", amount: 12.5, currency: "GBP", exchange_rate_to_gbp: 1 })));
-const lineOf = (i) => (i % 2 ? { budget_line_type: "salary", budget_line_id: salaries[i % n].id } : { budget_line_type: "budget_line_item", budget_line_id: items[i % n].id });
-await world.insert("budget_allocations", expenses.map((e, i) => ({ ...t, expense_id: e.id, allocated_amount: 12.5, ...lineOf(i) })));
-
 const production = items.filter((l) => l.category === "production_expenses");
 const edited = production[0];
-let linesPence = n * pence(2500 + 181 + 400 + 59.97);
-let productionPence = production.length * pence(59.97);
-let editedPence = pence(59.97);
-const incomePence = INCOMES * pence(4500);
+let linesPence = n * pence(LINE_COST.salary + LINE_COST.accommodation + LINE_COST.bus + LINE_COST.item);
+let productionPence = production.length * pence(LINE_COST.item);
+let editedPence = pence(LINE_COST.item);
+const incomePence = INCOMES * pence(INCOME_NET);
 const plText = () => gbpText(incomePence - linesPence);
 
 // ---- page-side measurements --------------------------------------------------------------------
@@ -94,38 +76,35 @@ const READ_FLOOR = `
   }
   return { ms: performance.now() - t0, count, total };`;
 
-// The edit's floor: one row written through the host, the lines added up, one text node set.
+// The edit's floor: the lines' 2,000 amounts added up and one text node set, to the next frame
+// (the page shows an edit before its write reaches the store, so the floor has no write either);
+// the time of one row written through the host is printed beside it.
 const EDIT_FLOOR = `
-  const db = await bridge.invokeHost("HostDatabase.load", { url: "sqlite:quelvarsuite.db" });
   const amounts = Array.from({ length: 2000 }, (_, i) => 5997 + i);
   const el = document.body.appendChild(document.createElement("div"));
   const t0 = performance.now();
-  await bridge.invokeHost("HostDatabase.execute", { db, query: "UPDATE budget_items SET data = json_set(data, '$.notes', ?) WHERE id = ?", values: [String(t0), args[0]] });
   let sum = 0;
   for (const a of amounts) sum += a;
   el.textContent = String(sum);
   await new Promise((r) => requestAnimationFrame(r));
   const ms = performance.now() - t0;
   el.remove();
-  return ms;`;
+  const db = await bridge.invokeHost("HostDatabase.load", { url: "sqlite:quelvarsuite.db" });
+  const w0 = performance.now();
+  await bridge.invokeHost("HostDatabase.execute", { db, query: "UPDATE budget_items SET data = json_set(data, '$.notes', ?) WHERE id = ?", values: [String(w0), args[0]] });
+  return { ms, write: performance.now() - w0 };`;
 
-const results = { render: [], renderFloor: [], edit: [], editFloor: [], dropped: 0 };
+const results = { render: [], renderFloor: [], edit: [], editFloor: [], write: [], dropped: 0 };
 const driver = await startDriver();
 let app;
 try {
   app = await startApp(driver);
+  // A loaded machine can take longer than the suite's 15 s for one watched load.
+  await app.session.manage().setTimeouts({ script: 120_000, pageLoad: 120_000 });
   await assertProgramBackend(app);
   await signIn(app, world.owner.email, world.owner.password);
   // Everything synced into the program's store before anything is timed.
-  const counts = { salary_line_items: n, budget_items: n, income: INCOMES, expenses: ACTUALS, budget_allocations: ACTUALS };
-  const synced = await waitFor(async () => {
-    const db = app.sqlite("quelvarsuite.db");
-    try {
-      return Object.entries(counts).every(([table, want]) => db.prepare(`SELECT count(*) AS c FROM ${table} WHERE json_extract(data, '$.tour_id') = ?`).get(world.tourId).c >= want);
-    } finally {
-      db.close();
-    }
-  }, 180_000);
+  const synced = await waitForStore(app, world.tourId, waitFor);
   assert.ok(synced, "the tour's rows reached the program's store");
 
   // Warm-up load: the final figures, once stable, are what every timed load waits for.
@@ -188,9 +167,11 @@ try {
       else results.edit.push(r2.value);
       const f = await app.page(EDIT_FLOOR, edited.id);
       assert.equal(f.ok, true, f.error);
-      results.editFloor.push(f.value);
+      results.editFloor.push(f.value.ms);
+      results.write.push(f.value.write);
     }
-    await waitFor(async () => (await app.session.findElements({ css: `${SECTION} input` })).length === 0, LOAD_MS);
+    // The form closes once the write has been sent.
+    await waitFor(async () => (await app.page(`return document.querySelectorAll(args[0]).length === 0;`, `${SECTION} input`)).value, LOAD_MS);
   }
 } finally {
   await app?.stop();
@@ -211,4 +192,5 @@ for (const [name, floor, goal] of [["first render", "renderFloor", 1000], ["edit
     `${name.padEnd(15)} ${LINES} lines/${INCOMES} incomes/${ACTUALS} actuals: n=${results[key].length} min ${ms(a.min)} median ${ms(a.median)} | floor min ${ms(f.min)} median ${ms(f.median)} | ratio ${(a.median / f.median).toFixed(1)}× | goal ≤ ${goal} ms: ${a.median <= goal ? "met" : "missed"}`,
   );
 }
+console.log(`one row written through the host: median ${ms(stats(results.write).median)}`);
 console.log(`dropped samples: ${results.dropped}; load ${load()}; ${os.cpus().length} cores`);
