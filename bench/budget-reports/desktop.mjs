@@ -90,7 +90,7 @@ try {
   await assertProgramBackend(app);
   await signIn(app, world.owner.email, world.owner.password);
   assert.ok(await waitForStore(app, world.tourId, waitFor), "the tour's rows reached the program's store");
-  await openBudget(app, world.tourId, world.tourName);
+  await openBudget(app, world.tourId, world.tourName, () => true, 60_000);
   await waitText(app, "button", "Final Report (PDF)", 60_000);
   // Every list the documents read has been loaded once the summary shows all 2,000 lines.
   await waitFor(async () => (await app.page(`return document.querySelector("[data-testid=budget-summary-tab]")?.textContent ?? "";`)).value.includes("£1,570,485 budgeted"), 60_000);

@@ -179,12 +179,18 @@ export async function budgetFigures(app) {
 }
 
 /** Opens the budget of `tourId` and waits until `ready(figures)` holds. */
-export async function openBudget(app, tourId, tourName, ready = () => true) {
+export async function openBudget(
+  app,
+  tourId,
+  tourName,
+  ready = () => true,
+  ms = LOAD_MS,
+) {
   await loadRoute(app, `/tour-budget?id=${tourId}`);
   const shown = await waitFor(async () => {
     const f = await budgetFigures(app);
     return f.heading === `${tourName} - Budget` && ready(f) && f;
-  }, LOAD_MS);
+  }, ms);
   assert.ok(
     shown,
     `budget page of ${tourName}: ${JSON.stringify(await budgetFigures(app))}`,
