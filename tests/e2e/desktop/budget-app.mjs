@@ -11,6 +11,8 @@ const { By, Key } = webdriver;
 // A full load waits for the local database after fetching the main script; on a busy machine
 // the whole can take several seconds.
 export const LOAD_MS = 20000;
+// The budget page's first opening waits for sign-in's first sync of the tour.
+const BUDGET_MS = 60000;
 
 let loads = 0;
 /** A full page load of the hash route `route` (e.g. "/tour-budget?id=…"). */
@@ -39,16 +41,21 @@ export async function loadRoute(app, route) {
  * carries the backend address it was built with (`make build` writes the running backend's).
  */
 export async function assertProgramBackend(app) {
-  const r = await app.page(
-    `
-    const html = await (await fetch("/index.html")).text();
-    const srcs = [...html.matchAll(/<script[^>]+src="([^"]+)"/g)].map((m) => m[1]);
-    for (const src of srcs) {
-      if ((await (await fetch(src)).text()).includes(args[0])) return true;
-    }
-    return false;`,
-    BACKEND_URL,
-  );
+  // The start page may still be moving to its first route, which cuts a fetch short: ask again.
+  const r = await waitFor(async () => {
+    const got = await app
+      .page(
+        `const html = await (await fetch("/index.html")).text();
+         const srcs = [...html.matchAll(/<script[^>]+src="([^"]+)"/g)].map((m) => m[1]);
+         for (const src of srcs) {
+           if ((await (await fetch(src)).text()).includes(args[0])) return true;
+         }
+         return false;`,
+        BACKEND_URL,
+      )
+      .catch((e) => ({ ok: false, error: String(e) }));
+    return got.ok && got;
+  }, LOAD_MS);
   assert.deepEqual(
     r,
     { ok: true, value: true },
@@ -184,7 +191,7 @@ export async function openBudget(
   tourId,
   tourName,
   ready = () => true,
-  ms = LOAD_MS,
+  ms = BUDGET_MS,
 ) {
   await loadRoute(app, `/tour-budget?id=${tourId}`);
   const shown = await waitFor(async () => {
