@@ -21,6 +21,8 @@ DEB_PACKAGES=(
   clang-format
   # run (a colour emoji font: the front end labels with emoji, which are empty boxes without one)
   nodejs npm fonts-noto-color-emoji
+  # a Unicode font the merchandise PDFs embed for names in Cyrillic, Greek, Hebrew…
+  fonts-dejavu-core
 )
 
 sudo_cmd=()

@@ -1,4 +1,4 @@
-import { defineConfig, loadEnv } from "vite";
+import { defineConfig, loadEnv, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
@@ -16,6 +16,30 @@ function takeWebEnv(file: string): void {
   }
 }
 
+/**
+ * The Unicode font the merchandise PDFs embed for scripts beyond Western European, copied from
+ * the system's fonts (Debian's fonts-dejavu-core) into fonts/ of the build. Without them the
+ * documents keep the built-in font.
+ */
+function pdfFonts(): Plugin {
+  const dir =
+    process.env.QUELVAR_PDF_FONT_DIR ?? "/usr/share/fonts/truetype/dejavu";
+  return {
+    name: "pdf-fonts",
+    generateBundle() {
+      for (const file of ["DejaVuSans.ttf", "DejaVuSans-Bold.ttf"]) {
+        const from = path.join(dir, file);
+        if (existsSync(from))
+          this.emitFile({
+            type: "asset",
+            fileName: `fonts/${file}`,
+            source: readFileSync(from),
+          });
+      }
+    },
+  };
+}
+
 // Build-time settings (backend address, anonymous key, service addresses) come from
 // VITE_* variables that setup writes into ../var/web.env.
 export default defineConfig(({ mode }) => {
@@ -25,7 +49,7 @@ export default defineConfig(({ mode }) => {
     root: __dirname,
     base: "/",
     envDir: path.resolve(__dirname, "../var"),
-    plugins: [react()],
+    plugins: [react(), pdfFonts()],
     define: Object.fromEntries(
       Object.entries(env).map(([k, v]) => [
         `import.meta.env.${k}`,

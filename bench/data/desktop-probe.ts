@@ -6,6 +6,7 @@ import { SQLiteAdapter } from "../../web/data/SQLiteAdapter";
 import { dataRowWrite } from "../../web/data/SqliteRowCodec";
 import { HostDatabase } from "../../web/data/host";
 import { lineText, setLogSink } from "../../web/data/logger";
+import { packBatch } from "../../web/data/packedBatch";
 import { bindable } from "../../web/data/sqlValues";
 import { expense } from "./records";
 
@@ -30,17 +31,17 @@ const since = (t: number) => performance.now() - t;
     const ms = performance.now() - started;
     const count = await adapter.count("expenses");
 
-    // Stages: the row values, their JSON text, and the host call alone (bridge, host, SQLite).
+    // Stages: the row values, their packed bytes, and the host call alone (bridge, host, SQLite).
     await adapter.clear("expenses");
     let t = performance.now();
     const codec = (adapter as unknown as { rows: { dataRowValues(r: unknown): unknown[] } }).rows;
     const values = records.map((r) => codec.dataRowValues(r).map(bindable));
     const valuesMs = since(t);
     t = performance.now();
-    const json = JSON.stringify({ db: "x", query: dataRowWrite("expenses"), batch: values });
-    const stringifyMs = since(t);
-    // The same arguments to a database that is not loaded: the page's encoding, the hop
-    // through WebKit, the host's parse and the reply, without SQLite.
+    const packed = packBatch(adapter.db!, dataRowWrite("expenses"), values);
+    const packMs = since(t);
+    // The same call to a database that is not loaded: the page's packing, the hop through
+    // WebKit, the host reading the key and the reply, without SQLite.
     t = performance.now();
     await HostDatabase.executeBatch("sqlite:not-loaded.db", dataRowWrite("expenses"), values).catch(() => undefined);
     const hopMs = since(t);
@@ -48,6 +49,6 @@ const since = (t: number) => performance.now() - t;
     await HostDatabase.executeBatch(adapter.db!, dataRowWrite("expenses"), values);
     const callMs = since(t);
     const rows = records.map((r) => [r.id, adapter._serializeRecord(r), r.updated_at, r._pendingSync ? 1 : 0, null]);
-    return { ms, count, rows, stages: { valuesMs, stringifyMs, hopMs, callMs, bytes: json.length } };
+    return { ms, count, rows, stages: { valuesMs, packMs, hopMs, callMs, bytes: packed.length } };
   },
 };

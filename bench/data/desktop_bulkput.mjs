@@ -87,7 +87,7 @@ try {
       );
       const s = r.value.stages;
       console.log(
-        `  stages: row values ${s.valuesMs.toFixed(0)} ms, their JSON ${s.stringifyMs.toFixed(0)} ms ` +
+        `  stages: row values ${s.valuesMs.toFixed(0)} ms, packing them ${s.packMs.toFixed(0)} ms ` +
           `(${(s.bytes / 1e6).toFixed(1)} MB), the call's hop without SQLite ${s.hopMs.toFixed(0)} ms, host call alone ${s.callMs.toFixed(0)} ms`,
       );
     } finally {

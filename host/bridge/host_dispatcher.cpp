@@ -61,7 +61,7 @@ Service *HostDispatcher::find(std::string_view name) const noexcept {
   return nullptr;
 }
 
-std::variant<HostCall, std::string> HostDispatcher::admit(const IncomingCall &in) const {
+std::variant<HostCall, std::string> HostDispatcher::admit(IncomingCall &in) const {
   const std::string shown = printable(in.command);
   // Invariant 1: key, then origin, then grant.
   if (!key_.matches(in.key)) {
@@ -86,7 +86,7 @@ std::variant<HostCall, std::string> HostDispatcher::admit(const IncomingCall &in
     return "Refused " + shown + ": not allowed on window " + std::string(kMainWindow);
   }
   if (in.content_type.starts_with("application/octet-stream")) {
-    call.raw = in.body;
+    call.raw = std::move(in.body);
   } else if (!in.body.empty()) {
     const std::string_view text(reinterpret_cast<const char *>(in.body.data()), in.body.size());
     if (!json_depth_within(text)) {

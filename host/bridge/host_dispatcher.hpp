@@ -40,7 +40,8 @@ public:
   void dispatch(IncomingCall call, Done done);
 
   /// Either the HostCall to run or the refusal text (invariants 1 and 2). Pure.
-  std::variant<HostCall, std::string> admit(const IncomingCall &call) const;
+  /// Moves a raw body into the admitted call rather than copying it (it may be megabytes).
+  std::variant<HostCall, std::string> admit(IncomingCall &call) const;
 
   /// Registered services' names in registration order. Immutable after construction.
   std::vector<std::string> service_names() const;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/services/call_args.hpp"
+#include "host/services/packed_batch.hpp"
 #include "host/services/post_reply.hpp"
 #include "host/services/serial_worker.hpp"
 #include "host/services/sqlite_connection.hpp"
@@ -108,7 +109,29 @@ std::shared_ptr<DatabaseService::OpenDatabase> DatabaseService::find(const std::
   return it == open_.end() ? nullptr : it->second;
 }
 
+void DatabaseService::run_packed_batch(HostCall &call, Responder &respond) {
+  const std::string key = PackedBatch::database_of(call.raw);
+  auto db = find(key);
+  if (!db) {
+    respond(HostReply::error("database " + key + " is not loaded"));
+    return;
+  }
+  // Read on the database's worker: a batch may hold many megabytes.
+  post_reply(db->worker, std::move(respond), [db, key, body = std::move(call.raw)]() mutable {
+    if (!db->connection) {
+      return HostReply::error("database " + key + " is not loaded");
+    }
+    const PackedBatch batch(std::move(body));
+    const auto r = db->connection->execute_batch(batch);
+    return HostReply::value(nlohmann::json::array({r.rows_affected, r.last_insert_id}));
+  });
+}
+
 void DatabaseService::run_statement(HostCall &call, Responder &respond, bool select) {
+  if (!select && !call.raw.empty()) {
+    run_packed_batch(call, respond);
+    return;
+  }
   const std::string key = required_string(call, "db");
   std::string query = required_string(call, "query");
   // D4: a batch is the one extension of execute; select has none.

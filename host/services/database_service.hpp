@@ -44,6 +44,8 @@ private:
   struct OpenDatabase;
   void load(const HostCall &call, Responder &respond);
   void run_statement(HostCall &call, Responder &respond, bool select);
+  /// `execute` with a raw body: a batch in the page's compact form (packed_batch.hpp).
+  void run_packed_batch(HostCall &call, Responder &respond);
   void close(const HostCall &call, Responder &respond);
   std::shared_ptr<OpenDatabase> find(const std::string &key);
 

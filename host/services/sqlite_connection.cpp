@@ -97,6 +97,32 @@ void bind_value(sqlite3_stmt *stmt, int index, const nlohmann::json &v, std::siz
   }
 }
 
+// Texts and byte strings are bound in place: the batch outlives the statement.
+void bind_packed(sqlite3_stmt *stmt, int index, const PackedBatch &batch, const PackedValue &v) {
+  switch (v.type) {
+  case PackedValue::Type::Null:
+    sqlite3_bind_null(stmt, index);
+    return;
+  case PackedValue::Type::Integer:
+    sqlite3_bind_int64(stmt, index, v.integer);
+    return;
+  case PackedValue::Type::Real:
+    sqlite3_bind_double(stmt, index, v.real);
+    return;
+  case PackedValue::Type::Text:
+    sqlite3_bind_text64(stmt, index, reinterpret_cast<const char *>(batch.data(v)), v.size,
+                        SQLITE_STATIC, SQLITE_UTF8);
+    return;
+  case PackedValue::Type::Blob:
+    if (v.size == 0) {
+      sqlite3_bind_zeroblob(stmt, index, 0); // an empty BLOB, not NULL
+    } else {
+      sqlite3_bind_blob64(stmt, index, batch.data(v), v.size, SQLITE_STATIC);
+    }
+    return;
+  }
+}
+
 nlohmann::json column_value(sqlite3_stmt *stmt, int i) {
   switch (sqlite3_column_type(stmt, i)) {
   case SQLITE_INTEGER:
@@ -303,13 +329,11 @@ void SqliteConnection::step_all(sqlite3_stmt *stmt, OnRow &&on_row, ExecuteResul
   }
 }
 
-SqliteConnection::ExecuteResult SqliteConnection::execute_batch(const std::string &sql,
-                                                                const nlohmann::json &rows) {
+template <typename BindRow>
+SqliteConnection::ExecuteResult SqliteConnection::run_batch(const std::string &sql,
+                                                            std::size_t rows, BindRow &&bind_row) {
   if (db_ == nullptr) {
     throw SqliteError("database is closed");
-  }
-  if (!rows.is_array()) {
-    throw SqliteError("batch must be a list of value lists");
   }
   const char *const end = sql.c_str() + sql.size();
   const char *rest = nullptr;
@@ -324,18 +348,9 @@ SqliteConnection::ExecuteResult SqliteConnection::execute_batch(const std::strin
   exec_plain(own_transaction ? "BEGIN IMMEDIATE" : "SAVEPOINT quelvar_batch");
   ExecuteResult result;
   try {
-    std::size_t position = 0;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      const auto &row = rows[r];
-      if (!row.is_array() || row.size() != params) {
-        throw SqliteError("batch row " + std::to_string(r + 1) + " has " +
-                          std::to_string(row.is_array() ? row.size() : 0) +
-                          " values but the statement needs " + std::to_string(params));
-      }
+    for (std::size_t r = 0; r < rows; ++r) {
       sqlite3_reset(stmt.get());
-      for (std::size_t i = 0; i < params; ++i) {
-        bind_value(stmt.get(), static_cast<int>(i + 1), row[i], ++position);
-      }
+      bind_row(stmt.get(), r, params);
       step_all(
           stmt.get(), [](sqlite3_stmt *) {}, result);
     }
@@ -351,6 +366,38 @@ SqliteConnection::ExecuteResult SqliteConnection::execute_batch(const std::strin
   }
   result.last_insert_id = sqlite3_last_insert_rowid(db_);
   return result;
+}
+
+SqliteConnection::ExecuteResult SqliteConnection::execute_batch(const std::string &sql,
+                                                                const nlohmann::json &rows) {
+  if (!rows.is_array()) {
+    throw SqliteError("batch must be a list of value lists");
+  }
+  std::size_t position = 0;
+  return run_batch(sql, rows.size(), [&](sqlite3_stmt *stmt, std::size_t r, std::size_t params) {
+    const auto &row = rows[r];
+    if (!row.is_array() || row.size() != params) {
+      throw SqliteError("batch row " + std::to_string(r + 1) + " has " +
+                        std::to_string(row.is_array() ? row.size() : 0) +
+                        " values but the statement needs " + std::to_string(params));
+    }
+    for (std::size_t i = 0; i < params; ++i) {
+      bind_value(stmt, static_cast<int>(i + 1), row[i], ++position);
+    }
+  });
+}
+
+SqliteConnection::ExecuteResult SqliteConnection::execute_batch(const PackedBatch &batch) {
+  return run_batch(
+      batch.query(), batch.rows(), [&](sqlite3_stmt *stmt, std::size_t r, std::size_t params) {
+        if (batch.columns() != params) {
+          throw SqliteError("batch rows have " + std::to_string(batch.columns()) +
+                            " values but the statement needs " + std::to_string(params));
+        }
+        for (std::size_t i = 0; i < params; ++i) {
+          bind_packed(stmt, static_cast<int>(i + 1), batch, batch.at(r, i));
+        }
+      });
 }
 
 SqliteConnection::ExecuteResult SqliteConnection::execute(const std::string &sql,

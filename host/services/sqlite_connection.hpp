@@ -32,6 +32,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/services/packed_batch.hpp"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -63,6 +65,8 @@ public:
   /// Runs the one statement `sql` once per value list of `rows`, all in one transaction;
   /// a failure undoes the whole batch. Throws SqliteError.
   ExecuteResult execute_batch(const std::string &sql, const nlohmann::json &rows);
+  /// The same for a batch in the page's compact form; its texts are bound in place.
+  ExecuteResult execute_batch(const PackedBatch &batch);
   /// Runs every statement of `sql` and returns the rows of all statements that yield rows,
   /// in order, each an object keyed by column name. Throws SqliteError.
   nlohmann::json select(const std::string &sql, const nlohmann::json &values);
@@ -74,6 +78,11 @@ private:
   template <typename OnRow>
   void run(const std::string &sql, const nlohmann::json &values, OnRow &&on_row,
            ExecuteResult &result);
+
+  /// Prepares `sql` (exactly one statement) and runs it once per row inside one transaction,
+  /// `bind_row(stmt, row, params)` binding each row's values.
+  template <typename BindRow>
+  ExecuteResult run_batch(const std::string &sql, std::size_t rows, BindRow &&bind_row);
 
   template <typename OnRow>
   void step_all(sqlite3_stmt *stmt, OnRow &&on_row, ExecuteResult &result);

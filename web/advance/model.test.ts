@@ -4,6 +4,7 @@ import {
   categoryStatus,
   clampPanelWidth,
   loudSyncFailure,
+  previewKind,
   storageObject,
   syncNotice,
   formQuestions,
@@ -212,6 +213,17 @@ describe("conversation panel helpers", () => {
     expect(loudSyncFailure("TypeError: Failed to fetch")).toBe(false);
     expect(loudSyncFailure("Network request failed")).toBe(false);
     expect(loudSyncFailure("permission denied")).toBe(true);
+  });
+
+  it.each([
+    ["plan.PDF", "http://h/a/b", undefined, "pdf"],
+    ["Attachment", "http://h/x/photo.webp?token=1", undefined, "image"],
+    ["scan", "http://h/x/scan", "image/heic", "image"],
+    ["rider", "http://h/x/rider", "application/pdf", "pdf"],
+    ["notes.docx", "http://h/x/notes.docx", undefined, "none"],
+    ["pdf-notes.txt", "http://h/pdf/notes.txt#page=2", undefined, "none"],
+  ])("previews %s (%s, %s) as %s", (name, url, type, want) => {
+    expect(previewKind(name, url, type)).toBe(want);
   });
 
   it("keeps the dragged width within bounds", () => {

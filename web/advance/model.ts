@@ -295,6 +295,35 @@ export function fileSize(bytes: number | undefined): string {
   return `${Math.max(1, Math.round(b / 1024))} KB`;
 }
 
+const IMAGE_EXTENSIONS = new Set([
+  "jpg",
+  "jpeg",
+  "png",
+  "gif",
+  "webp",
+  "svg",
+  "bmp",
+  "avif",
+]);
+
+/** How the attachment viewer shows a file: by its content type, else by its name's extension. */
+export function previewKind(
+  name: string,
+  url: string,
+  contentType?: string,
+): "image" | "pdf" | "none" {
+  const type = (contentType ?? "").toLowerCase();
+  if (type.startsWith("image/")) return "image";
+  if (type === "application/pdf") return "pdf";
+  const ext = (source: string) =>
+    /\.([a-z0-9]+)$/i.exec(source.split(/[?#]/)[0])?.[1]?.toLowerCase() ?? "";
+  for (const e of [ext(name), ext(url)]) {
+    if (IMAGE_EXTENSIONS.has(e)) return "image";
+    if (e === "pdf") return "pdf";
+  }
+  return "none";
+}
+
 /** Only web addresses open from content a venue supplied. */
 export function safeHref(url: unknown): string | undefined {
   if (typeof url !== "string") return undefined;

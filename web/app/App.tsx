@@ -1,6 +1,6 @@
 import { createLogger } from "../data/logger";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
-import { Suspense, useEffect, useState } from "react";
+import { Suspense, lazy, useEffect, useState } from "react";
 import { RouterProvider } from "react-router";
 import { Toaster as QuickToaster } from "sonner";
 import {
@@ -11,17 +11,30 @@ import {
   restoreBootstrapIfMissing,
 } from "../data";
 import { isAndroid } from "../data";
-import { probeReachability } from "../sync";
 import { ConfirmProvider } from "./kit/confirm/ConfirmProvider";
-import { tourArtist } from "./layout/layoutServices";
 import { hierarchyBack } from "./routing/hierarchyBack";
 import { createAppRouter, type AppRouter } from "./routing/router";
 import { startPhoneLifecycle } from "./startup/phoneLifecycle";
-import { rereadOnRefresh } from "./startup/rereadOnRefresh";
 import { waitForDatabase } from "./startup/waitForDatabase";
-import { Toaster } from "./kit/ui/Toaster";
 
 const logger = createLogger("App");
+
+// The layout's services (and the identity and sync code behind them) load with the layout's
+// chunk; the back button asks for a tour's artist only once it is used.
+const tourArtist = async (tourId: string) =>
+  (await import("./layout/layoutServices")).tourArtist(tourId);
+
+// The toasts' view and its styling helpers: a toast raised before it is in waits in the
+// toast store, which the view reads when it mounts.
+const Toaster = lazy(() =>
+  import("./kit/ui/Toaster").then(({ Toaster }) => ({ default: Toaster })),
+);
+
+// The sync engine is a chunk of its own, fetched while the start screen shows.
+const recheckReachability = () =>
+  void import("../sync")
+    .then(({ probeReachability }) => probeReachability({ force: true }))
+    .catch(() => {});
 
 /** The page's one query cache: local-first reads, one retry, kept for a day. */
 export const queryClient = new QueryClient({
@@ -63,21 +76,30 @@ export default function App() {
   const [dbError, setDbError] = useState<string | null>(null);
 
   useEffect(() => hierarchyBack(router, tourArtist), [router]);
-  useEffect(() => rereadOnRefresh(queryClient), []);
+  useEffect(() => {
+    let stop: (() => void) | null = null;
+    let alive = true;
+    void import("./startup/rereadOnRefresh").then(({ rereadOnRefresh }) => {
+      if (alive) stop = rereadOnRefresh(queryClient);
+    });
+    return () => {
+      alive = false;
+      stop?.();
+    };
+  }, []);
 
   useEffect(
     () =>
       startPhoneLifecycle({
         navigate: (route) => void router.navigate(route),
         invalidateAll: () => void queryClient.invalidateQueries(),
-        recheckReachability: () =>
-          void probeReachability({ force: true }).catch(() => {}),
+        recheckReachability,
       }),
     [router],
   );
 
   useEffect(() => {
-    void probeReachability({ force: true }).catch(() => {});
+    recheckReachability();
     // A file dropped outside a drop zone must never navigate the window to the file.
     window.addEventListener("dragover", preventDefault);
     window.addEventListener("drop", preventDefault);
@@ -139,7 +161,9 @@ export default function App() {
         <ConfirmProvider>
           <Suspense fallback={<LoadingScreen />}>
             <RouterProvider router={router} />
-            <Toaster />
+            <Suspense fallback={null}>
+              <Toaster />
+            </Suspense>
             <QuickToaster
               position="top-center"
               richColors

@@ -1,8 +1,6 @@
 import { createRoot } from "react-dom/client";
 import { isDesktopHost, loadBrowserStore } from "../data";
-import { backendClient, startSync } from "../sync";
 import App from "./App";
-import { rearmReminders } from "../tours";
 import "./styles/index.css";
 
 async function start(): Promise<void> {
@@ -10,22 +8,33 @@ async function start(): Promise<void> {
   // in place before the first read. The desktop host serves SQLite and never waits for it.
   if (!isDesktopHost()) await loadBrowserStore().catch(() => undefined);
 
-  // Modules above have set themselves up (backend client, local store); the sync engine's
-  // background work starts here, once per page load.
-  startSync();
+  // The sync engine is a chunk of its own, fetched beside the first paint; its background
+  // work starts once it is in, once per page load.
+  const sync = import("../sync");
+  void sync.then(({ startSync }) => startSync()).catch(() => {});
 
   if (isDesktopHost()) {
     document.addEventListener("contextmenu", (e) => e.preventDefault());
   }
 
-  void rearmReminders().catch(() => {});
+  // The reminders' code is the tours feature's; it loads beside the first page, not in the
+  // main script.
+  void import("../tours")
+    .then(({ rearmReminders }) => rearmReminders())
+    .catch(() => {});
 
   createRoot(document.getElementById("root")!).render(<App />);
 
   // The backend client is a chunk of its own: fetched once the first frame is painted, so
   // that its session is ready when the page first asks (any earlier call waits for it).
   requestAnimationFrame(() =>
-    setTimeout(() => void backendClient().catch(() => undefined), 0),
+    setTimeout(
+      () =>
+        void sync
+          .then(({ backendClient }) => backendClient())
+          .catch(() => undefined),
+      0,
+    ),
   );
 }
 

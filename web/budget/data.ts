@@ -203,16 +203,26 @@ export function useLineWrites(
       }),
     onSuccess: refresh,
   });
+  // An edit shows at once: the list takes the change before the write, which goes to the
+  // device's store and then, when it can, to the backend (a round trip the screen need not
+  // wait for). The list is read again from the store afterwards, failed or not.
+  const shown = (change: (rows: Row[]) => Row[]) => {
+    void qc.cancelQueries({ queryKey: [queryKey, tourId] });
+    qc.setQueryData<Row[]>([queryKey, tourId], (rows) => rows && change(rows));
+  };
   const update = useMutation({
     networkMode,
     mutationFn: ({ id, data }: { id: string; data: Record<string, unknown> }) =>
       repo(entity).update(id, data),
-    onSuccess: refresh,
+    onMutate: ({ id, data }) =>
+      shown((rows) => rows.map((r) => (r.id === id ? { ...r, ...data } : r))),
+    onSettled: refresh,
   });
   const remove = useMutation({
     networkMode,
     mutationFn: (id: string) => repo(entity).delete(id),
-    onSuccess: refresh,
+    onMutate: (id) => shown((rows) => rows.filter((r) => r.id !== id)),
+    onSettled: refresh,
   });
   return { create, update, remove };
 }

@@ -10,6 +10,7 @@
  * unless a helper sends raw bytes. Each helper's doc states what it resolves to; every
  * promise rejects with the host's error text when the host fails or refuses the call.
  */
+import { packBatch } from "./packedBatch";
 
 export interface HostBridge {
   invokeHost<T = unknown>(
@@ -82,13 +83,10 @@ export const HostDatabase = {
    * every row is written or none, and a failing row rejects with SQLite's own error text.
    */
   executeBatch: async (db: string, query: string, rows: SqlValue[][]) => {
+    // Packed as bytes, not JSON: see packedBatch.ts.
     const [rowsAffected, lastInsertId] = await invokeHost<[number, number]>(
       "HostDatabase.execute",
-      {
-        db,
-        query,
-        batch: rows,
-      },
+      packBatch(db, query, rows),
     );
     return { rowsAffected, lastInsertId };
   },

@@ -1,5 +1,6 @@
 // The merchandise pages' reads and writes, all through the api's repositories (local first, synced
 // to the backend), with the query keys both pages refresh after a write.
+import { useEffect, useRef, useState } from "react";
 import { useQuery, type QueryClient } from "@tanstack/react-query";
 import { api } from "../sync";
 import { num } from "./money";
@@ -62,9 +63,10 @@ export interface Inventory {
   stock: Row[];
 }
 
-/** The tour's items with their prices and stock, read item by item. */
-export async function readInventory(tourId: string): Promise<Inventory> {
-  const items = (await repo("MerchItem").filter({ tour_id: tourId })) as Row[];
+/** Prices and stock of the given items, read item by item. */
+export async function readPricesAndStock(
+  items: readonly Row[],
+): Promise<Omit<Inventory, "items">> {
   const per = await Promise.all(
     items.map(async (i) => ({
       prices: (await repo("MerchPrice").filter({ item_id: i.id })) as Row[],
@@ -72,9 +74,51 @@ export async function readInventory(tourId: string): Promise<Inventory> {
     })),
   );
   return {
-    items,
     prices: per.flatMap((p) => p.prices),
     stock: per.flatMap((p) => p.stock),
+  };
+}
+
+/** The tour's items with their prices and stock. */
+export async function readInventory(tourId: string): Promise<Inventory> {
+  const items = (await repo("MerchItem").filter({ tour_id: tourId })) as Row[];
+  return { items, ...(await readPricesAndStock(items)) };
+}
+
+/**
+ * Prices and stock of the listed items, read afresh each time a document dialog opens (the
+ * page's copy may be a minute old); until then, and when the read fails, the page's copy.
+ */
+export function useOpenedPrices(
+  open: boolean,
+  items: readonly Row[],
+  page: Inventory,
+  onFailure: (e: unknown) => void,
+): Omit<Inventory, "items"> & { reading: boolean } {
+  const [read, setRead] = useState<Omit<Inventory, "items"> | null>(null);
+  const [reading, setReading] = useState(false);
+  const ids = items.map((i) => i.id).join(",");
+  const latest = useRef({ items, onFailure });
+  latest.current = { items, onFailure };
+  useEffect(() => {
+    if (!open) return;
+    let live = true;
+    setRead(null);
+    setReading(true);
+    readPricesAndStock(latest.current.items)
+      .then((r) => live && setRead(r))
+      .catch((e: unknown) => live && latest.current.onFailure(e))
+      .finally(() => live && setReading(false));
+    return () => {
+      live = false;
+    };
+  }, [open, ids]);
+  const listed = new Set(ids.split(","));
+  const source = read ?? page;
+  return {
+    prices: source.prices.filter((p) => listed.has(String(p.item_id))),
+    stock: source.stock,
+    reading,
   };
 }
 

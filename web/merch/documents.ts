@@ -1,6 +1,7 @@
 /** The inventory export: a point-of-sale catalogue CSV and an A4 PDF of the same rows. */
 import { csvField } from "./csv";
 import type { InventoryRow } from "./inventory";
+import { merchPdf } from "./pdfFont";
 
 const EXPORT_SYMBOLS: Record<string, string> = {
   GBP: "£",
@@ -65,9 +66,11 @@ export async function inventoryPdf(
   tourName: string,
   today: Date,
 ) {
-  const { jsPDF } = await import("jspdf");
   const { autoTable } = await import("jspdf-autotable");
-  const doc = new jsPDF({ unit: "pt", format: "a4", orientation: "portrait" });
+  const doc = await merchPdf(
+    { unit: "pt", format: "a4", orientation: "portrait" },
+    { rows, tourName },
+  );
   const sym = exportSymbol(currency);
   doc.setFont("helvetica", "bold");
   doc.setFontSize(18);

@@ -1,3 +1,4 @@
+import { needsUnicodeFont } from "./pdfFont";
 import { describe, expect, it } from "vitest";
 import { calcSettlement } from "./settlement";
 import { csvField, parseCsv } from "./csv";
@@ -619,5 +620,18 @@ describe("pricelist", () => {
     expect(fontSizeFor("auto", 30, 680)).toBe(10);
     expect(fontSizeFor("auto", 300, 600)).toBe(8);
     expect(fontSizeFor(16, 300, 600)).toBe(16);
+    // Two names wrapping onto a second line cost a step at the edge.
+    expect(fontSizeFor("auto", 30, 700, () => 2)).toBe(10);
+  });
+});
+
+describe("fonts of the merchandise PDFs", () => {
+  it.each([
+    ["Tour Tee £ 25.00 € — “Café Zürich” • Œuvre™", false],
+    ["Футболка", true],
+    ["Ωmega hoodie", true],
+    ["Tee − 2", true],
+  ])("%s needs the Unicode font: %s", (text, want) => {
+    expect(needsUnicodeFont(text)).toBe(want);
   });
 });

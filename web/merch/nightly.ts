@@ -16,6 +16,7 @@ import {
 } from "./settlement";
 import { safePart } from "./receipts";
 import { drawLogo, type Logo } from "./logo";
+import { merchPdf } from "./pdfFont";
 
 type Rec = Record<string, unknown>;
 
@@ -316,9 +317,8 @@ export async function nightlyPdf(
   logo: Logo | null = null,
 ) {
   const sheet = nightlySheet(input);
-  const { jsPDF } = await import("jspdf");
   const { autoTable } = await import("jspdf-autotable");
-  const doc = new jsPDF({ unit: "pt", format: "a4" });
+  const doc = await merchPdf({ unit: "pt", format: "a4" }, { input, sheet });
   const W = doc.internal.pageSize.getWidth();
   const H = doc.internal.pageSize.getHeight();
   if (drawLogo(doc, logo, 40, 34, 36, 140) === null) {

@@ -3,6 +3,7 @@ import { rasteriseHtml } from "../riders";
 import { MERCH_CURRENCIES, num, symbolOf } from "./money";
 import type { Row } from "./inventory";
 import { drawLogo, type Logo } from "./logo";
+import { merchPdf } from "./pdfFont";
 
 const GBP = [
   "UK",
@@ -126,16 +127,22 @@ export function pricelistRows(
 }
 
 export const rowHeight = (size: number) => size * 1.7 + 4;
+/** Each further line of a wrapped name adds this much to its row. */
+export const wrapStep = (size: number) => size * 1.15;
 
-/** The chosen size, or for auto the largest of 14…8 at which every row fits (8 when none). */
+/**
+ * The chosen size, or for auto the largest of 14…8 at which every row fits (8 when none);
+ * `wrapped(size)` counts the further lines that long names take at that size.
+ */
 export function fontSizeFor(
   chosen: number | "auto",
   rows: number,
   space: number,
+  wrapped: (size: number) => number = () => 0,
 ): number {
   if (chosen !== "auto") return chosen;
   for (const s of [14, 13, 12, 11, 10, 9, 8])
-    if (rows * rowHeight(s) <= space) return s;
+    if (rows * rowHeight(s) + wrapped(s) * wrapStep(s) <= space) return s;
   return 8;
 }
 
@@ -163,8 +170,10 @@ export async function pricelistPdf({
   noteHtml: string;
   logo?: Logo | null;
 }) {
-  const { jsPDF } = await import("jspdf");
-  const doc = new jsPDF({ unit: "pt", format: "a4" });
+  const doc = await merchPdf(
+    { unit: "pt", format: "a4" },
+    { artistName, subtitle, rows },
+  );
   const W = doc.internal.pageSize.getWidth();
   const H = doc.internal.pageSize.getHeight();
   const M = 40;
@@ -211,19 +220,27 @@ export async function pricelistPdf({
     );
     bottom = H - M - 12 - h - 16 - 12;
   }
-  const fontSize = fontSizeFor(size, rows.length, bottom - y);
+  // Names wrap within 72 % of the width; the price sits on the row's first line.
+  doc.setFont("helvetica", "bold");
+  const linesAt = (s: number) => {
+    doc.setFontSize(s);
+    return rows.map(
+      (r) =>
+        doc.splitTextToSize(r.name || "(unnamed)", content * 0.72) as string[],
+    );
+  };
+  const fontSize = fontSizeFor(size, rows.length, bottom - y, (s) =>
+    linesAt(s).reduce((n, l) => n + Math.max(0, l.length - 1), 0),
+  );
+  const lines = linesAt(fontSize);
   const step = rowHeight(fontSize);
-  doc.setFontSize(fontSize);
-  for (const r of rows) {
+  rows.forEach((r, i) => {
     y += step;
     doc.setFont("helvetica", "bold");
-    const lines = doc.splitTextToSize(
-      r.name || "(unnamed)",
-      content * 0.72,
-    ) as string[];
-    doc.text(lines[0] ?? "", M, y);
+    doc.text(lines[i], M, y, { lineHeightFactor: 1.15 });
     doc.setFont("helvetica", "normal");
     doc.text(r.price, W - M, y, { align: "right" });
-  }
+    y += (lines[i].length - 1) * wrapStep(fontSize);
+  });
   return doc;
 }

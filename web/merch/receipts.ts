@@ -8,6 +8,7 @@ import { mulMoney } from "../budget";
 import { fetchFxRate } from "../road";
 import { currencyOf, num, symbolOf } from "./money";
 import { drawLogo, type Logo } from "./logo";
+import { merchPdf } from "./pdfFont";
 
 type Rec = Record<string, unknown>;
 
@@ -81,8 +82,10 @@ export async function receiptPdf({
   recipientSignature: string | null;
   logo?: Logo | null;
 }) {
-  const { jsPDF } = await import("jspdf");
-  const doc = new jsPDF({ unit: "pt", format: "a4" });
+  const doc = await merchPdf(
+    { unit: "pt", format: "a4" },
+    { receipt, tour, artist, show },
+  );
   const W = doc.internal.pageSize.getWidth();
   const H = doc.internal.pageSize.getHeight();
   const M = 50;

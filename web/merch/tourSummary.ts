@@ -15,6 +15,7 @@ import {
   type CardProcessor,
   type Settlement,
 } from "./settlement";
+import { merchPdf } from "./pdfFont";
 
 export interface SummaryRow {
   name: string;
@@ -132,9 +133,11 @@ export async function tourSummaryPdf(
     logo = null,
   }: { tourName: string; artistName: string; logo?: Logo | null },
 ) {
-  const { jsPDF } = await import("jspdf");
   const { autoTable } = await import("jspdf-autotable");
-  const doc = new jsPDF({ unit: "pt", format: "a4", orientation: "landscape" });
+  const doc = await merchPdf(
+    { unit: "pt", format: "a4", orientation: "landscape" },
+    { summary, tourName, artistName },
+  );
   const W = doc.internal.pageSize.getWidth();
   const H = doc.internal.pageSize.getHeight();
   const M = 40;

@@ -1,4 +1,5 @@
 // Day types with an artist's overrides: reading, resolving and saving them.
+import { useMemo } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { repo } from "./data";
 import {
@@ -22,14 +23,17 @@ export function useDayTypes(artistId: string | null): DayTypes {
     staleTime: 5_000,
     networkMode: "offlineFirst",
   });
-  const overrides = q.data ?? [];
-  const types = resolveDayTypes(overrides);
-  return {
-    overrides,
-    types,
-    config: (key) =>
-      types.find((t) => t.key === key) ?? types[0] ?? DAY_TYPES[0],
-  };
+  // Kept between renders so that memoised rail cards see the same day type objects.
+  return useMemo(() => {
+    const overrides = q.data ?? [];
+    const types = resolveDayTypes(overrides);
+    return {
+      overrides,
+      types,
+      config: (key: unknown) =>
+        types.find((t) => t.key === key) ?? types[0] ?? DAY_TYPES[0],
+    };
+  }, [q.data]);
 }
 
 export interface OverrideRow {

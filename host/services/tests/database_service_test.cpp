@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -321,6 +322,134 @@ TEST_F(DatabaseServiceTest, BatchWritesEveryRowOrNone) {
   exec("COMMIT");
   EXPECT_EQ(select("SELECT id FROM t ORDER BY id"),
             json::parse(R"([{"id":"a"},{"id":"b"},{"id":"w"},{"id":"x"}])"));
+}
+
+// Builds a body in the page's packed batch form, value by value.
+class Packed {
+public:
+  Packed(const std::string &db, const std::string &query, std::uint32_t rows,
+         std::uint32_t columns) {
+    bytes_ = {'Q', 'V', 'B', '1'};
+    span(db);
+    span(query);
+    u32(rows);
+    u32(columns);
+  }
+  Packed &null() { return tag(0); }
+  Packed &integer(std::int64_t v) {
+    tag(1);
+    return u64(static_cast<std::uint64_t>(v));
+  }
+  Packed &real(double v) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    tag(2);
+    return u64(bits);
+  }
+  Packed &text(const std::string &v) {
+    tag(3);
+    return span(v);
+  }
+  Packed &blob(const std::string &v) {
+    tag(4);
+    return span(v);
+  }
+  Packed &raw(std::initializer_list<std::uint8_t> b) {
+    bytes_.insert(bytes_.end(), b);
+    return *this;
+  }
+  std::vector<std::uint8_t> bytes() const { return bytes_; }
+
+private:
+  Packed &tag(std::uint8_t t) { return raw({t}); }
+  Packed &u32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+      bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    return *this;
+  }
+  Packed &u64(std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    return *this;
+  }
+  Packed &span(const std::string &v) {
+    u32(static_cast<std::uint32_t>(v.size()));
+    bytes_.insert(bytes_.end(), v.begin(), v.end());
+    return *this;
+  }
+  std::vector<std::uint8_t> bytes_;
+};
+
+TEST_F(DatabaseServiceTest, PackedBatchWritesEveryValueKindOrNothing) {
+  ok("load", {{"url", "sqlite:t.db"}});
+  exec("CREATE TABLE p(k TEXT PRIMARY KEY, n INTEGER CHECK (n <> 13), r REAL, b BLOB)");
+  auto send = [&](const std::vector<std::uint8_t> &body) {
+    HostCall c = testing::make_call("HostDatabase", "execute", json::object());
+    c.raw = body;
+    return testing::call_and_wait(service, std::move(c));
+  };
+  const std::string query = "INSERT INTO p (k, n, r, b) VALUES (?, ?, ?, ?)";
+  auto r = send(Packed("sqlite:t.db", query, 2, 4)
+                    .text("Zürich \"x\"")
+                    .integer(-9007199254740991)
+                    .real(-2.5)
+                    .blob(std::string("\0\xff", 2))
+                    .text("")
+                    .null()
+                    .null()
+                    .blob("")
+                    .bytes());
+  ASSERT_TRUE(r.ok) << r.text;
+  EXPECT_EQ(r.json[0], 2);
+  EXPECT_EQ(select("SELECT k, n, r, typeof(b) AS t, hex(b) AS h FROM p ORDER BY rowid"),
+            json::parse(R"([{"k":"Zürich \"x\"","n":-9007199254740991,"r":-2.5,"t":"blob",
+                             "h":"00FF"},{"k":"","n":null,"r":null,"t":"blob","h":""}])"));
+
+  struct Case {
+    const char *name;
+    std::vector<std::uint8_t> body;
+    const char *expected;
+  };
+  const Case failing[] = {
+      // SQLite's own text for the failing row; the row before it is undone with it.
+      {"check",
+       Packed("sqlite:t.db", query, 2, 4)
+           .text("a")
+           .integer(1)
+           .null()
+           .null()
+           .text("b")
+           .integer(13)
+           .null()
+           .null()
+           .bytes(),
+       "CHECK constraint failed: n <> 13"},
+      {"columns", Packed("sqlite:t.db", query, 1, 1).text("c").bytes(),
+       "batch rows have 1 values but the statement needs 4"},
+      {"two statements", Packed("sqlite:t.db", query + "; DELETE FROM p", 0, 4).bytes(),
+       "a batch runs exactly one statement"},
+      {"not loaded", Packed("sqlite:u.db", query, 0, 4).bytes(),
+       "database sqlite:u.db is not loaded"},
+      {"magic", std::vector<std::uint8_t>{'Q', 'V', 'B', '2', 0, 0, 0, 0}, "not a packed batch"},
+      {"truncated", Packed("sqlite:t.db", query, 1, 4).text("d").integer(1).bytes(),
+       "packed batch is truncated at byte 92"},
+      {"count", Packed("sqlite:t.db", query, 1000000, 4).null().bytes(),
+       "packed batch counts more values than its body holds"},
+      {"tag", Packed("sqlite:t.db", query, 1, 4).raw({9}).null().null().null().bytes(),
+       "packed batch value has an unknown tag 9"},
+      {"utf-8", Packed("sqlite:t.db", query, 1, 4).text("\xc3(").null().null().null().bytes(),
+       "packed batch text at byte 82 is not UTF-8"},
+      {"trailing", Packed("sqlite:t.db", query, 0, 4).null().bytes(),
+       "packed batch has bytes after its last value"},
+  };
+  for (const auto &c : failing) {
+    auto f = send(c.body);
+    EXPECT_FALSE(f.ok) << c.name;
+    EXPECT_EQ(f.text, c.expected) << c.name;
+    EXPECT_EQ(select("SELECT count(*) AS n FROM p"), json::parse(R"([{"n":2}])")) << c.name;
+  }
 }
 
 TEST_F(DatabaseServiceTest, LongScriptsRunWithoutCopyingTheRestOfTheText) {

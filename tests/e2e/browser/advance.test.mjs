@@ -25,6 +25,8 @@ import {
 } from "./backend-session.mjs";
 
 const WAIT = { timeout: 20_000 };
+const ONE_PIXEL_PNG =
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 
 /** An anonymous multipart upload of the public form. */
 async function upload(token, name, bytes, type = "application/pdf") {
@@ -303,6 +305,46 @@ describe("advancing in Chromium", { skip }, () => {
       name: "rita venue",
       role: "Promoter",
     });
+    // A second message of the venue: a pasted link, a photo and a document without a preview.
+    const photoPath = `advance-responses/${answered.id}/dock.png`;
+    const put = await fetch(
+      `${BACKEND}/storage/v1/object/attachments/${photoPath}`,
+      {
+        method: "POST",
+        headers: {
+          apikey: serviceKey(),
+          Authorization: `Bearer ${serviceKey()}`,
+          "Content-Type": "image/png",
+        },
+        body: Buffer.from(ONE_PIXEL_PNG, "base64"),
+      },
+    );
+    assert.ok(put.ok, `photo stored: ${put.status}`);
+    const stored = `${BACKEND}/storage/v1/object/public/attachments`;
+    await insert("advance_messages", {
+      advance_request_id: answered.id,
+      message: "Photos of the dock.",
+      sender_email: "dock@venue.test",
+      sender_type: "venue",
+      created_at: "2031-06-01T09:30:00.000Z",
+      attachments: [
+        {
+          filename: "maps.example/dock",
+          url: "https://maps.example/dock",
+          source: "link",
+        },
+        {
+          filename: "dock.png",
+          url: `${stored}/${photoPath}`,
+          size: 2_400_000,
+        },
+        {
+          filename: "rules.docx",
+          url: `${stored}/advance-responses/${answered.id}/rules.docx`,
+          size: 10,
+        },
+      ],
+    });
     const card = page.getByRole("article", { name: "General advance" });
     await card.getByRole("button", { name: "Conversation" }).click();
     const panel = page.getByRole("complementary", { name: "Conversation" });
@@ -314,6 +356,64 @@ describe("advancing in Chromium", { skip }, () => {
       .getByTestId("panel-response")
       .getByText("Rita Venue", { exact: false })
       .waitFor(WAIT);
+    await row.getByTitle("4 attachments from the venue").waitFor(WAIT);
+
+    // The venue's messages, oldest first, with sizes; links open outside, files in the lightbox.
+    const fromVenue = panel.getByTestId("venue-messages");
+    await fromVenue.getByText("Messages from Venue").waitFor(WAIT);
+    const texts = await fromVenue
+      .locator(".whitespace-pre-wrap")
+      .allTextContents();
+    assert.deepEqual(texts, [
+      "Load-in is via the rear dock.",
+      "Photos of the dock.",
+    ]);
+    await fromVenue
+      .getByText(/^dock@venue\.test • \w{3} \d{1,2}, 2031 \d\d:\d\d$/)
+      .waitFor(WAIT);
+    const link = fromVenue.getByRole("link", { name: "maps.example/dock" });
+    assert.equal(await link.getAttribute("target"), "_blank");
+    assert.equal(await link.getAttribute("href"), "https://maps.example/dock");
+
+    await fromVenue.getByRole("button", { name: "dock.png (2.3 MB)" }).click();
+    let lightbox = page.getByRole("dialog", { name: "dock.png" });
+    const img = lightbox.getByRole("img", { name: "dock.png" });
+    await img.waitFor(WAIT);
+    await eventually(
+      () => img.evaluate((el) => el.complete && el.naturalWidth),
+      (w) => w === 1,
+      "the photo shown",
+    );
+    await page.keyboard.press("Escape");
+    await lightbox.waitFor({ state: "hidden", ...WAIT });
+
+    await fromVenue.getByRole("button", { name: "rules.docx (1 KB)" }).click();
+    lightbox = page.getByRole("dialog", { name: "rules.docx" });
+    await lightbox.getByText("Preview not available").waitFor(WAIT);
+    await lightbox
+      .getByText("Use the Download button above to save this file.")
+      .waitFor(WAIT);
+    await page.keyboard.press("Escape");
+
+    await fromVenue
+      .getByRole("button", { name: /^stage-plan\.pdf \(1 KB\)$/ })
+      .click();
+    lightbox = page.getByRole("dialog", { name: "stage-plan.pdf" });
+    assert.match(
+      await lightbox.locator("iframe").getAttribute("src"),
+      /\/attachments\/advance-responses\/.+stage-plan\.pdf$/,
+    );
+    const [download] = await Promise.all([
+      page.waitForEvent("download"),
+      lightbox.getByRole("button", { name: "Download" }).click(),
+    ]);
+    assert.equal(download.suggestedFilename(), "stage-plan.pdf");
+    assert.match(
+      fs.readFileSync(await download.path(), "utf8"),
+      /the venue's plan/,
+    );
+    await page.keyboard.press("Escape");
+    await lightbox.waitFor({ state: "hidden", ...WAIT });
     await panel.getByRole("tab", { name: "Conversation (0)" }).click();
     await panel.getByText(`Start a conversation with ${venueA}`).waitFor(WAIT);
     await panel.locator(".ql-editor").click();

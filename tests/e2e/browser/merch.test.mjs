@@ -274,6 +274,35 @@ describe("merchandise in Chromium", { skip }, () => {
       "28.00",
     ])
       assert.ok(text.includes(expected), `PDF has "${expected}":\n${text}`);
+
+    // A price changed elsewhere is in the export the next time the dialog opens.
+    await page.keyboard.press("Escape");
+    const [poster] = await rows(
+      "merch_prices",
+      `item_id=eq.${items["@Poster"].id}&currency=eq.GBP`,
+    );
+    const patched = await backend(`/rest/v1/merch_prices?id=eq.${poster.id}`, {
+      method: "PATCH",
+      key: serviceKey(),
+      body: { amount: 12, updated_at: new Date().toISOString() },
+    });
+    assert.ok(patched.status < 300, JSON.stringify(patched.json));
+    await eventually(
+      async () => {
+        await page.getByRole("button", { name: "Actions" }).click();
+        await page
+          .getByRole("menuitem", { name: "Inventory (CSV / PDF)" })
+          .click();
+        const again = await download(() =>
+          dialog().getByRole("button", { name: "CSV", exact: true }).click(),
+        );
+        await page.keyboard.press("Escape");
+        await dialog().waitFor({ state: "hidden", ...WAIT });
+        return fs.readFileSync(again.file, "utf8");
+      },
+      (text) => text.includes("'@Poster,,0,0,12.00\r\n"),
+      "the changed price exported",
+    );
   });
 
   it("adds a sale by hand, then merges an AI-read summary with it and matches an unknown line", async () => {
@@ -694,8 +723,23 @@ describe("merchandise in Chromium", { skip }, () => {
     await page.getByRole("button", { name: "Actions" }).click();
     await page.getByRole("menuitem", { name: "Pricelist" }).click();
     await dialog().getByText("Items (3 / 3)").waitFor(WAIT);
+    // One box selects or clears every item.
+    const all = dialog().getByRole("checkbox", { name: "Clear all" });
+    await all.uncheck();
+    await dialog().getByText("Items (0 / 3)").waitFor(WAIT);
+    await dialog().getByRole("checkbox", { name: "Select all" }).check();
+    await dialog().getByText("Items (3 / 3)").waitFor(WAIT);
     await dialog().getByLabel("Include @Poster").uncheck();
-    await dialog().getByLabel("Sheet name Tour Tee").fill("Tee");
+    assert.equal(
+      await dialog()
+        .getByRole("checkbox", { name: "Select all" })
+        .evaluate((el) => el.indeterminate),
+      true,
+    );
+    // A long name in Cyrillic wraps onto a second line and prints in an embedded font.
+    const longName =
+      "Футболка мирового тура с очень длинным названием для стенда продаж";
+    await dialog().getByLabel("Sheet name Tour Tee").fill(longName);
     await dialog()
       .getByText('renamed from "Tour Tee"', { exact: false })
       .waitFor(WAIT);
@@ -708,13 +752,16 @@ describe("merchandise in Chromium", { skip }, () => {
     const text = execFileSync("pdftotext", ["-layout", pdf.file, "-"], {
       encoding: "utf8",
     });
-    for (const expected of [
-      "PRICELIST",
-      "Tee",
-      "£ 25.00",
-      "Vinyl LP",
-      "£ 28.00",
-    ])
+    for (const word of longName.split(" "))
+      assert.ok(text.includes(word), `"${word}" printed:\n${text}`);
+    const nameLines = text.split("\n").filter((l) => /[А-Яа-я]/.test(l));
+    assert.equal(nameLines.length, 2, `wrapped once:\n${text}`);
+    assert.match(
+      execFileSync("pdffonts", [pdf.file], { encoding: "utf8" }),
+      /CID TrueType\s+Identity-H\s+yes/,
+      "a Unicode font embedded",
+    );
+    for (const expected of ["PRICELIST", "£ 25.00", "Vinyl LP", "£ 28.00"])
       assert.ok(text.includes(expected), `PDF has "${expected}":\n${text}`);
     assert.ok(!text.includes("Poster"), text);
     // The logo takes the name's place: two pictures, the logo and the note.

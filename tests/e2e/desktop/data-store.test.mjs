@@ -193,4 +193,95 @@ describe("local store in the desktop program", () => {
       await app.stop();
     }
   });
+
+  it("writes a batch through the real host all or nothing, with every kind of value intact", async () => {
+    const app = await openStore(freshDirs());
+    try {
+      await probe(
+        app,
+        "await p.execute('CREATE TABLE batch_probe (k TEXT PRIMARY KEY, n INTEGER CHECK (n >= 0), r REAL, b BLOB)');",
+      );
+      const query = "INSERT INTO batch_probe (k, n, r, b) VALUES (?, ?, ?, ?)";
+      const rows = [
+        [
+          'Zürich 🎸 "quoted" \\ {"json":[1]}',
+          9007199254740991,
+          1.5,
+          "bytes:0,1,255",
+        ],
+        ["", 0, -2.25e-7, null],
+        ["nulls", null, null, "bytes:"],
+      ];
+      const written = await probe(
+        app,
+        "return await p.batch(args[0], args[1]);",
+        query,
+        rows,
+      );
+      assert.equal(written.rowsAffected, 3);
+      const stored = app.sqlite("quelvarsuite.db");
+      try {
+        assert.deepEqual(
+          stored
+            .prepare(
+              "SELECT k, n, r, typeof(b) AS t, hex(b) AS h FROM batch_probe ORDER BY rowid",
+            )
+            .all(),
+          [
+            {
+              k: rows[0][0],
+              n: 9007199254740991,
+              r: 1.5,
+              t: "blob",
+              h: "0001FF",
+            },
+            { k: "", n: 0, r: -2.25e-7, t: "null", h: "" },
+            { k: "nulls", n: null, r: null, t: "blob", h: "" },
+          ],
+        );
+      } finally {
+        stored.close();
+      }
+
+      // The third row breaks the CHECK rule: the two before it are undone with it, and the
+      // caller sees SQLite's own error.
+      const failed = await app.page(
+        "try { await window.__dataStoreProbe.batch(args[0], args[1]); return 'written'; } catch (e) { return String(e); }",
+        query,
+        [
+          ["a", 1, 0, null],
+          ["b", 2, 0, null],
+          ["c", -1, 0, null],
+        ],
+      );
+      assert.equal(failed.ok, true, failed.error);
+      assert.match(failed.value, /CHECK constraint failed/);
+      assert.deepEqual(
+        await probe(
+          app,
+          "return await p.select('SELECT count(*) AS c FROM batch_probe');",
+        ),
+        [{ c: 3 }],
+      );
+      // A duplicate key in the middle fails the same way and leaves the table as it was.
+      const duplicate = await app.page(
+        "try { await window.__dataStoreProbe.batch(args[0], args[1]); return 'written'; } catch (e) { return String(e); }",
+        query,
+        [
+          ["d", 1, 0, null],
+          ["nulls", 1, 0, null],
+        ],
+      );
+      assert.match(duplicate.value, /UNIQUE constraint failed: batch_probe\.k/);
+      assert.deepEqual(
+        await probe(
+          app,
+          "return await p.select('SELECT k FROM batch_probe ORDER BY rowid');",
+        ),
+        [{ k: rows[0][0] }, { k: "" }, { k: "nulls" }],
+      );
+    } finally {
+      await app.stop();
+    }
+  });
 });

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { format } from "date-fns";
 import { Check, Maximize2, Minimize2, Paperclip, X } from "lucide-react";
 import {
   Button,
@@ -44,17 +45,15 @@ import {
   refreshCopiedDay,
   type CopyAnswer,
 } from "../copy";
+import { AttachmentLightbox, type ViewedFile } from "./AttachmentLightbox";
 
-const stamp = (iso: unknown) =>
-  typeof iso === "string" && iso
-    ? new Date(iso).toLocaleString("en-GB", {
-        month: "short",
-        day: "numeric",
-        year: "numeric",
-        hour: "2-digit",
-        minute: "2-digit",
-      })
+// "MMM d, yyyy HH:mm" in the user's clock; "N/A" when never stamped.
+const stamp = (iso: unknown) => {
+  const d = typeof iso === "string" && iso ? new Date(iso) : null;
+  return d && !Number.isNaN(d.getTime())
+    ? format(d, "MMM d, yyyy HH:mm")
     : "N/A";
+};
 
 const plain = (html: string) =>
   html
@@ -63,7 +62,12 @@ const plain = (html: string) =>
     .trim();
 
 type ReplyFile = { filename: string; url: string; size: number };
-type MailFile = { filename?: string; url?: string; size?: number };
+type MailFile = {
+  filename?: string;
+  url?: string;
+  size?: number;
+  source?: string;
+};
 
 const WIDTH_KEY = "advance-conversation-width";
 const savedWidth = () => {
@@ -133,6 +137,8 @@ export function ConversationPanel({
 }) {
   const [requests, setRequests] = useState<Row[]>([]);
   const [responses, setResponses] = useState<Row[]>([]);
+  const [venueMessages, setVenueMessages] = useState<Row[]>([]);
+  const [viewed, setViewed] = useState<ViewedFile | null>(null);
   const [threads, setThreads] = useState<Row[]>([]);
   const [messages, setMessages] = useState<Row[]>([]);
   const [selected, setSelected] = useState<string | null>(null);
@@ -169,15 +175,27 @@ export function ConversationPanel({
       (was) => new Set([...was, ...saved.map((a) => String(a.file_url ?? ""))]),
     );
     const ids = thr.map((t) => t.id);
-    const msgs = ids.length
-      ? (((
-          await api.remote.rows("advance_email_messages", {
-            match: { thread_id: ids },
-            order: { column: "sent_at", ascending: true },
-          })
-        ).data ?? []) as Row[])
-      : [];
+    const requestIds = reqs.map((r) => r.id);
+    const [msgs, fromVenue] = await Promise.all([
+      ids.length
+        ? api.remote
+            .rows("advance_email_messages", {
+              match: { thread_id: ids },
+              order: { column: "sent_at", ascending: true },
+            })
+            .then((r) => (r.data ?? []) as Row[])
+        : [],
+      requestIds.length
+        ? api.remote
+            .rows("advance_messages", {
+              match: { advance_request_id: requestIds },
+              order: { column: "created_at", ascending: true },
+            })
+            .then((r) => (r.data ?? []) as Row[])
+        : [],
+    ]);
     setRequests(reqs);
+    setVenueMessages(fromVenue);
     setResponses(resp);
     setThreads(thr);
     setMessages(msgs);
@@ -242,6 +260,10 @@ export function ConversationPanel({
     : [];
   const response =
     responses.find((r) => r.advance_request_id === selected) ?? null;
+  const venueFiles = (requestId: string) =>
+    venueMessages
+      .filter((m) => m.advance_request_id === requestId)
+      .reduce((n, m) => n + filesOf(m.attachments).length, 0);
 
   useEffect(() => {
     if (!request) return;
@@ -491,6 +513,14 @@ export function ConversationPanel({
               >
                 {done && <Check className="mr-1 inline h-3 w-3" />}
                 {String(r.recipient_email)} · Sent {stamp(r.sent_at)}
+                {venueFiles(r.id) > 0 && (
+                  <span
+                    className="ml-1 rounded-full bg-blue-600 px-1.5 text-xs text-white"
+                    title={`${venueFiles(r.id)} attachment${venueFiles(r.id) === 1 ? "" : "s"} from the venue`}
+                  >
+                    {venueFiles(r.id)}
+                  </span>
+                )}
                 {done && " · Completed"}
               </button>
             </li>
@@ -525,6 +555,12 @@ export function ConversationPanel({
                     </div>
                   ))
                 )}
+                <VenueMessages
+                  messages={venueMessages.filter(
+                    (m) => m.advance_request_id === request.id,
+                  )}
+                  onView={setViewed}
+                />
                 {canEdit && (
                   <Button
                     size="sm"
@@ -737,6 +773,7 @@ export function ConversationPanel({
           </TabsContent>
         </Tabs>
       )}
+      <AttachmentLightbox file={viewed} onClose={() => setViewed(null)} />
       <Dialog open={!!choice} onOpenChange={(o) => !o && setChoice(null)}>
         <DialogContent>
           <DialogHeader>
@@ -771,5 +808,57 @@ export function ConversationPanel({
         </DialogContent>
       </Dialog>
     </aside>
+  );
+}
+
+/** What the venue wrote with its form: text, pasted links and uploaded files. */
+function VenueMessages({
+  messages,
+  onView,
+}: {
+  messages: Row[];
+  onView: (file: ViewedFile) => void;
+}) {
+  if (messages.length === 0) return null;
+  return (
+    <div className="space-y-2 pt-2" data-testid="venue-messages">
+      <div className="font-semibold">Messages from Venue</div>
+      {messages.map((m) => (
+        <div key={m.id} className="space-y-1 rounded border p-2">
+          {m.message ? (
+            <div className="whitespace-pre-wrap">{String(m.message)}</div>
+          ) : null}
+          {filesOf(m.attachments).map((f, i) => {
+            const label = `${f.filename || "Attachment"}${f.size ? ` (${fileSize(f.size)})` : ""}`;
+            return f.source === "link" ? (
+              <a
+                key={i}
+                className="block underline"
+                href={safeHref(f.url)}
+                target="_blank"
+                rel="noreferrer noopener"
+              >
+                {label}
+              </a>
+            ) : (
+              <button
+                key={i}
+                type="button"
+                className="block text-left underline"
+                disabled={!safeHref(f.url)}
+                onClick={() =>
+                  onView({ filename: f.filename, url: String(f.url) })
+                }
+              >
+                {label}
+              </button>
+            );
+          })}
+          <div className="text-xs opacity-70">
+            {String(m.sender_email || "Venue")} • {stamp(m.created_at)}
+          </div>
+        </div>
+      ))}
+    </div>
   );
 }

@@ -1,15 +1,17 @@
 import { lazy, type ComponentType, type LazyExoticComponent } from "react";
 import { Navigate, type RouteObject } from "react-router";
-import Layout from "../layout/Layout";
-// The main script holds only the first pages a start can show; every other page is its
-// own chunk, fetched on first use under the root's suspense fallback.
-import Index from "../../tours/pages/Index";
-import Landing from "../../identity/pages/Landing";
-import OAuthCallback from "../../identity/pages/OAuthCallback";
-import ResetPassword from "../../identity/pages/ResetPassword";
 import { RouteErrorPage } from "./RouteErrorPage";
 
 type Page = LazyExoticComponent<ComponentType>;
+
+// The main script holds the shell alone: every page, the first ones a start can show too, is
+// its own chunk, fetched from the program's own store under the root's suspense fallback
+// while the store opens. A page bundled into the main script made every start parse it.
+const Layout = lazy(() => import("../layout/Layout"));
+const Index = lazy(() => import("../../tours/pages/Index"));
+const Landing = lazy(() => import("../../identity/pages/Landing"));
+const OAuthCallback = lazy(() => import("../../identity/pages/OAuthCallback"));
+const ResetPassword = lazy(() => import("../../identity/pages/ResetPassword"));
 
 const PublicVenueSubmit = lazy(
   () => import("../../venues/pages/PublicVenueSubmit"),

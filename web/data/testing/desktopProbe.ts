@@ -3,6 +3,7 @@
  * real program's page, it exposes the real `SQLiteAdapter` (over the real host bridge) as
  * `window.__dataStoreProbe`, plus the schema's lists the test checks the file against.
  */
+import { HostDatabase, type SqlValue } from "../host";
 import { SQLiteAdapter } from "../SQLiteAdapter";
 import {
   SCHEMA_VERSION,
@@ -28,6 +29,22 @@ const probe = {
   where: async (table: string, field: string, value: unknown) =>
     (await adapter.where(table, field, value)).map((r) => String(r.id)).sort(),
   count: (table: string) => adapter.count(table),
+  /** One statement straight to the host, outside the adapter's tables. */
+  execute: (query: string) => HostDatabase.execute(adapter.db!, query),
+  select: (query: string) => HostDatabase.select(adapter.db!, query),
+  /** A batch write; "bytes:a,b" values become byte arrays (WebDriver carries no bytes). */
+  batch: (query: string, rows: SqlValue[][]) =>
+    HostDatabase.executeBatch(
+      adapter.db!,
+      query,
+      rows.map((row) =>
+        row.map((v) =>
+          typeof v === "string" && v.startsWith("bytes:")
+            ? Uint8Array.from(v.slice(6).split(",").filter(Boolean).map(Number))
+            : v,
+        ),
+      ),
+    ),
   close: () => adapter.close(),
   /** Caches `size` bytes (0, 1, 2, … mod 256) for the url. */
   putImage: (url: string, size: number) =>

@@ -13,6 +13,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import type { HostBridge, HostChannel } from "../host";
+import { unpackBatch } from "./packedBatchReader";
 
 type Args = Record<string, unknown>;
 
@@ -151,6 +152,11 @@ export class HostStandIn {
         return url;
       }
       case "HostDatabase.execute": {
+        // Raw bytes are a packed batch; JSON may carry a batch too.
+        if (raw instanceof Uint8Array) {
+          const packed = unpackBatch(raw);
+          a = { db: packed.db, query: packed.query, batch: packed.rows };
+        }
         const db = this.database(a.db);
         const query = String(a.query);
         if (Array.isArray(a.batch)) {

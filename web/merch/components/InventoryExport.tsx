@@ -1,8 +1,11 @@
 // The inventory export dialog: the listed items' rows in one currency, as CSV or PDF.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useState } from "react";
 import { Button, saveBlobToFile, savePdf, toast } from "../../app/kit";
 import { inventoryRows, type Row } from "../inventory";
-import type { Inventory } from "../data";
+import { useOpenedPrices, type Inventory } from "../data";
+import { createLogger } from "../../data/logger";
+
+const logger = createLogger("InventoryExport");
 import { inventoryCsv, inventoryPdf, inventoryStem } from "../documents";
 import { MerchDialog, messageOf, plural, selectClass } from "./ui";
 
@@ -19,8 +22,19 @@ export function InventoryExportDialog({
   items: Row[];
   inventory: Inventory;
 }) {
-  const ids = useMemo(() => new Set(items.map((i) => i.id)), [items]);
-  const prices = inventory.prices.filter((p) => ids.has(String(p.item_id)));
+  const { prices, stock, reading } = useOpenedPrices(
+    open,
+    items,
+    inventory,
+    (e) => {
+      logger.warn("reading prices for the export failed", e);
+      toast({
+        title: "Could not load prices",
+        description: messageOf(e),
+        variant: "destructive",
+      });
+    },
+  );
   const offered = [
     ...new Set(prices.map((p) => String(p.currency).toUpperCase())),
   ].sort();
@@ -29,7 +43,7 @@ export function InventoryExportDialog({
   const [busy, setBusy] = useState(false);
   const currency = currencies.includes(chosen) ? chosen : currencies[0]!;
   useEffect(() => setBusy(false), [open]);
-  const rows = inventoryRows(items, prices, inventory.stock, currency);
+  const rows = inventoryRows(items, prices, stock, currency);
   const stem = inventoryStem(tourName, currency);
   const run = async (kind: "CSV" | "PDF") => {
     setBusy(true);
@@ -62,12 +76,12 @@ export function InventoryExportDialog({
         <>
           <Button
             variant="outline"
-            disabled={busy}
+            disabled={busy || reading}
             onClick={() => void run("CSV")}
           >
             CSV
           </Button>
-          <Button disabled={busy} onClick={() => void run("PDF")}>
+          <Button disabled={busy || reading} onClick={() => void run("PDF")}>
             PDF
           </Button>
         </>

@@ -1,5 +1,5 @@
 // "Export pricelist": pick items, a currency and a note, then preview the A4 sheet.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useState } from "react";
 import {
   Button,
   Input,
@@ -8,7 +8,7 @@ import {
   toast,
 } from "../../app/kit";
 import type { Row } from "../inventory";
-import type { Inventory } from "../data";
+import { useOpenedPrices, type Inventory } from "../data";
 import {
   pricedCurrencies,
   pricelistFileName,
@@ -48,8 +48,13 @@ export function PricelistDialog({
   inventory: Inventory;
   tourDates: Row[];
 }) {
-  const ids = useMemo(() => new Set(items.map((i) => i.id)), [items]);
-  const prices = inventory.prices.filter((p) => ids.has(String(p.item_id)));
+  const { prices, reading } = useOpenedPrices(open, items, inventory, (e) =>
+    toast({
+      title: "Could not load prices",
+      description: messageOf(e),
+      variant: "destructive",
+    }),
+  );
   const offered = pricedCurrencies(prices);
   const [subtitle, setSubtitle] = useState("");
   const [currency, setCurrency] = useState("GBP");
@@ -58,6 +63,7 @@ export function PricelistDialog({
   const [names, setNames] = useState<Record<string, string>>({});
   const [note, setNote] = useState(DEFAULT_NOTE);
   const [building, setBuilding] = useState(false);
+  const allTicked = items.length > 0 && items.every((i) => ticked.has(i.id));
   const [preview, setPreview] = useState<Awaited<
     ReturnType<typeof pricelistPdf>
   > | null>(null);
@@ -108,7 +114,7 @@ export function PricelistDialog({
               Cancel
             </Button>
             <Button
-              disabled={building || ticked.size === 0}
+              disabled={building || reading || ticked.size === 0}
               onClick={() => void build()}
             >
               {building ? "Building…" : "Preview"}
@@ -167,20 +173,21 @@ export function PricelistDialog({
           <span className="flex-1 font-medium">
             Items ({ticked.size} / {items.length})
           </span>
-          <Button
-            size="sm"
-            variant="ghost"
-            onClick={() => setTicked(new Set(items.map((i) => i.id)))}
-          >
-            Select all
-          </Button>
-          <Button
-            size="sm"
-            variant="ghost"
-            onClick={() => setTicked(new Set())}
-          >
-            Clear all
-          </Button>
+          <label className="flex items-center gap-1">
+            <input
+              type="checkbox"
+              checked={allTicked}
+              ref={(el) => {
+                if (el) el.indeterminate = ticked.size > 0 && !allTicked;
+              }}
+              onChange={() =>
+                setTicked(
+                  allTicked ? new Set() : new Set(items.map((i) => i.id)),
+                )
+              }
+            />
+            {allTicked ? "Clear all" : "Select all"}
+          </label>
         </div>
         {items.map((i) => (
           <div key={i.id} className="flex items-center gap-2 text-sm">

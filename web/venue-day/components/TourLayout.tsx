@@ -140,11 +140,11 @@ export function DateListDialog({
                 dayType={dayTypes.config(d.day_type)}
                 selected={d.id === selectedId}
                 canEdit={canEdit}
-                onSelect={() => {
-                  onSelect(d.id);
+                onSelect={(id) => {
+                  onSelect(id);
                   onOpenChange(false);
                 }}
-                onDelete={() => onDelete(d)}
+                onDelete={onDelete}
               />
             </li>
           ))}

@@ -1,4 +1,12 @@
-import { lazy, Suspense, useEffect, useMemo, useState } from "react";
+import {
+  lazy,
+  Suspense,
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
 import { Link } from "react-router";
 import {
   useQuery,
@@ -84,9 +92,23 @@ const Hotels = lazy(() =>
 const VenueDetails = lazy(() =>
   import("../travel/sections").then((m) => ({ default: m.VenueDetails })),
 );
+const AIDocumentUpload = lazy(() =>
+  import("../travel/sections").then((m) => ({ default: m.AIDocumentUpload })),
+);
+const TonightsCity = lazy(() =>
+  import("../travel/sections").then((m) => ({ default: m.TonightsCity })),
+);
+const WeatherStrip = lazy(() =>
+  import("../travel/sections").then((m) => ({ default: m.WeatherStrip })),
+);
 const DaySheetExportMenu = lazy(() =>
   import("../travel/DaySheetExport").then((m) => ({
     default: m.DaySheetExportMenu,
+  })),
+);
+const TourFleetButton = lazy(() =>
+  import("../travel/fleet/TourFleetButton").then((m) => ({
+    default: m.TourFleetButton,
   })),
 );
 const later = (body: React.ReactNode) => (
@@ -189,6 +211,14 @@ export default function QuelvarTour() {
   const { collapsed, toggle } = useCollapsedPanels();
   const [view, setView] = useScheduleView();
   const dayTypes = useDayTypes(access.data?.artistId ?? null);
+  // The rail's memoised cards take stable callbacks; deleting uses the latest render's state.
+  const removeDateRef = useRef<(d: TourDate) => Promise<void>>(
+    async () => undefined,
+  );
+  const deleteDate = useCallback(
+    (d: TourDate) => void removeDateRef.current(d),
+    [],
+  );
 
   // The selected date: the URL's date once, else today, else the next date, else the last.
   useEffect(() => {
@@ -321,6 +351,14 @@ export default function QuelvarTour() {
       dayTypeLabel={(k) => dayTypes.config(k).label}
     />,
   );
+  const fleetButton = (compact: boolean) =>
+    later(
+      <TourFleetButton
+        tourId={tourId}
+        artistId={access.data?.artistId ?? null}
+        compact={compact}
+      />,
+    );
   const index = selected ? dates.indexOf(selected) : -1;
   const goPrev =
     index > 0 ? () => setSelectedId(dates[index - 1].id) : undefined;
@@ -377,6 +415,7 @@ export default function QuelvarTour() {
       <Link to={`/tour-map?tour=${tourId}`} title="Tour Map">
         <MapIcon className="h-4 w-4" />
       </Link>
+      {fleetButton(true)}
       {broadcast(true)}
     </header>
   ) : (
@@ -398,6 +437,7 @@ export default function QuelvarTour() {
       <Link to={`/tour-map?tour=${tourId}`} title="Tour Map">
         Map
       </Link>
+      {fleetButton(false)}
       {broadcast(false)}
       {exportMenu}
       {me.role === "admin" && (
@@ -451,6 +491,7 @@ export default function QuelvarTour() {
       setSelectedId(dates.find((x) => x.id !== d.id)?.id ?? null);
     await refreshDates();
   };
+  removeDateRef.current = removeDate;
 
   const ctx: DayContext | null = selected
     ? {
@@ -477,8 +518,8 @@ export default function QuelvarTour() {
             dayType={dayTypes.config(d.day_type)}
             selected={d.id === selectedId}
             canEdit={canEdit}
-            onSelect={() => setSelectedId(d.id)}
-            onDelete={() => void removeDate(d)}
+            onSelect={setSelectedId}
+            onDelete={deleteDate}
           />
         </li>
       ))}
@@ -513,6 +554,15 @@ export default function QuelvarTour() {
     </Panel>
   );
 
+  const nearby =
+    ctx &&
+    later(
+      <>
+        <TonightsCity ctx={ctx} />
+        <h3 className="mt-3 font-semibold">Weather</h3>
+        <WeatherStrip ctx={ctx} />
+      </>,
+    );
   const tabs = ctx && (
     <Tabs value={tab} onValueChange={setTab}>
       <TabsList>
@@ -521,6 +571,7 @@ export default function QuelvarTour() {
         <TabsTrigger value="venue">Venue</TabsTrigger>
         <TabsTrigger value="logistics">Hotels &amp; Travel</TabsTrigger>
         <TabsTrigger value="contacts_guests">Contacts &amp; Guests</TabsTrigger>
+        <TabsTrigger value="day_map">Map</TabsTrigger>
       </TabsList>
       <TabsContent value="schedule" className="space-y-2">
         {narrow && <ScheduleViewSwitch view={view} onChange={setView} />}
@@ -543,6 +594,9 @@ export default function QuelvarTour() {
         <ContactsTab ctx={ctx} />
         <GuestListTab ctx={ctx} />
       </TabsContent>
+      <TabsContent value="day_map" className="space-y-4">
+        {nearby}
+      </TabsContent>
     </Tabs>
   );
   const panels = ctx && (
@@ -554,6 +608,7 @@ export default function QuelvarTour() {
         {panel("notes", "Notes", <NotesTab ctx={ctx} />)}
         {panel("travel_info", "Travel Info", later(<TravelInfo ctx={ctx} />))}
         {panel("attachments", "Attachments", <AttachmentsTab ctx={ctx} />)}
+        {panel("tonights_city", "Nearby", nearby)}
       </div>
       <div className="space-y-3">
         {panel(
@@ -584,6 +639,7 @@ export default function QuelvarTour() {
       {narrow ? (
         <main className="space-y-3 p-2">
           {ctx && <NarrowDateCard ctx={ctx} dayTypes={dayTypes} />}
+          {ctx && canEdit && later(<AIDocumentUpload ctx={ctx} />)}
           {tabs}
           <DateListDialog
             open={listOpen}
@@ -621,6 +677,7 @@ export default function QuelvarTour() {
           {ctx && (
             <main className="min-w-0 flex-1 space-y-3">
               {hero}
+              {canEdit && later(<AIDocumentUpload ctx={ctx} />)}
               {wide ? panels : tabs}
             </main>
           )}

@@ -221,12 +221,13 @@ export function DaySheetPdf({
   );
 }
 
-const shortDay = (d: string) =>
-  new Date(`${d}T12:00:00`).toLocaleDateString("en-GB", {
-    weekday: "short",
-    day: "numeric",
-    month: "short",
-  });
+// One formatter for the list: the dialog's rows are built on every render of the tour page.
+const SHORT_DAY = new Intl.DateTimeFormat("en-GB", {
+  weekday: "short",
+  day: "numeric",
+  month: "short",
+});
+const shortDay = (d: string) => SHORT_DAY.format(new Date(`${d}T12:00:00`));
 
 /** Reads, builds and renders the chosen dates, in date order, into one PDF. */
 export async function exportDaySheets(

@@ -69,6 +69,10 @@ const mount = () =>
     </ConfirmProvider>,
   );
 
+// The in-page dialog is its own chunk: its first showing waits for it.
+const shown = (text: string) =>
+  screen.findByText(text, undefined, { timeout: 15_000 });
+
 afterEach(() => {
   cleanup();
   delete window.__hostBridge;
@@ -100,7 +104,7 @@ describe("in-page confirmation", () => {
     act(() => {
       answer = confirm("Delete the show?");
     });
-    expect(screen.getByText("Delete the show?")).toBeTruthy();
+    expect(await shown("Delete the show?")).toBeTruthy();
     expect(screen.getByTestId("confirm-ok").className).toContain("bg-red-600");
     act(act_);
     await expect(answer!).resolves.toBe(expected);
@@ -117,6 +121,7 @@ describe("in-page confirmation", () => {
       second = confirm({ message: "Second?", confirmText: "Go" });
     });
     await expect(first!).resolves.toBe(false);
+    await shown("Second?");
     expect(screen.queryByText("First?")).toBeNull();
     expect(screen.getByTestId("confirm-ok").className).toContain(
       "bg-purple-600",
@@ -165,7 +170,7 @@ describe("desktop confirmation", () => {
     const spy = vi.spyOn(console, "error").mockImplementation(() => {});
     mount();
     const answer = confirm({ message: "Go on?" });
-    await screen.findByTestId("confirm-dialog");
+    await shown("Go on?");
     act(() => fireEvent.click(screen.getByTestId("confirm-ok")));
     await expect(answer).resolves.toBe(true);
     spy.mockRestore();

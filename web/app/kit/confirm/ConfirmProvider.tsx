@@ -1,6 +1,8 @@
 import { createLogger } from "../../../data/logger";
 import {
+  Suspense,
   createContext,
+  lazy,
   useCallback,
   useContext,
   useEffect,
@@ -10,22 +12,16 @@ import {
 } from "react";
 import { HostDialog, isDesktopHost } from "../../../data/host";
 import {
-  AlertDialog,
-  AlertDialogCancel,
-  AlertDialogContent,
-  AlertDialogDescription,
-  AlertDialogFooter,
-  AlertDialogHeader,
-  AlertDialogTitle,
-} from "../ui/AlertDialog";
-import { cn } from "../ui/cn";
-import {
   resolveConfirmRequest,
   type ConfirmRequest,
   type ResolvedConfirm,
 } from "./confirmRequest";
 
 const logger = createLogger("Confirm");
+
+// The in-page dialog and its dialog library load on the first in-page question, not with the
+// main script (the desktop program asks natively).
+const ConfirmDialog = lazy(() => import("./ConfirmDialog"));
 
 export type ConfirmFn = (request?: ConfirmRequest) => Promise<boolean>;
 
@@ -94,41 +90,14 @@ export function ConfirmProvider({ children }: { children: ReactNode }) {
   // Nobody may wait on a dialog that left with its provider.
   useEffect(() => () => pendingRef.current?.settle(false), []);
 
-  const r = pending?.request;
   return (
     <ConfirmContext.Provider value={confirm}>
       {children}
-      <AlertDialog
-        open={pending !== null}
-        onOpenChange={(open) => !open && pending?.settle(false)}
-      >
-        {r && (
-          <AlertDialogContent data-testid="confirm-dialog">
-            <AlertDialogHeader>
-              <AlertDialogTitle>{r.title}</AlertDialogTitle>
-              <AlertDialogDescription>{r.message}</AlertDialogDescription>
-            </AlertDialogHeader>
-            <AlertDialogFooter>
-              <AlertDialogCancel onClick={() => pending?.settle(false)}>
-                {r.cancelText}
-              </AlertDialogCancel>
-              <button
-                type="button"
-                data-testid="confirm-ok"
-                onClick={() => pending?.settle(true)}
-                className={cn(
-                  "inline-flex h-9 items-center justify-center rounded-md px-4 text-sm font-medium text-white",
-                  r.destructive
-                    ? "bg-red-600 hover:bg-red-700"
-                    : "bg-purple-600 hover:bg-purple-700",
-                )}
-              >
-                {r.confirmText}
-              </button>
-            </AlertDialogFooter>
-          </AlertDialogContent>
-        )}
-      </AlertDialog>
+      {pending && (
+        <Suspense fallback={null}>
+          <ConfirmDialog request={pending.request} settle={pending.settle} />
+        </Suspense>
+      )}
     </ConfirmContext.Provider>
   );
 }

@@ -22,21 +22,22 @@ const CSV_TYPE = "text/csv;charset=utf-8;";
 /**
  * Desktop first; a failure there is logged and the browser download runs instead, so a
  * document is never lost to a host error. A cancelled dialog ends quietly.
- * Never throws at the caller.
+ * Never throws at the caller; resolves to whether the document was saved or handed to the
+ * browser (false when the dialog was cancelled or both ways failed).
  */
 async function exportDocument(
   bytes: Uint8Array,
   fileName: string,
   filter: DialogFilter,
   browser: () => void,
-): Promise<void> {
+): Promise<boolean> {
   if (isDesktopHost()) {
     try {
       const path = await saveThroughHost(bytes, safeFileName(fileName), [
         filter,
       ]);
       if (path) showExportToast(path);
-      return;
+      return !!path;
     } catch (e) {
       logger.error(
         "[exportHelpers] desktop save failed, downloading instead:",
@@ -47,23 +48,26 @@ async function exportDocument(
   try {
     browser();
     showExportToast(fileName);
+    return true;
   } catch (e) {
     logger.error("[exportHelpers] download failed:", e);
+    return false;
   }
 }
 
+/** Saves a PDF; resolves to false when it was not saved (dialog cancelled, or a failure). */
 export async function savePdf(
   doc: PdfDocument,
   fileName: string,
-): Promise<void> {
+): Promise<boolean> {
   let bytes: Uint8Array;
   try {
     bytes = new Uint8Array(doc.output("arraybuffer"));
   } catch (e) {
     logger.error("[exportHelpers] could not render the PDF:", e);
-    return;
+    return false;
   }
-  await exportDocument(
+  return exportDocument(
     bytes,
     fileName,
     { name: "PDF", extensions: ["pdf"] },

@@ -36,7 +36,8 @@ export function PdfPreviewDialog({
     if (!doc) return;
     setSaving(true);
     try {
-      await savePdf(doc, filename);
+      // A cancelled save dialog is no download: the preview stays, with no toast.
+      if (!(await savePdf(doc, filename))) return;
       toast.success("Downloaded");
       onClose();
     } catch (e) {

@@ -1,0 +1,216 @@
+// The budget in the real program's own application page (not a probe): the program serves the
+// front end built into it, whose backend address is the build's; these helpers check that it is
+// the test backend, sign a user in on the landing page and drive the budget page with real
+// clicks and keystrokes through WebKitWebDriver.
+import assert from "node:assert/strict";
+import { waitFor, webdriver } from "./harness.mjs";
+import { BACKEND_URL } from "./probe.mjs";
+
+const { By, Key } = webdriver;
+
+// A full load waits for the local database after fetching the main script; on a busy machine
+// the whole can take several seconds.
+export const LOAD_MS = 20000;
+// The budget page's first opening waits for sign-in's first sync of the tour.
+const BUDGET_MS = 60000;
+
+let loads = 0;
+/** A full page load of the hash route `route` (e.g. "/tour-budget?id=…"). */
+export async function loadRoute(app, route) {
+  const load = ++loads;
+  await app.page(
+    `location.href = "/index.html?load=" + args[1] + "#" + args[0]; return null;`,
+    route,
+    load,
+  );
+  // The old document answers until the new one has replaced it.
+  const loaded = await waitFor(async () => {
+    const r = await app
+      .page(
+        `return location.search === "?load=" + args[0] && document.readyState === "complete";`,
+        load,
+      )
+      .catch(() => null);
+    return r?.value === true;
+  }, LOAD_MS);
+  assert.ok(loaded, `page load of ${route}`);
+}
+
+/**
+ * Asserts that the program's own front end talks to the test backend: the application bundle
+ * carries the backend address it was built with (`make build` writes the running backend's).
+ */
+export async function assertProgramBackend(app) {
+  // The start page may still be moving to its first route, which cuts a fetch short: ask again.
+  const r = await waitFor(async () => {
+    const got = await app
+      .page(
+        `const html = await (await fetch("/index.html")).text();
+         const srcs = [...html.matchAll(/<script[^>]+src="([^"]+)"/g)].map((m) => m[1]);
+         for (const src of srcs) {
+           if ((await (await fetch(src)).text()).includes(args[0])) return true;
+         }
+         return false;`,
+        BACKEND_URL,
+      )
+      .catch((e) => ({ ok: false, error: String(e) }));
+    return got.ok && got;
+  }, LOAD_MS);
+  assert.deepEqual(
+    r,
+    { ok: true, value: true },
+    `the program's front end was built for another backend than ${BACKEND_URL}: run make build with this backend's ports`,
+  );
+}
+
+/** The element `css` that shows `text` (trimmed, exactly), or null. */
+export async function byText(app, css, text) {
+  const els = await app.session.findElements(By.css(css));
+  for (const el of els) {
+    const t = await el.getText().catch(() => "");
+    if (t.trim() === text) return el;
+  }
+  return null;
+}
+
+/** Waits for `byText` to find an element; fails naming what was awaited. */
+export async function waitText(app, css, text, ms = LOAD_MS) {
+  const el = await waitFor(() => byText(app, css, text), ms);
+  assert.ok(el, `"${text}" (${css}) on screen`);
+  return el;
+}
+
+/** The control a label of the given text is for. */
+export async function control(app, label) {
+  const el = await waitFor(
+    () =>
+      app.session.executeScript(
+        `return [...document.querySelectorAll("label")].find((l) => l.textContent.trim() === arguments[0])?.control ?? null;`,
+        label,
+      ),
+    LOAD_MS,
+  );
+  assert.ok(el, `control labelled "${label}"`);
+  return el;
+}
+
+/** Types `value` into the labelled control, replacing what it held, as a person would. */
+export async function fill(app, label, value) {
+  const el = await control(app, label);
+  await el.click();
+  const old = String((await el.getAttribute("value")) ?? "");
+  await el.sendKeys(
+    Key.END,
+    ...Array(old.length).fill(Key.BACK_SPACE),
+    String(value),
+  );
+}
+
+/** The button showing `text` (or titled `text`) inside `within`, or null. */
+async function findButton(app, text, within) {
+  const found = await byText(app, `${within ?? ""} button`.trim(), text);
+  if (found) return found;
+  const titled = await app.session.findElements(
+    By.css(`${within ?? ""} button[title="${text}"]`.trim()),
+  );
+  return titled[0] ?? null;
+}
+
+// A re-render may replace the button, or an opening dialog still cover or hide it, between
+// finding and clicking.
+const RETRIED = [
+  "StaleElementReferenceError",
+  "ElementClickInterceptedError",
+  "ElementNotInteractableError",
+];
+
+/** Clicks the button showing `text` (or titled `text`), waiting for it. */
+export async function clickButton(app, text, within) {
+  const clicked = await waitFor(async () => {
+    const el = await findButton(app, text, within);
+    if (!el) return false;
+    try {
+      if (!(await el.isEnabled())) return false;
+      // Fixed bars of the layout may cover a button near the window's edge.
+      await app.session.executeScript(
+        `arguments[0].scrollIntoView({ block: "center" });`,
+        el,
+      );
+      await el.click();
+      return true;
+    } catch (e) {
+      if (RETRIED.includes(e?.name)) return false;
+      throw e;
+    }
+  }, LOAD_MS);
+  assert.ok(clicked, `button "${text}"`);
+}
+
+/** Signs `email` in on the landing page of a freshly started program. */
+export async function signIn(app, email, password) {
+  await loadRoute(app, "/landing");
+  await fill(app, "Email", email);
+  await fill(app, "Password", password);
+  await clickButton(app, "Sign In");
+  const home = await waitFor(
+    async () =>
+      (
+        await app.page(
+          `return location.hash === "#/" && !!document.querySelector("[data-testid=home-main]");`,
+        )
+      ).value,
+    LOAD_MS,
+  );
+  if (!home) {
+    const where = await app.page(
+      `return [location.hash, document.querySelector("[data-testid=form-error]")?.textContent ?? null, [...document.querySelectorAll("input")].map((i) => i.value)];`,
+    );
+    await app.screenshot("/tmp/bd-signin.png");
+    assert.fail(`signed in and on the home page: ${JSON.stringify(where)}`);
+  }
+}
+
+/** Texts of the budget page's figures: header P/L, section totals and line amounts. */
+export async function budgetFigures(app) {
+  const r = await app.page(`
+    const texts = (sel) => [...document.querySelectorAll(sel)].map((e) => e.textContent.trim());
+    return {
+      heading: document.querySelector("h1")?.textContent ?? null,
+      pl: document.querySelector("[data-testid='header-p/l']")?.textContent ?? null,
+      sections: Object.fromEntries([...document.querySelectorAll("section[aria-label]")].map(
+        (s) => [s.getAttribute("aria-label"), s.querySelector("[data-testid=section-total]")?.textContent ?? null])),
+      lines: texts("[data-testid=budget-line]"),
+    };`);
+  assert.equal(r.ok, true, r.error);
+  return r.value;
+}
+
+/** Opens the budget of `tourId` and waits until `ready(figures)` holds. */
+export async function openBudget(
+  app,
+  tourId,
+  tourName,
+  ready = () => true,
+  ms = BUDGET_MS,
+) {
+  await loadRoute(app, `/tour-budget?id=${tourId}`);
+  const shown = await waitFor(async () => {
+    const f = await budgetFigures(app);
+    return f.heading === `${tourName} - Budget` && ready(f) && f;
+  }, ms);
+  assert.ok(
+    shown,
+    `budget page of ${tourName}: ${JSON.stringify(await budgetFigures(app))}`,
+  );
+  return shown;
+}
+
+/** Selects one of the budget page's tabs. */
+export async function openTab(app, name) {
+  const tab = await waitText(app, "[role=tab]", name);
+  await tab.click();
+  await waitFor(
+    async () => (await tab.getAttribute("aria-selected")) === "true",
+    LOAD_MS,
+  );
+}

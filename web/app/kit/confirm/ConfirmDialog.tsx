@@ -1,0 +1,49 @@
+import {
+  AlertDialog,
+  AlertDialogCancel,
+  AlertDialogContent,
+  AlertDialogDescription,
+  AlertDialogFooter,
+  AlertDialogHeader,
+  AlertDialogTitle,
+} from "../ui/AlertDialog";
+import { cn } from "../ui/cn";
+import type { ResolvedConfirm } from "./confirmRequest";
+
+/** The in-page confirmation of one open request; closing it any other way answers false. */
+export default function ConfirmDialog({
+  request: r,
+  settle,
+}: {
+  request: ResolvedConfirm;
+  settle: (answer: boolean) => void;
+}) {
+  return (
+    <AlertDialog open onOpenChange={(open) => !open && settle(false)}>
+      <AlertDialogContent data-testid="confirm-dialog">
+        <AlertDialogHeader>
+          <AlertDialogTitle>{r.title}</AlertDialogTitle>
+          <AlertDialogDescription>{r.message}</AlertDialogDescription>
+        </AlertDialogHeader>
+        <AlertDialogFooter>
+          <AlertDialogCancel onClick={() => settle(false)}>
+            {r.cancelText}
+          </AlertDialogCancel>
+          <button
+            type="button"
+            data-testid="confirm-ok"
+            onClick={() => settle(true)}
+            className={cn(
+              "inline-flex h-9 items-center justify-center rounded-md px-4 text-sm font-medium text-white",
+              r.destructive
+                ? "bg-red-600 hover:bg-red-700"
+                : "bg-purple-600 hover:bg-purple-700",
+            )}
+          >
+            {r.confirmText}
+          </button>
+        </AlertDialogFooter>
+      </AlertDialogContent>
+    </AlertDialog>
+  );
+}
