@@ -106,4 +106,6 @@ export const edgeFunctions = {
   lookupVenue: wrap("venue-lookup"),
   saveVenueToCache: wrap("save-venue-to-cache"),
   hereRoute: wrap("here-route"),
+  shareDaysheetToken: wrap("share-daysheet-token"),
+  openDaysheetShare: wrap("daysheet-share"),
 };

@@ -68,3 +68,12 @@ export {
 } from "./navigation";
 export { PagePlaceholder } from "./PagePlaceholder";
 export { PullToRefresh } from "./PullToRefresh";
+export {
+  SHARE_EXPIRY_OPTIONS,
+  REVOKE_SHARE_CONFIRM,
+  ShareError,
+  CreatedShareLink,
+  ListedShareRow,
+  shareErrorText,
+  type ListedShare,
+} from "./share/ShareLinks";

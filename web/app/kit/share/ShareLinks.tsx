@@ -1,0 +1,156 @@
+// The pieces every read-only share-link dialog shows: the expiry choices, the error box, the link
+// shown once after it is made, and one listed link's expiry and views.
+import { useState, type ReactNode } from "react";
+import { Button } from "../ui/Button";
+import { Input } from "../ui/Input";
+
+export const SHARE_EXPIRY_OPTIONS = [
+  { value: "7d", label: "7 days" },
+  { value: "30d", label: "30 days" },
+  { value: "18m", label: "18 months" },
+  { value: "never", label: "Never" },
+] as const;
+
+/** What the share functions list about one live link. */
+export interface ListedShare {
+  id: string;
+  is_locked: boolean;
+  has_password: boolean;
+  expires_at: string | null;
+  view_count: number;
+  last_viewed_at: string | null;
+}
+
+export const shareErrorText = (e: unknown) =>
+  e instanceof Error ? e.message : String(e);
+
+export function ShareError({
+  error,
+  onDismiss,
+}: {
+  error: string | null;
+  onDismiss: () => void;
+}) {
+  if (!error) return null;
+  return (
+    <div
+      role="alert"
+      className="flex items-center justify-between rounded bg-red-100 p-2 text-sm text-red-800"
+    >
+      {error}
+      <Button size="sm" variant="ghost" onClick={onDismiss}>
+        Dismiss
+      </Button>
+    </div>
+  );
+}
+
+/** The new link, shown once: copy it, open it, or start another. */
+export function CreatedShareLink({
+  url,
+  onAnother,
+  onError,
+}: {
+  url: string;
+  onAnother: () => void;
+  onError: (message: string) => void;
+}) {
+  const [copied, setCopied] = useState(false);
+  const copy = async () => {
+    try {
+      await navigator.clipboard.writeText(url);
+      setCopied(true);
+      setTimeout(() => setCopied(false), 2_500);
+    } catch (e) {
+      onError(`Copy failed: ${shareErrorText(e)}`);
+    }
+  };
+  return (
+    <div className="flex flex-col gap-2">
+      <p className="text-sm">
+        Share link created. Copy it now — for security, this URL is shown{" "}
+        <strong>once only</strong>.
+      </p>
+      <Input
+        aria-label="Share link"
+        readOnly
+        value={url}
+        onFocus={(e) => e.currentTarget.select()}
+      />
+      <div className="flex gap-2">
+        <Button onClick={() => void copy()}>
+          {copied ? "Copied" : "Copy"}
+        </Button>
+        <Button
+          variant="outline"
+          onClick={() => window.open(url, "_blank", "noopener")}
+        >
+          Open in new tab
+        </Button>
+        <Button variant="outline" onClick={onAnother}>
+          Create another
+        </Button>
+      </div>
+    </div>
+  );
+}
+
+const expiryDate = (iso: string) =>
+  new Date(iso).toLocaleDateString("en-GB", {
+    day: "2-digit",
+    month: "short",
+    year: "numeric",
+  });
+
+/** One listed link: what it is (`title`), its expiry and views, and its revoke button. */
+export function ListedShareRow({
+  share,
+  title,
+  onRevoke,
+}: {
+  share: ListedShare;
+  title: ReactNode;
+  onRevoke: () => void;
+}) {
+  const s = share;
+  return (
+    <div
+      data-testid="active-share"
+      className="flex items-center justify-between rounded border p-2 text-sm"
+    >
+      <div>
+        <div>
+          {title}
+          {s.is_locked && <span title="Locked snapshot"> locked</span>}
+          {s.has_password && <span title="Password protected"> password</span>}
+        </div>
+        <div className="text-xs">
+          Expires {s.expires_at ? expiryDate(s.expires_at) : "Never"} •{" "}
+          {s.view_count} view{s.view_count === 1 ? "" : "s"}
+        </div>
+        <div className="text-xs">
+          {s.last_viewed_at
+            ? `Last viewed ${new Date(s.last_viewed_at).toLocaleString("en-GB")}`
+            : "Not yet viewed"}
+        </div>
+      </div>
+      <Button
+        size="sm"
+        variant="ghost"
+        title="Revoke this share"
+        onClick={onRevoke}
+      >
+        Revoke
+      </Button>
+    </div>
+  );
+}
+
+/** The confirmation both dialogs ask before revoking a link. */
+export const REVOKE_SHARE_CONFIRM = {
+  title: "Revoke share?",
+  message: "The link will stop working immediately for anyone who has it.",
+  confirmText: "Revoke",
+  cancelText: "Cancel",
+  destructive: true,
+} as const;

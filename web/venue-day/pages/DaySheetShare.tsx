@@ -1,0 +1,189 @@
+import { useCallback, useEffect, useState } from "react";
+import { useSearchParams } from "react-router";
+import { Button, Input, Label, WEBSITE_URL } from "../../app/kit";
+import {
+  ALL_SECTIONS,
+  buildDaySheetHtml,
+  deriveCityCountry,
+  SHEET_WIDTH_PX,
+  type SectionKey,
+} from "../travel/daySheet";
+import { openShare, ShareCallError } from "../share/shareApi";
+
+type Row = Record<string, unknown>;
+interface SharedSheet {
+  tour?: { name?: string; artist_name?: string };
+  logo?: string;
+  days?: Row[];
+}
+type State =
+  | { kind: "loading" }
+  | { kind: "password"; error: string | null }
+  | { kind: "failed"; message: string }
+  | { kind: "shown"; sheets: { id: string; html: string }[]; locked: boolean };
+
+const DEAD = "This share link is not valid or has expired";
+const list = (v: unknown) => (Array.isArray(v) ? (v as Row[]) : []);
+
+/** Each shared day as its own sheet page, with only the sections the link carries. */
+function sheetsOf(sheet: SharedSheet, options: Row) {
+  const include = Object.fromEntries(
+    Object.keys(ALL_SECTIONS).map((k) => [k, options[k] === true]),
+  ) as Record<SectionKey, boolean>;
+  return list(sheet.days).map((day) => {
+    const date = (day.date ?? {}) as Row;
+    const venueDetails = list(day.venue_details);
+    const stays = list(day.stays);
+    const place = deriveCityCountry(date, venueDetails, stays);
+    return {
+      id: String(date.id ?? date.date),
+      html: buildDaySheetHtml({
+        tour: sheet.tour ?? {},
+        date: {
+          ...date,
+          city: place.city || date.city,
+          country: place.country || date.country,
+        },
+        logo: sheet.logo ?? null,
+        schedule: list(day.schedule),
+        notes: list(day.notes),
+        contacts: list(day.contacts),
+        stays,
+        travel: list(day.travel),
+        guests: list(day.guests),
+        venueDetails,
+        include,
+        productUrl: WEBSITE_URL,
+      }),
+    };
+  });
+}
+
+/** One sheet in a frame where no script runs, as tall as its content. */
+function SheetFrame({ html, title }: { html: string; title: string }) {
+  const [height, setHeight] = useState(600);
+  return (
+    <iframe
+      title={title}
+      sandbox="allow-same-origin"
+      srcDoc={html}
+      className="mx-auto block max-w-full border bg-white shadow"
+      style={{ width: SHEET_WIDTH_PX, height }}
+      onLoad={(e) => {
+        const body = e.currentTarget.contentDocument?.body;
+        if (body) setHeight(body.scrollHeight + 8);
+      }}
+    />
+  );
+}
+
+/**
+ * A day-sheet link's page, open to anyone holding the link: the shared days read-only, with the
+ * sections the link allows. The server checks the token, its expiry and revocation and the
+ * password, and sends only what the link shows.
+ */
+export default function DaySheetShare() {
+  const [params] = useSearchParams();
+  const token = params.get("token") ?? "";
+  const [state, setState] = useState<State>({ kind: "loading" });
+  const [password, setPassword] = useState("");
+
+  const open = useCallback(
+    async (withPassword: string) => {
+      if (!token) {
+        setState({ kind: "failed", message: DEAD });
+        return;
+      }
+      try {
+        const answer = await openShare(token, withPassword);
+        setState({
+          kind: "shown",
+          sheets: sheetsOf(
+            (answer.sheet ?? {}) as SharedSheet,
+            (answer.options ?? {}) as Row,
+          ),
+          locked: answer.is_locked === true,
+        });
+      } catch (e) {
+        if (e instanceof ShareCallError && e.status === 401) {
+          setState({
+            kind: "password",
+            error: withPassword ? e.message : null,
+          });
+          return;
+        }
+        setState({
+          kind: "failed",
+          message: e instanceof Error ? e.message : String(e),
+        });
+      }
+    },
+    [token],
+  );
+
+  useEffect(() => {
+    void open("");
+  }, [open]);
+
+  // Recipients open the link outside the application's frame and its theme, so the page sets
+  // its own light document colours.
+  return (
+    <div className="min-h-screen bg-slate-100 text-slate-900">
+      <main className="mx-auto flex max-w-4xl flex-col gap-4 p-4">
+        {state.kind === "loading" && <p>Loading day sheet…</p>}
+        {state.kind === "failed" && (
+          <div role="alert" className="rounded border bg-white p-4">
+            {state.message}
+          </div>
+        )}
+        {state.kind === "password" && (
+          <form
+            className="mx-auto flex w-full max-w-sm flex-col gap-2 rounded border bg-white p-4"
+            onSubmit={(e) => {
+              e.preventDefault();
+              void open(password);
+            }}
+          >
+            <h1 className="text-lg font-semibold">
+              This day sheet is password protected
+            </h1>
+            <Label htmlFor="daysheet-open-password">Password</Label>
+            <Input
+              id="daysheet-open-password"
+              type="password"
+              maxLength={64}
+              className="bg-white text-slate-900"
+              value={password}
+              onChange={(e) => setPassword(e.target.value)}
+            />
+            {state.error && (
+              <p role="alert" className="text-sm text-red-700">
+                {state.error}
+              </p>
+            )}
+            <Button type="submit" disabled={!password}>
+              Open day sheet
+            </Button>
+          </form>
+        )}
+        {state.kind === "shown" && (
+          <>
+            <p className="text-xs text-slate-600">
+              {state.locked
+                ? "Read-only copy of the day sheet as it was when this link was made."
+                : "Read-only view of the live day sheet."}
+            </p>
+            {state.sheets.length === 0 && <p>No days to show.</p>}
+            {state.sheets.map((s, i) => (
+              <SheetFrame
+                key={s.id}
+                html={s.html}
+                title={`Day sheet ${i + 1}`}
+              />
+            ))}
+          </>
+        )}
+      </main>
+    </div>
+  );
+}
