@@ -31,63 +31,25 @@ std::string text_array(const nlohmann::json &ids) {
   return out + "}";
 }
 
-boost::asio::awaitable<FunctionReply> create_share(FunctionCall &call) {
-  const auto tour_id = body_text(call.body, "tour_id");
-  if (!tour_id || tour_id->empty())
-    co_return function_error(http::status::bad_request, "tour_id is required");
-  auto made = new_share_link(call.body);
-  if (auto *refused = std::get_if<FunctionReply>(&made))
-    co_return *refused;
-  const NewShareLink &link = std::get<NewShareLink>(made);
-  nlohmann::json days = nlohmann::json::array();
-  if (const auto it = call.body.find("venue_ids"); it != call.body.end() && it->is_array())
-    days = *it;
-  nlohmann::json options = nlohmann::json::object();
-  if (const auto it = call.body.find("share_options"); it != call.body.end() && it->is_object())
-    options = *it;
-  const std::string sql =
-      "select to_jsonb(private.create_daysheet_share($1, $2::text[], $3::jsonb, $4, $5, "
-      "$6::boolean, now() + $7::interval))";
-  const std::vector<PgParam> params{*tour_id,           text_array(days),
-                                    options.dump(),     link.token_hash,
-                                    link.password_hash, std::string(link.locked ? "true" : "false"),
-                                    link.interval};
-  FunctionReply reply = co_await json_call_as_caller(call, sql, params);
-  if (reply.status == http::status::ok)
-    reply.body = {{"id", reply.body},
-                  {"url", share_page_url(call.app, "/daysheet-share", link.token)}};
-  co_return reply;
-}
+const ShareLinkKind kDaySheetLinks{
+    "select private.list_daysheet_shares($1, $2)", "venue_id",
+    "select to_jsonb(private.revoke_daysheet_share($1))", "/daysheet-share",
+    [](const nlohmann::json &body, const NewShareLink &link) {
+      const auto days = body.find("venue_ids");
+      const auto options = body.find("share_options");
+      return std::pair<std::string, std::vector<PgParam>>{
+          "select to_jsonb(private.create_daysheet_share($1, $2::text[], $3::jsonb, $4, $5, "
+          "$6::boolean, now() + $7::interval))",
+          {body_text(body, "tour_id"),
+           text_array(days != body.end() && days->is_array() ? *days : nlohmann::json::array()),
+           (options != body.end() && options->is_object() ? *options : nlohmann::json::object())
+               .dump(),
+           link.token_hash, link.password_hash, std::string(link.locked ? "true" : "false"),
+           link.interval}};
+    }};
 
 boost::asio::awaitable<FunctionReply> share_daysheet_token(FunctionCall &call) {
-  if (!call.claims->is_user())
-    co_return function_error(http::status::unauthorized, "Not authenticated");
-  const std::string action = body_text(call.body, "action").value_or("");
-  if (action == "list") {
-    const auto tour_id = body_text(call.body, "tour_id");
-    if (!tour_id)
-      co_return function_error(http::status::bad_request, "tour_id is required");
-    const std::string sql = "select private.list_daysheet_shares($1, $2)";
-    const std::vector<PgParam> params{*tour_id, body_text(call.body, "venue_id")};
-    FunctionReply reply = co_await json_call_as_caller(call, sql, params);
-    if (reply.status == http::status::ok)
-      reply.body = {{"shares", reply.body}};
-    co_return reply;
-  }
-  if (action == "create")
-    co_return co_await create_share(call);
-  if (action == "revoke") {
-    const auto share_id = body_text(call.body, "share_id");
-    if (!share_id)
-      co_return function_error(http::status::bad_request, "share_id is required");
-    const std::string sql = "select to_jsonb(private.revoke_daysheet_share($1))";
-    const std::vector<PgParam> params{*share_id};
-    FunctionReply reply = co_await json_call_as_caller(call, sql, params);
-    if (reply.status == http::status::ok)
-      reply.body = {{"revoked", true}};
-    co_return reply;
-  }
-  co_return function_error(http::status::bad_request, "Unknown action");
+  co_return co_await manage_share_links(call, kDaySheetLinks);
 }
 
 // A logo a recipient's browser may load as it is: an outside web address or a file of a public

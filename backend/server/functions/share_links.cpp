@@ -60,6 +60,51 @@ std::string share_page_url(const AppContext &app, std::string_view page, const s
   return base + std::string(page) + "?token=" + token;
 }
 
+boost::asio::awaitable<FunctionReply> manage_share_links(FunctionCall &call,
+                                                         const ShareLinkKind &kind) {
+  if (!call.claims->is_user())
+    co_return function_error(http::status::unauthorized, "Not authenticated");
+  const std::string action = body_text(call.body, "action").value_or("");
+  if (action == "list" || action == "create") {
+    const auto tour_id = body_text(call.body, "tour_id");
+    if (!tour_id || tour_id->empty())
+      co_return function_error(http::status::bad_request, "tour_id is required");
+  }
+  if (action == "list") {
+    std::vector<PgParam> params{body_text(call.body, "tour_id")};
+    if (kind.list_key != nullptr)
+      params.emplace_back(body_text(call.body, kind.list_key));
+    const std::string sql = kind.list_sql;
+    FunctionReply reply = co_await json_call_as_caller(call, sql, params);
+    if (reply.status == http::status::ok)
+      reply.body = {{"shares", reply.body}};
+    co_return reply;
+  }
+  if (action == "create") {
+    auto made = new_share_link(call.body);
+    if (auto *refused = std::get_if<FunctionReply>(&made))
+      co_return *refused;
+    const NewShareLink &link = std::get<NewShareLink>(made);
+    const auto statement = kind.create_statement(call.body, link);
+    FunctionReply reply = co_await json_call_as_caller(call, statement.first, statement.second);
+    if (reply.status == http::status::ok)
+      reply.body = {{"id", reply.body}, {"url", share_page_url(call.app, kind.page, link.token)}};
+    co_return reply;
+  }
+  if (action == "revoke") {
+    const auto share_id = body_text(call.body, "share_id");
+    if (!share_id)
+      co_return function_error(http::status::bad_request, "share_id is required");
+    const std::string sql = kind.revoke_sql;
+    const std::vector<PgParam> params{*share_id};
+    FunctionReply reply = co_await json_call_as_caller(call, sql, params);
+    if (reply.status == http::status::ok)
+      reply.body = {{"revoked", true}};
+    co_return reply;
+  }
+  co_return function_error(http::status::bad_request, "Unknown action");
+}
+
 boost::asio::awaitable<FunctionReply> open_share_link(FunctionCall &call, const char *find_sql,
                                                       const char *open_sql,
                                                       bool open_by_token_hash) {

@@ -5,6 +5,9 @@
 
 #include "function_registry.hpp"
 
+#include "../core/pg.hpp"
+
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +23,24 @@ struct NewShareLink {
   std::optional<std::string> interval;      // PostgreSQL interval of the expiry; none: never
   bool locked = false;
 };
+
+// The statements of one kind of link. `list_sql` binds $1 tour_id and, with `list_key`, $2 that
+// body text; `revoke_sql` binds $1 share_id; `create_statement` gives the create statement and its
+// values for a request's body and the new link (its tour_id is known to be present).
+struct ShareLinkKind {
+  const char *list_sql;
+  const char *list_key; // nullptr: the list is by tour only
+  const char *revoke_sql;
+  const char *page; // the recipient's web page
+  std::function<std::pair<std::string, std::vector<PgParam>>(const nlohmann::json &body,
+                                                             const NewShareLink &link)>
+      create_statement;
+};
+
+// {action: list | create | revoke} of a signed-in caller: the database's procedures decide who may
+// do what; create answers {id, url} with the token in the URL, shown this once.
+boost::asio::awaitable<FunctionReply> manage_share_links(FunctionCall &call,
+                                                         const ShareLinkKind &kind);
 
 // Reads `expires_in` (default "30d"), `password` (at most 64 characters) and `is_locked` from a
 // create request; a bad value answers 400.

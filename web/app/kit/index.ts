@@ -75,5 +75,7 @@ export {
   CreatedShareLink,
   ListedShareRow,
   shareErrorText,
+  SharePasswordForm,
+  useShareLinks,
   type ListedShare,
 } from "./share/ShareLinks";

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { useEffect, useState } from "react";
 import {
   Button,
   CreatedShareLink,
@@ -9,13 +9,12 @@ import {
   Input,
   Label,
   ListedShareRow,
-  REVOKE_SHARE_CONFIRM,
   SHARE_EXPIRY_OPTIONS,
   ShareError,
-  useConfirm,
+  useShareLinks,
   type ListedShare,
 } from "../../app/kit";
-import { callFunction, messageOf } from "../functionCall";
+import { callFunction } from "../functionCall";
 import { SelectField, TickField } from "./FormFields";
 import type { Row } from "../data";
 
@@ -46,29 +45,14 @@ export function ShareDialog({
   scenarios: Row[];
   selectedScenarioId: string | null;
 }) {
-  const confirm = useConfirm();
   const [scenarioId, setScenarioId] = useState<string>("");
   const [expires, setExpires] = useState("30d");
   const [password, setPassword] = useState("");
   const [flags, setFlags] = useState<Record<string, boolean>>({});
   const [locked, setLocked] = useState(false);
-  const [shares, setShares] = useState<ShareRecord[]>([]);
-  const [listing, setListing] = useState(false);
-  const [generating, setGenerating] = useState(false);
-  const [url, setUrl] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
-
-  const list = useCallback(async () => {
-    setListing(true);
-    try {
-      const answer = await shareCall({ action: "list", tour_id: tourId });
-      setShares((answer.shares as ShareRecord[]) ?? []);
-    } catch (e) {
-      setError(`Couldn't load active shares: ${messageOf(e)}`);
-    } finally {
-      setListing(false);
-    }
-  }, [tourId]);
+  const links = useShareLinks<ShareRecord>(shareCall, { tour_id: tourId });
+  const { shares, listing, generating, url, setUrl, error, setError, list } =
+    links;
 
   useEffect(() => {
     if (!open) {
@@ -84,45 +68,23 @@ export function ShareDialog({
       "";
     setScenarioId(chosen);
     void list();
-  }, [open, list, scenarios, selectedScenarioId]);
+  }, [open, list, scenarios, selectedScenarioId, setUrl, setError]);
 
-  const generate = async () => {
-    setGenerating(true);
-    try {
-      const answer = await shareCall({
-        action: "create",
-        tour_id: tourId,
-        scenario_id: scenarioId || null,
-        share_options: {
-          hide_actuals: !!flags.hide_actuals,
-          hide_notes: !!flags.hide_notes,
-          hide_adjustments: !!flags.hide_adjustments,
-          include_expenses: !!flags.include_expenses,
-          include_cash_tracker: !!flags.include_cash_tracker,
-        },
-        password: password.trim() || null,
-        is_locked: locked,
-        expires_in: expires,
-      });
-      setUrl(String(answer.url ?? ""));
-      void list();
-    } catch (e) {
-      setError(`Couldn't create share: ${messageOf(e)}`);
-    } finally {
-      setGenerating(false);
-    }
-  };
-
-  const revoke = async (share: ShareRecord) => {
-    const ok = await confirm(REVOKE_SHARE_CONFIRM);
-    if (!ok) return;
-    try {
-      await shareCall({ action: "revoke", share_id: share.id });
-      void list();
-    } catch (e) {
-      setError(`Couldn't revoke: ${messageOf(e)}`);
-    }
-  };
+  const generate = () =>
+    links.create({
+      tour_id: tourId,
+      scenario_id: scenarioId || null,
+      share_options: {
+        hide_actuals: !!flags.hide_actuals,
+        hide_notes: !!flags.hide_notes,
+        hide_adjustments: !!flags.hide_adjustments,
+        include_expenses: !!flags.include_expenses,
+        include_cash_tracker: !!flags.include_cash_tracker,
+      },
+      password: password.trim() || null,
+      is_locked: locked,
+      expires_in: expires,
+    });
 
   const tick = (key: string, label: string, hint?: string) => (
     <TickField
@@ -223,7 +185,7 @@ export function ShareDialog({
                   scenarios.find((x) => x.id === s.scenario_id)?.name ??
                     "Default scenario",
                 )}
-                onRevoke={() => void revoke(s)}
+                onRevoke={() => void links.revoke(s)}
               />
             ))
           )}

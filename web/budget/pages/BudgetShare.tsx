@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
 import { useSearchParams } from "react-router";
-import { Button, Input, Label } from "../../app/kit";
+import { SharePasswordForm } from "../../app/kit";
 import { callFunction, FunctionCallError, messageOf } from "../functionCall";
 import { formatGbp, formatVariance } from "../money";
 import { shareView, type SharedBudget, type ShareView } from "../shareView";
@@ -26,7 +26,6 @@ export default function BudgetShare() {
   const [params] = useSearchParams();
   const token = params.get("token") ?? "";
   const [state, setState] = useState<State>({ kind: "loading" });
-  const [password, setPassword] = useState("");
 
   const open = useCallback(
     async (withPassword: string) => {
@@ -78,33 +77,12 @@ export default function BudgetShare() {
           </div>
         )}
         {state.kind === "password" && (
-          <form
-            className="mx-auto flex w-full max-w-sm flex-col gap-2 rounded border p-4"
-            onSubmit={(e) => {
-              e.preventDefault();
-              void open(password);
-            }}
-          >
-            <h1 className="text-lg font-semibold">
-              This budget is password protected
-            </h1>
-            <Label htmlFor="share-open-password">Password</Label>
-            <Input
-              id="share-open-password"
-              type="password"
-              maxLength={64}
-              value={password}
-              onChange={(e) => setPassword(e.target.value)}
-            />
-            {state.error && (
-              <p role="alert" className="text-sm text-red-700">
-                {state.error}
-              </p>
-            )}
-            <Button type="submit" disabled={!password}>
-              Open budget
-            </Button>
-          </form>
+          <SharePasswordForm
+            title="This budget is password protected"
+            submitText="Open budget"
+            error={state.error}
+            onSubmit={(password) => void open(password)}
+          />
         )}
         {state.kind === "shown" && (
           <SharedBudgetView view={state.view} locked={state.locked} />

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from "react";
 import { useSearchParams } from "react-router";
-import { Button, Input, Label, WEBSITE_URL } from "../../app/kit";
+import { SharePasswordForm, WEBSITE_URL } from "../../app/kit";
 import {
   ALL_SECTIONS,
   buildDaySheetHtml,
@@ -86,7 +86,6 @@ export default function DaySheetShare() {
   const [params] = useSearchParams();
   const token = params.get("token") ?? "";
   const [state, setState] = useState<State>({ kind: "loading" });
-  const [password, setPassword] = useState("");
 
   const open = useCallback(
     async (withPassword: string) => {
@@ -137,34 +136,12 @@ export default function DaySheetShare() {
           </div>
         )}
         {state.kind === "password" && (
-          <form
-            className="mx-auto flex w-full max-w-sm flex-col gap-2 rounded border bg-white p-4"
-            onSubmit={(e) => {
-              e.preventDefault();
-              void open(password);
-            }}
-          >
-            <h1 className="text-lg font-semibold">
-              This day sheet is password protected
-            </h1>
-            <Label htmlFor="daysheet-open-password">Password</Label>
-            <Input
-              id="daysheet-open-password"
-              type="password"
-              maxLength={64}
-              className="bg-white text-slate-900"
-              value={password}
-              onChange={(e) => setPassword(e.target.value)}
-            />
-            {state.error && (
-              <p role="alert" className="text-sm text-red-700">
-                {state.error}
-              </p>
-            )}
-            <Button type="submit" disabled={!password}>
-              Open day sheet
-            </Button>
-          </form>
+          <SharePasswordForm
+            title="This day sheet is password protected"
+            submitText="Open day sheet"
+            error={state.error}
+            onSubmit={(password) => void open(password)}
+          />
         )}
         {state.kind === "shown" && (
           <>

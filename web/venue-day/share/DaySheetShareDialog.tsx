@@ -1,6 +1,6 @@
 // "Share day sheet": a tour admin makes a read-only link to one or more dates' day sheets, and
 // sees and revokes the live links of the shown date.
-import { useCallback, useEffect, useState } from "react";
+import { useEffect, useState } from "react";
 import {
   Button,
   CreatedShareLink,
@@ -12,11 +12,9 @@ import {
   Input,
   Label,
   ListedShareRow,
-  REVOKE_SHARE_CONFIRM,
   SHARE_EXPIRY_OPTIONS,
   ShareError,
-  shareErrorText,
-  useConfirm,
+  useShareLinks,
 } from "../../app/kit";
 import type { TourDate } from "../data";
 import { ALL_SECTIONS } from "../travel/daySheet";
@@ -50,7 +48,6 @@ export function DaySheetShareDialog({
   date: TourDate;
   dates: TourDate[];
 }) {
-  const confirm = useConfirm();
   const sorted = [...dates].sort((a, b) => a.date.localeCompare(b.date));
   const [days, setDays] = useState<Set<string>>(new Set([date.id]));
   const [editingDays, setEditingDays] = useState(false);
@@ -58,23 +55,11 @@ export function DaySheetShareDialog({
   const [password, setPassword] = useState("");
   const [sections, setSections] = useState(ALL_SECTIONS);
   const [locked, setLocked] = useState(false);
-  const [shares, setShares] = useState<DaySheetShare[]>([]);
-  const [generating, setGenerating] = useState(false);
-  const [url, setUrl] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
-
-  const list = useCallback(async () => {
-    try {
-      const answer = await shareCall({
-        action: "list",
-        tour_id: tourId,
-        venue_id: date.id,
-      });
-      setShares((answer.shares as DaySheetShare[]) ?? []);
-    } catch (e) {
-      setError(`Couldn't load active shares: ${shareErrorText(e)}`);
-    }
-  }, [tourId, date.id]);
+  const links = useShareLinks<DaySheetShare>(shareCall, {
+    tour_id: tourId,
+    venue_id: date.id,
+  });
+  const { url, setUrl, error, setError, list } = links;
 
   useEffect(() => {
     if (!open) {
@@ -86,39 +71,19 @@ export function DaySheetShareDialog({
     setDays(new Set([date.id]));
     setEditingDays(false);
     void list();
-  }, [open, date.id, list]);
+  }, [open, date.id, list, setUrl, setError]);
 
   const chosenSections = SHARE_SECTIONS.filter((s) => sections[s.key]).length;
   const n = days.size;
-  const generate = async () => {
-    setGenerating(true);
-    try {
-      const answer = await shareCall({
-        action: "create",
-        tour_id: tourId,
-        venue_ids: sorted.filter((d) => days.has(d.id)).map((d) => d.id),
-        share_options: sections,
-        password: password.trim() || null,
-        is_locked: locked,
-        expires_in: expires,
-      });
-      setUrl(String(answer.url ?? ""));
-      void list();
-    } catch (e) {
-      setError(`Couldn't create share: ${shareErrorText(e)}`);
-    } finally {
-      setGenerating(false);
-    }
-  };
-  const revoke = async (share: DaySheetShare) => {
-    if (!(await confirm(REVOKE_SHARE_CONFIRM))) return;
-    try {
-      await shareCall({ action: "revoke", share_id: share.id });
-      void list();
-    } catch (e) {
-      setError(`Couldn't revoke: ${shareErrorText(e)}`);
-    }
-  };
+  const generate = () =>
+    links.create({
+      tour_id: tourId,
+      venue_ids: sorted.filter((d) => days.has(d.id)).map((d) => d.id),
+      share_options: sections,
+      password: password.trim() || null,
+      is_locked: locked,
+      expires_in: expires,
+    });
 
   const only = n === 1 ? sorted.find((d) => days.has(d.id)) : undefined;
   const summary =
@@ -244,10 +209,10 @@ export function DaySheetShareDialog({
               </span>
             </label>
             <Button
-              disabled={generating || chosenSections === 0 || n === 0}
+              disabled={links.generating || chosenSections === 0 || n === 0}
               onClick={() => void generate()}
             >
-              {generating
+              {links.generating
                 ? "Generating..."
                 : n > 1
                   ? `Generate share link (${n} days)`
@@ -263,12 +228,12 @@ export function DaySheetShareDialog({
         )}
         <div className="flex flex-col gap-1">
           <div className="font-medium">Active shares for this show</div>
-          {shares.length === 0 ? (
+          {links.shares.length === 0 ? (
             <p className="text-sm text-muted-foreground">
               No active shares yet.
             </p>
           ) : (
-            shares.map((s) => {
+            links.shares.map((s) => {
               const count = SHARE_SECTIONS.filter(
                 (x) => s.share_options?.[x.key],
               ).length;
@@ -287,7 +252,7 @@ export function DaySheetShareDialog({
                       )}
                     </>
                   }
-                  onRevoke={() => void revoke(s)}
+                  onRevoke={() => void links.revoke(s)}
                 />
               );
             })

@@ -1,8 +1,9 @@
 // The pieces every read-only share-link dialog shows: the expiry choices, the error box, the link
 // shown once after it is made, and one listed link's expiry and views.
-import { useState, type ReactNode } from "react";
+import { useCallback, useState, type ReactNode } from "react";
 import { Button } from "../ui/Button";
-import { Input } from "../ui/Input";
+import { Input, Label } from "../ui/Input";
+import { useConfirm } from "../confirm/ConfirmProvider";
 
 export const SHARE_EXPIRY_OPTIONS = [
   { value: "7d", label: "7 days" },
@@ -154,3 +155,112 @@ export const REVOKE_SHARE_CONFIRM = {
   cancelText: "Cancel",
   destructive: true,
 } as const;
+
+type ShareCall = (
+  body: Record<string, unknown>,
+) => Promise<Record<string, unknown>>;
+
+/**
+ * A share dialog's state and its calls of the share function `call` (stable across renders):
+ * the live links listed with `listBody`, creating one (its URL shown once), revoking one after
+ * asking, and the error box's text.
+ */
+export function useShareLinks<S extends ListedShare>(
+  call: ShareCall,
+  listBody: Record<string, unknown>,
+) {
+  const confirm = useConfirm();
+  const [shares, setShares] = useState<S[]>([]);
+  const [listing, setListing] = useState(false);
+  const [generating, setGenerating] = useState(false);
+  const [url, setUrl] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const listKey = JSON.stringify(listBody);
+  const list = useCallback(async () => {
+    setListing(true);
+    try {
+      const answer = await call({ action: "list", ...JSON.parse(listKey) });
+      setShares((answer.shares as S[]) ?? []);
+    } catch (e) {
+      setError(`Couldn't load active shares: ${shareErrorText(e)}`);
+    } finally {
+      setListing(false);
+    }
+  }, [call, listKey]);
+  const create = async (body: Record<string, unknown>) => {
+    setGenerating(true);
+    try {
+      const answer = await call({ action: "create", ...body });
+      setUrl(String(answer.url ?? ""));
+      void list();
+    } catch (e) {
+      setError(`Couldn't create share: ${shareErrorText(e)}`);
+    } finally {
+      setGenerating(false);
+    }
+  };
+  const revoke = async (share: S) => {
+    if (!(await confirm(REVOKE_SHARE_CONFIRM))) return;
+    try {
+      await call({ action: "revoke", share_id: share.id });
+      void list();
+    } catch (e) {
+      setError(`Couldn't revoke: ${shareErrorText(e)}`);
+    }
+  };
+  return {
+    shares,
+    listing,
+    generating,
+    url,
+    setUrl,
+    error,
+    setError,
+    list,
+    create,
+    revoke,
+  };
+}
+
+/** A recipient's password form on a public share page. */
+export function SharePasswordForm({
+  title,
+  submitText,
+  error,
+  onSubmit,
+}: {
+  title: string;
+  submitText: string;
+  error: string | null;
+  onSubmit: (password: string) => void;
+}) {
+  const [password, setPassword] = useState("");
+  return (
+    <form
+      className="mx-auto flex w-full max-w-sm flex-col gap-2 rounded border bg-white p-4"
+      onSubmit={(e) => {
+        e.preventDefault();
+        onSubmit(password);
+      }}
+    >
+      <h1 className="text-lg font-semibold">{title}</h1>
+      <Label htmlFor="share-open-password">Password</Label>
+      <Input
+        id="share-open-password"
+        type="password"
+        maxLength={64}
+        className="bg-white text-slate-900"
+        value={password}
+        onChange={(e) => setPassword(e.target.value)}
+      />
+      {error && (
+        <p role="alert" className="text-sm text-red-700">
+          {error}
+        </p>
+      )}
+      <Button type="submit" disabled={!password}>
+        {submitText}
+      </Button>
+    </form>
+  );
+}
