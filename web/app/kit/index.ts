@@ -77,5 +77,9 @@ export {
   shareErrorText,
   SharePasswordForm,
   useShareLinks,
+  usePublicShare,
+  PublicShareStatus,
+  DEAD_SHARE_LINK,
   type ListedShare,
+  type PublicShareState,
 } from "./share/ShareLinks";

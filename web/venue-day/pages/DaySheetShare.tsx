@@ -1,6 +1,6 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useState } from "react";
 import { useSearchParams } from "react-router";
-import { SharePasswordForm, WEBSITE_URL } from "../../app/kit";
+import { PublicShareStatus, usePublicShare, WEBSITE_URL } from "../../app/kit";
 import {
   ALL_SECTIONS,
   buildDaySheetHtml,
@@ -8,7 +8,7 @@ import {
   SHEET_WIDTH_PX,
   type SectionKey,
 } from "../travel/daySheet";
-import { openShare, ShareCallError } from "../share/shareApi";
+import { openShare } from "../share/shareApi";
 
 type Row = Record<string, unknown>;
 interface SharedSheet {
@@ -16,13 +16,6 @@ interface SharedSheet {
   logo?: string;
   days?: Row[];
 }
-type State =
-  | { kind: "loading" }
-  | { kind: "password"; error: string | null }
-  | { kind: "failed"; message: string }
-  | { kind: "shown"; sheets: { id: string; html: string }[]; locked: boolean };
-
-const DEAD = "This share link is not valid or has expired";
 const list = (v: unknown) => (Array.isArray(v) ? (v as Row[]) : []);
 
 /** Each shared day as its own sheet page, with only the sections the link carries. */
@@ -85,73 +78,42 @@ function SheetFrame({ html, title }: { html: string; title: string }) {
 export default function DaySheetShare() {
   const [params] = useSearchParams();
   const token = params.get("token") ?? "";
-  const [state, setState] = useState<State>({ kind: "loading" });
-
-  const open = useCallback(
-    async (withPassword: string) => {
-      if (!token) {
-        setState({ kind: "failed", message: DEAD });
-        return;
-      }
-      try {
-        const answer = await openShare(token, withPassword);
-        setState({
-          kind: "shown",
-          sheets: sheetsOf(
-            (answer.sheet ?? {}) as SharedSheet,
-            (answer.options ?? {}) as Row,
-          ),
-          locked: answer.is_locked === true,
-        });
-      } catch (e) {
-        if (e instanceof ShareCallError && e.status === 401) {
-          setState({
-            kind: "password",
-            error: withPassword ? e.message : null,
-          });
-          return;
-        }
-        setState({
-          kind: "failed",
-          message: e instanceof Error ? e.message : String(e),
-        });
-      }
+  const read = useCallback(
+    async (password: string) => {
+      const answer = await openShare(token, password);
+      return {
+        sheets: sheetsOf(
+          (answer.sheet ?? {}) as SharedSheet,
+          (answer.options ?? {}) as Row,
+        ),
+        locked: answer.is_locked === true,
+      };
     },
     [token],
   );
-
-  useEffect(() => {
-    void open("");
-  }, [open]);
+  const { state, open } = usePublicShare(token, read);
 
   // Recipients open the link outside the application's frame and its theme, so the page sets
   // its own light document colours.
   return (
     <div className="min-h-screen bg-slate-100 text-slate-900">
       <main className="mx-auto flex max-w-4xl flex-col gap-4 p-4">
-        {state.kind === "loading" && <p>Loading day sheet…</p>}
-        {state.kind === "failed" && (
-          <div role="alert" className="rounded border bg-white p-4">
-            {state.message}
-          </div>
-        )}
-        {state.kind === "password" && (
-          <SharePasswordForm
-            title="This day sheet is password protected"
-            submitText="Open day sheet"
-            error={state.error}
-            onSubmit={(password) => void open(password)}
-          />
-        )}
+        <PublicShareStatus
+          state={state}
+          loadingText="Loading day sheet…"
+          passwordTitle="This day sheet is password protected"
+          submitText="Open day sheet"
+          onPassword={(password) => void open(password)}
+        />
         {state.kind === "shown" && (
           <>
             <p className="text-xs text-slate-600">
-              {state.locked
+              {state.value.locked
                 ? "Read-only copy of the day sheet as it was when this link was made."
                 : "Read-only view of the live day sheet."}
             </p>
-            {state.sheets.length === 0 && <p>No days to show.</p>}
-            {state.sheets.map((s, i) => (
+            {state.value.sheets.length === 0 && <p>No days to show.</p>}
+            {state.value.sheets.map((s, i) => (
               <SheetFrame
                 key={s.id}
                 html={s.html}

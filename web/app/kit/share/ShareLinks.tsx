@@ -1,6 +1,6 @@
 // The pieces every read-only share-link dialog shows: the expiry choices, the error box, the link
 // shown once after it is made, and one listed link's expiry and views.
-import { useCallback, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { Button } from "../ui/Button";
 import { Input, Label } from "../ui/Input";
 import { useConfirm } from "../confirm/ConfirmProvider";
@@ -263,4 +263,82 @@ export function SharePasswordForm({
       </Button>
     </form>
   );
+}
+
+export const DEAD_SHARE_LINK = "This share link is not valid or has expired";
+
+export type PublicShareState<T> =
+  | { kind: "loading" }
+  | { kind: "password"; error: string | null }
+  | { kind: "failed"; message: string }
+  | { kind: "shown"; value: T };
+
+/**
+ * A public page's reading of its link: `read` (password) asks the server, which checks the token,
+ * its expiry and revocation and the password; a refusal with status 401 asks for the password.
+ * `read` must keep its identity while the token does.
+ */
+export function usePublicShare<T>(
+  token: string,
+  read: (password: string) => Promise<T>,
+) {
+  const [state, setState] = useState<PublicShareState<T>>({ kind: "loading" });
+  const open = useCallback(
+    async (password: string) => {
+      if (!token) {
+        setState({ kind: "failed", message: DEAD_SHARE_LINK });
+        return;
+      }
+      try {
+        setState({ kind: "shown", value: await read(password) });
+      } catch (e) {
+        if ((e as { status?: unknown } | null)?.status === 401) {
+          setState({
+            kind: "password",
+            error: password ? shareErrorText(e) : null,
+          });
+          return;
+        }
+        setState({ kind: "failed", message: shareErrorText(e) });
+      }
+    },
+    [token, read],
+  );
+  useEffect(() => {
+    void open("");
+  }, [open]);
+  return { state, open };
+}
+
+/** A public share page's states before its content: loading, refused, asking for the password. */
+export function PublicShareStatus<T>({
+  state,
+  loadingText,
+  passwordTitle,
+  submitText,
+  onPassword,
+}: {
+  state: PublicShareState<T>;
+  loadingText: string;
+  passwordTitle: string;
+  submitText: string;
+  onPassword: (password: string) => void;
+}) {
+  if (state.kind === "loading") return <p>{loadingText}</p>;
+  if (state.kind === "failed")
+    return (
+      <div role="alert" className="rounded border bg-white p-4">
+        {state.message}
+      </div>
+    );
+  if (state.kind === "password")
+    return (
+      <SharePasswordForm
+        title={passwordTitle}
+        submitText={submitText}
+        error={state.error}
+        onSubmit={onPassword}
+      />
+    );
+  return null;
 }
