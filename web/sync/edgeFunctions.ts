@@ -108,4 +108,5 @@ export const edgeFunctions = {
   hereRoute: wrap("here-route"),
   shareDaysheetToken: wrap("share-daysheet-token"),
   openDaysheetShare: wrap("daysheet-share"),
+  venueFetchNearby: wrap("venue-fetch-nearby"),
 };

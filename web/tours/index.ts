@@ -9,3 +9,10 @@ export {
 } from "./reminders";
 export { TOUR_CURRENCIES, type TourCurrency } from "./venueDeal";
 export { TimezoneClock } from "./components/TimezoneClock";
+export {
+  VEHICLE_TYPES,
+  vehicleKind,
+  vehicleLabel,
+  vehicleSummary,
+  type VehicleKind,
+} from "./artists/vehicles";

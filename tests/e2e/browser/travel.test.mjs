@@ -664,7 +664,12 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
           "quelvar_travel_info",
           `venue_id=eq.${dates["2026-06-02"].id}&origin_name=eq.Manchester`,
         ),
-      (r) => r.length === 1 && r[0].estimated_duration_minutes === 242,
+      // The editor's live estimate may already hold the 242 minutes when the leg is first
+      // written, before its schedule item is linked.
+      (r) =>
+        r.length === 1 &&
+        r[0].estimated_duration_minutes === 242 &&
+        !!r[0].linked_schedule_item_id,
       "leg routed",
     );
     // The first vehicle's kind names the leg; the artic's 4 h 02 min beats the van's 3 h 10 min.

@@ -86,9 +86,23 @@ const Hotels = lazy(() =>
 const VenueDetails = lazy(() =>
   import("../travel/sections").then((m) => ({ default: m.VenueDetails })),
 );
+const AIDocumentUpload = lazy(() =>
+  import("../travel/sections").then((m) => ({ default: m.AIDocumentUpload })),
+);
+const TonightsCity = lazy(() =>
+  import("../travel/sections").then((m) => ({ default: m.TonightsCity })),
+);
+const WeatherStrip = lazy(() =>
+  import("../travel/sections").then((m) => ({ default: m.WeatherStrip })),
+);
 const DaySheetDialogs = lazy(() =>
   import("../travel/DaySheetExport").then((m) => ({
     default: m.DaySheetDialogs,
+  })),
+);
+const TourFleetButton = lazy(() =>
+  import("../travel/fleet/TourFleetButton").then((m) => ({
+    default: m.TourFleetButton,
   })),
 );
 const later = (body: React.ReactNode) => (
@@ -337,6 +351,14 @@ export default function QuelvarTour() {
         onOpen={setSheetDialog}
       />,
     );
+  const fleetButton = (compact: boolean) =>
+    later(
+      <TourFleetButton
+        tourId={tourId}
+        artistId={access.data?.artistId ?? null}
+        compact={compact}
+      />,
+    );
   const index = selected ? dates.indexOf(selected) : -1;
   const goPrev =
     index > 0 ? () => setSelectedId(dates[index - 1].id) : undefined;
@@ -392,6 +414,7 @@ export default function QuelvarTour() {
       <Link to={`/tour-map?tour=${tourId}`} title="Tour Map">
         <MapIcon className="h-4 w-4" />
       </Link>
+      {fleetButton(true)}
       {broadcast(true)}
     </header>
   ) : (
@@ -413,6 +436,7 @@ export default function QuelvarTour() {
       <Link to={`/tour-map?tour=${tourId}`} title="Tour Map">
         Map
       </Link>
+      {fleetButton(false)}
       {broadcast(false)}
       {me.role === "admin" && (
         <>
@@ -527,6 +551,15 @@ export default function QuelvarTour() {
     </Panel>
   );
 
+  const nearby =
+    ctx &&
+    later(
+      <>
+        <TonightsCity ctx={ctx} />
+        <h3 className="mt-3 font-semibold">Weather</h3>
+        <WeatherStrip ctx={ctx} />
+      </>,
+    );
   const tabs = ctx && (
     <Tabs value={tab} onValueChange={setTab}>
       <TabsList>
@@ -535,6 +568,7 @@ export default function QuelvarTour() {
         <TabsTrigger value="venue">Venue</TabsTrigger>
         <TabsTrigger value="logistics">Hotels &amp; Travel</TabsTrigger>
         <TabsTrigger value="contacts_guests">Contacts &amp; Guests</TabsTrigger>
+        <TabsTrigger value="day_map">Map</TabsTrigger>
       </TabsList>
       <TabsContent value="schedule" className="space-y-2">
         {narrow && <ScheduleViewSwitch view={view} onChange={setView} />}
@@ -558,6 +592,9 @@ export default function QuelvarTour() {
         <ContactsTab ctx={ctx} />
         <GuestListTab ctx={ctx} />
       </TabsContent>
+      <TabsContent value="day_map" className="space-y-4">
+        {nearby}
+      </TabsContent>
     </Tabs>
   );
   const panels = ctx && (
@@ -569,6 +606,7 @@ export default function QuelvarTour() {
         {panel("notes", "Notes", <NotesTab ctx={ctx} />)}
         {panel("travel_info", "Travel Info", later(<TravelInfo ctx={ctx} />))}
         {panel("attachments", "Attachments", <AttachmentsTab ctx={ctx} />)}
+        {panel("tonights_city", "Nearby", nearby)}
       </div>
       <div className="space-y-3">
         {panel(
@@ -602,6 +640,7 @@ export default function QuelvarTour() {
       {narrow ? (
         <main className="space-y-3 p-2">
           {ctx && <NarrowDateCard ctx={ctx} dayTypes={dayTypes} />}
+          {ctx && canEdit && later(<AIDocumentUpload ctx={ctx} />)}
           {tabs}
           <DateListDialog
             open={listOpen}
@@ -639,6 +678,7 @@ export default function QuelvarTour() {
           {ctx && (
             <main className="min-w-0 flex-1 space-y-3">
               {hero}
+              {canEdit && later(<AIDocumentUpload ctx={ctx} />)}
               {wide ? panels : tabs}
             </main>
           )}

@@ -2,7 +2,7 @@
 // estimate, guessed zones and the arrival that follows the departure. Each saved leg with a time
 // keeps one schedule item that mirrors it.
 import { useEffect, useRef, useState } from "react";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import {
   Button,
   Input,
@@ -39,7 +39,10 @@ import {
   type FlightFields,
 } from "./legs";
 import { estimateDrive, guessTimeZone } from "./estimates";
-import { syncLegVehicles, type LegFlags } from "./routing";
+import { routeVehicle, syncLegVehicles, type LegFlags } from "./routing";
+import { legVehiclesKey, useFleet, useLegVehicles } from "./fleet/data";
+import { VehicleIcon } from "./fleet/VehicleIcon";
+import { RoutePanel, fleetKind, fleetName } from "./fleet/RoutePanel";
 import { dayBefore, hotelForDate, stayCovering } from "./stays";
 
 const log = createLogger("QuelvarTravel");
@@ -261,61 +264,11 @@ function Endpoint({
   );
 }
 
-const fleetKey = (tourId: string) => ["quelvarFleet", tourId];
-function useFleet(tourId: string) {
-  return useQuery({
-    queryKey: fleetKey(tourId),
-    queryFn: () => repo("TourFleet").filter({ tour_id: tourId }),
-    staleTime: 60_000,
-    networkMode: "offlineFirst",
-  });
-}
-const legVehiclesKey = (legId: string) => ["quelvarLegVehicles", legId];
-function useLegVehicles(legId: string | null) {
-  return useQuery({
-    queryKey: legVehiclesKey(legId ?? ""),
-    queryFn: () => repo("TravelLegVehicle").filter({ travel_info_id: legId }),
-    enabled: !!legId,
-    networkMode: "offlineFirst",
-  });
-}
-const vehicleName = (f: Row | undefined) =>
-  text((f?.snapshot as Row | undefined)?.name) || "Vehicle";
-const vehicleKind = (f: Row | undefined) =>
-  (f?.snapshot as Row | undefined)?.vehicle_type;
 const NO_FLAGS: LegFlags = {
   avoid_tolls: false,
   avoid_motorways: false,
   avoid_ferries: false,
 };
-
-/** The vehicles of a leg with their routes. */
-function RoutePanel({ leg, fleet }: { leg: Row; fleet: Row[] }) {
-  const vehicles = useLegVehicles(leg.id).data ?? [];
-  if (vehicles.length === 0) return null;
-  const first = vehicles[0];
-  const avoiding = (["tolls", "motorways", "ferries"] as const).filter(
-    (k) => !!first[`avoid_${k}`],
-  );
-  return (
-    <div data-testid="route-panel" className="text-xs">
-      <span>Vehicles: </span>
-      {vehicles.map((v) => {
-        const f = fleet.find((x) => x.id === v.tour_fleet_id);
-        const sec = Number(v.route_duration_sec);
-        const minutes = Math.round(sec / 60);
-        return (
-          <span key={v.id} className="mr-2 rounded bg-slate-100 px-1">
-            {vehicleName(f)}
-            {sec > 0 &&
-              ` · ${legDuration(minutes)} · ${Math.round(Number(v.route_distance_m) / 1000)} km`}
-          </span>
-        );
-      })}
-      {avoiding.length > 0 && <div>Avoiding {avoiding.join(", ")}</div>}
-    </div>
-  );
-}
 
 function LegEditor({
   ctx,
@@ -375,7 +328,7 @@ function LegEditor({
       });
     }
     setVehicleIds(next);
-    const firstKind = vehicleKind(fleet.find((f) => f.id === next[0]));
+    const firstKind = fleetKind(fleet.find((f) => f.id === next[0]));
     set({
       travel_type: next.length > 0 ? legTypeForVehicleKind(firstKind) : "road",
     });
@@ -459,6 +412,67 @@ function LegEditor({
     return () => clearTimeout(t);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [isNew, form.origin_address, form.destination_address, form.travel_type]);
+
+  // With vehicles, each is routed with its own profile 900 ms after the last change of the
+  // endpoints, vehicles, flags or type, and the slowest sets the estimate; a newer change
+  // cancels the pending run and a failure leaves the estimate as it was.
+  const [routingHere, setRoutingHere] = useState(false);
+  const originText = form.origin_address.trim() || form.origin_name.trim();
+  const destinationText =
+    form.destination_address.trim() || form.destination_name.trim();
+  const chosenKey = chosen.join(",");
+  useEffect(() => {
+    if (
+      chosen.length === 0 ||
+      !ROAD_TYPES.includes(form.travel_type) ||
+      !originText ||
+      !destinationText ||
+      form.manual_duration_override
+    )
+      return;
+    let cancelled = false;
+    const t = setTimeout(() => {
+      setRoutingHere(true);
+      void Promise.allSettled(
+        chosen.map((id) =>
+          routeVehicle({
+            origin: { address: originText },
+            destination: { address: destinationText },
+            snapshot: fleet.find((f) => f.id === id)?.snapshot as Row,
+            override: flags,
+          }),
+        ),
+      )
+        .then((results) => {
+          const seconds = results.flatMap((r) =>
+            r.status === "fulfilled" ? [Number(r.value.duration_sec)] : [],
+          );
+          for (const r of results)
+            if (r.status === "rejected")
+              log.warn("[vehicleRouting] Live estimate failed:", r.reason);
+          if (cancelled || seconds.length === 0) return;
+          set({
+            estimated_duration_minutes: Math.round(Math.max(...seconds) / 60),
+          });
+        })
+        .finally(() => !cancelled && setRoutingHere(false));
+    }, 900);
+    return () => {
+      cancelled = true;
+      clearTimeout(t);
+      setRoutingHere(false);
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [
+    chosenKey,
+    originText,
+    destinationText,
+    flags.avoid_tolls,
+    flags.avoid_motorways,
+    flags.avoid_ferries,
+    form.travel_type,
+    form.manual_duration_override,
+  ]);
 
   // The arrival follows the departure and the estimate until it is typed.
   useEffect(() => {
@@ -637,7 +651,8 @@ function LegEditor({
                 checked={chosen.includes(f.id)}
                 onChange={() => toggleVehicle(f.id)}
               />
-              {vehicleName(f)}
+              <VehicleIcon kind={fleetKind(f)} />
+              {fleetName(f)}
             </label>
           ))}
           {chosen.length > 0 && (
@@ -730,6 +745,12 @@ function LegEditor({
         <fieldset className="space-y-1 rounded border p-2">
           <legend className="font-medium">
             Estimated Duration{calculating ? " (calculating...)" : ""}
+            {routingHere ? " (routing via HERE…)" : ""}
+            {chosen.length > 0 && form.estimated_duration_minutes !== null && (
+              <span className="ml-2 rounded bg-sky-100 px-1 text-xs text-sky-800">
+                HERE
+              </span>
+            )}
           </legend>
           {!flight && (
             <Button
