@@ -106,5 +106,7 @@ export const edgeFunctions = {
   lookupVenue: wrap("venue-lookup"),
   saveVenueToCache: wrap("save-venue-to-cache"),
   hereRoute: wrap("here-route"),
+  shareDaysheetToken: wrap("share-daysheet-token"),
+  openDaysheetShare: wrap("daysheet-share"),
   venueFetchNearby: wrap("venue-fetch-nearby"),
 };

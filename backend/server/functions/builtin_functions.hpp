@@ -24,7 +24,8 @@ void add_flight_lookup(FunctionRegistry &registry);
 void add_google_directions(FunctionRegistry &registry);
 void add_venue_lookup(FunctionRegistry &registry); // and save-venue-to-cache
 void add_here_route(FunctionRegistry &registry);
-void add_advance_functions(FunctionRegistry &registry); // send-advance-email and the form's
+void add_advance_functions(FunctionRegistry &registry);    // send-advance-email and the form's
+void add_share_daysheet_token(FunctionRegistry &registry); // and daysheet-share
 void add_venue_fetch_nearby(FunctionRegistry &registry);
 
 inline void add_builtin_functions(FunctionRegistry &registry) {
@@ -46,6 +47,7 @@ inline void add_builtin_functions(FunctionRegistry &registry) {
   add_venue_lookup(registry);
   add_here_route(registry);
   add_advance_functions(registry);
+  add_share_daysheet_token(registry);
   add_venue_fetch_nearby(registry);
 }
 

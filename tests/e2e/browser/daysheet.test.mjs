@@ -1,13 +1,25 @@
 // Day sheets exported from the venue-day tour page in Chromium against the real local backend:
-// one day with its sections chosen, and several days in one file, each read back with pdftotext.
-// A note carrying a script and a handler must reach the sheet as its text only.
+// one day with its sections chosen and the artist's logo, and several days in one file, each read
+// back with pdftotext. A note carrying a script and a handler must reach the sheet as its text
+// only. Share links made from the tour page are opened by a signed-out browser (the page the
+// gateway serves): only the link's days and sections and what the tour shows everyone arrive, a
+// password is asked for, and revoked, expired and guessed links open nothing.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import zlib from "node:zlib";
 import { launch, serve } from "./harness.mjs";
 import {
+  adminSql,
+  ANON,
   backend,
+  BACKEND,
   buildApp,
+  rows,
   serviceKey,
   signIn,
   signUp,
@@ -15,6 +27,71 @@ import {
 } from "./backend-session.mjs";
 
 const WAIT = { timeout: 30_000 };
+const DEAD = "This share link is not valid or has expired";
+
+/** A 24 x 24 PNG of pure blue: a logo no other part of the sheet is drawn in. */
+function bluePng() {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const len = Buffer.alloc(4);
+    len.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type), data]);
+    const sum = Buffer.alloc(4);
+    sum.writeUInt32BE(crc(body));
+    return Buffer.concat([len, body, sum]);
+  };
+  const size = 24;
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(size, 0);
+  header.writeUInt32BE(size, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(size * 3)]);
+  for (let x = 0; x < size; x++) row[1 + x * 3 + 2] = 255;
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", header),
+    chunk("IDAT", zlib.deflateSync(Buffer.concat(Array(size).fill(row)))),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+}
+
+/** Pixels of the PDF's first page that are plainly blue (the logo's colour). */
+async function bluePixels(download) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "qvs-sheet-"));
+  try {
+    execFileSync("pdftoppm", [
+      "-r",
+      "40",
+      "-f",
+      "1",
+      "-l",
+      "1",
+      await download.path(),
+      `${dir}/p`,
+    ]);
+    const file = fs.readdirSync(dir).find((f) => f.endsWith(".ppm"));
+    const ppm = fs.readFileSync(path.join(dir, file));
+    // P6 header: magic, width, height, max value, each followed by white space.
+    let at = 0;
+    for (let fields = 0; fields < 4; at++)
+      if (/\s/.test(String.fromCharCode(ppm[at]))) fields++;
+    let blue = 0;
+    for (let i = at; i + 2 < ppm.length; i += 3)
+      if (ppm[i + 2] > 180 && ppm[i] < 80 && ppm[i + 1] < 80) blue++;
+    return blue;
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
 
 const pdfText = async (download) =>
   execFileSync("pdftotext", [await download.path(), "-"], {
@@ -33,7 +110,15 @@ describe("day-sheet export in Chromium", { skip }, () => {
     email: `daysheet-${stamp}@example.test`,
     password: "Sheet-Pass1",
   };
-  let dist, site, browser, page, tourId, artistId;
+  let dist,
+    site,
+    browser,
+    page,
+    tourId,
+    artistId,
+    logoServer,
+    logoHits = 0;
+  let outsider, recipient;
   const dates = {};
   const insert = async (table, body) => {
     const r = await backend(`/rest/v1/${table}`, {
@@ -49,10 +134,23 @@ describe("day-sheet export in Chromium", { skip }, () => {
   before(async () => {
     dist = await buildApp("daysheet-app");
     site = await serve(dist);
+    // The artist's logo, at an outside address that any browser may load.
+    const png = bluePng();
+    logoServer = http.createServer((req, res) => {
+      logoHits++;
+      res.writeHead(200, {
+        "Content-Type": "image/png",
+        "Access-Control-Allow-Origin": "*",
+      });
+      res.end(png);
+    });
+    await new Promise((r) => logoServer.listen(0, "127.0.0.1", r));
+    const logoUrl = `http://127.0.0.1:${logoServer.address().port}/logo.png`;
     const a = await signUp(admin.email, admin.password);
     admin.id = a.id;
     [{ id: artistId }] = await insert("artists", {
       name: `Sheet Band ${stamp}`,
+      logo_url: logoUrl,
     });
     await insert("artist_members", {
       artist_id: artistId,
@@ -116,6 +214,27 @@ describe("day-sheet export in Chromium", { skip }, () => {
         visibility_mode: "selected",
       },
     ]);
+    await insert("quelvar_contacts", {
+      tour_id: tourId,
+      venue_id: first,
+      name: "Promoter Pia",
+      phone: "+49 30 1234",
+    });
+    await insert("guest_list_entries", [
+      {
+        tour_id: tourId,
+        venue_id: first,
+        guest_name: "Confirmed Carla",
+        status: "confirmed",
+        contact_email: "carla@guest.test",
+      },
+      {
+        tour_id: tourId,
+        venue_id: first,
+        guest_name: "Pending Pete",
+        status: "pending",
+      },
+    ]);
     await insert("quelvar_notes", {
       tour_id: tourId,
       venue_id: first,
@@ -139,10 +258,15 @@ describe("day-sheet export in Chromium", { skip }, () => {
     browser = await launch();
     page = await browser.newPage();
     await signIn(page, site, admin.email, admin.password, WAIT);
+    // The recipient has never signed in: a browser of its own.
+    outsider = await launch();
+    recipient = await outsider.newPage();
   });
 
   after(async () => {
     await browser?.close();
+    await outsider?.close();
+    await new Promise((r) => (logoServer ? logoServer.close(r) : r()));
     await site?.close();
     if (tourId)
       await backend(`/rest/v1/tours?id=eq.${tourId}`, {
@@ -156,9 +280,15 @@ describe("day-sheet export in Chromium", { skip }, () => {
       });
   });
 
-  it("exports one day with the chosen sections and a safe note", async () => {
+  /** Opens one entry of the hero card's "Export" menu. */
+  async function exportMenu(item) {
+    await page.getByRole("button", { name: "Export", exact: true }).click(WAIT);
+    await page.getByRole("menuitem", { name: item }).click(WAIT);
+  }
+
+  it("exports one day with the chosen sections, the artist's logo and a safe note", async () => {
     await page.goto(`${site.url}/quelvar-tour?id=${tourId}&date=2026-04-01`);
-    await page.getByRole("button", { name: "Export Day as PDF" }).click(WAIT);
+    await exportMenu("Export Day as PDF");
     const dialog = page.getByRole("dialog", { name: "Export Day Sheet" });
     await dialog.getByText("Location: Berlin, Germany").waitFor(WAIT);
     await dialog.getByText("Schedule (3 items)").waitFor(WAIT);
@@ -186,13 +316,13 @@ describe("day-sheet export in Chromium", { skip }, () => {
     for (const words of ["Manager meeting", "Net-Pass-42", "owned", "alert"])
       assert.ok(!text.includes(words), `${words} must not be on the sheet`);
     assert.equal(await pdfPages(pdf), 1);
+    assert.ok(logoHits > 0, "the logo was fetched");
+    assert.ok((await bluePixels(pdf)) > 4, "the logo is drawn on the sheet");
   });
 
   it("exports several days into one file, a page per day", async () => {
     await page.goto(`${site.url}/quelvar-tour?id=${tourId}&date=2026-04-01`);
-    await page
-      .getByRole("button", { name: "Export Multiple Days as PDF" })
-      .click(WAIT);
+    await exportMenu("Export Multiple Days as PDF");
     const dialog = page.getByRole("dialog", { name: "Export Day Sheets" });
     await dialog
       .getByRole("button", { name: "Export 3 Days as PDF" })
@@ -220,5 +350,175 @@ describe("day-sheet export in Chromium", { skip }, () => {
     );
     assert.ok(!text.includes("Docks"), "an unticked day is left out");
     assert.equal(await pdfPages(pdf), 2);
+  });
+
+  /** Makes a link in the share dialog; resolves to its URL. */
+  async function makeLink({ untick = [], password = "", moreDays = [] } = {}) {
+    const dialog = page.getByRole("dialog", { name: "Share day sheet" });
+    if (!(await dialog.isVisible())) {
+      await exportMenu("Share Live Link");
+      await dialog.waitFor(WAIT);
+    } else {
+      await dialog.getByRole("button", { name: "Create another" }).click();
+    }
+    for (const label of untick)
+      await dialog.getByLabel(label, { exact: true }).uncheck();
+    if (password) await dialog.getByLabel("Password (optional)").fill(password);
+    if (moreDays.length) {
+      await dialog.getByRole("button", { name: "Add more days" }).click();
+      for (const day of moreDays) await dialog.getByLabel(day).check();
+      await dialog.getByRole("button", { name: "Done" }).click();
+    }
+    const n = 1 + moreDays.length;
+    await dialog
+      .getByRole("button", {
+        name: n > 1 ? `Generate share link (${n} days)` : "Generate share link",
+      })
+      .click();
+    const box = dialog.getByLabel("Share link");
+    await box.waitFor(WAIT);
+    return box.inputValue();
+  }
+
+  const sheet = (i) => recipient.frameLocator(`iframe[title="Day sheet ${i}"]`);
+  const openRaw = (url) =>
+    backend("/functions/v1/daysheet-share", {
+      method: "POST",
+      body: { token: new URL(url).searchParams.get("token") },
+    });
+
+  let twoDayUrl;
+  it("shows a signed-out recipient only the link's days and sections", async () => {
+    await page.goto(`${site.url}/quelvar-tour?id=${tourId}&date=2026-04-01`);
+    const url = (twoDayUrl = await makeLink({
+      untick: ["Notes", "Venue info"],
+      moreDays: [/Gruenspan/],
+    }));
+    assert.equal(new URL(url).pathname, "/daysheet-share");
+    assert.equal(
+      new URL(url).origin,
+      new URL(BACKEND).origin,
+      "served by the gateway",
+    );
+    const dialog = page.getByRole("dialog", { name: "Share day sheet" });
+    const row = dialog.getByTestId("active-share");
+    await row.getByText("5 sections").waitFor(WAIT);
+    await row.getByTitle("Covers multiple days").waitFor(WAIT);
+    await row.getByText("Not yet viewed").waitFor(WAIT);
+
+    await recipient.goto(url);
+    await sheet(1).getByText("Load in").waitFor(WAIT);
+    await sheet(1).getByText("Confirmed Carla").waitFor(WAIT);
+    await sheet(1).getByText("Promoter Pia").waitFor(WAIT);
+    await sheet(2).getByText("Ferry check-in").waitFor(WAIT);
+    const shown = await sheet(1).locator("body").innerText();
+    for (const hidden of [
+      "Manager meeting",
+      "Towels",
+      "Net-Pass-42",
+      "Pending Pete",
+    ])
+      assert.ok(!shown.includes(hidden), `${hidden} must not be shown`);
+    assert.equal(
+      await recipient.locator('iframe[title="Day sheet 3"]').count(),
+      0,
+    );
+    assert.equal(
+      await sheet(1).locator("img").getAttribute("src"),
+      (await rows("artists", `id=eq.${artistId}&select=logo_url`))[0].logo_url,
+      "an openly reachable logo heads the shared sheet",
+    );
+    // What the page is not shown never leaves the server either.
+    const raw = await openRaw(url);
+    assert.equal(raw.status, 200);
+    const sent = JSON.stringify(raw.json);
+    for (const hidden of [
+      "Manager meeting",
+      "Towels",
+      "Net-Pass-42",
+      "Pending Pete",
+      "carla@guest.test",
+      "Docks",
+    ])
+      assert.ok(!sent.includes(hidden), `${hidden} must not be sent`);
+  });
+
+  it("asks for the password and refuses expired, revoked and guessed links", async () => {
+    const url = await makeLink({ password: "backstage pass" });
+    await recipient.goto(url);
+    const password = recipient.getByLabel("Password");
+    await password.waitFor(WAIT);
+    await password.fill("front row");
+    await recipient.getByRole("button", { name: "Open day sheet" }).click();
+    await recipient.getByText("Incorrect password").waitFor(WAIT);
+    assert.equal(await recipient.locator("iframe").count(), 0);
+    await password.fill("backstage pass");
+    await recipient.getByRole("button", { name: "Open day sheet" }).click();
+    await sheet(1).getByText("Load in").waitFor(WAIT);
+
+    adminSql(
+      `update private.daysheet_shares set expires_at = now() - interval '1 minute'
+        where tour_id = '${tourId}' and password_hash is not null`,
+    );
+    await recipient.reload();
+    await recipient.getByText(DEAD).waitFor(WAIT);
+
+    // Opened again, the dialog no longer lists the expired link; revoking the live one stops it
+    // at once.
+    const dialog = page.getByRole("dialog", { name: "Share day sheet" });
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "hidden", ...WAIT });
+    await exportMenu("Share Live Link");
+    await dialog.getByTestId("active-share").getByText("2 views").waitFor(WAIT);
+    assert.equal(await dialog.getByTestId("active-share").count(), 1);
+    await dialog.getByTitle("Revoke this share").click();
+    await page.getByRole("button", { name: "Revoke", exact: true }).click();
+    await dialog.getByText("No active shares yet.").waitFor(WAIT);
+    await recipient.goto(twoDayUrl);
+    await recipient.getByText(DEAD).waitFor(WAIT);
+    await recipient.goto(
+      new URL("/daysheet-share?token=guess", twoDayUrl).href,
+    );
+    await recipient.getByText(DEAD).waitFor(WAIT);
+    assert.equal((await openRaw(twoDayUrl)).status, 404);
+  });
+
+  it("lets only signed-in tour admins manage links", async () => {
+    const viewer = await signUp(
+      `daysheet-viewer-${stamp}@example.test`,
+      "Sheet-Pass1",
+    );
+    await insert("artist_members", {
+      artist_id: artistId,
+      user_id: viewer.id,
+      role: "viewer",
+    });
+    const create = {
+      action: "create",
+      tour_id: tourId,
+      venue_ids: [dates["2026-04-01"].id],
+      share_options: { include_schedule: true },
+      expires_in: "7d",
+    };
+    const cases = [
+      [
+        "anonymous list",
+        { action: "list", tour_id: tourId },
+        ANON,
+        401,
+        "Not authenticated",
+      ],
+      ["viewer list", { action: "list", tour_id: tourId }, viewer.token, 403],
+      ["viewer create", create, viewer.token, 403],
+    ];
+    for (const [what, body, token, status, error] of cases) {
+      const r = await backend("/functions/v1/share-daysheet-token", {
+        method: "POST",
+        body,
+        token,
+      });
+      assert.equal(r.status, status, `${what}: ${JSON.stringify(r.json)}`);
+      if (error) assert.equal(r.json.error, error, what);
+    }
   });
 });

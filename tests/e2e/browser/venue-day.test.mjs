@@ -926,6 +926,19 @@ describe("venue-day tour page in Chromium", { skip }, () => {
         ),
         "compact",
       );
+      // The notes tab's "Export" card opens the day-sheet dialogs; its admin may share.
+      await page.getByRole("tab", { name: "Notes & Files" }).click();
+      await page.getByRole("button", { name: "Share Live Link" }).waitFor(WAIT);
+      await page
+        .getByRole("button", { name: "Export All Daysheets" })
+        .waitFor(WAIT);
+      await page.getByRole("button", { name: "Export Daysheet" }).click();
+      const sheetDialog = page.getByRole("dialog", {
+        name: "Export Day Sheet",
+      });
+      await sheetDialog.waitFor(WAIT);
+      await page.keyboard.press("Escape");
+      await sheetDialog.waitFor({ state: "detached", ...WAIT });
 
       await page.setViewportSize({ width: 1700, height: 1000 });
       await openTour(page, london);

@@ -68,3 +68,18 @@ export {
 } from "./navigation";
 export { PagePlaceholder } from "./PagePlaceholder";
 export { PullToRefresh } from "./PullToRefresh";
+export {
+  SHARE_EXPIRY_OPTIONS,
+  REVOKE_SHARE_CONFIRM,
+  ShareError,
+  CreatedShareLink,
+  ListedShareRow,
+  shareErrorText,
+  SharePasswordForm,
+  useShareLinks,
+  usePublicShare,
+  PublicShareStatus,
+  DEAD_SHARE_LINK,
+  type ListedShare,
+  type PublicShareState,
+} from "./share/ShareLinks";

@@ -32,6 +32,10 @@ const PUBLIC_PAGES: [string, Page | ComponentType][] = [
   ["/venues/:id", lazy(() => import("../../venues/pages/PublicVenueDetail"))],
   ["/venues/:id/suggest-edit", () => <PublicVenueSubmit mode="edit" />],
   ["/budget-share", lazy(() => import("../../budget/pages/BudgetShare"))],
+  [
+    "/daysheet-share",
+    lazy(() => import("../../venue-day/pages/DaySheetShare")),
+  ],
 ];
 
 /** Pages inside the layout, by their path under "/". */

@@ -1,15 +1,9 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback } from "react";
 import { useSearchParams } from "react-router";
-import { Button, Input, Label } from "../../app/kit";
-import { callFunction, FunctionCallError, messageOf } from "../functionCall";
+import { PublicShareStatus, usePublicShare } from "../../app/kit";
+import { callFunction } from "../functionCall";
 import { formatGbp, formatVariance } from "../money";
 import { shareView, type SharedBudget, type ShareView } from "../shareView";
-
-type State =
-  | { kind: "loading" }
-  | { kind: "password"; error: string | null }
-  | { kind: "failed"; message: string }
-  | { kind: "shown"; view: ShareView; locked: boolean };
 
 const money = (currency: unknown, amount: unknown) => {
   const code = String(currency || "GBP");
@@ -25,89 +19,39 @@ const money = (currency: unknown, amount: unknown) => {
 export default function BudgetShare() {
   const [params] = useSearchParams();
   const token = params.get("token") ?? "";
-  const [state, setState] = useState<State>({ kind: "loading" });
-  const [password, setPassword] = useState("");
-
-  const open = useCallback(
-    async (withPassword: string) => {
-      if (!token) {
-        setState({
-          kind: "failed",
-          message: "This share link is not valid or has expired",
-        });
-        return;
-      }
-      try {
-        const answer = await callFunction("budget-share", {
-          token,
-          password: withPassword || undefined,
-        });
-        const options = (answer.options ?? {}) as Record<string, unknown>;
-        setState({
-          kind: "shown",
-          view: shareView((answer.budget ?? {}) as SharedBudget, options),
-          locked: answer.is_locked === true,
-        });
-      } catch (e) {
-        if (e instanceof FunctionCallError && e.status === 401) {
-          setState({
-            kind: "password",
-            error: withPassword ? e.message : null,
-          });
-          return;
-        }
-        setState({ kind: "failed", message: messageOf(e) });
-      }
+  const read = useCallback(
+    async (password: string) => {
+      const answer = await callFunction("budget-share", {
+        token,
+        password: password || undefined,
+      });
+      const options = (answer.options ?? {}) as Record<string, unknown>;
+      return {
+        view: shareView((answer.budget ?? {}) as SharedBudget, options),
+        locked: answer.is_locked === true,
+      };
     },
     [token],
   );
-
-  useEffect(() => {
-    void open("");
-  }, [open]);
+  const { state, open } = usePublicShare(token, read);
 
   // Recipients open the link outside the application's frame and its theme, so the page sets
   // its own light document colours instead of inheriting the start-up dark background.
   return (
     <div className="min-h-screen bg-slate-50 text-slate-900">
       <main className="mx-auto flex max-w-5xl flex-col gap-6 p-4">
-        {state.kind === "loading" && <p>Loading budget…</p>}
-        {state.kind === "failed" && (
-          <div role="alert" className="rounded border p-4">
-            {state.message}
-          </div>
-        )}
-        {state.kind === "password" && (
-          <form
-            className="mx-auto flex w-full max-w-sm flex-col gap-2 rounded border p-4"
-            onSubmit={(e) => {
-              e.preventDefault();
-              void open(password);
-            }}
-          >
-            <h1 className="text-lg font-semibold">
-              This budget is password protected
-            </h1>
-            <Label htmlFor="share-open-password">Password</Label>
-            <Input
-              id="share-open-password"
-              type="password"
-              maxLength={64}
-              value={password}
-              onChange={(e) => setPassword(e.target.value)}
-            />
-            {state.error && (
-              <p role="alert" className="text-sm text-red-700">
-                {state.error}
-              </p>
-            )}
-            <Button type="submit" disabled={!password}>
-              Open budget
-            </Button>
-          </form>
-        )}
+        <PublicShareStatus
+          state={state}
+          loadingText="Loading budget…"
+          passwordTitle="This budget is password protected"
+          submitText="Open budget"
+          onPassword={(password) => void open(password)}
+        />
         {state.kind === "shown" && (
-          <SharedBudgetView view={state.view} locked={state.locked} />
+          <SharedBudgetView
+            view={state.value.view}
+            locked={state.value.locked}
+          />
         )}
       </main>
     </div>

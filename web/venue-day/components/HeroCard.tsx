@@ -24,6 +24,7 @@ export function HeroCard({
   onPrev,
   onNext,
   onChanged,
+  exportMenu,
 }: {
   ctx: DayContext;
   dayTypes: DayTypes;
@@ -31,6 +32,8 @@ export function HeroCard({
   onPrev?: () => void;
   onNext?: () => void;
   onChanged: () => Promise<unknown>;
+  /** The day-sheet "Export" menu beside "Today View". */
+  exportMenu?: React.ReactNode;
 }) {
   const { date, tourId, venueId, permission } = ctx;
   const editor = isManager(permission);
@@ -102,6 +105,7 @@ export function HeroCard({
         <Link to={`/quelvar-today?id=${tourId}`} className="ml-auto underline">
           Today View
         </Link>
+        {exportMenu}
       </div>
       <h2
         className="flex items-center gap-2 text-lg font-bold"

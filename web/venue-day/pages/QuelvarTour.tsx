@@ -62,6 +62,8 @@ import { AttachmentsTab } from "../components/AttachmentsTab";
 import { BroadcastButton } from "../components/BroadcastButton";
 import { ContactsTab } from "../components/ContactsTab";
 import { DateCard } from "../components/DateCard";
+import { ExportCard, ExportMenu } from "../components/DaySheetActions";
+import type { DaySheetDialog } from "../travel/DaySheetExport";
 import { DayTypeColoursDialog } from "../components/DayTypeColoursDialog";
 import { DeleteTourButton } from "../components/DeleteTourButton";
 import { EditShowDateDialog } from "../components/EditShowDateDialog";
@@ -101,9 +103,9 @@ const TonightsCity = lazy(() =>
 const WeatherStrip = lazy(() =>
   import("../travel/sections").then((m) => ({ default: m.WeatherStrip })),
 );
-const DaySheetExportMenu = lazy(() =>
+const DaySheetDialogs = lazy(() =>
   import("../travel/DaySheetExport").then((m) => ({
-    default: m.DaySheetExportMenu,
+    default: m.DaySheetDialogs,
   })),
 );
 const TourFleetButton = lazy(() =>
@@ -206,6 +208,7 @@ export default function QuelvarTour() {
   const [coloursOpen, setColoursOpen] = useState(false);
   const [modulesOpen, setModulesOpen] = useState(false);
   const [listOpen, setListOpen] = useState(false);
+  const [sheetDialog, setSheetDialog] = useState<DaySheetDialog>(null);
   const narrow = useMedia(NARROW_QUERY);
   const wide = useMedia(PANELS_QUERY);
   const { collapsed, toggle } = useCollapsedPanels();
@@ -236,6 +239,13 @@ export default function QuelvarTour() {
     if (!selectedId || !dates.some((d) => d.id === selectedId))
       setSelectedId(pickDefaultDate(dates)?.id ?? null);
   }, [dates, selectedId, handledQuery, qc, tourId]);
+
+  // Another part of the program asks for the selected date's day sheet.
+  useEffect(() => {
+    const exportDay = () => setSheetDialog("one");
+    window.addEventListener("requestQuelvarExport", exportDay);
+    return () => window.removeEventListener("requestQuelvarExport", exportDay);
+  }, []);
 
   // Other parts of the program announce new data; every list of the page is read again.
   useEffect(() => {
@@ -339,18 +349,24 @@ export default function QuelvarTour() {
       compact={compact}
     />
   );
-  const exportMenu = later(
-    <DaySheetExportMenu
-      tour={{
-        id: tourId,
-        name: t.name as string,
-        artist_name: t.artist_name as string,
-      }}
-      dates={dates}
-      selected={selected}
-      dayTypeLabel={(k) => dayTypes.config(k).label}
-    />,
-  );
+  const canShare = effective === "admin";
+  const sheetDialogs =
+    sheetDialog &&
+    later(
+      <DaySheetDialogs
+        tour={{
+          id: tourId,
+          name: t.name as string,
+          artist_name: t.artist_name as string,
+          artist_id: access.data?.artistId ?? null,
+        }}
+        dates={dates}
+        selected={selected}
+        dayTypeLabel={(k) => dayTypes.config(k).label}
+        open={sheetDialog}
+        onOpen={setSheetDialog}
+      />,
+    );
   const fleetButton = (compact: boolean) =>
     later(
       <TourFleetButton
@@ -411,7 +427,6 @@ export default function QuelvarTour() {
         </div>
       )}
       {today}
-      {exportMenu}
       <Link to={`/tour-map?tour=${tourId}`} title="Tour Map">
         <MapIcon className="h-4 w-4" />
       </Link>
@@ -439,7 +454,6 @@ export default function QuelvarTour() {
       </Link>
       {fleetButton(false)}
       {broadcast(false)}
-      {exportMenu}
       {me.role === "admin" && (
         <>
           <Button
@@ -578,6 +592,7 @@ export default function QuelvarTour() {
         <ScheduleTab ctx={ctx} rowStyle={narrow ? view : "wide"} />
       </TabsContent>
       <TabsContent value="notes" className="space-y-4">
+        <ExportCard canShare={canShare} onOpen={setSheetDialog} />
         <NotesTab ctx={ctx} />
         <h3 className="font-semibold">Attachments</h3>
         <AttachmentsTab ctx={ctx} />
@@ -630,6 +645,9 @@ export default function QuelvarTour() {
       onPrev={goPrev}
       onNext={goNext}
       onChanged={refreshDates}
+      exportMenu={
+        <ExportMenu canShare={canShare} hasDate onOpen={setSheetDialog} />
+      }
     />
   );
 
@@ -684,6 +702,7 @@ export default function QuelvarTour() {
         </div>
       )}
       {modules}
+      {sheetDialogs}
       {access.data?.artistId && (
         <DayTypeColoursDialog
           open={coloursOpen}

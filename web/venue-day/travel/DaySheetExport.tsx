@@ -1,4 +1,5 @@
-// "Export Day as PDF" and "Export Multiple Days as PDF" of the tour page.
+// The tour page's day-sheet dialogs: "Export Day as PDF", "Export Multiple Days as PDF" and the
+// share link.
 import { useEffect, useState } from "react";
 import {
   Button,
@@ -11,7 +12,9 @@ import {
   WEBSITE_URL,
 } from "../../app/kit";
 import { createLogger } from "../../data/logger";
+import { getSignedUrl, resolveStorageUrl } from "../../sync";
 import { repo, type TourDate } from "../data";
+import { DaySheetShareDialog } from "../share/DaySheetShareDialog";
 import type { Row } from "../vocabulary";
 import { staysForDate } from "./stays";
 import {
@@ -31,7 +34,8 @@ export interface ExportTour {
   id: string;
   name?: string;
   artist_name?: string;
-  logo_url?: string | null;
+  /** The tour's artist, whose logo heads the sheet. */
+  artist_id?: string | null;
 }
 
 const quiet = (p: Promise<Row[]>) => p.catch(() => [] as Row[]);
@@ -59,16 +63,38 @@ async function dayLists(tourId: string, date: TourDate, allStays: Row[]) {
   return { schedule, contacts, venueDetails, notes, travel, guests, stays };
 }
 
-async function logoData(url: string | null | undefined) {
+const asDataUrl = async (url: string) => {
+  const res = await fetch(url);
+  if (!res.ok) throw new Error(`HTTP ${res.status}`);
+  const blob = await res.blob();
+  return new Promise<string>((ok, fail) => {
+    const r = new FileReader();
+    r.onload = () => ok(String(r.result));
+    r.onerror = () => fail(r.error);
+    r.readAsDataURL(blob);
+  });
+};
+
+/**
+ * The artist's logo as a data address, so the frame draws it without asking the network; a
+ * stored file is read through the backend. A failure is logged and the stored address used.
+ */
+export async function artistLogo(
+  artistId: string | null | undefined,
+): Promise<string | null> {
+  if (!artistId) return null;
+  const [artist] = await repo("Artist")
+    .filter({ id: artistId })
+    .catch(() => [] as Row[]);
+  const url = typeof artist?.logo_url === "string" ? artist.logo_url : "";
   if (!url) return null;
   try {
-    const blob = await (await fetch(url)).blob();
-    return await new Promise<string>((ok, fail) => {
-      const r = new FileReader();
-      r.onload = () => ok(String(r.result));
-      r.onerror = () => fail(r.error);
-      r.readAsDataURL(blob);
-    });
+    const shown = await resolveStorageUrl(url);
+    if (shown.startsWith("data:")) return shown;
+    const fetchable = /^(https?:|blob:)/.test(shown)
+      ? shown
+      : await getSignedUrl(url);
+    return await asDataUrl(fetchable);
   } catch (e) {
     log.warn("Logo fetch failed, using the stored address:", e);
     return url;
@@ -168,7 +194,13 @@ export function DaySheetPdf({
     setBusy(true);
     try {
       const html = buildDaySheetHtml(
-        sheetInput(tour, date, lists, await logoData(tour.logo_url), include),
+        sheetInput(
+          tour,
+          date,
+          lists,
+          await artistLogo(tour.artist_id),
+          include,
+        ),
       );
       const pdf = await renderSheetsToPdf([html], { link: WEBSITE_URL });
       await savePdf(pdf, daySheetFileName(date.raw, tour));
@@ -235,7 +267,10 @@ export async function exportDaySheets(
   dates: TourDate[],
   onDay?: (i: number) => void,
 ) {
-  const stays = await readStays(tour.id);
+  const [stays, logo] = await Promise.all([
+    readStays(tour.id),
+    artistLogo(tour.artist_id),
+  ]);
   const ordered = [...dates].sort((a, b) => a.date.localeCompare(b.date));
   const sheets: string[] = [];
   for (const d of ordered)
@@ -245,7 +280,7 @@ export async function exportDaySheets(
           tour,
           d,
           await dayLists(tour.id, d, stays),
-          null,
+          logo,
           ALL_SECTIONS,
         ),
       ),
@@ -342,53 +377,52 @@ export function DaySheetsPdf({
   );
 }
 
-/** The tour page's "Export" menu: one day or several. */
-export function DaySheetExportMenu({
+/** Which day-sheet dialog the tour page has open. */
+export type DaySheetDialog = "one" | "many" | "share" | null;
+
+/** The tour page's day-sheet dialogs; the page's "Export" menu or card chooses which is open. */
+export function DaySheetDialogs({
   tour,
   dates,
   selected,
   dayTypeLabel,
+  open,
+  onOpen,
 }: {
   tour: ExportTour;
   dates: TourDate[];
   selected: TourDate | null;
   dayTypeLabel: (key: string) => string;
+  open: DaySheetDialog;
+  onOpen: (dialog: DaySheetDialog) => void;
 }) {
-  const [one, setOne] = useState(false);
-  const [many, setMany] = useState(false);
-  useEffect(() => {
-    const open = () => setOne(true);
-    window.addEventListener("requestQuelvarExport", open);
-    return () => window.removeEventListener("requestQuelvarExport", open);
-  }, []);
+  const shut = (o: boolean) => !o && onOpen(null);
   return (
-    <span className="inline-flex gap-1">
-      <Button
-        size="sm"
-        variant="outline"
-        disabled={!selected}
-        onClick={() => setOne(true)}
-      >
-        Export Day as PDF
-      </Button>
-      <Button size="sm" variant="outline" onClick={() => setMany(true)}>
-        Export Multiple Days as PDF
-      </Button>
+    <>
       {selected && (
         <DaySheetPdf
           tour={tour}
           date={selected}
-          open={one}
-          onOpenChange={setOne}
+          open={open === "one"}
+          onOpenChange={shut}
         />
       )}
       <DaySheetsPdf
         tour={tour}
         dates={dates}
         dayTypeLabel={dayTypeLabel}
-        open={many}
-        onOpenChange={setMany}
+        open={open === "many"}
+        onOpenChange={shut}
       />
-    </span>
+      {selected && (
+        <DaySheetShareDialog
+          open={open === "share"}
+          onOpenChange={shut}
+          tourId={tour.id}
+          date={selected}
+          dates={dates}
+        />
+      )}
+    </>
   );
 }

@@ -120,6 +120,7 @@ describe("buildDaySheetHtml", () => {
             property_name: "Hotel A",
             check_in_date: "2025-05-01",
             check_out_date: "2025-05-03",
+            booking_reference: "HB-889",
           },
           { property_name: "Hotel B" },
         ],
@@ -136,6 +137,7 @@ describe("buildDaySheetHtml", () => {
     );
     expect(html).toContain("Check-in: 2025-05-01 · Out: 2025-05-03");
     expect(html.match(/Check-in:/g)).toHaveLength(1);
+    expect(html).toContain("Ref: HB-889");
     expect(html).toContain("Ann (+2)");
     expect(html).toContain("All Access");
     expect(html).not.toContain("Bob");

@@ -284,11 +284,13 @@ function venueHtml(details: Row[]): string {
 function staysHtml(stays: Row[]): string {
   return stays
     .map((s) => {
+      // Stays keep their reference as booking_reference; older records as reference.
+      const ref = s.booking_reference || s.reference;
       const dates =
         s.check_in_date || s.check_out_date
           ? `<div>Check-in: ${esc(s.check_in_date || "N/A")} · Out: ${esc(s.check_out_date || "N/A")}</div>`
           : "";
-      return `<div class="card"><b>${esc(s.property_name)}</b>${s.address ? `<div>${esc(s.address)}</div>` : ""}${s.phone ? `<div>Phone: ${esc(s.phone)}</div>` : ""}${dates}${s.reference ? `<div>Ref: ${esc(s.reference)}</div>` : ""}${s.notes ? `<div class="rich">${cleanNoteHtml(s.notes)}</div>` : ""}</div>`;
+      return `<div class="card"><b>${esc(s.property_name)}</b>${s.address ? `<div>${esc(s.address)}</div>` : ""}${s.phone ? `<div>Phone: ${esc(s.phone)}</div>` : ""}${dates}${ref ? `<div>Ref: ${esc(ref)}</div>` : ""}${s.notes ? `<div class="rich">${cleanNoteHtml(s.notes)}</div>` : ""}</div>`;
     })
     .join("");
 }

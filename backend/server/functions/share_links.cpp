@@ -1,0 +1,149 @@
+#include "share_links.hpp"
+
+#include "budget_sql.hpp"
+
+#include "../auth/secrets.hpp"
+#include "../core/request_transaction.hpp"
+
+#include <array>
+
+namespace quelvar::gateway::functions {
+
+namespace {
+
+constexpr std::size_t kShareTokenBytes = 32;
+constexpr std::size_t kMaxSharePasswordChars = 64;
+constexpr std::string_view kDefaultExpiry = "30d";
+constexpr std::string_view kDeadLink = "This share link is not valid or has expired";
+
+struct Expiry {
+  std::string_view name;
+  std::optional<std::string> interval;
+};
+const std::array<Expiry, 4> kExpiries{
+    {{"7d", "7 days"}, {"30d", "30 days"}, {"18m", "18 months"}, {"never", std::nullopt}}};
+
+struct ShareRead {
+  http::status status = http::status::ok;
+  std::string error;
+  nlohmann::json body;
+};
+
+} // namespace
+
+std::variant<NewShareLink, FunctionReply> new_share_link(const nlohmann::json &body) {
+  const auto expiry_name = body_text(body, "expires_in").value_or(std::string(kDefaultExpiry));
+  const Expiry *expiry = nullptr;
+  for (const Expiry &e : kExpiries)
+    if (e.name == expiry_name)
+      expiry = &e;
+  if (expiry == nullptr)
+    return function_error(http::status::bad_request, "Unknown expiry: " + expiry_name);
+  NewShareLink link;
+  link.interval = expiry->interval;
+  if (auto password = body_text(body, "password"); password && !password->empty()) {
+    if (password->size() > kMaxSharePasswordChars)
+      return function_error(http::status::bad_request, "Password is too long");
+    link.password_hash = hash_password(*password);
+  }
+  link.locked = body.value("is_locked", false) == true;
+  link.token = random_token(kShareTokenBytes);
+  link.token_hash = sha256_hex(link.token);
+  return link;
+}
+
+std::string share_page_url(const AppContext &app, std::string_view page, const std::string &token) {
+  std::string base = app.config.issuer;
+  constexpr std::string_view kAuthSuffix = "/auth/v1";
+  if (base.ends_with(kAuthSuffix))
+    base.resize(base.size() - kAuthSuffix.size());
+  return base + std::string(page) + "?token=" + token;
+}
+
+boost::asio::awaitable<FunctionReply> manage_share_links(FunctionCall &call,
+                                                         const ShareLinkKind &kind) {
+  if (!call.claims->is_user())
+    co_return function_error(http::status::unauthorized, "Not authenticated");
+  const std::string action = body_text(call.body, "action").value_or("");
+  if (action == "list" || action == "create") {
+    const auto tour_id = body_text(call.body, "tour_id");
+    if (!tour_id || tour_id->empty())
+      co_return function_error(http::status::bad_request, "tour_id is required");
+  }
+  if (action == "list") {
+    std::vector<PgParam> params{body_text(call.body, "tour_id")};
+    if (kind.list_key != nullptr)
+      params.emplace_back(body_text(call.body, kind.list_key));
+    const std::string sql = kind.list_sql;
+    FunctionReply reply = co_await json_call_as_caller(call, sql, params);
+    if (reply.status == http::status::ok)
+      reply.body = {{"shares", reply.body}};
+    co_return reply;
+  }
+  if (action == "create") {
+    auto made = new_share_link(call.body);
+    if (auto *refused = std::get_if<FunctionReply>(&made))
+      co_return *refused;
+    const NewShareLink &link = std::get<NewShareLink>(made);
+    const auto statement = kind.create_statement(call.body, link);
+    FunctionReply reply = co_await json_call_as_caller(call, statement.first, statement.second);
+    if (reply.status == http::status::ok)
+      reply.body = {{"id", reply.body}, {"url", share_page_url(call.app, kind.page, link.token)}};
+    co_return reply;
+  }
+  if (action == "revoke") {
+    const auto share_id = body_text(call.body, "share_id");
+    if (!share_id)
+      co_return function_error(http::status::bad_request, "share_id is required");
+    const std::string sql = kind.revoke_sql;
+    const std::vector<PgParam> params{*share_id};
+    FunctionReply reply = co_await json_call_as_caller(call, sql, params);
+    if (reply.status == http::status::ok)
+      reply.body = {{"revoked", true}};
+    co_return reply;
+  }
+  co_return function_error(http::status::bad_request, "Unknown action");
+}
+
+boost::asio::awaitable<FunctionReply> open_share_link(FunctionCall &call, const char *find_sql,
+                                                      const char *open_sql,
+                                                      bool open_by_token_hash) {
+  std::string token = body_text(call.body, "token").value_or("");
+  std::string password = body_text(call.body, "password").value_or("");
+  if (token.empty()) {
+    for (const QueryParam &p : parse_query(split_target(call.req.target()).query))
+      if (p.key == "token")
+        token = p.value;
+  }
+  if (password.empty())
+    password = header_value(call.req, "x-share-password");
+  if (token.empty())
+    co_return function_error(http::status::bad_request, "token is required");
+  const std::string token_hash = sha256_hex(token);
+  const ShareRead read = co_await run_on(call.app.admin, [&](PgConn &conn) {
+    const PgResult found = conn.exec(find_sql, {token_hash});
+    if (!found.ok())
+      throw std::runtime_error("share lookup failed: " + found.message());
+    // One answer for unknown, revoked and expired links, so none can be told apart.
+    if (found.rows() != 1)
+      return ShareRead{http::status::not_found, std::string(kDeadLink), {}};
+    if (!found.is_null(0, 1)) {
+      if (password.empty())
+        return ShareRead{http::status::unauthorized, "Password required", {}};
+      if (!verify_password(password, found.value(0, 1)))
+        return ShareRead{http::status::unauthorized, "Incorrect password", {}};
+    }
+    const PgResult opened =
+        conn.exec(open_sql, {open_by_token_hash ? token_hash : found.value(0, 0)});
+    if (!opened.ok())
+      throw std::runtime_error("share read failed: " + opened.message());
+    if (opened.rows() != 1 || opened.is_null(0, 0))
+      return ShareRead{http::status::not_found, std::string(kDeadLink), {}};
+    return ShareRead{http::status::ok, "", nlohmann::json::parse(opened.value(0, 0))};
+  });
+  if (read.status != http::status::ok)
+    co_return function_error(read.status, read.error);
+  co_return FunctionReply{http::status::ok, read.body};
+}
+
+} // namespace quelvar::gateway::functions
