@@ -333,6 +333,18 @@ describe("document import in Chromium", { skip }, () => {
     assert.equal(copy.status, 200);
     assert.match(await copy.text(), /^%PDF-1\.4\n% daysheet\.pdf/);
 
+    // The shared spec is listed above the uploads and opens through a signed address.
+    const listedDoc = page
+      .getByRole("list", { name: "Venue documents" })
+      .getByRole("button", { name: "daysheet.pdf" });
+    await listedDoc.waitFor(WAIT);
+    const [popup] = await Promise.all([
+      page.waitForEvent("popup", WAIT),
+      listedDoc.click(),
+    ]);
+    assert.match(popup.url(), /\/storage\/v1\/object\/sign\/venue-specs\//);
+    await popup.close();
+
     // A stranger can neither store a file under the entry nor list one on it.
     const stored = await fetch(
       `${gateway.url}/storage/v1/object/venue-specs/${entryId}/stranger.pdf`,

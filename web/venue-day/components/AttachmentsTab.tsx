@@ -1,5 +1,5 @@
 import { useRef, useState } from "react";
-import { Clock, File, FileText, Image } from "lucide-react";
+import { Clock, ExternalLink, File, FileText, Image } from "lucide-react";
 import { Button, toast, useConfirm } from "../../app/kit";
 import { createLogger } from "../../data/logger";
 import {
@@ -14,6 +14,7 @@ import type { DayContext } from "../dayContext";
 import { openStoredFile, RefusedToOpen, showInFolder } from "../openStoredFile";
 import type { Row } from "../vocabulary";
 import { ContributeSpecButton } from "../travel/ContributeSpec";
+import { useDirectoryMatch, venueDocuments } from "../travel/directoryMatch";
 import { VisibilitySelector } from "./VisibilitySelector";
 
 const log = createLogger("Attachments");
@@ -24,6 +25,47 @@ function TypeIcon({ file }: { file: Row }) {
   if (type.startsWith("image/")) return <Image className="h-4 w-4" />;
   if (type === "application/pdf") return <FileText className="h-4 w-4" />;
   return <File className="h-4 w-4" />;
+}
+
+function VenueDocuments({ date }: { date: Row }) {
+  const docs = venueDocuments(useDirectoryMatch(date).data);
+  if (!docs.length) return null;
+  const open = async (d: (typeof docs)[number]) => {
+    try {
+      const url = d.outside ? d.url : await getSignedUrl(d.url, 300);
+      await openStoredFile(url, d.name);
+    } catch (e) {
+      window.alert(
+        `Could not open venue spec: ${(e as Error)?.message ?? String(e)}`,
+      );
+    }
+  };
+  return (
+    <ul aria-label="Venue documents" className="space-y-1">
+      {docs.map((d) => (
+        <li
+          key={d.key}
+          data-testid="venue-document"
+          className="flex items-center gap-2 text-sm"
+        >
+          <FileText className="h-4 w-4" />
+          <button
+            type="button"
+            className="underline"
+            onClick={() => void open(d)}
+          >
+            {d.name}
+          </button>
+          {d.outside && (
+            <ExternalLink
+              className="h-3 w-3 text-slate-500"
+              aria-label="Outside link"
+            />
+          )}
+        </li>
+      ))}
+    </ul>
+  );
 }
 
 export function AttachmentsTab({ ctx }: { ctx: DayContext }) {
@@ -215,6 +257,7 @@ export function AttachmentsTab({ ctx }: { ctx: DayContext }) {
           </Button>
         </div>
       )}
+      <VenueDocuments date={ctx.date.raw} />
       {shown.length === 0 && (
         <p className="text-sm text-slate-500">No files yet</p>
       )}

@@ -56,3 +56,30 @@ export function useRereadVenue() {
     return data;
   };
 }
+
+/** The directory entry's documents: its tech-spec link, then each shared spec PDF. */
+export function venueDocuments(entry: Row | null | undefined) {
+  if (!entry) return [];
+  const docs: { key: string; name: string; url: string; outside: boolean }[] =
+    [];
+  const tech = String(entry.tech_specs_url ?? "").trim();
+  if (tech)
+    docs.push({
+      key: "tech",
+      name: "Venue tech spec (PDF)",
+      url: tech,
+      outside: true,
+    });
+  const specs: unknown = entry.spec_pdf_urls;
+  (Array.isArray(specs) ? specs : []).forEach((s: Row, i) => {
+    const url = String(s?.url ?? "").trim();
+    if (url)
+      docs.push({
+        key: `spec-${i}`,
+        name: String(s.filename ?? "").trim() || `Venue spec ${i + 1}`,
+        url,
+        outside: false,
+      });
+  });
+  return docs;
+}

@@ -1,0 +1,29 @@
+import { describe, expect, it } from "vitest";
+import { venueDocuments } from "./directoryMatch";
+
+describe("a directory entry's documents", () => {
+  it.each([
+    ["no entry", null, []],
+    ["nothing shared", { tech_specs_url: " ", spec_pdf_urls: null }, []],
+    [
+      "the tech spec first, then the shared PDFs, unnamed ones numbered, those without an address skipped",
+      {
+        tech_specs_url: "https://venue.example/spec.pdf",
+        spec_pdf_urls: [
+          { url: "https://b/venue-specs/e/1-rig.pdf", filename: "rig.pdf" },
+          { url: "", filename: "lost.pdf" },
+          { url: "https://b/venue-specs/e/2-x.pdf", filename: " " },
+        ],
+      },
+      [
+        ["Venue tech spec (PDF)", true],
+        ["rig.pdf", false],
+        ["Venue spec 3", false],
+      ],
+    ],
+  ])("%s", (_, entry, expected) => {
+    expect(
+      venueDocuments(entry as never).map((d) => [d.name, d.outside]),
+    ).toEqual(expected);
+  });
+});
