@@ -25,6 +25,7 @@ void add_google_directions(FunctionRegistry &registry);
 void add_venue_lookup(FunctionRegistry &registry); // and save-venue-to-cache
 void add_here_route(FunctionRegistry &registry);
 void add_advance_functions(FunctionRegistry &registry); // send-advance-email and the form's
+void add_maps_config(FunctionRegistry &registry);
 
 inline void add_builtin_functions(FunctionRegistry &registry) {
   add_send_email(registry);
@@ -45,6 +46,7 @@ inline void add_builtin_functions(FunctionRegistry &registry) {
   add_venue_lookup(registry);
   add_here_route(registry);
   add_advance_functions(registry);
+  add_maps_config(registry);
 }
 
 } // namespace quelvar::gateway::functions

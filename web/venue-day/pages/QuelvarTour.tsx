@@ -84,6 +84,7 @@ const Hotels = lazy(() =>
 const VenueDetails = lazy(() =>
   import("../travel/sections").then((m) => ({ default: m.VenueDetails })),
 );
+const DayMapPanel = lazy(() => import("../../maps/DayMapPanel"));
 const DaySheetExportMenu = lazy(() =>
   import("../travel/DaySheetExport").then((m) => ({
     default: m.DaySheetExportMenu,
@@ -521,6 +522,7 @@ export default function QuelvarTour() {
         <TabsTrigger value="venue">Venue</TabsTrigger>
         <TabsTrigger value="logistics">Hotels &amp; Travel</TabsTrigger>
         <TabsTrigger value="contacts_guests">Contacts &amp; Guests</TabsTrigger>
+        <TabsTrigger value="day_map">Map</TabsTrigger>
       </TabsList>
       <TabsContent value="schedule" className="space-y-2">
         {narrow && <ScheduleViewSwitch view={view} onChange={setView} />}
@@ -543,6 +545,9 @@ export default function QuelvarTour() {
         <ContactsTab ctx={ctx} />
         <GuestListTab ctx={ctx} />
       </TabsContent>
+      <TabsContent value="day_map">
+        {later(<DayMapPanel ctx={ctx} />)}
+      </TabsContent>
     </Tabs>
   );
   const panels = ctx && (
@@ -554,6 +559,7 @@ export default function QuelvarTour() {
         {panel("notes", "Notes", <NotesTab ctx={ctx} />)}
         {panel("travel_info", "Travel Info", later(<TravelInfo ctx={ctx} />))}
         {panel("attachments", "Attachments", <AttachmentsTab ctx={ctx} />)}
+        {panel("day_map", "Day Map", later(<DayMapPanel ctx={ctx} />))}
       </div>
       <div className="space-y-3">
         {panel(
