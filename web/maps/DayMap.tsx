@@ -20,11 +20,7 @@ import {
   dayRoutes,
   type MapPlace,
 } from "./dayMapModel";
-import {
-  curvedPath,
-  travelModeStyle,
-  type LatLng,
-} from "./travelModes";
+import { curvedPath, travelModeStyle, type LatLng } from "./travelModes";
 import { useMapLibrary, type MapLibrary } from "./useMapLibrary";
 
 type Row = Record<string, unknown>;
@@ -109,8 +105,11 @@ function draw(
     const own = routes.filter((r) => r.legId === leg.id);
     if (own.length) {
       for (const r of own) {
-        styledLine(L, r.points, { color: r.color, weight: 4, opacity: 0.85 })
-          .addTo(layer);
+        styledLine(L, r.points, {
+          color: r.color,
+          weight: 4,
+          opacity: 0.85,
+        }).addTo(layer);
         for (const p of r.points) bounds.extend([p.lat, p.lng]);
       }
       continue;
@@ -127,7 +126,15 @@ function draw(
       [leg.to, b, leg.toLabel],
     ] as const)
       if (!placeKeys.has(addressKey(end)))
-        mark(circleMarker(L, p, { radius: 6, fill: style.color, title: label, edge: 1 }), p);
+        mark(
+          circleMarker(L, p, {
+            radius: 6,
+            fill: style.color,
+            title: label,
+            edge: 1,
+          }),
+          p,
+        );
   }
   const venue = places.find((p) => p.kind === "venue");
   const venueAt = venue ? at(venue.address) : null;
@@ -205,15 +212,15 @@ export function DayMap({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [map, maps, places, mapLegs, routes, located]);
 
-  if (!date) return <p className="text-sm text-muted-foreground">No venue selected.</p>;
+  if (!date)
+    return <p className="text-sm text-muted-foreground">No venue selected.</p>;
   if (empty)
     return (
       <p className="text-sm text-muted-foreground">
         Add a venue address, hotel, or travel leg to see them on the map.
       </p>
     );
-  const failed = (address: string) =>
-    located[addressKey(address)] === "failed";
+  const failed = (address: string) => located[addressKey(address)] === "failed";
 
   return (
     <div className="space-y-2" aria-label="Day Map" role="group">
@@ -268,15 +275,22 @@ export function DayMap({
         {places.map((p) => {
           const hit = at(p.address);
           return (
-            <li key={`${p.kind}-${p.address}`} className="flex items-center gap-2">
+            <li
+              key={`${p.kind}-${p.address}`}
+              className="flex items-center gap-2"
+            >
               <span
                 aria-hidden
                 className="inline-block h-3 w-3 rounded-full"
-                style={{ background: p.kind === "venue" ? VENUE_COLOUR : HOTEL_COLOUR }}
+                style={{
+                  background: p.kind === "venue" ? VENUE_COLOUR : HOTEL_COLOUR,
+                }}
               />
               <span>{p.kind === "venue" ? "Venue" : "Hotel"}</span>
               <span className="font-medium">{p.label}</span>
-              {failed(p.address) && <span className="text-muted-foreground">· not found</span>}
+              {failed(p.address) && (
+                <span className="text-muted-foreground">· not found</span>
+              )}
               <NavigateButton
                 compact
                 address={p.address}

@@ -8,10 +8,7 @@ type Row = Record<string, unknown>;
 const text = (v: unknown) => (typeof v === "string" ? v.trim() : "");
 const named = (v: unknown) => (isPlaceholder(v) ? "" : text(v));
 const joinParts = (...parts: unknown[]) =>
-  parts
-    .map(named)
-    .filter(Boolean)
-    .join(", ");
+  parts.map(named).filter(Boolean).join(", ");
 
 export interface MapPlace {
   kind: "venue" | "hotel";
@@ -35,11 +32,7 @@ export interface MapRoute {
 }
 
 /** The venue (first venue detail's address, else the date's place) and each hotel stay. */
-export function dayPlaces(
-  date: Row,
-  details: Row[],
-  stays: Row[],
-): MapPlace[] {
+export function dayPlaces(date: Row, details: Row[], stays: Row[]): MapPlace[] {
   const places: MapPlace[] = [];
   const detail = details[0];
   const venueAddress =

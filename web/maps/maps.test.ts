@@ -89,7 +89,10 @@ describe("curvedPath and styles", () => {
     expect(path[40].lng).toBeCloseTo(b.lng, 10);
     // The control point is (mid.lat − dLng·0.15, mid.lng + dLat·0.15); the curve's middle
     // lies halfway between it and the midpoint.
-    expect(path[20].lat).toBeCloseTo((a.lat + b.lat) / 2 + 73.33 * 0.15 * 0.5, 6);
+    expect(path[20].lat).toBeCloseTo(
+      (a.lat + b.lat) / 2 + 73.33 * 0.15 * 0.5,
+      6,
+    );
   });
 
   it.each([
@@ -170,7 +173,12 @@ describe("geocodeAddress", () => {
   it("writes coordinates back only for a record without them, ignoring the writer's failure", async () => {
     answering({ Hall: { lat: "5", lon: "6" } });
     const write = vi.fn().mockRejectedValue(new Error("offline"));
-    await geocodeIfMissing({ address: "Hall", latitude: 1, longitude: 2, onResolved: write });
+    await geocodeIfMissing({
+      address: "Hall",
+      latitude: 1,
+      longitude: 2,
+      onResolved: write,
+    });
     expect(write).not.toHaveBeenCalled();
     await geocodeIfMissing({ address: "Hall", onResolved: write });
     expect(write).toHaveBeenCalledWith({ lat: 5, lng: 6 });
@@ -180,10 +188,14 @@ describe("geocodeAddress", () => {
 describe("day map contents", () => {
   it("places the venue and hotels, leaving placeholders out of made-up addresses", () => {
     const date = { name: "TBC", city: "Leeds", country: "GB" };
-    const places = dayPlaces(date, [], [
-      { property_name: "Premier Inn", city: "Leeds" },
-      { property_name: "", address: "" },
-    ]);
+    const places = dayPlaces(
+      date,
+      [],
+      [
+        { property_name: "Premier Inn", city: "Leeds" },
+        { property_name: "", address: "" },
+      ],
+    );
     expect(places).toEqual([
       { kind: "venue", address: "Leeds, GB", label: "Leeds" },
       { kind: "hotel", address: "Premier Inn, Leeds", label: "Premier Inn" },

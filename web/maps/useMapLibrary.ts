@@ -19,7 +19,8 @@ async function readKey(): Promise<string> {
     "maps-config",
     {},
   );
-  if (error) throw new Error(`maps-config: ${error.message || "invoke failed"}`);
+  if (error)
+    throw new Error(`maps-config: ${error.message || "invoke failed"}`);
   if (!data?.apiKey) throw new Error("maps-config returned no apiKey");
   return data.apiKey;
 }

@@ -27,6 +27,7 @@ import {
 } from "../components/DetailMoney";
 import { TourFinancialReportButton } from "../components/TourFinancialReportButton";
 import { VenuesAndRoute } from "../components/VenuesAndRoute";
+import { RoutingMap } from "../../maps/RoutingMap";
 import { filterOf } from "../budgetingData";
 import {
   detailAccess,
@@ -402,6 +403,7 @@ export default function TourDetail() {
         </TabsContent>
         <TabsContent value="venues">
           <VenuesAndRoute tourId={tour.id} />
+          <RoutingMap tourId={tour.id} />
         </TabsContent>
         <TabsContent value="income">
           <DetailIncomeList
