@@ -49,11 +49,13 @@ export interface DayMapProps {
 /** Every distinct address geocoded once; each answer kept as a point or as failed. */
 function useLocated(addresses: string[]): Located {
   const [located, setLocated] = useState<Located>({});
-  const wanted = [...new Set(addresses.map(addressKey))].sort().join("\n");
+  // One address per key (trimmed, lower-cased), asked as first written.
+  const byKey = new Map(addresses.map((a) => [addressKey(a), a.trim()]));
+  const wanted = JSON.stringify([...byKey].sort());
   useEffect(() => {
     let live = true;
-    for (const key of wanted ? wanted.split("\n") : []) {
-      void geocodeAddress(key).then((hit) => {
+    for (const [key, address] of JSON.parse(wanted) as [string, string][]) {
+      void geocodeAddress(address).then((hit) => {
         if (live) setLocated((l) => ({ ...l, [key]: hit ?? "failed" }));
       });
     }
@@ -150,6 +152,7 @@ function draw(
           { color: "#94A3B8", weight: 2, dashArray: "1 6", interactive: false },
         ).addTo(layer);
     }
+  map.invalidateSize();
   if (markers === 1) map.setView(bounds.getCenter(), 14);
   else if (bounds.isValid()) map.fitBounds(bounds, { padding: [60, 60] });
 }

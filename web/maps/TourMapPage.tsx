@@ -145,6 +145,8 @@ export default function TourMapPage() {
         .addTo(layer);
       placed.push(p);
     });
+    // The page may have laid the map out since it was made; frame on its present size.
+    map.invalidateSize();
     if (placed.length === 1) map.setView([placed[0].lat, placed[0].lng], 11);
     else if (placed.length > 1)
       map.fitBounds(L.latLngBounds(placed.map((p) => [p.lat, p.lng])), {
@@ -217,7 +219,11 @@ export default function TourMapPage() {
                 className="absolute left-1/2 top-1/2 z-[500] h-6 w-6 animate-spin"
               />
             )}
-            <div ref={ref} data-testid="tour-map" className="h-full w-full" />
+            <div
+              ref={ref}
+              data-testid="tour-map"
+              className="absolute inset-0"
+            />
           </>
         )}
         {legend.length > 0 && (
