@@ -29,11 +29,13 @@ const HOTEL = "Hotel Arts, Camden, London";
 const LOST = "Nowhere Lodge, Atlantis";
 const AIRPORT = "Heathrow Airport, Longford";
 const ARENA = "Leeds Arena, Arena Way";
+const INN = "Arena Inn, Claypit Lane";
 const AT = {
   [VENUE]: [51.543, -0.152],
   [HOTEL]: [51.539, -0.142],
   [AIRPORT]: [51.47, -0.454],
   [ARENA]: [53.8, -1.54],
+  [INN]: [53.803, -1.545],
 };
 
 /** The slippy-map tile holding a point at a zoom. */
@@ -387,5 +389,54 @@ describe("maps in Chromium", { skip }, () => {
       .filter((a) => a.path === "/search")
       .map((a) => a.query.q);
     assert.ok(!searched.some((q) => /tbc/i.test(q)), JSON.stringify(searched));
+  });
+
+  it("writes a saved hotel's coordinates back and never looks up a placeholder address", async () => {
+    await page.goto(`${site.url}/quelvar-tour?id=${tourId}&date=2026-06-03`);
+    await page.getByRole("tab", { name: "Hotels & Travel" }).click(WAIT);
+    const hotels = page.getByRole("region", { name: "Hotels", exact: true });
+    const add = async (name, address) => {
+      await hotels
+        .getByRole("button", { name: "Add", exact: true })
+        .click(WAIT);
+      const form = page.getByRole("form", { name: "Accommodation" });
+      await form.getByLabel("Property Name").fill(name);
+      await form.getByLabel("Address").fill(address);
+      await form.getByRole("button", { name: "Add", exact: true }).click();
+      await hotels.getByTestId("hotel").filter({ hasText: name }).waitFor(WAIT);
+    };
+    await add("Arena Inn", INN);
+    await add("Somewhere Else", "TBC");
+    const stays = (q) =>
+      rows(
+        "accommodations",
+        `tour_id=eq.${tourId}&property_name=eq.${encodeURIComponent(q)}&select=latitude,longitude`,
+      );
+    assert.deepEqual(
+      (
+        await eventually(
+          () => stays("Arena Inn"),
+          (r) => r[0]?.latitude != null,
+          "the inn's coordinates",
+        )
+      )[0],
+      { latitude: 53.803, longitude: -1.545 },
+    );
+    const [tbc] = await eventually(
+      () => stays("Somewhere Else"),
+      (r) => r.length === 1,
+      "the second stay",
+    );
+    assert.deepEqual(tbc, { latitude: null, longitude: null });
+    const searched = services.asked
+      .filter((a) => a.path === "/search")
+      .map((a) => a.query.q);
+    assert.ok(!searched.some((q) => /tbc/i.test(q)), JSON.stringify(searched));
+    // The day map now shows the inn beside the arena.
+    await page.getByRole("tab", { name: "Map" }).click();
+    await page
+      .getByTestId("day-map")
+      .locator('.leaflet-marker-icon[title="Arena Inn"]')
+      .waitFor(WAIT);
   });
 });
