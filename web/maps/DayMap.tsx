@@ -157,7 +157,30 @@ function draw(
   else if (bounds.isValid()) map.fitBounds(bounds, { padding: [60, 60] });
 }
 
-function Swatch({ color, dashed }: { color: string; dashed: boolean }) {
+/** The compact navigation button of a legend row, given the point when it was located. */
+export function NavigateTo({
+  address,
+  label,
+  at,
+}: {
+  address: string;
+  label: string;
+  at?: LatLng | null;
+}) {
+  return (
+    <NavigateButton
+      compact
+      address={address}
+      label={label}
+      title={`Navigate to ${label}`}
+      latitude={at?.lat}
+      longitude={at?.lng}
+    />
+  );
+}
+
+/** A line sample: solid, or striped when the style is dashed. */
+export function Swatch({ color, dashed }: { color: string; dashed: boolean }) {
   return (
     <span
       aria-hidden
@@ -294,14 +317,7 @@ export function DayMap({
               {failed(p.address) && (
                 <span className="text-muted-foreground">· not found</span>
               )}
-              <NavigateButton
-                compact
-                address={p.address}
-                label={p.label}
-                title={`Navigate to ${p.label}`}
-                latitude={hit?.lat}
-                longitude={hit?.lng}
-              />
+              <NavigateTo address={p.address} label={p.label} at={hit} />
             </li>
           );
         })}
@@ -315,21 +331,14 @@ export function DayMap({
               <span>
                 {l.fromLabel} → {l.toLabel}
               </span>
-              <NavigateButton
-                compact
-                address={l.to}
-                label={l.toLabel}
-                title={`Navigate to ${l.toLabel}`}
-                latitude={hit?.lat}
-                longitude={hit?.lng}
-              />
+              <NavigateTo address={l.to} label={l.toLabel} at={hit} />
             </li>
           );
         })}
       </ul>
       {expandable && (
         <Dialog open={expanded} onOpenChange={setExpanded}>
-          <DialogContent className="max-w-[95vw]">
+          <DialogContent className="max-h-[95vh] max-w-[95vw] overflow-y-auto">
             <DialogHeader>
               <DialogTitle>Day Map</DialogTitle>
             </DialogHeader>

@@ -8,7 +8,7 @@ import type * as Leaflet from "leaflet";
 import { Button, createPageUrl, getTourIdFromUrl } from "../app/kit";
 import { createLogger } from "../data/logger";
 import { repo } from "../venue-day/data";
-import { NavigateButton } from "../venue-day/components/NavigateButton";
+import { NavigateTo, Swatch } from "./DayMap";
 import { geocodeAddress } from "./geocode";
 import { circleMarker, styledLine, useLeafletMap } from "./leafletMap";
 import {
@@ -234,15 +234,7 @@ export default function TourMapPage() {
             <p className="font-semibold">Travel</p>
             {legend.map((row) => (
               <p key={row.group} className="flex items-center gap-1">
-                <span
-                  aria-hidden
-                  className="inline-block h-1 w-4"
-                  style={{
-                    background: row.dashed
-                      ? `repeating-linear-gradient(90deg, ${row.color} 0 4px, transparent 4px 8px)`
-                      : row.color,
-                  }}
-                />
+                <Swatch color={row.color} dashed={row.dashed} />
                 {row.label}
               </p>
             ))}
@@ -327,13 +319,14 @@ export default function TourMapPage() {
                     onClick={(e) => e.stopPropagation()}
                     onKeyDown={(e) => e.stopPropagation()}
                   >
-                    <NavigateButton
-                      compact
+                    <NavigateTo
                       address={query}
                       label={label}
-                      title={`Navigate to ${label}`}
-                      latitude={lat}
-                      longitude={lng}
+                      at={
+                        typeof lat === "number" && typeof lng === "number"
+                          ? { lat, lng }
+                          : null
+                      }
                     />
                   </span>
                 )}

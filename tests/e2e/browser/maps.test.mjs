@@ -297,6 +297,21 @@ describe("maps in Chromium", { skip }, () => {
       flight.points > 2,
       `a curve, not a straight line: ${flight.points}`,
     );
+    // Expanded, a second map of the same day opens in a dialog.
+    await page.getByRole("button", { name: "Expand map" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog
+      .locator('.leaflet-marker-icon[title="Roundhouse"]')
+      .waitFor(WAIT);
+    assert.equal(
+      await dialog.getByRole("button", { name: "Expand map" }).count(),
+      0,
+    );
+    await dialog
+      .getByRole("button", { name: "Close", exact: true })
+      .last()
+      .click();
+    await dialog.waitFor({ state: "hidden", ...WAIT });
     // The tiles come from the configured service with the key the server handed out.
     assert.ok(
       services.asked.some(
