@@ -1,12 +1,13 @@
 // The expense list of a tour with 5,000 expenses, in Chromium against the real local backend:
 //
-// - first render: from asking for the on-the-road dashboard until its expense log shows its rows
-//   (the dashboard reads the newest 500, as it always does). Floor: a minimal page of the same
-//   origin that fetches the same 500 rows from the backend with the same session and draws them
-//   as a plain table — network, JSON and DOM, without the application.
+// - first render: from the navigation start of the on-the-road dashboard until its expense log
+//   shows its rows (the dashboard reads the newest 500, as it always does), read on the page's
+//   own clock. Floor: a minimal page of the same origin that fetches the same 500 rows from the
+//   backend with the same session and draws them as a plain table — network, JSON and DOM,
+//   without the application — timed the same way.
 // - filter change: in the shared-receipts gallery over all 5,000 receipts, from the click on a
-//   category until its cards are drawn (and back). Floor: the same number of plain cards built
-//   with DOM calls in the same page.
+//   category until its cards are drawn, timed inside the page. Floor: the same number of plain
+//   cards built with DOM calls in the same page.
 //
 // Run with the local backend started (scripts/backend.sh start) and its environment set as for
 // the browser suite (QUELVAR_BACKEND_URL, QUELVAR_ANON_KEY, QUELVAR_VAR):
@@ -25,7 +26,12 @@ import {
 
 const runs = Number(process.argv[2] ?? 5);
 const COUNT = 5_000;
-const CATEGORIES = ["per_diems", "misc_expenses", "production_expenses", "accommodation"];
+const CATEGORIES = [
+  "per_diems",
+  "misc_expenses",
+  "production_expenses",
+  "accommodation",
+];
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const stats = (xs) => ({ min: Math.min(...xs), median: median(xs) });
 const ms = (v) => `${v.toFixed(1)} ms`;
@@ -45,8 +51,15 @@ const post = async (table, body) => {
   if (r.status !== 201) throw new Error(`${table}: ${JSON.stringify(r.json)}`);
   return r.json;
 };
-const [artist] = await post("artists", { name: `Bench Band ${stamp}`, owner_email: email });
-await post("artist_members", { artist_id: artist.id, user_id: userId, role: "admin" });
+const [artist] = await post("artists", {
+  name: `Bench Band ${stamp}`,
+  owner_email: email,
+});
+await post("artist_members", {
+  artist_id: artist.id,
+  user_id: userId,
+  role: "admin",
+});
 const [tour] = await post("tours", {
   name: `Bench Tour ${stamp}`,
   artist_id: artist.id,
@@ -54,7 +67,9 @@ const [tour] = await post("tours", {
   status: "active",
 });
 const expenses = Array.from({ length: COUNT }, (_, i) => {
-  const day = new Date(Date.UTC(2031, 0, 1) + (i % 365) * 86_400_000).toISOString().slice(0, 10);
+  const day = new Date(Date.UTC(2031, 0, 1) + (i % 365) * 86_400_000)
+    .toISOString()
+    .slice(0, 10);
   const foreign = i % 3 === 0;
   return {
     tour_id: tour.id,
@@ -104,58 +119,88 @@ const token = (
   })
 ).json.access_token;
 
-async function timed(fn) {
-  const t0 = performance.now();
-  await fn();
-  return performance.now() - t0;
+// Both first renders are timed inside the page, from its navigation start (the page's own
+// clock origin) until the rows are in the document: a watcher installed before any page script
+// notes the moment. Timing from the test process would add the browser driver's round trips.
+await page.addInitScript(() => {
+  const selector = location.pathname.endsWith("floor.html")
+    ? "[data-row]"
+    : "[data-testid=expense-row]";
+  const look = () => {
+    if (
+      window.__drawnAt === undefined &&
+      document.querySelectorAll(selector).length >= 500
+    )
+      window.__drawnAt = performance.now();
+  };
+  new MutationObserver(look).observe(document, {
+    childList: true,
+    subtree: true,
+  });
+});
+async function drawnAfterNavigation(url) {
+  await page.goto(url);
+  const at = await page.waitForFunction(() => window.__drawnAt, null, {
+    timeout: 60_000,
+    polling: 10,
+  });
+  return at.jsonValue();
+}
+
+// A filter change is timed inside the page like its floor: a DOM click, then the page watches for
+// the cards itself.
+async function clickUntilCards(locator, count) {
+  const handle = await locator.elementHandle();
+  return handle.evaluate(
+    (b, n) =>
+      new Promise((resolve, reject) => {
+        const t0 = performance.now();
+        const check = () => {
+          if (
+            document.querySelectorAll("[data-testid=receipt-card]").length === n
+          )
+            resolve(performance.now() - t0);
+          else if (performance.now() - t0 > 60_000)
+            reject(new Error("cards not drawn"));
+          else setTimeout(check, 1);
+        };
+        b.click();
+        check();
+      }),
+    count,
+  );
 }
 
 const first = [];
 const firstFloor = [];
 const filter = [];
 const filterFloor = [];
-const rowsSelector = "[data-testid=expense-row]";
 const query = `${BACKEND}/rest/v1/expenses?select=*&tour_id=eq.${tour.id}&order=expense_date.desc&limit=500`;
 try {
   for (let i = 0; i < runs; i++) {
     first.push(
-      await timed(async () => {
-        await page.goto(`${site.url}/on-the-road-dashboard?id=${tour.id}&run=${i}`);
-        await page.waitForFunction(
-          (s) => document.querySelectorAll(s).length >= 500,
-          rowsSelector,
-          { timeout: 60_000, polling: 10 },
-        );
-      }),
+      await drawnAfterNavigation(
+        `${site.url}/on-the-road-dashboard?id=${tour.id}&run=${i}`,
+      ),
     );
     firstFloor.push(
-      await timed(async () => {
-        await page.goto(
-          `${site.url}/floor.html?run=${i}#${new URLSearchParams({ url: query, anon: process.env.QUELVAR_ANON_KEY, token })}`,
-        );
-        await page.waitForFunction(() => document.querySelectorAll("[data-row]").length >= 500, null, {
-          timeout: 60_000,
-          polling: 10,
-        });
-      }),
+      await drawnAfterNavigation(
+        `${site.url}/floor.html?run=${i}#${new URLSearchParams({ url: query, anon: process.env.QUELVAR_ANON_KEY, token })}`,
+      ),
     );
   }
 
   await page.goto(`${site.url}/shared-receipts?tourId=${tour.id}`);
-  await page.getByTestId("receipt-category").first().waitFor({ timeout: 60_000 });
+  await page
+    .getByTestId("receipt-category")
+    .first()
+    .waitFor({ timeout: 60_000 });
   const perCategory = COUNT / CATEGORIES.length;
   for (let i = 0; i < runs; i++) {
-    const card = page.getByTestId("receipt-category").nth(i % CATEGORIES.length);
-    filter.push(
-      await timed(async () => {
-        await card.click();
-        await page.waitForFunction(
-          (n) => document.querySelectorAll("[data-testid=receipt-card]").length === n,
-          perCategory,
-          { timeout: 60_000, polling: 10 },
-        );
-      }),
-    );
+    const card = page
+      .getByTestId("receipt-category")
+      .nth(i % CATEGORIES.length);
+    filter.push(await clickUntilCards(card, perCategory));
     await page.getByRole("button", { name: "← Back to categories" }).click();
     await page.getByTestId("receipt-category").first().waitFor();
     filterFloor.push(
@@ -179,7 +224,10 @@ try {
   await browser.close();
   await site.close();
   await backend(`/rest/v1/tours?id=eq.${tour.id}`, { method: "DELETE", key });
-  await backend(`/rest/v1/artists?id=eq.${artist.id}`, { method: "DELETE", key });
+  await backend(`/rest/v1/artists?id=eq.${artist.id}`, {
+    method: "DELETE",
+    key,
+  });
   fs.rmSync(dist, { recursive: true, force: true });
 }
 
@@ -191,5 +239,15 @@ const report = (label, xs, floor, goal) => {
   );
 };
 console.log(`${COUNT} expenses, ${runs} runs each`);
-report("first render of the expense log (500 newest rows)", first, firstFloor, 1000);
-report(`filter change in the gallery (${COUNT / CATEGORIES.length} cards)`, filter, filterFloor, 100);
+report(
+  "first render of the expense log (500 newest rows)",
+  first,
+  firstFloor,
+  1000,
+);
+report(
+  `filter change in the gallery (${COUNT / CATEGORIES.length} cards)`,
+  filter,
+  filterFloor,
+  100,
+);

@@ -2,9 +2,12 @@
 // local backend:
 //
 // - first render: from the click on "My Calendar" on Home until the month grid shows the current
-//   month's entries. Floor: in a minimal page of the same origin, already loaded, fetching the
-//   same tour dates and events from the backend with the same session and drawing a plain
-//   42-cell month (three entries and "+n more" per day, as the grid shows them).
+//   month's entries, timed inside the page. Floor: in a minimal page of the same origin, already
+//   loaded, fetching all the same tour dates and events from the backend (page by page, as the
+//   backend caps an answer at 1,000 rows) with the same session and drawing a plain 42-cell
+//   month (three entries and "+n more" per day, as the grid shows them). As the app draws from
+//   its local copy, a second floor reads the same rows from that copy (the page's IndexedDB
+//   store) and draws the same plain month; that is the one to compare with.
 // - month switch: from the click on "Next month" until the next month's entries are drawn (and
 //   back). Floor: the same plain month drawn again from the rows already in that page.
 //
@@ -112,10 +115,35 @@ fs.writeFileSync(
   `<!doctype html><html><body><div id="grid"></div><script type="module">
     const p = new URLSearchParams(location.hash.slice(1));
     const headers = { apikey: p.get("anon"), Authorization: "Bearer " + p.get("token") };
-    const get = (q) => fetch(p.get("base") + "/rest/v1/" + q, { headers }).then((r) => r.json());
+    // The backend answers at most 1,000 rows a request: read page by page, as the app's sync does.
+    const get = async (q) => {
+      const all = [];
+      for (let from = 0; ; from += 1000) {
+        const rows = await fetch(p.get("base") + "/rest/v1/" + q + "&order=id&limit=1000&offset=" + from, { headers }).then((r) => r.json());
+        all.push(...rows);
+        if (rows.length < 1000) return all;
+      }
+    };
     const byDay = new Map();
-    window.load = async () => {
-    const [dates, events] = await Promise.all([get("tour_dates?select=*"), get("personal_events?select=*")]);
+    // The app draws from its local copy; this reads the same copy (the page's IndexedDB store,
+    // same origin) with no library in between.
+    const local = () => new Promise((resolve, reject) => {
+      const open = indexedDB.open("quelvarsuite");
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const tx = open.result.transaction(["tour_dates", "personal_events"], "readonly");
+        const a = tx.objectStore("tour_dates").getAll();
+        const b = tx.objectStore("personal_events").getAll();
+        tx.oncomplete = () => { open.result.close(); resolve([a.result, b.result]); };
+        tx.onerror = () => reject(tx.error);
+      };
+    });
+    window.load = async (fromLocal) => {
+    window.rowsRead = 0;
+    const [dates, events] = fromLocal
+      ? await local()
+      : await Promise.all([get("tour_dates?select=*"), get("personal_events?select=*")]);
+    window.rowsRead = dates.length + events.length;
     byDay.clear();
     for (const d of dates) byDay.set(d.date, [...(byDay.get(d.date) ?? []), d.name]);
     for (const e of events) {
@@ -152,11 +180,6 @@ const token = (
   })
 ).json.access_token;
 
-async function timed(fn) {
-  const t0 = performance.now();
-  await fn();
-  return performance.now() - t0;
-}
 const ym = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}`;
 const thisMonth = ym(first);
 const nextMonth = ym(new Date(first.getFullYear(), first.getMonth() + 1, 1));
@@ -176,7 +199,8 @@ const drawn = (month) =>
 // process instead adds its actionability checks and protocol round trips (hundreds of
 // milliseconds on a loaded machine) that the floor never pays.
 async function clickUntilDrawn(selector, month) {
-  const button = page.locator(selector).first();
+  const button =
+    typeof selector === "string" ? page.locator(selector).first() : selector;
   await button.waitFor({ timeout: 60_000 });
   const handle = await button.elementHandle();
   return handle.evaluate(
@@ -201,7 +225,9 @@ async function clickUntilDrawn(selector, month) {
 }
 
 const firstRender = [];
+let invalid = 0;
 const firstFloor = [];
+const firstLocalFloor = [];
 const switchMonth = [];
 const switchFloor = [];
 try {
@@ -214,15 +240,17 @@ try {
   await page.getByRole("button", { name: "My Calendar" }).click();
   await drawn(thisMonth);
   for (let i = 0; i < runs; i++) {
+    // Home remembers the calendar as its view; start every run from the artists again.
+    await page.evaluate(() => localStorage.setItem("home_view", "artists"));
     await page.goto(`${site.url}/?run=${i}`);
     const button = page.getByRole("button", { name: "My Calendar" });
     await button.waitFor({ timeout: 60_000 });
-    firstRender.push(
-      await timed(async () => {
-        await button.click();
-        await drawn(thisMonth);
-      }),
-    );
+    // A grid already on screen before the click would time nothing: drop such a sample.
+    if ((await page.locator("[data-testid=calendar-day]").count()) > 0) {
+      invalid++;
+      continue;
+    }
+    firstRender.push(await clickUntilDrawn(button, thisMonth));
     for (const [label, month] of [
       ["Next month", nextMonth],
       ["Previous month", thisMonth],
@@ -234,17 +262,24 @@ try {
       `${site.url}/floor.html?run=${i}#${new URLSearchParams({ base: BACKEND, anon: process.env.QUELVAR_ANON_KEY, token })}`,
     );
     await page.waitForFunction(() => typeof window.drawMonth === "function");
-    firstFloor.push(
-      await page.evaluate(
-        async ([y, m]) => {
+    for (const [fromLocal, into] of [
+      [false, firstFloor],
+      [true, firstLocalFloor],
+    ]) {
+      const floor = await page.evaluate(
+        async ([y, m, l]) => {
           const t0 = performance.now();
-          await window.load();
+          await window.load(l);
           window.drawMonth(y, m);
-          return performance.now() - t0;
+          return { ms: performance.now() - t0, rows: window.rowsRead };
         },
-        [first.getFullYear(), first.getMonth()],
-      ),
-    );
+        [first.getFullYear(), first.getMonth(), fromLocal],
+      );
+      // A floor that read fewer rows than the app shows would not be the same work.
+      if (floor.rows < TOURS * DATES + EVENTS)
+        throw new Error(`floor read ${floor.rows} rows`);
+      into.push(floor.ms);
+    }
     for (const offset of [1, 0])
       switchFloor.push(
         await page.evaluate(
@@ -281,7 +316,21 @@ const report = (label, xs, floor, goal) => {
   );
 };
 console.log(
-  `${TOURS} tours × ${DATES} dates, ${EVENTS} personal events, ${runs} runs each`,
+  `${TOURS} tours × ${DATES} dates, ${EVENTS} personal events, ${runs} runs each` +
+    (invalid
+      ? ` (${invalid} first-render samples dropped: grid shown before the click)`
+      : ""),
 );
-report("first render of My Calendar (month)", firstRender, firstFloor, 1000);
+report(
+  "first render of My Calendar (month), floor fetching from the backend",
+  firstRender,
+  firstFloor,
+  1000,
+);
+report(
+  "first render of My Calendar (month), floor reading the local copy",
+  firstRender,
+  firstLocalFloor,
+  1000,
+);
 report("month switch", switchMonth, switchFloor, 100);

@@ -3,19 +3,22 @@
 // Directions protocol (GET /directions?origin=&destination=&mode=&key=). Each keeps the
 // requests it was asked. A place service speaking the Places Text Search protocol answers at
 // GET /places?query=&key=; HERE-style geocoding (GET /geocode?q=) from `geocodes` (address ->
-// {lat, lng}) and truck routing (GET /routes) where a vehicle 3.8 m or taller is slower.
+// {lat, lng}) and truck routing (GET /routes) where a vehicle 3.8 m or taller is slower; the
+// Places Nearby Search protocol at GET /nearby?location=&radius=&type=|keyword=&key=.
 import http from "node:http";
 
 /**
  * `flights`: flight number -> answer object; `routes`: "origin|destination|mode" ->
- * {seconds, metres}; `places`: text query -> a Places Text Search result. Unknown flights
- * answer 404, unknown routes and places ZERO_RESULTS.
+ * {seconds, metres}; `places`: text query -> a Places Text Search result; `nearby`: place type
+ * (or keyword) -> Nearby Search results. Unknown flights answer 404, unknown routes and places
+ * ZERO_RESULTS.
  */
 export async function startTravelServices({
   flights = {},
   routes = {},
   places = {},
   geocodes = {},
+  nearby = {},
 } = {}) {
   const asked = [];
   const server = http.createServer((req, res) => {
@@ -82,6 +85,9 @@ export async function startTravelServices({
           },
         ],
       };
+    } else if (url.pathname === "/nearby") {
+      const found = nearby[q.type ?? q.keyword] ?? [];
+      body = { status: found.length ? "OK" : "ZERO_RESULTS", results: found };
     } else if (url.pathname === "/places") {
       const place = places[q.query];
       body = place
@@ -107,6 +113,7 @@ export async function startTravelServices({
       DIRECTIONS_KEY: "directions-test-key",
       PLACES_URL: `${url}/places`,
       PLACES_KEY: "places-test-key",
+      NEARBY_PLACES_URL: `${url}/nearby`,
       HERE_ROUTING_URL: `${url}/routes`,
       HERE_GEOCODE_URL: `${url}/geocode`,
       HERE_API_KEY: "here-test-key",
@@ -156,6 +163,44 @@ export async function startStructuredModel() {
     url: `http://127.0.0.1:${port}/v1`,
     answers,
     requests,
+    close: () => new Promise((r) => server.close(r)),
+  };
+}
+
+/**
+ * The Open-Meteo services the weather strip asks straight from the page (so answers allow any
+ * origin): geocoding at /v1/search from `places` (city -> results), and the forecast and
+ * archive at /v1/forecast and /v1/archive from `daily` ("latitude,longitude" -> the answer's
+ * `daily` object; unknown points answer an empty `daily`). Requests are kept with their path.
+ */
+export async function startWeatherServices({ places = {}, daily = {} } = {}) {
+  const asked = [];
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, "http://x");
+    const q = Object.fromEntries(url.searchParams);
+    asked.push({ path: url.pathname, query: q });
+    let body = {};
+    if (url.pathname === "/v1/search") body = { results: places[q.name] ?? [] };
+    else if (url.pathname === "/v1/forecast" || url.pathname === "/v1/archive")
+      body = { daily: daily[`${q.latitude},${q.longitude}`] ?? {} };
+    res.writeHead(200, {
+      "content-type": "application/json",
+      "access-control-allow-origin": "*",
+    });
+    res.end(JSON.stringify(body));
+  });
+  const port = await new Promise((resolve) =>
+    server.listen(0, "127.0.0.1", () => resolve(server.address().port)),
+  );
+  const url = `http://127.0.0.1:${port}`;
+  return {
+    url,
+    settings: {
+      VITE_WEATHER_GEOCODING_URL: url,
+      VITE_WEATHER_FORECAST_URL: url,
+      VITE_WEATHER_ARCHIVE_URL: url,
+    },
+    asked,
     close: () => new Promise((r) => server.close(r)),
   };
 }

@@ -22,6 +22,7 @@ export {
 export { incomeFigures, sumIncomes, type IncomeTotals } from "./income";
 export { computeLineActual, lineActualIndex, liveAllocations } from "./actuals";
 export { loadScenarios } from "./data";
+export { budgetSettings, type BudgetSettings } from "./settings";
 export { PayerSplitEditor } from "./components/PayerSplitEditor";
 /**
  * The income form, loaded when first shown: it reads rates through the road module, which
@@ -29,4 +30,13 @@ export { PayerSplitEditor } from "./components/PayerSplitEditor";
  */
 export const IncomeForm = lazy(() =>
   import("./components/IncomeForm").then((m) => ({ default: m.IncomeForm })),
+);
+/**
+ * The budget summary PDF and workbook exports, loaded when first shown for the same reason as
+ * the income form: the documents read expenses through the road module.
+ */
+export const BudgetReports = lazy(() =>
+  import("./reports/BudgetReports").then((m) => ({
+    default: m.BudgetReports,
+  })),
 );

@@ -240,32 +240,40 @@ export function DayMap({
 
   if (!date)
     return <p className="text-sm text-muted-foreground">No venue selected.</p>;
+  // The weather stays reachable when there is nothing to map.
+  const switcher = weather && (
+    <div className="flex gap-1" aria-label="Map or weather" role="group">
+      {(["map", "weather"] as const).map((v) => (
+        <Button
+          key={v}
+          size="sm"
+          aria-pressed={view === v}
+          variant={view === v ? "default" : "outline"}
+          onClick={() => setView(v)}
+        >
+          {v === "map" ? "Map" : "Weather"}
+        </Button>
+      ))}
+    </div>
+  );
   if (empty)
     return (
-      <p className="text-sm text-muted-foreground">
-        Add a venue address, hotel, or travel leg to see them on the map.
-      </p>
+      <div className="space-y-2">
+        {switcher}
+        {view === "weather" && weather ? (
+          weather
+        ) : (
+          <p className="text-sm text-muted-foreground">
+            Add a venue address, hotel, or travel leg to see them on the map.
+          </p>
+        )}
+      </div>
     );
   const failed = (address: string) => located[addressKey(address)] === "failed";
 
   return (
     <div className="space-y-2" aria-label="Day Map" role="group">
-      {weather && (
-        <div className="flex gap-1" role="tablist">
-          {(["map", "weather"] as const).map((v) => (
-            <Button
-              key={v}
-              size="sm"
-              role="tab"
-              aria-selected={view === v}
-              variant={view === v ? "default" : "outline"}
-              onClick={() => setView(v)}
-            >
-              {v === "map" ? "Map" : "Weather"}
-            </Button>
-          ))}
-        </div>
-      )}
+      {switcher}
       <div className="relative" style={{ height }}>
         {error ? (
           <p role="alert" className="text-sm text-destructive">

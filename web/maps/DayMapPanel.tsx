@@ -1,6 +1,6 @@
 // The day map of the tour page, fed with the selected date's venue details, hotel stays,
 // travel legs and the legs' routed vehicles.
-import { useMemo } from "react";
+import { useMemo, type ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { visibleByUser } from "../venue-day/access";
 import { repo, useDayList } from "../venue-day/data";
@@ -12,7 +12,13 @@ import { DayMap } from "./DayMap";
 
 const VEHICLES_REFRESH_MS = 30_000;
 
-export default function DayMapPanel({ ctx }: { ctx: DayContext }) {
+export default function DayMapPanel({
+  ctx,
+  weather,
+}: {
+  ctx: DayContext;
+  weather?: ReactNode;
+}) {
   const { tourId, venueId, user, permission } = ctx;
   const details = useDayList("QuelvarVenueDetail", tourId, venueId);
   const legRows = useDayList("QuelvarTravelInfo", tourId, venueId, {
@@ -64,6 +70,7 @@ export default function DayMapPanel({ ctx }: { ctx: DayContext }) {
       stays={stays}
       legs={legs}
       vehicles={vehicleRows}
+      weather={weather}
     />
   );
 }

@@ -17,7 +17,12 @@ export { TourAllocationDialog } from "./components/TourAllocationDialog";
 export { ManualExpenseDialog } from "./components/ManualExpenseDialog";
 export type { ManualExpenseSave } from "./components/ManualExpenseDialog";
 export { AllocateExpenseToBudgetModal } from "./components/AllocateExpenseToBudgetModal";
-export { readReceiptWithAi, receiptPrompt } from "./receiptReading";
+export {
+  inlineReceipt,
+  readAiAnswer,
+  readReceiptWithAi,
+  receiptPrompt,
+} from "./receiptReading";
 export { spentMoney, expenseDay, cashOnHand } from "./expenseMoney";
 export {
   EXPENSE_CURRENCIES,

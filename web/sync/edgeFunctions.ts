@@ -106,4 +106,5 @@ export const edgeFunctions = {
   lookupVenue: wrap("venue-lookup"),
   saveVenueToCache: wrap("save-venue-to-cache"),
   hereRoute: wrap("here-route"),
+  venueFetchNearby: wrap("venue-fetch-nearby"),
 };

@@ -285,6 +285,10 @@ export const local = {
       delete: (key) => t.delete(key).then(() => undefined),
     };
   },
+  /** Drops one local row that the backend does not have (not queued: there is nothing to delete there). */
+  async forget(table: string, id: string): Promise<void> {
+    await (await readyDb()).table(table).delete(id);
+  },
   /** Brings the local copy of `table` up to date with rows the backend wrote itself. */
   refresh(table: string): Promise<void> {
     return pullSync(table);

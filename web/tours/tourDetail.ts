@@ -162,3 +162,23 @@ export function scenarioLines(
     busExpenses: pick(all.busExpenses),
   };
 }
+
+const isSet = (v: unknown) =>
+  v !== null && v !== undefined && !(typeof v === "string" && v.trim() === "");
+
+/**
+ * The commission the workbook is given: that of the chosen scenario, else of the default
+ * scenario, else of the first; null when that scenario sets none (the tour's then applies).
+ */
+export function workbookCommission(
+  scenarios: readonly Row[],
+  chosenId: string | null,
+): number | null {
+  const pick =
+    scenarios.find((s) => s.id === chosenId) ??
+    scenarios.find((s) => s.is_default === true) ??
+    scenarios[0];
+  return pick && isSet(pick.management_commission_pct)
+    ? num(pick.management_commission_pct)
+    : null;
+}

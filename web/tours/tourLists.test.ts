@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { planDateRange, visibleModules } from "./dashboard";
 import { daysLeft, dueForPurge } from "./tourBin";
-import { detailAccess, detailFigures } from "./tourDetail";
+import { detailAccess, detailFigures, workbookCommission } from "./tourDetail";
 import {
   budgetingTours,
   cardFigures,
@@ -282,4 +282,22 @@ describe("tour bin", () => {
       expect(daysLeft(binned(days, status), NOW)).toBe(left);
     },
   );
+});
+
+describe("the workbook's commission on tour detail", () => {
+  const scenarios = [
+    { id: "first", management_commission_pct: 10 },
+    { id: "default", is_default: true, management_commission_pct: 15 },
+    { id: "unset", management_commission_pct: null },
+    { id: "zero", management_commission_pct: 0 },
+  ];
+  it.each([
+    ["the chosen scenario's", "zero", scenarios, 0],
+    ["the default scenario's without a choice", null, scenarios, 15],
+    ["the first scenario's without a default", null, [scenarios[0]!], 10],
+    ["none when the chosen scenario sets none", "unset", scenarios, null],
+    ["none without scenarios", null, [], null],
+  ])("%s", (_, chosen, list, want) => {
+    expect(workbookCommission(list, chosen)).toBe(want);
+  });
 });

@@ -25,6 +25,7 @@ void add_google_directions(FunctionRegistry &registry);
 void add_venue_lookup(FunctionRegistry &registry); // and save-venue-to-cache
 void add_here_route(FunctionRegistry &registry);
 void add_advance_functions(FunctionRegistry &registry); // send-advance-email and the form's
+void add_venue_fetch_nearby(FunctionRegistry &registry);
 void add_maps_config(FunctionRegistry &registry);
 
 inline void add_builtin_functions(FunctionRegistry &registry) {
@@ -46,6 +47,7 @@ inline void add_builtin_functions(FunctionRegistry &registry) {
   add_venue_lookup(registry);
   add_here_route(registry);
   add_advance_functions(registry);
+  add_venue_fetch_nearby(registry);
   add_maps_config(registry);
 }
 

@@ -4,7 +4,10 @@
 // (moved, restored, and purged once 14 days have passed on the page's clock).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
 import ExcelJS from "exceljs";
 import { launch, serve } from "./harness.mjs";
 import {
@@ -272,6 +275,350 @@ describe("tours in Chromium", { skip }, () => {
     );
   });
 
+  it("tour detail's venue editor and travel plans write the tour's rows and export the plan", async () => {
+    await page.goto(`${site.url}/tour-detail?id=${seededTour.id}`);
+    await page.getByTestId("budget-summary").waitFor(WAIT);
+    // The budget documents: the workbook from the header, the summary PDF from the overview.
+    // Until the documents' extra lists are read the page answers with an alert; try again then.
+    const sheet = await eventually(
+      async () => {
+        const short = { timeout: 10_000 };
+        const got = Promise.race([
+          page.waitForEvent("download", short),
+          page.waitForEvent("dialog", short).then(() => null),
+        ]).catch(() => null);
+        await page.getByRole("button", { name: "Spreadsheet (Excel)" }).click();
+        return got;
+      },
+      (d) => !!d,
+      "the workbook download",
+      { timeoutMs: 60_000, intervalMs: 300 },
+    );
+    assert.equal(sheet.suggestedFilename(), "Figures Tour - Budget.xlsx");
+    const wb = new ExcelJS.Workbook();
+    await wb.xlsx.readFile(await sheet.path());
+    const summarySheet = wb.getWorksheet("Summary");
+    const cells = [];
+    summarySheet.eachRow((r) =>
+      cells.push(r.values.slice(1).map((v) => v?.result ?? v)),
+    );
+    assert.deepEqual(
+      cells.find((r) => r[0] === "Production Expenses")?.slice(0, 2),
+      ["Production Expenses", 8000],
+    );
+    // The expense is listed; with no allocation read here it counts against no line.
+    const spent = [];
+    wb.getWorksheet("Actual Expenses").eachRow((r) => spent.push(r.values));
+    assert.ok(
+      spent.some((r) => r.includes("Gel")),
+      JSON.stringify(spent),
+    );
+    // No scenario sets a commission, so the tour's 25 % (set above) applies.
+    assert.ok(
+      cells.some((r) => r.includes("Commission (25%)")),
+      JSON.stringify(cells),
+    );
+    await page.getByRole("button", { name: "Final Report (PDF)" }).click();
+    await page.getByRole("button", { name: "Generate PDF" }).click();
+    const preview = page.getByRole("dialog", {
+      name: "Budget summary — preview & export",
+    });
+    await preview.waitFor(WAIT);
+    const [summaryPdf] = await Promise.all([
+      page.waitForEvent("download", WAIT),
+      preview
+        .getByRole("button", { name: /Download|Save/ })
+        .first()
+        .click(),
+    ]);
+    assert.equal(
+      summaryPdf.suggestedFilename(),
+      "Figures Tour - Budget Summary.pdf",
+    );
+    const summaryText = execFileSync("pdftotext", [
+      "-layout",
+      await summaryPdf.path(),
+      "-",
+    ]).toString();
+    assert.match(summaryText, /Default Budget/);
+    assert.match(summaryText, /Figures Tour/);
+    await page.keyboard.press("Escape");
+    await preview.waitFor({ state: "detached" });
+
+    // The tour's home country is the new venue's default country.
+    await page.getByLabel("Home country").selectOption("DE");
+    await eventually(
+      () => page.getByLabel("Home country").inputValue(),
+      (v) => v === "DE",
+      "the tour's home country saved",
+    );
+    await page.getByRole("tab", { name: "Venues & Route" }).click();
+    const editor = page.getByTestId("venue-editor");
+    await editor.getByText("No venues added yet").waitFor(WAIT);
+    const addVenue = async (name, city, date, address) => {
+      await editor.getByRole("button", { name: "Add Venue" }).click();
+      assert.equal(
+        await page.getByLabel("Country", { exact: true }).inputValue(),
+        "DE",
+      );
+      await page.getByLabel("Venue Name *").fill(name);
+      await page.getByLabel("City *").fill(city);
+      await page.getByLabel("Show Date *").fill(date);
+      if (address)
+        await page
+          .getByLabel("Full Address (optional, for better routing)")
+          .fill(address);
+      await page
+        .getByTestId("venue-form")
+        .getByRole("button", { name: "Add Venue" })
+        .click();
+      await page.getByTestId("venue-form").waitFor({ state: "detached" });
+    };
+    await addVenue("Docks", "Hamburg", "2030-05-03", "Spielbudenplatz 19");
+    await addVenue("Arena", "Berlin", "2030-05-02");
+    // Listed by date, not by entry.
+    const venueRows = page.getByTestId("venue-row");
+    await eventually(
+      async () =>
+        (await venueRows.allInnerTexts()).map((t) =>
+          t.replace(/\s+/g, " ").trim(),
+        ),
+      (t) => t.length === 2,
+      "two venues listed",
+    );
+    assert.deepEqual(
+      (await venueRows.allInnerTexts()).map((t) =>
+        t.replace(/\s+/g, " ").trim(),
+      ),
+      [
+        "1 Arena Berlin, DE Thu, 2 May 2030",
+        "2 Docks Hamburg, DE Fri, 3 May 2030 Spielbudenplatz 19",
+      ],
+    );
+    await page.getByRole("button", { name: "Edit Docks" }).click();
+    assert.equal(await page.getByLabel("City *").inputValue(), "Hamburg");
+    await page.getByLabel("City *").fill("Altona");
+    await page.getByRole("button", { name: "Update Venue" }).click();
+    await synced(
+      "tour_dates",
+      `tour_id=eq.${seededTour.id}&select=name,city,country,date,address&order=date`,
+      (t) => t.length === 2 && t[1].city === "Altona",
+      "venues on the backend",
+    );
+    assert.deepEqual(
+      await rows(
+        "tour_dates",
+        `tour_id=eq.${seededTour.id}&select=name,city,country,date,address&order=date`,
+      ),
+      [
+        {
+          name: "Arena",
+          city: "Berlin",
+          country: "DE",
+          date: "2030-05-02",
+          address: "",
+        },
+        {
+          name: "Docks",
+          city: "Altona",
+          country: "DE",
+          date: "2030-05-03",
+          address: "Spielbudenplatz 19",
+        },
+      ],
+    );
+    await page.getByRole("button", { name: "Delete Arena" }).click();
+    const ask = page.getByRole("alertdialog");
+    assert.match(await ask.innerText(), /Delete venue "Arena"\?/);
+    await ask.getByRole("button", { name: "Delete" }).click();
+    await synced(
+      "tour_dates",
+      `tour_id=eq.${seededTour.id}&select=name`,
+      (t) => t.length === 1 && t[0].name === "Docks",
+      "venue deleted on the backend",
+    );
+    // The last one goes too, so the later tests' tour days are theirs alone.
+    await page.getByRole("button", { name: "Delete Docks" }).click();
+    await page
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Delete" })
+      .click();
+    await editor.getByText("No venues added yet").waitFor(WAIT);
+    await synced(
+      "tour_dates",
+      `tour_id=eq.${seededTour.id}&select=id`,
+      (t) => t.length === 0,
+      "no venues left on the backend",
+    );
+
+    // Travel plans: two trips on one day are listed in departure order, whatever the entry order.
+    await page.getByRole("tab", { name: "Travel Plans" }).click();
+    const plans = page.getByTestId("travel-plans");
+    await plans.getByText("No travel plans added yet").waitFor(WAIT);
+    const addTrip = async (open, t) => {
+      await open.click();
+      const dialog = page.getByRole("dialog");
+      await dialog.getByText("Add Travel Plan").first().waitFor(WAIT);
+      await dialog.getByLabel("Crew Member *").fill(t.crew);
+      await dialog.getByLabel("Travel Method *").selectOption(t.method);
+      await dialog.getByLabel("Departs From *").fill(t.from);
+      await dialog.getByLabel("Arrives To").fill(t.to);
+      await dialog.getByLabel("Departure Time *").fill(t.departs);
+      if (t.arrives) await dialog.getByLabel("Arrival Time").fill(t.arrives);
+      for (const [label, value] of t.more ?? [])
+        await dialog.getByLabel(label).fill(value);
+      await dialog.getByRole("button", { name: "Add Travel Plan" }).click();
+      await dialog.waitFor({ state: "detached" });
+    };
+    await addTrip(plans.getByRole("button", { name: "Add your first trip" }), {
+      crew: "Ann",
+      method: "flight",
+      from: "LHR",
+      to: "HAM",
+      departs: "2030-05-02T18:05",
+      arrives: "2030-05-02T20:40",
+      more: [
+        ["Provider", "BA"],
+        ["Carrier No.", "BA962"],
+        ["Booking Ref", "XY12"],
+        ["Notes", "Aisle seat"],
+      ],
+    });
+    await addTrip(plans.getByRole("button", { name: "Add Travel" }), {
+      crew: "Bo",
+      method: "train",
+      from: "Berlin Hbf",
+      to: "Hamburg Hbf",
+      departs: "2030-05-02T07:40",
+    });
+    const trip = plans.getByTestId("travel-plan");
+    await eventually(
+      () => trip.count(),
+      (n) => n === 2,
+      "two trips listed",
+    );
+    const day = plans.getByTestId("travel-day");
+    assert.match(await day.innerText(), /Thursday, May 2, 2030\s+2 items/);
+    assert.match(
+      await trip.nth(0).innerText(),
+      /^07:40[\s\S]*Bo[\s\S]*Berlin Hbf → Hamburg Hbf/,
+    );
+    assert.match(
+      await trip.nth(1).innerText(),
+      /^18:05\s+Arr: 20:40[\s\S]*Ann[\s\S]*LHR → HAM[\s\S]*BA • BA962/,
+    );
+    const summary = async () =>
+      (await plans.getByTestId("travel-summary").allInnerTexts()).map((t) =>
+        t.replace(/\s+/g, " "),
+      );
+    assert.deepEqual(await summary(), [
+      "Flights 1",
+      "Trains 1",
+      "Travelers 2",
+      "Dates May 2 - May 2",
+    ]);
+    // A trip without arrival shows no arrival time when opened.
+    await trip.nth(0).getByRole("button").first().click();
+    const details = plans.getByTestId("travel-details");
+    assert.match(await details.innerText(), /Departs: May 2, 07:40/);
+    assert.doesNotMatch(await details.innerText(), /Arrives:/);
+    assert.match(await details.innerText(), /Ref: -[\s\S]*No notes/);
+    // The method filter narrows the list and the boxes; "Clear" resets it.
+    await plans.getByLabel("Travel method").selectOption("flight");
+    await eventually(
+      () => trip.count(),
+      (n) => n === 1,
+      "flights only",
+    );
+    assert.deepEqual((await summary()).slice(0, 3), [
+      "Flights 1",
+      "Trains 0",
+      "Travelers 1",
+    ]);
+    await plans.getByRole("button", { name: "Clear" }).click();
+    await eventually(
+      () => trip.count(),
+      (n) => n === 2,
+      "filter cleared",
+    );
+    // Edit Ann's trip in place.
+    await trip.nth(1).getByRole("button").first().click();
+    await plans
+      .getByTestId("travel-details")
+      .getByRole("button", { name: "Edit" })
+      .click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByText("Edit Travel").waitFor(WAIT);
+    assert.equal(await dialog.getByLabel("Booking Ref").inputValue(), "XY12");
+    await dialog.getByLabel("Notes").fill("Window seat");
+    await dialog.getByRole("button", { name: "Update Travel Plan" }).click();
+    await dialog.waitFor({ state: "detached" });
+    await synced(
+      "travel_plans",
+      `tour_id=eq.${seededTour.id}&select=crew_name,travel_method,departs_at,arrives_at,notes&order=departs_at`,
+      (t) => t.length === 2 && t[1].notes === "Window seat",
+      "travel plans on the backend",
+    );
+    assert.deepEqual(
+      await rows(
+        "travel_plans",
+        `tour_id=eq.${seededTour.id}&select=crew_name,travel_method,departs_at,arrives_at&order=departs_at`,
+      ),
+      [
+        {
+          crew_name: "Bo",
+          travel_method: "train",
+          departs_at: "2030-05-02T07:40",
+          arrives_at: "",
+        },
+        {
+          crew_name: "Ann",
+          travel_method: "flight",
+          departs_at: "2030-05-02T18:05",
+          arrives_at: "2030-05-02T20:40",
+        },
+      ],
+    );
+
+    // The PDF lists the day's trips in departure order, with reference and note.
+    const [download] = await Promise.all([
+      page.waitForEvent("download", WAIT),
+      plans.getByRole("button", { name: "Export PDF" }).click(),
+    ]);
+    assert.equal(download.suggestedFilename(), "Figures Tour_Travel_Plan.pdf");
+    const file = path.join(
+      fs.mkdtempSync(path.join(os.tmpdir(), "tours-dl-")),
+      download.suggestedFilename(),
+    );
+    await download.saveAs(file);
+    const text = execFileSync("pdftotext", ["-layout", file, "-"], {
+      encoding: "utf8",
+    });
+    assert.match(text, /Figures Tour\s+Travel Plan\s+Thursday, May 2, 2030/);
+    assert.match(
+      text,
+      /07:40\s+TRAIN\s+Bo\s+Berlin Hbf -> Hamburg Hbf[\s\S]*18:05\s+FLIGHT\s+Ann\s+LHR -> HAM\s+BA • BA962 • Ref: XY12\s+Note: Window seat/,
+    );
+
+    // Deleting asks first.
+    await plans
+      .getByTestId("travel-details")
+      .getByRole("button", { name: "Delete" })
+      .click();
+    const sure = page.getByRole("alertdialog");
+    assert.match(
+      await sure.innerText(),
+      /Delete Travel Plan[\s\S]*Delete this travel plan\?/,
+    );
+    await sure.getByRole("button", { name: "Delete" }).click();
+    await synced(
+      "travel_plans",
+      `tour_id=eq.${seededTour.id}&select=crew_name`,
+      (t) => t.length === 1 && t[0].crew_name === "Bo",
+      "travel plan deleted on the backend",
+    );
+  });
+
   it("the dashboard offers only the modules a member may open", async () => {
     // A browser of its own: the crew member's session beside the owner's.
     const crewBrowser = await launch();
@@ -427,6 +774,47 @@ describe("tours in Chromium", { skip }, () => {
         .getAttribute("href"),
       `/quelvar-tour?tour=${calTour.id}&date=${ym}-10`,
     );
+
+    // An artist's colour is chosen from the picker, kept, and paints its dates.
+    await page
+      .getByRole("button", { name: `Change colour for ${artistName}` })
+      .click();
+    await page.getByRole("button", { name: "teal", exact: true }).click();
+    const paint = () =>
+      day("10")
+        .getByRole("link", { name: "Paradiso" })
+        .evaluate((a) => getComputedStyle(a).backgroundColor);
+    await eventually(paint, (c) => c === "rgb(13, 148, 136)", "teal dates");
+    assert.deepEqual(
+      await page.evaluate(() =>
+        JSON.parse(localStorage.getItem("calendar_artist_colors")),
+      ),
+      { [artistId]: "teal" },
+    );
+
+    // The list view's pin makes the app open on the list; "Month" lifts it.
+    await page.getByRole("button", { name: "List", exact: true }).click();
+    await page
+      .getByRole("button", { name: "Pin as default launch view" })
+      .click();
+    const stored = () =>
+      page.evaluate(() =>
+        ["always_open_calendar_list", "home_view", "calendar_view_mode"].map(
+          (k) => localStorage.getItem(k),
+        ),
+      );
+    assert.deepEqual(await stored(), ["1", "calendar", "list"]);
+    await page.goto(`${site.url}/`);
+    await page.getByTestId("calendar-list").waitFor(WAIT);
+    await page
+      .getByRole("button", { name: "Unpin as default launch view" })
+      .waitFor(WAIT);
+    assert.equal(await page.getByTestId("calendar-day").count(), 0);
+    await page.getByRole("button", { name: "Month", exact: true }).click();
+    assert.deepEqual(await stored(), [null, "calendar", "month"]);
+    await day("10").getByRole("link", { name: "Paradiso" }).waitFor(WAIT);
+    // Home opens on the artists again for the later tests.
+    await page.evaluate(() => localStorage.setItem("home_view", "artists"));
 
     // The workbook: one row per tour date of the range, read back.
     await page.getByRole("button", { name: "Export" }).click();
@@ -643,6 +1031,42 @@ describe("tours in Chromium", { skip }, () => {
       created_by: owner.id,
       completed_at: null,
     });
+    // Clicking the open task edits it in place; Escape leaves it as it was.
+    const body = panel
+      .getByTestId("task-body")
+      .filter({ hasText: "Send rider" });
+    await body.click();
+    const edit = panel.getByTestId("task-edit");
+    assert.equal(await edit.getByLabel("Title").inputValue(), "Send rider");
+    assert.equal(await edit.getByLabel("Tour").inputValue(), seededTour.id);
+    await edit.getByLabel("Title").fill("Changed my mind");
+    await page.keyboard.press("Escape");
+    await edit.waitFor({ state: "detached" });
+    assert.equal(await panel.count(), 1);
+    await body.waitFor(WAIT);
+    await body.click();
+    await edit.getByLabel("Title").fill("  Send rider and plot  ");
+    await edit.getByLabel("Due").fill("2020-01-02");
+    await edit.getByLabel("Notes (optional)").fill("Stage plot v3");
+    await edit.getByRole("button", { name: "Save" }).click();
+    await edit.waitFor({ state: "detached" });
+    assert.match(
+      await panel.getByTestId("task-row").innerText(),
+      /Send rider and plot[\s\S]*2 Jan[\s\S]*Stage plot v3/,
+    );
+    await synced(
+      "tasks",
+      `tour_id=eq.${seededTour.id}&select=title,due_date,notes,tour_date_id`,
+      (t) => t[0]?.title === "Send rider and plot",
+      "edited task on the backend",
+    ).then(([t]) =>
+      assert.deepEqual(t, {
+        title: "Send rider and plot",
+        due_date: "2020-01-02",
+        notes: "Stage plot v3",
+        tour_date_id: null,
+      }),
+    );
     await panel.getByRole("button", { name: "Mark complete" }).click();
     await panel.getByRole("tab", { name: /^Done/ }).click();
     await panel.getByText("Auto-clears after 21 days").waitFor(WAIT);

@@ -176,6 +176,8 @@ export interface BudgetReportsProps {
     | "settings"
     | "scenarioName"
   >;
+  /** One of the two buttons alone, for pages that place them apart (tour detail). */
+  only?: "pdf" | "workbook";
 }
 
 type Job = { label: string; fraction: number; ctl: AbortController };
@@ -186,6 +188,7 @@ export function BudgetReports({
   settings,
   scenario,
   docInput,
+  only,
 }: BudgetReportsProps) {
   const cash = useTourList("cashEntries", "CashEntry", tourId);
   const dates = useTourList("tourDates", "QuelvarTourDate", tourId);
@@ -319,28 +322,49 @@ export function BudgetReports({
     );
 
   const tourName = String(tour.name ?? "");
-  return (
-    <div data-testid="budget-reports">
-      <Card className="p-4">
+  const pdfButton = (
+    <Button
+      variant="outline"
+      title="Polished close-out document — use after the tour finishes"
+      disabled={!!job}
+      onClick={() => setOptionsOpen(true)}
+    >
+      Final Report (PDF)
+    </Button>
+  );
+  const workbookButton = (
+    <Button
+      variant="outline"
+      title="Multi-sheet workbook for modeling and what-if scenarios"
+      disabled={!!job}
+      onClick={exportWorkbook}
+    >
+      Spreadsheet (Excel)
+    </Button>
+  );
+  const buttons =
+    only === "pdf" ? (
+      pdfButton
+    ) : only === "workbook" ? (
+      workbookButton
+    ) : (
+      <>
         <h3 className="font-semibold">Export</h3>
         <div className="flex flex-wrap gap-2">
-          <Button
-            variant="outline"
-            title="Polished close-out document — use after the tour finishes"
-            disabled={!!job}
-            onClick={() => setOptionsOpen(true)}
-          >
-            Final Report (PDF)
-          </Button>
-          <Button
-            variant="outline"
-            title="Multi-sheet workbook for modeling and what-if scenarios"
-            disabled={!!job}
-            onClick={exportWorkbook}
-          >
-            Spreadsheet (Excel)
-          </Button>
+          {pdfButton}
+          {workbookButton}
         </div>
+      </>
+    );
+  return (
+    <div
+      data-testid={only ? `budget-reports-${only}` : "budget-reports"}
+      className={only ? "inline-block" : undefined}
+    >
+      <Card
+        className={only ? "border-0 bg-transparent p-0 shadow-none" : "p-4"}
+      >
+        {buttons}
         {job && (
           <div className="mt-2 flex items-center gap-2 text-sm" role="status">
             <span>{job.label}</span>

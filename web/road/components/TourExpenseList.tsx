@@ -1,6 +1,6 @@
 // The tour-detail page's expense list and its receipts dialog.
 import { Link2, Pencil, Trash2 } from "lucide-react";
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import {
   Badge,
   Button,
@@ -57,11 +57,16 @@ export function TourExpenseList({
   onAllocate?: (expense: ExpenseRow) => void;
 }) {
   const confirm = useConfirm();
-  const sorted = [...expenses].sort((a, b) => {
-    const x = expenseDay(a);
-    const y = expenseDay(b);
-    return x < y ? 1 : x > y ? -1 : 0;
-  });
+  // Newest first; sorted once per list, not on every render (a dialog opening re-renders the
+  // page), and each row's day read once rather than at every comparison.
+  const sorted = useMemo(
+    () =>
+      expenses
+        .map((e) => [expenseDay(e), e] as const)
+        .sort(([x], [y]) => (x < y ? 1 : x > y ? -1 : 0))
+        .map(([, e]) => e),
+    [expenses],
+  );
   if (sorted.length === 0)
     return (
       <div className="py-6 text-center text-sm text-muted-foreground">

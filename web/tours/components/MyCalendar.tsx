@@ -1,7 +1,7 @@
-import { Loader2 } from "lucide-react";
+import { Loader2, Pin, PinOff } from "lucide-react";
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { Link } from "react-router";
-import { Button } from "../../app/kit";
+import { Button, Popover, PopoverContent, PopoverTrigger } from "../../app/kit";
 import { api } from "../../sync/index";
 import {
   artistColours,
@@ -66,6 +66,12 @@ export function MyCalendar({ artists, lightMode = false }: MyCalendarProps) {
   const [hidden, setHidden] = useState(
     () => new Set(readJson<string[]>("calendar_hidden_artists", [])),
   );
+  const [pinned, setPinned] = useState(
+    () => localStorage.getItem("always_open_calendar_list") === "1",
+  );
+  const [chosenColours, setChosenColours] = useState(() =>
+    readJson<Record<string, string>>("calendar_artist_colors", {}),
+  );
   const [types, setTypes] = useState<Set<string>>(new Set());
   const [search, setSearch] = useState("");
   const [exporting, setExporting] = useState(false);
@@ -110,9 +116,9 @@ export function MyCalendar({ artists, lightMode = false }: MyCalendarProps) {
     () =>
       artistColours(
         artistList.map((a) => a.id),
-        readJson("calendar_artist_colors", {}),
+        chosenColours,
       ),
-    [artistList],
+    [artistList, chosenColours],
   );
   const tourOnly = useMemo(
     () => (entries ?? []).filter((e) => !e.personal),
@@ -139,8 +145,25 @@ export function MyCalendar({ artists, lightMode = false }: MyCalendarProps) {
   const go = (delta: number) => setMonth(clampMonth(year, month + delta, now));
   const setMode = (mode: string) => {
     localStorage.setItem("calendar_view_mode", mode);
-    if (mode === "month") localStorage.removeItem("always_open_calendar_list");
+    if (mode === "month") {
+      localStorage.removeItem("always_open_calendar_list");
+      setPinned(false);
+    }
     setView(mode);
+  };
+  const togglePin = () => {
+    if (pinned) localStorage.removeItem("always_open_calendar_list");
+    else {
+      localStorage.setItem("always_open_calendar_list", "1");
+      localStorage.setItem("home_view", "calendar");
+      localStorage.setItem("calendar_view_mode", "list");
+    }
+    setPinned(!pinned);
+  };
+  const chooseColour = (artistId: string, colour: string) => {
+    const next = { ...chosenColours, [artistId]: colour };
+    localStorage.setItem("calendar_artist_colors", JSON.stringify(next));
+    setChosenColours(next);
   };
   const toggleArtist = (id: string) => {
     const next = new Set(hidden);
@@ -220,25 +243,54 @@ export function MyCalendar({ artists, lightMode = false }: MyCalendarProps) {
         >
           List
         </Button>
+        {view === "list" && (
+          <Button
+            size="sm"
+            variant={pinned ? "default" : "outline"}
+            title={
+              pinned
+                ? "App always opens on this list view — tap to unpin"
+                : "Pin: always open the app on this list view"
+            }
+            aria-label={
+              pinned
+                ? "Unpin as default launch view"
+                : "Pin as default launch view"
+            }
+            aria-pressed={pinned}
+            onClick={togglePin}
+          >
+            {pinned ? (
+              <PinOff className="h-4 w-4" />
+            ) : (
+              <Pin className="h-4 w-4" />
+            )}
+          </Button>
+        )}
       </div>
       <div className="flex flex-wrap items-center gap-2 text-sm">
         {artistList.length > 1 &&
           artistList.map((a) => (
-            <button
+            <span
               key={a.id}
-              type="button"
-              title={
-                hidden.has(a.id) ? "Show on calendar" : "Hide from calendar"
-              }
+              data-testid="artist-chip"
               className={`flex items-center gap-1 rounded-full border px-2 py-0.5 ${hidden.has(a.id) ? "opacity-40" : ""}`}
-              onClick={() => toggleArtist(a.id)}
             >
-              <span
-                className="h-3 w-3 rounded-full"
-                style={{ background: COLOUR_HEX[colours[a.id]!] }}
+              <ColourPicker
+                name={a.name}
+                colour={colours[a.id]!}
+                onChoose={(c) => chooseColour(a.id, c)}
               />
-              {a.name}
-            </button>
+              <button
+                type="button"
+                title={
+                  hidden.has(a.id) ? "Show on calendar" : "Hide from calendar"
+                }
+                onClick={() => toggleArtist(a.id)}
+              >
+                {a.name}
+              </button>
+            </span>
           ))}
         {[
           ["", "All"] as const,
@@ -363,6 +415,68 @@ export function MyCalendar({ artists, lightMode = false }: MyCalendarProps) {
         />
       )}
     </div>
+  );
+}
+
+/** The picker's order runs round the colour wheel, unlike the order colours are handed out. */
+const PICKER_ORDER = [
+  "red",
+  "rose",
+  "pink",
+  "fuchsia",
+  "purple",
+  "violet",
+  "indigo",
+  "blue",
+  "sky",
+  "cyan",
+  "teal",
+  "emerald",
+  "lime",
+  "yellow",
+  "amber",
+  "orange",
+] as const;
+
+function ColourPicker({
+  name,
+  colour,
+  onChoose,
+}: {
+  name: string;
+  colour: string;
+  onChoose: (colour: string) => void;
+}) {
+  const [open, setOpen] = useState(false);
+  return (
+    <Popover open={open} onOpenChange={setOpen}>
+      <PopoverTrigger asChild>
+        <button
+          type="button"
+          title="Change colour"
+          aria-label={`Change colour for ${name}`}
+          data-colour={colour}
+          className="h-3 w-3 rounded-full"
+          style={{ background: COLOUR_HEX[colour] }}
+        />
+      </PopoverTrigger>
+      <PopoverContent className="grid w-auto grid-cols-8 gap-1 p-2">
+        {PICKER_ORDER.map((c) => (
+          <button
+            key={c}
+            type="button"
+            aria-label={c}
+            aria-pressed={c === colour}
+            className={`h-6 w-6 rounded-full ${c === colour ? "ring-2 ring-offset-1" : ""}`}
+            style={{ background: COLOUR_HEX[c] }}
+            onClick={() => {
+              onChoose(c);
+              setOpen(false);
+            }}
+          />
+        ))}
+      </PopoverContent>
+    </Popover>
   );
 }
 

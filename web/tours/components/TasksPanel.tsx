@@ -14,6 +14,13 @@ import {
 } from "../tasks";
 
 type Tab = "all" | "today" | "tour" | "done";
+interface TaskEdit {
+  id: string;
+  title: string;
+  due: string;
+  tourId: string;
+  notes: string;
+}
 const DAY_MONTH = new Intl.DateTimeFormat("en-GB", {
   day: "numeric",
   month: "short",
@@ -44,6 +51,7 @@ export function TasksPanel({
   const [clearing, setClearing] = useState(false);
   const [templates, setTemplates] = useState<EntityRecord[]>([]);
   const [templateId, setTemplateId] = useState("");
+  const [editing, setEditing] = useState<TaskEdit | null>(null);
   const today = localDate(new Date());
 
   const read = useCallback(async () => {
@@ -174,7 +182,122 @@ export function TasksPanel({
     await read();
   };
 
+  const tourOptions = (
+    <>
+      <option value="">No tour</option>
+      {[...tours]
+        .sort((a, b) =>
+          String(a.name ?? "").localeCompare(String(b.name ?? "")),
+        )
+        .map((t) => (
+          <option key={String(t.id)} value={String(t.id)}>
+            {String(t.name ?? "")}
+          </option>
+        ))}
+    </>
+  );
+  const startEdit = (t: EntityRecord) =>
+    setEditing({
+      id: String(t.id),
+      title: String(t.title ?? ""),
+      due: typeof t.due_date === "string" ? t.due_date.slice(0, 10) : "",
+      tourId: t.tour_id ? String(t.tour_id) : "",
+      notes: String(t.notes ?? ""),
+    });
+  const saveEdit = async (t: EntityRecord) => {
+    if (!editing) return;
+    const name = editing.title.trim();
+    if (!name) return;
+    const tour = editing.tourId || null;
+    await api.entities.Task.update(editing.id, {
+      title: name,
+      notes: editing.notes.trim() || null,
+      due_date: editing.due || null,
+      tour_id: tour,
+      // The day a task was tied to belongs to its tour; a move to another tour drops it.
+      tour_date_id:
+        tour && tour === (t.tour_id ? String(t.tour_id) : null)
+          ? (t.tour_date_id ?? null)
+          : null,
+    });
+    setEditing(null);
+    await read();
+  };
+  const editForm = (t: EntityRecord) => {
+    if (!editing) return null;
+    const set = (k: keyof TaskEdit) => (value: string) =>
+      setEditing({ ...editing, [k]: value });
+    return (
+      <li key={String(t.id)} className="py-1" data-testid="task-edit">
+        <form
+          className="flex flex-col gap-1 text-sm"
+          onSubmit={(e) => {
+            e.preventDefault();
+            void saveEdit(t);
+          }}
+          onKeyDown={(e) => {
+            if (e.key !== "Escape") return;
+            e.stopPropagation();
+            setEditing(null);
+          }}
+        >
+          <label className="flex items-center gap-2">
+            Title
+            <input
+              className="flex-1 rounded border px-1 text-black"
+              autoFocus
+              value={editing.title}
+              onChange={(e) => set("title")(e.target.value)}
+            />
+          </label>
+          <label className="flex items-center gap-2">
+            Due
+            <input
+              type="date"
+              className="rounded border px-1 text-black"
+              value={editing.due}
+              onChange={(e) => set("due")(e.target.value)}
+            />
+          </label>
+          <label className="flex items-center gap-2">
+            Tour
+            <select
+              className="flex-1 rounded border px-1 text-black"
+              value={editing.tourId}
+              onChange={(e) => set("tourId")(e.target.value)}
+            >
+              {tourOptions}
+            </select>
+          </label>
+          <textarea
+            aria-label="Notes (optional)"
+            className="rounded border px-2 py-1 text-black"
+            placeholder="Notes (optional)"
+            value={editing.notes}
+            onChange={(e) => set("notes")(e.target.value)}
+          />
+          <div className="flex justify-end gap-2">
+            <button
+              type="button"
+              className="rounded border px-2"
+              onClick={() => setEditing(null)}
+            >
+              Cancel
+            </button>
+            <button
+              type="submit"
+              className="rounded bg-purple-600 px-2 text-white"
+            >
+              Save
+            </button>
+          </div>
+        </form>
+      </li>
+    );
+  };
+
   const row = (t: EntityRecord, withTour = true) => {
+    if (editing?.id === String(t.id)) return editForm(t);
     const d = typeof t.due_date === "string" ? t.due_date : "";
     return (
       <li
@@ -190,7 +313,13 @@ export function TasksPanel({
         >
           {isDone(t) ? "✓" : ""}
         </button>
-        <div className="flex-1">
+        <div
+          className={`flex-1 ${isDone(t) ? "" : "cursor-pointer"}`}
+          data-testid="task-body"
+          onClick={() => {
+            if (!isDone(t)) startEdit(t);
+          }}
+        >
           <p className={isDone(t) ? "line-through opacity-60" : ""}>
             {String(t.title ?? "")}
           </p>
@@ -284,16 +413,7 @@ export function TasksPanel({
                 value={tourId}
                 onChange={(e) => setTourId(e.target.value)}
               >
-                <option value="">No tour</option>
-                {[...tours]
-                  .sort((a, b) =>
-                    String(a.name ?? "").localeCompare(String(b.name ?? "")),
-                  )
-                  .map((t) => (
-                    <option key={String(t.id)} value={String(t.id)}>
-                      {String(t.name ?? "")}
-                    </option>
-                  ))}
+                {tourOptions}
               </select>
             </label>
             <textarea

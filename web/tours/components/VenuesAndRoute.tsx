@@ -1,33 +1,56 @@
-import { useEffect, useState } from "react";
+// Tour detail's "Venues & Route" tab: the venue editor for editors and, for everybody, the
+// routing map. The map is drawn by the shared map pieces; until they are placed in the slot
+// below, readers who may not edit see the venues as a plain list.
+import { useCallback, useEffect, useState } from "react";
 import { api, type EntityRecord } from "../../sync/index";
+import { VenueEditor, venueDate } from "./VenueEditor";
 
-const when = new Intl.DateTimeFormat("en-GB", {
-  weekday: "short",
-  day: "numeric",
-  month: "short",
-  year: "numeric",
-});
+/** Date order, then the row's `order` (missing = 0). */
+export function venueOrder(a: EntityRecord, b: EntityRecord): number {
+  const byDate = String(a.date ?? "").localeCompare(String(b.date ?? ""));
+  return byDate || Number(a.order ?? 0) - Number(b.order ?? 0);
+}
 
-/** The tour's dates as venues, in date order. */
-export function VenuesAndRoute({ tourId }: { tourId: string }) {
+export function VenuesAndRoute({
+  tourId,
+  homeCountry,
+  canEdit,
+}: {
+  tourId: string;
+  homeCountry: string;
+  canEdit: boolean;
+}) {
   const [rows, setRows] = useState<EntityRecord[] | null>(null);
-  useEffect(() => {
-    let live = true;
-    void api.entities.Venue.filter({ tour_id: tourId })
-      .catch(() => [])
-      .then((r) => {
-        if (live)
-          setRows(
-            [...r].sort((a, b) =>
-              String(a.date ?? "").localeCompare(String(b.date ?? "")),
-            ),
-          );
-      });
-    return () => {
-      live = false;
-    };
+  const read = useCallback(async () => {
+    const r = await api.entities.Venue.filter({ tour_id: tourId }).catch(
+      () => [],
+    );
+    setRows([...r].sort(venueOrder));
   }, [tourId]);
+  useEffect(() => {
+    void read();
+  }, [read]);
   if (!rows) return null;
+  return (
+    <div className="space-y-4">
+      {canEdit ? (
+        <VenueEditor
+          tourId={tourId}
+          homeCountry={homeCountry}
+          venues={rows}
+          onChanged={read}
+        />
+      ) : (
+        <VenueList rows={rows} />
+      )}
+      {/* Routing map slot: the shared Leaflet routing map (distance, fuel, tolls) goes here,
+          given `tourId`; it reads the same rows. */}
+      <div data-testid="routing-map-slot" />
+    </div>
+  );
+}
+
+function VenueList({ rows }: { rows: EntityRecord[] }) {
   if (rows.length === 0)
     return <p className="text-sm text-slate-500">No venues added yet</p>;
   return (
@@ -41,11 +64,7 @@ export function VenuesAndRoute({ tourId }: { tourId: string }) {
               {String(v.city ?? "")}, {String(v.country ?? "")}
             </span>
           </span>
-          <span>
-            {typeof v.date === "string" && v.date
-              ? when.format(new Date(`${v.date.slice(0, 10)}T00:00:00`))
-              : ""}
-          </span>
+          <span>{venueDate(v.date)}</span>
         </li>
       ))}
     </ol>

@@ -1,5 +1,12 @@
 import { Loader2 } from "lucide-react";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import {
+  Suspense,
+  useCallback,
+  useEffect,
+  useMemo,
+  useState,
+  type ComponentProps,
+} from "react";
 import { useNavigate } from "react-router";
 import {
   Button,
@@ -12,7 +19,12 @@ import {
   TabsTrigger,
   useConfirm,
 } from "../../app/kit";
-import { formatGbp } from "../../budget/index";
+import {
+  budgetSettings,
+  BudgetReports,
+  formatGbp,
+  type BudgetSettings,
+} from "../../budget/index";
 import { createLogger } from "../../data/logger";
 import { TourReceiptsDialog } from "../../road/index";
 import { auth, type CurrentUser } from "../../identity";
@@ -26,6 +38,7 @@ import {
   type DetailForm,
 } from "../components/DetailMoney";
 import { TourFinancialReportButton } from "../components/TourFinancialReportButton";
+import { TravelPlans } from "../components/TravelPlans";
 import { VenuesAndRoute } from "../components/VenuesAndRoute";
 import { RoutingMap } from "../../maps/RoutingMap";
 import { filterOf } from "../budgetingData";
@@ -34,10 +47,12 @@ import {
   detailFigures,
   scenarioLines,
   summaryRows,
+  workbookCommission,
 } from "../tourDetail";
 import { profitLabel, type TourRow } from "../tourLists";
 
 const logger = createLogger("TourDetail");
+type ReportInput = ComponentProps<typeof BudgetReports>["docInput"];
 type Row = Record<string, unknown>;
 const STATUSES = [
   ["offer", "Offer"],
@@ -194,6 +209,23 @@ export default function TourDetail() {
   const f = detailFigures(tour, lines, data.incomes, data.expenses);
   const tone = (v: number) => (v < 0 ? "text-red-600" : "text-green-600");
   const chosen = data.scenarios.find((s) => s.id === scenario);
+  // Every stored record has its id; the line lists are typed more loosely here.
+  const reportInput = {
+    lines: lines as unknown as ReportInput["lines"],
+    incomes: data.incomes,
+    expenses: data.expenses,
+    customCategories: data.customCategories,
+  };
+  const baseSettings = budgetSettings(chosen, tour);
+  const pdfSettings: BudgetSettings = {
+    ...baseSettings,
+    notes: String(chosen?.notes || tour.budget_notes || ""),
+  };
+  const pct = workbookCommission(data.scenarios, scenario);
+  const workbookSettings: BudgetSettings = {
+    ...baseSettings,
+    commissionPct: pct ?? Number(tour.management_commission_percent ?? 0),
+  };
   const budgetUrl = `${createPageUrl("TourBudget")}?id=${encodeURIComponent(tour.id)}${scenario ? `&scenario=${encodeURIComponent(scenario)}` : ""}`;
   const update = async (changes: Row) => {
     try {
@@ -307,6 +339,16 @@ export default function TourDetail() {
             </>
           )}
           <TourReceiptsDialog expenses={data.expenses} />
+          <Suspense fallback={null}>
+            <BudgetReports
+              only="workbook"
+              tourId={tour.id}
+              tour={tour}
+              scenario={chosen ?? null}
+              settings={workbookSettings}
+              docInput={reportInput}
+            />
+          </Suspense>
           <TourFinancialReportButton
             tour={tour}
             lines={lines}
@@ -353,6 +395,7 @@ export default function TourDetail() {
         <TabsList>
           <TabsTrigger value="overview">Overview</TabsTrigger>
           <TabsTrigger value="venues">Venues &amp; Route</TabsTrigger>
+          <TabsTrigger value="travel">Travel Plans</TabsTrigger>
           <TabsTrigger value="income">
             Income ({data.incomes.length})
           </TabsTrigger>
@@ -376,6 +419,16 @@ export default function TourDetail() {
                 </option>
               ))}
             </select>
+            <Suspense fallback={null}>
+              <BudgetReports
+                only="pdf"
+                tourId={tour.id}
+                tour={tour}
+                scenario={chosen ?? null}
+                settings={pdfSettings}
+                docInput={reportInput}
+              />
+            </Suspense>
           </div>
           {chosen?.notes || tour.budget_notes ? (
             <div className="rounded border p-3 text-sm">
@@ -402,8 +455,15 @@ export default function TourDetail() {
           </Button>
         </TabsContent>
         <TabsContent value="venues">
-          <VenuesAndRoute tourId={tour.id} />
+          <VenuesAndRoute
+            tourId={tour.id}
+            homeCountry={String(tour.home_country ?? "")}
+            canEdit={access.edit}
+          />
           <RoutingMap tourId={tour.id} />
+        </TabsContent>
+        <TabsContent value="travel">
+          <TravelPlans tourId={tour.id} tourName={String(tour.name ?? "")} />
         </TabsContent>
         <TabsContent value="income">
           <DetailIncomeList

@@ -13,6 +13,7 @@ import { repo, useDayList, useRefresh } from "../data";
 import type { DayContext } from "../dayContext";
 import { openStoredFile, RefusedToOpen, showInFolder } from "../openStoredFile";
 import type { Row } from "../vocabulary";
+import { ContributeSpecButton } from "../travel/ContributeSpec";
 import { VisibilitySelector } from "./VisibilitySelector";
 
 const log = createLogger("Attachments");
@@ -249,6 +250,7 @@ export function AttachmentsTab({ ctx }: { ctx: DayContext }) {
               {opening === f.id ? "Opening..." : String(f.file_name ?? "")}
               {pending && " (pending upload)"}
             </button>
+            {manager && <ContributeSpecButton file={f} date={ctx.date.raw} />}
             {manager && (
               <Button
                 size="sm"

@@ -85,6 +85,15 @@ const VenueDetails = lazy(() =>
   import("../travel/sections").then((m) => ({ default: m.VenueDetails })),
 );
 const DayMapPanel = lazy(() => import("../../maps/DayMapPanel"));
+const AIDocumentUpload = lazy(() =>
+  import("../travel/sections").then((m) => ({ default: m.AIDocumentUpload })),
+);
+const TonightsCity = lazy(() =>
+  import("../travel/sections").then((m) => ({ default: m.TonightsCity })),
+);
+const WeatherStrip = lazy(() =>
+  import("../travel/sections").then((m) => ({ default: m.WeatherStrip })),
+);
 const DaySheetExportMenu = lazy(() =>
   import("../travel/DaySheetExport").then((m) => ({
     default: m.DaySheetExportMenu,
@@ -514,6 +523,10 @@ export default function QuelvarTour() {
     </Panel>
   );
 
+  const nearby = ctx && later(<TonightsCity ctx={ctx} />);
+  const dayMap =
+    ctx &&
+    later(<DayMapPanel ctx={ctx} weather={<WeatherStrip ctx={ctx} />} />);
   const tabs = ctx && (
     <Tabs value={tab} onValueChange={setTab}>
       <TabsList>
@@ -545,8 +558,9 @@ export default function QuelvarTour() {
         <ContactsTab ctx={ctx} />
         <GuestListTab ctx={ctx} />
       </TabsContent>
-      <TabsContent value="day_map">
-        {later(<DayMapPanel ctx={ctx} />)}
+      <TabsContent value="day_map" className="space-y-4">
+        {dayMap}
+        {nearby}
       </TabsContent>
     </Tabs>
   );
@@ -559,7 +573,8 @@ export default function QuelvarTour() {
         {panel("notes", "Notes", <NotesTab ctx={ctx} />)}
         {panel("travel_info", "Travel Info", later(<TravelInfo ctx={ctx} />))}
         {panel("attachments", "Attachments", <AttachmentsTab ctx={ctx} />)}
-        {panel("day_map", "Day Map", later(<DayMapPanel ctx={ctx} />))}
+        {panel("day_map", "Day Map", dayMap)}
+        {panel("tonights_city", "Nearby", nearby)}
       </div>
       <div className="space-y-3">
         {panel(
@@ -590,6 +605,7 @@ export default function QuelvarTour() {
       {narrow ? (
         <main className="space-y-3 p-2">
           {ctx && <NarrowDateCard ctx={ctx} dayTypes={dayTypes} />}
+          {ctx && canEdit && later(<AIDocumentUpload ctx={ctx} />)}
           {tabs}
           <DateListDialog
             open={listOpen}
@@ -627,6 +643,7 @@ export default function QuelvarTour() {
           {ctx && (
             <main className="min-w-0 flex-1 space-y-3">
               {hero}
+              {canEdit && later(<AIDocumentUpload ctx={ctx} />)}
               {wide ? panels : tabs}
             </main>
           )}

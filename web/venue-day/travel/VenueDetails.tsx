@@ -3,7 +3,7 @@
 // the directory, the shared cache or the place lookup. Saving feeds the shared cache and seeds
 // the directory with a venue it does not know yet.
 import { useState } from "react";
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQueryClient } from "@tanstack/react-query";
 import {
   Button,
   Input,
@@ -28,6 +28,7 @@ import {
 } from "../components/VisibilitySelector";
 import { CopyToDates } from "./CopyToDates";
 import { coordinatesReset, keepCoordinates } from "../../maps/keepCoordinates";
+import { useDirectoryMatch } from "./directoryMatch";
 import {
   AGE_RESTRICTIONS,
   DIRECTORY_FIELDS,
@@ -90,32 +91,6 @@ const tbc = (v: unknown) =>
   !text(v).trim() || text(v).trim().toLowerCase() === "tbc";
 const grouped = (n: unknown) => Number(n).toLocaleString("en-GB");
 const href = (w: string) => (w.startsWith("http") ? w : `https://${w}`);
-
-/** The directory row of the date (cached per venue for 300 s). */
-function useDirectoryMatch(date: Row) {
-  return useQuery({
-    queryKey: [
-      "canonicalVenue",
-      date.google_place_id ?? null,
-      date.name ?? null,
-      date.city ?? null,
-      date.country ?? null,
-    ],
-    queryFn: async () => {
-      if (!isShowDay(date)) return null;
-      const venues = date.google_place_id
-        ? await repo("CanonicalVenue").filter({
-            google_place_id: date.google_place_id,
-          })
-        : await repo("CanonicalVenue").filter(
-            date.country ? { country: date.country } : {},
-          );
-      return matchCanonicalVenue(date, venues);
-    },
-    staleTime: 300_000,
-    networkMode: "offlineFirst",
-  });
-}
 
 async function seedCanonicalVenue(
   date: Row,

@@ -3,3 +3,6 @@
 export { Hotels } from "./Hotels";
 export { TravelInfo } from "./TravelInfo";
 export { VenueDetails } from "./VenueDetails";
+export { TonightsCity } from "./TonightsCity";
+export { WeatherStrip } from "./WeatherStrip";
+export { AIDocumentUpload } from "./AIDocumentUpload";
