@@ -1,10 +1,6 @@
 // Links that open an address in a navigation app, and the coordinate look-up the apps that
 // need coordinates depend on. The services' addresses are build-time settings.
-const env = import.meta.env as Record<string, string | undefined>;
-
-/** The public place-search service (OpenStreetMap's search API or one that answers like it). */
-export const GEOCODER_URL =
-  env.VITE_GEOCODER_URL || "https://nominatim.openstreetmap.org";
+import { geocodeAddress } from "../maps/geocode";
 
 export interface Coordinates {
   latitude: number;
@@ -60,21 +56,6 @@ export function navigationLink(
 export async function lookUpCoordinates(
   address: string,
 ): Promise<Coordinates | null> {
-  const query = address.trim();
-  if (!query) return null;
-  try {
-    const res = await fetch(
-      `${GEOCODER_URL}/search?q=${encodeURIComponent(query)}&format=json&limit=1`,
-      { headers: { Accept: "application/json" } },
-    );
-    if (!res.ok) return null;
-    const [hit] = (await res.json()) as Array<{ lat?: string; lon?: string }>;
-    const latitude = Number(hit?.lat);
-    const longitude = Number(hit?.lon);
-    return hit && Number.isFinite(latitude) && Number.isFinite(longitude)
-      ? { latitude, longitude }
-      : null;
-  } catch {
-    return null;
-  }
+  const hit = await geocodeAddress(address);
+  return hit ? { latitude: hit.lat, longitude: hit.lng } : null;
 }

@@ -27,6 +27,7 @@ void add_here_route(FunctionRegistry &registry);
 void add_advance_functions(FunctionRegistry &registry);    // send-advance-email and the form's
 void add_share_daysheet_token(FunctionRegistry &registry); // and daysheet-share
 void add_venue_fetch_nearby(FunctionRegistry &registry);
+void add_maps_config(FunctionRegistry &registry);
 
 inline void add_builtin_functions(FunctionRegistry &registry) {
   add_send_email(registry);
@@ -49,6 +50,7 @@ inline void add_builtin_functions(FunctionRegistry &registry) {
   add_advance_functions(registry);
   add_share_daysheet_token(registry);
   add_venue_fetch_nearby(registry);
+  add_maps_config(registry);
 }
 
 } // namespace quelvar::gateway::functions

@@ -100,6 +100,10 @@ describe("nearby places and weather in Chromium", { skip }, () => {
   const openMap = async (date) => {
     await page.goto(`${site.url}/quelvar-tour?id=${tourId}&date=${date}`);
     await page.getByRole("tab", { name: "Map" }).click(WAIT);
+    // The weather lies behind the day map's switch.
+    await page
+      .getByRole("button", { name: "Weather", exact: true })
+      .click(WAIT);
   };
   const strip = () => page.getByRole("region", { name: "Weather" });
   const nearby = () => page.getByRole("region", { name: "Tonight's City" });

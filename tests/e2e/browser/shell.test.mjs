@@ -85,6 +85,7 @@ describe("routes", () => {
       ["/quelvar-tour?tourId=1", "QUELVAR SUITE", false, "/landing"],
       ["/merch-dashboard?tour_id=7", "QUELVAR SUITE", false, "/landing"],
       ["/on-the-road-dashboard", "No Tour ID in URL", true],
+      ["/tour-map", "No tour selected.", true],
       ["/rider-detail", "Select an artist to manage riders", true],
       ["/privacy", "Privacy Policy", true],
       ["/terms", "Terms of Service", true],

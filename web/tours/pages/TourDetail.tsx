@@ -40,6 +40,7 @@ import {
 import { TourFinancialReportButton } from "../components/TourFinancialReportButton";
 import { TravelPlans } from "../components/TravelPlans";
 import { VenuesAndRoute } from "../components/VenuesAndRoute";
+import { RoutingMap } from "../../maps/RoutingMap";
 import { filterOf } from "../budgetingData";
 import {
   detailAccess,
@@ -459,6 +460,7 @@ export default function TourDetail() {
             homeCountry={String(tour.home_country ?? "")}
             canEdit={access.edit}
           />
+          <RoutingMap tourId={tour.id} />
         </TabsContent>
         <TabsContent value="travel">
           <TravelPlans tourId={tour.id} tourName={String(tour.name ?? "")} />

@@ -1,5 +1,1 @@
-import { PagePlaceholder } from "../../app/kit";
-
-export default function TourMap() {
-  return <PagePlaceholder name="TourMap" />;
-}
+export { default } from "../../maps/TourMapPage";

@@ -94,6 +94,7 @@ const Hotels = lazy(() =>
 const VenueDetails = lazy(() =>
   import("../travel/sections").then((m) => ({ default: m.VenueDetails })),
 );
+const DayMapPanel = lazy(() => import("../../maps/DayMapPanel"));
 const AIDocumentUpload = lazy(() =>
   import("../travel/sections").then((m) => ({ default: m.AIDocumentUpload })),
 );
@@ -568,15 +569,10 @@ export default function QuelvarTour() {
     </Panel>
   );
 
-  const nearby =
+  const nearby = ctx && later(<TonightsCity ctx={ctx} />);
+  const dayMap =
     ctx &&
-    later(
-      <>
-        <TonightsCity ctx={ctx} />
-        <h3 className="mt-3 font-semibold">Weather</h3>
-        <WeatherStrip ctx={ctx} />
-      </>,
-    );
+    later(<DayMapPanel ctx={ctx} weather={<WeatherStrip ctx={ctx} />} />);
   const tabs = ctx && (
     <Tabs value={tab} onValueChange={setTab}>
       <TabsList>
@@ -610,6 +606,7 @@ export default function QuelvarTour() {
         <GuestListTab ctx={ctx} />
       </TabsContent>
       <TabsContent value="day_map" className="space-y-4">
+        {dayMap}
         {nearby}
       </TabsContent>
     </Tabs>
@@ -623,6 +620,7 @@ export default function QuelvarTour() {
         {panel("notes", "Notes", <NotesTab ctx={ctx} />)}
         {panel("travel_info", "Travel Info", later(<TravelInfo ctx={ctx} />))}
         {panel("attachments", "Attachments", <AttachmentsTab ctx={ctx} />)}
+        {panel("day_map", "Day Map", dayMap)}
         {panel("tonights_city", "Nearby", nearby)}
       </div>
       <div className="space-y-3">

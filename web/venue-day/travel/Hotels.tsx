@@ -16,6 +16,7 @@ import { createLogger } from "../../data/logger";
 import { isManager, visibleByUser } from "../access";
 import { repo, useDayList } from "../data";
 import { CopyToDates } from "./CopyToDates";
+import { coordinatesReset, keepCoordinates } from "../../maps/keepCoordinates";
 import { useRereadStays, useTourStays } from "./data";
 import type { DayContext } from "../dayContext";
 import type { Row } from "../vocabulary";
@@ -209,10 +210,13 @@ function StayEditor({
       number_of_rooms: Number.isFinite(rooms) ? rooms : null,
       visible_user_ids:
         form.visibility_mode === "selected_users" ? form.visible_user_ids : [],
+      ...coordinatesReset(stay, form.address),
     };
     try {
-      if (stay) await repo("QuelvarAccommodation").update(stay.id, record);
-      else await repo("QuelvarAccommodation").create(record);
+      const saved = stay
+        ? await repo("QuelvarAccommodation").update(stay.id, record)
+        : await repo("QuelvarAccommodation").create(record);
+      void keepCoordinates("QuelvarAccommodation", saved);
       await onDone();
     } catch (e) {
       log.error("Error saving accommodation:", e);

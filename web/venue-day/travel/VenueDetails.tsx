@@ -27,6 +27,7 @@ import {
   type Visibility,
 } from "../components/VisibilitySelector";
 import { CopyToDates } from "./CopyToDates";
+import { coordinatesReset, keepCoordinates } from "../../maps/keepCoordinates";
 import { useDirectoryMatch } from "./directoryMatch";
 import {
   AGE_RESTRICTIONS,
@@ -380,10 +381,16 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
       capacity: Number.isFinite(cap) ? cap : null,
       visible_user_ids:
         form.visibility_mode === "selected_users" ? form.visible_user_ids : [],
+      ...coordinatesReset(
+        editing ? rowsOfDate.find((d) => d.id === editing) : null,
+        form.address,
+      ),
     };
     try {
-      if (editing) await repo("QuelvarVenueDetail").update(editing, record);
-      else await repo("QuelvarVenueDetail").create(record);
+      const saved = editing
+        ? await repo("QuelvarVenueDetail").update(editing, record)
+        : await repo("QuelvarVenueDetail").create(record);
+      void keepCoordinates("QuelvarVenueDetail", saved);
     } catch (e) {
       log.error("Error saving venue detail:", e);
       return;
