@@ -27,14 +27,20 @@ async function start(): Promise<void> {
 
   // The backend client is a chunk of its own: fetched once the first frame is painted, so
   // that its session is ready when the page first asks (any earlier call waits for it).
+  // Home, the sign-in page and the frame around them are chunks too, fetched at the same
+  // moment: a browser that goes offline later can still move to them, since a chunk not
+  // fetched while online can no longer arrive.
   requestAnimationFrame(() =>
-    setTimeout(
-      () =>
-        void sync
-          .then(({ backendClient }) => backendClient())
-          .catch(() => undefined),
-      0,
-    ),
+    setTimeout(() => {
+      void sync
+        .then(({ backendClient }) => backendClient())
+        .catch(() => undefined);
+      void Promise.all([
+        import("./layout/Layout"),
+        import("../tours/pages/Index"),
+        import("../identity/pages/Landing"),
+      ]).catch(() => undefined);
+    }, 0),
   );
 }
 
