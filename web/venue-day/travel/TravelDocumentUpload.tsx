@@ -62,7 +62,6 @@ export function TravelDocumentUpload({
           file_url,
           file_type: chosen.type,
           uploaded_by: user.id,
-          description: "Travel document",
         });
         await refresh("QuelvarAttachment");
       }
