@@ -21,9 +21,11 @@ namespace {
 // Files larger than this are not sent to the model.
 constexpr std::size_t kMaxAiFileBytes = 10 * 1024 * 1024;
 
-// One chat content part for a stored file the caller may read: an image as a data URL, text
-// as text; nothing for another kind of file, a file that is not ours, not readable by the caller,
-// or too large.
+std::optional<nlohmann::json> inline_part(const nlohmann::json &value);
+
+// One chat content part for a stored file the caller may read: an image or a PDF as inline
+// data, text (a saved e-mail included) as text; nothing for another kind of file, a file that is
+// not ours, not readable by the caller, or too large.
 boost::asio::awaitable<std::optional<nlohmann::json>> file_content(FunctionCall &call,
                                                                    const std::string &url) {
   const auto ref = storage::parse_object_url(url);
@@ -46,12 +48,10 @@ boost::asio::awaitable<std::optional<nlohmann::json>> file_content(FunctionCall 
                                            [&] { return store.read(ref->bucket, ref->name); });
   if (!bytes || bytes->size() > kMaxAiFileBytes)
     co_return std::nullopt;
-  if (mimetype->rfind("image/", 0) == 0) {
-    co_return nlohmann::json{
-        {"type", "image_url"},
-        {"image_url", {{"url", "data:" + *mimetype + ";base64," + base64_encode(*bytes)}}}};
-  }
-  if (mimetype->rfind("text/", 0) == 0 || *mimetype == "application/json") {
+  if (mimetype->rfind("image/", 0) == 0 || *mimetype == "application/pdf")
+    co_return inline_part("data:" + *mimetype + ";base64," + base64_encode(*bytes));
+  if (mimetype->rfind("text/", 0) == 0 || *mimetype == "application/json" ||
+      *mimetype == "message/rfc822") {
     co_return nlohmann::json{{"type", "text"}, {"text", *bytes}};
   }
   co_return std::nullopt; // a kind of file the chat format cannot carry

@@ -3,7 +3,9 @@
 // and saved, reviewed with some contacts left out and imported into schedule, contacts, notes,
 // venue details and a hotel stay; several files stored before the first is analysed; and an
 // answer with nothing in it refused; and a stored PDF contributed to the venue's directory entry
-// as a shared tech spec, which a stranger may not do.
+// as a shared tech spec, which a stranger may not do. In the travel-leg editor an itinerary
+// becomes one schedule item per leg and the leg with its details and file, a model failure is
+// named, and a leg card's navigation writes the looked-up destination to the leg.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -22,6 +24,7 @@ import {
 } from "./backend-session.mjs";
 import { startGatewayWithAi } from "../road-fakes.mjs";
 import { startStructuredModel } from "../travel-fakes.mjs";
+import { startMapServices } from "../map-fakes.mjs";
 
 const WAIT = { timeout: 20_000 };
 const pdf = (name) => ({
@@ -47,7 +50,7 @@ describe("document import in Chromium", { skip }, () => {
     password: "docimport-Pass1",
   };
   let model, gateway, dist, site, browser, page, tourId, artistId, dateId;
-  let entryId;
+  let entryId, maps;
   const key = () => serviceKey();
   const insert = async (table, body) => {
     const r = await backend(`/rest/v1/${table}`, {
@@ -69,8 +72,11 @@ describe("document import in Chromium", { skip }, () => {
   before(async () => {
     model = await startStructuredModel();
     gateway = await startGatewayWithAi(model.url);
+    maps = await startMapServices({
+      places: { "Hamad International Airport, Doha": [25.2731, 51.6081] },
+    });
     dist = await buildApp("document-import-app", {
-      settings: { VITE_SUPABASE_URL: gateway.url },
+      settings: { ...maps.settings, VITE_SUPABASE_URL: gateway.url },
     });
     site = await serve(dist);
     const a = await signUp(admin.email, admin.password);
@@ -117,6 +123,7 @@ describe("document import in Chromium", { skip }, () => {
     await site?.close();
     await gateway?.stop();
     await model?.close();
+    await maps?.close();
     await backend(`/rest/v1/venues?created_by=eq.${admin.id}`, {
       method: "DELETE",
       key: key(),
@@ -367,5 +374,192 @@ describe("document import in Chromium", { skip }, () => {
     assert.ok(listed.status >= 400, `stranger listed: ${listed.status}`);
     const [after] = await rows("venues", `id=eq.${entryId}`);
     assert.equal(after.spec_pdf_urls.length, 1);
+  });
+
+  describe("travel documents and leg cards", () => {
+    const openTravel = async () => {
+      await page.goto(`${site.url}/quelvar-tour?id=${tourId}&date=2026-07-01`);
+      await page.getByRole("tab", { name: "Hotels & Travel" }).click(WAIT);
+    };
+    const legs = () => ofDate("quelvar_travel_info");
+    // A new leg first asks the model for the venue's zone; the document's answer comes after.
+    const openNewLeg = async () => {
+      const asked = model.requests.length;
+      await page.getByRole("button", { name: "Add Travel Info" }).click(WAIT);
+      await eventually(
+        async () => model.requests.length,
+        (n) => n > asked,
+        "the zone guess",
+      );
+    };
+    const analyse = async (name, keep) => {
+      const form = page.getByRole("form", { name: "Travel Info" });
+      await form.getByLabel("Travel document").setInputFiles([pdf(name)]);
+      await form.getByRole("button", { name: "Upload & Analyze" }).click();
+      await page
+        .getByRole("alertdialog")
+        .getByRole("button", { name: keep ? "Yes" : "No", exact: true })
+        .click(WAIT);
+      return form;
+    };
+
+    it("turns an itinerary into a schedule item per leg and the leg with its file", async () => {
+      await openTravel();
+      await openNewLeg();
+      model.answers.push({
+        schedule_items: [
+          {
+            title: "Flight: LGW → DOH",
+            start_time: "09:00",
+            end_time: "18:30",
+            description: "Terminal N, seat 32A",
+            item_type: "travel",
+            estimated_duration_minutes: null,
+            departure_timezone: "GMT",
+            arrival_timezone: "Asia/Qatar",
+          },
+          {
+            title: "Flight: DOH → BKK",
+            start_time: "20:40",
+            end_time: "07:05",
+            description: null,
+            item_type: "travel",
+            estimated_duration_minutes: 385,
+            departure_timezone: "AST",
+            arrival_timezone: "ICT",
+          },
+        ],
+        remaining_details: "Passenger: A. Drummer. E-ticket 157-2400",
+      });
+      await analyse("itinerary.pdf", true);
+      const card = page
+        .getByTestId("travel-leg")
+        .filter({ hasText: "itinerary.pdf" });
+      await card.getByText("E-ticket 157-2400").waitFor({ timeout: 30_000 });
+
+      const sent = JSON.stringify(model.requests.at(-1));
+      assert.ok(
+        sent.includes("Analyze this travel document (e-ticket / itinerary)"),
+      );
+      assert.ok(
+        sent.includes("remaining_details"),
+        "the answer's shape is asked",
+      );
+      // The stored PDF itself reaches the model, not only its address.
+      assert.ok(
+        sent.includes(
+          `data:application/pdf;base64,${pdf("itinerary.pdf").buffer.toString("base64")}`,
+        ),
+        "the stored file is read",
+      );
+
+      const items = await eventually(
+        () => ofDate("quelvar_schedule_items"),
+        (r) => r.filter((i) => i.title.startsWith("Flight:")).length === 2,
+        "two schedule items",
+      );
+      const byTitle = Object.fromEntries(items.map((i) => [i.title, i]));
+      // LGW (UTC+0) 09:00 to DOH (UTC+3) 18:30 is 6h30; the second leg's stated time is kept.
+      assert.deepEqual(
+        ["Flight: LGW → DOH", "Flight: DOH → BKK"].map((t) => {
+          const i = byTitle[t];
+          return [
+            i.item_type,
+            i.estimated_duration_minutes,
+            i.departure_timezone,
+            i.arrival_timezone,
+            i.description,
+          ];
+        }),
+        [
+          ["travel", 390, "GMT", null, "Terminal N, seat 32A"],
+          ["travel", 385, "AST", "ICT", ""],
+        ],
+      );
+      const [leg] = await eventually(legs, (r) => r.length === 1, "the leg");
+      assert.equal(leg.travel_type, "flight");
+      assert.equal(leg.details, "Passenger: A. Drummer. E-ticket 157-2400");
+      assert.equal(leg.file_name, "itinerary.pdf");
+      assert.match(leg.file_url, /itinerary\.pdf$/);
+      assert.equal(leg.uploaded_by, admin.id);
+      // No times on the leg itself, so no linked item of its own.
+      assert.equal(leg.linked_schedule_item_id, null);
+      const attached = await eventually(
+        () => ofDate("quelvar_attachments"),
+        (r) => r.some((a) => a.file_name === "itinerary.pdf"),
+        "the attachment",
+      );
+      const doc = attached.find((a) => a.file_name === "itinerary.pdf");
+      assert.equal(doc.file_url, leg.file_url);
+      assert.equal(doc.uploaded_by, admin.id);
+    });
+
+    it("names a failed analysis and saves nothing", async () => {
+      const attachments = (await ofDate("quelvar_attachments")).length;
+      const items = (await ofDate("quelvar_schedule_items")).length;
+      await openTravel();
+      await openNewLeg();
+      // No answer queued: the fake model fails.
+      const alerted = new Promise((resolve) =>
+        page.once("dialog", (d) => {
+          resolve(d.message());
+          void d.accept();
+        }),
+      );
+      const form = await analyse("broken.pdf", false);
+      assert.equal(await alerted, "Failed to process travel document");
+      await form
+        .getByRole("button", { name: "Upload & Analyze" })
+        .waitFor(WAIT);
+      await form.getByRole("button", { name: "Cancel" }).click();
+      assert.equal((await legs()).length, 1);
+      assert.equal((await ofDate("quelvar_attachments")).length, attachments);
+      assert.equal((await ofDate("quelvar_schedule_items")).length, items);
+    });
+
+    it("writes the destination a card's navigation looked up to the leg", async () => {
+      const [leg] = await insert("quelvar_travel_info", {
+        tour_id: tourId,
+        venue_id: dateId,
+        date: "2026-07-01",
+        travel_type: "car",
+        origin_name: "Paradiso",
+        destination_name: "Hamad International Airport",
+        destination_address: "Hamad International Airport, Doha",
+      });
+      await page.context().route(/^https:\/\/m\.uber\.com\//, (r) =>
+        r.fulfill({
+          status: 200,
+          contentType: "text/html",
+          body: "<p>ok</p>",
+        }),
+      );
+      await openTravel();
+      const name = "Navigate to Hamad International Airport";
+      await page.getByTitle(name).click({ timeout: 30_000 });
+      const [popup] = await Promise.all([
+        page.waitForEvent("popup", WAIT),
+        page
+          .getByRole("dialog", { name })
+          .getByRole("button", { name: "Uber" })
+          .click(),
+      ]);
+      assert.match(
+        decodeURIComponent(popup.url()),
+        /dropoff\[latitude\]=25\.2731&dropoff\[longitude\]=51\.6081/,
+      );
+      await popup.close();
+      const [saved] = await eventually(
+        () => rows("quelvar_travel_info", `id=eq.${leg.id}`),
+        (r) => r[0]?.destination_latitude !== null,
+        "the destination's coordinates",
+      );
+      assert.equal(saved.destination_latitude, 25.2731);
+      assert.equal(saved.destination_longitude, 51.6081);
+      assert.deepEqual(
+        maps.asked.filter((a) => a.path === "/search").map((a) => a.query.q),
+        ["Hamad International Airport, Doha"],
+      );
+    });
   });
 });

@@ -15,10 +15,11 @@ import { edgeFunctions } from "../../sync";
 import { createLogger } from "../../data/logger";
 import { isManager, visibleByUser } from "../access";
 import { repo, useDayList, useRefresh } from "../data";
-import { useTourStays } from "./data";
+import { keepLinkedScheduleItem, useTourStays } from "./data";
 import type { DayContext } from "../dayContext";
 import { durationFromAbbreviations } from "../timeZones";
 import type { Row } from "../vocabulary";
+import type { Coordinates } from "../navigation";
 import {
   SELECT_SOMEONE,
   VisibilitySelector,
@@ -33,7 +34,6 @@ import {
   flightOutcome,
   legDuration,
   legTypeForVehicleKind,
-  linkedScheduleItem,
   sortLegs,
   type DayOffset,
   type FlightFields,
@@ -44,6 +44,8 @@ import { legVehiclesKey, useFleet, useLegVehicles } from "./fleet/data";
 import { VehicleIcon } from "./fleet/VehicleIcon";
 import { RoutePanel, fleetKind, fleetName } from "./fleet/RoutePanel";
 import { dayBefore, hotelForDate, stayCovering } from "./stays";
+import { TravelDocumentUpload } from "./TravelDocumentUpload";
+import { NavigateButton } from "../components/NavigateButton";
 
 const log = createLogger("QuelvarTravel");
 
@@ -263,6 +265,9 @@ function Endpoint({
     </fieldset>
   );
 }
+
+/** "Road" without a vehicle is only a choice of the form; it is stored as "other". */
+const storedType = (type: string) => (type === "road" ? "other" : type);
 
 const NO_FLAGS: LegFlags = {
   avoid_tolls: false,
@@ -554,7 +559,7 @@ function LegEditor({
       tour_id: ctx.tourId,
       venue_id: ctx.venueId,
       date: ctx.date.date,
-      travel_type: travel_type === "road" ? "other" : travel_type,
+      travel_type: storedType(travel_type),
       flight_number: flight_number.trim().toUpperCase() || null,
       booking_reference: booking_reference.trim().toUpperCase() || null,
       departure_time: form.departure_time || null,
@@ -568,19 +573,7 @@ function LegEditor({
         ? await repo("QuelvarTravelInfo").update(leg.id, record)
         : await repo("QuelvarTravelInfo").create(record);
       const full = { ...leg, ...saved, ...record, id: saved.id } as Row;
-      const itemId = text(full.linked_schedule_item_id);
-      const item = {
-        ...linkedScheduleItem(full),
-        tour_id: ctx.tourId,
-        venue_id: ctx.venueId,
-      };
-      if (itemId) await repo("QuelvarScheduleItem").update(itemId, item);
-      else if (record.departure_time || record.arrival_time) {
-        const created = await repo("QuelvarScheduleItem").create(item);
-        await repo("QuelvarTravelInfo").update(saved.id, {
-          linked_schedule_item_id: created.id,
-        });
-      }
+      await keepLinkedScheduleItem(full);
       // Vehicles are routed in the background: a routing failure never undoes the save.
       if (chosen.length > 0 || (existing.data ?? []).length > 0)
         void syncLegVehicles(full, chosen, flags)
@@ -809,6 +802,13 @@ function LegEditor({
         users={ctx.users}
         onChange={(v) => set(v)}
       />
+      <TravelDocumentUpload
+        ctx={ctx}
+        leg={leg}
+        travelType={storedType(form.travel_type)}
+        visibility={form}
+        onSaved={onDone}
+      />
       <div className="flex justify-end gap-2">
         <Button type="button" variant="outline" onClick={() => void onDone()}>
           Cancel
@@ -821,9 +821,18 @@ function LegEditor({
 
 const offsetText = (o: unknown) => text(o || "day_of").replace(/_/g, " ");
 
-function LegCard({ leg }: { leg: Row }) {
+function LegCard({
+  leg,
+  onDestinationLocated,
+}: {
+  leg: Row;
+  onDestinationLocated: (c: Coordinates) => Promise<void>;
+}) {
   const minutes = legMinutes(leg);
   const diff = Number(leg.timezone_difference);
+  const destination =
+    text(leg.destination_name) || text(leg.destination_address);
+  const coordinate = (v: unknown) => (typeof v === "number" ? v : null);
   return (
     <div className="space-y-1">
       <div className="font-medium">
@@ -864,6 +873,17 @@ function LegCard({ leg }: { leg: Row }) {
         <a href={text(leg.file_url)} target="_blank" rel="noreferrer">
           📎 {text(leg.file_name)}
         </a>
+      )}
+      {!!destination && (
+        <NavigateButton
+          compact
+          address={text(leg.destination_address) || destination}
+          label={destination}
+          title={`Navigate to ${destination}`}
+          latitude={coordinate(leg.destination_latitude)}
+          longitude={coordinate(leg.destination_longitude)}
+          onCoordsResolved={onDestinationLocated}
+        />
       )}
     </div>
   );
@@ -951,7 +971,16 @@ export function TravelInfo({ ctx }: { ctx: DayContext }) {
           data-testid="travel-leg"
           className="rounded border p-2 text-sm"
         >
-          <LegCard leg={leg} />
+          <LegCard
+            leg={leg}
+            onDestinationLocated={async (c) => {
+              await repo("QuelvarTravelInfo").update(leg.id, {
+                destination_latitude: c.latitude,
+                destination_longitude: c.longitude,
+              });
+              await refresh("QuelvarTravelInfo");
+            }}
+          />
           <RoutePanel leg={leg} fleet={fleet} />
           {manager && (
             <div className="flex gap-1">
