@@ -14,6 +14,7 @@ import {
   backend,
   buildApp,
   eventually,
+  insertRows as insert,
   rows,
   serviceKey,
   signIn,
@@ -36,17 +37,6 @@ describe("advance bookings in Chromium", { skip }, () => {
   };
   let model, gateway, site, dist, browser, page, tourId, tmp;
   const dates = {};
-
-  const insert = async (table, body) => {
-    const r = await backend(`/rest/v1/${table}`, {
-      method: "POST",
-      key: serviceKey(),
-      prefer: "return=representation",
-      body,
-    });
-    assert.equal(r.status, 201, JSON.stringify(r.json));
-    return r.json;
-  };
 
   before(async () => {
     tmp = fs.mkdtempSync(path.join(os.tmpdir(), "qvs-bookings-"));

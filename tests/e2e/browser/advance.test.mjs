@@ -11,12 +11,13 @@ import os from "node:os";
 import path from "node:path";
 import { launch, serve } from "./harness.mjs";
 import {
+  adminSql,
   ANON,
   BACKEND,
-  adminSql,
   backend,
   buildApp,
   eventually,
+  insertRows as insert,
   rows,
   serviceKey,
   signIn,
@@ -55,17 +56,6 @@ describe("advancing in Chromium", { skip }, () => {
   const copy = `cc-${stamp}@venue.test`;
   let site, dist, browser, venueBrowser, page, tourId, shows, tmp;
   const alerts = [];
-
-  const insert = async (table, body) => {
-    const r = await backend(`/rest/v1/${table}`, {
-      method: "POST",
-      key: serviceKey(),
-      prefer: "return=representation",
-      body,
-    });
-    assert.equal(r.status, 201, JSON.stringify(r.json));
-    return r.json;
-  };
 
   before(async () => {
     tmp = fs.mkdtempSync(path.join(os.tmpdir(), "qvs-advance-"));

@@ -72,6 +72,19 @@ export async function backend(
 }
 
 /** Rows of a table as the service role sees them, or as the holder of `token` sees them. */
+/** Inserts a row (or a list of rows) as the service role and returns what was stored; any other
+ * answer than "created" fails the test with the backend's reason. */
+export async function insertRows(table, body) {
+  const r = await backend(`/rest/v1/${table}`, {
+    method: "POST",
+    key: serviceKey(),
+    prefer: "return=representation",
+    body,
+  });
+  assert.equal(r.status, 201, `${table}: ${JSON.stringify(r.json)}`);
+  return r.json;
+}
+
 export async function rows(table, query, { token } = {}) {
   const res = await backend(
     `/rest/v1/${table}?${query}`,

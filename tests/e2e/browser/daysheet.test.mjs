@@ -19,6 +19,7 @@ import {
   backend,
   BACKEND,
   buildApp,
+  insertRows as insert,
   rows,
   serviceKey,
   signIn,
@@ -120,16 +121,6 @@ describe("day-sheet export in Chromium", { skip }, () => {
     logoHits = 0;
   let outsider, recipient;
   const dates = {};
-  const insert = async (table, body) => {
-    const r = await backend(`/rest/v1/${table}`, {
-      method: "POST",
-      key: serviceKey(),
-      prefer: "return=representation",
-      body,
-    });
-    assert.equal(r.status, 201, JSON.stringify(r.json));
-    return r.json;
-  };
 
   before(async () => {
     dist = await buildApp("daysheet-app");

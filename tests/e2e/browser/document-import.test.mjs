@@ -16,6 +16,7 @@ import {
   buildApp,
   dropTourAndArtist,
   eventually,
+  insertRows as insert,
   rows,
   serviceKey,
   signIn,
@@ -52,16 +53,6 @@ describe("document import in Chromium", { skip }, () => {
   let model, gateway, dist, site, browser, page, tourId, artistId, dateId;
   let entryId, maps;
   const key = () => serviceKey();
-  const insert = async (table, body) => {
-    const r = await backend(`/rest/v1/${table}`, {
-      method: "POST",
-      key: key(),
-      prefer: "return=representation",
-      body,
-    });
-    assert.equal(r.status, 201, JSON.stringify(r.json));
-    return r.json;
-  };
   const ofDate = (table) =>
     rows(table, `tour_id=eq.${tourId}&venue_id=eq.${dateId}`);
   const chooseFiles = async (files, action) => {

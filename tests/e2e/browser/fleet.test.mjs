@@ -13,6 +13,7 @@ import {
   buildApp,
   dropTourAndArtist,
   eventually,
+  insertRows as insert,
   rows,
   serviceKey,
   signIn,
@@ -34,16 +35,6 @@ describe("tour fleet and vehicle routes in Chromium", { skip }, () => {
   };
   let model, travel, gateway, dist, site, browser, page, tourId, artistId;
   let dateId, splitter, artic;
-  const insert = async (table, body) => {
-    const r = await backend(`/rest/v1/${table}`, {
-      method: "POST",
-      key: serviceKey(),
-      prefer: "return=representation",
-      body,
-    });
-    assert.equal(r.status, 201, JSON.stringify(r.json));
-    return r.json;
-  };
   const routeAsks = () => travel.asked.filter((a) => a.path === "/routes");
   const openTour = async () => {
     await page.goto(`${site.url}/quelvar-tour?id=${tourId}&date=2026-06-01`);

@@ -8,12 +8,13 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { launch, serve } from "./harness.mjs";
 import {
-  BACKEND,
   ANON,
+  BACKEND,
   backend,
   buildApp,
   dropTourAndArtist,
   eventually,
+  insertRows as insert,
   rows,
   serviceKey,
   signIn,
@@ -56,16 +57,6 @@ describe("maps in Chromium", { skip }, () => {
   const admin = { email: `maps-${stamp}@example.test`, password: "maps-Pass1" };
   let services, gateway, site, browser, page, tourId, artistId;
   const dates = {};
-  const insert = async (table, body) => {
-    const r = await backend(`/rest/v1/${table}`, {
-      method: "POST",
-      key: serviceKey(),
-      prefer: "return=representation",
-      body,
-    });
-    assert.equal(r.status, 201, JSON.stringify(r.json));
-    return r.json;
-  };
   /** Map markers as {title, text, colour, centre x/y relative to the map's centre}. */
   const markers = (testId) =>
     page.getByTestId(testId).evaluate((map) => {

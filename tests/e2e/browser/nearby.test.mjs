@@ -14,6 +14,7 @@ import {
   backend,
   buildApp,
   dropTourAndArtist,
+  insertRows as insert,
   rows,
   serviceKey,
   signIn,
@@ -77,16 +78,6 @@ describe("nearby places and weather in Chromium", { skip }, () => {
   let model, travel, weather, gateway, dist, site, browser, page;
   let tourId, artistId, venueId;
   const key = () => serviceKey();
-  const insert = async (table, body) => {
-    const r = await backend(`/rest/v1/${table}`, {
-      method: "POST",
-      key: key(),
-      prefer: "return=representation",
-      body,
-    });
-    assert.equal(r.status, 201, JSON.stringify(r.json));
-    return r.json;
-  };
   const call = (name, body, token, base = gateway.url) =>
     fetch(`${base}/functions/v1/${name}`, {
       method: "POST",

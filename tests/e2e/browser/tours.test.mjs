@@ -14,6 +14,7 @@ import {
   backend,
   buildApp,
   eventually,
+  insertRows as insert,
   rows,
   serviceKey,
   signIn,
@@ -38,16 +39,6 @@ describe("tours in Chromium", { skip }, () => {
     password: "tours-Pass1",
   };
   const key = () => serviceKey();
-  const insert = async (table, body) => {
-    const res = await backend(`/rest/v1/${table}`, {
-      method: "POST",
-      key: key(),
-      prefer: "return=representation",
-      body,
-    });
-    assert.equal(res.status, 201, JSON.stringify(res.json));
-    return res.json;
-  };
   const focus = (p = page) =>
     p.evaluate(() => window.dispatchEvent(new Event("focus")));
   const synced = (table, query, done, what, p = page) =>

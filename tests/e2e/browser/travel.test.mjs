@@ -12,6 +12,7 @@ import {
   backend,
   buildApp,
   eventually,
+  insertRows as insert,
   rows,
   serviceKey,
   signIn,
@@ -36,16 +37,6 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
   let model, travel, gateway, dist, site, browser, page, tourId, artistId;
   const dates = {};
   const key = () => serviceKey();
-  const insert = async (table, body) => {
-    const r = await backend(`/rest/v1/${table}`, {
-      method: "POST",
-      key: key(),
-      prefer: "return=representation",
-      body,
-    });
-    assert.equal(r.status, 201, JSON.stringify(r.json));
-    return r.json;
-  };
   const openLogistics = async (date) => {
     await page.goto(`${site.url}/quelvar-tour?id=${tourId}&date=${date}`);
     await page.getByRole("tab", { name: "Hotels & Travel" }).click(WAIT);

@@ -15,6 +15,7 @@ import {
   backend,
   buildApp,
   eventually,
+  insertRows as insert,
   rows,
   serviceKey,
   signIn,
@@ -56,16 +57,6 @@ describe("venue-day tour page in Chromium", { skip }, () => {
   const dates = {};
   const key = () => serviceKey();
 
-  const insert = async (table, body) => {
-    const r = await backend(`/rest/v1/${table}`, {
-      method: "POST",
-      key: key(),
-      prefer: "return=representation",
-      body,
-    });
-    assert.equal(r.status, 201, JSON.stringify(r.json));
-    return r.json;
-  };
   const openTour = async (p, date) => {
     await p.goto(
       `${site.url}/quelvar-tour?id=${tourId}${date ? `&date=${date}` : ""}`,

@@ -7,14 +7,14 @@ import assert from "node:assert/strict";
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
 import JSZip from "jszip";
-import { repo, startDriver, waitFor, withApp } from "./harness.mjs";
+import { repo, startDriverBeside, waitFor, withApp } from "./harness.mjs";
 import { bundleShellProbe } from "../browser/shell-build.mjs";
 
 let driver;
 let probe;
 
 before(async () => {
-  [driver, probe] = await Promise.all([startDriver(), bundleShellProbe()]);
+  [driver, probe] = await startDriverBeside(bundleShellProbe());
 });
 after(async () => {
   await driver?.stop();

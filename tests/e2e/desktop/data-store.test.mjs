@@ -7,7 +7,7 @@ import { mkdtempSync, readFileSync, readdirSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { build } from "vite";
-import { freshDirs, repo, startApp, startDriver } from "./harness.mjs";
+import { freshDirs, repo, startApp, startDriverBeside } from "./harness.mjs";
 
 let driver;
 let probeSource;
@@ -34,7 +34,7 @@ async function bundleProbe() {
 }
 
 before(async () => {
-  [driver, probeSource] = await Promise.all([startDriver(), bundleProbe()]);
+  [driver, probeSource] = await startDriverBeside(bundleProbe());
 });
 after(async () => {
   await driver?.stop();

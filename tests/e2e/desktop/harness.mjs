@@ -56,6 +56,21 @@ async function waitForStatus(url, deadlineMs) {
  * driver's environment: system opener calls are recorded in `openLog` instead of
  * launching anything.
  */
+/** Starts the driver beside other set-up work (bundling a probe) and answers both. When that
+ * work fails the driver is stopped here, so a failed set-up cannot leave the file waiting on the
+ * driver's process. */
+export async function startDriverBeside(work) {
+  const starting = startDriver();
+  let done;
+  try {
+    done = await work;
+  } catch (e) {
+    await (await starting.catch(() => null))?.stop();
+    throw e;
+  }
+  return [await starting, done];
+}
+
 export async function startDriver() {
   const port = await freePort();
   const openLog = path.join(

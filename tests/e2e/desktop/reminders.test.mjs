@@ -6,7 +6,7 @@ import {
   freshDirs,
   hasNotificationServer,
   notificationsTaken,
-  startDriver,
+  startDriverBeside,
   waitFor,
 } from "./harness.mjs";
 import { pageProbe } from "./probe.mjs";
@@ -39,7 +39,7 @@ describe(
   () => {
     let driver;
     before(async () => {
-      [driver] = await Promise.all([startDriver(), toursProbe.bundle()]);
+      [driver] = await startDriverBeside(toursProbe.bundle());
     });
     after(async () => {
       await driver?.stop();

@@ -7,7 +7,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { freshDirs, startDriver, waitFor } from "./harness.mjs";
+import { freshDirs, startDriverBeside, waitFor } from "./harness.mjs";
 import {
   backendAs,
   FORCE_OFFLINE_KEY,
@@ -21,9 +21,18 @@ const web = path.resolve(import.meta.dirname, "../../../web");
 // The road and budget modules reach the sync layer through its index, which also carries its
 // React components; this page has no React, so they get the same api module directly.
 const SYNC_SHIM = "\0road-sync-shim";
-// The budget's income form (loaded on demand in the program) would pull every road page into
-// this one-file bundle; the probe needs none of them.
-const INCOME_FORM_STUB = "\0income-form-stub";
+// The budget's income form and its reports (loaded on demand in the program) would pull every
+// road page and the document makers into this one-file bundle; the probe needs none of them.
+const ON_DEMAND_STUBS = {
+  "./components/IncomeForm": [
+    "\0income-form-stub",
+    "export const IncomeForm = () => null;",
+  ],
+  "./reports/BudgetReports": [
+    "\0budget-reports-stub",
+    "export const BudgetReports = () => null;",
+  ],
+};
 const roadProbe = pageProbe({
   entry: "road-probe.ts",
   globalName: "__roadProbe",
@@ -33,10 +42,10 @@ const roadProbe = pageProbe({
       enforce: "pre",
       resolveId(source, importer) {
         if (
-          source === "./components/IncomeForm" &&
-          importer === path.join(web, "budget/index.ts")
+          importer === path.join(web, "budget/index.ts") &&
+          ON_DEMAND_STUBS[source]
         )
-          return INCOME_FORM_STUB;
+          return ON_DEMAND_STUBS[source][0];
         const fromFeature =
           importer?.startsWith(path.join(web, "road")) ||
           importer?.startsWith(path.join(web, "budget"));
@@ -45,8 +54,8 @@ const roadProbe = pageProbe({
           : null;
       },
       load(id) {
-        if (id === INCOME_FORM_STUB)
-          return "export const IncomeForm = () => null;";
+        const stub = Object.values(ON_DEMAND_STUBS).find(([key]) => key === id);
+        if (stub) return stub[1];
         if (id !== SYNC_SHIM) return null;
         return [
           `export { api } from ${JSON.stringify(path.join(web, "sync/api.ts"))};`,
@@ -64,7 +73,7 @@ describe(
   () => {
     let driver;
     before(async () => {
-      [driver] = await Promise.all([startDriver(), roadProbe.bundle()]);
+      [driver] = await startDriverBeside(roadProbe.bundle());
     });
     after(async () => {
       await driver?.stop();

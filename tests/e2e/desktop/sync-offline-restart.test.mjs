@@ -5,7 +5,7 @@
 // code, run in the program through the sync probe (see probe.mjs).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { freshDirs, startDriver, waitFor } from "./harness.mjs";
+import { freshDirs, startDriverBeside, waitFor } from "./harness.mjs";
 import {
   FORCE_OFFLINE_KEY,
   backendAs,
@@ -27,7 +27,7 @@ describe(
     let driver;
     const openProbe = (dirs) => syncProbe.open(driver, dirs);
     before(async () => {
-      [driver] = await Promise.all([startDriver(), syncProbe.bundle()]);
+      [driver] = await startDriverBeside(syncProbe.bundle());
     });
     after(async () => {
       await driver?.stop();

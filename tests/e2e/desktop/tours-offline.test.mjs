@@ -7,7 +7,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { freshDirs, startDriver, waitFor } from "./harness.mjs";
+import { freshDirs, startDriverBeside, waitFor } from "./harness.mjs";
 import { backendAs, pageProbe, skipWithoutBackend } from "./probe.mjs";
 
 const skip = skipWithoutBackend("the desktop tours test");
@@ -89,7 +89,7 @@ describe(
     let driver;
     const openProbe = (dirs) => toursProbe.open(driver, dirs);
     before(async () => {
-      [driver] = await Promise.all([startDriver(), toursProbe.bundle()]);
+      [driver] = await startDriverBeside(toursProbe.bundle());
     });
     after(async () => {
       await driver?.stop();
