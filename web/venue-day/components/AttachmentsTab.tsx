@@ -13,7 +13,7 @@ import { repo, useDayList, useRefresh } from "../data";
 import type { DayContext } from "../dayContext";
 import { openStoredFile, RefusedToOpen, showInFolder } from "../openStoredFile";
 import type { Row } from "../vocabulary";
-import { ContributeSpecButton } from "../travel/ContributeSpec";
+import { ContributeToDirectoryButton } from "../travel/ContributeToDirectory";
 import { useDirectoryMatch, venueDocuments } from "../travel/directoryMatch";
 import { VisibilitySelector } from "./VisibilitySelector";
 
@@ -293,7 +293,9 @@ export function AttachmentsTab({ ctx }: { ctx: DayContext }) {
               {opening === f.id ? "Opening..." : String(f.file_name ?? "")}
               {pending && " (pending upload)"}
             </button>
-            {manager && <ContributeSpecButton file={f} date={ctx.date.raw} />}
+            {manager && (
+              <ContributeToDirectoryButton file={f} date={ctx.date.raw} />
+            )}
             {manager && (
               <Button
                 size="sm"

@@ -17,16 +17,16 @@ export const isSharablePdf = (f: Row) =>
     /\.pdf$/i.test(String(f.file_name ?? "")));
 
 /** The stored name: runs of anything but letters, digits, ".", "_" and "-" become "_". */
-export const specStoredName = (name: string) =>
+export const directoryFileName = (name: string) =>
   (name || "venue-spec.pdf").replace(/[^A-Za-z0-9._-]+/g, "_");
 
-export async function contributeSpec(entryId: string, file: Row) {
+export async function contributeToDirectory(entryId: string, file: Row) {
   const name = String(file.file_name ?? "");
   const url = await getSignedUrl(String(file.file_url ?? ""), 300);
   const res = await fetch(url);
   if (!res.ok) throw new Error(`Download failed: ${res.status}`);
   const blob = await res.blob();
-  const path = `${entryId}/${Date.now()}-${specStoredName(name)}`;
+  const path = `${entryId}/${Date.now()}-${directoryFileName(name)}`;
   const up = await api.storage.upload("venue-specs", path, blob, {
     contentType: String(file.file_type || "") || "application/pdf",
   });
@@ -40,7 +40,13 @@ export async function contributeSpec(entryId: string, file: Row) {
 }
 
 /** The button beside a manager's PDF attachment, shown once the directory entry is known. */
-export function ContributeSpecButton({ file, date }: { file: Row; date: Row }) {
+export function ContributeToDirectoryButton({
+  file,
+  date,
+}: {
+  file: Row;
+  date: Row;
+}) {
   const entry = useDirectoryMatch(date).data ?? null;
   const reread = useRereadVenue();
   const confirm = useConfirm();
@@ -55,7 +61,7 @@ export function ContributeSpecButton({ file, date }: { file: Row; date: Row }) {
     if (!ok) return;
     setBusy(true);
     try {
-      await contributeSpec(String(entry.id), file);
+      await contributeToDirectory(String(entry.id), file);
       toast({ title: "Shared as venue tech spec" });
       try {
         await reread(String(entry.id));
