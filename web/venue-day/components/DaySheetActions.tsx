@@ -28,7 +28,12 @@ export function ExportMenu({
   return (
     <DropdownMenu>
       <DropdownMenuTrigger asChild>
-        <Button size="sm" variant="outline">
+        {/* The hero card is orange in both themes: the button keeps its own light face on it. */}
+        <Button
+          size="sm"
+          variant="outline"
+          className="border-slate-900/20 bg-white/80 text-slate-900 hover:bg-white hover:text-slate-900"
+        >
           <Download className="mr-1 h-4 w-4" />
           Export
         </Button>
