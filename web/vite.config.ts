@@ -67,6 +67,7 @@ export default defineConfig(({ mode }) => {
       include: ["**/*.test.{ts,tsx}"],
       exclude: ["node_modules/**", "dist/**"],
       environment: "node",
+      setupFiles: ["data/testing/lateLogs.ts"],
     },
   };
 });
