@@ -26,13 +26,17 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -44,6 +48,54 @@ std::filesystem::path env_file_from(int argc, char **argv) {
   return std::filesystem::path(var != nullptr && *var != '\0' ? var : "var") / "backend.env";
 }
 
+// The threads that read and answer plain HTTP, one io_context each. start() returns the guard
+// that stops and joins them; declared after the server, it ends them on every way out of main
+// before anything their sessions use is destroyed.
+class HttpThreads {
+public:
+  explicit HttpThreads(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+      contexts_.push_back(std::make_unique<boost::asio::io_context>(1));
+  }
+  HttpThreads(const HttpThreads &) = delete;
+  HttpThreads &operator=(const HttpThreads &) = delete;
+
+  struct Running {
+    explicit Running(HttpThreads &owner) : threads(owner) {}
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+    ~Running() { threads.stop(); }
+    HttpThreads &threads;
+  };
+
+  std::vector<boost::asio::io_context *> contexts() const {
+    std::vector<boost::asio::io_context *> out;
+    for (const auto &ctx : contexts_)
+      out.push_back(ctx.get());
+    return out;
+  }
+  [[nodiscard]] Running start() {
+    for (const auto &ctx : contexts_)
+      threads_.emplace_back([ctx = ctx.get()] {
+        auto busy = boost::asio::make_work_guard(*ctx);
+        ctx->run();
+      });
+    return Running(*this);
+  }
+
+private:
+  void stop() {
+    for (const auto &ctx : contexts_)
+      ctx->stop();
+    for (auto &t : threads_)
+      t.join();
+    threads_.clear();
+  }
+
+  std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
+  std::vector<std::thread> threads_;
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -51,7 +103,10 @@ int main(int argc, char **argv) {
   namespace asio = boost::asio;
   try {
     const Config config = Config::load(env_file_from(argc, argv));
-    asio::io_context io(1);
+    asio::io_context io(1); // the network thread: accepting, realtime, signals
+    // Declared before the pools so that the contexts outlive the pools' workers, which post
+    // results back to them.
+    HttpThreads http(config.http_threads);
     DbPool db(config.db_url, config.pool_size);
     DbPool admin(config.admin_db_url, 2);
     CatalogueCache catalogue(admin);
@@ -77,7 +132,7 @@ int main(int argc, char **argv) {
     register_realtime_routes(router, app);
 #endif
 
-    Server server(app, router);
+    Server server(app, router, http.contexts());
     asio::ip::tcp::endpoint endpoint(asio::ip::make_address(config.bind_address), config.port);
     asio::ip::tcp::acceptor acceptor(io, endpoint);
     asio::co_spawn(io, server.listen(std::move(acceptor)), asio::detached);
@@ -94,6 +149,7 @@ int main(int argc, char **argv) {
         };
     reload.async_wait(on_hup);
 
+    const auto running = http.start();
     log_info("listening on " + config.bind_address + ":" + std::to_string(config.port));
     io.run();
     catalogue.stop();

@@ -71,6 +71,9 @@ Config Config::parse(const std::string &text) {
   cfg.pool_size = to_size(cfg.get("DB_POOL_SIZE"), 0);
   if (cfg.pool_size == 0)
     cfg.pool_size = machine_pool_size();
+  cfg.http_threads = to_size(cfg.get("HTTP_THREADS"), 0);
+  if (cfg.http_threads == 0)
+    cfg.http_threads = machine_http_threads();
   cfg.jwt_expiry_seconds =
       static_cast<std::int64_t>(to_size(cfg.get("JWT_EXPIRY"), kDefaultJwtExpirySeconds));
   cfg.mailer_autoconfirm = cfg.get("MAILER_AUTOCONFIRM", "true") != "false";
@@ -80,6 +83,11 @@ Config Config::parse(const std::string &text) {
 std::size_t machine_pool_size() {
   const std::size_t threads = std::thread::hardware_concurrency();
   return std::clamp(threads * kPoolPerHardwareThread, kMinPoolSize, kMaxPoolSize);
+}
+
+std::size_t machine_http_threads() {
+  const std::size_t threads = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(threads / 2, 1, kMaxHttpThreads);
 }
 
 Config Config::load(const std::filesystem::path &env_file) {

@@ -20,9 +20,14 @@ inline constexpr std::size_t kPoolPerHardwareThread = 2;
 inline constexpr std::size_t kMinPoolSize = 4;
 inline constexpr std::size_t kMaxPoolSize = 64;
 inline constexpr std::int64_t kDefaultJwtExpirySeconds = 3600; // JWT_EXPIRY
+// HTTP_THREADS unset, 0 or "auto": one thread reading and answering HTTP per two hardware
+// threads, within these bounds; the rest of the machine runs the pools and the database.
+inline constexpr std::size_t kMaxHttpThreads = 8;
 
 // The pool size for this machine (see kPoolPerHardwareThread).
 std::size_t machine_pool_size();
+// The HTTP thread count for this machine (see kMaxHttpThreads).
+std::size_t machine_http_threads();
 
 class Config {
 public:
@@ -47,6 +52,7 @@ public:
   std::size_t max_body_bytes = kDefaultMaxBodyBytes;
   std::size_t row_cap = kDefaultRowCap;
   std::size_t pool_size = machine_pool_size();
+  std::size_t http_threads = machine_http_threads();
   std::int64_t jwt_expiry_seconds = kDefaultJwtExpirySeconds;
   bool mailer_autoconfirm = true; // MAILER_AUTOCONFIRM: false sends confirmation mail
 

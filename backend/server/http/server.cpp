@@ -22,17 +22,29 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 using asio::use_awaitable;
 
+namespace {
+// An upgraded connection's life on the network thread.
+asio::awaitable<void> upgraded(const UpgradeHandler *handler, asio::ip::tcp::socket socket,
+                               Request req, RequestAuth auth, AppContext &app) {
+  beast::tcp_stream stream(std::move(socket));
+  co_await (*handler)(std::move(stream), std::move(req), std::move(auth), app);
+}
+} // namespace
+
 asio::awaitable<void> Server::listen(asio::ip::tcp::acceptor acceptor) {
+  std::size_t next = 0;
   for (;;) {
     boost::system::error_code ec;
-    auto socket = co_await acceptor.async_accept(asio::redirect_error(use_awaitable, ec));
+    // Each connection goes to the next HTTP context in turn and stays there.
+    asio::io_context &home = http_.empty() ? app_.io : *http_[next++ % http_.size()];
+    auto socket = co_await acceptor.async_accept(home, asio::redirect_error(use_awaitable, ec));
     if (ec) {
       if (ec == asio::error::operation_aborted)
         co_return;
       fail(ec, "accept");
       continue;
     }
-    asio::co_spawn(acceptor.get_executor(), session(std::move(socket)), asio::detached);
+    asio::co_spawn(home, session(std::move(socket)), asio::detached);
   }
 }
 
@@ -97,9 +109,17 @@ asio::awaitable<void> Server::session(asio::ip::tcp::socket socket) const {
         Request req = parser.release();
         RequestAuth auth = authenticate(req, app_.config);
         stream.expires_never();
-        // The handler owns the connection from here; bytes already buffered belong to the
-        // WebSocket handshake only (clients wait for the 101 before sending frames).
-        co_await (*upgrade)(std::move(stream), std::move(req), std::move(auth), app_);
+        // The handler owns the connection from here, on the network thread; bytes already
+        // buffered belong to the WebSocket handshake only (clients wait for the 101 before
+        // sending frames).
+        auto socket = stream.release_socket();
+        const auto protocol = socket.local_endpoint(ec).protocol();
+        if (ec)
+          co_return; // the peer is gone
+        asio::ip::tcp::socket moved(app_.io, protocol, socket.release());
+        asio::co_spawn(app_.io,
+                       upgraded(upgrade, std::move(moved), std::move(req), std::move(auth), app_),
+                       asio::detached);
         co_return;
       }
     }

@@ -6,10 +6,12 @@
 #include "../core/router.hpp"
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
 #include <chrono>
 #include <cstddef>
+#include <vector>
 
 namespace quelvar::gateway {
 
@@ -19,10 +21,15 @@ inline constexpr std::chrono::seconds kWriteTimeout{60};
 
 // Accepts connections and runs one coroutine session per connection:
 // read header → (upgrade hand-off | read body → handle → write) → repeat while keep-alive.
-// Everything here runs on the one network thread; blocking work goes to the database pools.
+// Plain HTTP sessions are spread over the HTTP contexts, one thread each, so reading, planning
+// and answering requests use several cores; blocking work goes to the database pools. An
+// upgraded connection moves to the network thread (app.io), where the realtime hub it joins
+// lives. Without HTTP contexts, everything runs on the network thread.
 class Server {
 public:
-  Server(AppContext &app, const Router &router) : app_(app), router_(router) {}
+  Server(AppContext &app, const Router &router,
+         std::vector<boost::asio::io_context *> http_contexts = {})
+      : app_(app), router_(router), http_(std::move(http_contexts)) {}
 
   boost::asio::awaitable<void> listen(boost::asio::ip::tcp::acceptor acceptor);
   // Handles one complete request (no socket): CORS, routing, error containment.
@@ -33,6 +40,7 @@ private:
 
   AppContext &app_;
   const Router &router_;
+  std::vector<boost::asio::io_context *> http_;
 };
 
 } // namespace quelvar::gateway
