@@ -157,7 +157,11 @@ describe("budget share links in Chromium", { skip }, () => {
       .filter({ hasNotText: "password" })
       .getByTitle("Revoke this share")
       .click();
-    await page.getByRole("button", { name: "Revoke", exact: true }).click();
+    // The row's own button is named "Revoke" too: click the confirmation's, once it is shown.
+    await page
+      .getByTestId("confirm-dialog")
+      .getByRole("button", { name: "Revoke", exact: true })
+      .click();
     await dialog.getByText("No active shares yet.").waitFor(WAIT);
     await recipient.goto(liveUrl);
     await recipient.getByText(DEAD).waitFor(WAIT);

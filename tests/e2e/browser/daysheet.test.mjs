@@ -19,6 +19,7 @@ import {
   backend,
   BACKEND,
   buildApp,
+  insertArtistTour,
   insertRows as insert,
   rows,
   serviceKey,
@@ -139,21 +140,11 @@ describe("day-sheet export in Chromium", { skip }, () => {
     const logoUrl = `http://127.0.0.1:${logoServer.address().port}/logo.png`;
     const a = await signUp(admin.email, admin.password);
     admin.id = a.id;
-    [{ id: artistId }] = await insert("artists", {
-      name: `Sheet Band ${stamp}`,
-      logo_url: logoUrl,
-    });
-    await insert("artist_members", {
-      artist_id: artistId,
-      user_id: admin.id,
-      role: "admin",
-    });
-    [{ id: tourId }] = await insert("tours", {
-      name: "Spring Run",
-      artist_id: artistId,
-      artist_name: "Sheet Band",
-      status: "active",
-    });
+    ({ artistId, tourId } = await insertArtistTour(
+      admin.id,
+      { name: `Sheet Band ${stamp}`, logo_url: logoUrl },
+      { name: "Spring Run", artist_name: "Sheet Band" },
+    ));
     const made = await insert("tour_dates", [
       {
         tour_id: tourId,
@@ -463,7 +454,11 @@ describe("day-sheet export in Chromium", { skip }, () => {
     await dialog.getByTestId("active-share").getByText("2 views").waitFor(WAIT);
     assert.equal(await dialog.getByTestId("active-share").count(), 1);
     await dialog.getByTitle("Revoke this share").click();
-    await page.getByRole("button", { name: "Revoke", exact: true }).click();
+    // The row's own button is named "Revoke" too: click the confirmation's, once it is shown.
+    await page
+      .getByTestId("confirm-dialog")
+      .getByRole("button", { name: "Revoke", exact: true })
+      .click();
     await dialog.getByText("No active shares yet.").waitFor(WAIT);
     await recipient.goto(twoDayUrl);
     await recipient.getByText(DEAD).waitFor(WAIT);
