@@ -14,6 +14,7 @@ import {
   backend,
   buildApp,
   eventually,
+  insertArtistTour,
   insertRows as insert,
   rows,
   serviceKey,
@@ -47,20 +48,11 @@ describe("advance bookings in Chromium", { skip }, () => {
     });
     site = await serve(dist);
     Object.assign(admin, await signUp(admin.email, admin.password));
-    const [artist] = await insert("artists", {
-      name: `Bookings Band ${stamp}`,
-    });
-    await insert("artist_members", {
-      artist_id: artist.id,
-      user_id: admin.id,
-      role: "admin",
-    });
-    [{ id: tourId }] = await insert("tours", {
-      name: `Bookings Tour ${stamp}`,
-      artist_id: artist.id,
-      artist_name: artist.name,
-      status: "active",
-    });
+    ({ tourId } = await insertArtistTour(
+      admin.id,
+      { name: `Bookings Band ${stamp}` },
+      { name: `Bookings Tour ${stamp}` },
+    ));
     for (const d of await insert("tour_dates", [
       {
         tour_id: tourId,

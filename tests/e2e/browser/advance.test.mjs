@@ -17,6 +17,7 @@ import {
   backend,
   buildApp,
   eventually,
+  insertArtistTour,
   insertRows as insert,
   rows,
   serviceKey,
@@ -62,18 +63,11 @@ describe("advancing in Chromium", { skip }, () => {
     dist = await buildApp("advance-app");
     site = await serve(dist);
     Object.assign(admin, await signUp(admin.email, admin.password));
-    const [artist] = await insert("artists", { name: `Advance Band ${stamp}` });
-    await insert("artist_members", {
-      artist_id: artist.id,
-      user_id: admin.id,
-      role: "admin",
-    });
-    [{ id: tourId }] = await insert("tours", {
-      name: `Advance Tour ${stamp}`,
-      artist_id: artist.id,
-      artist_name: artist.name,
-      status: "active",
-    });
+    ({ tourId } = await insertArtistTour(
+      admin.id,
+      { name: `Advance Band ${stamp}` },
+      { name: `Advance Tour ${stamp}` },
+    ));
     shows = await insert("tour_dates", [
       {
         tour_id: tourId,

@@ -85,6 +85,26 @@ export async function insertRows(table, body) {
   return r.json;
 }
 
+/**
+ * An artist the user administers and one active tour of it. `artist` and `tour` hold the rows'
+ * own fields (a tour may name its artist otherwise than the artist row).
+ */
+export async function insertArtistTour(userId, artist, tour) {
+  const [a] = await insertRows("artists", artist);
+  await insertRows("artist_members", {
+    artist_id: a.id,
+    user_id: userId,
+    role: "admin",
+  });
+  const [t] = await insertRows("tours", {
+    artist_id: a.id,
+    artist_name: a.name,
+    status: "active",
+    ...tour,
+  });
+  return { artistId: a.id, tourId: t.id };
+}
+
 export async function rows(table, query, { token } = {}) {
   const res = await backend(
     `/rest/v1/${table}?${query}`,

@@ -16,6 +16,7 @@ import {
   buildApp,
   dropTourAndArtist,
   eventually,
+  insertArtistTour,
   insertRows as insert,
   rows,
   serviceKey,
@@ -74,20 +75,11 @@ describe("document import in Chromium", { skip }, () => {
     Object.assign(admin, { id: a.id, token: a.token });
     const s = await signUp(stranger.email, stranger.password);
     Object.assign(stranger, { id: s.id, token: s.token });
-    [{ id: artistId }] = await insert("artists", {
-      name: `Import Band ${stamp}`,
-    });
-    await insert("artist_members", {
-      artist_id: artistId,
-      user_id: admin.id,
-      role: "admin",
-    });
-    [{ id: tourId }] = await insert("tours", {
-      name: `Import Tour ${stamp}`,
-      artist_id: artistId,
-      artist_name: `Import Band ${stamp}`,
-      status: "active",
-    });
+    ({ artistId, tourId } = await insertArtistTour(
+      admin.id,
+      { name: `Import Band ${stamp}` },
+      { name: `Import Tour ${stamp}` },
+    ));
     [{ id: dateId }] = await insert("tour_dates", {
       tour_id: tourId,
       date: "2026-07-01",

@@ -14,6 +14,7 @@ import {
   buildApp,
   dropTourAndArtist,
   eventually,
+  insertArtistTour,
   insertRows as insert,
   rows,
   serviceKey,
@@ -105,18 +106,11 @@ describe("maps in Chromium", { skip }, () => {
       body: { role: "admin" },
     });
     assert.ok(profile.status < 300, JSON.stringify(profile.json));
-    [{ id: artistId }] = await insert("artists", { name: `Map Band ${stamp}` });
-    await insert("artist_members", {
-      artist_id: artistId,
-      user_id: a.id,
-      role: "admin",
-    });
-    [{ id: tourId }] = await insert("tours", {
-      name: `Map Tour ${stamp}`,
-      artist_id: artistId,
-      artist_name: `Map Band ${stamp}`,
-      status: "active",
-    });
+    ({ artistId, tourId } = await insertArtistTour(
+      a.id,
+      { name: `Map Band ${stamp}` },
+      { name: `Map Tour ${stamp}` },
+    ));
     const made = await insert("tour_dates", [
       {
         tour_id: tourId,

@@ -14,6 +14,7 @@ import {
   backend,
   buildApp,
   dropTourAndArtist,
+  insertArtistTour,
   insertRows as insert,
   rows,
   serviceKey,
@@ -168,20 +169,11 @@ describe("nearby places and weather in Chromium", { skip }, () => {
     const s = await signUp(stranger.email, stranger.password);
     Object.assign(stranger, { id: s.id, token: s.token });
     await insert("user_roles", { email: admin.email, role: "super_admin" });
-    [{ id: artistId }] = await insert("artists", {
-      name: `Nearby Band ${stamp}`,
-    });
-    await insert("artist_members", {
-      artist_id: artistId,
-      user_id: admin.id,
-      role: "admin",
-    });
-    [{ id: tourId }] = await insert("tours", {
-      name: `Nearby Tour ${stamp}`,
-      artist_id: artistId,
-      artist_name: `Nearby Band ${stamp}`,
-      status: "active",
-    });
+    ({ artistId, tourId } = await insertArtistTour(
+      admin.id,
+      { name: `Nearby Band ${stamp}` },
+      { name: `Nearby Tour ${stamp}` },
+    ));
     await insert("tour_dates", [
       {
         tour_id: tourId,

@@ -12,6 +12,7 @@ import {
   backend,
   buildApp,
   eventually,
+  insertArtistTour,
   insertRows as insert,
   rows,
   serviceKey,
@@ -99,21 +100,11 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
     site = await serve(dist);
     const a = await signUp(admin.email, admin.password);
     Object.assign(admin, { id: a.id, token: a.token });
-    [{ id: artistId }] = await insert("artists", {
-      name: `Travel Band ${stamp}`,
-    });
-    await insert("artist_members", {
-      artist_id: artistId,
-      user_id: admin.id,
-      role: "admin",
-    });
-    [{ id: tourId }] = await insert("tours", {
-      name: `Travel Tour ${stamp}`,
-      artist_id: artistId,
-      artist_name: `Travel Band ${stamp}`,
-      status: "active",
-      budget_currency: "EUR",
-    });
+    ({ artistId, tourId } = await insertArtistTour(
+      admin.id,
+      { name: `Travel Band ${stamp}` },
+      { name: `Travel Tour ${stamp}`, budget_currency: "EUR" },
+    ));
     const made = await insert("tour_dates", [
       {
         tour_id: tourId,
