@@ -67,14 +67,10 @@ export async function renameRefusedRecord(
   delete record[REPLACED_VERSIONS];
   noteLocalChange(entry.tableName, entry.recordId);
   await db.table(entry.tableName).put(record);
-  await queueTable(db).update(localId, {
-    data: record,
-    status: "pending",
-    retryCount: 0,
-    lastError: null,
-  });
   // Edits queued after the refused create carry the whole record, old name included: sent
   // as they are, they would be refused for the same key and dropped after the create lands.
+  // They take the new name before the create is pending again, so that no drain can read the
+  // create ready to send beside an edit still holding the old name.
   for (const e of await entriesOfRecord(db, entry.tableName, entry.recordId)) {
     if (e.localId === localId || !e.data || !(RENAMED_FIELD in e.data))
       continue;
@@ -82,6 +78,12 @@ export async function renameRefusedRecord(
       data: { ...e.data, [RENAMED_FIELD]: name },
     });
   }
+  await queueTable(db).update(localId, {
+    data: record,
+    status: "pending",
+    retryCount: 0,
+    lastError: null,
+  });
   await refreshSyncStatus();
   void processQueue();
 }
