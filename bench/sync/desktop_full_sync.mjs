@@ -13,24 +13,13 @@ import path from "node:path";
 import { createRequire } from "node:module";
 import { freshDirs, startDriver } from "../../tests/e2e/desktop/harness.mjs";
 import { ANON_KEY, BACKEND_URL, pageProbe, skipWithoutBackend } from "../../tests/e2e/desktop/probe.mjs";
+import { seedLargeTeam, VENUE_DAY } from "./largeTeam.mjs";
 
 const need = createRequire(path.resolve("tests/e2e/desktop/harness.mjs"));
 const Database = need("better-sqlite3");
 const { createClient } = need("@supabase/supabase-js");
 const runs = Number(process.env.RUNS || 3);
 
-const ARTISTS = 20;
-const TOURS_PER_ARTIST = 10;
-const DATES_PER_TOUR = 40;
-// 60,000 venue-day records over 8,000 dates (records per date).
-const VENUE_DAY = [
-  ["quelvar_schedule_items", 4],
-  ["quelvar_contacts", 1],
-  ["quelvar_notes", 1],
-  ["quelvar_travel_info", 0.5],
-  ["accommodations", 0.5],
-  ["quelvar_venue_details", 0.5],
-];
 const SYNCED = ["artists", "tours", "tour_dates", ...VENUE_DAY.map(([t]) => t)];
 
 if (skipWithoutBackend("the full-sync benchmark")) process.exit(1);
@@ -46,56 +35,10 @@ async function seed() {
     if (inn.error) throw inn.error;
   }
   const userId = (await client.auth.getUser()).data.user.id;
-  const now = () => new Date().toISOString();
-  const insert = async (table, rows) => {
-    for (let i = 0; i < rows.length; i += 1000) {
-      const { error } = await client.from(table).insert(rows.slice(i, i + 1000));
-      if (error) throw new Error(`${table}: ${error.message}`);
-    }
-  };
-  const artists = Array.from({ length: ARTISTS }, (_, i) => ({
-    id: crypto.randomUUID(),
-    name: `Bench ${userId.slice(0, 6)} ${i}`,
-    owner_email: email,
-    created_at: now(),
-    updated_at: now(),
-  }));
-  await insert("artists", artists);
-  const tours = artists.flatMap((a) =>
-    Array.from({ length: TOURS_PER_ARTIST }, (_, i) => ({
-      id: crypto.randomUUID(),
-      name: `${a.name} tour ${i}`,
-      artist_id: a.id,
-      artist_name: a.name,
-      created_at: now(),
-      updated_at: now(),
-    })),
-  );
-  await insert("tours", tours);
-  const dates = tours.flatMap((t) =>
-    Array.from({ length: DATES_PER_TOUR }, (_, i) => ({
-      id: crypto.randomUUID(),
-      tour_id: t.id,
-      date: `2027-01-${String((i % 28) + 1).padStart(2, "0")}`,
-      city: `City ${i}`,
-      created_at: now(),
-      updated_at: now(),
-    })),
-  );
-  await insert("tour_dates", dates);
-  let total = artists.length + tours.length + dates.length;
-  for (const [table, perDate] of VENUE_DAY) {
-    const rows = [];
-    dates.forEach((d, i) => {
-      const n = perDate >= 1 ? perDate : i % Math.round(1 / perDate) === 0 ? 1 : 0;
-      for (let k = 0; k < n; k++)
-        rows.push({ id: crypto.randomUUID(), tour_id: d.tour_id, venue_id: d.id, created_at: now(), updated_at: now() });
-    });
-    total += rows.length;
-    await insert(table, rows);
-  }
+  const { artists, tours, dates, venueDay } = await seedLargeTeam(client, userId, email);
+  const total = artists.length + tours.length + dates.length + venueDay;
   const token = (await client.auth.getSession()).data.session.access_token;
-  console.log(`seeded ${total} records (${ARTISTS} artists, ${tours.length} tours, ${dates.length} dates)`);
+  console.log(`seeded ${total} records (${artists.length} artists, ${tours.length} tours, ${dates.length} dates)`);
   return { email, password, userId, token, artists, tourIds: tours.map((t) => t.id), total };
 }
 

@@ -12,19 +12,7 @@ import {
   signUpOnPage,
   SKIP_MESSAGE,
 } from "../../web/sync/testing/page";
-
-const ARTISTS = 20;
-const TOURS_PER_ARTIST = 10;
-const DATES_PER_TOUR = 40;
-// 60,000 venue-day records over 8,000 dates.
-const VENUE_DAY: Array<[string, number]> = [
-  ["quelvar_schedule_items", 4],
-  ["quelvar_contacts", 1],
-  ["quelvar_notes", 1],
-  ["quelvar_travel_info", 0.5],
-  ["accommodations", 0.5],
-  ["quelvar_venue_details", 0.5],
-];
+import { seedLargeTeam, VENUE_DAY } from "./largeTeam.mjs";
 
 type Row = Record<string, unknown>;
 
@@ -48,65 +36,8 @@ function sampler() {
       const page = await openPage();
       const account = await signUpOnPage(page);
       const client = await page.sync.backendClient();
-      const now = () => new Date().toISOString();
-      const insert = async (table: string, rows: Row[]) => {
-        for (let i = 0; i < rows.length; i += 1000) {
-          const { error } = await client
-            .from(table)
-            .insert(rows.slice(i, i + 1000));
-          if (error) throw new Error(`${table}: ${error.message}`);
-        }
-      };
-
-      const artists = Array.from({ length: ARTISTS }, (_, i) => ({
-        id: crypto.randomUUID(),
-        name: `Bench ${account.userId.slice(0, 6)} ${i}`,
-        owner_email: account.email,
-        created_at: now(),
-        updated_at: now(),
-      }));
-      await insert("artists", artists);
-      const tours = artists.flatMap((a) =>
-        Array.from({ length: TOURS_PER_ARTIST }, (_, i) => ({
-          id: crypto.randomUUID(),
-          name: `${a.name} tour ${i}`,
-          artist_id: a.id,
-          artist_name: a.name,
-          created_at: now(),
-          updated_at: now(),
-        })),
-      );
-      await insert("tours", tours);
-      const dates = tours.flatMap((t) =>
-        Array.from({ length: DATES_PER_TOUR }, (_, i) => ({
-          id: crypto.randomUUID(),
-          tour_id: t.id,
-          date: `2027-01-${String((i % 28) + 1).padStart(2, "0")}`,
-          city: `City ${i}`,
-          created_at: now(),
-          updated_at: now(),
-        })),
-      );
-      await insert("tour_dates", dates);
-      let venueDayTotal = 0;
-      for (const [table, perDate] of VENUE_DAY) {
-        const rows: Row[] = [];
-        dates.forEach((d, i) => {
-          const n =
-            perDate >= 1 ? perDate : i % Math.round(1 / perDate) === 0 ? 1 : 0;
-          for (let k = 0; k < n; k++) {
-            rows.push({
-              id: crypto.randomUUID(),
-              tour_id: d.tour_id,
-              venue_id: d.id,
-              created_at: now(),
-              updated_at: now(),
-            });
-          }
-        });
-        venueDayTotal += rows.length;
-        await insert(table, rows);
-      }
+      const { artists, tours, dates, venueDay: venueDayTotal } =
+        await seedLargeTeam(client, account.userId, account.email);
       console.log(
         `[bench] seeded ${artists.length} artists, ${tours.length} tours, ${dates.length} dates, ${venueDayTotal} venue-day records`,
       );
