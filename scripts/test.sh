@@ -7,11 +7,14 @@ BUILD="${BUILD:-build}"
 passed=0
 failed=0
 failures=()
+timings=()
 
 suite() {
   local name="$1"; shift
   echo "=== [$name]"
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); failures+=("$name"); fi
+  local start=$SECONDS result=passed
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); failures+=("$name"); result=FAILED; fi
+  timings+=("$(printf '%-17s %5d s  %s' "$name" $((SECONDS - start)) "$result")")
 }
 
 # The local backend serves the gateway tests and both end-to-end suites.
@@ -34,6 +37,9 @@ if [ -x tests/e2e/browser/run.sh ]; then suite browser-e2e tests/e2e/browser/run
 if [ -x tests/e2e/desktop/run.sh ]; then suite desktop-e2e tests/e2e/desktop/run.sh; fi
 
 echo
+echo "[test] wall time per suite ($(nproc) cores, time scale $(node tests/timeScale.mjs), load $(cut -d' ' -f1-3 /proc/loadavg)):"
+printf '  %s\n' "${timings[@]}"
+echo "  total             $(printf '%5d' "$SECONDS") s"
 [ ${#failures[@]} -gt 0 ] && echo "[test] failed suites: ${failures[*]}"
 echo "suites: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

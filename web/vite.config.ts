@@ -2,6 +2,7 @@ import { defineConfig, loadEnv, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
+import { within } from "../tests/timeScale.mjs";
 
 /**
  * The VITE_* lines setup writes into ../var/web.env. Vite itself reads only `.env` files,
@@ -67,7 +68,12 @@ export default defineConfig(({ mode }) => {
       include: ["**/*.test.{ts,tsx}"],
       exclude: ["node_modules/**", "dist/**"],
       environment: "node",
-      setupFiles: ["data/testing/lateLogs.ts"],
+      // Last-resort limits, longer on a busy or small machine; a test passes once its
+      // condition holds.
+      testTimeout: within(5_000),
+      hookTimeout: within(10_000),
+      teardownTimeout: within(10_000),
+      setupFiles: ["data/testing/lateLogs.ts", "data/testing/timeouts.ts"],
     },
   };
 });

@@ -4,6 +4,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { afterEach, describe, expect, it } from "vitest";
 import { loadFreshPage, type FreshPage } from "./testing/freshPage";
+import { within } from "../../tests/timeScale.mjs";
 
 let page: FreshPage;
 afterEach(() => page?.close());
@@ -88,7 +89,7 @@ describe.each([
 
   it(
     "makes room by removing the oldest entries until the new image fits",
-    { timeout: 20_000 },
+    { timeout: within(20_000) },
     async () => {
       const { cache, table } = await open(desktop);
       for (const [url, age] of [

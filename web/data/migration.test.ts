@@ -13,6 +13,7 @@ import { SQLiteAdapter } from "./SQLiteAdapter";
 import type { StorageAdapter } from "./StorageAdapter";
 import { captureLog, type CapturedLog } from "./testing/captureLog";
 import { HostStandIn } from "./testing/hostDatabaseStandIn";
+import { within } from "../../tests/timeScale.mjs";
 
 let host: HostStandIn;
 let uninstall: () => void;
@@ -117,7 +118,7 @@ describe("one-time migration into SQLite", () => {
     }) as StorageAdapter;
     void migrateIndexedDBToSQLite(dying);
     await expect
-      .poll(() => readMigrationProgress()?.current, { timeout: 3000 })
+      .poll(() => readMigrationProgress()?.current, { timeout: within(3000) })
       .toBe(101);
     expect(readMigrationProgress()).toMatchObject({
       phase: "migrating",

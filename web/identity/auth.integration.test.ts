@@ -13,6 +13,7 @@ import {
   SKIP_MESSAGE,
   type IdentityPage,
 } from "./testing/backend";
+import { within } from "../../tests/timeScale.mjs";
 
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
 
@@ -29,7 +30,7 @@ describe.skipIf(!backendConfigured)("auth against the local backend", () => {
     page = await openIdentityPage();
     const up = await auth().signUp(account.email, account.password);
     expect(up.error).toBeNull();
-  }, 30_000);
+  }, within(30_000));
 
   afterAll(() => page?.online());
 
@@ -142,18 +143,22 @@ describe.skipIf(!backendConfigured)("auth against the local backend", () => {
     });
   });
 
-  it("restart: a new page on the same data folder is still signed in, also offline", async () => {
-    const dataDir = page.host.dataDir;
-    vi.resetModules();
-    page = await openIdentityPage(dataDir);
-    page.offline();
-    try {
-      const me = await page.identity.auth.me();
-      expect(me.email).toBe(account.email);
-    } finally {
-      page.online();
-    }
-  }, 30_000);
+  it(
+    "restart: a new page on the same data folder is still signed in, also offline",
+    async () => {
+      const dataDir = page.host.dataDir;
+      vi.resetModules();
+      page = await openIdentityPage(dataDir);
+      page.offline();
+      try {
+        const me = await page.identity.auth.me();
+        expect(me.email).toBe(account.email);
+      } finally {
+        page.online();
+      }
+    },
+    within(30_000),
+  );
 
   it("password reset: the e-mail lands in the outbox and its link signs in on /reset-password", async () => {
     const res = await auth().resetPassword(account.email);

@@ -16,6 +16,7 @@ import {
   SKIP_MESSAGE,
   type IdentityPage,
 } from "./testing/backend";
+import { within } from "../../tests/timeScale.mjs";
 
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
 
@@ -37,7 +38,7 @@ describe.skipIf(!backendConfigured)("mailbox connection flow", () => {
     expect(
       (await page.identity.auth.signIn(owner.email, owner.password)).error,
     ).toBeNull();
-  }, 60_000);
+  }, within(60_000));
 
   afterAll(() => page?.online());
 

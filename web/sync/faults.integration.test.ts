@@ -20,6 +20,7 @@ import {
   SKIP_MESSAGE,
   type Page,
 } from "./testing/page";
+import { within } from "../../tests/timeScale.mjs";
 
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
 
@@ -27,7 +28,7 @@ const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 describe.skipIf(!backendConfigured)(
   "sync under faults",
-  { timeout: 30_000 },
+  { timeout: within(30_000) },
   () => {
     let proxy: FaultProxy;
     let page: Page;
@@ -50,7 +51,7 @@ describe.skipIf(!backendConfigured)(
       proxy = await startFaultProxy(BACKEND_URL);
       ws = await openAccountWithArtist("Faults", proxy.url);
       ({ page, account, other } = ws);
-    }, 30_000);
+    }, within(30_000));
 
     afterAll(async () => {
       page?.online();

@@ -7,12 +7,13 @@ import "fake-indexeddb/auto";
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { openPage, type Page } from "./testing/page";
 import type { SyncQueueEntry } from "./types";
+import { within } from "../../tests/timeScale.mjs";
 
 let page: Page;
 beforeAll(async () => {
   page = await openPage("http://127.0.0.1:9");
   page.offline();
-}, 30_000);
+}, within(30_000));
 beforeEach(async () => {
   await page.sync.clearSyncQueue();
   page.lines.length = 0;

@@ -15,12 +15,13 @@ import {
   type Page,
 } from "./testing/page";
 import type { EntityRecord } from "./types";
+import { within } from "../../tests/timeScale.mjs";
 
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
 
 describe.skipIf(!backendConfigured)(
   "sync against the local backend",
-  { timeout: 30_000 },
+  { timeout: within(30_000) },
   () => {
     let page: Page;
     let account: { email: string; password: string; userId: string };
@@ -38,7 +39,7 @@ describe.skipIf(!backendConfigured)(
       ws = await openAccountWithArtist("Artist");
       ({ page, account, other, artist } = ws);
       expect(await serverRow("artists", artist.id as string)).not.toBeNull();
-    }, 30_000);
+    }, within(30_000));
 
     afterEach(async () => {
       page.online();

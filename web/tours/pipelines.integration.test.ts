@@ -19,6 +19,7 @@ import {
 import type { EntityRecord } from "../sync/types";
 import type { Payload } from "./pipelines";
 import type { VenueDeal } from "./venueDeal";
+import { within } from "../../tests/timeScale.mjs";
 
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
 
@@ -181,7 +182,7 @@ const EXPECTED_DAYS: Array<[string, string, string, string, string]> = [
 
 describe.skipIf(!backendConfigured)(
   "tour creation pipelines",
-  { timeout: 60_000 },
+  { timeout: within(60_000) },
   () => {
     let page: Page;
     let account: { email: string; password: string; userId: string };
@@ -246,7 +247,7 @@ describe.skipIf(!backendConfigured)(
         }),
       ];
       await page.drain();
-    }, 60_000);
+    }, within(60_000));
 
     afterAll(() => page?.online());
 

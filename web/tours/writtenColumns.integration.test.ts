@@ -33,6 +33,7 @@ import {
   venueDealToIncome,
 } from "./pipelines";
 import type { VenueDeal } from "./venueDeal";
+import { within } from "../../tests/timeScale.mjs";
 
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
 
@@ -106,25 +107,29 @@ function writtenFields(): Map<string, Set<string>> {
 }
 
 describe.skipIf(!backendConfigured)("fields the front end writes", () => {
-  it("each exists as a column of its backend table", async () => {
-    const admin = serviceClient();
-    const missing: string[] = [];
-    for (const [table, fields] of writtenFields()) {
-      const all = await admin
-        .from(table)
-        .select([...fields].join(","))
-        .limit(0);
-      if (!all.error) continue;
-      // Name each missing column rather than only the first the backend reports.
-      for (const f of fields) {
-        const one = await admin.from(table).select(f).limit(0);
-        if (one.error) missing.push(`${table}.${f}: ${one.error.message}`);
+  it(
+    "each exists as a column of its backend table",
+    async () => {
+      const admin = serviceClient();
+      const missing: string[] = [];
+      for (const [table, fields] of writtenFields()) {
+        const all = await admin
+          .from(table)
+          .select([...fields].join(","))
+          .limit(0);
+        if (!all.error) continue;
+        // Name each missing column rather than only the first the backend reports.
+        for (const f of fields) {
+          const one = await admin.from(table).select(f).limit(0);
+          if (one.error) missing.push(`${table}.${f}: ${one.error.message}`);
+        }
+        if (missing.every((m) => !m.startsWith(`${table}.`)))
+          missing.push(`${table}: ${all.error.message}`);
       }
-      if (missing.every((m) => !m.startsWith(`${table}.`)))
-        missing.push(`${table}: ${all.error.message}`);
-    }
-    expect(missing).toEqual([]);
-  }, 60_000);
+      expect(missing).toEqual([]);
+    },
+    within(60_000),
+  );
 
   it("checks the fields of the builders, not only the stamps", () => {
     const fields = writtenFields();

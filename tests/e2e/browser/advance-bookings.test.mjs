@@ -27,8 +27,9 @@ import {
   startFakeModel,
   startGatewayWithAi,
 } from "../road-fakes.mjs";
+import { within } from "../../timeScale.mjs";
 
-const WAIT = { timeout: 25_000 };
+const WAIT = { timeout: within(25_000) };
 
 describe("advance bookings in Chromium", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;

@@ -8,6 +8,7 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
+import { within } from "../../timeScale.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const web = path.resolve(here, "../../../web");
@@ -116,8 +117,9 @@ export async function rows(table, query, { token } = {}) {
 
 /**
  * Polls `read` until `done` holds for its result and resolves to that result; fails with `what`
- * and the last result once `timeoutMs` pass. `nudge` runs every fifth poll (from the first), for
- * tests that can hurry the change along (e.g. by draining the page's sync queue).
+ * and the last result once `timeoutMs` (an idle machine's limit, scaled to this one) pass.
+ * `nudge` runs every fifth poll (from the first), for tests that can hurry the change along
+ * (e.g. by draining the page's sync queue).
  */
 export async function eventually(
   read,
@@ -125,7 +127,7 @@ export async function eventually(
   what,
   { nudge, timeoutMs = 10_000, intervalMs = 200 } = {},
 ) {
-  const until = Date.now() + timeoutMs;
+  const until = Date.now() + within(timeoutMs);
   let last;
   for (let i = 0; Date.now() < until; i++) {
     last = await read();

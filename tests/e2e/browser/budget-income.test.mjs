@@ -19,8 +19,9 @@ import {
 } from "./backend-session.mjs";
 import { budgetWorld } from "./budget-fixture.mjs";
 import { startRateService } from "../road-fakes.mjs";
+import { within } from "../../timeScale.mjs";
 
-const WAIT = { timeout: 20_000 };
+const WAIT = { timeout: within(20_000) };
 const LATEST = { EUR: { GBP: 0.85 } };
 
 describe("budget income form in Chromium", { skip }, () => {

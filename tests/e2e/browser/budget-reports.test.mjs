@@ -20,8 +20,9 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { within } from "../../timeScale.mjs";
 
-const WAIT = { timeout: 30_000 };
+const WAIT = { timeout: within(30_000) };
 
 describe("budget reports in Chromium", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;

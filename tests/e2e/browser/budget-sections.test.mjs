@@ -20,8 +20,9 @@ import {
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
 import { budgetWorld } from "./budget-fixture.mjs";
+import { within } from "../../timeScale.mjs";
 
-const WAIT = { timeout: 20_000 };
+const WAIT = { timeout: within(20_000) };
 const STANDARD = "a0000000-0000-0000-0000-000000000001";
 
 describe(
@@ -267,7 +268,7 @@ describe(
           await page.getByRole("button", { name: "Funding" }).click(WAIT);
           const over = await card
             .getByText("Over-allocated")
-            .waitFor({ timeout: 3_000 })
+            .waitFor({ timeout: within(3_000) })
             .then(() => true)
             .catch(() => false);
           if (!over) await page.keyboard.press("Escape");
@@ -675,7 +676,7 @@ describe(
             await page.reload();
             await prepare();
             return shown
-              .waitFor({ timeout: 3_000 })
+              .waitFor({ timeout: within(3_000) })
               .then(() => true)
               .catch(() => false);
           },

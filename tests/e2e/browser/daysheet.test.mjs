@@ -27,8 +27,9 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { within } from "../../timeScale.mjs";
 
-const WAIT = { timeout: 30_000 };
+const WAIT = { timeout: within(30_000) };
 const DEAD = "This share link is not valid or has expired";
 
 /** A 24 x 24 PNG of pure blue: a logo no other part of the sheet is drawn in. */

@@ -27,8 +27,9 @@ import {
 import { startGatewayWithAi } from "../road-fakes.mjs";
 import { startStructuredModel } from "../travel-fakes.mjs";
 import { startMapServices } from "../map-fakes.mjs";
+import { within } from "../../timeScale.mjs";
 
-const WAIT = { timeout: 20_000 };
+const WAIT = { timeout: within(20_000) };
 const pdf = (name) => ({
   name,
   mimeType: "application/pdf",
@@ -183,7 +184,7 @@ describe("document import in Chromium", { skip }, () => {
     await page
       .getByText("Selected data imported")
       .first()
-      .waitFor({ timeout: 30_000 });
+      .waitFor({ timeout: within(30_000) });
 
     const schedule = await eventually(
       () => ofDate("quelvar_schedule_items"),
@@ -418,7 +419,9 @@ describe("document import in Chromium", { skip }, () => {
       const card = page
         .getByTestId("travel-leg")
         .filter({ hasText: "itinerary.pdf" });
-      await card.getByText("E-ticket 157-2400").waitFor({ timeout: 30_000 });
+      await card
+        .getByText("E-ticket 157-2400")
+        .waitFor({ timeout: within(30_000) });
 
       const sent = JSON.stringify(model.requests.at(-1));
       assert.ok(
@@ -519,7 +522,7 @@ describe("document import in Chromium", { skip }, () => {
       );
       await openTravel();
       const name = "Navigate to Hamad International Airport";
-      await page.getByTitle(name).click({ timeout: 30_000 });
+      await page.getByTitle(name).click({ timeout: within(30_000) });
       const [popup] = await Promise.all([
         page.waitForEvent("popup", WAIT),
         page

@@ -22,8 +22,9 @@ import {
 } from "./backend-session.mjs";
 import { startGatewayWithAi } from "../road-fakes.mjs";
 import { startStructuredModel, startTravelServices } from "../travel-fakes.mjs";
+import { within } from "../../timeScale.mjs";
 
-const WAIT = { timeout: 20_000 };
+const WAIT = { timeout: within(20_000) };
 const VENUE = "Chalk Farm Road, London NW1 8EH";
 const ORIGIN = "Premier Inn, Manchester";
 

@@ -5,6 +5,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
+import { within } from "../../timeScale.mjs";
 
 export const CHROMIUM = process.env.CHROMIUM_BIN || "/usr/bin/chromium";
 
@@ -70,6 +71,9 @@ export async function launch({ userDataDir } = {}) {
     headless: true,
     args: CHROMIUM_ARGS,
   });
+  // Playwright's own limits (30 s) are last resorts: longer where the machine is busy or small.
+  context.setDefaultTimeout(within(30_000));
+  context.setDefaultNavigationTimeout(within(30_000));
   const consoleErrors = [];
   const watch = (page) => {
     page.on(

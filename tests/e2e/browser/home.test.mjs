@@ -14,6 +14,7 @@ import {
   signUp,
   skipWithoutBackend,
 } from "./backend-session.mjs";
+import { within } from "../../timeScale.mjs";
 
 const SERVICE = serviceKey();
 const skip =
@@ -130,7 +131,7 @@ describe("home page in Chromium", { skip }, () => {
     await page.waitForFunction(
       (id) => sessionStorage.getItem(`session_synced_${id}`) === "true",
       userId,
-      { timeout: 30_000 },
+      { timeout: within(30_000) },
     );
     assert.equal(
       await page.evaluate(() =>
@@ -284,7 +285,7 @@ describe("home page in Chromium", { skip }, () => {
         );
         await p.goto(`${site.url}/`);
         if (c.expectText) {
-          await p.getByText(c.expectText).waitFor({ timeout: 20_000 });
+          await p.getByText(c.expectText).waitFor({ timeout: within(20_000) });
           assert.ok(
             lines.some((l) =>
               l.includes(
@@ -295,7 +296,7 @@ describe("home page in Chromium", { skip }, () => {
           );
           await p.getByTestId("timezone-clock").waitFor();
         } else {
-          await p.waitForURL(c.expectUrl, { timeout: 20_000 });
+          await p.waitForURL(c.expectUrl, { timeout: within(20_000) });
           assert.ok(
             !lines.some((l) => l.includes("[Index] Attempting to recover")),
             "no recovery after an explicit logout",

@@ -20,8 +20,9 @@ import {
   signUp,
   skipWithoutBackend,
 } from "./backend-session.mjs";
+import { within } from "../../timeScale.mjs";
 
-const WAIT = { timeout: 20_000 };
+const WAIT = { timeout: within(20_000) };
 const SERVICE = serviceKey();
 const skip =
   skipWithoutBackend || (!SERVICE ? "no service key in QUELVAR_VAR" : false);

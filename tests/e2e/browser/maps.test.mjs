@@ -24,8 +24,9 @@ import {
 } from "./backend-session.mjs";
 import { startGatewayWithAi } from "../road-fakes.mjs";
 import { startMapServices } from "../map-fakes.mjs";
+import { within } from "../../timeScale.mjs";
 
-const WAIT = { timeout: 20_000 };
+const WAIT = { timeout: within(20_000) };
 const VENUE = "Chalk Farm Road, London NW1 8EH";
 const HOTEL = "Hotel Arts, Camden, London";
 const LOST = "Nowhere Lodge, Atlantis";

@@ -16,8 +16,9 @@ import {
   serviceKey,
   skipWithoutBackend,
 } from "./backend-session.mjs";
+import { within } from "../../timeScale.mjs";
 
-const WAIT = { timeout: 20_000 };
+const WAIT = { timeout: within(20_000) };
 const SERVICE = serviceKey();
 const skip =
   skipWithoutBackend || (!SERVICE ? "no service key in QUELVAR_VAR" : false);
@@ -152,7 +153,7 @@ describe("a new user's walk", { skip }, () => {
     const toast = page.getByText("Artist created successfully.");
     await toast.waitFor(WAIT);
     const shownAt = Date.now();
-    await toast.waitFor({ state: "detached", timeout: 10_000 });
+    await toast.waitFor({ state: "detached", timeout: within(10_000) });
     assert.ok(Date.now() - shownAt <= 10_000);
 
     const tile = page.locator(

@@ -16,8 +16,9 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { within } from "../../timeScale.mjs";
 
-const WAIT = { timeout: 30_000 };
+const WAIT = { timeout: within(30_000) };
 
 describe("rapid budget wizard in Chromium", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;

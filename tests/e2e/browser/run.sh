@@ -6,7 +6,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 # Files named on the command line (relative to the caller's folder) run alone.
 files=()
 for arg in "$@"; do files+=("$(cd "$(dirname "$arg")" && pwd)/$(basename "$arg")"); done
-[ "${#files[@]}" -gt 0 ] || files=("$here"/*.test.mjs)
+# The whole suite runs longest files first, so the last ones to start are short.
+[ "${#files[@]}" -gt 0 ] || mapfile -t files < <(ls -S "$here"/*.test.mjs)
 cd "$here"
 [ -d ../../node_modules ] || { echo "[browser-e2e] tests/node_modules is missing (link to web/node_modules)"; exit 1; }
 [ -x "${CHROMIUM_BIN:-/usr/bin/chromium}" ] || { echo "[browser-e2e] chromium not found"; exit 1; }
@@ -17,4 +18,9 @@ trap 'rm -rf "$work"' EXIT
 export DATA_STORE_PAGE_DIR="$work/data-store"
 OUT_DIR="$DATA_STORE_PAGE_DIR" ../../node_modules/.bin/vite build --config vite.config.mjs
 
-node --test --test-concurrency=1 "${files[@]}"
+# Files run side by side where the cores allow: each has its own Chromium profile, its own users
+# and data on the one backend, and its own ports.
+jobs="${QUELVAR_E2E_JOBS:-$(($(nproc) / 2))}"
+[ "$jobs" -ge 1 ] || jobs=1
+echo "[browser-e2e] ${#files[@]} files, $jobs at a time"
+node --test --test-concurrency="$jobs" "${files[@]}"

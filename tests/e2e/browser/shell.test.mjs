@@ -8,6 +8,7 @@ import path from "node:path";
 import JSZip from "jszip";
 import { launch, serve } from "./harness.mjs";
 import { buildFrontEnd, bundleShellProbe } from "./shell-build.mjs";
+import { within } from "../../timeScale.mjs";
 
 let dist;
 let server;
@@ -117,7 +118,7 @@ describe("routes", () => {
               ),
             ].includes(n),
           name,
-          { timeout: 10000 },
+          { timeout: within(10000) },
         )
         .then(
           () => name,
@@ -451,7 +452,7 @@ describe("shell helpers in the page", () => {
         document.querySelectorAll("[data-testid=pdf-pages] canvas").length ===
         3,
       null,
-      { timeout: 15000 },
+      { timeout: within(15000) },
     );
     await page.waitForFunction(
       () => !document.body.textContent.includes("Rendering…"),

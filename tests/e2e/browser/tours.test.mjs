@@ -21,9 +21,10 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { within } from "../../timeScale.mjs";
 
 const DAY_MS = 86_400_000;
-const WAIT = { timeout: 30_000 };
+const WAIT = { timeout: within(30_000) };
 const POLL = { timeoutMs: 20_000, intervalMs: 300 };
 
 describe("tours in Chromium", { skip }, () => {
@@ -273,7 +274,7 @@ describe("tours in Chromium", { skip }, () => {
     // Until the documents' extra lists are read the page answers with an alert; try again then.
     const sheet = await eventually(
       async () => {
-        const short = { timeout: 10_000 };
+        const short = { timeout: within(10_000) };
         const got = Promise.race([
           page.waitForEvent("download", short),
           page.waitForEvent("dialog", short).then(() => null),

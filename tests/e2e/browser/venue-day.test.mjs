@@ -22,8 +22,9 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { within } from "../../timeScale.mjs";
 
-const WAIT = { timeout: 20_000 };
+const WAIT = { timeout: within(20_000) };
 
 /** The calendar date ("YYYY-MM-DD") in a zone at an instant. */
 const dateIn = (zone, at = new Date()) =>
@@ -246,7 +247,9 @@ describe("venue-day tour page in Chromium", { skip }, () => {
       end_time: "23:59",
       date_offset: "day_of",
     });
-    await page.getByText("Flight AKL → SYD").waitFor({ timeout: 20_000 });
+    await page
+      .getByText("Flight AKL → SYD")
+      .waitFor({ timeout: within(20_000) });
     assert.equal(await page.getByTestId("now-line").count(), 0);
   });
 
@@ -259,7 +262,9 @@ describe("venue-day tour page in Chromium", { skip }, () => {
       title: "Added elsewhere",
       start_time: "12:00",
     });
-    await page.getByText("Added elsewhere").waitFor({ timeout: 35_000 });
+    await page
+      .getByText("Added elsewhere")
+      .waitFor({ timeout: within(35_000) });
   });
 
   it("hides a restricted note from an unlisted member on the page and in the backend", async () => {

@@ -6,6 +6,7 @@ import { spawnSync } from "node:child_process";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { freshDirs, hostBin, startDriver, withApp } from "./harness.mjs";
+import { within } from "../../timeScale.mjs";
 
 let driver;
 before(async () => {
@@ -287,7 +288,7 @@ describe("start-up", () => {
       const run = spawnSync(hostBin, [...args, "--data-dir", dirs.data], {
         env: { ...process.env, ...env },
         encoding: "utf8",
-        timeout: 20000,
+        timeout: within(20000),
       });
       assert.equal(run.status, status, run.stderr);
       assert.match(run.stderr, stderr);

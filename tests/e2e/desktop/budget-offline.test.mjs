@@ -134,11 +134,8 @@ describe("budget edited offline in the desktop program", { skip }, () => {
         "Total Budget: £750.50",
       );
       assert.equal((await items()).length, 1, "nothing sent while offline");
-      // The network is back by the time the program starts again.
-      await app.page(
-        "localStorage.removeItem(args[0]); return null;",
-        FORCE_OFFLINE_KEY,
-      );
+      // The program is closed still offline: the program notices a network that comes back on
+      // its own schedule, so clearing the switch here would race the close.
     } finally {
       await app.stop();
     }
@@ -150,6 +147,8 @@ describe("budget edited offline in the desktop program", { skip }, () => {
 
     app = await startApp(driver, { dirs });
     try {
+      // The network is back after the restart.
+      await setOffline(app, false);
       const lines = await backendHolds(
         (r) => r.length === 2,
         "the new line on the backend after the restart",

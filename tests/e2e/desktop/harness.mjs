@@ -17,6 +17,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import webdriver from "selenium-webdriver";
 import Database from "better-sqlite3";
+import { within } from "../../timeScale.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repo = path.resolve(here, "../../..");
@@ -84,7 +85,7 @@ export async function startDriver() {
   let stderr = "";
   proc.stderr.on("data", (d) => (stderr += d));
   const url = `http://127.0.0.1:${port}`;
-  await waitForStatus(url, 10000);
+  await waitForStatus(url, within(10000));
   return {
     url,
     openLog,
@@ -151,7 +152,9 @@ export async function startApp(
     .usingServer(driver.url)
     .withCapabilities(caps)
     .build();
-  await session.manage().setTimeouts({ script: 15000, pageLoad: 15000 });
+  await session
+    .manage()
+    .setTimeouts({ script: within(15000), pageLoad: within(15000) });
   const app = {
     session,
     dirs,
@@ -265,9 +268,12 @@ export async function withApp(driver, options, fn) {
 /** The WebDriver client, for scripts outside this folder. */
 export { webdriver };
 
-/** Polls `probe` until it returns a truthy value or `ms` pass; returns its last value. */
+/**
+ * Polls `probe` until it returns a truthy value or `ms` (an idle machine's limit, scaled to this
+ * one) pass; returns its last value.
+ */
 export async function waitFor(probe, ms = 5000) {
-  const end = Date.now() + ms;
+  const end = Date.now() + within(ms);
   for (;;) {
     const value = await probe();
     if (value || Date.now() > end) return value;

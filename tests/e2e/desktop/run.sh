@@ -33,6 +33,12 @@ for arg in "$@"; do
 done
 cd "$here"
 if [ "$#" -eq 0 ]; then
-  set -- ./*.test.mjs
+  # Longest files first, so the last ones to start are short.
+  mapfile -t all < <(ls -S ./*.test.mjs)
+  set -- "${all[@]}"
 fi
-node --test --test-concurrency=2 --test-reporter=spec "$@"
+# Each file drives its own program sessions (own data folders, own driver) on the one display.
+jobs="${QUELVAR_E2E_JOBS:-$(($(nproc) / 2))}"
+[ "$jobs" -ge 1 ] || jobs=1
+[ "$jobs" -le 4 ] || jobs=4
+node --test --test-concurrency="$jobs" --test-reporter=spec "$@"

@@ -32,7 +32,7 @@ export interface HeldAnswer {
   arrived: Promise<void>;
   /** Lets the held answer go to the page. */
   release(): void;
-  /** Drops the held connection without an answer. */
+  /** Drops the held connection without an answer (or withdraws the hold if none came). */
   drop(): void;
 }
 
@@ -143,6 +143,9 @@ export async function startFaultProxy(target: string): Promise<FaultProxy> {
         arrived,
         release,
         drop() {
+          // A hold no request has reached yet is withdrawn, so it cannot cut a later one.
+          const waiting = holds.indexOf(hold);
+          if (waiting >= 0) holds.splice(waiting, 1);
           hold.cut = true;
           release();
         },

@@ -12,6 +12,7 @@ import { vi } from "vitest";
 import type { EntityRecord, SyncQueueEntry } from "../types";
 import { writeTo, type FaultProxy } from "./faultProxy";
 import { openPage, secondDevice, signUpOnPage, type Page } from "./page";
+import { within } from "../../../tests/timeScale.mjs";
 
 interface TableSpec {
   entity: "QuelvarTourDate" | "Income" | "Expense" | "QuelvarContact";
@@ -137,7 +138,7 @@ export async function runTorture(
       void page.sync.processQueue();
       const arrived = await Promise.race([
         held.arrived.then(() => true),
-        sleep(3_000).then(() => false),
+        sleep(within(3_000)).then(() => false),
       ]);
       if (!arrived) {
         held.drop();
@@ -231,9 +232,21 @@ export async function runTorture(
   }
   const drainMs = Date.now() - drainStart;
   await settle();
-  const stuck =
-    (await page.db.table("_sync_queue").count()) +
-    (await page.db.table("_conflicts").count());
+  const leftInQueue = await page.db
+    .table<SyncQueueEntry>("_sync_queue")
+    .toArray();
+  const conflicts = await page.db.table<EntityRecord>("_conflicts").toArray();
+  const stuck = leftInQueue.length + conflicts.length;
+  // What was left says why: its state, operation and the last failure.
+  const stuckSamples = [
+    ...leftInQueue.map(
+      (e) =>
+        `queue: ${e.tableName}/${e.operation}/${e.recordId} ${e.status} after ${e.retryCount} attempts: ${e.lastError ?? ""}`,
+    ),
+    ...conflicts.map(
+      (c) => `conflict: ${String(c.tableName)}/${String(c.recordId)}`,
+    ),
+  ];
 
   const rowsOf = async (read: (table: string) => Promise<EntityRecord[]>) => {
     const out = new Map<string, EntityRecord[]>();
@@ -286,7 +299,7 @@ export async function runTorture(
     async (t) => (await device.db.table(t).toArray()) as EntityRecord[],
   );
 
-  const samples: string[] = [];
+  const samples: string[] = [...stuckSamples];
   const note = (text: string) => {
     if (samples.length < 12) samples.push(text);
   };

@@ -13,6 +13,7 @@ import {
   SKIP_MESSAGE,
 } from "../../identity/testing/backend";
 import { openPage } from "../../sync/testing/page";
+import { within } from "../../../tests/timeScale.mjs";
 
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
 
@@ -94,7 +95,7 @@ describe.skipIf(!backendConfigured)("TBC days on the backend", () => {
     });
     if (signIn.error) throw signIn.error;
     ({ addTbcDaysIfEmpty } = await import("./tbcDaysWriter"));
-  }, 60_000);
+  }, within(60_000));
 
   afterAll(async () => {
     await admin?.from("artists").delete().in("id", [own.id, foreign.id]);

@@ -9,6 +9,7 @@ import {
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ConfirmProvider, useConfirm, type ConfirmFn } from "./ConfirmProvider";
 import { resolveConfirmRequest } from "./confirmRequest";
+import { within } from "../../../../tests/timeScale.mjs";
 
 describe("resolveConfirmRequest", () => {
   it.each([
@@ -71,7 +72,7 @@ const mount = () =>
 
 // The in-page dialog is its own chunk: its first showing waits for it.
 const shown = (text: string) =>
-  screen.findByText(text, undefined, { timeout: 15_000 });
+  screen.findByText(text, undefined, { timeout: within(15_000) });
 
 afterEach(() => {
   cleanup();

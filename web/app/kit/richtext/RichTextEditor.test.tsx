@@ -10,6 +10,7 @@ import Quill from "quill";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { RichTextEditor } from "./RichTextEditor";
+import { within } from "../../../../tests/timeScale.mjs";
 
 afterEach(cleanup);
 
@@ -24,7 +25,7 @@ async function mount(ui: React.ReactElement) {
       if (!el) throw new Error("editor not ready");
       return el;
     },
-    { timeout: 5000 },
+    { timeout: within(5000) },
   );
   return { ...view, box };
 }

@@ -1,0 +1,26 @@
+// How much longer than on an idle 8-core machine the tests may wait for anything. Every timeout
+// of the suites goes through `within`, so a busy or small machine gets longer last-resort limits
+// while a test still passes the moment its condition holds. QUELVAR_TIME_SCALE overrides the
+// figure; otherwise it follows the cores this process may use and the machine's load.
+import os from "node:os";
+
+function machineScale() {
+  const usable = os.availableParallelism?.() ?? os.cpus().length;
+  const all = os.cpus().length || usable;
+  const [load] = os.loadavg();
+  const fewCores = Math.max(1, 8 / usable);
+  const busy = 1 + load / all;
+  return Math.min(12, fewCores * busy);
+}
+
+const set = Number(process.env.QUELVAR_TIME_SCALE);
+export const timeScale = set > 0 ? set : machineScale();
+
+/** `ms` (the limit on an idle 8-core machine) scaled to this machine. */
+export function within(ms) {
+  return Math.round(ms * timeScale);
+}
+
+// `node tests/timeScale.mjs` prints the figure (the test script hands it to every suite).
+if (process.argv[1] && import.meta.url === `file://${process.argv[1]}`)
+  console.log(timeScale.toFixed(2));
