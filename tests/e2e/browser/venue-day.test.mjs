@@ -467,22 +467,13 @@ describe("venue-day tour page in Chromium", { skip }, () => {
     assert.match(text, /Viewer Friend/);
   });
 
-  it("keeps a cancelled contact edit out of the next Add and a guest's visibility across an edit", async () => {
+  it("keeps a cancelled contact edit out of the next Add", async () => {
     const rest = dates.Rest;
     const [kept] = await insert("quelvar_contacts", {
       tour_id: tourId,
       venue_id: rest.id,
       name: "Mia Manager",
       role: "Venue Manager",
-    });
-    const [guest] = await insert("guest_list_entries", {
-      tour_id: tourId,
-      venue_id: rest.id,
-      tour_date_id: rest.id,
-      guest_name: "Private Guest",
-      status: "confirmed",
-      requested_by: admin.email,
-      visible_to: [admin.email],
     });
     await openTour(page, rest.date);
     await page.getByRole("tab", { name: "Contacts & Guests" }).click();
@@ -511,7 +502,21 @@ describe("venue-day tour page in Chromium", { skip }, () => {
         [false, "Pat Promoter"],
       ],
     );
+  });
 
+  it("keeps a restricted guest restricted across an edit", async () => {
+    const rest = dates.Rest;
+    const [guest] = await insert("guest_list_entries", {
+      tour_id: tourId,
+      venue_id: rest.id,
+      tour_date_id: rest.id,
+      guest_name: "Private Guest",
+      status: "confirmed",
+      requested_by: admin.email,
+      visible_to: [admin.email],
+    });
+    await openTour(page, rest.date);
+    await page.getByRole("tab", { name: "Contacts & Guests" }).click();
     // The edit form starts from the guest's restriction, so saving keeps it private.
     const guests = page.getByRole("region", { name: "Guest List" });
     await guests
