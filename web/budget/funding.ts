@@ -2,7 +2,7 @@
 // and what deleting one clears from those splits.
 import { fromPence, toPence } from "./money";
 import { normalizePayerAllocations, PAYER_FUNDING } from "./payerSplit";
-import type { LineType } from "./model";
+import { belongsToScenario, type LineType } from "./model";
 
 export const FUNDING_SOURCE_TYPES = [
   { value: "grant", label: "Grant" },
@@ -23,19 +23,40 @@ type Line = Record<string, unknown> & { id: string };
 export type LinesByType = Partial<Record<LineType, readonly Line[]>>;
 
 /**
- * Σ of the funding entries naming `sourceId` over the scenario's lines (exactly its
- * `scenario_id`) and the given expenses filtered the same way, to the penny.
+ * Whether a line counts for the scenario: its own lines, and the lines stored without a scenario
+ * when it is the default one (the budget shows and sums those as the default scenario's, so its
+ * funding figures and the clearing on delete must see them too).
+ */
+const lineOfScenario = (
+  line: Record<string, unknown>,
+  scenarioId: string,
+  defaultScenarioId: string | null,
+) =>
+  belongsToScenario(
+    (line.scenario_id as string | null | undefined) ?? null,
+    scenarioId,
+    defaultScenarioId,
+  );
+
+/**
+ * Σ of the funding entries naming `sourceId` over the scenario's lines and the given expenses
+ * whose `scenario_id` is exactly the scenario's, to the penny.
  */
 export function allocatedToSource(
   sourceId: string,
   scenarioId: string,
   lines: LinesByType,
   expenses: readonly Record<string, unknown>[] = [],
+  defaultScenarioId: string | null = null,
 ): number {
   let p = 0;
-  const rows = [...Object.values(lines).flatMap((l) => l ?? []), ...expenses];
+  const rows = [
+    ...Object.values(lines)
+      .flatMap((l) => l ?? [])
+      .filter((l) => lineOfScenario(l, scenarioId, defaultScenarioId)),
+    ...expenses.filter((e) => e.scenario_id === scenarioId),
+  ];
   for (const row of rows) {
-    if (row.scenario_id !== scenarioId) continue;
     for (const e of normalizePayerAllocations(row.payer_allocations) ?? [])
       if (e.payer === PAYER_FUNDING && e.funding_source_id === sourceId)
         p += toPence(e.amount);
@@ -70,11 +91,12 @@ export function linesFundedBy(
   sourceId: string,
   scenarioId: string,
   lines: LinesByType,
+  defaultScenarioId: string | null = null,
 ): FundedLine[] {
   const out: FundedLine[] = [];
   for (const [type, list] of Object.entries(lines) as [LineType, Line[]][])
     for (const line of list ?? []) {
-      if (line.scenario_id !== scenarioId) continue;
+      if (!lineOfScenario(line, scenarioId, defaultScenarioId)) continue;
       const raw = parseList(line.payer_allocations);
       if (!raw.some((e) => isFundingEntryOf(e, sourceId))) continue;
       const kept = raw.filter((e) => !isFundingEntryOf(e, sourceId));

@@ -167,7 +167,7 @@ describe("funding sources", () => {
         crew_name: "Bea",
         payer_allocations: [fund("g", 1000), band],
       },
-      // Another scenario's line and a legacy line never count.
+      // Another scenario's line never counts; a line without scenario only for the default one.
       { id: "s2", scenario_id: "other", payer_allocations: [fund("g", 999)] },
       { id: "s3", scenario_id: null, payer_allocations: [fund("g", 999)] },
     ],
@@ -188,6 +188,21 @@ describe("funding sources", () => {
     expect(allocatedToSource("g", "sc", lines)).toBe(2500.01);
     expect(allocatedToSource("h", "sc", lines)).toBe(5);
   });
+
+  it.each([
+    ["another scenario is the default", "other", 2500.01, ["s1", "b1"]],
+    ["the scenario is the default", "sc", 3499.01, ["s1", "s3", "b1"]],
+  ])(
+    "counts and clears the lines without scenario only when %s",
+    (_, defaultId, allocated, cleared) => {
+      expect(allocatedToSource("g", "sc", lines, [], defaultId)).toBe(
+        allocated,
+      );
+      expect(
+        linesFundedBy("g", "sc", lines, defaultId).map((f) => f.line.id),
+      ).toEqual(cleared);
+    },
+  );
 
   it.each([
     [2000, 2500, 0, true, 2000],

@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { useQuery, type QueryClient } from "@tanstack/react-query";
 import { api } from "../sync";
 import { num } from "./money";
-import { stockRowFor, type Row } from "./inventory";
+import { stockAfter, stockRowFor, type Row } from "./inventory";
 
 const repo = (entity: string) =>
   (api.entities as unknown as Record<string, typeof api.entities.Tour>)[
@@ -184,6 +184,26 @@ export async function refreshMerch(
 
 // ─── Stock writes ────────────────────────────────────────────────────────────────────────────────
 
+/** Where a change of (item, variant) lands: its stock row, the new figure and the real change. */
+function stockStep(
+  stockRows: Row[],
+  itemId: string,
+  variant: string,
+  delta: number,
+) {
+  const row = stockRowFor(stockRows, itemId, variant);
+  if (!row) return null;
+  const now = num(row.quantity_on_hand);
+  const next = stockAfter(now, delta);
+  return { row, next, applied: next - now };
+}
+
+async function writeStep(step: ReturnType<typeof stockStep>) {
+  if (!step) return;
+  await repo("MerchStock").update(step.row.id, { quantity_on_hand: step.next });
+  step.row.quantity_on_hand = step.next;
+}
+
 /**
  * Moves a stock row's on-hand figure by `delta` (never below 0) and keeps the new figure in the
  * caller's list, so several lines of one import subtract cumulatively without re-reading.
@@ -194,11 +214,34 @@ export async function moveStock(
   variant: string,
   delta: number,
 ): Promise<void> {
-  const row = stockRowFor(stockRows, itemId, variant);
-  if (!row) return;
-  const next = Math.max(0, num(row.quantity_on_hand) + delta);
-  await repo("MerchStock").update(row.id, { quantity_on_hand: next });
-  row.quantity_on_hand = next;
+  await writeStep(stockStep(stockRows, itemId, variant, delta));
+}
+
+/**
+ * Logs a movement and moves its stock row. The movement records the change that really happens
+ * (stock stops at 0), so that the log, on-hand and what a deletion gives back all agree; without
+ * a stock row nothing is tracked and the requested change is logged.
+ */
+export async function logMovement(
+  stockRows: Row[],
+  movement: Record<string, unknown> & {
+    item_id: string;
+    variant: string;
+    delta: number;
+  },
+): Promise<Row> {
+  const step = stockStep(
+    stockRows,
+    movement.item_id,
+    movement.variant,
+    movement.delta,
+  );
+  const created = (await repo("MerchStockMovement").create({
+    ...movement,
+    delta: step ? step.applied : movement.delta,
+  })) as Row;
+  await writeStep(step);
+  return created;
 }
 
 /** Lines that would take a stock row below 0: what is asked against what is on hand. */
@@ -252,7 +295,7 @@ export async function recordSale(stockRows: Row[], s: SaleInput): Promise<Row> {
     upload_id: s.uploadId,
     sold_at: new Date().toISOString(),
   })) as Row;
-  await repo("MerchStockMovement").create({
+  await logMovement(stockRows, {
     item_id: s.item.id,
     variant: s.variant,
     delta: -s.quantity,
@@ -260,28 +303,39 @@ export async function recordSale(stockRows: Row[], s: SaleInput): Promise<Row> {
     tour_date_id: s.tourDateId,
     sale_id: sale.id,
   });
-  await moveStock(stockRows, s.item.id, s.variant, -s.quantity);
   return sale;
 }
 
-/** Gives a sale's units back to stock, removes its movements, then the sale. */
+/**
+ * Gives a sale's units back to stock, removes its movements, then the sale. What goes back is
+ * what its movements took (a sale recorded past the stock took less than its quantity); when
+ * they cannot be read, the sale's quantity.
+ */
 export async function removeSale(
   stockRows: Row[],
   sale: Row,
   onMovementFailure?: (e: unknown) => void,
 ): Promise<void> {
-  if (sale.item_id)
+  let moves: Row[] | null = null;
+  try {
+    moves = (await repo("MerchStockMovement").filter({
+      sale_id: sale.id,
+    })) as Row[];
+  } catch (e) {
+    onMovementFailure?.(e);
+  }
+  const taken = moves
+    ? -moves.reduce((sum, m) => sum + num(m.delta), 0)
+    : num(sale.quantity);
+  if (sale.item_id && taken !== 0)
     await moveStock(
       stockRows,
       String(sale.item_id),
       String(sale.variant ?? ""),
-      num(sale.quantity),
+      taken,
     );
   try {
-    const moves = (await repo("MerchStockMovement").filter({
-      sale_id: sale.id,
-    })) as Row[];
-    for (const m of moves) await repo("MerchStockMovement").delete(m.id);
+    for (const m of moves ?? []) await repo("MerchStockMovement").delete(m.id);
   } catch (e) {
     onMovementFailure?.(e);
   }

@@ -40,6 +40,15 @@ export function storageVariant(
   return variants.find((x) => x.toLowerCase() === v.toLowerCase()) ?? "";
 }
 
+/**
+ * The on-hand figure after a change: stock stops at 0, and a figure already below 0 (written
+ * before this rule) is never lowered further. The change that really happens is the new figure
+ * minus the old one; that is what the movement log records, so log and on-hand agree.
+ */
+export function stockAfter(onHand: number, delta: number): number {
+  return Math.max(Math.min(onHand, 0), onHand + delta);
+}
+
 export interface StockFix {
   row: Row;
   name: string;
@@ -50,9 +59,9 @@ export interface StockFix {
 }
 
 /**
- * On-hand figures rebuilt from starting quantities and the movement log. Restocks are left out of
- * the sum: a restock already raised `starting_quantity`, so counting its movement again would
- * double it.
+ * On-hand figures rebuilt from starting quantities and the movement log, never below 0. Restocks
+ * are left out of the sum: a restock already raised `starting_quantity`, so counting its movement
+ * again would double it.
  */
 export function reconcileFixes(
   items: readonly Row[],
@@ -71,8 +80,10 @@ export function reconcileFixes(
   for (const s of stockRows) {
     const itemId = text(s.item_id);
     const variant = text(s.variant);
-    const fixed =
-      num(s.starting_quantity) + (sums.get(`${itemId}\u0000${variant}`) ?? 0);
+    const fixed = Math.max(
+      0,
+      num(s.starting_quantity) + (sums.get(`${itemId}\u0000${variant}`) ?? 0),
+    );
     const now = num(s.quantity_on_hand);
     if (fixed !== now)
       fixes.push({

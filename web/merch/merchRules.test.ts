@@ -8,6 +8,7 @@ import {
   reconcileFixes,
   restartedStock,
   sheetColumns,
+  stockAfter,
   sheetItems,
   sheetRecords,
   storageVariant,
@@ -226,6 +227,45 @@ describe("stock", () => {
       ["Vinyl LP", "", 5, 3, -2],
     ]);
   });
+
+  it("never proposes a figure below 0 from a log that took more than there was", () => {
+    const stock: Row[] = [
+      {
+        id: "a",
+        item_id: "lp",
+        variant: "",
+        starting_quantity: 2,
+        quantity_on_hand: 1,
+      },
+      {
+        id: "b",
+        item_id: "tee",
+        variant: "S",
+        starting_quantity: 1,
+        quantity_on_hand: 0,
+      },
+    ];
+    const moves = [
+      { item_id: "lp", variant: "", delta: -5, reason: "sale" },
+      { item_id: "tee", variant: "S", delta: -2, reason: "damage" },
+    ];
+    expect(
+      reconcileFixes([tee, lp], stock, moves).map((f) => [f.name, f.fixed]),
+    ).toEqual([["Vinyl LP", 0]]);
+  });
+
+  it.each([
+    [2, -3, 0],
+    [2, -2, 0],
+    [0, -1, 0],
+    [5, 3, 8],
+    [0, 4, 4],
+    // A figure already below 0 is not lowered further, and a rise starts from it.
+    [-1, -2, -1],
+    [-1, 3, 2],
+  ])("on hand %i moved by %i gives %i", (onHand, delta, out) =>
+    expect(stockAfter(onHand, delta)).toBe(out),
+  );
 
   it.each([
     [50, 42, 60, { starting_quantity: 60, quantity_on_hand: 52 }],

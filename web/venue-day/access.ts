@@ -45,6 +45,22 @@ export function visibleByEmail(record: Row, email: string | null | undefined) {
   return list.some((e) => norm(e) === norm(email));
 }
 
+/**
+ * A `visible_to` list as the visibility selector shows it: the offered users it names, and the
+ * addresses no offered user has (kept so that editing the record does not drop them).
+ */
+export function selectedByEmail(record: Row, users: readonly Row[]) {
+  const list = Array.isArray(record.visible_to)
+    ? (record.visible_to as unknown[]).map((e) => String(e))
+    : [];
+  const named = (u: Row) => list.some((e) => norm(e) === norm(u.email));
+  return {
+    mode: list.length > 0 ? "selected_users" : "everyone",
+    ids: users.filter(named).map((u) => u.id),
+    others: list.filter((e) => !users.some((u) => norm(u.email) === norm(e))),
+  };
+}
+
 /** Notes a user sees: managers all; others approved visible notes and their own pending ones. */
 export function visibleNote(
   note: Row,

@@ -260,6 +260,17 @@ describe(
         });
         assert.equal(r.status, 204, JSON.stringify(r.json));
       }
+      // A line stored without a scenario belongs to the default scenario, so its grant counts.
+      const [legacy] = await world.insert("budget_items", {
+        tour_id: world.tourId,
+        scenario_id: null,
+        category: "misc",
+        description: "Legacy rigging",
+        quantity: 1,
+        unit_cost: 250,
+        total_cost: 250,
+        payer_allocations: [grant(250)],
+      });
       // The page shows its local copy at once and refreshes it in the background, so the split
       // written behind its back shows after the next load.
       await eventually(
@@ -271,16 +282,15 @@ describe(
             .waitFor({ timeout: within(3_000) })
             .then(() => true)
             .catch(() => false);
-          if (!over) await page.keyboard.press("Escape");
-          return over;
+          const allocated = over
+            ? await card.getByTestId("funding-allocated").innerText()
+            : null;
+          if (allocated !== "£2,750.00") await page.keyboard.press("Escape");
+          return allocated;
         },
-        (over) => over,
-        "over-allocated source",
+        (allocated) => allocated === "£2,750.00",
+        "over-allocated source with all three lines",
         { timeoutMs: 30_000 },
-      );
-      assert.equal(
-        await card.getByTestId("funding-allocated").innerText(),
-        "£2,500.00",
       );
 
       await card.getByTitle("Delete funding source").click();
@@ -289,8 +299,7 @@ describe(
         .waitFor(WAIT);
       await page
         .getByText(
-          '"Arts grant" is attached to 2 line(s) (Tour Manager, Insurance).',
-          { exact: false },
+          /"Arts grant" is attached to 3 line\(s\) \(Tour Manager, (Insurance, Legacy rigging|Legacy rigging, Insurance)\)\./,
         )
         .waitFor(WAIT);
       await page.getByRole("button", { name: "Delete & clear" }).click();
@@ -311,6 +320,15 @@ describe(
         "other entries kept",
       );
       assert.deepEqual(insuranceAfter.payer_allocations, [band]);
+      await eventually(
+        () => rows("budget_items", `id=eq.${legacy.id}`),
+        (r) => r[0].payer_allocations === null,
+        "the line without scenario cleared too",
+      );
+      await backend(`/rest/v1/budget_items?id=eq.${legacy.id}`, {
+        method: "DELETE",
+        key,
+      });
       await closeDialogs();
     });
 
@@ -507,40 +525,46 @@ describe(
       await page.getByRole("button", { name: "Delete", exact: true }).click();
       await card.getByTestId("line-actual").getByText("£40.00").waitFor(WAIT);
 
-      // A manual actual wins over the adjustment, and the override can be cleared.
+      // A manual actual wins over the adjustment, and the override can be cleared: one of the
+      // scenario's own, and one stored without a scenario, which the default scenario shows.
       const [insurance] = await rows(
         "budget_items",
         `scenario_id=eq.${scenarioId}&description=eq.Insurance`,
       );
-      const manual = await backend("/rest/v1/manual_actuals", {
-        method: "POST",
-        key: serviceKey(),
-        body: {
-          tour_id: world.tourId,
-          scenario_id: scenarioId,
-          line_type: "budget_line_item",
-          line_item_id: insurance.id,
-          amount: 300,
-        },
-      });
-      assert.equal(manual.status, 201, JSON.stringify(manual.json));
-      await page.reload();
-      await page
-        .getByRole("tab", { name: "Other Expenses", exact: true })
-        .click();
-      await card.getByTestId("line-actual").getByText("£300.00").waitFor(WAIT);
-      assert.equal(
-        await card.getByRole("button", { name: "Add adjustment" }).count(),
-        0,
-      );
-      await card.getByTitle("Clear manual override").click();
-      await page.getByRole("button", { name: "Clear", exact: true }).click();
-      await eventually(
-        () => rows("manual_actuals", `tour_id=eq.${world.tourId}`),
-        (r) => r.length === 0,
-        "override cleared",
-      );
-      await card.getByTestId("line-actual").getByText("£40.00").waitFor(WAIT);
+      for (const [scenario, amount, shown] of [
+        [scenarioId, 300, "£300.00"],
+        [null, 120, "£120.00"],
+      ]) {
+        const manual = await backend("/rest/v1/manual_actuals", {
+          method: "POST",
+          key: serviceKey(),
+          body: {
+            tour_id: world.tourId,
+            scenario_id: scenario,
+            line_type: "budget_line_item",
+            line_item_id: insurance.id,
+            amount,
+          },
+        });
+        assert.equal(manual.status, 201, JSON.stringify(manual.json));
+        await page.reload();
+        await page
+          .getByRole("tab", { name: "Other Expenses", exact: true })
+          .click();
+        await card.getByTestId("line-actual").getByText(shown).waitFor(WAIT);
+        assert.equal(
+          await card.getByRole("button", { name: "Add adjustment" }).count(),
+          0,
+        );
+        await card.getByTitle("Clear manual override").click();
+        await page.getByRole("button", { name: "Clear", exact: true }).click();
+        await eventually(
+          () => rows("manual_actuals", `tour_id=eq.${world.tourId}`),
+          (r) => r.length === 0,
+          `override of scenario ${scenario} cleared`,
+        );
+        await card.getByTestId("line-actual").getByText("£40.00").waitFor(WAIT);
+      }
     });
 
     it("leaves a note on a line, e-mails the tour's creator in plain text and marks it actioned", async () => {

@@ -17,6 +17,7 @@ import {
   buildApp,
   dropTourAndArtist,
   eventually,
+  insertRows,
   rows,
   serviceKey,
   signIn,
@@ -442,7 +443,7 @@ describe("merchandise in Chromium", { skip }, () => {
       .waitFor(WAIT);
   });
 
-  it("asks before a sale takes stock below zero", async () => {
+  it("asks before a sale takes stock below zero; recorded anyway, stock, log and deletion agree", async () => {
     await showPage();
     await page.getByRole("button", { name: "Add sale" }).click();
     await dialog().getByLabel("Item").selectOption({ label: "Vinyl LP" });
@@ -459,6 +460,165 @@ describe("merchandise in Chromium", { skip }, () => {
     assert.equal(
       (await rows("merch_sales", `tour_date_id=eq.${showId}`)).length,
       3,
+    );
+
+    // Recorded anyway, the sale takes the 7 that are there: the log says −7, so deleting the
+    // sale gives back 7, not 9.
+    const lp = items["Vinyl LP"].id;
+    await dialog().waitFor({ state: "hidden", ...WAIT });
+    await page.getByRole("button", { name: "Add sale" }).click();
+    await dialog().getByLabel("Item").selectOption({ label: "Vinyl LP" });
+    await dialog().getByLabel("Quantity").fill("9");
+    await dialog().getByRole("button", { name: "Add sale" }).click();
+    await page
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Record anyway" })
+      .click();
+    const [over] = await eventually(
+      () => rows("merch_sales", `tour_date_id=eq.${showId}&quantity=eq.9`),
+      (r) => r.length === 1,
+      "the sale recorded anyway",
+    );
+    await eventually(
+      () => rows("merch_stock_movements", `sale_id=eq.${over.id}`),
+      (r) => r.length === 1 && r[0].delta === -7,
+      "its movement takes what was on hand",
+    );
+    await eventually(
+      () => stockOf(lp, ""),
+      (s) => s.quantity_on_hand === 0,
+      "LP stock at 0",
+    );
+    await page.getByRole("button", { name: "View 4 sales" }).click();
+    await page
+      .getByTestId("sale-row")
+      .filter({ hasText: "9 ×" })
+      .getByRole("button", { name: "Delete sale (adds qty back to stock)" })
+      .click();
+    await page
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Delete" })
+      .click();
+    await eventually(
+      () => stockOf(lp, ""),
+      (s) => s.quantity_on_hand === 7,
+      "LP stock given back",
+    );
+    await eventually(
+      () => rows("merch_sales", `tour_date_id=eq.${showId}`),
+      (r) => r.length === 3,
+      "the sale deleted",
+    );
+
+    // A correction past 0 logs what it took, so reconcile finds the figure on hand.
+    await page.goto(`${site.url}/merch-dashboard?tourId=${tourId}`);
+    const correct = async (sign, quantity, onHand) => {
+      await page
+        .getByTestId("merch-item")
+        .filter({ hasText: "Vinyl LP" })
+        .getByRole("button", { name: "Adjust stock" })
+        .click();
+      await dialog().getByRole("button", { name: "Correction" }).click();
+      if (sign < 0) await dialog().getByLabel("Sign Default").click();
+      await dialog().getByLabel("Quantity Default").fill(quantity);
+      await dialog().getByRole("button", { name: "Save adjustment" }).click();
+      await dialog().waitFor({ state: "hidden", ...WAIT });
+      await eventually(
+        () => stockOf(lp, ""),
+        (s) => s.quantity_on_hand === onHand,
+        `LP stock ${onHand}`,
+      );
+    };
+    await correct(-1, "9", 0);
+    const corrections = await eventually(
+      () =>
+        rows("merch_stock_movements", `item_id=eq.${lp}&reason=eq.correction`),
+      (r) => r.length === 1,
+      "the correction logged",
+    );
+    assert.equal(corrections[0].delta, -7);
+    await page.getByRole("button", { name: "Actions" }).click();
+    await page.getByRole("menuitem", { name: "Reconcile stock" }).click();
+    await dialog().getByText("Stock already matches movements").waitFor(WAIT);
+    await dialog().getByRole("button", { name: "Close" }).first().click();
+    await dialog().waitFor({ state: "hidden", ...WAIT });
+    await correct(1, "7", 7);
+  });
+
+  it("waits for the show's sales before taking a file, so the merge-or-replace question is asked", async () => {
+    const [berlin] = await insertRows("tour_dates", {
+      tour_id: tourId,
+      date: "2031-05-04",
+      name: "Berlin",
+      venue_name: "Columbiahalle",
+      day_type: "show_day",
+    });
+    try {
+      await page.goto(`${site.url}/merch-show?tourDateId=${berlin.id}`);
+      await page
+        .getByText("No sales yet — upload a card summary or add a sale below.")
+        .waitFor(WAIT);
+      // Another device's sale reaches the backend after the page read the show's sales; the
+      // dialog's read of them answers slowly.
+      await page.route(
+        (url) => url.pathname.endsWith("/rest/v1/merch_sales"),
+        async (route) => {
+          await new Promise((r) => setTimeout(r, 4_000));
+          await route.continue().catch(() => undefined);
+        },
+      );
+      await insertRows("merch_sales", {
+        tour_date_id: berlin.id,
+        item_id: items["Tour Tee"].id,
+        item_name_raw: "Tour Tee",
+        variant: "S",
+        quantity: 1,
+        unit_price: 25,
+        currency: "GBP",
+        payment_method: "card",
+        source: "manual",
+        sold_at: new Date().toISOString(),
+      });
+      await page.getByRole("button", { name: "Upload card summary" }).click();
+      await dialog()
+        .getByLabel("Sales summary file")
+        .setInputFiles({
+          name: "zettle-night.csv",
+          mimeType: "text/csv",
+          buffer: Buffer.from("Item,Qty\nTour Tee S,1\n"),
+        });
+      await dialog()
+        .getByText(
+          "You've already uploaded a sales report for this show — 1 sale are on record.",
+          { exact: false },
+        )
+        .waitFor(WAIT);
+      await dialog().getByRole("button", { name: "Cancel" }).first().click();
+      await dialog().getByText("Choose a file or drop one in").waitFor(WAIT);
+      assert.deepEqual(
+        await rows("merch_sales_uploads", `tour_date_id=eq.${berlin.id}`),
+        [],
+        "no file taken without an answer",
+      );
+    } finally {
+      await page.unrouteAll({ behavior: "ignoreErrors" });
+      await backend(`/rest/v1/tour_dates?id=eq.${berlin.id}`, {
+        method: "DELETE",
+        key: serviceKey(),
+      });
+    }
+    // The tour's later documents count the tour's shows: the page has let the date go.
+    await eventually(
+      async () => {
+        await page.goto(`${site.url}/merch-dashboard?tourId=${tourId}`);
+        await page.getByTestId("merch-show-link").first().waitFor(WAIT);
+        return page
+          .getByTestId("merch-show-link")
+          .filter({ hasText: "Columbiahalle" })
+          .count();
+      },
+      (n) => n === 0,
+      "the deleted show gone from the page",
     );
   });
 

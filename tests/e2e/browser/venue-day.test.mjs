@@ -472,6 +472,85 @@ describe("venue-day tour page in Chromium", { skip }, () => {
     assert.match(text, /Viewer Friend/);
   });
 
+  it("keeps a cancelled contact edit out of the next Add", async () => {
+    const rest = dates.Rest;
+    const [kept] = await insert("quelvar_contacts", {
+      tour_id: tourId,
+      venue_id: rest.id,
+      name: "Mia Manager",
+      role: "Venue Manager",
+    });
+    await openTour(page, rest.date);
+    await page.getByRole("tab", { name: "Contacts & Guests" }).click();
+    const contacts = page.getByRole("region", { name: "Key Contacts" });
+    await contacts
+      .getByTestId("contact")
+      .filter({ hasText: "Mia Manager" })
+      .getByRole("button", { name: "Edit" })
+      .click();
+    await contacts
+      .getByRole("button", { name: "Update Contact" })
+      .waitFor(WAIT);
+    await contacts.getByRole("button", { name: "Cancel" }).click();
+    await contacts.getByRole("button", { name: "Add", exact: true }).click();
+    await contacts.getByLabel("Name *").fill("Pat Promoter");
+    await contacts.getByRole("button", { name: "Add Contact" }).click();
+    const saved = await eventually(
+      () => rows("quelvar_contacts", `venue_id=eq.${rest.id}&order=name`),
+      (r) => r.length === 2,
+      "a second contact, the first untouched",
+    );
+    assert.deepEqual(
+      saved.map((c) => [c.id === kept.id, c.name]),
+      [
+        [true, "Mia Manager"],
+        [false, "Pat Promoter"],
+      ],
+    );
+  });
+
+  it("keeps a restricted guest restricted across an edit", async () => {
+    const rest = dates.Rest;
+    const [guest] = await insert("guest_list_entries", {
+      tour_id: tourId,
+      venue_id: rest.id,
+      tour_date_id: rest.id,
+      guest_name: "Private Guest",
+      status: "confirmed",
+      requested_by: admin.email,
+      visible_to: [admin.email],
+    });
+    await openTour(page, rest.date);
+    await page.getByRole("tab", { name: "Contacts & Guests" }).click();
+    // The edit form starts from the guest's restriction, so saving keeps it private.
+    const guests = page.getByRole("region", { name: "Guest List" });
+    await guests
+      .getByTestId("guest")
+      .filter({ hasText: "Private Guest" })
+      .getByRole("button", { name: "Edit" })
+      .click();
+    assert.equal(
+      await guests
+        .getByRole("radio", { name: "Visible only to selected users" })
+        .isChecked(),
+      true,
+    );
+    await guests.getByLabel("Phone").fill("+44 20 7946 0000");
+    await guests.getByRole("button", { name: "Update Guest" }).click();
+    const [edited] = await eventually(
+      () => rows("guest_list_entries", `id=eq.${guest.id}`),
+      (r) => r[0]?.contact_phone === "+44 20 7946 0000",
+      "the edited guest on the backend",
+    );
+    assert.deepEqual(edited.visible_to, [admin.email]);
+    const seen = await rows(
+      "guest_list_entries",
+      `tour_date_id=eq.${rest.id}`,
+      { token: viewer.token },
+    );
+    assert.deepEqual(seen, [], "still hidden from the viewer");
+  });
+
   it("applies an artist's day-type label and a saved template", async () => {
     await insert("day_type_overrides", {
       artist_id: artistId,
@@ -533,6 +612,23 @@ describe("venue-day tour page in Chromium", { skip }, () => {
     await page.getByLabel("To", { exact: true }).fill(shift(london, 3));
     await page.getByRole("button", { name: "Apply to 3 shows" }).click();
     await page.getByText("Added 6 items across 3 shows.").waitFor(WAIT);
+    // Opened again on another date, the range starts at that date, not at the last one.
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog").waitFor({ state: "detached", ...WAIT });
+    await page.getByRole("button", { name: "Next day" }).click();
+    await page.getByRole("button", { name: "Templates" }).click();
+    await page.getByRole("menuitem", { name: "Apply Template" }).click();
+    await page.getByRole("radio", { name: "Show range" }).check();
+    const arena = shift(london, 2);
+    assert.deepEqual(
+      [
+        await page.getByLabel("From", { exact: true }).inputValue(),
+        await page.getByLabel("To", { exact: true }).inputValue(),
+      ],
+      [arena, arena],
+    );
+    await page.getByRole("button", { name: "Apply to 1 show" }).waitFor(WAIT);
+    await page.keyboard.press("Escape");
     await eventually(
       () =>
         rows(

@@ -101,13 +101,10 @@ export function ActualCell({
     });
     if (!ok) return;
     try {
-      const [first] = (await api.entities.ManualActual.filter({
-        tour_id: writes.tourId,
-        scenario_id: writes.scenarioId,
-        line_type: lineType,
-        line_item_id: lineId,
-      })) as { id: string }[];
-      if (first) await api.entities.ManualActual.delete(first.id);
+      // The override shown is the one cleared: for the default scenario it may be a record stored
+      // without a scenario, which a look-up by the selected scenario's id would never find.
+      const id = manual?.id;
+      if (typeof id === "string") await api.entities.ManualActual.delete(id);
       refresh();
     } catch (e) {
       window.alert(`Failed to clear override: ${messageOf(e)}`);

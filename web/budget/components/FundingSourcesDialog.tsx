@@ -50,6 +50,7 @@ export function FundingSourcesDialog({
   onOpenChange,
   tourId,
   scenarioId,
+  defaultScenarioId,
   canEdit,
   lines,
   expenses,
@@ -58,6 +59,8 @@ export function FundingSourcesDialog({
   onOpenChange: (open: boolean) => void;
   tourId: string;
   scenarioId: string;
+  /** The tour's default scenario, which also holds the lines stored without a scenario. */
+  defaultScenarioId: string | null;
   canEdit: boolean;
   lines: LinesByType;
   expenses: Row[];
@@ -104,7 +107,12 @@ export function FundingSourcesDialog({
   };
 
   const remove = async (source: Row) => {
-    const funded = linesFundedBy(source.id, scenarioId, lines);
+    const funded = linesFundedBy(
+      source.id,
+      scenarioId,
+      lines,
+      defaultScenarioId,
+    );
     const ok = await confirm(
       fundingDeleteQuestion(String(source.name ?? ""), funded),
     );
@@ -182,7 +190,13 @@ export function FundingSourcesDialog({
             {rows.map((s) => {
               const status = fundingSourceStatus(
                 s,
-                allocatedToSource(s.id, scenarioId, lines, expenses),
+                allocatedToSource(
+                  s.id,
+                  scenarioId,
+                  lines,
+                  expenses,
+                  defaultScenarioId,
+                ),
               );
               return (
                 <li

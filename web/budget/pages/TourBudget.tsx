@@ -718,6 +718,7 @@ export default function TourBudget() {
           onOpenChange={setFundingOpen}
           tourId={tourId}
           scenarioId={scenarioId}
+          defaultScenarioId={scenarioRows.find((s) => s.is_default)?.id ?? null}
           canEdit={canEdit}
           lines={{
             salary: (salaries.data ?? []) as Row[],

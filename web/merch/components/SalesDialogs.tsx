@@ -1,6 +1,6 @@
 // The night's sales: a sale by hand, a comp, and the AI upload of a terminal's summary with its
 // review, merge-or-replace and import.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { Button, Input, toast, useConfirm } from "../../app/kit";
 import { createLogger } from "../../data/logger";
@@ -20,8 +20,8 @@ import {
   type ReviewRow,
 } from "../sales";
 import {
+  logMovement,
   merchRepo as repo,
-  moveStock,
   readNight,
   recordSale,
   refreshMerch,
@@ -320,7 +320,7 @@ export function CompDialog({
     )
       return;
     try {
-      await repo("MerchStockMovement").create({
+      await logMovement(stockRows, {
         item_id: item.id,
         variant,
         delta: -q,
@@ -329,7 +329,6 @@ export function CompDialog({
         sale_id: null,
         notes: reason.trim() || null,
       });
-      await moveStock(stockRows, item.id, variant, -q);
       await refreshMerch(qc, tourId, tourDateId);
       toast({ title: "Comp logged" });
       onOpenChange(false);
@@ -470,17 +469,35 @@ export function UploadSalesDialog({
   const [pending, setPending] = useState<File | null>(null);
   const [existing, setExisting] = useState<Row[]>([]);
   const [dragging, setDragging] = useState(false);
+  // The show's sales as read when the dialog opened: whether a file is merged or replaced depends
+  // on them, so a file picked before they arrive waits for them.
+  const salesRead = useRef<Promise<Row[]> | null>(null);
+  const showSales = () => {
+    salesRead.current ??= readNight(tourDateId).then((n) => n.sales);
+    return salesRead.current;
+  };
 
   useEffect(() => {
+    salesRead.current = null;
     if (!open) {
       setStep("pick");
       setRows([]);
       setUploadId(null);
       setError("");
       setPending(null);
+      setExisting([]);
       return;
     }
-    void readNight(tourDateId).then((n) => setExisting(n.sales));
+    let current = true;
+    showSales().then(
+      (sales) => current && setExisting(sales),
+      (e) =>
+        log.error("[MerchSalesUpload] reading the show's sales failed:", e),
+    );
+    return () => {
+      current = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open, tourDateId]);
 
   const parse = async (file: File) => {
@@ -532,9 +549,17 @@ export function UploadSalesDialog({
     }
   };
 
-  const pick = (file: File | undefined) => {
+  const pick = async (file: File | undefined) => {
     if (!file) return;
-    if (existing.length > 0) {
+    let sales: Row[];
+    try {
+      sales = await showSales();
+    } catch (e) {
+      setError(messageOf(e));
+      return;
+    }
+    setExisting(sales);
+    if (sales.length > 0) {
       setPending(file);
       setStep("confirm");
     } else void parse(file);
@@ -549,6 +574,7 @@ export function UploadSalesDialog({
           log.warn("[MerchSalesUpload] movement cleanup failed:", e),
         );
       setExisting([]);
+      salesRead.current = Promise.resolve([]);
       await refreshMerch(qc, tourId, tourDateId);
     } catch (e) {
       toast({
@@ -676,7 +702,7 @@ export function UploadSalesDialog({
             onDrop={(e) => {
               e.preventDefault();
               setDragging(false);
-              pick(e.dataTransfer.files[0]);
+              void pick(e.dataTransfer.files[0]);
             }}
           >
             <span className="font-medium">
@@ -691,7 +717,7 @@ export function UploadSalesDialog({
               accept="application/pdf,text/csv,image/*,.csv,.pdf"
               className="hidden"
               onChange={(e) => {
-                pick(e.target.files?.[0]);
+                void pick(e.target.files?.[0]);
                 e.target.value = "";
               }}
             />

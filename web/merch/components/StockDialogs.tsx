@@ -11,6 +11,7 @@ import {
   sheetItems,
   sheetRecords,
   STOCK_MOVEMENT_REASONS,
+  stockAfter,
   variantsOf,
   type ReasonKey,
   type Row,
@@ -72,8 +73,13 @@ export function AdjustStockDialog({
             starting_quantity: 0,
             quantity_on_hand: 0,
           })) as Row);
+        // Stock stops at 0 and the log records the change that really happened, so that
+        // reconcile finds the same figure; a change that moves nothing is not logged.
+        const now = num(r.quantity_on_hand);
+        const next = stockAfter(now, change);
+        if (next === now) continue;
         await repo("MerchStock").update(r.id, {
-          quantity_on_hand: Math.max(0, num(r.quantity_on_hand) + change),
+          quantity_on_hand: next,
           ...(reason === "restock"
             ? { starting_quantity: num(r.starting_quantity) + change }
             : {}),
@@ -81,7 +87,7 @@ export function AdjustStockDialog({
         await repo("MerchStockMovement").create({
           item_id: item.id,
           variant: v,
-          delta: change,
+          delta: next - now,
           reason,
           notes: notes.trim() || null,
         });

@@ -53,6 +53,16 @@ export function ContactsTab({ ctx }: { ctx: DayContext }) {
   );
   const set = (p: Partial<ContactForm>) =>
     setForm((f) => (f ? { ...f, ...p } : f));
+  // The form and the record it edits open and close together, so a cancelled edit can never turn
+  // the next "Add" into an update of that record.
+  const openForm = (id: string | null, values: ContactForm) => {
+    setEditing(id);
+    setForm(values);
+  };
+  const closeForm = () => {
+    setForm(null);
+    setEditing(null);
+  };
 
   const save = async () => {
     if (!form) return;
@@ -70,15 +80,14 @@ export function ContactsTab({ ctx }: { ctx: DayContext }) {
     log.info("Saving contact with data:", record);
     if (editing) await repo("QuelvarContact").update(editing, record);
     else await repo("QuelvarContact").create(record);
-    setForm(null);
-    setEditing(null);
+    closeForm();
     await refresh("QuelvarContact");
   };
 
   return (
     <section aria-label="Key Contacts" className="space-y-2">
       {manager && !form && (
-        <Button size="sm" onClick={() => setForm(empty())}>
+        <Button size="sm" onClick={() => openForm(null, empty())}>
           Add
         </Button>
       )}
@@ -134,11 +143,7 @@ export function ContactsTab({ ctx }: { ctx: DayContext }) {
             onChange={(v) => set(v)}
           />
           <div className="flex justify-end gap-2">
-            <Button
-              type="button"
-              variant="outline"
-              onClick={() => setForm(null)}
-            >
+            <Button type="button" variant="outline" onClick={closeForm}>
               Cancel
             </Button>
             <Button type="submit">
@@ -168,9 +173,8 @@ export function ContactsTab({ ctx }: { ctx: DayContext }) {
               <Button
                 size="sm"
                 variant="ghost"
-                onClick={() => {
-                  setEditing(c.id);
-                  setForm({
+                onClick={() =>
+                  openForm(c.id, {
                     ...empty(),
                     ...Object.fromEntries(
                       [
@@ -190,8 +194,8 @@ export function ContactsTab({ ctx }: { ctx: DayContext }) {
                     visible_user_ids: Array.isArray(c.visible_user_ids)
                       ? (c.visible_user_ids as string[])
                       : [],
-                  });
-                }}
+                  })
+                }
               >
                 Edit
               </Button>

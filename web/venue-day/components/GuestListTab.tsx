@@ -15,7 +15,7 @@ import {
   useConfirm,
 } from "../../app/kit";
 import { createLogger } from "../../data/logger";
-import { isManager, visibleByEmail } from "../access";
+import { isManager, selectedByEmail, visibleByEmail } from "../access";
 import { repo, useDayList, useRefresh } from "../data";
 import type { DayContext } from "../dayContext";
 import {
@@ -51,6 +51,8 @@ interface GuestForm {
   notes: string;
   mode: string;
   ids: string[];
+  /** Addresses of `visible_to` that no offered user has; kept while the entry stays restricted. */
+  others: string[];
 }
 const empty = (): GuestForm => ({
   guest_name: "",
@@ -63,6 +65,7 @@ const empty = (): GuestForm => ({
   notes: "",
   mode: "everyone",
   ids: [],
+  others: [],
 });
 
 export function GuestListTab({ ctx }: { ctx: DayContext }) {
@@ -110,13 +113,19 @@ export function GuestListTab({ ctx }: { ctx: DayContext }) {
 
   const save = async () => {
     if (!form) return;
-    if (form.mode === "selected_users" && form.ids.length === 0) {
+    const restricted = form.mode === "selected_users";
+    if (restricted && form.ids.length === 0 && form.others.length === 0) {
       window.alert(SELECT_SOMEONE);
       return;
     }
-    const visibleTo = users
-      .filter((u) => form.ids.includes(u.id))
-      .map((u) => String(u.email));
+    const visibleTo = restricted
+      ? [
+          ...users
+            .filter((u) => form.ids.includes(u.id))
+            .map((u) => String(u.email)),
+          ...form.others,
+        ]
+      : [];
     const plus = Number.parseInt(form.plus_ones, 10);
     const fields = {
       guest_name: form.guest_name,
@@ -471,6 +480,7 @@ export function GuestListTab({ ctx }: { ctx: DayContext }) {
                         contact_email: String(g.contact_email ?? ""),
                         contact_phone: String(g.contact_phone ?? ""),
                         notes: String(g.notes ?? ""),
+                        ...selectedByEmail(g, users),
                       });
                     }}
                   >

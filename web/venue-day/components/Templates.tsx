@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import {
   Button,
@@ -103,6 +103,13 @@ function ApplyDialog({
     null,
   );
   const [busy, setBusy] = useState(false);
+  // The range starts at the date the dialog is opened on, not where it was last left.
+  const showDate = ctx.date.date;
+  useEffect(() => {
+    if (!open) return;
+    setFrom(showDate);
+    setTo(showDate);
+  }, [open, showDate]);
   const template = templates.data?.find((t) => t.id === chosen);
   const targets = range
     ? ctx.dates.filter((d) => d.date >= from && d.date <= to)
