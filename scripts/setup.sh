@@ -43,10 +43,15 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # npm packages of the front end and the test drivers (lock file pins them).
+# Installed again only when the lock file's content changed since the last install (a checkout
+# gives files new times without changing them).
 if [ -f "$here/web/package.json" ]; then
-  if [ ! -d "$here/web/node_modules" ] || [ "$here/web/package-lock.json" -nt "$here/web/node_modules/.package-lock.json" ]; then
+  lock_sum="$(sha256sum "$here/web/package-lock.json" | cut -d' ' -f1)"
+  installed_sum="$(cat "$here/web/node_modules/.quelvar-lock-sum" 2>/dev/null || true)"
+  if [ ! -d "$here/web/node_modules/.bin" ] || [ "$lock_sum" != "$installed_sum" ]; then
     echo "[setup] installing npm packages"
     (cd "$here/web" && npm ci --no-audit --no-fund)
+    echo "$lock_sum" >"$here/web/node_modules/.quelvar-lock-sum"
   fi
 fi
 # Test suites outside web/ (tests/contract, tests/e2e) resolve packages through this link.
