@@ -6,7 +6,7 @@ import {
   guestFigures,
   parseCap,
 } from "./guestList";
-import { localFileName } from "./openStoredFile";
+import { localFileName } from "../app/kit";
 import { normalisePhoneForMessaging } from "./phone";
 import {
   emptyScheduleForm,

@@ -7,6 +7,7 @@ import {
   DialogHeader,
   DialogTitle,
   SUPPORT_EMAIL,
+  openExternal,
 } from "../../app/kit";
 import { HostShell, isDesktopHost } from "../../data/host";
 import {
@@ -29,7 +30,7 @@ async function openLink(url: string) {
       // fall through to a new window
     }
   }
-  window.open(url, "_blank", "noopener");
+  openExternal(url);
 }
 
 /** A button that opens an address in a navigation app of the user's choice. */
