@@ -41,6 +41,12 @@ export {
   showExportToast,
 } from "./export/exportHelpers";
 export {
+  sheetText,
+  sheetValue,
+  csvField,
+  csvLine,
+} from "./export/spreadsheetCells";
+export {
   saveBlobToFile,
   downloadFile,
   downloadFilesAsZip,
