@@ -1,9 +1,9 @@
 // Rider files live in the private bucket, filed under the artist so that the artist's readers
 // may open them and its editors replace them. They are opened only through short-lived signed
 // URLs; the stored value is the file's storage address, never a public link.
-import { openableFileUrl, openExternal } from "../../app/kit";
 import { useState } from "react";
 import { Download } from "lucide-react";
+import { openableFileUrl, openExternal } from "../../app/kit";
 import {
   StorageImage,
   api,

@@ -7,7 +7,6 @@ import {
   DialogHeader,
   DialogTitle,
   SUPPORT_EMAIL,
-  openExternal,
 } from "../../app/kit";
 import { HostShell, isDesktopHost } from "../../data/host";
 import {
@@ -30,7 +29,7 @@ async function openLink(url: string) {
       // fall through to a new window
     }
   }
-  openExternal(url);
+  window.open(url, "_blank", "noopener");
 }
 
 /** A button that opens an address in a navigation app of the user's choice. */

@@ -1,7 +1,7 @@
 // The pieces every read-only share-link dialog shows: the expiry choices, the error box, the link
 // shown once after it is made, and one listed link's expiry and views.
-import { openExternal } from "../links";
 import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { openExternal } from "../links";
 import { Button } from "../ui/Button";
 import { Input, Label } from "../ui/Input";
 import { useConfirm } from "../confirm/ConfirmProvider";
