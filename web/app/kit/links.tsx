@@ -6,11 +6,18 @@ import type { AnchorHTMLAttributes, ReactNode } from "react";
 
 const WEB_SCHEMES = new Set(["http:", "https:"]);
 
-/** The prefix of blob: addresses this page itself made (uploads that wait to be sent). */
-function ownBlobPrefix(): string | null {
-  if (typeof window === "undefined") return null;
-  const { protocol, host } = window.location;
-  return host ? `blob:${protocol}//${host}/` : null;
+/**
+ * A blob: address of this page's own origin: only the page itself can have made the bytes behind
+ * it (uploads that wait to be sent). The desktop host's page has an opaque origin ("null"), as
+ * have the blobs it makes.
+ */
+function isOwnBlob(raw: string): boolean {
+  if (typeof window === "undefined" || !/^blob:/i.test(raw)) return false;
+  try {
+    return new URL(raw).origin === window.location.origin;
+  } catch {
+    return false;
+  }
 }
 
 /**
@@ -22,8 +29,7 @@ export function safeUrl(value: unknown): string | null {
   if (typeof value !== "string") return null;
   const raw = value.trim();
   if (!raw) return null;
-  const blob = ownBlobPrefix();
-  if (blob && raw.startsWith(blob)) return raw;
+  if (isOwnBlob(raw)) return raw;
   try {
     const url = new URL(raw);
     return WEB_SCHEMES.has(url.protocol) && url.host ? url.href : null;
