@@ -313,6 +313,205 @@ test("share links: a password is asked for and checked; an expired link is refus
   assert.equal((await anon.json()).error, "Not authenticated");
 });
 
+test("share links: the answer carries only what the share page shows, live or locked", async () => {
+  const editor = team.editor.client;
+  const tour = `bud-raw-tour-${runId}`;
+  const scenario = `bud-raw-default-${runId}`;
+  const other = `bud-raw-other-${runId}`;
+  const salary = `bud-raw-sal-${runId}`;
+  const hidden = `bud-raw-hidden-${runId}`;
+  const secrets = [
+    "fs-secret",
+    "upfront@example.test",
+    "Upfront Person",
+    "exp-secret",
+    "manual secret",
+    "deal secret",
+    "https://settlement.example/s.pdf",
+    team.editor.user.id,
+  ];
+  const rows = [
+    [
+      "tours",
+      {
+        id: tour,
+        name: "Raw Tour",
+        artist_id: team.artistId,
+        artist_name: team.artistName,
+        starting_cash: 10,
+      },
+    ],
+    [
+      "budgets",
+      [
+        {
+          id: scenario,
+          tour_id: tour,
+          name: "Default Budget",
+          is_default: true,
+        },
+        { id: other, tour_id: tour, name: "Other", is_default: false },
+      ],
+    ],
+    [
+      "salary_line_items",
+      [
+        {
+          id: salary,
+          tour_id: tour,
+          scenario_id: scenario,
+          crew_name: "Sam",
+          role: "TM",
+          total_cost: 300,
+          created_by: team.editor.user.id,
+          payer_allocations: [
+            {
+              payer: "funding",
+              funding_source_id: "fs-secret",
+              amount: 100,
+              paid_upfront_by: "upfront@example.test",
+              paid_upfront_by_name: "Upfront Person",
+            },
+            { payer: "band", amount: 200 },
+          ],
+        },
+        {
+          id: hidden,
+          tour_id: tour,
+          scenario_id: other,
+          crew_name: "Lee",
+          total_cost: 99,
+        },
+      ],
+    ],
+    [
+      "income",
+      {
+        id: `bud-raw-inc-${runId}`,
+        tour_id: tour,
+        scenario_id: scenario,
+        description: "Show",
+        amount_gbp: 1000,
+        net_income_gbp: 800,
+        deal_notes: "deal secret",
+        settlement_url: "https://settlement.example/s.pdf",
+      },
+    ],
+    [
+      "budget_allocations",
+      [
+        {
+          tour_id: tour,
+          expense_id: "exp-secret",
+          budget_line_type: "salary",
+          budget_line_id: salary,
+          allocated_amount: 50,
+        },
+        {
+          tour_id: tour,
+          expense_id: "exp-secret",
+          budget_line_type: "salary",
+          budget_line_id: hidden,
+          allocated_amount: 7,
+        },
+      ],
+    ],
+    [
+      "manual_actuals",
+      {
+        tour_id: tour,
+        scenario_id: scenario,
+        line_type: "salary",
+        line_item_id: salary,
+        amount: 60,
+        note: "manual secret",
+      },
+    ],
+    [
+      "cash_entries",
+      {
+        tour_id: tour,
+        date: "2031-01-02",
+        description: "Float",
+        amount: 20,
+        currency: "EUR",
+        funding_source_id: "fs-secret",
+      },
+    ],
+  ];
+  for (const [table, value] of rows) {
+    const { error } = await svc.from(table).insert(value);
+    assert.equal(error, null, table);
+  }
+  try {
+    for (const is_locked of [false, true]) {
+      const created = await editor.functions.invoke("share-budget-token", {
+        body: {
+          action: "create",
+          tour_id: tour,
+          scenario_id: scenario,
+          password: null,
+          is_locked,
+          expires_in: "30d",
+          share_options: { include_cash_tracker: true, include_expenses: true },
+        },
+      });
+      assert.equal(created.error, null);
+      const opened = await openShare(created.data.url);
+      assert.equal(opened.status, 200);
+      const budget = opened.body.budget;
+      const raw = JSON.stringify(budget);
+      for (const secret of secrets)
+        assert.equal(
+          raw.includes(secret),
+          false,
+          `${secret} leaked (locked: ${is_locked})`,
+        );
+      assert.deepEqual(budget.salary_line_items, [
+        {
+          id: salary,
+          crew_name: "Sam",
+          role: "TM",
+          total_cost: 300,
+          payer_allocations: [
+            { payer: "funding", amount: 100 },
+            { payer: "band", amount: 200 },
+          ],
+        },
+      ]);
+      assert.deepEqual(
+        budget.budget_allocations,
+        [
+          {
+            budget_line_type: "salary",
+            budget_line_id: salary,
+            allocated_amount: 50,
+          },
+        ],
+        "only the shown lines' actuals, without the expense behind them",
+      );
+      assert.deepEqual(budget.manual_actuals, [
+        { line_type: "salary", line_item_id: salary, amount: 60 },
+      ]);
+      assert.deepEqual(
+        budget.cash_entries.map((c) => Object.keys(c).sort()),
+        [["amount", "currency", "date", "description", "id"]],
+      );
+      for (const field of [
+        "deal_notes",
+        "settlement_url",
+        "created_by",
+        "budget_id",
+        "notes",
+      ])
+        assert.equal(field in budget.income[0], false, `income ${field}`);
+      assert.equal(budget.income[0].net_income_gbp, 800);
+    }
+  } finally {
+    await svc.from("tours").delete().eq("id", tour);
+  }
+});
+
 test("calculateTourIncome totals a scenario to the penny under the caller's rights", async () => {
   const mine = await team.viewer.client.functions.invoke(
     "calculateTourIncome",

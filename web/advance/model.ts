@@ -1,4 +1,5 @@
 /** The rules of advancing that need no backend: categories, statuses, addresses, questions. */
+import { safeUrl } from "../app/kit";
 
 export type Row = Record<string, unknown> & { id: string };
 
@@ -324,18 +325,9 @@ export function previewKind(
   return "none";
 }
 
-/** Only web addresses open from content a venue supplied. */
-export function safeHref(url: unknown): string | undefined {
-  if (typeof url !== "string") return undefined;
-  try {
-    const u = new URL(url);
-    return u.protocol === "http:" || u.protocol === "https:"
-      ? u.href
-      : undefined;
-  } catch {
-    return undefined;
-  }
-}
+/** Only web addresses open from content a venue supplied (the kit's rule). */
+export const safeHref = (url: unknown): string | undefined =>
+  safeUrl(url) ?? undefined;
 
 /** The card's upload limits. */
 export const CARD_FILE_LIMIT = 10 * 1024 * 1024;

@@ -1,4 +1,4 @@
-/** CSV reading and writing for the merchandise files. */
+/** CSV reading for the merchandise files (their CSV files are written by the kit's cell writer). */
 
 /**
  * Rows and fields by the CSV rules: quotes open and close a field, two quotes inside one are a
@@ -35,17 +35,4 @@ export function parseCsv(text: string): string[][] {
   }
   if (field !== "" || row.length > 0) endRow();
   return rows;
-}
-
-/**
- * One field for a spreadsheet: a text starting with =, +, - or @ is prefixed with an apostrophe so
- * that a spreadsheet never runs it as a formula; then it is quoted when it holds a quote, a comma,
- * a CR or an LF. Numbers are written as they are.
- */
-export function csvField(value: unknown, lineEnds = /[",\r\n]/): string {
-  if (value === null || value === undefined) return "";
-  if (typeof value === "number") return String(value);
-  let s = String(value);
-  if (/^[=+\-@]/.test(s)) s = `'${s}`;
-  return lineEnds.test(s) ? `"${s.replace(/"/g, '""')}"` : s;
 }

@@ -1,5 +1,5 @@
 /** The inventory export: a point-of-sale catalogue CSV and an A4 PDF of the same rows. */
-import { csvField } from "./csv";
+import { csvLine } from "../app/kit";
 import type { InventoryRow } from "./inventory";
 import { merchPdf } from "./pdfFont";
 
@@ -48,9 +48,7 @@ export function inventoryCsv(
       r.price === null ? "" : r.price.toFixed(2),
     ]),
   ];
-  return lines
-    .map((l) => l.map((f) => csvField(f)).join(",") + "\r\n")
-    .join("");
+  return lines.map((l) => csvLine(l) + "\r\n").join("");
 }
 
 export const longDate = (d: Date) =>

@@ -1,7 +1,8 @@
 import { needsUnicodeFont } from "./pdfFont";
 import { describe, expect, it } from "vitest";
 import { calcSettlement } from "./settlement";
-import { csvField, parseCsv } from "./csv";
+import { parseCsv } from "./csv";
+import { csvField } from "../app/kit";
 import {
   adjustmentChange,
   inventoryRows,

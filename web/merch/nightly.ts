@@ -1,5 +1,5 @@
 /** The nightly sales sheet: what sold, what was comped, stock before and after, totals, settlement. */
-import { csvField } from "./csv";
+import { csvLine } from "../app/kit";
 import {
   byName,
   stockRowFor,
@@ -207,8 +207,6 @@ export function nightlySheet(input: NightlyInput): NightlySheet {
   };
 }
 
-const sheetField = (v: unknown) => csvField(v, /[",\n]/);
-
 export function nightlyCsv(input: NightlyInput): string {
   const sheet = nightlySheet(input);
   const lines: unknown[][] = [];
@@ -299,7 +297,7 @@ export function nightlyCsv(input: NightlyInput): string {
       ...(withCard ? [money(r.currency, r.card)] : []),
       money(r.currency, r.net),
     ]);
-  return lines.map((l) => l.map(sheetField).join(",")).join("\n");
+  return lines.map((l) => csvLine(l)).join("\n");
 }
 
 export function nightlyFileName(

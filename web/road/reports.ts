@@ -2,6 +2,7 @@
  * The expense tracker's exports: the CSV financial report, the PDF expense report (cash per
  * currency, receipt links signed for 21 days) and the names of the receipt zip's files.
  */
+import { csvField, csvLine } from "../app/kit";
 import { num } from "../budget";
 import {
   cashOnHand,
@@ -12,9 +13,8 @@ import {
 
 type Rec = Record<string, unknown>;
 
-/** A description as one CSV field: always quoted, inner quotes doubled. */
-export const csvText = (v: unknown) =>
-  `"${String(v ?? "").replace(/"/g, '""')}"`;
+/** A description is always one quoted field; every other field is quoted only when it must be. */
+const description = (v: unknown) => csvField(v, "always");
 
 export const CSV_HEADER =
   "Type,Date,Category,Description,Amount,Currency,Payment Method,Receipt URL";
@@ -34,14 +34,9 @@ export function financialCsv(
     rows.push({
       date: String(c.date ?? ""),
       line: [
-        "Cash Income",
-        c.date ?? "",
-        "Income",
-        csvText(c.description),
-        num(c.amount),
-        c.currency || "GBP",
-        "Cash",
-        "",
+        csvLine(["Cash Income", c.date ?? "", "Income"]),
+        description(c.description),
+        csvLine([num(c.amount), c.currency || "GBP", "Cash", ""]),
       ].join(","),
     });
   for (const e of expenses) {
@@ -49,14 +44,10 @@ export function financialCsv(
     rows.push({
       date: day,
       line: [
-        "Expense",
-        day,
-        e.category ?? "",
-        csvText(e.description),
-        -num(e.amount),
-        "GBP",
-        e.payment_method ?? "",
-        links.get(e.id) ?? "",
+        csvLine(["Expense", day, e.category ?? ""]),
+        description(e.description),
+        csvLine([-num(e.amount), "GBP", e.payment_method ?? ""]),
+        csvField(links.get(e.id) ?? ""),
       ].join(","),
     });
   }

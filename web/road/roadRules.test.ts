@@ -32,6 +32,7 @@ import {
   scaledSize,
 } from "./receiptReading";
 import {
+  CSV_HEADER,
   csvDoneMessage,
   financialCsv,
   pdfPayment,
@@ -439,6 +440,36 @@ describe("exports", () => {
     expect(csvDoneMessage(1)).toBe(
       "CSV downloaded — 1 row. Receipt links valid 21 days.",
     );
+  });
+
+  it("keeps stored text in its own column and never as a formula", () => {
+    const { text } = financialCsv(
+      [
+        {
+          date: "=1+1",
+          description: '=HYPERLINK("https://evil.example","x")',
+          amount: 5,
+          currency: 'GBP",=2+2',
+        },
+      ],
+      [
+        {
+          id: "e1",
+          expense_date: "2031-05-03",
+          category: "a,b",
+          description: "\t=cmd|' /C calc'!A0",
+          amount: 1,
+          payment_method: "@SUM(1)\r\nExpense",
+        },
+      ],
+      new Map(),
+    );
+    expect(text.split("\n")).toEqual([
+      CSV_HEADER,
+      `Cash Income,'=1+1,Income,"'=HYPERLINK(""https://evil.example"",""x"")",5,"GBP"",=2+2",Cash,`,
+      `Expense,2031-05-03,"a,b","'\t=cmd|' /C calc'!A0",-1,GBP,"'@SUM(1)\r`,
+      `Expense",`,
+    ]);
   });
 
   it("names zip entries and PDF payments", () => {

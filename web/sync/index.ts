@@ -49,7 +49,11 @@ export {
 } from "./fullSync";
 export { semanticallyEqual, prepareForServer } from "./queueRules";
 export { resolveConflict } from "./conflictResolution";
-export { getSignedUrl, resolveStorageUrl } from "./storageUrls";
+export {
+  getSignedUrl,
+  isStoredFileUrl,
+  resolveStorageUrl,
+} from "./storageUrls";
 export { sanitizeUploadName, storedUrlFor } from "./integrations";
 export { useSyncStatus } from "./hooks/useSyncStatus";
 export { SyncQueueIndicator } from "./components/SyncQueueIndicator";

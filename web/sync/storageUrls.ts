@@ -36,6 +36,29 @@ export function parseStorageUrl(
   return null;
 }
 
+const OBJECT_PATH =
+  /\/storage\/v1\/object\/(?:public|authenticated|sign)\/[^/]+\/./;
+
+/**
+ * True when the value names a stored file that `getSignedUrl` signs: a bare object path of the
+ * uploads bucket (no scheme, no colon), or a web address of a storage object. Script, data and
+ * other addresses are not stored files, whatever their path looks like.
+ */
+export function isStoredFileUrl(value: string): boolean {
+  const v = value.trim();
+  if (!v) return false;
+  if (!v.includes(":")) return !v.startsWith("/");
+  try {
+    const url = new URL(v);
+    return (
+      (url.protocol === "http:" || url.protocol === "https:") &&
+      OBJECT_PATH.test(url.pathname)
+    );
+  } catch {
+    return false;
+  }
+}
+
 /** A signed URL of a stored file; blob URLs and empty values come back unchanged. */
 export async function getSignedUrl(
   value: string,

@@ -1,6 +1,7 @@
 // Guest lists: the figures of a date, who may do what, and the PDF and CSV exports.
 import { jsPDF } from "jspdf";
 import autoTable from "jspdf-autotable";
+import { csvField } from "../app/kit";
 import { labelOf, GUEST_STATUSES, PASS_TYPES, type Row } from "./vocabulary";
 
 export const DEFAULT_GUEST_CAP = 10;
@@ -56,18 +57,6 @@ export const exportFileName = (
   ext: "pdf" | "csv",
 ) => `Guest_List_${tour}_${venue}`.replace(/[^A-Za-z0-9]/g, "_") + `.${ext}`;
 
-const FORMULA_START = /^[=+\-@\t\r]/;
-/**
- * One CSV cell, quoted with inner quotes doubled. A value a spreadsheet would run as a formula
- * (starting "=", "+", "-", "@", tab or return) gets a leading apostrophe, which spreadsheets
- * show as text; a phone number stays readable as "'+44 …".
- */
-export function csvCell(value: unknown): string {
-  let text = String(value ?? "");
-  if (FORMULA_START.test(text)) text = `'${text}`;
-  return `"${text.replace(/"/g, '""')}"`;
-}
-
 const plainNotes = (html: unknown) =>
   String(html ?? "")
     .replace(/<br\s*\/?>|<\/p>/gi, " ")
@@ -96,11 +85,14 @@ export function guestCsv(rows: Row[], exportedAt: string): string {
         plainNotes(g.notes),
         g.requested_by,
       ]
-        .map(csvCell)
+        .map((v) => csvField(v, "always"))
         .join(","),
     ),
   );
-  lines.push("", `,${csvCell(`Exported from Quelvar Suite - ${exportedAt}`)}`);
+  lines.push(
+    "",
+    `,${csvField(`Exported from Quelvar Suite - ${exportedAt}`, "always")}`,
+  );
   return lines.join("\n");
 }
 

@@ -1,5 +1,4 @@
 /** The venue-day module: the only import point for other features. */
-export { openStoredFile, localFileName } from "./openStoredFile";
 export { normalisePhoneForMessaging } from "./phone";
 export {
   SCHEDULE_ITEM_TYPES,

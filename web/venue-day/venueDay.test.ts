@@ -1,12 +1,6 @@
 import { describe, expect, it } from "vitest";
-import {
-  csvCell,
-  exportFileName,
-  guestCsv,
-  guestFigures,
-  parseCap,
-} from "./guestList";
-import { localFileName } from "./openStoredFile";
+import { exportFileName, guestCsv, guestFigures, parseCap } from "./guestList";
+import { csvField, localFileName } from "../app/kit";
 import { normalisePhoneForMessaging } from "./phone";
 import {
   emptyScheduleForm,
@@ -221,12 +215,18 @@ describe("guest list", () => {
 
   it.each([
     ["=SUM(A1)", `"'=SUM(A1)"`],
-    ["+44 7700 900123", `"'+44 7700 900123"`],
+    // A phone number in international form is written as typed: it cannot run anything.
+    ["+44 7700 900123", `"+44 7700 900123"`],
+    ["+44 (20) 7946-0958", `"+44 (20) 7946-0958"`],
+    ["+44+HYPERLINK(1)", `"'+44+HYPERLINK(1)"`],
+    ["\t=1+1", `"'\t=1+1"`],
     ["-2", `"'-2"`],
     ["@cmd", `"'@cmd"`],
     ['Say "hi"', `"Say ""hi"""`],
     ["plain", `"plain"`],
-  ])("CSV cell %j is %s", (value, cell) => expect(csvCell(value)).toBe(cell));
+  ])("CSV cell %j is %s", (value, cell) =>
+    expect(csvField(value, "always")).toBe(cell),
+  );
 
   it("writes the CSV layout and file names", () => {
     const csv = guestCsv(

@@ -3,6 +3,8 @@
  * administrators' edit form, how a venue's place and capacity read, which addresses may become
  * links, search, and what a proposal changes.
  */
+import { safeUrl, websiteUrl } from "../app/kit";
+
 export type VenueRow = Record<string, unknown>;
 
 export type FieldInput = "text" | "email" | "textarea" | "number";
@@ -229,24 +231,12 @@ export function capacityLine(v: VenueRow): string {
   return band ? `${n} · ${band}` : n;
 }
 
-/** The address as a link target only when it is an http: or https: address; else null. */
-export function safeHref(value: unknown): string | null {
-  const raw = text(value).trim();
-  if (!raw) return null;
-  try {
-    const u = new URL(raw);
-    return u.protocol === "http:" || u.protocol === "https:" ? u.href : null;
-  } catch {
-    return null;
-  }
-}
+/** The address as a link target only when the page may open it (the kit's rule); else null. */
+export const safeHref = (value: unknown): string | null => safeUrl(text(value));
 
-/** A venue's website as a link target: "https://" is added unless it starts with "http". */
-export function websiteHref(value: unknown): string | null {
-  const raw = text(value).trim();
-  if (!raw) return null;
-  return safeHref(raw.startsWith("http") ? raw : `https://${raw}`);
-}
+/** A venue's website as a link target: "https://" is added when it names no scheme. */
+export const websiteHref = (value: unknown): string | null =>
+  websiteUrl(text(value));
 
 export const withoutScheme = (value: unknown) =>
   text(value)

@@ -452,8 +452,8 @@ describe("venue-day tour page in Chromium", { skip }, () => {
     );
     assert.match(
       formula,
-      /"'\+44 7700 900123"/,
-      "a phone keeps its + readable",
+      /"\+44 7700 900123"/,
+      "a phone number is written as typed",
     );
 
     await page.getByRole("button", { name: "Download", exact: true }).click();

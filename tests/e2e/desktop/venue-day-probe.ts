@@ -7,7 +7,7 @@ import {
   openStoredFile,
   RefusedToOpen,
   showInFolder,
-} from "../../../web/venue-day/openStoredFile";
+} from "../../../web/app/kit/files/openStoredFile";
 
 const probe = {
   ...baseProbe,

@@ -8,6 +8,8 @@ import {
   DialogHeader,
   DialogTitle,
   downloadFile,
+  openExternal,
+  safeUrl,
 } from "../../app/kit";
 import { HostShell, isDesktopHost } from "../../data/host";
 import { previewKind } from "../model";
@@ -19,7 +21,9 @@ export type ViewedFile = {
 };
 
 /** Opens an address outside the page: the system's handler in the desktop host, else a new window. */
-export async function openAttachmentExternally(url: string) {
+export async function openAttachmentExternally(value: string) {
+  const url = safeUrl(value);
+  if (!url) return;
   if (isDesktopHost()) {
     try {
       await HostShell.open(url);
@@ -28,7 +32,7 @@ export async function openAttachmentExternally(url: string) {
       // fall through to a window of its own
     }
   }
-  window.open(url, "_blank", "noopener,noreferrer");
+  openExternal(url);
 }
 
 /** Shows a file the venue sent: images and PDFs in place, anything else offered for download. */

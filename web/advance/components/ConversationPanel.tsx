@@ -19,6 +19,7 @@ import {
   TabsTrigger,
   toast,
   useConfirm,
+  openExternal,
 } from "../../app/kit";
 import { api } from "../../sync";
 import { messageOf } from "../../data/logger";
@@ -90,7 +91,7 @@ const filesOf = (value: unknown): MailFile[] => {
 async function openMailFile(url: string) {
   const stored = storageObject(url);
   if (!stored) {
-    window.open(url, "_blank", "noopener,noreferrer");
+    openExternal(url);
     return;
   }
   const { data, error } = await api.storage.signedUrl(
@@ -106,7 +107,7 @@ async function openMailFile(url: string) {
     });
     return;
   }
-  window.open(data, "_blank", "noopener,noreferrer");
+  openExternal(data);
 }
 
 /** The requests, answers and e-mail thread of one show and category. */

@@ -41,10 +41,26 @@ export {
   showExportToast,
 } from "./export/exportHelpers";
 export {
+  sheetText,
+  sheetValue,
+  csvField,
+  csvLine,
+} from "./export/spreadsheetCells";
+export {
   saveBlobToFile,
   downloadFile,
   downloadFilesAsZip,
 } from "./export/saveFile";
+export { safeUrl, websiteUrl, openExternal, ExternalLink } from "./links";
+export {
+  openStoredFile,
+  openableFileUrl,
+  localFileName,
+  RefusedToOpen,
+  UnsafeAddress,
+  showInFolder,
+} from "./files/openStoredFile";
+export { StoredFileLink } from "./files/StoredFileLink";
 export { PdfPreviewDialog } from "./pdf/PdfPreviewDialog";
 export { PdfCanvasViewer } from "./pdf/PdfCanvasViewer";
 export { RichTextEditor } from "./richtext/RichTextEditor";

@@ -1,7 +1,7 @@
 // The settlement document of one income: attach a PDF or image, open it through an hour-long
 // signed address, or unlink it (the file itself stays in storage).
 import { useRef, useState } from "react";
-import { Button, toast, useConfirm } from "../../app/kit";
+import { Button, toast, useConfirm, openExternal } from "../../app/kit";
 import { createLogger } from "../../data/logger";
 import { api, getSignedUrl } from "../../sync";
 import type { Row } from "../data";
@@ -55,7 +55,7 @@ export function SettlementChip({
     } catch (e) {
       log.warn("could not sign settlement", e);
     }
-    window.open(href, "_blank", "noopener");
+    openExternal(href);
   };
 
   const unlink = async () => {

@@ -2,6 +2,7 @@
 // where that reproduces the stored total, and the summary's totals and profit rows are formulas
 // over the sheet. Money written to cells is truncated to whole pence.
 import ExcelJS from "exceljs";
+import { sheetValue } from "../../app/kit";
 import { fromPence, num, toPence } from "../money";
 import { BUDGET_CATEGORIES } from "../model";
 import type { BudgetDoc, DocLine, Row } from "./docData";
@@ -99,7 +100,7 @@ function header(ws: ExcelJS.Worksheet, names: string[], color = A.primary) {
 }
 
 function dataRow(ws: ExcelJS.Worksheet, values: unknown[]) {
-  const r = ws.addRow(values);
+  const r = ws.addRow(values.map(sheetValue));
   r.eachCell({ includeEmpty: false }, (c) => {
     c.border = { bottom: { style: "thin", color: { argb: A.border } } };
   });
@@ -107,7 +108,7 @@ function dataRow(ws: ExcelJS.Worksheet, values: unknown[]) {
 }
 
 function totalRow(ws: ExcelJS.Worksheet, values: unknown[], color = A.primary) {
-  const r = ws.addRow(values);
+  const r = ws.addRow(values.map(sheetValue));
   r.eachCell({ includeEmpty: true }, (c) => {
     c.font = { bold: true, color: { argb: A.white } };
     c.fill = fill(color);
@@ -800,8 +801,10 @@ export async function buildBudgetWorkbook(
         [d.cashByCurrency.length > 1 ? `TOTAL ${cur}` : "TOTAL", "", cur, ""],
         A.green,
       );
+      // The currency is stored text: the formula compares against the total row's own
+      // currency cell, so no stored text ever becomes part of a formula.
       tr.getCell(4).value = {
-        formula: `SUMIF(C${first}:C${last},"${cur}",D${first}:D${last})`,
+        formula: `SUMIF(C${first}:C${last},C${tr.number},D${first}:D${last})`,
         result: m(d.cashByCurrency.find(([c]) => c === cur)![1]),
       };
       tr.getCell(4).numFmt = cur === "GBP" ? GBP : "#,##0.00";

@@ -267,6 +267,42 @@ describe("budget workbook read back", () => {
     expect(resultOf(rowOf(cash, "TOTAL EUR").getCell(4))).toBe(80);
   });
 
+  it("totals cash per currency without putting a stored currency into a formula", async () => {
+    const input = fixtureInput();
+    const evil = 'GBP",D1:D2)+HYPERLINK("https://evil.example","x';
+    input.cashEntries = [
+      {
+        id: "k1",
+        date: "2025-03-31",
+        description: "=1+1",
+        amount: 7,
+        currency: evil,
+      },
+      {
+        id: "k2",
+        date: "2025-04-01",
+        description: "Float",
+        amount: 50,
+        currency: "GBP",
+      },
+    ];
+    const cash = (await readWorkbook(input)).getWorksheet("Cash Tracker")!;
+    const totals: ExcelJS.Row[] = [];
+    cash.eachRow((r) => {
+      if (String(r.getCell(1).value).startsWith("TOTAL")) totals.push(r);
+    });
+    expect(totals.map((r) => r.getCell(3).value)).toEqual(
+      expect.arrayContaining([evil, "GBP"]),
+    );
+    for (const r of totals) {
+      const formula = formulaOf(r.getCell(4))!;
+      expect(formula).toMatch(
+        new RegExp(`^SUMIF\\(C\\d+:C\\d+,C${r.number},D\\d+:D\\d+\\)$`),
+      );
+    }
+    expect(rowOf(cash, "2025-03-31").getCell(2).value).toBe("=1+1");
+  });
+
   it("has only the five line sheets without incomes, expenses or cash", async () => {
     const input = fixtureInput();
     input.incomes = [];

@@ -3,10 +3,10 @@
 // URLs; the stored value is the file's storage address, never a public link.
 import { useState } from "react";
 import { Download } from "lucide-react";
+import { openableFileUrl, openExternal } from "../../app/kit";
 import {
   StorageImage,
   api,
-  getSignedUrl,
   sanitizeUploadName,
   storedUrlFor,
 } from "../../sync";
@@ -31,12 +31,10 @@ export async function uploadRiderFile(pack: Row, file: File): Promise<string> {
 
 /** Opens a stored rider file through a signed URL. */
 export async function openPrivateFile(url: string): Promise<void> {
-  const signed = await getSignedUrl(url);
+  const signed = await openableFileUrl(url);
   if (isDesktopHost())
-    await HostOpener.openUrl(signed).catch(() =>
-      window.open(signed, "_blank", "noopener"),
-    );
-  else window.open(signed, "_blank", "noopener");
+    await HostOpener.openUrl(signed).catch(() => openExternal(signed));
+  else openExternal(signed);
 }
 
 export function PrivateFileLink({

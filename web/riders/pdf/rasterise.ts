@@ -1,7 +1,7 @@
 // Team-written rich text as an image for the PDF. The HTML is sanitised with DOMPurify before it
 // enters the page's document: it was written by other users, and html2canvas lays it out in a
 // live element of this page.
-import DOMPurify from "dompurify";
+import createDOMPurify from "dompurify";
 import html2canvas from "html2canvas";
 
 export interface Raster {
@@ -27,9 +27,35 @@ const STYLE = `
   -webkit-box-decoration-break:clone;box-decoration-break:clone}
 .qvs-rasterise a{color:#1F2933;text-decoration:underline}`;
 
-/** Sanitised markup: no scripts, handlers, frames or remote loads. */
+/**
+ * A style that can only colour, size and place text: no CSS escapes, and no function but the
+ * colour ones. `url()`, `image-set()` and the like would make the renderer fetch an outside
+ * address while the document is drawn.
+ */
+function isInertStyle(style: string): boolean {
+  if (style.includes("\\") || /\/\*/.test(style)) return false;
+  const calls = style.match(/[a-z-]*\s*\(/gi) ?? [];
+  return calls.every((c) => /^(?:rgba?|hsla?)\s*\($/i.test(c));
+}
+
+let purifier: ReturnType<typeof createDOMPurify> | null = null;
+
+/** A private sanitiser, so its style rule never reaches other users of DOMPurify. */
+function rasterPurifier() {
+  if (purifier) return purifier;
+  const p = createDOMPurify(window);
+  p.addHook("uponSanitizeAttribute", (_node, data) => {
+    if (data.attrName === "style" && !isInertStyle(data.attrValue))
+      data.keepAttr = false;
+  });
+  purifier = p;
+  return p;
+}
+
+/** Sanitised markup: HTML only (no SVG or MathML), no scripts, handlers, frames or remote loads. */
 export function sanitiseForRaster(html: string): string {
-  return DOMPurify.sanitize(html, {
+  return rasterPurifier().sanitize(html, {
+    USE_PROFILES: { html: true },
     FORBID_TAGS: [
       "img",
       "iframe",
@@ -40,8 +66,11 @@ export function sanitiseForRaster(html: string): string {
       "video",
       "audio",
       "form",
+      "input",
+      "picture",
+      "source",
     ],
-    FORBID_ATTR: ["srcset"],
+    FORBID_ATTR: ["srcset", "background", "poster"],
   });
 }
 

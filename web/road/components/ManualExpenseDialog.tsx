@@ -9,6 +9,7 @@ import {
   DialogFooter,
   DialogHeader,
   DialogTitle,
+  ExternalLink,
 } from "../../app/kit";
 import { BUDGET_CATEGORIES } from "../../budget";
 import { createLogger } from "../../data/logger";
@@ -74,9 +75,9 @@ function ReceiptLink({ url, onRemove }: { url: string; onRemove: () => void }) {
   }, [url]);
   return (
     <div className="flex items-center gap-2 text-sm">
-      <a href={href} target="_blank" rel="noreferrer" className="underline">
+      <ExternalLink href={href} className="underline">
         View Receipt
-      </a>
+      </ExternalLink>
       <Button
         type="button"
         size="sm"

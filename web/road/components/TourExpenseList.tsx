@@ -11,6 +11,7 @@ import {
   DialogTrigger,
   formatDate,
   useConfirm,
+  safeUrl,
 } from "../../app/kit";
 import { sumMoney } from "../../budget";
 import { expenseDay, type ExpenseRow } from "../expenseMoney";
@@ -161,10 +162,13 @@ export function TourReceiptsDialog({
   const [open, setOpen] = useState<string | null>(null);
   const group = groups.find((g) => g.key === open);
   const openReceipt = async (url: string) => {
-    // Opened at once so that the window is not blocked, then pointed at the signed address.
+    // Opened at once so that the window is not blocked, then cut off from this page and pointed
+    // at the signed address; an address the page may not open closes it again.
     const win = window.open("", "_blank");
-    const signed = await viewableReceiptUrl(url);
-    if (win) win.location.href = signed;
+    if (win) win.opener = null;
+    const signed = safeUrl(await viewableReceiptUrl(url));
+    if (win && signed) win.location.href = signed;
+    else win?.close();
   };
   return (
     <Dialog onOpenChange={() => setOpen(null)}>

@@ -8,6 +8,7 @@ import {
   formatDate,
   getUrlParams,
   saveBlobToFile,
+  openExternal,
 } from "../../app/kit";
 import { createLogger } from "../../data/logger";
 import { api, StorageImage } from "../../sync";
@@ -110,7 +111,7 @@ export default function SharedReceipts() {
         await saveBlobToFile(await res.blob(), galleryFileName(e));
       } catch (err) {
         log.warn("receipt download failed, opening it instead", err);
-        window.open(url, "_blank");
+        openExternal(url);
       }
       await pause(500);
     }

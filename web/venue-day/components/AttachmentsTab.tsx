@@ -1,17 +1,18 @@
 import { useRef, useState } from "react";
 import { Clock, ExternalLink, File, FileText, Image } from "lucide-react";
-import { Button, toast, useConfirm } from "../../app/kit";
-import { createLogger } from "../../data/logger";
 import {
-  api,
-  fileUploadQueue,
-  getSignedUrl,
-  sanitizeUploadName,
-} from "../../sync";
+  Button,
+  openStoredFile,
+  RefusedToOpen,
+  showInFolder,
+  toast,
+  useConfirm,
+} from "../../app/kit";
+import { createLogger } from "../../data/logger";
+import { api, fileUploadQueue, sanitizeUploadName } from "../../sync";
 import { isManager, visibleByEmail } from "../access";
 import { repo, useDayList, useRefresh } from "../data";
 import type { DayContext } from "../dayContext";
-import { openStoredFile, RefusedToOpen, showInFolder } from "../openStoredFile";
 import type { Row } from "../vocabulary";
 import { ContributeToDirectoryButton } from "../travel/ContributeToDirectory";
 import { useDirectoryMatch, venueDocuments } from "../travel/directoryMatch";
@@ -32,8 +33,7 @@ function VenueDocuments({ date }: { date: Row }) {
   if (!docs.length) return null;
   const open = async (d: (typeof docs)[number]) => {
     try {
-      const url = d.outside ? d.url : await getSignedUrl(d.url, 300);
-      await openStoredFile(url, d.name);
+      await openStoredFile(d.url, d.name);
     } catch (e) {
       window.alert(
         `Could not open venue spec: ${(e as Error)?.message ?? String(e)}`,
@@ -147,8 +147,7 @@ export function AttachmentsTab({ ctx }: { ctx: DayContext }) {
   const open = async (f: Row) => {
     setOpening(f.id);
     try {
-      const url = await getSignedUrl(String(f.file_url ?? ""), 300);
-      await openStoredFile(url, String(f.file_name ?? ""));
+      await openStoredFile(String(f.file_url ?? ""), String(f.file_name ?? ""));
     } catch (e) {
       if (e instanceof RefusedToOpen)
         setRefused({ name: String(f.file_name), path: e.path });

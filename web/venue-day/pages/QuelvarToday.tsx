@@ -12,6 +12,7 @@ import {
   getUrlParams,
   RichTextDisplay,
   savePdf,
+  StoredFileLink,
 } from "../../app/kit";
 import { auth } from "../../identity";
 import { createLogger } from "../../data/logger";
@@ -203,13 +204,12 @@ export default function QuelvarToday() {
               <div key={t.id}>
                 <RichTextDisplay content={String(t.details ?? "")} />
                 {!!t.file_name && (
-                  <a
-                    href={String(t.file_url ?? "")}
-                    target="_blank"
-                    rel="noreferrer"
+                  <StoredFileLink
+                    url={String(t.file_url ?? "")}
+                    fileName={String(t.file_name)}
                   >
                     📎 {String(t.file_name)}
-                  </a>
+                  </StoredFileLink>
                 )}
               </div>
             ))}

@@ -32,6 +32,7 @@ import {
   Input,
   Label,
   toast,
+  openExternal,
 } from "../../app/kit";
 import { createLogger } from "../../data/logger";
 import { isSuperAdminAsync } from "../../identity";
@@ -95,7 +96,7 @@ function Directions({
   venue: Row | null;
 }) {
   const links = directionLinks(place, venue);
-  const open = (url: string) => window.open(url, "_blank", "noopener");
+  const open = (url: string) => openExternal(url);
   return (
     <DropdownMenu>
       <DropdownMenuTrigger asChild>

@@ -9,6 +9,7 @@ import {
   Label,
   RichTextDisplay,
   RichTextEditor,
+  StoredFileLink,
   useConfirm,
 } from "../../app/kit";
 import { edgeFunctions } from "../../sync";
@@ -870,9 +871,9 @@ function LegCard({
       )}
       {!!leg.details && <RichTextDisplay content={text(leg.details)} />}
       {!!leg.file_url && (
-        <a href={text(leg.file_url)} target="_blank" rel="noreferrer">
+        <StoredFileLink url={text(leg.file_url)} fileName={text(leg.file_name)}>
           📎 {text(leg.file_name)}
-        </a>
+        </StoredFileLink>
       )}
       {!!destination && (
         <NavigateButton

@@ -6,6 +6,7 @@ import { useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import {
   Button,
+  ExternalLink,
   Input,
   Label,
   RichTextDisplay,
@@ -90,7 +91,6 @@ function formOfDirectory(v: Row, notes = ""): DetailForm {
 const tbc = (v: unknown) =>
   !text(v).trim() || text(v).trim().toLowerCase() === "tbc";
 const grouped = (n: unknown) => Number(n).toLocaleString("en-GB");
-const href = (w: string) => (w.startsWith("http") ? w : `https://${w}`);
 
 async function seedCanonicalVenue(
   date: Row,
@@ -167,9 +167,9 @@ function SharedCard({ venue }: { venue: Row }) {
       {t("venue_type") && <Field label="Venue Type">{t("venue_type")}</Field>}
       {t("website") && (
         <Field label="Website">
-          <a href={href(t("website"))} target="_blank" rel="noreferrer">
+          <ExternalLink website href={t("website")}>
             {t("website")}
-          </a>
+          </ExternalLink>
         </Field>
       )}
       {t("loading_dock_info") && (
@@ -201,13 +201,9 @@ function SharedCard({ venue }: { venue: Row }) {
         <Field label="Accessibility">
           {t("accessibility_notes")}{" "}
           {t("accessibility_url") && (
-            <a
-              href={href(t("accessibility_url"))}
-              target="_blank"
-              rel="noreferrer"
-            >
+            <ExternalLink website href={t("accessibility_url")}>
               Venue accessibility info
-            </a>
+            </ExternalLink>
           )}
         </Field>
       )}
@@ -231,9 +227,9 @@ function DetailCard({ d }: { d: Row }) {
       )}
       {t("website") && (
         <Field label="Website">
-          <a href={href(t("website"))} target="_blank" rel="noreferrer">
+          <ExternalLink website href={t("website")}>
             {t("website")}
-          </a>
+          </ExternalLink>
         </Field>
       )}
       {t("venue_type") && t("venue_type") !== "other" && (

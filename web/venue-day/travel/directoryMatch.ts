@@ -1,6 +1,7 @@
 // The shared directory row a tour date plays, read once per venue and kept for 300 s; the
 // venue details and the nearby places of the date share it.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { safeUrl } from "../../app/kit";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
 import { repo } from "../data";
@@ -62,7 +63,8 @@ export function venueDocuments(entry: Row | null | undefined) {
   if (!entry) return [];
   const docs: { key: string; name: string; url: string; outside: boolean }[] =
     [];
-  const tech = String(entry.tech_specs_url ?? "").trim();
+  // The tech-spec link is written by the directory's contributors: only a web address is offered.
+  const tech = safeUrl(entry.tech_specs_url);
   if (tech)
     docs.push({
       key: "tech",

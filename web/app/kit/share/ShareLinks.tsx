@@ -1,6 +1,7 @@
 // The pieces every read-only share-link dialog shows: the expiry choices, the error box, the link
 // shown once after it is made, and one listed link's expiry and views.
 import { useCallback, useEffect, useState, type ReactNode } from "react";
+import { openExternal } from "../links";
 import { Button } from "../ui/Button";
 import { Input, Label } from "../ui/Input";
 import { useConfirm } from "../confirm/ConfirmProvider";
@@ -82,10 +83,7 @@ export function CreatedShareLink({
         <Button onClick={() => void copy()}>
           {copied ? "Copied" : "Copy"}
         </Button>
-        <Button
-          variant="outline"
-          onClick={() => window.open(url, "_blank", "noopener")}
-        >
+        <Button variant="outline" onClick={() => openExternal(url)}>
           Open in new tab
         </Button>
         <Button variant="outline" onClick={onAnother}>

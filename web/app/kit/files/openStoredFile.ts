@@ -1,9 +1,23 @@
-// Opening a stored file: in the desktop host it is copied into the "attachments" folder of the
-// program's local data and opened with the system's program; elsewhere it opens in a new window.
-import { HostFiles, HostOpener, HostPaths, isDesktopHost } from "../data/host";
-import { createLogger } from "../data/logger";
+// Opening a stored file. A file of the backend's storage is opened through a short-lived signed
+// address (its stored address needs the user's session, which a new window or the system's
+// program does not carry); an outside address only when it is a web address. In the desktop
+// host a file of the backend (or a blob of this page) is copied into the "attachments" folder of
+// the program's local data and opened with the system's program; elsewhere it opens in a new
+// window without an opener.
+import {
+  HostFiles,
+  HostOpener,
+  HostPaths,
+  isDesktopHost,
+} from "../../../data/host";
+import { createLogger } from "../../../data/logger";
+import { getSignedUrl, isStoredFileUrl } from "../../../sync";
+import { safeUrl } from "../links";
 
 const log = createLogger("openFile");
+
+/** How long the signed address of an opened file works. */
+const SIGNED_SECONDS = 300;
 
 /**
  * The local name of a file: runs of characters other than letters, digits, ".", "_" and "-"
@@ -26,6 +40,14 @@ export class RefusedToOpen extends Error {
   }
 }
 
+/** Thrown when a stored address is neither a stored file nor a web address. */
+export class UnsafeAddress extends Error {
+  readonly name = "UnsafeAddress";
+  constructor() {
+    super("This file's address cannot be opened");
+  }
+}
+
 const backendPrefix = String(
   (import.meta.env as Record<string, string | undefined>).VITE_SUPABASE_URL ??
     "",
@@ -33,19 +55,37 @@ const backendPrefix = String(
 const isBackendUrl = (url: string) =>
   !!backendPrefix && url.startsWith(backendPrefix);
 
+/**
+ * The address to open for a stored value: a signed address for a file of the backend's storage,
+ * the value itself for a web address or a blob of this page. Throws `UnsafeAddress` otherwise.
+ */
+export async function openableFileUrl(value: string): Promise<string> {
+  if (isStoredFileUrl(value)) {
+    const signed = safeUrl(await getSignedUrl(value.trim(), SIGNED_SECONDS));
+    if (signed) return signed;
+  }
+  const url = safeUrl(value);
+  if (!url) throw new UnsafeAddress();
+  return url;
+}
+
+const openWindow = (url: string) =>
+  void window.open(url, "_blank", "noopener,noreferrer");
+
 export async function openStoredFile(
-  url: string,
+  value: string,
   fileName: string,
 ): Promise<void> {
+  const url = await openableFileUrl(value);
   if (!isDesktopHost()) {
-    window.open(url, "_blank");
+    openWindow(url);
     return;
   }
   if (!url.startsWith("blob:") && !isBackendUrl(url)) {
     try {
       await HostOpener.openUrl(url);
     } catch {
-      window.open(url, "_blank");
+      openWindow(url);
     }
     return;
   }
