@@ -22,8 +22,9 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { within } from "../../timeScale.mjs";
 
-const WAIT = { timeout: 20_000 };
+const WAIT = { timeout: within(20_000) };
 const today = () => new Intl.DateTimeFormat("en-CA").format(new Date());
 const pwned = (p) => p.evaluate(() => window.__pwned ?? null);
 
