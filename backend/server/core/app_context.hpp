@@ -1,6 +1,7 @@
 // Shared core header: what every route handler may reach.
 #pragma once
 
+#include "bounded_pool.hpp"
 #include "config.hpp"
 #include "db_pool.hpp"
 
@@ -18,6 +19,11 @@ struct AppContext {
   const Config &config;        // immutable
   DbPool &db;                  // login `authenticator`; use with run_as
   DbPool &admin;               // privileged login: auth tables, catalogue, outbox
+  // Kept apart from `admin`, which serves sign-in, so that no route open to anonymous callers can
+  // hold up authentication: password hashing and checks outside sign-in (share links) ...
+  BoundedPool &hashing;
+  // ... and every call to an outside service (AI, mail, push, maps, travel, mailbox providers).
+  BoundedPool &outside;
   // The REST schema cache (tables, columns, foreign keys, functions); replaced whole on a
   // reload, so a holder keeps a consistent snapshot.
   std::function<std::shared_ptr<const Catalogue>()> catalogue;

@@ -15,7 +15,6 @@
 #include "identity_oauth_rules.hpp"
 
 #include "../core/request_transaction.hpp"
-#include "../core/run_blocking.hpp"
 #include "builtin_functions.hpp"
 #include "caller_checks.hpp"
 
@@ -164,15 +163,14 @@ boost::asio::awaitable<FunctionReply> connect_email_provider(FunctionCall call) 
   std::optional<ProviderTokens> tokens;
   std::string connected_email;
   try {
-    const nlohmann::json answer = co_await run_blocking(call.app.admin.workers(), [&] {
+    const nlohmann::json answer = co_await call.app.outside.run([&] {
       return provider_request(settings.token_url, token_exchange_body(settings, code, redirect),
                               "");
     });
     tokens = read_token_answer(answer, failure);
     if (tokens) {
-      const nlohmann::json info = co_await run_blocking(call.app.admin.workers(), [&] {
-        return provider_request(settings.userinfo_url, "", tokens->access_token);
-      });
+      const nlohmann::json info = co_await call.app.outside.run(
+          [&] { return provider_request(settings.userinfo_url, "", tokens->access_token); });
       connected_email = info.is_object() ? text_field(info, "email") : "";
       if (connected_email.empty())
         failure = "The provider did not tell the mailbox address";

@@ -8,7 +8,6 @@
 #include "builtin_functions.hpp"
 
 #include "../core/http_client.hpp"
-#include "../core/run_blocking.hpp"
 
 #include <stdexcept>
 
@@ -110,7 +109,7 @@ boost::asio::awaitable<FunctionReply> send_push(FunctionCall &call) {
         {"data", data}}.dump();
     request.timeout_seconds = kPushTimeoutSeconds;
     const OutgoingAnswer answer =
-        co_await run_blocking(call.app.admin.workers(), [&] { return send_request(request); });
+        co_await call.app.outside.run([&] { return send_request(request); });
     if (answer.success())
       delivered = tokens.size();
     else
