@@ -207,13 +207,14 @@ boost::asio::awaitable<FunctionReply> upload_advance_attachment(FunctionCall &ca
   const auto stored = co_await storage::store_object(call.app, service, object);
   if (const auto *failed = std::get_if<PgResult>(&stored))
     throw std::runtime_error("storing an advance attachment failed: " + failed->message());
-  co_return FunctionReply{http::status::ok,
-                          {{"url", public_base(call.app.config) + "/storage/v1/object/public/" +
-                                       std::string(kBucket) + "/" + path},
-                           {"filename", filename},
-                           {"size", file->data.size()},
-                           {"content_type", kind->content_type},
-                           {"path", path}}};
+  co_return FunctionReply{
+      http::status::ok,
+      {{"url", public_base(call.app.config) + "/storage/v1/object/public/" + std::string(kBucket) +
+                   "/" + storage::encode_object_path(path)},
+       {"filename", filename},
+       {"size", file->data.size()},
+       {"content_type", kind->content_type},
+       {"path", path}}};
 }
 
 bool http_url(std::string_view url) {
