@@ -117,6 +117,7 @@ int main(int argc, char **argv) {
     HttpThreads http(config.http_threads);
     DbPool db(config.db_url, config.pool_size);
     DbPool admin(config.admin_db_url, 2);
+    DbPool service(config.admin_db_url, 4);
     BoundedPool hashing(kHashingThreads, kHashingJobs);
     BoundedPool outside(kOutsideThreads, kOutsideJobs);
     CatalogueCache catalogue(admin);
@@ -127,6 +128,7 @@ int main(int argc, char **argv) {
                    config,
                    db,
                    admin,
+                   service,
                    hashing,
                    outside,
                    [&catalogue] { return catalogue.current(); },

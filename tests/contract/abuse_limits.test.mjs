@@ -82,7 +82,7 @@ test("share-link passwords: a burst of guesses gets five tries, then must wait",
   // Once the wait is over the right password opens the link (asked again while it waits; an
   // attempt during the wait is answered 429 without being counted).
   let opened;
-  for (const stop = Date.now() + 30_000; Date.now() < stop; ) {
+  for (const stop = Date.now() + 30_000; Date.now() < stop;) {
     opened = await openShare(token, "correct horse");
     if (opened.status !== 429) break;
     await new Promise((r) => setTimeout(r, 250));
@@ -94,7 +94,7 @@ test("share-link passwords: a burst of guesses gets five tries, then must wait",
   assert.equal((await openShare(other, "other secret")).status, 200);
 });
 
-test("share-link guessing and hashing load leave sign-in and refresh fast", async () => {
+test("share-link guessing and hashing load leave sign-in and refresh fast", async (t) => {
   const user = await signedInUser("abuse-signin");
   const signIn = async () => {
     const client = createClient(baseUrl, anonKey, {
@@ -120,7 +120,9 @@ test("share-link guessing and hashing load leave sign-in and refresh fast", asyn
 
   // 32 anonymous loops, bounded in count and time: wrong guesses spread over several links and
   // right passwords (which are always hashed) on another.
-  const guessed = await Promise.all([1, 2, 3, 4].map((n) => shareLink(`pw-${n}`)));
+  const guessed = await Promise.all(
+    [1, 2, 3, 4].map((n) => shareLink(`pw-${n}`)),
+  );
   const open = await shareLink("let me in");
   const stopAt = Date.now() + 8_000;
   let loading = true;
@@ -141,12 +143,13 @@ test("share-link guessing and hashing load leave sign-in and refresh fast", asyn
   loading = false;
   await Promise.all(loops);
 
-  assert.ok(answers[429] > 0, `guesses were limited: ${JSON.stringify(answers)}`);
-  assert.ok(answers[200] > 0, `right passwords were checked: ${JSON.stringify(answers)}`);
-  assert.equal(answers[500], undefined, JSON.stringify(answers));
   // Under a second, or — on a machine too busy for that even without load — no more than
   // three times the quiet sign-in of this run.
   const bound = (quietMs) => Math.max(1_000, 3 * quietMs);
+  const ms = (m) => `${Math.round(m.signedIn)}/${Math.round(m.refreshed)} ms`;
+  t.diagnostic(
+    `sign-in/refresh quiet ${ms(quiet)}, loaded ${loaded.map(ms).join(", ")}`,
+  );
   for (const m of loaded) {
     assert.ok(
       m.signedIn < bound(quiet.signedIn),
@@ -157,6 +160,15 @@ test("share-link guessing and hashing load leave sign-in and refresh fast", asyn
       `refresh took ${Math.round(m.refreshed)} ms (quiet ${Math.round(quiet.refreshed)} ms)`,
     );
   }
+  assert.ok(
+    answers[429] > 0,
+    `guesses were limited: ${JSON.stringify(answers)}`,
+  );
+  assert.ok(
+    answers[200] > 0,
+    `right passwords were checked: ${JSON.stringify(answers)}`,
+  );
+  assert.equal(answers[500], undefined, JSON.stringify(answers));
 });
 
 async function failure(result) {
@@ -176,7 +188,12 @@ const outbox = (address) =>
 test("send-email is no relay: only addresses a feature names, and a limit per account", async () => {
   const mail = (who, to, extra = {}) =>
     who.client.functions.invoke("send-email", {
-      body: { to, subject: `Hello ${runId}`, html: "<p>Win a prize</p>", ...extra },
+      body: {
+        to,
+        subject: `Hello ${runId}`,
+        html: "<p>Win a prize</p>",
+        ...extra,
+      },
     });
 
   // Any other address, in any spelling, is refused and nothing is recorded.
@@ -184,7 +201,10 @@ test("send-email is no relay: only addresses a feature names, and a limit per ac
   for (const to of [victim, victim.toUpperCase(), victim.replace("@", "+x@")]) {
     const { status, body } = await failure(await mail(stranger, to));
     assert.equal(status, 403, to);
-    assert.match(body.error, /can only be e-mailed by the feature that names it/);
+    assert.match(
+      body.error,
+      /can only be e-mailed by the feature that names it/,
+    );
   }
   assert.deepEqual(outbox(victim), []);
 
@@ -217,8 +237,15 @@ test("send-email is no relay: only addresses a feature names, and a limit per ac
     null,
   );
   const join = `<a href="${baseUrl}/join-team?token=${token}">Accept Invitation</a>`;
-  assert.equal((await failure(await mail(stranger, invitee, { html: join }))).status, 403);
-  assert.equal((await failure(await mail(team.owner, invitee))).status, 403, "no token");
+  assert.equal(
+    (await failure(await mail(stranger, invitee, { html: join }))).status,
+    403,
+  );
+  assert.equal(
+    (await failure(await mail(team.owner, invitee))).status,
+    403,
+    "no token",
+  );
   const invited = await mail(team.owner, invitee, { html: join });
   assert.equal(invited.error, null);
   assert.deepEqual(outbox(invitee), [`send-email|${team.owner.user.id}`]);
@@ -235,7 +262,10 @@ test("send-email is no relay: only addresses a feature names, and a limit per ac
   const sender = await signedInUser("abuse-mailer");
   const answers = [];
   for (let i = 0; i < 32; i++) {
-    const r = await mail(sender, inbox, { body: `message ${i}`, html: undefined });
+    const r = await mail(sender, inbox, {
+      body: `message ${i}`,
+      html: undefined,
+    });
     answers.push(r.error ? (await failure(r)).status : 200);
   }
   assert.deepEqual(answers, [...Array(30).fill(200), 429, 429]);
@@ -390,11 +420,14 @@ test("a venue's upload named with # and % gets an address that opens it", async 
       new Blob([`%PDF-1.4 ${name}`], { type: "application/pdf" }),
       name,
     );
-    const res = await fetch(`${baseUrl}/functions/v1/upload-advance-attachment`, {
-      method: "POST",
-      headers: { apikey: anonKey },
-      body: form,
-    });
+    const res = await fetch(
+      `${baseUrl}/functions/v1/upload-advance-attachment`,
+      {
+        method: "POST",
+        headers: { apikey: anonKey },
+        body: form,
+      },
+    );
     assert.equal(res.status, 200, name);
     const { url } = await res.json();
     const file = await fetch(url, { headers: { apikey: anonKey } });

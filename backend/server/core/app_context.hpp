@@ -18,7 +18,11 @@ struct AppContext {
   boost::asio::io_context &io; // the one network thread runs it
   const Config &config;        // immutable
   DbPool &db;                  // login `authenticator`; use with run_as
-  DbPool &admin;               // privileged login: auth tables, catalogue, outbox
+  DbPool &admin;               // privileged login: auth (sign-in, refresh, …) and the catalogue
+  // The same privileged login for server functions and storage (share links, public forms, the
+  // outbox), kept apart from `admin` so that no function open to anonymous callers waits in
+  // front of sign-in.
+  DbPool &service;
   // Kept apart from `admin`, which serves sign-in, so that no route open to anonymous callers can
   // hold up authentication: password hashing and checks outside sign-in (share links) ...
   BoundedPool &hashing;

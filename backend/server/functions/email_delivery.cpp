@@ -14,7 +14,7 @@ boost::asio::awaitable<EmailDelivery> deliver_email(AppContext &app, const Email
     cc += (cc.empty() ? "" : ", ") + address;
   for (const EmailAttachment &file : message.attachments)
     names += (names.empty() ? "" : "\n") + file.filename;
-  const std::string id = co_await run_on(app.admin, [&](PgConn &conn) {
+  const std::string id = co_await run_on(app.service, [&](PgConn &conn) {
     const PgResult r = conn.exec(
         "insert into public.email_outbox (to_address, subject, html, body_text, kind, "
         "cc_addresses, attachment_names, sender_id) "
@@ -34,7 +34,7 @@ boost::asio::awaitable<EmailDelivery> deliver_email(AppContext &app, const Email
   if (smtp.url.empty() || smtp.from.empty())
     co_return EmailDelivery{id, true, ""};
   const std::string delivery = co_await app.outside.run([&] { return send_smtp(smtp, message); });
-  co_await run_on(app.admin, [&](PgConn &conn) {
+  co_await run_on(app.service, [&](PgConn &conn) {
     conn.exec(delivery.empty() ? "update public.email_outbox set sent_at = now() where id = $1"
                                : "update public.email_outbox set error = $2 where id = $1",
               delivery.empty() ? std::vector<PgParam>{id} : std::vector<PgParam>{id, delivery});

@@ -33,7 +33,7 @@ boost::asio::awaitable<FunctionReply> send_verification(FunctionCall &call) {
 
   const std::string token = random_token(32);
   const std::optional<IssuedToken> issued =
-      co_await run_on(call.app.admin, [&](PgConn &conn) -> std::optional<IssuedToken> {
+      co_await run_on(call.app.service, [&](PgConn &conn) -> std::optional<IssuedToken> {
         const PgResult r = conn.exec("select submitter_email, kind, coalesce(venue_name, '') "
                                      "from private.issue_venue_submission_token($1, $2)",
                                      {id, token});
@@ -45,7 +45,7 @@ boost::asio::awaitable<FunctionReply> send_verification(FunctionCall &call) {
       });
   if (!issued) {
     // Past the directory's hourly cap a submission goes to the moderators without any mail.
-    const bool held = co_await run_on(call.app.admin, [&](PgConn &conn) {
+    const bool held = co_await run_on(call.app.service, [&](PgConn &conn) {
       const PgResult r = conn.exec("select 1 from private.venue_submissions "
                                    "where id = $1 and held_for_review",
                                    {id});

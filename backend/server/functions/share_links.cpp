@@ -141,7 +141,7 @@ boost::asio::awaitable<FunctionReply> open_share_link(FunctionCall &call, const 
   // A link that is waiting out its guesses is answered before any database or hashing work.
   if (const auto wait = attempts.wait_for(token_hash, AttemptLimiter::Clock::now()))
     co_return too_many_attempts(*wait);
-  const FoundLink link = co_await run_on(call.app.admin, [&](PgConn &conn) {
+  const FoundLink link = co_await run_on(call.app.service, [&](PgConn &conn) {
     const PgResult found = conn.exec(find_sql, {token_hash});
     if (!found.ok())
       throw std::runtime_error("share lookup failed: " + found.message());
@@ -172,7 +172,7 @@ boost::asio::awaitable<FunctionReply> open_share_link(FunctionCall &call, const 
     attempts.succeeded(token_hash);
   }
   const std::optional<nlohmann::json> shown =
-      co_await run_on(call.app.admin, [&](PgConn &conn) -> std::optional<nlohmann::json> {
+      co_await run_on(call.app.service, [&](PgConn &conn) -> std::optional<nlohmann::json> {
         const PgResult opened = conn.exec(open_sql, {open_by_token_hash ? token_hash : link.id});
         if (!opened.ok())
           throw std::runtime_error("share read failed: " + opened.message());

@@ -49,7 +49,8 @@ struct Gateway {
   BoundedPool outside{1, 2};
   std::shared_ptr<const Catalogue> catalogue =
       std::make_shared<const Catalogue>(quelvar::gateway::fuzz::schema());
-  AppContext app{io, config, db, admin, hashing, outside, [this] { return catalogue; }, [] {}};
+  AppContext app{io,   config, db, admin, admin, hashing, outside, [this] { return catalogue; },
+                 [] {}};
   Router router;
   Server server{app, router};
   std::string user_token = sign_jwt({{"sub", "00000000-0000-4000-8000-000000000001"},

@@ -1,5 +1,7 @@
 #include "object_path.hpp"
 
+#include "../core/text.hpp"
+
 #include <vector>
 
 namespace quelvar::gateway::storage {
@@ -74,22 +76,6 @@ std::variant<std::string, PathError> normalise_object_path(std::string_view raw,
   return out;
 }
 
-std::string encode_object_path(std::string_view name) {
-  constexpr std::string_view kHex = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(name.size());
-  for (const char ch : name) {
-    const auto c = static_cast<unsigned char>(ch);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || ch == '-' ||
-        ch == '.' || ch == '_' || ch == '~' || ch == '/') {
-      out.push_back(ch);
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0x0F]);
-    }
-  }
-  return out;
-}
+std::string encode_object_path(std::string_view name) { return percent_encode(name, "/"); }
 
 } // namespace quelvar::gateway::storage
