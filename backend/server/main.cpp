@@ -40,6 +40,14 @@
 
 namespace {
 
+// One Argon2id check at a time (each takes a core and 64 MiB), a few more waiting; beyond that
+// a caller is told the server is busy rather than kept waiting.
+constexpr std::size_t kHashingThreads = 1;
+constexpr std::size_t kHashingJobs = 8;
+// Outside calls mostly wait on the network, so more of them may run at once.
+constexpr std::size_t kOutsideThreads = 8;
+constexpr std::size_t kOutsideJobs = 64;
+
 std::filesystem::path env_file_from(int argc, char **argv) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::string(argv[i]) == "--env")
@@ -109,6 +117,9 @@ int main(int argc, char **argv) {
     HttpThreads http(config.http_threads);
     DbPool db(config.db_url, config.pool_size);
     DbPool admin(config.admin_db_url, 2);
+    DbPool service(config.admin_db_url, 4);
+    BoundedPool hashing(kHashingThreads, kHashingJobs);
+    BoundedPool outside(kOutsideThreads, kOutsideJobs);
     CatalogueCache catalogue(admin);
     catalogue.reload_now();
     catalogue.start_listening();
@@ -117,6 +128,9 @@ int main(int argc, char **argv) {
                    config,
                    db,
                    admin,
+                   service,
+                   hashing,
+                   outside,
                    [&catalogue] { return catalogue.current(); },
                    [&catalogue] { catalogue.request_reload(); }};
     Router router;

@@ -27,6 +27,8 @@ http::status status_of(GatewayError error) {
     return http::status::range_not_satisfiable;
   case GatewayError::unprocessable:
     return http::status::unprocessable_entity;
+  case GatewayError::too_many_requests:
+    return http::status::too_many_requests;
   case GatewayError::unavailable:
     return http::status::service_unavailable;
   case GatewayError::internal:
@@ -43,7 +45,8 @@ struct SqlstateRule {
   std::string_view code;
   GatewayError error;
 };
-constexpr std::array<SqlstateRule, 29> kSqlstateRules{{
+constexpr std::array<SqlstateRule, 30> kSqlstateRules{{
+    {"P0002", GatewayError::not_found},          // no data found: unknown token or record
     {"23503", GatewayError::conflict},           // foreign key violation
     {"23505", GatewayError::conflict},           // unique violation
     {"25006", GatewayError::method_not_allowed}, // read-only transaction
@@ -79,11 +82,32 @@ nlohmann::json text_or_null(const std::string &s) {
   return s.empty() ? nlohmann::json(nullptr) : nlohmann::json(s);
 }
 
+// "PT" and a client-error status: the error that status names, else a bad request.
+GatewayError client_error_for_status(std::string_view digits) {
+  constexpr std::array<GatewayError, 11> kClientErrors{GatewayError::bad_request,
+                                                       GatewayError::unauthorized,
+                                                       GatewayError::forbidden,
+                                                       GatewayError::not_found,
+                                                       GatewayError::method_not_allowed,
+                                                       GatewayError::not_acceptable,
+                                                       GatewayError::conflict,
+                                                       GatewayError::payload_too_large,
+                                                       GatewayError::range_not_satisfiable,
+                                                       GatewayError::unprocessable,
+                                                       GatewayError::too_many_requests};
+  for (const GatewayError e : kClientErrors)
+    if (std::to_string(static_cast<unsigned>(status_of(e))) == digits)
+      return e;
+  return GatewayError::bad_request;
+}
+
 } // namespace
 
 GatewayError gateway_error_for_sqlstate(std::string_view sqlstate, bool authenticated) {
   if (sqlstate == "42501")
     return authenticated ? GatewayError::forbidden : GatewayError::unauthorized;
+  if (sqlstate.size() == 5 && sqlstate.starts_with("PT4"))
+    return client_error_for_status(sqlstate.substr(2));
   for (const auto &rule : kSqlstateRules)
     if (rule.code.size() == 5 && rule.code == sqlstate)
       return rule.error;

@@ -23,6 +23,7 @@ enum class GatewayError {
   payload_too_large,     // 413
   range_not_satisfiable, // 416
   unprocessable,         // 422
+  too_many_requests,     // 429
   internal,              // 500
   unavailable,           // 503
 };
@@ -42,7 +43,10 @@ struct ApiError {
 
 // Maps a failed statement's SQLSTATE through the one table of SQLSTATE classes to a gateway
 // error. `authenticated` decides 42501 (insufficient privilege): 403 for a signed-in caller,
-// 401 for the anonymous one.
+// 401 for the anonymous one. A procedure refusing a caller's input says so with a 4xx: an
+// unknown or invalid token or record (P0002, no_data_found) answers 404, and "PT" followed by a
+// 4xx status (the hosted REST server's own convention; PT429 for a rate limit) that status. A
+// status that is not one of the gateway's errors is a bad request.
 ApiError api_error_from_pg(const PgResult &result, bool authenticated);
 GatewayError gateway_error_for_sqlstate(std::string_view sqlstate, bool authenticated);
 

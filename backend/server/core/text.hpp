@@ -16,5 +16,8 @@ int hex_value(char c);
 // ASCII letters lowered; other bytes (UTF-8 included) unchanged.
 std::string lower_ascii(std::string_view s);
 std::string upper_ascii(std::string_view s);
+// `value` with every byte but the unreserved ones (letters, digits, "-._~") and those in `keep`
+// percent-encoded (upper-case hex), as in a URL's path or query.
+std::string percent_encode(std::string_view value, std::string_view keep = {});
 
 } // namespace quelvar::gateway

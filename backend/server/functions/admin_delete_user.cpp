@@ -19,7 +19,7 @@ boost::asio::awaitable<FunctionReply> admin_delete_user(FunctionCall &call) {
   }
   const std::string user_id = target->get<std::string>();
   const DeletionResult r = co_await run_on(
-      call.app.admin, [&](PgConn &conn) { return delete_user_account(conn, user_id); });
+      call.app.service, [&](PgConn &conn) { return delete_user_account(conn, user_id); });
   co_return deletion_reply(r, "Failed to delete user: ");
 }
 

@@ -142,7 +142,7 @@ struct TokenRequest {
 boost::asio::awaitable<std::variant<TokenRequest, FunctionReply>>
 request_for_token(AppContext &app, const std::string &token, const char *action, int hourly) {
   const std::string limit = std::to_string(hourly);
-  const PgResult r = co_await run_on(app.admin, [&](PgConn &conn) {
+  const PgResult r = co_await run_on(app.service, [&](PgConn &conn) {
     return conn.exec("select id, coalesce(tour_id, '') "
                      "from private.advance_request_for_token($1, $2, $3::integer)",
                      {token, action, limit});
@@ -207,13 +207,14 @@ boost::asio::awaitable<FunctionReply> upload_advance_attachment(FunctionCall &ca
   const auto stored = co_await storage::store_object(call.app, service, object);
   if (const auto *failed = std::get_if<PgResult>(&stored))
     throw std::runtime_error("storing an advance attachment failed: " + failed->message());
-  co_return FunctionReply{http::status::ok,
-                          {{"url", public_base(call.app.config) + "/storage/v1/object/public/" +
-                                       std::string(kBucket) + "/" + path},
-                           {"filename", filename},
-                           {"size", file->data.size()},
-                           {"content_type", kind->content_type},
-                           {"path", path}}};
+  co_return FunctionReply{
+      http::status::ok,
+      {{"url", public_base(call.app.config) + "/storage/v1/object/public/" + std::string(kBucket) +
+                   "/" + storage::encode_object_path(path)},
+       {"filename", filename},
+       {"size", file->data.size()},
+       {"content_type", kind->content_type},
+       {"path", path}}};
 }
 
 bool http_url(std::string_view url) {
@@ -263,7 +264,7 @@ boost::asio::awaitable<FunctionReply> submit_advance_message(FunctionCall &call)
     kept.push_back(std::move(entry));
   }
   const std::string attachments = kept.dump();
-  const PgResult r = co_await run_on(call.app.admin, [&](PgConn &conn) {
+  const PgResult r = co_await run_on(call.app.service, [&](PgConn &conn) {
     return conn.exec("insert into public.advance_messages "
                      "(advance_request_id, message, sender_email, sender_type, attachments) "
                      "values ($1, $2, nullif($3, ''), 'venue', $4::jsonb) returning id",
@@ -280,7 +281,7 @@ boost::asio::awaitable<FunctionReply> notify_advance_response(FunctionCall &call
   if (auto *refused = std::get_if<FunctionReply>(&checked))
     co_return std::move(*refused);
   const auto &request = std::get<TokenRequest>(checked);
-  const PgResult r = co_await run_on(call.app.admin, [&](PgConn &conn) {
+  const PgResult r = co_await run_on(call.app.service, [&](PgConn &conn) {
     return conn.exec("select 1 from public.advance_responses where advance_request_id = $1",
                      {request.id});
   });

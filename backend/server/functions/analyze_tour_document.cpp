@@ -324,7 +324,7 @@ boost::asio::awaitable<FunctionReply> analyze_tour_document(FunctionCall &call) 
         {"content", nlohmann::json::array({{{"type", "text"}, {"text", kInstructions}}, *part})}}});
   const nlohmann::json schema = venue_schema();
   const auto ask = [&] { return ask_model(settings, messages, schema); };
-  auto result = co_await run_blocking(call.app.db.workers(), ask);
+  auto result = co_await call.app.outside.run(ask);
   if (auto *failure = std::get_if<AiFailure>(&result)) {
     co_return function_error(http::status::bad_gateway, failure->message);
   }

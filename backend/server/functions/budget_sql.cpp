@@ -1,5 +1,6 @@
 #include "budget_sql.hpp"
 
+#include "../core/api_error.hpp"
 #include "../core/request_transaction.hpp"
 
 namespace quelvar::gateway::functions {
@@ -12,7 +13,10 @@ FunctionReply procedure_error(const PgResult &r) {
     message = message.substr(colon + 2);
   }
   const std::string state = r.sqlstate();
-  const http::status status = state == "42501"   ? http::status::forbidden
+  // "PT" and a client-error status: the refusal names its own status.
+  const http::status status = state.starts_with("PT4")
+                                  ? status_of(gateway_error_for_sqlstate(state, true))
+                              : state == "42501" ? http::status::forbidden
                               : state == "P0002" ? http::status::not_found
                                                  : http::status::bad_request;
   return function_error(status, message);

@@ -82,7 +82,7 @@ boost::asio::awaitable<Response> serve_feed(HandlerInput in) {
       c.raw = {{"sub", c.sub}, {"role", c.role}, {"email", c.email}, {"aud", "authenticated"}};
       return c;
     };
-    const std::optional<Claims> claims = co_await run_on(in.app.admin, find_user);
+    const std::optional<Claims> claims = co_await run_on(in.app.service, find_user);
     if (!claims)
       co_return text_response(req, http::status::not_found, "text/plain", "Not found");
     auto read_days = [&](RequestTransaction &tx) {

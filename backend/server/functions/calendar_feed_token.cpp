@@ -50,7 +50,7 @@ boost::asio::awaitable<FunctionReply> calendar_feed_token_function(FunctionCall 
       throw std::runtime_error("calendar feed save failed: " + saved.message());
     return token;
   };
-  const std::string token = co_await run_on(call.app.admin, job);
+  const std::string token = co_await run_on(call.app.service, job);
   co_return FunctionReply{http::status::ok, {{"token", token}}};
 }
 

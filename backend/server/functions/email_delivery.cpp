@@ -1,6 +1,5 @@
 #include "email_delivery.hpp"
 #include "../core/request_transaction.hpp"
-#include "../core/run_blocking.hpp"
 #include "smtp_sender.hpp"
 
 #include <stdexcept>
@@ -8,20 +7,22 @@
 namespace quelvar::gateway::functions {
 
 boost::asio::awaitable<EmailDelivery> deliver_email(AppContext &app, const EmailMessage &message,
-                                                    std::string kind) {
+                                                    std::string kind, std::string sender_id) {
   // Copies and attached files are listed beside the message (names only, not the bytes).
   std::string cc, names;
   for (const std::string &address : message.cc)
     cc += (cc.empty() ? "" : ", ") + address;
   for (const EmailAttachment &file : message.attachments)
     names += (names.empty() ? "" : "\n") + file.filename;
-  const std::string id = co_await run_on(app.admin, [&](PgConn &conn) {
+  const std::string id = co_await run_on(app.service, [&](PgConn &conn) {
     const PgResult r = conn.exec(
         "insert into public.email_outbox (to_address, subject, html, body_text, kind, "
-        "cc_addresses, attachment_names) values ($1, $2, $3, $4, $5, $6, $7) returning id",
+        "cc_addresses, attachment_names, sender_id) "
+        "values ($1, $2, $3, $4, $5, $6, $7, $8::uuid) returning id",
         {message.to, message.subject, message.html.empty() ? PgParam{} : PgParam{message.html},
          message.text.empty() ? PgParam{} : PgParam{message.text}, kind,
-         cc.empty() ? PgParam{} : PgParam{cc}, names.empty() ? PgParam{} : PgParam{names}});
+         cc.empty() ? PgParam{} : PgParam{cc}, names.empty() ? PgParam{} : PgParam{names},
+         sender_id.empty() ? PgParam{} : PgParam{sender_id}});
     if (!r.ok())
       throw std::runtime_error("outbox insert failed: " + r.message());
     return r.value(0, 0);
@@ -32,9 +33,8 @@ boost::asio::awaitable<EmailDelivery> deliver_email(AppContext &app, const Email
                           config.get("SMTP_PASSWORD"), config.get("SMTP_FROM")};
   if (smtp.url.empty() || smtp.from.empty())
     co_return EmailDelivery{id, true, ""};
-  const std::string delivery =
-      co_await run_blocking(app.admin.workers(), [&] { return send_smtp(smtp, message); });
-  co_await run_on(app.admin, [&](PgConn &conn) {
+  const std::string delivery = co_await app.outside.run([&] { return send_smtp(smtp, message); });
+  co_await run_on(app.service, [&](PgConn &conn) {
     conn.exec(delivery.empty() ? "update public.email_outbox set sent_at = now() where id = $1"
                                : "update public.email_outbox set error = $2 where id = $1",
               delivery.empty() ? std::vector<PgParam>{id} : std::vector<PgParam>{id, delivery});

@@ -20,8 +20,9 @@ struct EmailDelivery {
   std::string error; // the SMTP failure, "" when delivered or queued
 };
 
-// `kind` names the sender in the outbox (the function's name).
+// `kind` names the sender in the outbox (the function's name); `sender_id` the account that sent
+// it, "" for mails of the system itself.
 boost::asio::awaitable<EmailDelivery> deliver_email(AppContext &app, const EmailMessage &message,
-                                                    std::string kind);
+                                                    std::string kind, std::string sender_id = {});
 
 } // namespace quelvar::gateway::functions

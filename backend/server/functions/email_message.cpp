@@ -1,6 +1,9 @@
 #include "email_message.hpp"
 
+#include "../core/jwt.hpp"
+
 #include <algorithm>
+#include <cctype>
 
 namespace quelvar::gateway::functions {
 
@@ -32,6 +35,61 @@ bool valid_email_address(std::string_view a) {
     return c <= 0x20 || c == 0x7F || ch == '<' || ch == '>' || ch == ',' || ch == ';' ||
            ch == '"' || ch == '(' || ch == ')' || ch == '\\' || ch == '[' || ch == ']';
   });
+}
+
+std::string mail_display_name(std::string_view name) {
+  if (name.empty())
+    return {};
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+  });
+  if (!ascii)
+    return "=?UTF-8?B?" + base64_encode(name) + "?=";
+  std::string out = "\"";
+  for (const char c : name) {
+    if (c == '\\' || c == '"')
+      out.push_back('\\');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string mail_safe_phrase(std::string_view text) {
+  constexpr std::size_t kMaxPhraseChars = 80;
+  constexpr std::string_view kLeftOut = "<>/:@\"`\\[]()";
+  // A dot inside a word ("evil.example") would let a mail reader show the name as a link.
+  constexpr std::string_view kDotLeader = "\xE2\x80\xA4";
+  std::string kept;
+  std::size_t chars = 0;
+  bool blank = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || ch == ' ') {
+      blank = !kept.empty();
+      continue;
+    }
+    if (kLeftOut.find(ch) != std::string_view::npos)
+      continue;
+    const bool starts_char = (c & 0xC0) != 0x80; // not a UTF-8 continuation byte
+    if (starts_char && chars + (blank ? 1 : 0) >= kMaxPhraseChars)
+      break;
+    if (blank) {
+      kept.push_back(' ');
+      ++chars;
+      blank = false;
+    }
+    const bool dot_in_word = ch == '.' && i + 1 < text.size() &&
+                             std::isalnum(static_cast<unsigned char>(text[i + 1])) != 0;
+    if (dot_in_word)
+      kept += kDotLeader;
+    else
+      kept.push_back(ch);
+    if (starts_char)
+      ++chars;
+  }
+  return kept.empty() ? std::string{} : "\"" + kept + "\"";
 }
 
 std::optional<EmailMessage> parse_email_request(const nlohmann::json &body, std::string &error) {

@@ -13,6 +13,8 @@ namespace quelvar::gateway::functions {
 
 inline constexpr std::size_t kMaxSubjectBytes = 998;       // one header line
 inline constexpr std::size_t kMaxEmailBodyBytes = 2 << 20; // 2 MiB of text or HTML
+// The administrators' inbox when no address is configured (the contact page's own default).
+inline constexpr std::string_view kDefaultSupportAddress = "support@quelvar.local";
 
 // A file carried by the message itself (not a link).
 struct EmailAttachment {
@@ -34,6 +36,17 @@ struct EmailMessage {
 // A single plain address: local@domain, no spaces, controls, quotes, angle brackets, commas
 // or semicolons; at most 254 bytes.
 bool valid_email_address(std::string_view address);
+
+// The display name of a From header, ready to stand before "<address>": plain ASCII as a quoted
+// string with its backslashes and quotes escaped, anything else as one RFC 2047 encoded word
+// (which a quoted string would not decode). "" for an empty name.
+std::string mail_display_name(std::string_view name);
+
+// Outside text (a venue's name) as it may appear in a system mail: one line of at most 80
+// characters between quotation marks, without controls or the characters that make mail
+// readers see markup, addresses or links ("<>/:@\"`\\[]()"), a dot inside a word shown as a
+// dot leader (U+2024). "" when nothing is left.
+std::string mail_safe_phrase(std::string_view text);
 
 // The message in a send-email body {to, subject, body, html, from_name}, or the reason it is
 // refused.

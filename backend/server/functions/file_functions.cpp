@@ -8,7 +8,6 @@
 #include "../core/http_client.hpp"
 #include "../core/json_input.hpp"
 #include "../core/jwt.hpp"
-#include "../core/run_blocking.hpp"
 #include "../storage/multipart_form.hpp"
 #include "../storage/object_access.hpp"
 #include "../storage/object_path.hpp"
@@ -46,7 +45,7 @@ std::string public_base(const Config &config) {
 
 std::string stored_url(const Config &config, const std::string &path) {
   return public_base(config) + "/storage/v1/object/authenticated/" + std::string(kBucket) + "/" +
-         path;
+         storage::encode_object_path(path);
 }
 
 std::string absolute_signed_url(const AppContext &app, const std::string &path,
@@ -221,7 +220,7 @@ boost::asio::awaitable<FunctionReply> generate_image(FunctionCall &call) {
       return AiFailure{"AI service answered status " + std::to_string(sent.status)};
     return image_bytes(doc);
   };
-  auto image = co_await run_blocking(call.app.db.workers(), job);
+  auto image = co_await call.app.outside.run(job);
   if (const auto *failure = std::get_if<AiFailure>(&image))
     co_return function_error(http::status::bad_gateway, failure->message);
   const std::string path = new_path("generated", "image.png");

@@ -50,14 +50,24 @@ boost::asio::awaitable<Response> handle(HandlerInput in) {
     if (body.is_discarded()) {
       co_return reply(in.req, function_error(http::status::bad_request, "Invalid JSON body"));
     }
+    // Every function reads named fields of an object; any other JSON is the caller's mistake.
+    if (!body.is_object()) {
+      co_return reply(
+          in.req, function_error(http::status::bad_request, "Request body must be a JSON object"));
+    }
   }
   functions::FunctionCall call{in.req, signed_in ? claims : nullptr, std::move(body), in.app};
+  std::string busy_text; // set when a pool of the function was full
   try {
     const functions::FunctionReply result = co_await spec->handler(call);
     co_return reply(in.req, result);
+  } catch (const PoolBusy &busy) {
+    busy_text = busy.what();
   } catch (const std::exception &e) {
     fail("function " + name, e.what());
   }
+  if (!busy_text.empty())
+    co_return reply(in.req, function_error(http::status::service_unavailable, busy_text));
   co_return reply(in.req, function_error(http::status::internal_server_error, "Function failed"));
 }
 

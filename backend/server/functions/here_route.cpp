@@ -147,6 +147,14 @@ boost::asio::awaitable<FunctionReply> here_route(FunctionCall &call) {
   const nlohmann::json destination = call.body.value("destination", nlohmann::json());
   if (!origin.is_object() || !destination.is_object())
     co_return function_error(http::status::bad_request, "origin and destination required");
+  const nlohmann::json vehicle = call.body.value("vehicle", nlohmann::json());
+  const nlohmann::json avoidance = call.body.value("avoidance", nlohmann::json());
+  if (!vehicle.is_null() &&
+      (!vehicle.is_object() || (vehicle.contains("type") && !vehicle["type"].is_string())))
+    co_return function_error(http::status::bad_request,
+                             "vehicle must be an object whose type is text");
+  if (!avoidance.is_null() && !avoidance.is_object())
+    co_return function_error(http::status::bad_request, "avoidance must be an object");
   const std::string base = call.app.config.get("HERE_ROUTING_URL");
   const std::string key = call.app.config.get("HERE_API_KEY");
   if (base.empty())
@@ -174,9 +182,7 @@ boost::asio::awaitable<FunctionReply> here_route(FunctionCall &call) {
     if (!ends[i])
       co_return function_error(http::status::not_found, "Address not found: " + address);
   }
-  const std::string url =
-      route_url(base, key, *ends[0], *ends[1], call.body.value("vehicle", nlohmann::json()),
-                call.body.value("avoidance", nlohmann::json()));
+  const std::string url = route_url(base, key, *ends[0], *ends[1], vehicle, avoidance);
   const OutgoingAnswer answer = co_await provider_get(call.app, url);
   if (!answer.success())
     co_return function_error(http::status::bad_gateway, failure_text("Routing failed: ", answer));

@@ -15,7 +15,6 @@
 #include "identity_oauth_rules.hpp"
 
 #include "../core/request_transaction.hpp"
-#include "../core/run_blocking.hpp"
 #include "builtin_functions.hpp"
 #include "caller_checks.hpp"
 
@@ -81,7 +80,7 @@ boost::asio::awaitable<FunctionReply> start_oauth_flow(FunctionCall call) {
   const std::string redirect = text_field(call.body, "redirect_uri");
   const std::string user_id = call.claims->sub;
   const std::string minutes = std::to_string(kOAuthStateLifetime.count());
-  const std::string expires = co_await run_on(call.app.admin, [&](PgConn &conn) {
+  const std::string expires = co_await run_on(call.app.service, [&](PgConn &conn) {
     // The caller's stale attempts go first, so abandoned states do not pile up.
     conn.exec("delete from public.pending_oauth_authorizations where user_id = $1 "
               "and expires_at::timestamptz < now()",
@@ -110,7 +109,7 @@ boost::asio::awaitable<FunctionReply> deposit_oauth_code(FunctionCall call) {
   if (!valid_oauth_state_shape(state)) {
     co_return function_error(http::status::not_found, "No pending OAuth request found");
   }
-  const bool deposited = co_await run_on(call.app.admin, [&](PgConn &conn) {
+  const bool deposited = co_await run_on(call.app.service, [&](PgConn &conn) {
     // Single use: only a live state without a code takes one.
     const PgResult r = conn.exec(
         std::string(
@@ -164,15 +163,14 @@ boost::asio::awaitable<FunctionReply> connect_email_provider(FunctionCall call) 
   std::optional<ProviderTokens> tokens;
   std::string connected_email;
   try {
-    const nlohmann::json answer = co_await run_blocking(call.app.admin.workers(), [&] {
+    const nlohmann::json answer = co_await call.app.outside.run([&] {
       return provider_request(settings.token_url, token_exchange_body(settings, code, redirect),
                               "");
     });
     tokens = read_token_answer(answer, failure);
     if (tokens) {
-      const nlohmann::json info = co_await run_blocking(call.app.admin.workers(), [&] {
-        return provider_request(settings.userinfo_url, "", tokens->access_token);
-      });
+      const nlohmann::json info = co_await call.app.outside.run(
+          [&] { return provider_request(settings.userinfo_url, "", tokens->access_token); });
       connected_email = info.is_object() ? text_field(info, "email") : "";
       if (connected_email.empty())
         failure = "The provider did not tell the mailbox address";
@@ -181,7 +179,7 @@ boost::asio::awaitable<FunctionReply> connect_email_provider(FunctionCall call) 
     failure = e.what();
   }
   if (!failure.empty()) {
-    co_await run_on(call.app.admin, [&](PgConn &conn) {
+    co_await run_on(call.app.service, [&](PgConn &conn) {
       record_error(conn, user_id, provider, redirect, "token_exchange_failed", failure);
       return 0;
     });
@@ -191,7 +189,7 @@ boost::asio::awaitable<FunctionReply> connect_email_provider(FunctionCall call) 
     co_return r;
   }
   const std::string expires_in = std::to_string(tokens->expires_in);
-  const std::string expires_at = co_await run_on(call.app.admin, [&](PgConn &conn) {
+  const std::string expires_at = co_await run_on(call.app.service, [&](PgConn &conn) {
     if (!conn.exec("begin").ok())
       throw std::runtime_error("could not save the connection");
     const PgResult t = conn.exec(
@@ -242,7 +240,7 @@ boost::asio::awaitable<FunctionReply> disconnect_email_provider(FunctionCall cal
     co_return not_signed_in();
   const std::string provider = text_field(call.body, "provider");
   const std::string user_id = call.claims->sub;
-  co_await run_on(call.app.admin, [&](PgConn &conn) {
+  co_await run_on(call.app.service, [&](PgConn &conn) {
     conn.exec("delete from private.email_provider_tokens where user_id = $1 and provider = $2",
               {user_id, provider});
     const PgResult r =
@@ -259,7 +257,7 @@ boost::asio::awaitable<FunctionReply> get_email_connection_status(FunctionCall c
   if (!signed_in(call))
     co_return not_signed_in();
   const std::string user_id = call.claims->sub;
-  nlohmann::json connections = co_await run_on(call.app.admin, [&](PgConn &conn) {
+  nlohmann::json connections = co_await run_on(call.app.service, [&](PgConn &conn) {
     const PgResult r =
         conn.exec("select provider, coalesce(connected_email, ''), coalesce(token_saved, false), "
                   "coalesce(last_sync, ''), coalesce(token_expires_at, '') "
@@ -294,7 +292,7 @@ boost::asio::awaitable<FunctionReply> get_oauth_diagnostics(FunctionCall call) {
     co_return function_error(http::status::forbidden, "Administrators only");
   const MailboxProviderSettings settings = MailboxProviderSettings::from(call.app.config);
   const std::string user_id = call.claims->sub;
-  nlohmann::json out = co_await run_on(call.app.admin, [&](PgConn &conn) {
+  nlohmann::json out = co_await run_on(call.app.service, [&](PgConn &conn) {
     const PgResult t = conn.exec(
         "select coalesce(t.redirect_uri, ''), coalesce(t.scopes, ''), "
         "coalesce(c.token_saved, false), coalesce(c.connected_email, ''), "

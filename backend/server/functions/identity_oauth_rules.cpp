@@ -1,9 +1,10 @@
 #include "identity_oauth_rules.hpp"
 
+#include "../core/text.hpp"
+
 #include <openssl/rand.h>
 
 #include <array>
-#include <cctype>
 #include <stdexcept>
 
 namespace quelvar::gateway::functions {
@@ -60,21 +61,7 @@ std::string MailboxProviderSettings::client_id_last4() const {
   return client_id.size() <= 4 ? client_id : client_id.substr(client_id.size() - 4);
 }
 
-std::string form_encode_value(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : value) {
-    const auto u = static_cast<unsigned char>(c);
-    if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out.push_back(c);
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[u >> 4]);
-      out.push_back(kHex[u & 0x0f]);
-    }
-  }
-  return out;
-}
+std::string form_encode_value(std::string_view value) { return percent_encode(value); }
 
 std::string token_exchange_body(const MailboxProviderSettings &s, std::string_view code,
                                 std::string_view redirect_uri) {

@@ -85,8 +85,8 @@ boost::asio::awaitable<FunctionReply> answer(FunctionCall &call, const AiSetting
                                              const nlohmann::json &content,
                                              const nlohmann::json &schema) {
   const nlohmann::json messages = nlohmann::json::array({{{"role", "user"}, {"content", content}}});
-  auto result = co_await run_blocking(call.app.db.workers(),
-                                      [&] { return ask_model(settings, messages, schema); });
+  auto result =
+      co_await call.app.outside.run([&] { return ask_model(settings, messages, schema); });
   if (auto *failure = std::get_if<AiFailure>(&result)) {
     co_return function_error(http::status::bad_gateway, failure->message);
   }

@@ -88,7 +88,7 @@ boost::asio::awaitable<FunctionReply> resolve_module_access(FunctionCall &call) 
   Lookups found;
   if (facts.authenticated) {
     facts.super_admin = co_await caller_is_super_admin(call.app, *call.claims);
-    found = co_await run_on(call.app.admin, [&](PgConn &conn) {
+    found = co_await run_on(call.app.service, [&](PgConn &conn) {
       return lookup(conn, call.claims->sub, artist_name, tour_id, module_key);
     });
     // To anyone but a super administrator an unknown artist or tour answers as one the caller

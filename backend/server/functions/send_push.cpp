@@ -8,7 +8,6 @@
 #include "builtin_functions.hpp"
 
 #include "../core/http_client.hpp"
-#include "../core/run_blocking.hpp"
 
 #include <stdexcept>
 
@@ -79,7 +78,7 @@ boost::asio::awaitable<FunctionReply> send_push(FunctionCall &call) {
     co_return function_error(http::status::forbidden, "Only tour admins can send a broadcast");
 
   const std::string sender = call.claims->sub;
-  const std::vector<std::string> tokens = co_await run_on(call.app.admin, [&](PgConn &conn) {
+  const std::vector<std::string> tokens = co_await run_on(call.app.service, [&](PgConn &conn) {
     const PgResult r =
         conn.exec(kTourDevicesSql, {tour_id, exclude_self ? PgParam{sender} : PgParam{}});
     if (!r.ok())
@@ -110,7 +109,7 @@ boost::asio::awaitable<FunctionReply> send_push(FunctionCall &call) {
         {"data", data}}.dump();
     request.timeout_seconds = kPushTimeoutSeconds;
     const OutgoingAnswer answer =
-        co_await run_blocking(call.app.admin.workers(), [&] { return send_request(request); });
+        co_await call.app.outside.run([&] { return send_request(request); });
     if (answer.success())
       delivered = tokens.size();
     else
@@ -121,7 +120,7 @@ boost::asio::awaitable<FunctionReply> send_push(FunctionCall &call) {
   const std::string device_count = std::to_string(tokens.size());
   const std::string delivered_count = std::to_string(delivered);
   const std::string data_text = data.dump();
-  co_await run_on(call.app.admin, [&](PgConn &conn) {
+  co_await run_on(call.app.service, [&](PgConn &conn) {
     const PgResult r = conn.exec(
         "insert into public.push_broadcasts (tour_id, sender_id, created_by, title, body, data, "
         "device_count, delivered_count, note) values ($1, $2, $2, $3, $4, $5::jsonb, $6, $7, $8)",

@@ -33,7 +33,7 @@ boost::asio::awaitable<FunctionReply> send_verification(FunctionCall &call) {
 
   const std::string token = random_token(32);
   const std::optional<IssuedToken> issued =
-      co_await run_on(call.app.admin, [&](PgConn &conn) -> std::optional<IssuedToken> {
+      co_await run_on(call.app.service, [&](PgConn &conn) -> std::optional<IssuedToken> {
         const PgResult r = conn.exec("select submitter_email, kind, coalesce(venue_name, '') "
                                      "from private.issue_venue_submission_token($1, $2)",
                                      {id, token});
@@ -43,19 +43,30 @@ boost::asio::awaitable<FunctionReply> send_verification(FunctionCall &call) {
           return std::nullopt;
         return IssuedToken{r.value(0, 0), r.value(0, 1), r.value(0, 2)};
       });
-  if (!issued)
+  if (!issued) {
+    // Past the directory's hourly cap a submission goes to the moderators without any mail.
+    const bool held = co_await run_on(call.app.service, [&](PgConn &conn) {
+      const PgResult r = conn.exec("select 1 from private.venue_submissions "
+                                   "where id = $1 and held_for_review",
+                                   {id});
+      return r.ok() && r.rows() == 1;
+    });
+    if (held)
+      co_return FunctionReply{http::status::ok,
+                              {{"success", true}, {"queued", false}, {"held_for_review", true}}};
     co_return function_error(http::status::not_found,
                              "not_found: no submission waits for its confirmation email");
+  }
   if (!valid_email_address(issued->email))
     co_return function_error(http::status::bad_request, "The submission's address is not valid");
 
   const std::string link = call.app.config.site_url + "/venues/verify?token=" + token;
+  // The venue's name is the only text of the submitter's that goes into the mail.
+  const std::string name = mail_safe_phrase(issued->venue_name);
   const std::string what =
       issued->kind == "edit_proposal"
-          ? "your suggested changes to " +
-                (issued->venue_name.empty() ? std::string("a venue") : issued->venue_name)
-          : "the new venue " +
-                (issued->venue_name.empty() ? std::string("you proposed") : issued->venue_name);
+          ? "your suggested changes to " + (name.empty() ? std::string("a venue") : name)
+          : "the new venue " + (name.empty() ? std::string("you proposed") : name);
   EmailMessage message;
   message.to = issued->email;
   message.subject = "Confirm your Quelvar Suite venue submission";

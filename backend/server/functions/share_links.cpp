@@ -3,6 +3,7 @@
 #include "budget_sql.hpp"
 
 #include "../auth/secrets.hpp"
+#include "../core/attempt_limiter.hpp"
 #include "../core/request_transaction.hpp"
 
 #include <array>
@@ -23,11 +24,23 @@ struct Expiry {
 const std::array<Expiry, 4> kExpiries{
     {{"7d", "7 days"}, {"30d", "30 days"}, {"18m", "18 months"}, {"never", std::nullopt}}};
 
-struct ShareRead {
-  http::status status = http::status::ok;
-  std::string error;
-  nlohmann::json body;
+struct FoundLink {
+  bool live = false;
+  std::string id;
+  std::optional<std::string> password_hash;
 };
+
+// Wrong passwords per link (by its token's hash), across both kinds of link.
+AttemptLimiter &password_attempts() {
+  static AttemptLimiter limiter;
+  return limiter;
+}
+
+FunctionReply too_many_attempts(std::chrono::seconds wait) {
+  return function_error(http::status::too_many_requests,
+                        "Too many password attempts for this link, please try again in " +
+                            std::to_string(wait.count()) + " seconds");
+}
 
 } // namespace
 
@@ -44,7 +57,7 @@ std::variant<NewShareLink, FunctionReply> new_share_link(const nlohmann::json &b
   if (auto password = body_text(body, "password"); password && !password->empty()) {
     if (password->size() > kMaxSharePasswordChars)
       return function_error(http::status::bad_request, "Password is too long");
-    link.password_hash = hash_password(*password);
+    link.password = *password;
   }
   link.locked = body.value("is_locked", false) == true;
   link.token = random_token(kShareTokenBytes);
@@ -84,7 +97,11 @@ boost::asio::awaitable<FunctionReply> manage_share_links(FunctionCall &call,
     auto made = new_share_link(call.body);
     if (auto *refused = std::get_if<FunctionReply>(&made))
       co_return *refused;
-    const NewShareLink &link = std::get<NewShareLink>(made);
+    NewShareLink &link = std::get<NewShareLink>(made);
+    if (!link.password.empty()) {
+      auto hash = [&password = link.password] { return hash_password(password); };
+      link.password_hash = co_await call.app.hashing.run(hash);
+    }
     const auto statement = kind.create_statement(call.body, link);
     FunctionReply reply = co_await json_call_as_caller(call, statement.first, statement.second);
     if (reply.status == http::status::ok)
@@ -120,30 +137,52 @@ boost::asio::awaitable<FunctionReply> open_share_link(FunctionCall &call, const 
   if (token.empty())
     co_return function_error(http::status::bad_request, "token is required");
   const std::string token_hash = sha256_hex(token);
-  const ShareRead read = co_await run_on(call.app.admin, [&](PgConn &conn) {
+  AttemptLimiter &attempts = password_attempts();
+  // A link that is waiting out its guesses is answered before any database or hashing work.
+  if (const auto wait = attempts.wait_for(token_hash, AttemptLimiter::Clock::now()))
+    co_return too_many_attempts(*wait);
+  const FoundLink link = co_await run_on(call.app.service, [&](PgConn &conn) {
     const PgResult found = conn.exec(find_sql, {token_hash});
     if (!found.ok())
       throw std::runtime_error("share lookup failed: " + found.message());
-    // One answer for unknown, revoked and expired links, so none can be told apart.
     if (found.rows() != 1)
-      return ShareRead{http::status::not_found, std::string(kDeadLink), {}};
-    if (!found.is_null(0, 1)) {
-      if (password.empty())
-        return ShareRead{http::status::unauthorized, "Password required", {}};
-      if (!verify_password(password, found.value(0, 1)))
-        return ShareRead{http::status::unauthorized, "Incorrect password", {}};
-    }
-    const PgResult opened =
-        conn.exec(open_sql, {open_by_token_hash ? token_hash : found.value(0, 0)});
-    if (!opened.ok())
-      throw std::runtime_error("share read failed: " + opened.message());
-    if (opened.rows() != 1 || opened.is_null(0, 0))
-      return ShareRead{http::status::not_found, std::string(kDeadLink), {}};
-    return ShareRead{http::status::ok, "", nlohmann::json::parse(opened.value(0, 0))};
+      return FoundLink{};
+    return FoundLink{true, found.value(0, 0),
+                     found.is_null(0, 1) ? std::nullopt
+                                         : std::optional<std::string>(found.value(0, 1))};
   });
-  if (read.status != http::status::ok)
-    co_return function_error(read.status, read.error);
-  co_return FunctionReply{http::status::ok, read.body};
+  // One answer for unknown, revoked and expired links, so none can be told apart.
+  if (!link.live)
+    co_return function_error(http::status::not_found, std::string(kDeadLink));
+  if (link.password_hash) {
+    if (password.empty())
+      co_return function_error(http::status::unauthorized, "Password required");
+    if (const auto wait = attempts.begin(token_hash, AttemptLimiter::Clock::now()))
+      co_return too_many_attempts(*wait);
+    auto check = [&] { return verify_password(password, *link.password_hash); };
+    bool right = false;
+    try {
+      right = co_await call.app.hashing.run(check);
+    } catch (const PoolBusy &) {
+      attempts.withdraw(token_hash);
+      throw;
+    }
+    if (!right)
+      co_return function_error(http::status::unauthorized, "Incorrect password");
+    attempts.succeeded(token_hash);
+  }
+  const std::optional<nlohmann::json> shown =
+      co_await run_on(call.app.service, [&](PgConn &conn) -> std::optional<nlohmann::json> {
+        const PgResult opened = conn.exec(open_sql, {open_by_token_hash ? token_hash : link.id});
+        if (!opened.ok())
+          throw std::runtime_error("share read failed: " + opened.message());
+        if (opened.rows() != 1 || opened.is_null(0, 0))
+          return std::nullopt;
+        return nlohmann::json::parse(opened.value(0, 0));
+      });
+  if (!shown)
+    co_return function_error(http::status::not_found, std::string(kDeadLink));
+  co_return FunctionReply{http::status::ok, *shown};
 }
 
 } // namespace quelvar::gateway::functions

@@ -19,7 +19,8 @@ namespace quelvar::gateway::functions {
 struct NewShareLink {
   std::string token;
   std::string token_hash;                   // SHA-256 of the token, hex
-  std::optional<std::string> password_hash; // Argon2id, when a password was given
+  std::string password;                     // as given ("" for none); never stored
+  std::optional<std::string> password_hash; // Argon2id of `password`, made on the hashing pool
   std::optional<std::string> interval;      // PostgreSQL interval of the expiry; none: never
   bool locked = false;
 };
@@ -53,7 +54,9 @@ std::string share_page_url(const AppContext &app, std::string_view page, const s
 // query's `token` and the X-Share-Password header. `find_sql` ($1 the token hash) answers the live
 // link's id and password hash; `open_sql` ($1 the link's id, or its token hash when
 // `open_by_token_hash`) counts the view and answers the JSON it shows. Unknown, revoked and
-// expired links get one and the same 404.
+// expired links get one and the same 404. Wrong passwords are limited per link (a growing wait,
+// answered 429), and the password is checked on the hashing pool, never on the one serving
+// sign-in.
 boost::asio::awaitable<FunctionReply> open_share_link(FunctionCall &call, const char *find_sql,
                                                       const char *open_sql,
                                                       bool open_by_token_hash);

@@ -57,10 +57,8 @@ std::string send_smtp(const SmtpSettings &settings, const EmailMessage &message)
   std::unique_ptr<curl_slist, SlistDeleter> rcpt(recipients);
   curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
 
-  const std::string from_header =
-      "From: " +
-      (message.from_name.empty() ? std::string{} : "\"" + header_text(message.from_name) + "\" ") +
-      from;
+  const std::string name = mail_display_name(message.from_name);
+  const std::string from_header = "From: " + (name.empty() ? std::string{} : name + " ") + from;
   curl_slist *headers = nullptr;
   headers = curl_slist_append(headers, from_header.c_str());
   headers = curl_slist_append(headers, ("To: " + to).c_str());

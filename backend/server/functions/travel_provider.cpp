@@ -1,6 +1,5 @@
 #include "travel_provider.hpp"
 
-#include "../core/run_blocking.hpp"
 #include "identity_oauth_rules.hpp"
 
 namespace quelvar::gateway::functions {
@@ -40,7 +39,7 @@ boost::asio::awaitable<OutgoingAnswer> provider_get(AppContext &app, std::string
   request.headers = std::move(headers);
   request.timeout_seconds = kProviderTimeoutSeconds;
   request.max_answer_bytes = kMaxProviderAnswerBytes;
-  co_return co_await run_blocking(app.admin.workers(), [&] { return send_request(request); });
+  co_return co_await app.outside.run([&] { return send_request(request); });
 }
 
 } // namespace quelvar::gateway::functions

@@ -45,9 +45,12 @@ struct Gateway {
                                 "QUELVAR_VAR=/nonexistent/quelvar-fuzz\n");
   DbPool db{kNoDatabase, 2};
   DbPool admin{kNoDatabase, 1};
+  BoundedPool hashing{1, 2};
+  BoundedPool outside{1, 2};
   std::shared_ptr<const Catalogue> catalogue =
       std::make_shared<const Catalogue>(quelvar::gateway::fuzz::schema());
-  AppContext app{io, config, db, admin, [this] { return catalogue; }, [] {}};
+  AppContext app{io,   config, db, admin, admin, hashing, outside, [this] { return catalogue; },
+                 [] {}};
   Router router;
   Server server{app, router};
   std::string user_token = sign_jwt({{"sub", "00000000-0000-4000-8000-000000000001"},

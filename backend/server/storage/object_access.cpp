@@ -1,4 +1,5 @@
 #include "object_access.hpp"
+#include "object_path.hpp"
 
 #include "../core/jwt.hpp"
 #include "../core/request_transaction.hpp"
@@ -14,7 +15,7 @@ ObjectStore store_of(const AppContext &app) { return ObjectStore(app.config.var_
 
 std::string signed_url(const AppContext &app, std::string_view bucket, const std::string &name,
                        std::int64_t seconds) {
-  return "/object/sign/" + std::string(bucket) + "/" + name + "?token=" +
+  return "/object/sign/" + std::string(bucket) + "/" + encode_object_path(name) + "?token=" +
          sign_object_token(bucket, name, unix_now() + seconds, app.config.storage_signing_key);
 }
 

@@ -1,5 +1,7 @@
 #include "object_path.hpp"
 
+#include "../core/text.hpp"
+
 #include <vector>
 
 namespace quelvar::gateway::storage {
@@ -73,5 +75,7 @@ std::variant<std::string, PathError> normalise_object_path(std::string_view raw,
     return PathError{"Invalid key: empty name"};
   return out;
 }
+
+std::string encode_object_path(std::string_view name) { return percent_encode(name, "/"); }
 
 } // namespace quelvar::gateway::storage

@@ -27,4 +27,9 @@ struct PathError {
 std::variant<std::string, PathError> normalise_object_path(std::string_view raw,
                                                            bool allow_empty = false);
 
+// A stored object's name as it stands in an address: every byte but letters, digits, "-._~"
+// and the "/" between segments percent-encoded, so a name holding "#", "?", "%" or blanks
+// reaches its object instead of ending the path early.
+std::string encode_object_path(std::string_view name);
+
 } // namespace quelvar::gateway::storage

@@ -151,7 +151,7 @@ boost::asio::awaitable<Response> download(const HandlerInput &in, const Claims *
       return read_meta(tx.exec(sql, params));
     });
   } else {
-    mimetype = co_await run_on(in.app.admin,
+    mimetype = co_await run_on(in.app.service,
                                [&](PgConn &conn) { return read_meta(conn.exec(sql, params)); });
   }
   if (!mimetype)

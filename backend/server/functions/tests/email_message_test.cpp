@@ -53,3 +53,53 @@ TEST(EmailMessage, RefusesRequestsThatCouldAddHeadersOrSendNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// A From display name stays one well-formed phrase whatever the sender calls itself: a trailing
+// backslash or a quote cannot close the quoted string early and pull the address into the name.
+TEST(EmailMessage, DisplayNamesAreQuotedOrEncodedWhole) {
+  struct Case {
+    std::string name;
+    std::string header;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"Ann Lee", R"("Ann Lee")"},
+      {R"(Crew\)", R"("Crew\\")"},
+      {R"(A "B" C)", R"("A \"B\" C")"},
+      {R"(x\" <evil@example.com>, "y)", R"("x\\\" <evil@example.com>, \"y")"},
+      {"Zoë", "=?UTF-8?B?Wm/Dqw==?="},
+      {"Line\r\nBcc: x@example.com", "=?UTF-8?B?TGluZQ0KQmNjOiB4QGV4YW1wbGUuY29t?="},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(mail_display_name(c.name), c.header) << c.name;
+}
+
+} // namespace
+
+namespace {
+
+// What a submitter wrote reaches an anonymous mail only as a short, quoted, link-free phrase.
+TEST(EmailMessage, OutsideTextBecomesAQuotedPhraseWithoutLinks) {
+  struct Case {
+    std::string text;
+    std::string phrase;
+  };
+  const Case cases[] = {
+      {"The Roundhouse", "\"The Roundhouse\""},
+      {"  O'Brien's   Bar ", "\"O'Brien's Bar\""},
+      {"St. Paul's Hall", "\"St. Paul's Hall\""},
+      {"Win at https://evil.example/x now", "\"Win at httpsevil\u2024examplex now\""},
+      {"<a href=x>Club</a>", "\"a href=xCluba\""},
+      {"mail me: boss@evil.example", "\"mail me bossevil\u2024example\""},
+      {"Line\r\nBcc: x", "\"Line Bcc x\""},
+      {"\"\\", ""},
+      {std::string(100, 'a'), "\"" + std::string(80, 'a') + "\""},
+      {std::string(79, 'a') + " Zoë", "\"" + std::string(79, 'a') + "\""},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(mail_safe_phrase(c.text), c.phrase) << c.text;
+}
+
+} // namespace

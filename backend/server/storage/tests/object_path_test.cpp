@@ -1,3 +1,4 @@
+#include "core/http_types.hpp"
 #include "storage/object_path.hpp"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,25 @@ TEST(ObjectPath, NormalisesOrRefusesEachName) {
       ASSERT_TRUE(std::holds_alternative<std::string>(result)) << "refused: " << c.raw;
       EXPECT_EQ(std::get<std::string>(result), c.expected);
     }
+  }
+}
+
+} // namespace
+
+namespace {
+
+// A name's address leads back to the same name: the characters that end or change a path
+// ("#", "?", "%", blanks, non-ASCII) are encoded, the folders stay folders.
+TEST(EncodeObjectPath, AddressesDecodeToTheirOwnName) {
+  using quelvar::gateway::url_decode;
+  using quelvar::gateway::storage::encode_object_path;
+  EXPECT_EQ(encode_object_path("advance-responses/r1/ab-rider#2.pdf"),
+            "advance-responses/r1/ab-rider%232.pdf");
+  for (const std::string name : {"a/rider#2.pdf", "a/what?.pdf", "a/100%.pdf", "a/b c+d.pdf",
+                                 "a/Zoë&Co=1.pdf", "plain/name-1_2.~x.pdf"}) {
+    const std::string encoded = encode_object_path(name);
+    EXPECT_EQ(encoded.find_first_of("#? +&="), std::string::npos) << encoded;
+    EXPECT_EQ(url_decode(encoded, false), name) << encoded;
   }
 }
 
