@@ -14,7 +14,7 @@ const calendarDay = (v: unknown) =>
  * day) keeps its dates as they are.
  */
 export function copiedStayNights(
-  source: Row,
+  source: Record<string, unknown>,
   day: string,
 ): { check_in_date: unknown; check_out_date: unknown } {
   const from = calendarDay(source.check_in_date);
