@@ -216,6 +216,8 @@ export function DaySheetPdf({
   }, [open]);
   useEffect(() => {
     if (!open) return;
+    // Nothing can be exported from lists read under the other choice meanwhile.
+    setLists(null);
     let live = true;
     void readStays(tour.id)
       .then((stays) => dayLists(tour.id, date, stays, everything))
