@@ -339,7 +339,9 @@ describe("day-sheet export in Chromium", { skip }, () => {
     // The exporter may choose to print the private records too (never the schedule's).
     await exportMenu("Export Day as PDF");
     await dialog.getByText("Contacts (1)").waitFor(WAIT);
-    await dialog.getByRole("checkbox", { name: /Include private items/ }).check();
+    await dialog
+      .getByRole("checkbox", { name: /Include private items/ })
+      .check();
     await dialog.getByText("Contacts (2)").waitFor(WAIT);
     const [all] = await Promise.all([
       page.waitForEvent("download", WAIT),

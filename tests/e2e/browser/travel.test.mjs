@@ -513,7 +513,9 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
     });
     await openLogistics("2026-06-02");
     const hotels = page.getByRole("region", { name: "Hotels", exact: true });
-    const card = hotels.getByTestId("hotel").filter({ hasText: "Dateless Inn" });
+    const card = hotels
+      .getByTestId("hotel")
+      .filter({ hasText: "Dateless Inn" });
     await card.getByRole("button", { name: "Edit" }).click(WAIT);
     const form = page.getByRole("form", { name: "Accommodation" });
     assert.equal(await form.getByLabel("Check-in").inputValue(), "");
@@ -524,10 +526,7 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
       (r) => r[0]?.booking_reference === "DL-1",
       "edited stay",
     );
-    assert.deepEqual(
-      [saved.check_in_date, saved.check_out_date],
-      [null, null],
-    );
+    assert.deepEqual([saved.check_in_date, saved.check_out_date], [null, null]);
     await backend(`/rest/v1/accommodations?id=eq.${dateless.id}`, {
       method: "DELETE",
       key: serviceKey(),

@@ -72,7 +72,8 @@ export type DayLists = Pick<
   | "venueDetails"
 >;
 
-const forEveryone = (r: Row) => (r.visibility_mode ?? "everyone") === "everyone";
+const forEveryone = (r: Row) =>
+  (r.visibility_mode ?? "everyone") === "everyone";
 
 /**
  * The lists as the tour shows them to everyone, as a share link does: records restricted to

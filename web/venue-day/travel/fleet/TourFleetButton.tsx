@@ -54,11 +54,13 @@ export function TourFleetButton({
           <DialogHeader>
             <DialogTitle className="sr-only">Fleet for this tour</DialogTitle>
           </DialogHeader>
-          {open && <TourFleetPanel
+          {open && (
+            <TourFleetPanel
               tourId={tourId}
               artistId={artistId}
               canEdit={canEdit}
-            />}
+            />
+          )}
         </DialogContent>
       </Dialog>
     </>

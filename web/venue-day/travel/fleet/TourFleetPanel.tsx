@@ -195,31 +195,31 @@ export function TourFleetPanel({
   };
 
   const addMenu = !canEdit ? null : library.length === 0 ? (
-      <span className="text-xs text-slate-500">
-        No vehicles in artist library yet
-      </span>
-    ) : addable.length === 0 ? (
-      <span className="text-xs text-slate-500">All artist vehicles added</span>
-    ) : (
-      <DropdownMenu>
-        <DropdownMenuTrigger asChild>
-          <Button size="sm" variant="outline">
-            <Plus className="mr-1 h-4 w-4" />
-            Add vehicle
-          </Button>
-        </DropdownMenuTrigger>
-        <DropdownMenuContent>
-          {addable.map((v) => (
-            <DropdownMenuItem key={v.id} onSelect={() => void add(v)}>
-              <VehicleIcon kind={v.vehicle_type} />
-              <span className="ml-2">
-                {String(v.name ?? "").trim() || "(unnamed)"}
-              </span>
-            </DropdownMenuItem>
-          ))}
-        </DropdownMenuContent>
-      </DropdownMenu>
-    );
+    <span className="text-xs text-slate-500">
+      No vehicles in artist library yet
+    </span>
+  ) : addable.length === 0 ? (
+    <span className="text-xs text-slate-500">All artist vehicles added</span>
+  ) : (
+    <DropdownMenu>
+      <DropdownMenuTrigger asChild>
+        <Button size="sm" variant="outline">
+          <Plus className="mr-1 h-4 w-4" />
+          Add vehicle
+        </Button>
+      </DropdownMenuTrigger>
+      <DropdownMenuContent>
+        {addable.map((v) => (
+          <DropdownMenuItem key={v.id} onSelect={() => void add(v)}>
+            <VehicleIcon kind={v.vehicle_type} />
+            <span className="ml-2">
+              {String(v.name ?? "").trim() || "(unnamed)"}
+            </span>
+          </DropdownMenuItem>
+        ))}
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
 
   return (
     <section aria-label="Fleet for this tour" className="space-y-3">
