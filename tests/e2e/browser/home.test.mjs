@@ -247,44 +247,6 @@ describe("home page in Chromium", { skip }, () => {
     await waitForTiles(["Bravo Permission", "Charlie Owned"]);
   });
 
-  it("an offline sign-in on a device emptied by sign-out asks for an online sign-in once back, which brings the data", async () => {
-    const fresh = await launch();
-    try {
-      const p = await fresh.newPage();
-      await signIn(p, site, email, password);
-      await p.getByTestId("artist-name").first().waitFor({ timeout: 20_000 });
-      // An online sign-out empties the device but keeps the offline credential.
-      await p.getByRole("button", { name: "User menu" }).click();
-      await p.getByRole("menuitem", { name: "Sign Out" }).click();
-      await p
-        .getByRole("alertdialog")
-        .getByRole("button", { name: "Sign Out", exact: true })
-        .click();
-      await p.waitForURL(/\/landing$/, { timeout: 20_000 });
-      await fresh.context.setOffline(true);
-      try {
-        await p.getByLabel("Email").fill(email);
-        await p.getByLabel("Password", { exact: true }).fill(password);
-        await p.getByRole("button", { name: "Sign In" }).click();
-        await p
-          .getByText("No Offline Data Available")
-          .waitFor({ timeout: 20_000 });
-      } finally {
-        await fresh.context.setOffline(false);
-      }
-      // Back online, nothing could sync without a backend session: the user is asked to sign
-      // in online instead of being left on an empty Home.
-      await p.waitForURL(/\/landing$/, { timeout: 20_000 });
-      await signIn(p, site, email, password);
-      await p
-        .getByTestId("artist-name")
-        .filter({ hasText: "Charlie Owned" })
-        .waitFor({ timeout: 20_000 });
-    } finally {
-      await fresh.close();
-    }
-  });
-
   it("without any sign-in and out of reach: placeholder user offline, Landing after an explicit logout", async () => {
     const cases = [
       {

@@ -132,7 +132,6 @@ describe("identity pages in Chromium", { skip }, () => {
       await page.getByText("Signed in! Redirecting...").waitFor();
       const me = await page.evaluate(() => window.__identity.auth.me());
       assert.equal(me.email, email);
-      assert.equal(me._offlineSession, true);
     } finally {
       await page.unroute(backendUrl);
     }

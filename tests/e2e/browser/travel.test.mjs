@@ -488,7 +488,7 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
       ],
     );
     // The source's date still shows its one stay, not the copies as inherited ones.
-    await page.reload();
+    await openLogistics("2026-06-01");
     await card.waitFor(WAIT);
     assert.equal(await hotels.getByTestId("hotel").count(), 1);
     assert.doesNotMatch(await card.innerText(), /Staying here/);
