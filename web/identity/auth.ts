@@ -339,6 +339,15 @@ async function signInOffline(email: string, password: string) {
   };
 }
 
+/** Whether a sign-in error says the backend could not be reached. */
+function unreachable(error: unknown): boolean {
+  return (
+    !!error &&
+    typeof error === "object" &&
+    (error as { name?: unknown }).name === "AuthRetryableFetchError"
+  );
+}
+
 async function signIn(email: string, password: string) {
   if (!canReachNetwork()) {
     logger.log("[Auth] Not reachable, trying offline login directly...");
@@ -352,6 +361,13 @@ async function signIn(email: string, password: string) {
       "Login request timed out",
     );
   } catch {
+    logger.log("[Auth] Network request failed, trying offline login...");
+    return signInOffline(email, password);
+  }
+  // The backend client answers a request that never reached the backend (no connection, or a
+  // gateway that is down or overloaded) with an error value rather than a throw: that is a
+  // failed call too, not the backend's verdict on the password.
+  if (unreachable(result.error)) {
     logger.log("[Auth] Network request failed, trying offline login...");
     return signInOffline(email, password);
   }
@@ -486,6 +502,35 @@ export async function adoptSessionFromLink(): Promise<boolean> {
   if (!access_token || !refresh_token) return false;
   const { error } = await api.session.adopt({ access_token, refresh_token });
   return !error;
+}
+
+/**
+ * A sign-in without a backend session on a device without local data (an offline sign-in after
+ * an online sign-out emptied it) can bring nothing: no reconnection can sync without a session,
+ * only an online sign-in can. Once the backend is reachable and still holds no session while the
+ * store has no artist and no tour, that sign-in ends (its caches are cleared, the offline
+ * credentials stay) and the caller sends the user to sign in. True when it ended. A sign-in
+ * with local data keeps working on it, as an offline sign-in promises.
+ */
+export async function endDatalessOfflineSession(): Promise<boolean> {
+  if (!canReachNetwork()) return false;
+  try {
+    const { data } = await race(
+      api.session.current(),
+      ACCOUNT_CHECK_MS,
+      "session read timed out",
+    );
+    if (data.session) return false;
+    if ((await api.local.count("artists")) > 0) return false;
+    if ((await api.local.count("tours")) > 0) return false;
+  } catch {
+    return false;
+  }
+  logger.log(
+    "[Auth] Signed in without a backend session or local data — an online sign-in is needed",
+  );
+  await clearSessionCaches();
+  return true;
 }
 
 /** After the account was deleted on the backend: its offline credential goes too. */

@@ -3,6 +3,7 @@ export {
   auth,
   prepareSignOut,
   forgetDeletedAccount,
+  endDatalessOfflineSession,
   buildCurrentUser,
   OFFLINE_LOGIN_FAILED,
   getValidSession,

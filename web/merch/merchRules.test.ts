@@ -1,6 +1,6 @@
 import { needsUnicodeFont } from "./pdfFont";
 import { describe, expect, it } from "vitest";
-import { calcSettlement } from "./settlement";
+import { calcSettlement, deductionProblem } from "./settlement";
 import { parseCsv } from "./csv";
 import { csvField } from "../app/kit";
 import {
@@ -135,6 +135,54 @@ describe("calcSettlement", () => {
       ["Sarah (5% of GBP gross)", 50],
     ]);
     expect(s.netByCurrency).toEqual({ GBP: 850 });
+  });
+});
+
+describe("deductions that would raise the net", () => {
+  it.each([
+    ["a percentage of 0 to 100", { percentage: 100 }, null],
+    ["an empty percentage", { percentage: null, flat_amount: 0 }, null],
+    [
+      "a percentage over 100",
+      { percentage: 100.5 },
+      "The percentage must be between 0 and 100.",
+    ],
+    [
+      "a negative percentage",
+      { percentage: -5 },
+      "The percentage must be between 0 and 100.",
+    ],
+    [
+      "a card fee over 100",
+      { card_processor_fee_percentage: 120 },
+      "The percentage must be between 0 and 100.",
+    ],
+    [
+      "a negative flat amount",
+      { flat_amount: -150 },
+      "The amount cannot be negative.",
+    ],
+    [
+      "a negative per-item amount",
+      { per_item_amount: -2 },
+      "The amount cannot be negative.",
+    ],
+  ])("%s", (_name, record, problem) => {
+    expect(deductionProblem(record)).toBe(problem);
+  });
+
+  it("a negative venue cut or seller fee stored earlier takes nothing off and adds nothing", () => {
+    const s = calcSettlement({
+      sales: [sale(100, 2)],
+      concessions: [
+        { structure: "flat", flat_amount: -150, flat_currency: "GBP" },
+        { structure: "per_item", per_item_amount: -1 },
+      ],
+      fees: [{ seller_name: "Sam", flat_amount: -20, percentage: -5 }],
+    });
+    expect(s.concessionLines).toEqual([]);
+    expect(s.feeLines).toEqual([]);
+    expect(s.netByCurrency).toEqual({ GBP: 200 });
   });
 });
 

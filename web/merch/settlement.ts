@@ -41,8 +41,27 @@ export interface Settlement {
   totalUnits: number;
 }
 
-const setAndNotZero = (v: unknown) =>
-  v !== null && v !== undefined && v !== "" && num(v) !== 0;
+const isSet = (v: unknown) => v !== null && v !== undefined && v !== "";
+const setAndNotZero = (v: unknown) => isSet(v) && num(v) !== 0;
+// A deduction never adds to the night: a negative amount stored by an older version gives no line.
+const positive = (v: unknown) => isSet(v) && num(v) > 0;
+
+/**
+ * Why a venue cut, seller fee or card fee cannot be stored, or null when it can: a percentage
+ * lies between 0 and 100 and an amount is never negative, so that no deduction raises the net.
+ */
+export function deductionProblem(record: Rec): string | null {
+  for (const key of ["percentage", "card_processor_fee_percentage"]) {
+    const v = record[key];
+    if (isSet(v) && !(num(v) >= 0 && num(v) <= 100))
+      return "The percentage must be between 0 and 100.";
+  }
+  for (const key of ["flat_amount", "per_item_amount"]) {
+    const v = record[key];
+    if (isSet(v) && !(num(v) >= 0)) return "The amount cannot be negative.";
+  }
+  return null;
+}
 
 /** The value of one sale line in pence. */
 export const salePence = (s: Rec) => pencePart(s.unit_price, num(s.quantity));
@@ -121,7 +140,7 @@ export function calcSettlement({
         concessionLines,
         conc,
       );
-    } else if (c.structure === "flat" && setAndNotZero(c.flat_amount)) {
+    } else if (c.structure === "flat" && positive(c.flat_amount)) {
       push(
         concessionLines,
         conc,
@@ -129,7 +148,7 @@ export function calcSettlement({
         currencyOf(c.flat_currency),
         toPence(c.flat_amount),
       );
-    } else if (c.structure === "per_item" && setAndNotZero(c.per_item_amount)) {
+    } else if (c.structure === "per_item" && positive(c.per_item_amount)) {
       push(
         concessionLines,
         conc,
@@ -142,7 +161,7 @@ export function calcSettlement({
 
   for (const f of fees) {
     const name = String(f.seller_name || "Seller");
-    if (setAndNotZero(f.flat_amount))
+    if (positive(f.flat_amount))
       push(
         feeLines,
         fee,

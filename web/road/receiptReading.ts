@@ -3,6 +3,7 @@
  * most 1500 pixels on the longer side and re-encoded as JPEG 0.85, PDFs as they are) and the
  * answer is mapped onto expense fields.
  */
+import { toast } from "../app/kit";
 import { createLogger } from "../data/logger";
 import { api } from "../sync";
 import { receiptModel } from "./settings";
@@ -171,4 +172,17 @@ export async function readReceiptWithAi(
     log.warn("AI Extraction failed:", e);
     return null;
   }
+}
+
+/**
+ * Says that a receipt could not be read: the fields keep what the user entered, and the user
+ * completes them by hand.
+ */
+export function sayReceiptUnread(): void {
+  toast({
+    title: "Could not read the receipt",
+    description:
+      "The AI reader did not answer. The receipt is attached; please fill in the fields yourself.",
+    variant: "destructive",
+  });
 }

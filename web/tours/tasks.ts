@@ -2,6 +2,7 @@
  * The to-do list's rules: open and done tasks, what is due today, grouping by tour and the
  * automatic clearing of tasks done more than 21 days ago.
  */
+import { parseOffset } from "./artists/templateItems";
 import { addDays, isCalendarDate } from "./calendarDays";
 
 type Row = Record<string, unknown>;
@@ -64,13 +65,25 @@ export function groupByTour<T extends Row>(
 }
 
 /**
- * The tasks a template adds to a tour: one per show day and item, due on the show day moved by
- * the item's offset, skipping any whose lower-cased title and due date an open task of the tour
- * (or an earlier one of this run) already has.
+ * Whether a tour day counts as a show day for placing template items: a day without a day
+ * type is a show day, like everywhere else days are read.
+ */
+export function isShowDay(day: Row): boolean {
+  const type = day.day_type;
+  return (
+    type === undefined || type === null || type === "" || type === "show_day"
+  );
+}
+
+/**
+ * The tasks a template adds to a tour: one per show day (of the tour's days) and item, due on
+ * the show day moved by the item's offset, skipping any whose lower-cased title and due date an
+ * open task of the tour (or an earlier one of this run) already has — so applying twice adds
+ * nothing the second time. The to-do list and the artist's templates both apply it.
  */
 export function templateTasks(
   items: readonly Row[],
-  showDays: readonly Row[],
+  tourDays: readonly Row[],
   tourTasks: readonly Row[],
   base: { tour_id: string; artist_id: unknown; created_by: unknown },
 ): Row[] {
@@ -80,11 +93,14 @@ export function templateTasks(
     tourTasks.filter((t) => !isDone(t)).map((t) => key(t.title, t.due_date)),
   );
   const out: Row[] = [];
-  for (const day of showDays) {
+  for (const day of tourDays) {
     const date = String(day.date ?? "").slice(0, 10);
-    if (!isCalendarDate(date)) continue;
+    if (!isShowDay(day) || !isCalendarDate(date)) continue;
     for (const item of items) {
-      const due = addDays(date, Number(item.days_offset) || 0);
+      const due = addDays(
+        date,
+        parseOffset(item.days_offset as number | string | null | undefined),
+      );
       const k = key(item.title, due);
       if (known.has(k)) continue;
       known.add(k);

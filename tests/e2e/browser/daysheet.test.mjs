@@ -197,12 +197,39 @@ describe("day-sheet export in Chromium", { skip }, () => {
         visibility_mode: "selected",
       },
     ]);
-    await insert("quelvar_contacts", {
-      tour_id: tourId,
-      venue_id: first,
-      name: "Promoter Pia",
-      phone: "+49 30 1234",
-    });
+    await insert("quelvar_contacts", [
+      {
+        tour_id: tourId,
+        venue_id: first,
+        name: "Promoter Pia",
+        phone: "+49 30 1234",
+      },
+      // Records the tour does not show everyone: kept off a handed-out sheet by default.
+      {
+        tour_id: tourId,
+        venue_id: first,
+        name: "Secret Sam",
+        visibility_mode: "selected_users",
+        visible_user_ids: [],
+      },
+    ]);
+    await insert("quelvar_notes", [
+      {
+        tour_id: tourId,
+        venue_id: first,
+        section: "general",
+        content: "<p>Restricted memo</p>",
+        visibility_mode: "selected_users",
+        visible_user_ids: [],
+      },
+      {
+        tour_id: tourId,
+        venue_id: first,
+        section: "general",
+        content: "<p>Unapproved idea</p>",
+        status: "pending",
+      },
+    ]);
     await insert("guest_list_entries", [
       {
         tour_id: tourId,
@@ -296,11 +323,35 @@ describe("day-sheet export in Chromium", { skip }, () => {
       text.indexOf("Bus call") < text.indexOf("Load in"),
       "the day before comes first",
     );
-    for (const words of ["Manager meeting", "Net-Pass-42", "owned", "alert"])
+    for (const words of [
+      "Manager meeting",
+      "Net-Pass-42",
+      "owned",
+      "alert",
+      "Secret Sam",
+      "Restricted memo",
+      "Unapproved idea",
+    ])
       assert.ok(!text.includes(words), `${words} must not be on the sheet`);
     assert.equal(await pdfPages(pdf), 1);
     assert.ok(logoHits > 0, "the logo was fetched");
     assert.ok((await bluePixels(pdf)) > 4, "the logo is drawn on the sheet");
+
+    // The exporter may choose to print the private records too (never the schedule's).
+    await exportMenu("Export Day as PDF");
+    await dialog.getByText("Contacts (1)").waitFor(WAIT);
+    await dialog
+      .getByRole("checkbox", { name: /Include private items/ })
+      .check();
+    await dialog.getByText("Contacts (2)").waitFor(WAIT);
+    const [all] = await Promise.all([
+      page.waitForEvent("download", WAIT),
+      dialog.getByRole("button", { name: "Export PDF" }).click(),
+    ]);
+    const everything = await pdfText(all);
+    for (const words of ["Secret Sam", "Restricted memo", "Unapproved idea"])
+      assert.ok(everything.includes(words), `${words} in:\n${everything}`);
+    assert.ok(!everything.includes("Manager meeting"));
   });
 
   it("exports several days into one file, a page per day", async () => {
@@ -400,6 +451,7 @@ describe("day-sheet export in Chromium", { skip }, () => {
       "Towels",
       "Net-Pass-42",
       "Pending Pete",
+      "Secret Sam",
     ])
       assert.ok(!shown.includes(hidden), `${hidden} must not be shown`);
     assert.equal(

@@ -417,4 +417,77 @@ describe("tour fleet and vehicle routes in Chromium", { skip }, () => {
       await page.setViewportSize(size);
     }
   });
+
+  it("offers a viewer no changes, and keeps a vehicle whose removal the backend refuses", async () => {
+    const crew = {
+      email: `fleet-crew-${stamp}@example.test`,
+      password: "fleet-Pass1",
+    };
+    crew.id = (await signUp(crew.email, crew.password)).id;
+    const [member] = await insert("artist_members", {
+      artist_id: artistId,
+      user_id: crew.id,
+      role: "viewer",
+    });
+    await insert("user_module_access", {
+      artist_member_id: member.id,
+      module: "quelvar",
+    });
+    const setRole = async (role) => {
+      const r = await backend(`/rest/v1/artist_members?id=eq.${member.id}`, {
+        method: "PATCH",
+        key: serviceKey(),
+        body: { role },
+      });
+      assert.ok(r.status < 300, JSON.stringify(r.json));
+    };
+    const openAs = async () => {
+      const b = await launch();
+      const p = await b.newPage();
+      await signIn(p, site, crew.email, crew.password, WAIT);
+      await p.goto(`${site.url}/quelvar-tour?id=${tourId}&date=2026-06-01`);
+      await p.getByRole("button", { name: "Fleet", exact: true }).click(WAIT);
+      const dialog = p.getByRole("dialog", { name: "Fleet for this tour" });
+      await dialog.getByTestId("fleet-entry").first().waitFor(WAIT);
+      return { b, p, dialog };
+    };
+    // A viewer sees the fleet and nothing that would change it.
+    let crewBrowser;
+    try {
+      const viewer = await openAs();
+      crewBrowser = viewer.b;
+      await viewer.dialog.getByText("Splitter").waitFor(WAIT);
+      for (const name of ["Add vehicle", "Route all", "Remove from tour"])
+        assert.equal(
+          await viewer.dialog.getByRole("button", { name }).count(),
+          0,
+          `${name} is not offered to a viewer`,
+        );
+      await crewBrowser.close();
+      crewBrowser = undefined;
+      // An editor whose rights are taken away while the page is open is refused by the backend:
+      // the vehicle stays, and the page says the removal failed.
+      await setRole("editor");
+      const editor = await openAs();
+      crewBrowser = editor.b;
+      const remove = editor.dialog.getByRole("button", {
+        name: "Remove from tour",
+      });
+      await remove.waitFor(WAIT);
+      await setRole("viewer");
+      await remove.click();
+      await editor.p.getByText("Could not remove vehicle").waitFor(WAIT);
+      assert.equal(
+        await editor.p.getByText("Vehicle removed from tour").count(),
+        0,
+      );
+      await editor.dialog.getByText("Splitter").waitFor(WAIT);
+      assert.equal(
+        (await rows("tour_fleet", `tour_id=eq.${tourId}`)).length,
+        1,
+      );
+    } finally {
+      await crewBrowser?.close();
+    }
+  });
 });

@@ -7,6 +7,7 @@ import fs from "node:fs";
 import { launch, serve } from "./harness.mjs";
 import {
   backend,
+  BACKEND,
   buildApp,
   serviceKey,
   signUp,
@@ -105,6 +106,34 @@ describe("identity pages in Chromium", { skip }, () => {
       assert.equal(me.email, email);
     } finally {
       await browser.context.setOffline(false);
+    }
+  });
+
+  it("signs in offline when the computer is online but the backend cannot be reached", async () => {
+    await page.evaluate(() =>
+      window.__identity.auth.logout({ navigate: false }),
+    );
+    await page.goto(`${site.url}/landing`);
+    await page.getByRole("button", { name: "Sign In" }).waitFor();
+    // Every request to the backend fails as a network failure; the browser stays online.
+    const backendUrl = `${new URL(BACKEND).origin}/**`;
+    await page.route(backendUrl, (route) => route.abort("connectionrefused"));
+    try {
+      await page.getByLabel("Email").fill(email);
+      await page.getByLabel("Password", { exact: true }).fill(`${password}x`);
+      await page.getByRole("button", { name: "Sign In" }).click();
+      await page.getByTestId("form-error").waitFor();
+      assert.equal(
+        await alertText(),
+        "Invalid email or password. If this is your first time using the app offline, you need to log in online at least once first.",
+      );
+      await page.getByLabel("Password", { exact: true }).fill(password);
+      await page.getByRole("button", { name: "Sign In" }).click();
+      await page.getByText("Signed in! Redirecting...").waitFor();
+      const me = await page.evaluate(() => window.__identity.auth.me());
+      assert.equal(me.email, email);
+    } finally {
+      await page.unroute(backendUrl);
     }
   });
 

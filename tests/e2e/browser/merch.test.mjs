@@ -622,6 +622,56 @@ describe("merchandise in Chromium", { skip }, () => {
     );
   });
 
+  it("refuses a negative venue cut or seller fee and a percentage over 100", async () => {
+    await showPage();
+    const refused = async (open, fill, save, title, problem) => {
+      await page.getByRole("button", { name: open }).click();
+      await fill(dialog());
+      await dialog().getByRole("button", { name: save }).click();
+      const notice = page.getByText(problem).last();
+      await notice.waitFor(WAIT);
+      await page.getByText(title).last().waitFor(WAIT);
+      await dialog().getByRole("button", { name: "Cancel" }).click();
+      await dialog().waitFor({ state: "detached", ...WAIT });
+    };
+    await refused(
+      "+ Add concession",
+      async (d) => {
+        await d.getByRole("button", { name: "Flat amount" }).click();
+        await d.getByLabel("Flat amount per show").fill("-150");
+      },
+      "Add concession",
+      "Could not save concession",
+      "The amount cannot be negative.",
+    );
+    await refused(
+      "+ Add concession",
+      (d) => d.getByLabel("Percentage of gross").fill("150"),
+      "Add concession",
+      "Could not save concession",
+      "The percentage must be between 0 and 100.",
+    );
+    await refused(
+      "+ Add seller",
+      async (d) => {
+        await d.getByLabel("Seller name").fill("Sam");
+        await d.getByLabel("Flat payment").fill("-20");
+      },
+      "Add seller",
+      "Could not save seller fee",
+      "The amount cannot be negative.",
+    );
+    // Nothing was stored, and the night's net is untouched (no deductions yet).
+    assert.equal(
+      (await rows("merch_concessions", `tour_date_id=eq.${showId}`)).length,
+      0,
+    );
+    assert.equal(
+      (await rows("merch_seller_fees", `tour_date_id=eq.${showId}`)).length,
+      0,
+    );
+  });
+
   it("settles per currency and keeps a seller receipt whose rate is missing without booking it", async () => {
     await showPage();
     await page.getByRole("button", { name: "+ Add concession" }).click();

@@ -299,6 +299,36 @@ describe("on the road in Chromium", { skip }, () => {
     await manual().waitFor({ state: "detached", ...WAIT });
   });
 
+  it("a receipt the AI cannot read changes nothing typed in the expense and says so", async () => {
+    await dashboard();
+    await page.getByRole("button", { name: "Add Expense" }).click(WAIT);
+    await manual().getByText("Add Manual Expense").waitFor(WAIT);
+    await page.getByLabel("Currency").selectOption("EUR");
+    await page.getByLabel("Amount (Net)").fill("84");
+    await page.getByLabel("VAT", { exact: true }).fill("16");
+    await page.getByLabel("Payment Method").selectOption("cash");
+    const before = model.requests.length;
+    // No answer was queued: the model fails.
+    await page.getByTestId("manual-receipt-input").setInputFiles({
+      name: "unread.png",
+      mimeType: "image/png",
+      buffer: RECEIPT_PNG,
+    });
+    await page.getByText("Could not read the receipt").waitFor(WAIT);
+    assert.equal(model.requests.length, before + 1);
+    assert.deepEqual(
+      [
+        await page.getByLabel("Currency").inputValue(),
+        await page.getByLabel("Amount (Net)").inputValue(),
+        await page.getByLabel("VAT", { exact: true }).inputValue(),
+        await page.getByLabel("Payment Method").inputValue(),
+      ],
+      ["EUR", "84", "16", "cash"],
+    );
+    await page.getByRole("button", { name: "Cancel" }).click();
+    await manual().waitFor({ state: "detached", ...WAIT });
+  });
+
   it("refuses a CHF amount at 1:1 without a rate and saves the bank figure, which an edit keeps", async () => {
     await page.getByRole("button", { name: "Add Expense" }).click();
     await page.getByLabel("Date").fill("2031-05-04");

@@ -1072,7 +1072,7 @@ describe("tours in Chromium", { skip }, () => {
     await panel.waitFor({ state: "detached" });
   });
 
-  it("the to-do list applies the artist's task template to the page's tour once", async () => {
+  it("the to-do list applies the artist's task template to the page's tour's show days once", async () => {
     const [template] = await insert("task_templates", {
       artist_id: artistId,
       name: "Show prep",
@@ -1086,6 +1086,8 @@ describe("tours in Chromium", { skip }, () => {
       { tour_id: seededTour.id, date: "2030-05-03", day_type: "show_day" },
       { tour_id: seededTour.id, date: "2030-05-05", day_type: "show_day" },
       { tour_id: seededTour.id, date: "2030-05-04", day_type: "travel_day" },
+      // A day without a day type is a show day too.
+      { tour_id: seededTour.id, date: "2030-05-08" },
     ]);
     const said = [];
     const note = (d) => said.push(d.message());
@@ -1122,8 +1124,8 @@ describe("tours in Chromium", { skip }, () => {
       const made = await synced(
         "tasks",
         `tour_id=eq.${seededTour.id}&completed_at=is.null&order=due_date`,
-        (r) => r.length === 4,
-        "four template tasks on the backend",
+        (r) => r.length === 6,
+        "six template tasks on the backend",
       );
       assert.deepEqual(
         made.map((t) => [t.title, t.due_date]),
@@ -1132,6 +1134,8 @@ describe("tours in Chromium", { skip }, () => {
           ["Settle show", "2030-05-03"],
           ["Confirm hotel", "2030-05-04"],
           ["Settle show", "2030-05-05"],
+          ["Confirm hotel", "2030-05-07"],
+          ["Settle show", "2030-05-08"],
         ],
       );
       await apply();
@@ -1141,7 +1145,7 @@ describe("tours in Chromium", { skip }, () => {
         "both answers",
       );
       assert.deepEqual(said, [
-        "Added 4 tasks to Figures Tour.",
+        "Added 6 tasks to Figures Tour.",
         "No new tasks to add — they may already exist.",
       ]);
       await page.keyboard.press("Control+j");

@@ -456,32 +456,82 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
     await hotels.getByRole("button", { name: "Unhide" }).click();
     await inherited.waitFor(WAIT);
 
-    // The checkout day does not show it; copying gives the New York date its own stay.
+    // The checkout day does not show it; copying gives the New York and Leeds dates stays of
+    // their own, each checking in on its date for the source's two nights.
     await openLogistics("2026-06-05");
     await hotels.getByText("No accommodation yet").waitFor(WAIT);
     await openLogistics("2026-06-01");
     await card.getByRole("button", { name: "Copy to dates" }).click();
     const dialog = page.getByRole("dialog", { name: "Copy to Other Dates" });
     await dialog.getByLabel(/Webster Hall, New York/).check();
-    await dialog.getByRole("button", { name: "Copy to 1 date" }).click();
+    await dialog.getByLabel(/Brudenell Social Club/).check();
+    await dialog.getByRole("button", { name: "Copy to 2 dates" }).click();
     const copies = await eventually(
       () =>
         rows(
           "accommodations",
-          `tour_id=eq.${tourId}&venue_id=eq.${dates["2026-06-05"].id}`,
+          `tour_id=eq.${tourId}&id=neq.${stay.id}&order=check_in_date`,
         ),
-      (r) => r.length === 1,
+      (r) => r.length === 2,
       "copied",
     );
-    assert.equal(copies[0].property_name, "Hotel Arts");
-    assert.equal(copies[0].number_of_rooms, 4);
+    assert.deepEqual(
+      copies.map((c) => [
+        c.venue_id,
+        c.check_in_date,
+        c.check_out_date,
+        c.property_name,
+        c.number_of_rooms,
+      ]),
+      [
+        [dates["2026-06-05"].id, "2026-06-05", "2026-06-07", "Hotel Arts", 4],
+        [dates["2026-06-07"].id, "2026-06-07", "2026-06-09", "Hotel Arts", 4],
+      ],
+    );
+    // The source's date still shows its one stay, not the copies as inherited ones.
+    await openLogistics("2026-06-01");
+    await card.waitFor(WAIT);
+    assert.equal(await hotels.getByTestId("hotel").count(), 1);
+    assert.doesNotMatch(await card.innerText(), /Staying here/);
     await openLogistics("2026-06-05");
     await hotels
       .getByTestId("hotel")
       .filter({ hasText: "Hotel Arts" })
       .waitFor(WAIT);
+    assert.doesNotMatch(
+      await hotels.getByTestId("hotel").first().innerText(),
+      /Staying here/,
+    );
     // The New York venue has no address: the line asks for one.
     await hotels.getByText("Set a venue address to see distance").waitFor(WAIT);
+  });
+
+  it("keeps a stay saved without dates without dates", async () => {
+    const [dateless] = await insert("accommodations", {
+      tour_id: tourId,
+      venue_id: dates["2026-06-02"].id,
+      property_name: "Dateless Inn",
+    });
+    await openLogistics("2026-06-02");
+    const hotels = page.getByRole("region", { name: "Hotels", exact: true });
+    const card = hotels
+      .getByTestId("hotel")
+      .filter({ hasText: "Dateless Inn" });
+    await card.getByRole("button", { name: "Edit" }).click(WAIT);
+    const form = page.getByRole("form", { name: "Accommodation" });
+    assert.equal(await form.getByLabel("Check-in").inputValue(), "");
+    await form.getByLabel("Booking Ref").fill("DL-1");
+    await form.getByRole("button", { name: "Update" }).click();
+    const [saved] = await eventually(
+      () => rows("accommodations", `id=eq.${dateless.id}`),
+      (r) => r[0]?.booking_reference === "DL-1",
+      "edited stay",
+    );
+    assert.deepEqual([saved.check_in_date, saved.check_out_date], [null, null]);
+    await backend(`/rest/v1/accommodations?id=eq.${dateless.id}`, {
+      method: "DELETE",
+      key: serviceKey(),
+    });
   });
 
   const openVenue = async (date) => {

@@ -8,6 +8,7 @@ import { api } from "../../sync";
 import { merchKeys, merchRepo as repo, refreshMerch } from "../data";
 import type { Row } from "../inventory";
 import { receiptPdf, sellerPaymentExpense } from "../receipts";
+import { deductionProblem } from "../settlement";
 import { loadLogo } from "../logo";
 import { SignaturePad, type SignaturePadHandle } from "./SignaturePad";
 import {
@@ -27,6 +28,13 @@ const decimal = (s: string) => {
 const str = (v: unknown) => (v === null || v === undefined ? "" : String(v));
 
 type Structure = "percentage" | "flat" | "per_item";
+
+/** Says why a deduction cannot be stored, if it cannot; true when it was refused. */
+function refused(title: string, record: Record<string, unknown>): boolean {
+  const problem = deductionProblem(record);
+  if (problem) toast({ title, description: problem, variant: "destructive" });
+  return problem !== null;
+}
 
 export function ConcessionDialog({
   open,
@@ -61,7 +69,6 @@ export function ConcessionDialog({
     setNotes(str(c?.notes));
   }, [open, concession]);
   const save = async () => {
-    setSaving(true);
     const body = {
       tour_date_id: tourDateId,
       structure,
@@ -72,6 +79,8 @@ export function ConcessionDialog({
       per_item_currency: structure === "per_item" ? currency : null,
       notes: notes.trim() || null,
     };
+    if (refused("Could not save concession", body)) return;
+    setSaving(true);
     try {
       if (concession) await repo("MerchConcession").update(concession.id, body);
       else await repo("MerchConcession").create(body);
@@ -235,6 +244,7 @@ export function SellerFeeDialog({
       percentage: pct.trim() ? decimal(pct) : null,
       notes: notes.trim() || null,
     };
+    if (refused("Could not save seller fee", body)) return;
     try {
       if (fee) await repo("MerchSellerFee").update(fee.id, body);
       else await repo("MerchSellerFee").create(body);
@@ -353,11 +363,13 @@ export function CardFeeDialog({
     setPct(str(tour.card_processor_fee_percentage));
   }, [open, tour]);
   const save = async () => {
+    const changes = {
+      card_processor_name: name.trim() || null,
+      card_processor_fee_percentage: pct.trim() === "" ? null : Number(pct),
+    };
+    if (refused("Could not save", changes)) return;
     try {
-      await repo("Tour").update(tour.id, {
-        card_processor_name: name.trim() || null,
-        card_processor_fee_percentage: pct.trim() === "" ? null : Number(pct),
-      });
+      await repo("Tour").update(tour.id, changes);
       await qc.invalidateQueries({ queryKey: merchKeys.tour(tour.id) });
       toast({ title: "Card fee saved" });
       onOpenChange(false);

@@ -29,7 +29,11 @@ import {
   type ExpenseRow,
 } from "../expenseMoney";
 import { backendReachable } from "../dashboardSave";
-import { readReceiptWithAi, receiptFields } from "../receiptReading";
+import {
+  readReceiptWithAi,
+  receiptFields,
+  sayReceiptUnread,
+} from "../receiptReading";
 import {
   buildExpenseReport,
   csvDoneMessage,
@@ -155,6 +159,7 @@ export function ExpenseTracker({
           log.warn("AI Extraction failed, falling back to manual entry", e);
           return null;
         });
+        if (!result) sayReceiptUnread();
         const f = receiptFields(result);
         last = {
           date: f.date || utcToday(),

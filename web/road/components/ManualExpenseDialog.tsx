@@ -22,7 +22,11 @@ import {
   dialogStateFrom,
   type ManualDialogState,
 } from "../manualSave";
-import { readReceiptWithAi, receiptFields } from "../receiptReading";
+import {
+  readReceiptWithAi,
+  receiptFields,
+  sayReceiptUnread,
+} from "../receiptReading";
 import { fxLatestBaseUrl } from "../settings";
 import { PAYMENT_METHODS, SelectField, TextField } from "./fields";
 
@@ -144,6 +148,12 @@ export function ManualExpenseDialog({
         log.warn("AI Extraction failed:", e);
         return null;
       });
+      if (!result) {
+        // A failed reading changes nothing the user entered: only the receipt is attached.
+        setState((s) => ({ ...s, receipt_url: url }));
+        sayReceiptUnread();
+        return;
+      }
       setState((s) => ({ ...s, ...receiptFields(result), receipt_url: url }));
     } finally {
       setBusy(false);

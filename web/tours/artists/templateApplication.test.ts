@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { plannedTemplateTasks } from "./templateItems";
+import { templateTasks } from "../tasks";
 
+const base = { tour_id: "t1", artist_id: "a1", created_by: "u1" };
 const items = [
   { title: "Send rider", days_offset: -1, notes: "PDF" },
   { title: "Settle", days_offset: 0 },
@@ -10,14 +11,9 @@ function plan(
   tourDays: Record<string, unknown>[],
   openTasks: Record<string, unknown>[] = [],
 ) {
-  return plannedTemplateTasks({
-    items,
-    tourDays,
-    openTasks,
-    tourId: "t1",
-    artistId: "a1",
-    createdBy: "u1",
-  }).map((t) => `${t.title}@${t.due_date}`);
+  return templateTasks(items, tourDays, openTasks, base).map(
+    (t) => `${t.title}@${t.due_date}`,
+  );
 }
 
 describe("applying a task template to a tour", () => {
@@ -76,14 +72,7 @@ describe("applying a task template to a tour", () => {
 
   it("applying twice adds nothing the second time", () => {
     const days = [{ date: "2026-06-10" }];
-    const first = plannedTemplateTasks({
-      items,
-      tourDays: days,
-      openTasks: [],
-      tourId: "t1",
-      artistId: "a1",
-      createdBy: "u1",
-    });
+    const first = templateTasks(items, days, [], base);
     expect(first).toHaveLength(2);
     expect(first[0]).toEqual({
       title: "Send rider",
@@ -93,15 +82,6 @@ describe("applying a task template to a tour", () => {
       artist_id: "a1",
       created_by: "u1",
     });
-    expect(
-      plannedTemplateTasks({
-        items,
-        tourDays: days,
-        openTasks: first,
-        tourId: "t1",
-        artistId: "a1",
-        createdBy: "u1",
-      }),
-    ).toEqual([]);
+    expect(templateTasks(items, days, first, base)).toEqual([]);
   });
 });

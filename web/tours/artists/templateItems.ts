@@ -1,9 +1,7 @@
 /**
- * Rules of task templates: offsets as shown and typed, item counts, grouping, and the tasks
- * that applying a template to a tour adds.
+ * Rules of task templates: offsets as shown and typed, item counts and grouping. The tasks that
+ * applying a template adds are `templateTasks` of the to-do list's rules.
  */
-import { addDays, isCalendarDate } from "../calendarDays";
-
 export type Row = Record<string, unknown>;
 
 /** An offset as typed: a whole number of days, 0 when missing or invalid. */
@@ -70,60 +68,4 @@ export function editedItemChanges(
     notes: trimmed ? trimmed : null,
     days_offset: parseOffset(offset),
   };
-}
-
-/**
- * Whether a tour day counts as a show day for placing template items: a day without a day
- * type is a show day, like everywhere else days are read.
- */
-export function isShowDay(day: Row): boolean {
-  const type = day.day_type;
-  return (
-    type === undefined || type === null || type === "" || type === "show_day"
-  );
-}
-
-/** Key under which an open task already covers an item on a day. */
-function taskKey(title: unknown, dueDate: unknown): string {
-  return `${String(title ?? "").toLowerCase()}|${String(dueDate ?? "")}`;
-}
-
-/**
- * The tasks that applying a template to a tour adds: one per show day and item, due on the
- * show day's calendar date plus the item's offset, leaving out any title already open on that
- * due date (ignoring case) — so applying twice adds nothing the second time.
- */
-export function plannedTemplateTasks(input: {
-  items: readonly Row[];
-  tourDays: readonly Row[];
-  openTasks: readonly Row[];
-  tourId: string;
-  artistId: string | null;
-  createdBy: string | null;
-}): Row[] {
-  const known = new Set(
-    input.openTasks.map((t) => taskKey(t.title, t.due_date)),
-  );
-  const planned: Row[] = [];
-  for (const day of input.tourDays) {
-    if (!isShowDay(day) || !isCalendarDate(day.date)) continue;
-    for (const item of input.items) {
-      const dueDate = addDays(
-        day.date,
-        parseOffset(item.days_offset as number | string | null | undefined),
-      );
-      const key = taskKey(item.title, dueDate);
-      if (known.has(key)) continue;
-      known.add(key);
-      planned.push({
-        title: item.title,
-        notes: item.notes ?? null,
-        due_date: dueDate,
-        tour_id: input.tourId,
-        artist_id: input.artistId,
-        created_by: input.createdBy,
-      });
-    }
-  }
-  return planned;
 }

@@ -128,10 +128,9 @@ export function TasksPanel({
     try {
       const [items, days, tourTasks] = await Promise.all([
         api.entities.TaskTemplateItem.filter({ template_id: templateId }),
-        api.entities.QuelvarTourDate.filter({
-          tour_id: String(urlTour.id),
-          day_type: "show_day",
-        }),
+        // Every day of the tour: the rule decides which are show days (a day without a day
+        // type is one).
+        api.entities.QuelvarTourDate.filter({ tour_id: String(urlTour.id) }),
         api.entities.Task.filter({ tour_id: String(urlTour.id) }),
       ]);
       const made = templateTasks(items, days, tourTasks, {

@@ -17,6 +17,8 @@ interface Setup {
   local?: Record<string, string>;
   session?: Record<string, string>;
   sync?: boolean | "throws";
+  /** Whether the offline sign-in ends (it has no data and the backend holds no session). */
+  offlineSessionEnds?: boolean;
 }
 
 function harness(s: Setup) {
@@ -28,6 +30,7 @@ function harness(s: Setup) {
     fullSync: 0,
     recover: [] as string[],
     cleared: [] as string[][],
+    ended: 0,
   };
   const deps: BootDeps = {
     isAuthenticated: async () => {
@@ -46,6 +49,10 @@ function harness(s: Setup) {
       calls.fullSync++;
       if (s.sync === "throws") throw new Error("sync blew up");
       return s.sync ?? true;
+    },
+    endDatalessOfflineSession: async () => {
+      calls.ended++;
+      return s.offlineSessionEnds ?? false;
     },
     local,
     session,
@@ -117,6 +124,23 @@ describe("boot flow: signed out", () => {
       );
     }
     expect(calls.fullSync).toBe(0);
+  });
+});
+
+describe("boot flow: an offline sign-in without data once the backend is back", () => {
+  it.each<[string, Setup, BootOutcome["kind"], number]>([
+    [
+      "it ends: the user is sent to sign in online, nothing is synced",
+      { offlineSessionEnds: true },
+      "landing",
+      0,
+    ],
+    ["it goes on: the user is ready and synced", {}, "ready", 1],
+  ])("%s", async (_name, setup, kind, syncs) => {
+    const { outcome, calls } = await boot(setup);
+    expect(calls.ended).toBe(1);
+    expect(outcome.kind).toBe(kind);
+    expect(calls.fullSync).toBe(syncs);
   });
 });
 

@@ -32,6 +32,8 @@ export interface BootDeps {
   invalidateModuleAccessCache(): void;
   clearHydrationState(tables: string[]): void;
   forceFullSync(): Promise<boolean>;
+  /** Ends a sign-in that only an online sign-in can fill with data; true when it ended. */
+  endDatalessOfflineSession(): Promise<boolean>;
   /** Local storage (explicit_logout, light_mode). */
   local: KeyValueStore | undefined;
   /** Session storage (session_synced_<userId>). */
@@ -109,6 +111,13 @@ async function signedIn(deps: BootDeps): Promise<BootOutcome> {
     throw e;
   }
   if (!user || !user.email) return { kind: "incomplete", user: user ?? {} };
+  if (await deps.endDatalessOfflineSession()) {
+    deps.log.log(
+      "[Index] Signed in offline with no data and the backend is back — asking for an online sign-in",
+    );
+    deps.invalidateModuleAccessCache();
+    return { kind: "landing" };
+  }
 
   deps.invalidateModuleAccessCache();
 

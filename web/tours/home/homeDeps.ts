@@ -5,7 +5,11 @@ import {
   forceFullSync,
 } from "../../sync";
 import { ensureDbReady } from "../../data";
-import { auth, invalidateModuleAccessCache } from "../../identity";
+import {
+  auth,
+  endDatalessOfflineSession,
+  invalidateModuleAccessCache,
+} from "../../identity";
 import type { ArtistListDeps } from "./artistList";
 import type { BootDeps } from "./bootFlow";
 import type { DiagnosticsDeps } from "./diagnostics";
@@ -86,6 +90,7 @@ export function bootDeps(log: HomeLogger): BootDeps {
     invalidateModuleAccessCache,
     clearHydrationState,
     forceFullSync,
+    endDatalessOfflineSession,
     local: storage("localStorage"),
     session: storage("sessionStorage"),
     recover: (error) => recoverUser(error, recovery),

@@ -167,9 +167,13 @@ export function useHomeSession(navigate: (page: string) => void): HomeSession {
       rerunArtists(RERUN_AFTER_LOGIN_MS);
     };
     const onOnline = () => {
-      if (userRef.current) return;
+      // A user without any data is looked at again too: a sign-in made offline on an emptied
+      // device needs an online sign-in to bring the data.
+      if (userRef.current && artistsRef.current.length > 0) return;
       log.log(
-        "[Index] Network back online with no currentUser — re-running boot flow",
+        userRef.current
+          ? "[Index] Network back online with no data — re-running boot flow"
+          : "[Index] Network back online with no currentUser — re-running boot flow",
       );
       void boot();
     };

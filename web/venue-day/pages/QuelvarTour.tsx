@@ -373,6 +373,7 @@ export default function QuelvarTour() {
       <TourFleetButton
         tourId={tourId}
         artistId={access.data?.artistId ?? null}
+        canEdit={canEdit}
         compact={compact}
       />,
     );

@@ -18,28 +18,34 @@ const dateLabel = (d: TourDate) =>
     month: "short",
   })} - ${d.name}, ${d.city}`;
 
-/** "Copy to Other Dates": one new record per ticked date with the source's `fields`. */
+/**
+ * "Copy to Other Dates": one new record per ticked date with the source's `fields`, then what
+ * `forDate` changes for that date.
+ */
 export function CopyToDates({
   ctx,
   entity,
   source,
   fields,
+  forDate,
   onClose,
 }: {
   ctx: DayContext;
   entity: string;
   source: Row;
   fields: readonly string[];
+  forDate?: (date: TourDate) => Record<string, unknown>;
   onClose: () => Promise<void>;
 }) {
   const [ticked, setTicked] = useState<string[]>([]);
   const others = ctx.dates.filter((d) => d.id !== source.venue_id);
   const copy = async () => {
-    for (const id of ticked)
+    for (const date of others.filter((d) => ticked.includes(d.id)))
       await repo(entity).create({
         ...Object.fromEntries(fields.map((k) => [k, source[k] ?? null])),
+        ...forDate?.(date),
         tour_id: ctx.tourId,
-        venue_id: id,
+        venue_id: date.id,
       });
     await onClose();
   };

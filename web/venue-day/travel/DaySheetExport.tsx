@@ -23,6 +23,7 @@ import {
   daySheetFileName,
   daySheetsFileName,
   deriveCityCountry,
+  sharedWithEveryone,
   type SectionKey,
   type SheetInput,
 } from "./daySheet";
@@ -40,8 +41,16 @@ export interface ExportTour {
 
 const quiet = (p: Promise<Row[]>) => p.catch(() => [] as Row[]);
 
-/** One date's lists, read in parallel; a failing read counts as empty. */
-async function dayLists(tourId: string, date: TourDate, allStays: Row[]) {
+/**
+ * One date's lists, read in parallel; a failing read counts as empty. Only what the tour shows
+ * everyone unless `everything` (the exporter chose to include restricted records).
+ */
+async function dayLists(
+  tourId: string,
+  date: TourDate,
+  allStays: Row[],
+  everything = false,
+) {
   const read = (entity: string, limit: number) =>
     quiet(
       repo(entity).filter(
@@ -60,7 +69,30 @@ async function dayLists(tourId: string, date: TourDate, allStays: Row[]) {
       read("GuestListEntry", 200),
     ]);
   const stays = staysForDate(allStays, date.id, date.date).map((s) => s.stay);
-  return { schedule, contacts, venueDetails, notes, travel, guests, stays };
+  const lists = { schedule, contacts, venueDetails, notes, travel, guests };
+  return everything
+    ? { ...lists, stays }
+    : sharedWithEveryone({ ...lists, stays });
+}
+
+/** The exporter's choice to print records the tour does not show everyone. */
+function RestrictedChoice({
+  checked,
+  onChange,
+}: {
+  checked: boolean;
+  onChange: (on: boolean) => void;
+}) {
+  return (
+    <label className="flex items-center gap-2 text-sm">
+      <input
+        type="checkbox"
+        checked={checked}
+        onChange={(e) => onChange(e.target.checked)}
+      />
+      Include private items (restricted to selected users, unapproved notes)
+    </label>
+  );
 }
 
 const asDataUrl = async (url: string) => {
@@ -174,18 +206,26 @@ export function DaySheetPdf({
     ReturnType<typeof dayLists>
   > | null>(null);
   const [include, setInclude] = useState(ALL_SECTIONS);
+  const [everything, setEverything] = useState(false);
   const [busy, setBusy] = useState(false);
   useEffect(() => {
+    if (open) {
+      setInclude(ALL_SECTIONS);
+      setEverything(false);
+    }
+  }, [open]);
+  useEffect(() => {
     if (!open) return;
-    setInclude(ALL_SECTIONS);
+    // Nothing can be exported from lists read under the other choice meanwhile.
+    setLists(null);
     let live = true;
     void readStays(tour.id)
-      .then((stays) => dayLists(tour.id, date, stays))
+      .then((stays) => dayLists(tour.id, date, stays, everything))
       .then((l) => live && setLists(l));
     return () => {
       live = false;
     };
-  }, [open, tour.id, date]);
+  }, [open, tour.id, date, everything]);
   const place = lists
     ? deriveCityCountry(date.raw, lists.venueDetails, lists.stays)
     : null;
@@ -240,6 +280,7 @@ export function DaySheetPdf({
               </label>
             ) : null;
           })}
+        <RestrictedChoice checked={everything} onChange={setEverything} />
         <DialogFooter>
           <Button variant="outline" onClick={() => onOpenChange(false)}>
             Cancel
@@ -266,6 +307,7 @@ export async function exportDaySheets(
   tour: ExportTour,
   dates: TourDate[],
   onDay?: (i: number) => void,
+  everything = false,
 ) {
   const [stays, logo] = await Promise.all([
     readStays(tour.id),
@@ -279,7 +321,7 @@ export async function exportDaySheets(
         sheetInput(
           tour,
           d,
-          await dayLists(tour.id, d, stays),
+          await dayLists(tour.id, d, stays, everything),
           logo,
           ALL_SECTIONS,
         ),
@@ -304,16 +346,23 @@ export function DaySheetsPdf({
 }) {
   const sorted = [...dates].sort((a, b) => a.date.localeCompare(b.date));
   const [chosen, setChosen] = useState<Set<string>>(new Set());
+  const [everything, setEverything] = useState(false);
   const [progress, setProgress] = useState<string | null>(null);
   useEffect(() => {
     if (open) setChosen(new Set(dates.map((d) => d.id)));
   }, [open, dates]);
+  useEffect(() => {
+    if (open) setEverything(false);
+  }, [open]);
   const n = chosen.size;
   const run = async () => {
     const picked = sorted.filter((d) => chosen.has(d.id));
     try {
-      await exportDaySheets(tour, picked, (i) =>
-        setProgress(`Exporting day ${i + 1} of ${picked.length}...`),
+      await exportDaySheets(
+        tour,
+        picked,
+        (i) => setProgress(`Exporting day ${i + 1} of ${picked.length}...`),
+        everything,
       );
       onOpenChange(false);
     } catch (e) {
@@ -367,6 +416,7 @@ export function DaySheetsPdf({
             </label>
           ))}
         </div>
+        <RestrictedChoice checked={everything} onChange={setEverything} />
         <DialogFooter>
           <Button disabled={n === 0 || !!progress} onClick={() => void run()}>
             {progress ?? `Export ${n} ${n === 1 ? "Day" : "Days"} as PDF`}

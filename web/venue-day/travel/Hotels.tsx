@@ -28,6 +28,7 @@ import {
   type Visibility,
 } from "../components/VisibilitySelector";
 import {
+  copiedStayNights,
   distanceText,
   hiddenStaysForDate,
   staysForDate,
@@ -135,8 +136,9 @@ const formOfStay = (s: Row | null, day: string): StayForm => ({
     (typeof FORM_TEXT)[number],
     string
   >),
-  check_in_date: text(s?.check_in_date) || day,
-  check_out_date: text(s?.check_out_date) || day,
+  // Only a new stay starts on the selected date: a stay saved without dates keeps none.
+  check_in_date: text(s?.check_in_date) || (s ? "" : day),
+  check_out_date: text(s?.check_out_date) || (s ? "" : day),
   number_of_rooms: text(s?.number_of_rooms),
   visibility_mode: text(s?.visibility_mode) || "everyone",
   visible_user_ids: Array.isArray(s?.visible_user_ids)
@@ -476,6 +478,7 @@ export function Hotels({ ctx }: { ctx: DayContext }) {
           entity="QuelvarAccommodation"
           source={copying}
           fields={COPIED}
+          forDate={(date) => copiedStayNights(copying, date.date)}
           onClose={done}
         />
       )}

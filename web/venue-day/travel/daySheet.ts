@@ -60,6 +60,43 @@ export interface SheetInput {
   productUrl: string;
 }
 
+/** A date's lists as the sheet prints them. */
+export type DayLists = Pick<
+  SheetInput,
+  | "schedule"
+  | "notes"
+  | "contacts"
+  | "stays"
+  | "travel"
+  | "guests"
+  | "venueDetails"
+>;
+
+const forEveryone = (r: Row) =>
+  (r.visibility_mode ?? "everyone") === "everyone";
+
+/**
+ * The lists as the tour shows them to everyone, as a share link does: records restricted to
+ * selected users, notes not approved yet and guests listed for particular people are left out.
+ * A sheet is handed out, so this is what it prints unless the exporter chooses otherwise. The
+ * schedule keeps its own rule (only items for everyone, whatever is chosen here).
+ */
+export function sharedWithEveryone<T extends DayLists>(lists: T): T {
+  return {
+    ...lists,
+    notes: lists.notes.filter(
+      (n) => (n.status ?? "approved") === "approved" && forEveryone(n),
+    ),
+    contacts: lists.contacts.filter(forEveryone),
+    stays: lists.stays.filter(forEveryone),
+    travel: lists.travel.filter(forEveryone),
+    venueDetails: lists.venueDetails.filter(forEveryone),
+    guests: lists.guests.filter(
+      (g) => !Array.isArray(g.visible_to) || g.visible_to.length === 0,
+    ),
+  };
+}
+
 export type SectionKey =
   | "include_schedule"
   | "include_notes"

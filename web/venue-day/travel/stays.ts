@@ -1,5 +1,36 @@
 // Which hotel stays a tour date shows, and the distance line between a stay and the venue.
+import { addDays, dayDifference } from "../tourDates";
 import type { Row } from "../vocabulary";
+
+const calendarDay = (v: unknown) =>
+  /^\d{4}-\d{2}-\d{2}$/.test(String(v ?? "").slice(0, 10))
+    ? String(v).slice(0, 10)
+    : "";
+
+/**
+ * The nights of a stay copied to another date: the copy checks in on that date and keeps the
+ * source's number of nights, so it belongs to the date it was copied to instead of repeating
+ * the source's nights on the source's dates. A stay without dates (or a date without a calendar
+ * day) keeps its dates as they are.
+ */
+export function copiedStayNights(
+  source: Record<string, unknown>,
+  day: string,
+): { check_in_date: unknown; check_out_date: unknown } {
+  const from = calendarDay(source.check_in_date);
+  const to = calendarDay(source.check_out_date);
+  const target = calendarDay(day);
+  const kept = {
+    check_in_date: source.check_in_date ?? null,
+    check_out_date: source.check_out_date ?? null,
+  };
+  if (!target || (!from && !to)) return kept;
+  if (!from) return { check_in_date: null, check_out_date: target };
+  return {
+    check_in_date: target,
+    check_out_date: to ? addDays(target, dayDifference(from, to)) : null,
+  };
+}
 
 /** The dates a stay is hidden from, stored as "YYYY-MM-DD,YYYY-MM-DD" (or as a list). */
 export function excludedDates(stay: Row): string[] {

@@ -11,6 +11,7 @@ import {
   type FlightFields,
 } from "./legs";
 import {
+  copiedStayNights,
   distanceText,
   hiddenStaysForDate,
   hotelForDate,
@@ -248,6 +249,51 @@ describe("hotel stays", () => {
         "2026-05-02",
       ),
     ).toEqual([]);
+  });
+
+  it("copies a 1-3 May stay to 5 and 7 May as stays of those dates, not of 1 May", () => {
+    const copies = ["may5", "may7"].map((id, i) => ({
+      ...stay,
+      id: `c${i}`,
+      venue_id: id,
+      ...copiedStayNights(stay, i === 0 ? "2026-05-05" : "2026-05-07"),
+    }));
+    expect(copies.map((c) => [c.check_in_date, c.check_out_date])).toEqual([
+      ["2026-05-05", "2026-05-07"],
+      ["2026-05-07", "2026-05-09"],
+    ]);
+    const all = [stay, ...copies];
+    const on = (id: string, day: string) =>
+      staysForDate(all, id, day).map((s) => [s.stay.id, s.inherited]);
+    expect(on("may1", "2026-05-01")).toEqual([["s", false]]);
+    expect(on("may5", "2026-05-05")).toEqual([["c0", false]]);
+    expect(on("may6", "2026-05-06")).toEqual([["c0", true]]);
+    expect(on("may7", "2026-05-07")).toEqual([["c1", false]]);
+  });
+
+  it.each([
+    ["no dates", {}, "2026-05-05", [null, null]],
+    [
+      "a check-in only",
+      { check_in_date: "2026-05-01" },
+      "2026-05-05",
+      ["2026-05-05", null],
+    ],
+    [
+      "a night across a month end",
+      { check_in_date: "2026-05-01", check_out_date: "2026-05-02" },
+      "2026-05-31",
+      ["2026-05-31", "2026-06-01"],
+    ],
+    [
+      "a target date without a calendar day",
+      { check_in_date: "2026-05-01", check_out_date: "2026-05-03" },
+      "",
+      ["2026-05-01", "2026-05-03"],
+    ],
+  ])("copies a stay with %s", (_name, source, day, expected) => {
+    const c = copiedStayNights(source, day);
+    expect([c.check_in_date, c.check_out_date]).toEqual(expected);
   });
 
   it("shows only the date's own stays when the date has no calendar day", () => {

@@ -13,11 +13,13 @@ import { TourFleetPanel } from "./TourFleetPanel";
 export function TourFleetButton({
   tourId,
   artistId,
+  canEdit,
   lightMode = false,
   compact = false,
 }: {
   tourId: string;
   artistId: string | null;
+  canEdit: boolean;
   lightMode?: boolean;
   compact?: boolean;
 }) {
@@ -52,7 +54,13 @@ export function TourFleetButton({
           <DialogHeader>
             <DialogTitle className="sr-only">Fleet for this tour</DialogTitle>
           </DialogHeader>
-          {open && <TourFleetPanel tourId={tourId} artistId={artistId} />}
+          {open && (
+            <TourFleetPanel
+              tourId={tourId}
+              artistId={artistId}
+              canEdit={canEdit}
+            />
+          )}
         </DialogContent>
       </Dialog>
     </>

@@ -11,6 +11,7 @@ import {
   toast,
 } from "../../../app/kit";
 import { messageOf } from "../../../data/logger";
+import { api } from "../../../sync";
 import { repo } from "../../data";
 import type { Row } from "../../vocabulary";
 import { VehicleIcon } from "./VehicleIcon";
@@ -25,13 +26,31 @@ import {
   vehicleSummary,
 } from "./fleet";
 
+/**
+ * Removes a fleet entry only as far as the backend confirms it: a removal the backend's rules
+ * refuse deletes no row there, and the entry must then stay on the page too.
+ */
+async function removeFromFleet(id: string): Promise<void> {
+  const { data, error } = await api.remote.delete(
+    "tour_fleet",
+    { id },
+    { returning: "id" },
+  );
+  if (error) throw new Error(error.message);
+  if (!data?.length)
+    throw new Error("You don't have permission to change this tour's fleet.");
+  await api.local.forget("tour_fleet", id);
+}
+
 function FleetCard({
   entry,
   library,
+  canEdit,
   onChanged,
 }: {
   entry: Row;
   library: Row | undefined;
+  canEdit: boolean;
   onChanged: () => Promise<unknown>;
 }) {
   const [busy, setBusy] = useState(false);
@@ -60,7 +79,7 @@ function FleetCard({
   };
   const remove = async () => {
     try {
-      await repo("TourFleet").delete(String(entry.id));
+      await removeFromFleet(String(entry.id));
       toast({ title: "Vehicle removed from tour" });
     } catch (e) {
       toast({
@@ -88,7 +107,7 @@ function FleetCard({
         </div>
         <div className="text-xs text-slate-600">{vehicleSummary(s)}</div>
         {avoids && <div className="text-xs text-slate-600">{avoids}</div>}
-        {snapshotIsStale(entry, library) && (
+        {canEdit && snapshotIsStale(entry, library) && (
           <div className="flex items-center gap-1 text-xs text-amber-700">
             Artist library has been edited since — refresh to apply.
             <Button
@@ -108,25 +127,30 @@ function FleetCard({
           </div>
         )}
       </div>
-      <Button
-        size="icon"
-        variant="ghost"
-        title="Remove from tour"
-        aria-label="Remove from tour"
-        onClick={() => void remove()}
-      >
-        <Trash2 className="h-4 w-4" />
-      </Button>
+      {canEdit && (
+        <Button
+          size="icon"
+          variant="ghost"
+          title="Remove from tour"
+          aria-label="Remove from tour"
+          onClick={() => void remove()}
+        >
+          <Trash2 className="h-4 w-4" />
+        </Button>
+      )}
     </li>
   );
 }
 
+/** The panel; without `canEdit` (the tour's administrators and editors) it only shows the fleet. */
 export function TourFleetPanel({
   tourId,
   artistId,
+  canEdit,
 }: {
   tourId: string;
   artistId: string | null;
+  canEdit: boolean;
 }) {
   const fleet = useFleet(tourId).data ?? [];
   const vehicles = useArtistVehicles(artistId).data ?? [];
@@ -170,39 +194,38 @@ export function TourFleetPanel({
     }
   };
 
-  const addMenu =
-    library.length === 0 ? (
-      <span className="text-xs text-slate-500">
-        No vehicles in artist library yet
-      </span>
-    ) : addable.length === 0 ? (
-      <span className="text-xs text-slate-500">All artist vehicles added</span>
-    ) : (
-      <DropdownMenu>
-        <DropdownMenuTrigger asChild>
-          <Button size="sm" variant="outline">
-            <Plus className="mr-1 h-4 w-4" />
-            Add vehicle
-          </Button>
-        </DropdownMenuTrigger>
-        <DropdownMenuContent>
-          {addable.map((v) => (
-            <DropdownMenuItem key={v.id} onSelect={() => void add(v)}>
-              <VehicleIcon kind={v.vehicle_type} />
-              <span className="ml-2">
-                {String(v.name ?? "").trim() || "(unnamed)"}
-              </span>
-            </DropdownMenuItem>
-          ))}
-        </DropdownMenuContent>
-      </DropdownMenu>
-    );
+  const addMenu = !canEdit ? null : library.length === 0 ? (
+    <span className="text-xs text-slate-500">
+      No vehicles in artist library yet
+    </span>
+  ) : addable.length === 0 ? (
+    <span className="text-xs text-slate-500">All artist vehicles added</span>
+  ) : (
+    <DropdownMenu>
+      <DropdownMenuTrigger asChild>
+        <Button size="sm" variant="outline">
+          <Plus className="mr-1 h-4 w-4" />
+          Add vehicle
+        </Button>
+      </DropdownMenuTrigger>
+      <DropdownMenuContent>
+        {addable.map((v) => (
+          <DropdownMenuItem key={v.id} onSelect={() => void add(v)}>
+            <VehicleIcon kind={v.vehicle_type} />
+            <span className="ml-2">
+              {String(v.name ?? "").trim() || "(unnamed)"}
+            </span>
+          </DropdownMenuItem>
+        ))}
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
 
   return (
     <section aria-label="Fleet for this tour" className="space-y-3">
       <div className="flex flex-wrap items-center gap-2">
         <h3 className="mr-auto font-semibold">Fleet for this tour</h3>
-        {fleet.length > 0 && (
+        {canEdit && fleet.length > 0 && (
           <Button
             size="sm"
             variant="outline"
@@ -233,6 +256,7 @@ export function TourFleetPanel({
               key={f.id}
               entry={f}
               library={vehicles.find((v) => v.id === f.artist_vehicle_id)}
+              canEdit={canEdit}
               onChanged={reread}
             />
           ))}
