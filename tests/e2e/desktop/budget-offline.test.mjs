@@ -147,17 +147,8 @@ describe("budget edited offline in the desktop program", { skip }, () => {
 
     app = await startApp(driver, { dirs });
     try {
-      // The network is back after the restart.
-      await setOffline(app, false);
-      const lines = await backendHolds(
-        (r) => r.length === 2,
-        "the new line on the backend after the restart",
-      );
-      const truck = lines.find((l) => l.description === "Truck");
-      assert.equal(Number(truck.total_cost), 250.5);
-      assert.equal(Number(truck.quantity), 1);
-      assert.equal(truck.scenario_id, scenarioId, "in the scenario shown");
-      // The screen after the restart: both edits, still signed in, totals from the store.
+      // The screen after the restart, still offline: both edits, still signed in, totals from
+      // the store.
       await openBudget(app, world.tourId, world.tourName);
       await openTab(app, "Other Expenses");
       await waitText(
@@ -168,6 +159,18 @@ describe("budget edited offline in the desktop program", { skip }, () => {
       const shown = await budgetFigures(app);
       assert.equal(shown.pl, "£249.50");
       assert.equal(shown.lines.length, 2, JSON.stringify(shown.lines));
+      assert.equal((await items()).length, 1, "nothing sent while offline");
+
+      // The network comes back once the program is up.
+      await setOffline(app, false);
+      const lines = await backendHolds(
+        (r) => r.length === 2,
+        "the new line on the backend after the restart",
+      );
+      const truck = lines.find((l) => l.description === "Truck");
+      assert.equal(Number(truck.total_cost), 250.5);
+      assert.equal(Number(truck.quantity), 1);
+      assert.equal(truck.scenario_id, scenarioId, "in the scenario shown");
     } finally {
       await app.stop();
     }

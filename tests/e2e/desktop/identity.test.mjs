@@ -15,6 +15,7 @@ import {
   waitFor,
   webdriver,
 } from "./harness.mjs";
+import { within } from "../../timeScale.mjs";
 
 const { By, Key } = webdriver;
 
@@ -169,17 +170,28 @@ async function userMenuName(app) {
     return found[0] ?? null;
   }, 15000);
   assert.ok(trigger, "the layout shows the user menu");
-  await trigger.click();
   // The menu can open before the layout has read who is signed in; its first line is then the
-  // role line, and the name follows once known.
-  const label = await pageWait(
-    app,
-    `const menu = document.querySelector('[role="menu"]');
-     if (!menu?.querySelector('[role="menuitem"]')) return null;
-     const first = menu.innerText.split("\\n")[0].trim();
-     return first && !first.startsWith("Role:") ? first : null;`,
-    10000,
-  );
+  // role line, and the name follows once known. A click that lands while the layout is drawn
+  // again opens nothing, so a menu still not open a while after a click is asked for again.
+  let clickedAt = 0;
+  const label = await waitFor(async () => {
+    const r = await app
+      .page(
+        `const menu = document.querySelector('[role="menu"]');
+         if (!menu?.querySelector('[role="menuitem"]')) return { open: false };
+         const first = menu.innerText.split("\\n")[0].trim();
+         return { open: true, name: first && !first.startsWith("Role:") ? first : null };`,
+      )
+      .catch(() => null);
+    if (r?.ok && r.value.open) return r.value.name;
+    if (Date.now() - clickedAt < within(2000)) return null;
+    const again = await app.session.findElements(
+      By.css('[aria-label="User menu"]'),
+    );
+    clickedAt = Date.now();
+    await again[0]?.click().catch(() => undefined);
+    return null;
+  }, 10000);
   assert.ok(label, "the user menu opens and names the user");
   return label;
 }
