@@ -45,6 +45,12 @@ export {
   downloadFile,
   downloadFilesAsZip,
 } from "./export/saveFile";
+export {
+  savedOrThrow,
+  reportSave,
+  SaveFailedError,
+  type SaveOutcome,
+} from "./export/saveOutcome";
 export { PdfPreviewDialog } from "./pdf/PdfPreviewDialog";
 export { PdfCanvasViewer } from "./pdf/PdfCanvasViewer";
 export { RichTextEditor } from "./richtext/RichTextEditor";

@@ -8,6 +8,7 @@ import {
   formatDate,
   getUrlParams,
   saveBlobToFile,
+  savedOrThrow,
 } from "../../app/kit";
 import { createLogger } from "../../data/logger";
 import { api, StorageImage } from "../../sync";
@@ -107,7 +108,9 @@ export default function SharedReceipts() {
       try {
         const res = await fetch(url);
         if (!res.ok) throw new Error(`Fetch ${res.status}`);
-        await saveBlobToFile(await res.blob(), galleryFileName(e));
+        await savedOrThrow(
+          saveBlobToFile(await res.blob(), galleryFileName(e)),
+        );
       } catch (err) {
         log.warn("receipt download failed, opening it instead", err);
         window.open(url, "_blank");

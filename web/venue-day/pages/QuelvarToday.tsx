@@ -12,6 +12,7 @@ import {
   getUrlParams,
   RichTextDisplay,
   savePdf,
+  savedOrThrow,
 } from "../../app/kit";
 import { auth } from "../../identity";
 import { createLogger } from "../../data/logger";
@@ -114,9 +115,8 @@ export default function QuelvarToday() {
         contacts: d.contacts,
         approvedGuests: approved,
       });
-      await savePdf(
-        doc,
-        `Today - ${String(d.show.name || "Sheet")} - ${today}.pdf`,
+      await savedOrThrow(
+        savePdf(doc, `Today - ${String(d.show.name || "Sheet")} - ${today}.pdf`),
       );
     } catch (e) {
       log.error("PDF export failed:", e);
