@@ -180,10 +180,19 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
       const supabase = await backendClient();
       const row = withoutLocalFields(merged);
       delete row._deleted;
-      const failure = await withColumnStripping(table, row, (r) =>
-        supabase.from(table).update(r).eq("id", id),
-      );
-      if (!failure) {
+      let written = 0;
+      const failure = await withColumnStripping(table, row, async (r) => {
+        const res = await supabase
+          .from(table)
+          .update(r)
+          .eq("id", id)
+          .select("id");
+        written = Array.isArray(res.data) ? res.data.length : 0;
+        return res;
+      });
+      // No changed row is no write (row rules refuse by leaving the row out): the queue
+      // sends it again and settles a refusal there.
+      if (!failure && written > 0) {
         await recordPushed(db, table, id, merged.updated_at);
         logger.log(
           `[OfflineDB] Immediately synced update ${table}/${id} to Supabase`,
@@ -192,7 +201,7 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
       }
       logger.warn(
         `[OfflineDB] Immediate update sync failed for ${table}, queuing:`,
-        failure.message,
+        failure?.message ?? "no row was updated",
       );
     }
     await enqueueSyncItem(table, "update", id, merged);

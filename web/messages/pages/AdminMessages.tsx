@@ -18,8 +18,10 @@ import {
 } from "../../app/kit";
 import { auth, isSuperAdminAsync, type CurrentUser } from "../../identity";
 import {
+  ADMIN_INBOX,
   createdDateOf,
   listInbox,
+  readOnOpen,
   replyToMessage,
   setStatus,
   type Message,
@@ -98,7 +100,7 @@ export default function AdminMessages() {
 
   async function open(m: Message) {
     setSelectedId(String(m.id));
-    if (m.status === "unread") {
+    if (readOnOpen(m, ADMIN_INBOX)) {
       await setStatus(String(m.id), "read").catch(() => undefined);
       await refresh();
     }

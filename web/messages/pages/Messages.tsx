@@ -17,6 +17,7 @@ import { auth, type CurrentUser } from "../../identity";
 import {
   createdDateOf,
   listUserMessages,
+  readOnOpen,
   sendToSupport,
   setStatus,
   type Message,
@@ -60,9 +61,9 @@ export default function Messages() {
   async function open(m: Message) {
     setSelectedId(String(m.id));
     setComposing(false);
-    if (m.status === "unread") {
+    if (user && readOnOpen(m, String(user.email))) {
       await setStatus(String(m.id), "read").catch(() => undefined);
-      if (user) await refresh(String(user.email));
+      await refresh(String(user.email));
     }
   }
 
