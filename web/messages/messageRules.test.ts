@@ -67,13 +67,21 @@ describe("messages", () => {
       "a message addressed to the user",
     ],
     [
-      { sender_email: "mia@x.test", recipient_email: "admin", status: "unread" },
+      {
+        sender_email: "mia@x.test",
+        recipient_email: "admin",
+        status: "unread",
+      },
       "mia@x.test",
       false,
       "the user's own message to support: the administrators' to read",
     ],
     [
-      { sender_email: "mia@x.test", recipient_email: "admin", status: "unread" },
+      {
+        sender_email: "mia@x.test",
+        recipient_email: "admin",
+        status: "unread",
+      },
       "admin",
       true,
       "an inbox message opened by an administrator",

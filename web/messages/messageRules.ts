@@ -39,7 +39,11 @@ export function inUserConversation(m: Message, email: string): boolean {
  * (the backend refuses the writer that change).
  */
 export function readOnOpen(m: Message, reader: string): boolean {
-  return m.status === "unread" && !!lower(reader) && lower(m.recipient_email) === lower(reader);
+  return (
+    m.status === "unread" &&
+    !!lower(reader) &&
+    lower(m.recipient_email) === lower(reader)
+  );
 }
 
 /** The e-mail that carries an administrator's answer to the writer. */

@@ -58,11 +58,11 @@ describe.skipIf(!backendConfigured)(
         });
         expect(local._pendingSync).toBe(false);
         expect((await ws.serverRow("messages", id))?.status).toBe("unread");
+        expect((await ws.queue()).filter((e) => e.recordId === id)).toEqual([]);
         expect(
-          (await ws.queue()).filter((e) => e.recordId === id),
-        ).toEqual([]);
-        expect(
-          ws.page.find(`Update refused by the backend's row rules: messages/${id}`),
+          ws.page.find(
+            `Update refused by the backend's row rules: messages/${id}`,
+          ),
         ).toHaveLength(1);
       },
     );
@@ -70,15 +70,17 @@ describe.skipIf(!backendConfigured)(
     it("a change the rules allow is still sent and recorded as sent", async () => {
       const tour = await ws.newTour("Allowed");
       await ws.page.drain();
-      await ws.api().Tour.update(String(tour.id), { name: "Allowed (renamed)" });
+      await ws
+        .api()
+        .Tour.update(String(tour.id), { name: "Allowed (renamed)" });
       await ws.page.drain();
       expect((await ws.serverRow("tours", tour.id))?.name).toBe(
         "Allowed (renamed)",
       );
       expect((await ws.localRow("tours", tour.id))?._pendingSync).toBe(false);
-      expect(
-        (await ws.queue()).filter((e) => e.recordId === tour.id),
-      ).toEqual([]);
+      expect((await ws.queue()).filter((e) => e.recordId === tour.id)).toEqual(
+        [],
+      );
     });
   },
 );

@@ -189,11 +189,8 @@ describe("what a save tells the user", () => {
         LOAD_MS,
       );
       const dialogOpen = async () =>
-        (
-          await app.page(
-            `return !!document.querySelector("[role=dialog]");`,
-          )
-        ).value;
+        (await app.page(`return !!document.querySelector("[role=dialog]");`))
+          .value;
       for (const outcome of ["cancelled", "failed", "saved"]) {
         const before = app.dialogsShown().length;
         await clickButton(app, "Download", "[role=dialog]");
@@ -203,7 +200,10 @@ describe("what a save tells the user", () => {
             const all = await messages(app);
             return all.find((m) => m.includes("Preview.pdf:"));
           }, LOAD_MS);
-          assert.match(reason ?? "", /permission denied|operation not permitted|read-only/i);
+          assert.match(
+            reason ?? "",
+            /permission denied|operation not permitted|read-only/i,
+          );
           expected.push(reason);
           assert.equal(await dialogOpen(), true, "open after a failure");
         }
@@ -236,8 +236,7 @@ describe("what a save tells the user", () => {
         readFileSync(path.join(d, "saved Receipts.zip")),
       );
       assert.deepEqual(await zip.file("a.png").async("nodebuffer"), logo);
-      if (locked.dir !== "/sys")
-        assert.deepEqual(readdirSync(locked.dir), []);
+      if (locked.dir !== "/sys") assert.deepEqual(readdirSync(locked.dir), []);
       assert.equal(existsSync(path.join("/sys", "Preview.pdf")), false);
     });
   });

@@ -4,6 +4,7 @@
  * feature and nothing of the shell.
  */
 export { cn } from "./ui/cn";
+export { LAYER } from "./ui/layers";
 export { Button, buttonVariants, type ButtonProps } from "./ui/Button";
 export { Badge, badgeVariants } from "./ui/Badge";
 export {

@@ -91,7 +91,10 @@ const probe = {
   reportedSave: async (title: string, helper: string, ...args: never[]) => {
     let outcome: SaveOutcome | null = null;
     const save = (
-      probe as unknown as Record<string, (...a: never[]) => Promise<SaveOutcome>>
+      probe as unknown as Record<
+        string,
+        (...a: never[]) => Promise<SaveOutcome>
+      >
     )[helper]!;
     await reportSave(
       save(...args).then((o) => (outcome = o)),

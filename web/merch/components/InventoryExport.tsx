@@ -57,9 +57,7 @@ export function InventoryExportDialog({
       const wrote = await savedOrThrow(
         kind === "CSV"
           ? saveBlobToFile(
-              new TextEncoder().encode(
-                "\uFEFF" + inventoryCsv(rows, currency),
-              ),
+              new TextEncoder().encode("\uFEFF" + inventoryCsv(rows, currency)),
               `${stem}.csv`,
             )
           : savePdf(

@@ -51,7 +51,10 @@ export function CalendarExportDialog({
     setBusy(true);
     try {
       const wrote = await savedOrThrow(
-        saveExcel(await calendarWorkbook(rows), `Calendar_${from}_to_${to}.xlsx`),
+        saveExcel(
+          await calendarWorkbook(rows),
+          `Calendar_${from}_to_${to}.xlsx`,
+        ),
       );
       if (wrote) onOpenChange(false);
     } catch (e) {

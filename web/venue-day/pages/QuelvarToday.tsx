@@ -116,7 +116,10 @@ export default function QuelvarToday() {
         approvedGuests: approved,
       });
       await savedOrThrow(
-        savePdf(doc, `Today - ${String(d.show.name || "Sheet")} - ${today}.pdf`),
+        savePdf(
+          doc,
+          `Today - ${String(d.show.name || "Sheet")} - ${today}.pdf`,
+        ),
       );
     } catch (e) {
       log.error("PDF export failed:", e);

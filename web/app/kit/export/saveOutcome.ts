@@ -14,7 +14,10 @@ export type SaveOutcome =
 export const saved = (path: string): SaveOutcome => ({ status: "saved", path });
 export const cancelled: SaveOutcome = { status: "cancelled" };
 
-export function failed(e: unknown, fallback = "The file could not be saved"): SaveOutcome {
+export function failed(
+  e: unknown,
+  fallback = "The file could not be saved",
+): SaveOutcome {
   const reason =
     e instanceof Error ? e.message : typeof e === "string" ? e : "";
   return { status: "failed", reason: reason.trim() || fallback };
