@@ -13,7 +13,11 @@ import {
   canReachNetwork,
   ensureValidSession,
 } from "./supabaseClient";
-import { enqueueSyncItem, withColumnStripping } from "./syncEngine";
+import {
+  enqueueSyncItem,
+  updateRowById,
+  withColumnStripping,
+} from "./syncEngine";
 import { hasQueuedChanges } from "./syncQueue";
 import type { EntityRecord, LocalDb } from "./types";
 
@@ -177,19 +181,9 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
     };
     await writeLocal(table, id, () => db.table(table).put(merged), "update");
     if (await canPushNow(db, table, id)) {
-      const supabase = await backendClient();
       const row = withoutLocalFields(merged);
       delete row._deleted;
-      let written = 0;
-      const failure = await withColumnStripping(table, row, async (r) => {
-        const res = await supabase
-          .from(table)
-          .update(r)
-          .eq("id", id)
-          .select("id");
-        written = Array.isArray(res.data) ? res.data.length : 0;
-        return res;
-      });
+      const { failure, written } = await updateRowById(table, id, row);
       // No changed row is no write (row rules refuse by leaving the row out): the queue
       // sends it again and settles a refusal there.
       if (!failure && written > 0) {

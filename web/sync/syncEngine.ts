@@ -156,6 +156,26 @@ export async function withColumnStripping(
 }
 
 /**
+ * Updates one row by id (unknown columns stripped); gives the failure and how many rows the
+ * update changed. Row rules refuse an update by leaving the row out of it, with no error: only
+ * that count tells a refusal from a write.
+ */
+export async function updateRowById(
+  table: string,
+  id: string,
+  row: EntityRecord,
+): Promise<{ failure: BackendFailure | null; written: number }> {
+  const supabase = await backendClient();
+  let written = 0;
+  const failure = await withColumnStripping(table, row, async (r) => {
+    const res = await supabase.from(table).update(r).eq("id", id).select("id");
+    written = Array.isArray(res.data) ? res.data.length : 0;
+    return res;
+  });
+  return { failure, written };
+}
+
+/**
  * The backend holds this entry's change: later entries of the record are rebased on it, and
  * the local pending flag is cleared unless they still wait [I9].
  */
@@ -203,19 +223,11 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
       logger.log(
         `[SyncEngine] Duplicate/conflict (${failure.code || failure.status}), trying update instead for ${table}/${id}`,
       );
-      let updated = 0;
-      failure = await withColumnStripping(table, row, async (r) => {
-        const res = await supabase
-          .from(table)
-          .update(r)
-          .eq("id", id)
-          .select("id");
-        updated = Array.isArray(res.data) ? res.data.length : 0;
-        return res;
-      });
+      const update = await updateRowById(table, id, row);
+      failure = update.failure;
       // The key was held by another row (an artist's name taken by another artist): the update
       // wrote nothing, so the refusal stands rather than the create counting as sent.
-      if (!failure && updated === 0) failure = refusal;
+      if (!failure && update.written === 0) failure = refusal;
     }
     if (failure) throw failure;
     await markRecordSynced(db, entry, row.updated_at as string | undefined);
@@ -262,19 +274,8 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
     }
     const row = prepareForServer(table, entry.data ?? { id });
     logger.log(`[SyncEngine] Updating ${table}/${id}:`, Object.keys(row));
-    let written = 0;
-    const failure = await withColumnStripping(table, row, async (r) => {
-      const res = await supabase
-        .from(table)
-        .update(r)
-        .eq("id", id)
-        .select("id");
-      written = Array.isArray(res.data) ? res.data.length : 0;
-      return res;
-    });
+    const { failure, written } = await updateRowById(table, id, row);
     if (failure) throw failure;
-    // Row rules refuse an update by leaving the row out of it, with no error: only the
-    // count of changed rows tells a refusal from a write.
     if (written === 0) throw new RefusedUpdateError(server);
     await markRecordSynced(db, entry, row.updated_at as string | undefined);
     return;

@@ -293,8 +293,12 @@ describe("maps in Chromium", { skip }, () => {
       0,
     );
     // The dialog draws above the page's own map (its panes and controls) wherever they
-    // overlap: every point of the dialog's box hits the dialog.
+    // overlap: every point of the dialog's box hits the dialog. Hit testing follows the
+    // drawing order once every element takes hits (a modal dialog and map tiles take none).
     const covered = await dialog.evaluate((d) => {
+      const all = document.createElement("style");
+      all.textContent = "* { pointer-events: auto !important; }";
+      document.head.append(all);
       const box = d.getBoundingClientRect();
       const pageMap = document
         .querySelector("[data-testid=day-map]")
@@ -312,6 +316,7 @@ describe("maps in Chromium", { skip }, () => {
           const el = document.elementFromPoint(x, y);
           hits.push({ overMap, inside: !!el && d.contains(el) });
         }
+      all.remove();
       return hits;
     });
     assert.ok(
