@@ -21,6 +21,7 @@ import {
   ADMIN_INBOX,
   createdDateOf,
   listInbox,
+  onMessagesRefreshed,
   readOnOpen,
   replyToMessage,
   setStatus,
@@ -75,6 +76,11 @@ export default function AdminMessages() {
       }
     })();
   }, [refresh]);
+
+  useEffect(
+    () => (allowed ? onMessagesRefreshed(() => void refresh()) : undefined),
+    [allowed, refresh],
+  );
 
   if (allowed === null || (allowed && inbox === null) || (!user && allowed)) {
     return (

@@ -17,6 +17,7 @@ import { auth, type CurrentUser } from "../../identity";
 import {
   createdDateOf,
   listUserMessages,
+  onMessagesRefreshed,
   readOnOpen,
   sendToSupport,
   setStatus,
@@ -55,6 +56,12 @@ export default function Messages() {
       })
       .catch(() => navigate("/landing"));
   }, [navigate, refresh]);
+
+  const email = user?.email ? String(user.email) : null;
+  useEffect(
+    () => (email ? onMessagesRefreshed(() => void refresh(email)) : undefined),
+    [email, refresh],
+  );
 
   const selected = messages.find((m) => String(m.id) === selectedId) ?? null;
 
