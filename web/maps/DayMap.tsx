@@ -274,7 +274,8 @@ export function DayMap({
   return (
     <div className="space-y-2" aria-label="Day Map" role="group">
       {switcher}
-      <div className="relative" style={{ height }}>
+      {/* Its own stacking context: the weather panel's z-index stays inside the map. */}
+      <div className="relative isolate" style={{ height }}>
         {error ? (
           <p role="alert" className="text-sm text-destructive">
             Couldn't load the map: {error}

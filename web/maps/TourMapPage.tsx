@@ -188,7 +188,8 @@ export default function TourMapPage() {
   const count = `${sorted.length} ${sorted.length === 1 ? "date" : "dates"}`;
 
   return (
-    <div className="relative flex h-[calc(100vh-4rem)] flex-col">
+    // Its own stacking context: the map's overlays and the sheet stay under dialogs and menus.
+    <div className="relative isolate flex h-[calc(100vh-4rem)] flex-col">
       <header className="flex items-center gap-3 p-3">
         <Button
           variant="ghost"

@@ -2,7 +2,7 @@
  * Messages between users and the administrators: who sees which message, the order they are
  * listed in, and the writes of both pages. Records go through the entity layer (local first).
  */
-import { api } from "../sync";
+import { api, namesOfTable, onLocalRowsRefreshed } from "../sync";
 import {
   ADMIN_INBOX,
   inUserConversation,
@@ -34,6 +34,17 @@ export async function listUserMessages(email: string): Promise<Message[]> {
     logger.error("Error fetching messages:", e);
     return [];
   }
+}
+
+/**
+ * Calls `reread` when a background read brought newer messages into the local copy: the lists
+ * show the local copy at once, and an answer stored on the backend arrives after it.
+ * Gives the function that stops listening.
+ */
+export function onMessagesRefreshed(reread: () => void): () => void {
+  return onLocalRowsRefreshed((table) => {
+    if (namesOfTable(table).includes("messages")) reread();
+  });
 }
 
 export async function listInbox(): Promise<Message[]> {

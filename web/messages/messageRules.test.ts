@@ -4,6 +4,7 @@ import {
   createdDateOf,
   inUserConversation,
   newestFirst,
+  readOnOpen,
   replyEmail,
 } from "./messageRules";
 
@@ -56,5 +57,43 @@ describe("messages", () => {
       subject: "Re: Invoice",
       body: "You have received a reply to your message:\n\nSent.\n\n---\nQuelvar Tours Team",
     });
+  });
+
+  it.each<[Message, string, boolean, string]>([
+    [
+      { recipient_email: "Mia@x.test", status: "unread" },
+      "mia@x.test",
+      true,
+      "a message addressed to the user",
+    ],
+    [
+      {
+        sender_email: "mia@x.test",
+        recipient_email: "admin",
+        status: "unread",
+      },
+      "mia@x.test",
+      false,
+      "the user's own message to support: the administrators' to read",
+    ],
+    [
+      {
+        sender_email: "mia@x.test",
+        recipient_email: "admin",
+        status: "unread",
+      },
+      "admin",
+      true,
+      "an inbox message opened by an administrator",
+    ],
+    [
+      { recipient_email: "mia@x.test", status: "read" },
+      "mia@x.test",
+      false,
+      "already read",
+    ],
+    [{ recipient_email: "", status: "unread" }, "", false, "no reader"],
+  ])("opening marks read only for its reader: %j by %s", (m, reader, want) => {
+    expect(readOnOpen(m, reader)).toBe(want);
   });
 });

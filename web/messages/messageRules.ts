@@ -33,6 +33,19 @@ export function inUserConversation(m: Message, email: string): boolean {
   );
 }
 
+/**
+ * Whether opening the message marks it read for `reader`: only its reader may, the one it is
+ * addressed to. The user's own message to the administrators stays unread until they open it
+ * (the backend refuses the writer that change).
+ */
+export function readOnOpen(m: Message, reader: string): boolean {
+  return (
+    m.status === "unread" &&
+    !!lower(reader) &&
+    lower(m.recipient_email) === lower(reader)
+  );
+}
+
 /** The e-mail that carries an administrator's answer to the writer. */
 export function replyEmail(
   m: Message,

@@ -9,7 +9,7 @@ import {
   setUploadQueueProcessor,
   startBackgroundSync,
 } from "./backgroundSync";
-import { edgeFunctions } from "./edgeFunctions";
+import { edgeFunctions, functionErrorMessage } from "./edgeFunctions";
 import { ENTITY_TABLES, type EntityName } from "./entities";
 import {
   createEntityRepository,
@@ -62,7 +62,10 @@ const entities = Object.fromEntries(
   ]),
 ) as Record<EntityName, EntityRepository>;
 
-/** Calls a server function; never rejects. */
+/**
+ * Calls a server function; never rejects. A refusal comes back as an Error carrying the
+ * function's own message, with the client's `context` (the answer, body unread) and name kept.
+ */
 async function invoke(name: string, body: Record<string, unknown> = {}) {
   if (!browserOnline()) {
     return {
@@ -75,12 +78,17 @@ async function invoke(name: string, body: Record<string, unknown> = {}) {
     const { data, error } = await supabase.functions.invoke(name, { body });
     if (error) {
       logger.error(`Error invoking ${name}:`, error);
-      return { data: null, error };
+      const { message } = await functionErrorMessage(name, error);
+      const refused = Object.assign(new Error(message), {
+        name: (error as Error).name,
+        context: (error as { context?: unknown }).context,
+      });
+      return { data: null, error: refused };
     }
     return { data, error: null };
   } catch (e) {
     logger.error(`Exception invoking ${name}:`, e);
-    return { data: null, error: e };
+    return { data: null, error: e instanceof Error ? e : new Error(String(e)) };
   }
 }
 

@@ -31,6 +31,19 @@ export class ConflictError extends Error {
   }
 }
 
+/**
+ * The backend answered an update without an error but changed no row: its row rules hid the
+ * row from the change (a row the caller may read but not change, or one it cannot see at all).
+ * `serverRow` is the backend's row as the caller reads it, or null when it reads none.
+ */
+export class RefusedUpdateError extends Error {
+  override readonly name = "RefusedUpdateError";
+  readonly code = "refused_update";
+  constructor(readonly serverRow: Record<string, unknown> | null) {
+    super("The backend refused the change: no row was updated");
+  }
+}
+
 /** A table query as this layer builds it (the client's typed builder, without its generics). */
 export interface LooseQuery extends PromiseLike<{
   data: unknown;

@@ -22,7 +22,8 @@ async function readErrorBody(
     return {};
   }
   try {
-    const text = await context.text();
+    // A copy: callers may still read the answer's own body.
+    const text = await context.clone().text();
     let json: unknown;
     try {
       json = JSON.parse(text);
@@ -37,6 +38,28 @@ async function readErrorBody(
   }
 }
 
+/**
+ * The function's own words for a refusal: its JSON `error` or `message`, else its body's text,
+ * else the client's message. The client's "Edge Function returned a non-2xx status code" says
+ * nothing a person can act on.
+ */
+export async function functionErrorMessage(
+  name: string,
+  error: unknown,
+): Promise<{ message: string; bodyText?: string; bodyJson?: unknown }> {
+  const body = await readErrorBody(name, error);
+  const j = (body.json ?? {}) as { error?: unknown; message?: unknown };
+  const e = (error ?? {}) as { message?: string; error?: string };
+  const message =
+    (typeof j.error === "string" && j.error) ||
+    (typeof j.message === "string" && j.message) ||
+    body.text?.trim() ||
+    e.message ||
+    e.error ||
+    "Unknown error";
+  return { message, bodyText: body.text, bodyJson: body.json };
+}
+
 export async function invokeEdgeFunction<T = unknown>(
   name: string,
   payload: Record<string, unknown> = {},
@@ -48,23 +71,11 @@ export async function invokeEdgeFunction<T = unknown>(
     });
     if (error) {
       logger.error(`Error invoking ${name}:`, error);
-      const body = await readErrorBody(name, error);
-      const j = (body.json ?? {}) as { error?: unknown; message?: unknown };
-      const e = error as { message?: string; error?: string };
-      const message =
-        (typeof j.error === "string" && j.error) ||
-        (typeof j.message === "string" && j.message) ||
-        body.text ||
-        e.message ||
-        e.error ||
-        "Unknown error";
       return {
         data: null,
         error: {
           ...(error as object),
-          message,
-          bodyText: body.text,
-          bodyJson: body.json,
+          ...(await functionErrorMessage(name, error)),
         },
       };
     }

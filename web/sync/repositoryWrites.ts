@@ -13,7 +13,11 @@ import {
   canReachNetwork,
   ensureValidSession,
 } from "./supabaseClient";
-import { enqueueSyncItem, withColumnStripping } from "./syncEngine";
+import {
+  enqueueSyncItem,
+  updateRowById,
+  withColumnStripping,
+} from "./syncEngine";
 import { hasQueuedChanges } from "./syncQueue";
 import type { EntityRecord, LocalDb } from "./types";
 
@@ -177,13 +181,12 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
     };
     await writeLocal(table, id, () => db.table(table).put(merged), "update");
     if (await canPushNow(db, table, id)) {
-      const supabase = await backendClient();
       const row = withoutLocalFields(merged);
       delete row._deleted;
-      const failure = await withColumnStripping(table, row, (r) =>
-        supabase.from(table).update(r).eq("id", id),
-      );
-      if (!failure) {
+      const { failure, written } = await updateRowById(table, id, row);
+      // No changed row is no write (row rules refuse by leaving the row out): the queue
+      // sends it again and settles a refusal there.
+      if (!failure && written > 0) {
         await recordPushed(db, table, id, merged.updated_at);
         logger.log(
           `[OfflineDB] Immediately synced update ${table}/${id} to Supabase`,
@@ -192,7 +195,7 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
       }
       logger.warn(
         `[OfflineDB] Immediate update sync failed for ${table}, queuing:`,
-        failure.message,
+        failure?.message ?? "no row was updated",
       );
     }
     await enqueueSyncItem(table, "update", id, merged);

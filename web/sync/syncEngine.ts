@@ -19,7 +19,12 @@
  * | reset                            | `retryFailedItems`    |
  * | clean-ups                        | `clearSyncQueue`, `deleteFailedItems`, `clearOrphanedItems` |
  */
-import { ConflictError, failureOf, type BackendFailure } from "./backendErrors";
+import {
+  ConflictError,
+  failureOf,
+  RefusedUpdateError,
+  type BackendFailure,
+} from "./backendErrors";
 import { logger, errorText } from "./logger";
 import { noteLocalChange } from "./backendRows";
 import { hasTable, localStore, readyDb } from "./localStore";
@@ -151,6 +156,26 @@ export async function withColumnStripping(
 }
 
 /**
+ * Updates one row by id (unknown columns stripped); gives the failure and how many rows the
+ * update changed. Row rules refuse an update by leaving the row out of it, with no error: only
+ * that count tells a refusal from a write.
+ */
+export async function updateRowById(
+  table: string,
+  id: string,
+  row: EntityRecord,
+): Promise<{ failure: BackendFailure | null; written: number }> {
+  const supabase = await backendClient();
+  let written = 0;
+  const failure = await withColumnStripping(table, row, async (r) => {
+    const res = await supabase.from(table).update(r).eq("id", id).select("id");
+    written = Array.isArray(res.data) ? res.data.length : 0;
+    return res;
+  });
+  return { failure, written };
+}
+
+/**
  * The backend holds this entry's change: later entries of the record are rebased on it, and
  * the local pending flag is cleared unless they still wait [I9].
  */
@@ -198,19 +223,11 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
       logger.log(
         `[SyncEngine] Duplicate/conflict (${failure.code || failure.status}), trying update instead for ${table}/${id}`,
       );
-      let updated = 0;
-      failure = await withColumnStripping(table, row, async (r) => {
-        const res = await supabase
-          .from(table)
-          .update(r)
-          .eq("id", id)
-          .select("id");
-        updated = Array.isArray(res.data) ? res.data.length : 0;
-        return res;
-      });
+      const update = await updateRowById(table, id, row);
+      failure = update.failure;
       // The key was held by another row (an artist's name taken by another artist): the update
       // wrote nothing, so the refusal stands rather than the create counting as sent.
-      if (!failure && updated === 0) failure = refusal;
+      if (!failure && update.written === 0) failure = refusal;
     }
     if (failure) throw failure;
     await markRecordSynced(db, entry, row.updated_at as string | undefined);
@@ -257,10 +274,9 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
     }
     const row = prepareForServer(table, entry.data ?? { id });
     logger.log(`[SyncEngine] Updating ${table}/${id}:`, Object.keys(row));
-    const failure = await withColumnStripping(table, row, (r) =>
-      supabase.from(table).update(r).eq("id", id),
-    );
+    const { failure, written } = await updateRowById(table, id, row);
     if (failure) throw failure;
+    if (written === 0) throw new RefusedUpdateError(server);
     await markRecordSynced(db, entry, row.updated_at as string | undefined);
     return;
   }
@@ -352,6 +368,69 @@ async function handleConflict(
   return "conflict";
 }
 
+/**
+ * An update the backend refused without an error. The device must not keep a change the
+ * backend will never hold: with the backend's row readable, the local copy goes back to it and
+ * the entry is dropped; with no row to read (not sent yet, removed, or hidden from this user)
+ * the change is kept as not sent, with the reason, like any other failed entry.
+ */
+async function handleRefusedUpdate(
+  db: LocalDb,
+  entry: SyncQueueEntry,
+  error: RefusedUpdateError,
+  earlierLeftUnsent: boolean,
+): Promise<Outcome> {
+  const where = `${entry.tableName}/${entry.recordId}`;
+  const server = error.serverRow;
+  if (!server) {
+    // The record's create is still queued (waiting, or kept as not sent to rename): the edit
+    // waits for it, unchanged.
+    const others = await entriesOfRecord(db, entry.tableName, entry.recordId);
+    if (
+      others.some(
+        (o) => o.localId !== entry.localId && o.operation === "create",
+      )
+    )
+      return "retry";
+    syncStatus.set({ lastError: error.message });
+    // An earlier entry of this drain may still bring the row (a parent's create).
+    if (earlierLeftUnsent) {
+      await queue(db).update(entry.localId, {
+        retryCount: entry.retryCount + 1,
+        lastError: error.message,
+      });
+      return "retry";
+    }
+    await queue(db).update(entry.localId, {
+      status: "failed",
+      retryCount: entry.retryCount + 1,
+      lastError: error.message,
+    });
+    logger.warn(
+      `[SyncEngine] Update refused, no backend row to read; kept as not sent: ${where}`,
+    );
+    return "failed";
+  }
+  syncStatus.set({ lastError: error.message });
+  logger.warn(
+    `[SyncEngine] Update refused by the backend's row rules: ${where} — local copy restored from the backend`,
+  );
+  await queue(db).delete(entry.localId);
+  if (hasTable(db, entry.tableName)) {
+    const later = (
+      await entriesOfRecord(db, entry.tableName, entry.recordId)
+    ).filter((o) => o.localId !== entry.localId);
+    noteLocalChange(entry.tableName, entry.recordId);
+    await db.table(entry.tableName).put({
+      ...server,
+      // Later edits still queued keep the record pending until they are sent or refused.
+      _pendingSync: later.length > 0,
+      _lastSyncedUpdatedAt: server.updated_at,
+    });
+  }
+  return "permanent";
+}
+
 async function handleFailure(
   db: LocalDb,
   entry: SyncQueueEntry,
@@ -360,6 +439,8 @@ async function handleFailure(
 ): Promise<Outcome> {
   if (error instanceof ConflictError)
     return handleConflict(db, entry, error.serverRow);
+  if (error instanceof RefusedUpdateError)
+    return handleRefusedUpdate(db, entry, error, earlierLeftUnsent);
   const attempt = entry.retryCount + 1;
   const message = failureMessage(error);
   const where = `${entry.tableName}/${entry.recordId}`;

@@ -293,6 +293,42 @@ describe("maps in Chromium", { skip }, () => {
       await dialog.getByRole("button", { name: "Expand map" }).count(),
       0,
     );
+    // The dialog draws above the page's own map (its panes and controls) wherever they
+    // overlap: every point of the dialog's box hits the dialog. Hit testing follows the
+    // drawing order once every element takes hits (a modal dialog and map tiles take none).
+    const covered = await dialog.evaluate((d) => {
+      const all = document.createElement("style");
+      all.textContent = "* { pointer-events: auto !important; }";
+      document.head.append(all);
+      const box = d.getBoundingClientRect();
+      const pageMap = document
+        .querySelector("[data-testid=day-map]")
+        .getBoundingClientRect();
+      const hits = [];
+      for (let fx = 0.05; fx < 1; fx += 0.1)
+        for (let fy = 0.05; fy < 1; fy += 0.1) {
+          const x = box.left + fx * box.width;
+          const y = box.top + fy * box.height;
+          const overMap =
+            x >= pageMap.left &&
+            x <= pageMap.right &&
+            y >= pageMap.top &&
+            y <= pageMap.bottom;
+          const el = document.elementFromPoint(x, y);
+          hits.push({ overMap, inside: !!el && d.contains(el) });
+        }
+      all.remove();
+      return hits;
+    });
+    assert.ok(
+      covered.some((h) => h.overMap),
+      "the dialog lies over the page's map",
+    );
+    assert.deepEqual(
+      covered.filter((h) => !h.inside),
+      [],
+      "no part of the page's map draws over the dialog",
+    );
     await dialog
       .getByRole("button", { name: "Close", exact: true })
       .last()

@@ -396,17 +396,20 @@ describe("shell helpers in the page", () => {
         fn,
       );
       assert.deepEqual(readFileSync(await download.path()), bytes, fn);
-      assert.ok(result === undefined || result === true, fn);
+      // Handed to the browser: saved under the name given (the browser picks the folder).
+      assert.equal(result.status, "saved", fn);
     }
-    assert.equal(
+    assert.deepEqual(
       await page.evaluate(() => window.__shellProbe.downloadFile("")),
-      false,
+      { status: "failed", reason: "The file has no address" },
     );
     assert.equal(
-      await page.evaluate(() =>
-        window.__shellProbe.downloadFile("http://127.0.0.1:1/x.bin"),
-      ),
-      false,
+      (
+        await page.evaluate(() =>
+          window.__shellProbe.downloadFile("http://127.0.0.1:1/x.bin"),
+        )
+      ).status,
+      "failed",
     );
   });
 
@@ -424,7 +427,7 @@ describe("shell helpers in the page", () => {
         items,
       ),
     ]);
-    assert.equal(ok, true);
+    assert.deepEqual(ok, { status: "saved", path: "Receipts.zip" });
     assert.equal(download.suggestedFilename(), "Receipts.zip");
     const zip = await JSZip.loadAsync(readFileSync(await download.path()));
     assert.deepEqual(Object.keys(zip.files).sort(), [
@@ -436,9 +439,9 @@ describe("shell helpers in the page", () => {
       await zip.file("receipt (2).pdf").async("nodebuffer"),
       readFileSync(path.join(dist, "favicon.svg")),
     );
-    assert.equal(
+    assert.deepEqual(
       await page.evaluate(() => window.__shellProbe.downloadFilesAsZip([])),
-      false,
+      { status: "failed", reason: "There are no files to save" },
     );
   });
 

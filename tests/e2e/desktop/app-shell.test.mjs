@@ -222,18 +222,18 @@ describe("saving files through the native save dialog", () => {
       );
       assert.deepEqual(toast.value, ["✓ Exported: fees.csv"]);
       await run(app, "saveExcel", [80, 75, 3, 4], "Budget.xlsx");
-      assert.equal(
+      assert.deepEqual(
         await run(app, "saveBlobToFile", [0, 1, 2, 255], "a:b.bin"),
-        true,
+        { status: "saved", path: path.join(d, "raw.bin") },
       );
       const items = [
         { url: "/logo.png", name: "receipt.pdf" },
         { url: "/favicon.svg", name: "receipt.pdf" },
         { url: "http://127.0.0.1:9/unreachable.png", name: "missing.png" },
       ];
-      assert.equal(
+      assert.deepEqual(
         await run(app, "downloadFilesAsZip", items, "Receipts.zip"),
-        true,
+        { status: "saved", path: path.join(d, "receipts.zip") },
       );
 
       const shown = await waitFor(

@@ -51,8 +51,8 @@ export function AttachmentLightbox({
     if (!file) return;
     setSaving(true);
     try {
-      if (!(await downloadFile(file.url, name)))
-        await openAttachmentExternally(file.url);
+      const outcome = await downloadFile(file.url, name);
+      if (outcome.status === "failed") await openAttachmentExternally(file.url);
     } finally {
       setSaving(false);
     }

@@ -9,6 +9,7 @@ import {
   DialogTitle,
   saveExcel,
   savePdf,
+  savedOrThrow,
   toast,
 } from "../../app/kit";
 import { createLogger } from "../../data/logger";
@@ -40,17 +41,19 @@ export function BookingExports({
   const run = async (kind: Kind, picked: Row[]) => {
     setBusy(kind);
     try {
-      if (kind === "PDF")
-        await savePdf(bookingsPdf(picked, tour), bookingsFileName(tour, "pdf"));
-      else
-        await saveExcel(
-          await bookingsWorkbook(picked, tour),
-          bookingsFileName(tour, "xlsx"),
-        );
+      await savedOrThrow(
+        kind === "PDF"
+          ? savePdf(bookingsPdf(picked, tour), bookingsFileName(tour, "pdf"))
+          : saveExcel(
+              await bookingsWorkbook(picked, tour),
+              bookingsFileName(tour, "xlsx"),
+            ),
+      );
     } catch (e) {
       logger.error("[BookingExports] export failed:", e);
       toast({
         title: "Export failed — please try again",
+        description: e instanceof Error ? e.message : undefined,
         variant: "destructive",
       });
     } finally {

@@ -3,6 +3,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Bus, Car, Hotel, Plane, Ship, Train } from "lucide-react";
 import {
   Button,
+  LAYER,
   Dialog,
   DialogContent,
   DialogFooter,
@@ -456,7 +457,7 @@ export function BookingTracker({
       )}
       {source && (
         <div
-          className="fixed inset-0 z-50 flex items-center justify-center bg-black/70"
+          className={`fixed inset-0 ${LAYER.dialog} flex items-center justify-center bg-black/70`}
           onClick={() => setSource(null)}
           role="presentation"
         >

@@ -4,6 +4,7 @@
  * feature and nothing of the shell.
  */
 export { cn } from "./ui/cn";
+export { LAYER } from "./ui/layers";
 export { Button, buttonVariants, type ButtonProps } from "./ui/Button";
 export { Badge, badgeVariants } from "./ui/Badge";
 export {
@@ -61,6 +62,12 @@ export {
   showInFolder,
 } from "./files/openStoredFile";
 export { StoredFileLink } from "./files/StoredFileLink";
+export {
+  savedOrThrow,
+  reportSave,
+  SaveFailedError,
+  type SaveOutcome,
+} from "./export/saveOutcome";
 export { PdfPreviewDialog } from "./pdf/PdfPreviewDialog";
 export { PdfCanvasViewer } from "./pdf/PdfCanvasViewer";
 export { RichTextEditor } from "./richtext/RichTextEditor";

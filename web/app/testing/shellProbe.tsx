@@ -15,6 +15,9 @@ import {
   downloadFilesAsZip,
   saveBlobToFile,
 } from "../kit/export/saveFile";
+import { reportSave, type SaveOutcome } from "../kit/export/saveOutcome";
+import { Toaster } from "../kit/ui/Toaster";
+import { Toaster as QuickToaster } from "sonner";
 import { RichTextDisplay } from "../kit/richtext/RichTextDisplay";
 import { PdfPreviewDialog } from "../kit/pdf/PdfPreviewDialog";
 import { jsPDF } from "jspdf";
@@ -32,9 +35,12 @@ function Capture() {
 const host = document.createElement("div");
 host.id = "shell-probe";
 document.body.appendChild(host);
+// The probe's own toasters: its kit modules are not the page's, so neither are their toasts.
 createRoot(host).render(
   <ConfirmProvider>
     <Capture />
+    <Toaster />
+    <QuickToaster />
   </ConfirmProvider>,
 );
 
@@ -78,6 +84,24 @@ const probe = {
     return id;
   },
   confirmState: (id: number) => pending.get(id) ?? null,
+  /**
+   * Runs one of the save helpers as a feature with no failure message of its own does, its
+   * outcome through the kit's `reportSave` under `title`; resolves to the outcome.
+   */
+  reportedSave: async (title: string, helper: string, ...args: never[]) => {
+    let outcome: SaveOutcome | null = null;
+    const save = (
+      probe as unknown as Record<
+        string,
+        (...a: never[]) => Promise<SaveOutcome>
+      >
+    )[helper]!;
+    await reportSave(
+      save(...args).then((o) => (outcome = o)),
+      title,
+    );
+    return outcome;
+  },
   savePdf: (bytes: number[], name: string) => savePdf(pdfOf(bytes), name),
   saveExcel: (bytes: number[], name: string) =>
     saveExcel(new Uint8Array(bytes), name),

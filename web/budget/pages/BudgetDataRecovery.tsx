@@ -5,6 +5,7 @@ import {
   Card,
   navigateToPage,
   saveBlobToFile,
+  savedOrThrow,
   useConfirm,
 } from "../../app/kit";
 import { auth } from "../../identity";
@@ -61,10 +62,14 @@ export default function BudgetDataRecovery() {
       if (error) throw error;
       const answer = data as { backup: { counts: Counts }; message: string };
       const json = JSON.stringify(answer.backup, null, 2);
-      await saveBlobToFile(
-        new Blob([json], { type: "application/json" }),
-        `budget-backup-${tourId}-${new Date().toISOString()}.json`,
+      const wrote = await savedOrThrow(
+        saveBlobToFile(
+          new Blob([json], { type: "application/json" }),
+          `budget-backup-${tourId}-${new Date().toISOString()}.json`,
+        ),
       );
+      // The backup is the file: a cancelled save dialog ends without a word.
+      if (!wrote) return;
       setBackupCounts(answer.backup.counts);
       window.alert(answer.message);
     } catch (e) {

@@ -15,6 +15,7 @@ import {
   DialogTitle,
   PdfPreviewDialog,
   saveExcel,
+  savedOrThrow,
 } from "../../app/kit";
 import { getSignedUrl } from "../../sync";
 import { createLogger } from "../../data/logger";
@@ -333,9 +334,11 @@ export function BudgetReports({
         );
         const buffer = await wb.xlsx.writeBuffer();
         if (j.ctl.signal.aborted) return;
-        await saveExcel(
-          buffer as ArrayBuffer,
-          workbookName(String(tour.name ?? ""), name),
+        await savedOrThrow(
+          saveExcel(
+            buffer as ArrayBuffer,
+            workbookName(String(tour.name ?? ""), name),
+          ),
         );
       },
     );

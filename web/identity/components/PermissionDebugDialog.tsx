@@ -6,6 +6,7 @@ import {
   DialogContent,
   DialogHeader,
   DialogTitle,
+  reportSave,
   saveBlobToFile,
 } from "../../app/kit";
 import { ALL_MODULES, type Verdict } from "../accessRules";
@@ -124,9 +125,11 @@ export function PermissionDebugDialog(props: {
             size="sm"
             variant="outline"
             onClick={() =>
-              void saveBlobToFile(
-                new Blob([traceJson()], { type: "application/json" }),
-                `permissions-debug-${String(currentUser.email ?? "")}-${String(tour.artist_name ?? "")}-${new Date().toISOString()}.json`,
+              void reportSave(
+                saveBlobToFile(
+                  new Blob([traceJson()], { type: "application/json" }),
+                  `permissions-debug-${String(currentUser.email ?? "")}-${String(tour.artist_name ?? "")}-${new Date().toISOString()}.json`,
+                ),
               )
             }
           >

@@ -1,6 +1,12 @@
 // The inventory export dialog: the listed items' rows in one currency, as CSV or PDF.
 import { useEffect, useState } from "react";
-import { Button, saveBlobToFile, savePdf, toast } from "../../app/kit";
+import {
+  Button,
+  saveBlobToFile,
+  savePdf,
+  savedOrThrow,
+  toast,
+} from "../../app/kit";
 import { inventoryRows, type Row } from "../inventory";
 import { useOpenedPrices, type Inventory } from "../data";
 import { createLogger } from "../../data/logger";
@@ -48,15 +54,19 @@ export function InventoryExportDialog({
   const run = async (kind: "CSV" | "PDF") => {
     setBusy(true);
     try {
-      if (kind === "CSV") {
-        const text = "\uFEFF" + inventoryCsv(rows, currency);
-        await saveBlobToFile(new TextEncoder().encode(text), `${stem}.csv`);
-      } else
-        await savePdf(
-          await inventoryPdf(rows, currency, tourName, new Date()),
-          `${stem}.pdf`,
-        );
-      toast({ title: `Exported ${plural(rows.length, "row")} to ${kind}` });
+      const wrote = await savedOrThrow(
+        kind === "CSV"
+          ? saveBlobToFile(
+              new TextEncoder().encode("\uFEFF" + inventoryCsv(rows, currency)),
+              `${stem}.csv`,
+            )
+          : savePdf(
+              await inventoryPdf(rows, currency, tourName, new Date()),
+              `${stem}.pdf`,
+            ),
+      );
+      if (wrote)
+        toast({ title: `Exported ${plural(rows.length, "row")} to ${kind}` });
     } catch (e) {
       toast({
         title: `Could not export ${kind}`,

@@ -8,6 +8,7 @@ import {
   DropdownMenuTrigger,
   saveCsv,
   savePdf,
+  savedOrThrow,
   toast,
 } from "../../app/kit";
 import {
@@ -30,13 +31,14 @@ export function NightlyExportMenu({
   const run = async (kind: "PDF" | "CSV") => {
     setBusy(true);
     try {
-      if (kind === "CSV")
-        await saveCsv(nightlyCsv(input), nightlyFileName(input, "csv"));
-      else
-        await savePdf(
-          await nightlyPdf(input, await loadLogo(input.artistLogoUrl)),
-          nightlyFileName(input, "pdf"),
-        );
+      await savedOrThrow(
+        kind === "CSV"
+          ? saveCsv(nightlyCsv(input), nightlyFileName(input, "csv"))
+          : savePdf(
+              await nightlyPdf(input, await loadLogo(input.artistLogoUrl)),
+              nightlyFileName(input, "pdf"),
+            ),
+      );
     } catch (e) {
       toast({
         title: `Could not export ${kind}`,

@@ -2,7 +2,7 @@
 // cash receipts.
 import { useEffect, useRef, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { Button, Input, savePdf, toast } from "../../app/kit";
+import { Button, Input, savePdf, savedOrThrow, toast } from "../../app/kit";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
 import { merchKeys, merchRepo as repo, refreshMerch } from "../data";
@@ -573,11 +573,12 @@ export function CashReceiptDialog({
         recipientSignature: sellerImage,
         logo: await loadLogo(artist?.logo_url),
       });
-      await savePdf(doc, fileName);
+      await savedOrThrow(savePdf(doc, fileName));
     } catch (e) {
       log.warn("[receipt] PDF failed:", e);
       toast({
         title: "Receipt saved but PDF export failed",
+        description: messageOf(e),
         variant: "destructive",
       });
     }

@@ -12,6 +12,7 @@ import {
   getTourIdFromUrl,
   Input,
   savePdf,
+  savedOrThrow,
   toast,
   useConfirm,
 } from "../../app/kit";
@@ -194,13 +195,15 @@ export default function MerchDashboard() {
         cardProcessor: cardProcessorOf(tour.data),
       });
       const tourName = String(tour.data?.name ?? "");
-      await savePdf(
-        await tourSummaryPdf(summary, {
-          tourName,
-          artistName: String(artist?.name ?? ""),
-          logo: await loadLogo(artist?.logo_url),
-        }),
-        tourSummaryFileName(tourName),
+      await savedOrThrow(
+        savePdf(
+          await tourSummaryPdf(summary, {
+            tourName,
+            artistName: String(artist?.name ?? ""),
+            logo: await loadLogo(artist?.logo_url),
+          }),
+          tourSummaryFileName(tourName),
+        ),
       );
     } catch (e) {
       log.error("[MerchDashboard] Tour summary failed:", e);

@@ -9,6 +9,7 @@ import {
   getUrlParams,
   Input,
   savePdf,
+  savedOrThrow,
   Textarea,
   toast,
   useConfirm,
@@ -310,9 +311,13 @@ export default function MerchShow() {
         recipientSignature: null,
         logo: await loadLogo(artist.data?.logo_url),
       });
-      await savePdf(doc, fileName);
-    } catch {
-      toast({ title: "Could not re-print receipt", variant: "destructive" });
+      await savedOrThrow(savePdf(doc, fileName));
+    } catch (e) {
+      toast({
+        title: "Could not re-print receipt",
+        description: messageOf(e),
+        variant: "destructive",
+      });
     }
   };
   const stockStart = inv.stock.reduce(

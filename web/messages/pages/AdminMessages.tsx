@@ -18,8 +18,11 @@ import {
 } from "../../app/kit";
 import { auth, isSuperAdminAsync, type CurrentUser } from "../../identity";
 import {
+  ADMIN_INBOX,
   createdDateOf,
   listInbox,
+  onMessagesRefreshed,
+  readOnOpen,
   replyToMessage,
   setStatus,
   type Message,
@@ -74,6 +77,11 @@ export default function AdminMessages() {
     })();
   }, [refresh]);
 
+  useEffect(
+    () => (allowed ? onMessagesRefreshed(() => void refresh()) : undefined),
+    [allowed, refresh],
+  );
+
   if (allowed === null || (allowed && inbox === null) || (!user && allowed)) {
     return (
       <div className="flex min-h-[50vh] items-center justify-center">
@@ -98,7 +106,7 @@ export default function AdminMessages() {
 
   async function open(m: Message) {
     setSelectedId(String(m.id));
-    if (m.status === "unread") {
+    if (readOnOpen(m, ADMIN_INBOX)) {
       await setStatus(String(m.id), "read").catch(() => undefined);
       await refresh();
     }

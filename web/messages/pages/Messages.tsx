@@ -17,6 +17,8 @@ import { auth, type CurrentUser } from "../../identity";
 import {
   createdDateOf,
   listUserMessages,
+  onMessagesRefreshed,
+  readOnOpen,
   sendToSupport,
   setStatus,
   type Message,
@@ -55,14 +57,20 @@ export default function Messages() {
       .catch(() => navigate("/landing"));
   }, [navigate, refresh]);
 
+  const email = user?.email ? String(user.email) : null;
+  useEffect(
+    () => (email ? onMessagesRefreshed(() => void refresh(email)) : undefined),
+    [email, refresh],
+  );
+
   const selected = messages.find((m) => String(m.id) === selectedId) ?? null;
 
   async function open(m: Message) {
     setSelectedId(String(m.id));
     setComposing(false);
-    if (m.status === "unread") {
+    if (user && readOnOpen(m, String(user.email))) {
       await setStatus(String(m.id), "read").catch(() => undefined);
-      if (user) await refresh(String(user.email));
+      await refresh(String(user.email));
     }
   }
 

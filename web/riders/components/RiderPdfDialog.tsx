@@ -9,6 +9,7 @@ import {
   DialogTitle,
   PdfCanvasViewer,
   savePdf,
+  savedOrThrow,
   toast,
 } from "../../app/kit";
 import { createLogger } from "../../data/logger";
@@ -122,10 +123,14 @@ function RiderPdfDialog({
     setDownloading(true);
     try {
       const d = await build(input);
-      await savePdf(
-        d,
-        `${(artist?.name as string) || artistName || "Rider"}_Rider.pdf`,
+      const wrote = await savedOrThrow(
+        savePdf(
+          d,
+          `${(artist?.name as string) || artistName || "Rider"}_Rider.pdf`,
+        ),
       );
+      // A cancelled save dialog leaves the preview open for another try.
+      if (!wrote) return;
       toast({ title: "Downloaded" });
       onClose();
     } catch (e) {

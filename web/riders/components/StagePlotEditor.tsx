@@ -9,6 +9,7 @@ import {
   SheetHeader,
   SheetTitle,
   cn,
+  reportSave,
   saveBlobToFile,
 } from "../../app/kit";
 import { createLogger } from "../../data/logger";
@@ -305,7 +306,7 @@ export function StagePlotEditor({
       greys: greys.current,
     });
     canvas.current.toBlob((b) => {
-      if (b) void saveBlobToFile(b, "stage-plot.png");
+      if (b) void reportSave(saveBlobToFile(b, "stage-plot.png"));
       draw();
     });
   };

@@ -13,6 +13,8 @@ import {
   downloadFilesAsZip,
   saveCsv,
   savePdf,
+  savedOrThrow,
+  reportSave,
   toast,
   useConfirm,
 } from "../../app/kit";
@@ -192,7 +194,10 @@ export function ExpenseTracker({
           name: zipEntryName(e),
         })),
       );
-      await downloadFilesAsZip(items, `receipts_${tourName || tourId}.zip`);
+      await reportSave(
+        downloadFilesAsZip(items, `receipts_${tourName || tourId}.zip`),
+        "Could not download receipts",
+      );
     } finally {
       setZipping(false);
     }
@@ -210,8 +215,9 @@ export function ExpenseTracker({
         }),
       );
       const { text, rows } = financialCsv(cash, expenses, links);
-      await saveCsv(text, `financial_report_${tourName}.csv`);
-      t.update({ title: csvDoneMessage(rows) });
+      if (await savedOrThrow(saveCsv(text, `financial_report_${tourName}.csv`)))
+        t.update({ title: csvDoneMessage(rows) });
+      else t.dismiss();
     } catch (e) {
       t.update({
         title:
@@ -234,7 +240,7 @@ export function ExpenseTracker({
         },
         signForReport,
       );
-      await savePdf(doc, `${tourName} - Expense Report.pdf`);
+      await savedOrThrow(savePdf(doc, `${tourName} - Expense Report.pdf`));
     } catch (e) {
       log.error("Failed to generate PDF", e);
       window.alert("Failed to generate PDF");

@@ -1,7 +1,7 @@
 // A receipt full size over the whole window: private receipts are opened through a signed
 // address of 3,600 seconds, never through their stored address.
 import { useEffect, useState } from "react";
-import { Button, downloadFile } from "../../app/kit";
+import { Button, downloadFile, LAYER, reportSave } from "../../app/kit";
 import { createLogger } from "../../data/logger";
 import { getSignedUrl } from "../../sync";
 import { VIEWER_SIGNED_SECONDS } from "../settings";
@@ -44,7 +44,7 @@ export function ReceiptViewer({
     <div
       role="dialog"
       aria-label="Receipt viewer"
-      className="fixed inset-0 z-50 flex items-center justify-center bg-black/90 p-6"
+      className={`fixed inset-0 ${LAYER.dialog} flex items-center justify-center bg-black/90 p-6`}
       onClick={onClose}
     >
       <div className="absolute right-4 top-4 flex gap-2">
@@ -54,8 +54,9 @@ export function ReceiptViewer({
             variant="secondary"
             onClick={(e) => {
               e.stopPropagation();
-              void downloadFile(url, downloadName).then(
-                (ok) => ok || log.warn("receipt download failed"),
+              void reportSave(
+                downloadFile(url, downloadName),
+                "Could not download the receipt",
               );
             }}
           >

@@ -9,6 +9,7 @@ import {
   getUrlParams,
   saveBlobToFile,
   openExternal,
+  savedOrThrow,
 } from "../../app/kit";
 import { createLogger } from "../../data/logger";
 import { api, StorageImage } from "../../sync";
@@ -108,7 +109,9 @@ export default function SharedReceipts() {
       try {
         const res = await fetch(url);
         if (!res.ok) throw new Error(`Fetch ${res.status}`);
-        await saveBlobToFile(await res.blob(), galleryFileName(e));
+        await savedOrThrow(
+          saveBlobToFile(await res.blob(), galleryFileName(e)),
+        );
       } catch (err) {
         log.warn("receipt download failed, opening it instead", err);
         openExternal(url);

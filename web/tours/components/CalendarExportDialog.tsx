@@ -9,6 +9,7 @@ import {
   Input,
   Label,
   saveExcel,
+  savedOrThrow,
 } from "../../app/kit";
 import { DAY_TYPES, localDate, type CalendarEntry } from "../calendarEntries";
 import { calendarWorkbook, exportRows } from "../calendarWorkbook";
@@ -49,11 +50,13 @@ export function CalendarExportDialog({
   const run = async () => {
     setBusy(true);
     try {
-      await saveExcel(
-        await calendarWorkbook(rows),
-        `Calendar_${from}_to_${to}.xlsx`,
+      const wrote = await savedOrThrow(
+        saveExcel(
+          await calendarWorkbook(rows),
+          `Calendar_${from}_to_${to}.xlsx`,
+        ),
       );
-      onOpenChange(false);
+      if (wrote) onOpenChange(false);
     } catch (e) {
       window.alert(
         `Failed to export calendar: ${e instanceof Error ? e.message : String(e)}`,

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { Button, savePdf } from "../../app/kit";
+import { Button, savePdf, savedOrThrow } from "../../app/kit";
 import type { ReportInput } from "../financialReport";
 
 /** "Export Budget Report": the tour's financial report as a PDF. */
@@ -10,9 +10,11 @@ export function TourFinancialReportButton(props: Omit<ReportInput, "today">) {
     try {
       // The PDF library is fetched on first use only.
       const { buildFinancialReport } = await import("../financialReport");
-      await savePdf(
-        buildFinancialReport(props),
-        `${String(props.tour.name ?? "")} - Budget Report.pdf`,
+      await savedOrThrow(
+        savePdf(
+          buildFinancialReport(props),
+          `${String(props.tour.name ?? "")} - Budget Report.pdf`,
+        ),
       );
     } catch {
       window.alert("Failed to export budget report");

@@ -25,7 +25,9 @@ import {
   Input,
   Label,
   savePdf,
+  savedOrThrow,
   Textarea,
+  toast,
   useConfirm,
 } from "../../app/kit";
 import { createLogger } from "../../data/logger";
@@ -179,9 +181,14 @@ export function TravelPlans({
   const exportPdf = async () => {
     try {
       const doc = await buildTravelPlanPdf(tourName, shown);
-      await savePdf(doc, `${tourName}_Travel_Plan.pdf`);
+      await savedOrThrow(savePdf(doc, `${tourName}_Travel_Plan.pdf`));
     } catch (err) {
       logger.error("[TravelPlans] PDF export failed:", err);
+      toast({
+        title: "Could not export the travel plan",
+        description: err instanceof Error ? err.message : String(err),
+        variant: "destructive",
+      });
     }
   };
   const field = (k: keyof Fields) => ({

@@ -10,6 +10,7 @@ import {
   RichTextDisplay,
   savePdf,
   saveCsv,
+  savedOrThrow,
   Textarea,
   toast,
   useConfirm,
@@ -204,8 +205,8 @@ export function GuestListTab({ ctx }: { ctx: DayContext }) {
   const download = async (kind: "pdf" | "csv") => {
     try {
       const out = build(kind);
-      await out.save();
-      toast({ title: "Guest list downloaded", description: out.file });
+      if (await savedOrThrow(out.save()))
+        toast({ title: "Guest list downloaded", description: out.file });
     } catch {
       toast({
         variant: "destructive",
@@ -220,7 +221,7 @@ export function GuestListTab({ ctx }: { ctx: DayContext }) {
       const blob = out.blob();
       const file = new File([blob], out.file, { type: blob.type });
       if (!navigator.canShare?.({ files: [file] })) {
-        await out.save();
+        await savedOrThrow(out.save());
         return;
       }
       await navigator.share({

@@ -13,6 +13,7 @@ import {
   RichTextDisplay,
   savePdf,
   StoredFileLink,
+  savedOrThrow,
 } from "../../app/kit";
 import { auth } from "../../identity";
 import { createLogger } from "../../data/logger";
@@ -115,9 +116,11 @@ export default function QuelvarToday() {
         contacts: d.contacts,
         approvedGuests: approved,
       });
-      await savePdf(
-        doc,
-        `Today - ${String(d.show.name || "Sheet")} - ${today}.pdf`,
+      await savedOrThrow(
+        savePdf(
+          doc,
+          `Today - ${String(d.show.name || "Sheet")} - ${today}.pdf`,
+        ),
       );
     } catch (e) {
       log.error("PDF export failed:", e);

@@ -9,6 +9,7 @@ import {
   DialogHeader,
   DialogTitle,
   savePdf,
+  savedOrThrow,
   WEBSITE_URL,
 } from "../../app/kit";
 import { createLogger } from "../../data/logger";
@@ -243,8 +244,9 @@ export function DaySheetPdf({
         ),
       );
       const pdf = await renderSheetsToPdf([html], { link: WEBSITE_URL });
-      await savePdf(pdf, daySheetFileName(date.raw, tour));
-      onOpenChange(false);
+      // Closing tells the sheet was saved: a cancelled save dialog leaves the choice open.
+      if (await savedOrThrow(savePdf(pdf, daySheetFileName(date.raw, tour))))
+        onOpenChange(false);
     } catch (e) {
       log.error("Day sheet export failed:", e);
       alert("Failed to export day sheet. Please try again.");
@@ -302,7 +304,10 @@ const SHORT_DAY = new Intl.DateTimeFormat("en-GB", {
 });
 const shortDay = (d: string) => SHORT_DAY.format(new Date(`${d}T12:00:00`));
 
-/** Reads, builds and renders the chosen dates, in date order, into one PDF. */
+/**
+ * Reads, builds and renders the chosen dates, in date order, into one PDF. Resolves to whether
+ * it was saved (false when the save dialog was cancelled); a failed save throws its reason.
+ */
 export async function exportDaySheets(
   tour: ExportTour,
   dates: TourDate[],
@@ -328,7 +333,7 @@ export async function exportDaySheets(
       ),
     );
   const pdf = await renderSheetsToPdf(sheets, { onSheet: onDay });
-  await savePdf(pdf, daySheetsFileName(tour));
+  return savedOrThrow(savePdf(pdf, daySheetsFileName(tour)));
 }
 
 export function DaySheetsPdf({
@@ -358,13 +363,13 @@ export function DaySheetsPdf({
   const run = async () => {
     const picked = sorted.filter((d) => chosen.has(d.id));
     try {
-      await exportDaySheets(
+      const wrote = await exportDaySheets(
         tour,
         picked,
         (i) => setProgress(`Exporting day ${i + 1} of ${picked.length}...`),
         everything,
       );
-      onOpenChange(false);
+      if (wrote) onOpenChange(false);
     } catch (e) {
       alert(`Export failed: ${e instanceof Error ? e.message : String(e)}`);
     } finally {

@@ -4,6 +4,7 @@ import type { DialogFilter } from "../../../data/host";
 import { showExportToast } from "./exportToast";
 import { browserDownload, saveThroughHost } from "./hostSave";
 import { safeFileName } from "./safeFileName";
+import { cancelled, failed, saved, type SaveOutcome } from "./saveOutcome";
 
 const logger = createLogger("exportHelpers");
 
@@ -20,52 +21,51 @@ const XLSX_TYPE =
 const CSV_TYPE = "text/csv;charset=utf-8;";
 
 /**
- * Desktop first; a failure there is logged and the browser download runs instead, so a
- * document is never lost to a host error. A cancelled dialog ends quietly.
- * Never throws at the caller; resolves to whether the document was saved or handed to the
- * browser (false when the dialog was cancelled or both ways failed).
+ * Inside the desktop host: the native save dialog and the host's file service; a failure
+ * there is reported as it is, since the host's web view does not take browser downloads and
+ * falling back to one would claim a file that never reached the disk. In a browser: a download
+ * handed to the browser. Never throws at the caller.
  */
 async function exportDocument(
   bytes: Uint8Array,
   fileName: string,
   filter: DialogFilter,
   browser: () => void,
-): Promise<boolean> {
+): Promise<SaveOutcome> {
   if (isDesktopHost()) {
     try {
       const path = await saveThroughHost(bytes, safeFileName(fileName), [
         filter,
       ]);
-      if (path) showExportToast(path);
-      return !!path;
+      if (!path) return cancelled;
+      showExportToast(path);
+      return saved(path);
     } catch (e) {
-      logger.error(
-        "[exportHelpers] desktop save failed, downloading instead:",
-        e,
-      );
+      logger.error("[exportHelpers] desktop save failed:", e);
+      return failed(e);
     }
   }
   try {
     browser();
     showExportToast(fileName);
-    return true;
+    return saved(fileName);
   } catch (e) {
     logger.error("[exportHelpers] download failed:", e);
-    return false;
+    return failed(e);
   }
 }
 
-/** Saves a PDF; resolves to false when it was not saved (dialog cancelled, or a failure). */
+/** Saves a PDF; resolves to what became of it (saved, cancelled or failed with a reason). */
 export async function savePdf(
   doc: PdfDocument,
   fileName: string,
-): Promise<boolean> {
+): Promise<SaveOutcome> {
   let bytes: Uint8Array;
   try {
     bytes = new Uint8Array(doc.output("arraybuffer"));
   } catch (e) {
     logger.error("[exportHelpers] could not render the PDF:", e);
-    return false;
+    return failed(e, "The PDF could not be made");
   }
   return exportDocument(
     bytes,
@@ -78,9 +78,9 @@ export async function savePdf(
 export async function saveExcel(
   buffer: ArrayBuffer | Uint8Array,
   fileName: string,
-): Promise<void> {
+): Promise<SaveOutcome> {
   const bytes = buffer instanceof Uint8Array ? buffer : new Uint8Array(buffer);
-  await exportDocument(
+  return exportDocument(
     bytes,
     fileName,
     { name: "Excel Workbook", extensions: ["xlsx"] },
@@ -92,10 +92,13 @@ export async function saveExcel(
   );
 }
 
-export async function saveCsv(text: string, fileName: string): Promise<void> {
+export async function saveCsv(
+  text: string,
+  fileName: string,
+): Promise<SaveOutcome> {
   // UTF-8 without a byte-order mark.
   const bytes = new TextEncoder().encode(text);
-  await exportDocument(
+  return exportDocument(
     bytes,
     fileName,
     { name: "CSV", extensions: ["csv"] },

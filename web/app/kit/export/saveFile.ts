@@ -8,18 +8,19 @@ import {
   safeFileName,
   uniqueName,
 } from "./safeFileName";
+import { cancelled, failed, saved, type SaveOutcome } from "./saveOutcome";
 
 const logger = createLogger("downloadFile");
 
 /**
- * Saving downloaded or generated files. Every operation resolves to a boolean and never
- * throws: true when the file was saved or the user cancelled the dialog, false on failure.
+ * Saving downloaded or generated files. Every operation resolves to what became of the file
+ * (saved, cancelled in the dialog, or failed with a reason) and never throws.
  */
 
 export async function saveBlobToFile(
   data: Blob | ArrayBuffer | Uint8Array,
   fileName: string,
-): Promise<boolean> {
+): Promise<SaveOutcome> {
   const name = safeFileName(fileName);
   if (isDesktopHost()) {
     try {
@@ -28,11 +29,12 @@ export async function saveBlobToFile(
         ? [{ name: ext.toUpperCase(), extensions: [ext] }]
         : [];
       const path = await saveThroughHost(await toBytes(data), name, filters);
-      if (path) showExportToast(path);
-      return true;
+      if (!path) return cancelled;
+      showExportToast(path);
+      return saved(path);
     } catch (e) {
       logger.error("[downloadFile]", e);
-      return false;
+      return failed(e);
     }
   }
   try {
@@ -42,10 +44,10 @@ export async function saveBlobToFile(
         : new Blob([(await toBytes(data)) as BlobPart]);
     browserDownload(blob, name, 1_000);
     showExportToast(name);
-    return true;
+    return saved(name);
   } catch (e) {
     logger.error("[downloadFile]", e);
-    return false;
+    return failed(e);
   }
 }
 
@@ -64,15 +66,16 @@ export function nameFromUrl(url: string): string {
 export async function downloadFile(
   url: string,
   fileName?: string,
-): Promise<boolean> {
-  if (!url) return false;
+): Promise<SaveOutcome> {
+  if (!url) return failed(null, "The file has no address");
   try {
     const res = await fetch(url);
-    if (!res.ok) throw new Error("Fetch " + res.status);
+    if (!res.ok)
+      throw new Error(`The file could not be fetched (status ${res.status})`);
     return await saveBlobToFile(await res.blob(), fileName || nameFromUrl(url));
   } catch (e) {
     logger.error("[downloadFile]", e);
-    return false;
+    return failed(e, "The file could not be fetched");
   }
 }
 
@@ -84,9 +87,9 @@ export interface ZipItem {
 export async function downloadFilesAsZip(
   items: ZipItem[],
   zipName = "archive.zip",
-): Promise<boolean> {
+): Promise<SaveOutcome> {
   const wanted = (items ?? []).filter((i) => i && i.url);
-  if (wanted.length === 0) return false;
+  if (wanted.length === 0) return failed(null, "There are no files to save");
   const fetched = await Promise.all(
     wanted.map(async (item) => {
       try {
@@ -103,13 +106,20 @@ export async function downloadFilesAsZip(
     }),
   );
   const files = fetched.filter((f) => f !== null);
-  if (files.length === 0) return false;
-  const { default: JSZip } = await import("jszip");
-  const zip = new JSZip();
-  const taken = new Set<string>();
-  // Entries are flat names: no folder parts and no "." or "..", so unpacking stays put.
-  for (const f of files)
-    zip.file(uniqueName(safeFileName(f.name), taken), f.bytes);
-  const bytes = await zip.generateAsync({ type: "uint8array" });
+  if (files.length === 0)
+    return failed(null, "None of the files could be fetched");
+  let bytes: Uint8Array;
+  try {
+    const { default: JSZip } = await import("jszip");
+    const zip = new JSZip();
+    const taken = new Set<string>();
+    // Entries are flat names: no folder parts and no "." or "..", so unpacking stays put.
+    for (const f of files)
+      zip.file(uniqueName(safeFileName(f.name), taken), f.bytes);
+    bytes = await zip.generateAsync({ type: "uint8array" });
+  } catch (e) {
+    logger.error("[downloadFile] zip", e);
+    return failed(e, "The archive could not be made");
+  }
   return saveBlobToFile(bytes, zipName);
 }

@@ -36,8 +36,13 @@ export function PdfPreviewDialog({
     if (!doc) return;
     setSaving(true);
     try {
+      const outcome = await savePdf(doc, filename);
       // A cancelled save dialog is no download: the preview stays, with no toast.
-      if (!(await savePdf(doc, filename))) return;
+      if (outcome.status === "cancelled") return;
+      if (outcome.status === "failed") {
+        toast.error(outcome.reason || "Download failed");
+        return;
+      }
       toast.success("Downloaded");
       onClose();
     } catch (e) {

@@ -6,6 +6,7 @@ import {
   type ElementRef,
 } from "react";
 import { cn } from "./cn";
+import { LAYER } from "./layers";
 
 export const DropdownMenu = Menu.Root;
 export const DropdownMenuTrigger = Menu.Trigger;
@@ -15,8 +16,7 @@ export const DropdownMenuRadioGroup = Menu.RadioGroup;
 
 const ITEM =
   "relative flex cursor-default select-none items-center gap-2 rounded-sm px-2 py-1.5 text-sm outline-none transition-colors focus:bg-accent focus:text-accent-foreground data-[disabled]:pointer-events-none data-[disabled]:opacity-50";
-const PANEL =
-  "z-50 min-w-[8rem] overflow-hidden rounded-md border bg-popover p-1 text-popover-foreground shadow-md";
+const PANEL = `${LAYER.menu} min-w-[8rem] overflow-hidden rounded-md border bg-popover p-1 text-popover-foreground shadow-md`;
 
 export const DropdownMenuContent = forwardRef<
   ElementRef<typeof Menu.Content>,

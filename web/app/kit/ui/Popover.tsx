@@ -5,6 +5,7 @@ import {
   type ElementRef,
 } from "react";
 import { cn } from "./cn";
+import { LAYER } from "./layers";
 
 export const Popover = PopoverPrimitive.Root;
 export const PopoverTrigger = PopoverPrimitive.Trigger;
@@ -19,7 +20,8 @@ export const PopoverContent = forwardRef<
       align={align}
       sideOffset={sideOffset}
       className={cn(
-        "z-50 w-72 rounded-md border bg-popover p-4 text-popover-foreground shadow-md outline-none",
+        LAYER.menu,
+        "w-72 rounded-md border bg-popover p-4 text-popover-foreground shadow-md outline-none",
         className,
       )}
       {...props}

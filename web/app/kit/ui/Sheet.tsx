@@ -13,13 +13,14 @@ import {
   divWithClasses,
   withClasses,
 } from "./styled";
+import { LAYER } from "./layers";
 
 export const Sheet = SheetPrimitive.Root;
 export const SheetTrigger = SheetPrimitive.Trigger;
 export const SheetClose = SheetPrimitive.Close;
 
 const sheetVariants = cva(
-  "fixed z-50 gap-4 bg-background p-6 text-foreground shadow-lg transition ease-in-out",
+  `fixed ${LAYER.dialog} gap-4 bg-background p-6 text-foreground shadow-lg transition ease-in-out`,
   {
     variants: {
       side: {

@@ -7,6 +7,7 @@ import {
   type ReactNode,
 } from "react";
 import { cn } from "./cn";
+import { LAYER } from "./layers";
 
 export const ToastProvider = ({ children }: { children?: ReactNode }) => (
   <>{children}</>
@@ -20,7 +21,8 @@ export const ToastViewport = forwardRef<
   <ol
     ref={ref}
     className={cn(
-      "fixed top-0 z-[100] flex max-h-screen w-full flex-col-reverse p-4 sm:bottom-0 sm:right-0 sm:top-auto sm:flex-col md:max-w-[420px]",
+      LAYER.toast,
+      "fixed top-0 flex max-h-screen w-full flex-col-reverse p-4 sm:bottom-0 sm:right-0 sm:top-auto sm:flex-col md:max-w-[420px]",
       className,
     )}
     {...props}

@@ -7,6 +7,7 @@ import {
   type HTMLAttributes,
 } from "react";
 import { cn } from "./cn";
+import { LAYER } from "./layers";
 
 /** `Component` with `base` classes first; the caller's `className` adds to or overrides them. */
 export function withClasses<C extends ElementType>(
@@ -32,10 +33,9 @@ export function divWithClasses(base: string) {
 }
 
 /** The dimmed page behind a dialog, alert dialog or sheet. */
-export const OVERLAY_CLASSES = "fixed inset-0 z-50 bg-black/80";
+export const OVERLAY_CLASSES = `fixed inset-0 ${LAYER.dialog} bg-black/80`;
 /** The centred panel of a dialog and an alert dialog, in the theme's colours. */
-export const CENTRED_PANEL_CLASSES =
-  "fixed left-[50%] top-[50%] z-50 grid w-full max-w-lg translate-x-[-50%] translate-y-[-50%] gap-4 border bg-background p-6 text-foreground shadow-lg duration-200 sm:rounded-lg";
+export const CENTRED_PANEL_CLASSES = `fixed left-[50%] top-[50%] ${LAYER.dialog} grid w-full max-w-lg translate-x-[-50%] translate-y-[-50%] gap-4 border bg-background p-6 text-foreground shadow-lg duration-200 sm:rounded-lg`;
 export const TITLE_CLASSES = "text-lg font-semibold";
 export const DESCRIPTION_CLASSES = "text-sm text-muted-foreground";
 export const FOOTER_CLASSES =
