@@ -13,6 +13,7 @@ import {
   SKIP_MESSAGE,
   type Page,
 } from "./testing/page";
+import { within } from "../../tests/timeScale.mjs";
 
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
 
@@ -21,7 +22,7 @@ describe.skipIf(!backendConfigured)("server function refusals", () => {
   beforeAll(async () => {
     page = await openPage();
     await signUpOnPage(page);
-  }, 60_000);
+  }, within(60_000));
 
   it.each([
     ["a request without its tour", {}, 400, "tour_id is required"],

@@ -13,17 +13,18 @@ import {
   SKIP_MESSAGE,
   waitFor,
 } from "./testing/page";
+import { within } from "../../tests/timeScale.mjs";
 
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
 
 describe.skipIf(!backendConfigured)(
   "updates refused by row rules",
-  { timeout: 30_000 },
+  { timeout: within(30_000) },
   () => {
     let ws: Awaited<ReturnType<typeof openAccountWithArtist>>;
     beforeAll(async () => {
       ws = await openAccountWithArtist("Refused");
-    }, 60_000);
+    }, within(60_000));
     afterAll(() => ws?.page.online());
 
     const ownMessage = async () => {
