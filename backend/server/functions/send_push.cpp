@@ -1,9 +1,10 @@
 // send-push {tour_id, title, body, data?, exclude_self?}: a push message to the registered
-// devices of everyone who accepted a place on a tour; data.url, when given, is a route of the app. Only the tour's administrators may send (the database's own
-// rule, private.can_manage_tour, asked under the caller's role); the sender is the token's user,
-// never a field of the request. Every push is recorded in public.push_broadcasts. With a push
-// relay configured (PUSH_PROVIDER_URL, PUSH_PROVIDER_KEY in backend.env) the device tokens are
-// posted to it; without one nothing is delivered and the answer says so: {total: 0, note}.
+// devices of everyone who accepted a place on a tour; data.url, when given, is a route of the app.
+// Only the tour's administrators may send (the database's own rule, private.can_manage_tour, asked
+// under the caller's role); the sender is the token's user, never a field of the request. Every
+// push is recorded in public.push_broadcasts. With a push relay configured (PUSH_PROVIDER_URL,
+// PUSH_PROVIDER_KEY in backend.env) the device tokens are posted to it; without one nothing is
+// delivered and the answer says so: {total: 0, note}.
 #include "../core/request_transaction.hpp"
 #include "builtin_functions.hpp"
 
@@ -33,8 +34,7 @@ constexpr const char *kTourDevicesSql = R"sql(
 // A link a push message opens: a route of the app ("/<path>" or "#/<path>"), never an outside
 // address or another scheme.
 bool app_route(const std::string &url) {
-  const std::string_view path =
-      std::string_view(url).substr(url.starts_with("#/") ? 1 : 0);
+  const std::string_view path = std::string_view(url).substr(url.starts_with("#/") ? 1 : 0);
   if (!path.starts_with('/') || path.starts_with("//"))
     return false;
   for (const char ch : path) {
@@ -63,8 +63,8 @@ boost::asio::awaitable<FunctionReply> send_push(FunctionCall &call) {
   const nlohmann::json data = call.body.contains("data") && call.body["data"].is_object()
                                   ? call.body["data"]
                                   : nlohmann::json::object();
-  if (const auto url = data.find("url");
-      url != data.end() && !url->is_null() && !(url->is_string() && app_route(url->get<std::string>())))
+  if (const auto url = data.find("url"); url != data.end() && !url->is_null() &&
+                                         !(url->is_string() && app_route(url->get<std::string>())))
     co_return function_error(http::status::bad_request, "data.url must be a route of the app");
   const bool exclude_self = !call.body.contains("exclude_self") ||
                             !call.body["exclude_self"].is_boolean() ||

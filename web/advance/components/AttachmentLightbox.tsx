@@ -11,6 +11,7 @@ import {
 } from "../../app/kit";
 import { HostShell, isDesktopHost } from "../../data/host";
 import { previewKind } from "../model";
+import { useOpenableAddress } from "./StoredFileLink";
 
 export type ViewedFile = {
   filename?: string;
@@ -42,13 +43,15 @@ export function AttachmentLightbox({
   const [saving, setSaving] = useState(false);
   const name = file?.filename || "Attachment";
   const kind = file ? previewKind(name, file.url, file.content_type) : "none";
+  // A stored file is shown and saved through a signed address of the signed-in user.
+  const address = useOpenableAddress(file?.url);
 
   const download = async () => {
-    if (!file) return;
+    if (!file || !address) return;
     setSaving(true);
     try {
-      if (!(await downloadFile(file.url, name)))
-        await openAttachmentExternally(file.url);
+      if (!(await downloadFile(address, name)))
+        await openAttachmentExternally(address);
     } finally {
       setSaving(false);
     }
@@ -67,23 +70,23 @@ export function AttachmentLightbox({
           <Button
             size="sm"
             variant="outline"
-            disabled={saving}
+            disabled={saving || !address}
             onClick={() => void download()}
           >
             <Download className="mr-1 h-4 w-4" />
             Download
           </Button>
         </div>
-        {file && kind === "image" && (
+        {address && kind === "image" && (
           <img
-            src={file.url}
+            src={address}
             alt={name}
             className="mx-auto max-h-[70vh] max-w-full object-contain"
           />
         )}
-        {file && kind === "pdf" && (
+        {address && kind === "pdf" && (
           <iframe
-            src={file.url}
+            src={address}
             title={name}
             className="h-[70vh] w-full rounded border"
           />
