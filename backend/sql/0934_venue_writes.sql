@@ -44,6 +44,19 @@ language sql immutable set search_path = ''
 as $$ select coalesce(nullif(btrim(d.day_type), ''), 'show_day') = 'show_day' $$;
 revoke execute on function private.is_show_date(public.tour_dates) from public;
 
+-- Stores the link of a date to a venue in the caller's name (a date links one venue).
+create or replace function private.keep_venue_link(p_tour_date_id text, p_venue_id text)
+returns void
+language sql volatile security definer set search_path = ''
+as $$
+  insert into private.tour_date_venue_links (tour_date_id, venue_id, linked_by)
+  values (p_tour_date_id, p_venue_id, auth.uid()::text)
+  on conflict (tour_date_id) do update
+    set venue_id = excluded.venue_id, linked_by = excluded.linked_by,
+        linked_at = private.now_text()
+$$;
+revoke execute on function private.keep_venue_link(text, text) from public;
+
 -- Records that the caller's show date plays this directory venue (one venue per date).
 create or replace function public.link_tour_date_venue(p_tour_date_id text, p_venue_id text)
 returns jsonb
@@ -64,11 +77,7 @@ begin
   if not private.is_show_date(d) or not private.date_plays_venue(d, v) then
     raise exception 'not_linked: this tour date does not play this venue' using errcode = '22023';
   end if;
-  insert into private.tour_date_venue_links (tour_date_id, venue_id, linked_by)
-  values (d.id, v.id, auth.uid()::text)
-  on conflict (tour_date_id) do update
-    set venue_id = excluded.venue_id, linked_by = excluded.linked_by,
-        linked_at = private.now_text();
+  perform private.keep_venue_link(d.id, v.id);
   return jsonb_build_object('tour_date_id', d.id, 'venue_id', v.id);
 end
 $$;
@@ -201,11 +210,7 @@ begin
     raise exception 'invalid_value: latitude or longitude out of range' using errcode = '22003';
   end if;
   if private.date_plays_venue(d, created) then
-    insert into private.tour_date_venue_links (tour_date_id, venue_id, linked_by)
-    values (d.id, created.id, auth.uid()::text)
-    on conflict (tour_date_id) do update
-      set venue_id = excluded.venue_id, linked_by = excluded.linked_by,
-          linked_at = private.now_text();
+    perform private.keep_venue_link(d.id, created.id);
   end if;
   return to_jsonb(created);
 end

@@ -308,21 +308,13 @@ export function TonightsCity({ ctx }: { ctx: DayContext }) {
         });
         if (r.error || !r.data)
           throw new Error(r.error?.message ?? "no answer");
-        const found = r.data as Row;
-        const fields: Record<string, unknown> = {};
-        for (const k of [
-          "google_place_id",
-          "address",
-          "phone",
-          "website",
-          "google_maps_url",
-          "latitude",
-          "longitude",
-        ])
-          fields[k] = found[k];
-        // The new row is kept locally by the seed, since the directory is matched from the
-        // local copy; a row another user added meanwhile comes with the next pull of the table.
-        const { row, error } = await seedDirectoryVenue(text(date.id), fields);
+        // The seed takes the answer's place fields and keeps the new row locally, since the
+        // directory is matched from the local copy; a row another user added meanwhile comes
+        // with the next pull of the table.
+        const { row, error } = await seedDirectoryVenue(
+          text(date.id),
+          r.data as Row,
+        );
         if (!row && error?.code === "23505") await api.local.refresh("venues");
         else if (!row) throw new Error(error?.message ?? "not added");
         setSeeding("idle");
