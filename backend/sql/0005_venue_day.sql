@@ -491,20 +491,14 @@ call private.scope_table('quelvar_day_sheet_templates', '{tour_id}', 'can_read_t
 call private.scope_table('travel_leg_vehicles', '{travel_info_id}', 'can_read_travel_leg', 'can_write_travel_leg',
                          'Tour readers', 'Tour writers');
 
--- venues: the public directory. Anyone may read it; signed-in users seed new entries from their
--- tour dates; the creator and administrators correct them; only administrators delete.
+-- venues: the public directory. Anyone may read it; clients write it only through procedures
+-- (seeding from a tour date, moderation, administration); only administrators delete.
 call private.expose_table('venues');
 drop policy if exists "Anyone can read the venue directory" on public.venues;
 create policy "Anyone can read the venue directory" on public.venues
   for select to anon, authenticated using (true);
 drop policy if exists "Signed-in users can add venues" on public.venues;
-create policy "Signed-in users can add venues" on public.venues
-  for insert to authenticated with check (true);
 drop policy if exists "Creators and administrators can update venues" on public.venues;
-create policy "Creators and administrators can update venues" on public.venues
-  for update to authenticated
-  using (created_by = (select auth.uid())::text or (select private.is_app_admin()))
-  with check (created_by = (select auth.uid())::text or (select private.is_app_admin()));
 drop policy if exists "Administrators can delete venues" on public.venues;
 create policy "Administrators can delete venues" on public.venues
   for delete to authenticated using ((select private.is_app_admin()));

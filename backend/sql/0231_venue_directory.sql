@@ -10,8 +10,9 @@
 --   V3. Only super administrators list, approve and reject submissions and edit, delete or
 --       strip documents from directory venues (admin_* procedures).
 --   V4. A shared spec document is attached (append_venue_spec_pdf, and the file itself in the
---       venue-specs bucket) by super administrators and by those who may change a tour playing
---       that venue; the entry names the caller as uploader, whatever the client says.
+--       venue-specs bucket) by super administrators and by those who may change a show date
+--       linked by id to that venue; the entry names the caller as uploader, whatever the client
+--       says.
 
 -- ─── Tables ─────────────────────────────────────────────────────────────────────────────────
 
@@ -163,19 +164,11 @@ revoke execute on function private.date_plays_venue(public.tour_dates, public.ve
 grant execute on function private.date_plays_venue(public.tour_dates, public.venues)
   to anon, authenticated, service_role;
 
--- May the caller attach shared spec documents to this venue (V4)?
+-- May the caller attach shared spec documents to this venue (V4)? The rule, which needs the
+-- links from tour dates to venues, is private.may_contribute_to_venue (venue writes migration).
 create or replace function private.can_attach_venue_spec(p_venue_id text) returns boolean
-language sql stable security definer set search_path = ''
-as $$
-  select auth.uid() is not null and (
-    private.is_super_admin()
-    or exists (select 1 from public.venues v
-                 join public.tour_dates d on private.date_plays_venue(d, v)
-                where v.id = p_venue_id and private.can_write_tour(d.tour_id))
-    or exists (select 1 from public.quelvar_venue_details q
-                 join public.tour_dates d on d.id = q.venue_id
-                where q.canonical_venue_id = p_venue_id and private.can_write_tour(d.tour_id)))
-$$;
+language plpgsql stable security definer set search_path = ''
+as $$ begin return private.may_contribute_to_venue(p_venue_id); end $$;
 revoke execute on function private.can_attach_venue_spec(text) from public;
 grant execute on function private.can_attach_venue_spec(text) to anon, authenticated, service_role;
 

@@ -107,6 +107,9 @@ begin
                'booking_reference', a.booking_reference, 'notes', a.notes))
         from (select * from public.accommodations a
                where a.tour_id = d.tour_id and private.shown_to_everyone(a.visibility_mode)
+                 and (a.venue_id is null or a.venue_id = d.id
+                      or exists (select 1 from public.tour_dates o
+                                  where o.id = a.venue_id and o.tour_id = d.tour_id))
                  and (a.venue_id = d.id
                       or (d.date is not null and left(a.check_in_date, 10) <= d.date
                           and left(a.check_out_date, 10) > d.date))

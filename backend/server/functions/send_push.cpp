@@ -1,9 +1,10 @@
 // send-push {tour_id, title, body, data?, exclude_self?}: a push message to the registered
-// devices of everyone on a tour. Only the tour's administrators may send (the database's own
-// rule, private.can_manage_tour, asked under the caller's role); the sender is the token's user,
-// never a field of the request. Every push is recorded in public.push_broadcasts. With a push
-// relay configured (PUSH_PROVIDER_URL, PUSH_PROVIDER_KEY in backend.env) the device tokens are
-// posted to it; without one nothing is delivered and the answer says so: {total: 0, note}.
+// devices of everyone who accepted a place on a tour; data.url, when given, is a route of the app.
+// Only the tour's administrators may send (the database's own rule, private.can_manage_tour, asked
+// under the caller's role); the sender is the token's user, never a field of the request. Every
+// push is recorded in public.push_broadcasts. With a push relay configured (PUSH_PROVIDER_URL,
+// PUSH_PROVIDER_KEY in backend.env) the device tokens are posted to it; without one nothing is
+// delivered and the answer says so: {total: 0, note}.
 #include "../core/request_transaction.hpp"
 #include "builtin_functions.hpp"
 
@@ -21,30 +22,27 @@ constexpr long kPushTimeoutSeconds = 20;
 constexpr const char *kNoProviderNote =
     "Push delivery is not configured on this server; the broadcast was recorded but not sent.";
 
-// The people on a tour: members of its artist (as member, owner or by permission), its own
-// members and its assigned users; their devices, less the sender's when asked.
+// The devices of the people a broadcast of the tour reaches (private.push_recipients: accepted
+// memberships only), less the sender's when asked.
 constexpr const char *kTourDevicesSql = R"sql(
-  with t as (select id, private.tour_artist_id(id) as artist_id, assigned_users
-               from public.tours where id = $1),
-  people as (
-    select m.user_id from public.artist_members m, t where m.artist_id = t.artist_id
-    union select tm.user_id from public.tour_members tm where tm.tour_id = $1
-    union select p.id from public.profiles p, t, public.artists a
-           where a.id = t.artist_id and lower(btrim(p.email)) = lower(btrim(a.owner_email))
-    union select p.id from public.profiles p, t, public.artist_permissions ap
-           where (ap.artist_id = t.artist_id
-                  or (ap.artist_id is null and exists (
-                        select 1 from public.artists a2 where a2.id = t.artist_id
-                           and lower(btrim(a2.name)) = lower(btrim(ap.artist_name)))))
-             and lower(btrim(p.email)) = lower(btrim(ap.user_email))
-    union select p.id from public.profiles p, t,
-           jsonb_array_elements_text(case jsonb_typeof(t.assigned_users) when 'array'
-                                       then t.assigned_users else '[]'::jsonb end) as u(addr)
-           where lower(btrim(p.email)) = lower(btrim(u.addr)))
   select d.token from public.device_push_tokens d
-   where d.user_id in (select user_id from people where user_id is not null)
+   where d.user_id in (select private.push_recipients($1))
      and ($2::text is null or d.user_id <> $2)
      and nullif(d.token, '') is not null)sql";
+
+// A link a push message opens: a route of the app ("/<path>" or "#/<path>"), never an outside
+// address or another scheme.
+bool app_route(const std::string &url) {
+  const std::string_view path = std::string_view(url).substr(url.starts_with("#/") ? 1 : 0);
+  if (!path.starts_with('/') || path.starts_with("//"))
+    return false;
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7f || ch == '\\')
+      return false;
+  }
+  return true;
+}
 
 std::string text_field(const nlohmann::json &body, const char *key) {
   const auto it = body.find(key);
@@ -64,6 +62,9 @@ boost::asio::awaitable<FunctionReply> send_push(FunctionCall &call) {
   const nlohmann::json data = call.body.contains("data") && call.body["data"].is_object()
                                   ? call.body["data"]
                                   : nlohmann::json::object();
+  if (const auto url = data.find("url"); url != data.end() && !url->is_null() &&
+                                         !(url->is_string() && app_route(url->get<std::string>())))
+    co_return function_error(http::status::bad_request, "data.url must be a route of the app");
   const bool exclude_self = !call.body.contains("exclude_self") ||
                             !call.body["exclude_self"].is_boolean() ||
                             call.body["exclude_self"].get<bool>();

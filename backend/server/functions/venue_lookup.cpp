@@ -1,13 +1,16 @@
 // venue-lookup {venue_name, city, country, skip_cache, type?}: the address, phone and website
-// of a venue or hotel. The shared cache (public.global_venue_details, fed by
-// save-venue-to-cache) answers first unless skip_cache is set; otherwise the place service at
-// PLACES_URL (Google Places Text Search protocol, key PLACES_KEY) is asked. The answer says
-// where it came from: `cached` with `source` "user" when another user saved it, "cache" when the
-// caller did; `source` "google" for a fresh answer. Without a place service, an error says so.
+// of a venue or hotel. Unless skip_cache is set, the cache answers first: the caller's own
+// entry saved with save-venue-to-cache, else a place-service answer kept from an earlier lookup
+// (private.cached_venue_answer). Otherwise the place service at PLACES_URL (Google Places Text
+// Search protocol, key PLACES_KEY) is asked and its answer kept for everyone. The answer says
+// where it came from: `cached` with `source` "user" when another user's lookup fetched it,
+// "cache" when the caller saved or fetched it; `source` "google" for a fresh answer. Without a
+// place service, an error says so. What a user types never reaches another user's answer.
 //
 // save-venue-to-cache {venue_name, city, country, address, phone, website}: records what the
-// caller knows of a venue in the shared cache. The author is always the token's user; a
-// `user_id` in the body is ignored. The caller's own entry for the venue is updated in place.
+// caller knows of a venue, for the caller's own later lookups. The author is always the token's
+// user; a `user_id` in the body is ignored. The caller's own entry is updated in place.
+#include "../core/log.hpp"
 #include "../core/request_transaction.hpp"
 #include "builtin_functions.hpp"
 #include "travel_provider.hpp"
@@ -35,16 +38,6 @@ std::optional<VenueKey> venue_key(const nlohmann::json &body) {
     return std::nullopt;
   return key;
 }
-
-// Names compare without case or outer spaces; an empty country matches any.
-constexpr const char *kCachedSql = R"sql(
-  select address, phone, website, created_by from public.global_venue_details
-   where lower(btrim(venue_name)) = lower($1)
-     and lower(btrim(coalesce(city, ''))) = lower($2)
-     and ($3 = '' or lower(btrim(coalesce(country, ''))) = lower($3))
-     and coalesce(nullif(btrim(address), ''), nullif(btrim(phone), ''),
-                  nullif(btrim(website), '')) is not null
-   order by updated_at desc nulls last limit 1)sql";
 
 std::string places_url(const std::string &base, const VenueKey &key, const std::string &type,
                        const std::string &api_key) {
@@ -92,16 +85,6 @@ std::optional<nlohmann::json> place_reply(const nlohmann::json &found) {
   return reply;
 }
 
-nlohmann::json cached_reply(const PgResult &r, const std::string &caller) {
-  nlohmann::json reply = nlohmann::json::object();
-  reply["address"] = r.value(0, 0);
-  reply["phone"] = r.value(0, 1);
-  reply["website"] = r.value(0, 2);
-  reply["cached"] = true;
-  reply["source"] = r.value(0, 3) == caller ? "cache" : "user";
-  return reply;
-}
-
 boost::asio::awaitable<FunctionReply> venue_lookup(FunctionCall &call) {
   if (call.claims == nullptr || !call.claims->is_user())
     co_return function_error(http::status::unauthorized, "Not authenticated");
@@ -111,15 +94,15 @@ boost::asio::awaitable<FunctionReply> venue_lookup(FunctionCall &call) {
   const bool skip_cache = call.body.value("skip_cache", nlohmann::json(false)) == true;
   const std::string type = trimmed_field(call.body, "type");
   if (!skip_cache) {
-    const std::string caller = call.claims->sub;
     const std::optional<nlohmann::json> cached = co_await run_as(
         call.app.db, *call.claims, [&](RequestTransaction &tx) -> std::optional<nlohmann::json> {
-          const PgResult r = tx.exec(kCachedSql, {key->name, key->city, key->country});
+          const PgResult r = tx.exec("select private.cached_venue_answer($1, $2, $3)::text",
+                                     {key->name, key->city, key->country});
           if (!r.ok())
             throw std::runtime_error("venue cache read failed: " + r.message());
-          if (r.rows() == 0)
+          if (r.rows() == 0 || r.is_null(0, 0))
             return std::nullopt;
-          return cached_reply(r, caller);
+          return nlohmann::json::parse(r.value(0, 0));
         });
     if (cached)
       co_return FunctionReply{http::status::ok, *cached};
@@ -139,6 +122,18 @@ boost::asio::awaitable<FunctionReply> venue_lookup(FunctionCall &call) {
       place_reply(nlohmann::json::parse(answer.body, nullptr, false));
   if (!reply)
     co_return function_error(http::status::not_found, "Venue not found");
+  // Kept for later lookups of the same venue; a failure to keep it does not fail this one.
+  try {
+    co_await run_as(call.app.db, *call.claims, [&](RequestTransaction &tx) {
+      const PgResult kept = tx.exec("select private.keep_venue_answer($1, $2, $3, $4::jsonb)",
+                                    {key->name, key->city, key->country, reply->dump()});
+      if (!kept.ok() || !tx.commit().ok())
+        throw std::runtime_error("venue answer not kept: " + kept.message());
+      return true;
+    });
+  } catch (const std::exception &e) {
+    fail("venue-lookup", e.what());
+  }
   co_return FunctionReply{http::status::ok, *reply};
 }
 

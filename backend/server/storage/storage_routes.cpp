@@ -359,7 +359,9 @@ boost::asio::awaitable<Response> handle(HandlerInput in) {
   if (!strip("/object/"))
     co_return storage_error(req, http::status::not_found, "not_found", "Not found");
 
-  // Public objects need no token at all.
+  // Public objects need no token at all. They are still read through the row rules, as the
+  // caller (anonymous without a token): a public bucket may keep folders that only their
+  // owners' readers may open, and those answer as missing here.
   if (strip("public/")) {
     auto target = parse_target(req, path);
     if (auto *r = std::get_if<Response>(&target))
@@ -368,7 +370,8 @@ boost::asio::awaitable<Response> handle(HandlerInput in) {
     if (!t.bucket.is_public)
       co_return storage_error(req, http::status::bad_request, "not_found",
                               "Bucket not found or not public");
-    co_return co_await download(in, nullptr, t);
+    const Claims reader = caller_claims(in).value_or(Claims{});
+    co_return co_await download(in, &reader, t);
   }
   if (method == http::verb::get && strip("sign/")) {
     auto target = parse_target(req, path);

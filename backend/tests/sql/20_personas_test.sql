@@ -144,7 +144,7 @@ insert into cases values
 insert into cases values
   ('anonymous', $$select 1 from venues$$, 'ok:1', 'anonymous reads the venue directory'),
   ('anonymous', $$insert into venues (name, city) values ('Club', 'York')$$, '42501', 'anonymous cannot add venues'),
-  ('stranger',  $$insert into venues (name, city, country) values (' hall ', 'LEEDS', 'gb')$$, '23505', 'the same venue cannot be added twice');
+  ('stranger',  $$insert into venues (name, city, country) values (' hall ', 'LEEDS', 'gb')$$, '42501', 'a signed-in user adds no venue directly either');
 
 select plan((select count(*)::int + 2 from cases));
 

@@ -14,8 +14,11 @@ insert into public.profiles (id, email, role)
 values ('00000000-0000-0000-0000-00000000000d', 'appadmin@q.test', 'admin')
 on conflict (id) do update set role = 'admin';
 
--- Tour A1 plays venue-1 (Hall, Leeds) by name and city; a file is stored for it.
+-- Tour A1 plays venue-1 (Hall, Leeds) by name and city, its date is linked to it by id, and a
+-- file is stored for it.
 update public.tour_dates set name = 'The Hall', city = 'Leeds' where id = 'date-a1';
+insert into private.tour_date_venue_links (tour_date_id, venue_id, linked_by)
+values ('date-a1', 'venue-1', '00000000-0000-0000-0000-000000000003');
 insert into storage.objects (bucket_id, name) values ('venue-specs', 'venue-1/1-spec.pdf');
 insert into private.venue_submissions (id, kind, proposed_data, submitter_email, status)
 values ('sub-new', 'new_venue', '{"name": "Brudenell", "city": "Leeds", "capacity": "400"}',

@@ -5,8 +5,10 @@
 begin;
 \ir lib/fixture.psql
 
--- Tour A1 plays venue-1 (Hall, Leeds) by name and city.
+-- Tour A1 plays venue-1 (Hall, Leeds) by name and city, and its date is linked to it by id.
 update public.tour_dates set name = 'The Hall', city = 'Leeds' where id = 'date-a1';
+insert into private.tour_date_venue_links (tour_date_id, venue_id, linked_by)
+values ('date-a1', 'venue-1', '00000000-0000-0000-0000-000000000003');
 
 create temp table cases (persona text, stmt text, expected text, about text);
 grant select on cases to public;

@@ -386,7 +386,7 @@ describe("advancing in Chromium", { skip }, () => {
     lightbox = page.getByRole("dialog", { name: "stage-plan.pdf" });
     assert.match(
       await lightbox.locator("iframe").getAttribute("src"),
-      /\/attachments\/advance-responses\/.+stage-plan\.pdf$/,
+      /\/object\/sign\/attachments\/advance-responses\/.+stage-plan\.pdf\?token=/,
     );
     const [download] = await Promise.all([
       page.waitForEvent("download"),

@@ -9,6 +9,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import { launch, serve } from "./harness.mjs";
 import {
+  adminSql,
   backend,
   buildApp,
   eventually,
@@ -27,7 +28,7 @@ import { within } from "../../timeScale.mjs";
 const WAIT = { timeout: within(20_000) };
 const VENUE = "Chalk Farm Road, London NW1 8EH";
 const HOTEL = "Hotel Arts, Camden, London";
-// Another user's id, as the author of a shared cache entry.
+// Another user's id, as the fetcher of a place-service answer kept for everyone.
 const OTHER = "00000000-0000-4000-8000-00000000abcd";
 
 describe("venue-day travel and hotels in Chromium", { skip }, () => {
@@ -171,6 +172,10 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
         method: "DELETE",
         key: key(),
       });
+    if (admin)
+      adminSql(
+        `delete from private.venue_lookup_answers where fetched_by in ('${admin.id}', '${OTHER}')`,
+      );
     if (tourId)
       await backend(`/rest/v1/tours?id=eq.${tourId}`, {
         method: "DELETE",
@@ -615,13 +620,12 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
 
   it("offers another user's cached details, refreshes from the place service and seeds the directory", async () => {
     const city = `Leeds ${stamp}`;
-    await insert("global_venue_details", {
-      venue_name: "Brudenell Social Club",
-      city,
-      country: "GB",
-      address: "Old address, Leeds",
-      created_by: OTHER,
-    });
+    // Kept from another user's earlier lookup (the server keeps what the place service said).
+    adminSql(
+      `insert into private.venue_lookup_answers (venue_key, answer, fetched_by)
+       values (private.venue_lookup_key('Brudenell Social Club', '${city}', 'GB'),
+               '{"address": "Old address, Leeds"}', '${OTHER}')`,
+    );
     await openVenue("2026-06-07");
     const section = page.getByRole("region", {
       name: "Venue Details",

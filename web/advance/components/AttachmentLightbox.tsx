@@ -13,6 +13,7 @@ import {
 } from "../../app/kit";
 import { HostShell, isDesktopHost } from "../../data/host";
 import { previewKind } from "../model";
+import { useOpenableAddress } from "./StoredFileLink";
 
 export type ViewedFile = {
   filename?: string;
@@ -46,13 +47,15 @@ export function AttachmentLightbox({
   const [saving, setSaving] = useState(false);
   const name = file?.filename || "Attachment";
   const kind = file ? previewKind(name, file.url, file.content_type) : "none";
+  // A stored file is shown and saved through a signed address of the signed-in user.
+  const address = useOpenableAddress(file?.url);
 
   const download = async () => {
-    if (!file) return;
+    if (!file || !address) return;
     setSaving(true);
     try {
-      const outcome = await downloadFile(file.url, name);
-      if (outcome.status === "failed") await openAttachmentExternally(file.url);
+      const outcome = await downloadFile(address, name);
+      if (outcome.status === "failed") await openAttachmentExternally(address);
     } finally {
       setSaving(false);
     }
@@ -71,23 +74,23 @@ export function AttachmentLightbox({
           <Button
             size="sm"
             variant="outline"
-            disabled={saving}
+            disabled={saving || !address}
             onClick={() => void download()}
           >
             <Download className="mr-1 h-4 w-4" />
             Download
           </Button>
         </div>
-        {file && kind === "image" && (
+        {address && kind === "image" && (
           <img
-            src={file.url}
+            src={address}
             alt={name}
             className="mx-auto max-h-[70vh] max-w-full object-contain"
           />
         )}
-        {file && kind === "pdf" && (
+        {address && kind === "pdf" && (
           <iframe
-            src={file.url}
+            src={address}
             title={name}
             className="h-[70vh] w-full rounded border"
           />

@@ -10,11 +10,11 @@ import {
   CARD_FILE_LIMIT,
   CARD_FILE_TYPES,
   isSubmittedOrBeyond,
-  safeHref,
   type CategoryStatus,
   type Row,
 } from "../model";
 import type { CardFile } from "../send";
+import { StoredFileLink } from "./StoredFileLink";
 
 const logger = createLogger("advance");
 const SAVE_DELAY_MS = 800;
@@ -45,13 +45,9 @@ function Answer({ value }: { value: unknown }) {
       <ul>
         {value.map((f: { filename?: string; url?: string }, i) => (
           <li key={i}>
-            <a
-              href={safeHref(f?.url)}
-              target="_blank"
-              rel="noreferrer noopener"
-            >
+            <StoredFileLink url={f?.url}>
               {f?.filename ?? "File"}
-            </a>
+            </StoredFileLink>
           </li>
         ))}
       </ul>
@@ -342,15 +338,13 @@ export function CategoryCard(props: {
                   </div>
                   {(Array.isArray(m.attachments) ? m.attachments : []).map(
                     (f: { filename?: string; url?: string }, i: number) => (
-                      <a
+                      <StoredFileLink
                         key={i}
                         className="block underline"
-                        href={safeHref(f.url)}
-                        target="_blank"
-                        rel="noreferrer noopener"
+                        url={f.url}
                       >
                         {f.filename ?? "Attachment"}
-                      </a>
+                      </StoredFileLink>
                     ),
                   )}
                 </div>

@@ -19,7 +19,6 @@ import {
   TabsTrigger,
   toast,
   useConfirm,
-  openExternal,
 } from "../../app/kit";
 import { api } from "../../sync";
 import { messageOf } from "../../data/logger";
@@ -35,7 +34,6 @@ import {
   loudSyncFailure,
   safeHref,
   senderTint,
-  storageObject,
   syncNotice,
   type Row,
 } from "../model";
@@ -47,6 +45,7 @@ import {
   type CopyAnswer,
 } from "../copy";
 import { AttachmentLightbox, type ViewedFile } from "./AttachmentLightbox";
+import { openStoredAttachment, StoredFileLink } from "./StoredFileLink";
 
 // "MMM d, yyyy HH:mm" in the user's clock; "N/A" when never stamped.
 const stamp = (iso: unknown) => {
@@ -86,29 +85,6 @@ const filesOf = (value: unknown): MailFile[] => {
     return [];
   }
 };
-
-/** Opens a file the venue mailed: a storage address through a short-lived signed one. */
-async function openMailFile(url: string) {
-  const stored = storageObject(url);
-  if (!stored) {
-    openExternal(url);
-    return;
-  }
-  const { data, error } = await api.storage.signedUrl(
-    stored.bucket,
-    stored.path,
-    300,
-  );
-  if (error || !data) {
-    toast({
-      title: "Could not open attachment",
-      description: error?.message || "Storage error",
-      variant: "destructive",
-    });
-    return;
-  }
-  openExternal(data);
-}
 
 /** The requests, answers and e-mail thread of one show and category. */
 export function ConversationPanel({
@@ -638,15 +614,13 @@ export function ConversationPanel({
                     )}
                     {filesOf(m.attachments).map((f, i) =>
                       outbound ? (
-                        <a
+                        <StoredFileLink
                           key={i}
                           className="block underline"
-                          href={safeHref(f.url)}
-                          target="_blank"
-                          rel="noreferrer noopener"
+                          url={f.url}
                         >
                           {f.filename ?? "Attachment"}
-                        </a>
+                        </StoredFileLink>
                       ) : (
                         <DropdownMenu key={i}>
                           <DropdownMenuTrigger className="block text-left underline">
@@ -655,7 +629,9 @@ export function ConversationPanel({
                           </DropdownMenuTrigger>
                           <DropdownMenuContent>
                             <DropdownMenuItem
-                              onSelect={() => void openMailFile(String(f.url))}
+                              onSelect={() =>
+                                void openStoredAttachment(String(f.url))
+                              }
                             >
                               Open attachment
                             </DropdownMenuItem>

@@ -455,9 +455,18 @@ function AttachmentWidget({
             ) : (
               <Paperclip className="h-4 w-4" />
             )}
-            <a href={safeHref(f.url)} target="_blank" rel="noreferrer noopener">
-              {f.filename}
-            </a>
+            {/* An upload is the tour's to open; only a pasted link opens here. */}
+            {f.source === "link" ? (
+              <a
+                href={safeHref(f.url)}
+                target="_blank"
+                rel="noreferrer noopener"
+              >
+                {f.filename}
+              </a>
+            ) : (
+              <span>{f.filename}</span>
+            )}
             {f.source !== "link" && (
               <span className="text-slate-500">{fileSize(f.size)}</span>
             )}

@@ -1,13 +1,17 @@
 // Sharing a tour's PDF attachment as a tech spec of the venue's directory entry: the file is
 // copied into the public "venue-specs" bucket under the entry and listed on it, so every tour
-// playing the venue sees it. The backend checks that the caller may change a tour playing it.
+// playing the venue sees it. The backend checks that the caller may change a date linked to it.
 import { useState } from "react";
 import { Loader2, Share2 } from "lucide-react";
 import { Button, toast, useConfirm } from "../../app/kit";
 import { createLogger } from "../../data/logger";
 import { api, getSignedUrl } from "../../sync";
 import type { Row } from "../vocabulary";
-import { useDirectoryMatch, useRereadVenue } from "./directoryMatch";
+import {
+  linkDateToVenue,
+  useDirectoryMatch,
+  useRereadVenue,
+} from "./directoryMatch";
 
 const log = createLogger("share-spec");
 
@@ -20,12 +24,17 @@ export const isSharablePdf = (f: Row) =>
 export const directoryFileName = (name: string) =>
   (name || "venue-spec.pdf").replace(/[^A-Za-z0-9._-]+/g, "_");
 
-export async function contributeToDirectory(entryId: string, file: Row) {
+export async function contributeToDirectory(
+  entryId: string,
+  file: Row,
+  tourDateId: string,
+) {
   const name = String(file.file_name ?? "");
   const url = await getSignedUrl(String(file.file_url ?? ""), 300);
   const res = await fetch(url);
   if (!res.ok) throw new Error(`Download failed: ${res.status}`);
   const blob = await res.blob();
+  await linkDateToVenue(tourDateId, entryId);
   const path = `${entryId}/${Date.now()}-${directoryFileName(name)}`;
   const up = await api.storage.upload("venue-specs", path, blob, {
     contentType: String(file.file_type || "") || "application/pdf",
@@ -61,7 +70,7 @@ export function ContributeToDirectoryButton({
     if (!ok) return;
     setBusy(true);
     try {
-      await contributeToDirectory(String(entry.id), file);
+      await contributeToDirectory(String(entry.id), file, String(date.id));
       toast({ title: "Shared as venue tech spec" });
       try {
         await reread(String(entry.id));

@@ -41,6 +41,8 @@ import type { DayContext } from "../dayContext";
 import type { Row } from "../vocabulary";
 import {
   DIRECTORY_MATCH_KEY,
+  linkDateToVenue,
+  seedDirectoryVenue,
   useDirectoryMatch,
   useRereadVenue,
 } from "./directoryMatch";
@@ -120,11 +122,13 @@ function Directions({
 }
 
 function AddPlaceDialog({
+  dateId,
   venueId,
   category,
   onClose,
   onAdded,
 }: {
+  dateId: string;
   venueId: string;
   category: NearbyCategory | null;
   onClose: () => void;
@@ -143,6 +147,7 @@ function AddPlaceDialog({
   const add = async () => {
     setSaving(true);
     try {
+      await linkDateToVenue(dateId, venueId);
       const { error } = await api.remote.rpc("append_venue_nearby_place", {
         p_venue_id: venueId,
         p_place: {
@@ -266,6 +271,7 @@ export function TonightsCity({ ctx }: { ctx: DayContext }) {
     if (!venue) return;
     setRefreshing(true);
     try {
+      await linkDateToVenue(text(date.id), String(venue.id));
       const r = await edgeFunctions.venueFetchNearby({ venue_id: venue.id });
       if (r.error) throw new Error(failureText(r.error));
       await reread(String(venue.id));
@@ -303,30 +309,15 @@ export function TonightsCity({ ctx }: { ctx: DayContext }) {
         });
         if (r.error || !r.data)
           throw new Error(r.error?.message ?? "no answer");
-        const found = r.data as Row;
-        const row: Record<string, unknown> = {
-          name: name.split(",")[0].trim(),
-          city: city.trim(),
-          country: text(date.country) || null,
-        };
-        for (const k of [
-          "google_place_id",
-          "address",
-          "phone",
-          "website",
-          "google_maps_url",
-          "latitude",
-          "longitude",
-        ])
-          row[k] = found[k] === undefined || found[k] === "" ? null : found[k];
-        const { data, error } = await api.remote.insert("venues", row as Row, {
-          returning: true,
-        });
-        // The directory is matched from the local copy, so the new row is kept there too; a
-        // row another user added meanwhile comes with the next pull of the table.
-        if (data) await api.remote.keepServerRows("venues", [data]);
-        else if (error?.code === "23505") await api.local.refresh("venues");
-        else if (error) throw new Error(error.message);
+        // The seed takes the answer's place fields and keeps the new row locally, since the
+        // directory is matched from the local copy; a row another user added meanwhile comes
+        // with the next pull of the table.
+        const { row, error } = await seedDirectoryVenue(
+          text(date.id),
+          r.data as Row,
+        );
+        if (!row && error?.code === "23505") await api.local.refresh("venues");
+        else if (!row) throw new Error(error?.message ?? "not added");
         setSeeding("idle");
         await qc.invalidateQueries({ queryKey: [DIRECTORY_MATCH_KEY] });
       } catch (e) {
@@ -334,7 +325,7 @@ export function TonightsCity({ ctx }: { ctx: DayContext }) {
         setSeeding("failed");
       }
     })();
-  }, [match.isSuccess, venue, real, name, city, date.country, qc]);
+  }, [match.isSuccess, venue, real, name, city, date.id, date.country, qc]);
 
   // A never-refreshed list is filled once, without a notice when it fails.
   useEffect(() => {
@@ -450,6 +441,7 @@ export function TonightsCity({ ctx }: { ctx: DayContext }) {
         </div>
       )}
       <AddPlaceDialog
+        dateId={text(date.id)}
         venueId={String(venue.id)}
         category={adding}
         onClose={() => setAdding(null)}

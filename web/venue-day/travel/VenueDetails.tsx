@@ -29,7 +29,7 @@ import {
 } from "../components/VisibilitySelector";
 import { CopyToDates } from "./CopyToDates";
 import { coordinatesReset, keepCoordinates } from "../../maps/keepCoordinates";
-import { useDirectoryMatch } from "./directoryMatch";
+import { seedDirectoryVenue, useDirectoryMatch } from "./directoryMatch";
 import {
   AGE_RESTRICTIONS,
   DIRECTORY_FIELDS,
@@ -92,15 +92,9 @@ const tbc = (v: unknown) =>
   !text(v).trim() || text(v).trim().toLowerCase() === "tbc";
 const grouped = (n: unknown) => Number(n).toLocaleString("en-GB");
 
-async function seedCanonicalVenue(
-  date: Row,
-  fields: Record<string, unknown>,
-  userId: string,
-) {
-  const name = text(fields.name ?? date.name)
-    .split(",")[0]
-    .trim();
-  const city = text(fields.city ?? date.city).trim();
+async function seedCanonicalVenue(date: Row, fields: Record<string, unknown>) {
+  const name = text(date.name).split(",")[0].trim();
+  const city = text(date.city).trim();
   if (!name || !city || !isShowDay(date)) return false;
   const existing = matchCanonicalVenue(
     { ...date, name, city },
@@ -109,31 +103,18 @@ async function seedCanonicalVenue(
     ),
   );
   if (existing) return false;
-  const row: Record<string, unknown> = { name, city, created_by: userId };
-  for (const k of [
-    "country",
-    "google_place_id",
-    "address",
-    "phone",
-    "website",
-    "google_maps_url",
-    "latitude",
-    "longitude",
-    ...DIRECTORY_FIELDS,
-  ]) {
-    const v = k in fields ? fields[k] : k === "country" ? date.country : null;
-    row[k] = v === "" || v === undefined ? null : v;
-  }
-  const cap = parseInt(text(row.capacity), 10);
-  row.capacity = Number.isFinite(cap) ? cap : null;
-  try {
-    await repo("CanonicalVenue").create(row);
-    log.info(`[canonical-write] seeded canonical row for ${name} / ${city}`);
-    return true;
-  } catch (e) {
-    log.info("[canonical-write] no-op (probably conflict):", e);
+  const cap = parseInt(text(fields.capacity), 10);
+  const { row, error } = await seedDirectoryVenue(text(date.id), {
+    google_place_id: date.google_place_id,
+    ...fields,
+    capacity: Number.isFinite(cap) ? cap : null,
+  }).catch((e: unknown) => ({ row: null, error: e }));
+  if (!row) {
+    log.info("[canonical-write] no-op (probably conflict):", error);
     return false;
   }
+  log.info(`[canonical-write] seeded canonical row for ${name} / ${city}`);
+  return true;
 }
 
 function Field({
@@ -321,7 +302,7 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
       visible_user_ids: [],
     });
     if (found.source === "google")
-      void seedCanonicalVenue(date, found, user.id).then((seeded) => {
+      void seedCanonicalVenue(date, found).then((seeded) => {
         if (seeded) void qc.invalidateQueries({ queryKey: ["canonicalVenue"] });
       });
   };
@@ -403,7 +384,7 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
       if (r.error) log.warn("Venue cache not updated:", r.error.message);
     }
     if (!editing) {
-      const seeded = await seedCanonicalVenue(date, record, user.id);
+      const seeded = await seedCanonicalVenue(date, record);
       if (seeded) await qc.invalidateQueries({ queryKey: ["canonicalVenue"] });
     }
     await done();

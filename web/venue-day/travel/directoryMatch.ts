@@ -38,6 +38,63 @@ export function useDirectoryMatch(date: Row) {
   });
 }
 
+/** The fields a new directory row takes from a tour date's details or a lookup answer. */
+export const SEED_FIELDS = [
+  "google_place_id",
+  "address",
+  "phone",
+  "website",
+  "google_maps_url",
+  "latitude",
+  "longitude",
+  "venue_type",
+  "capacity",
+  "age_restriction",
+  "parking_info",
+  "wifi_info",
+  "loading_dock_info",
+  "stage_dimensions",
+  "power_info",
+  "production_office_phone",
+  "box_office_phone",
+] as const;
+
+/**
+ * Adds the directory row a show date plays, named after the date, and links the date to it.
+ * The backend takes only the seed fields and answers the unique-key error (23505) when the
+ * venue is already there. The new row is kept locally so the date matches it at once.
+ */
+export async function seedDirectoryVenue(
+  tourDateId: string,
+  fields: Record<string, unknown>,
+) {
+  const seed: Record<string, unknown> = {};
+  for (const k of SEED_FIELDS) {
+    const v = fields[k];
+    seed[k] = v === "" || v === undefined ? null : v;
+  }
+  const { data, error } = await api.remote.rpc<Row>("seed_canonical_venue", {
+    p_tour_date_id: tourDateId,
+    p_fields: seed,
+  });
+  if (error || !data) return { row: null, error };
+  await api.remote.keepServerRows("venues", [data]);
+  return { row: data, error: null };
+}
+
+/**
+ * Records, by id, that the date plays the directory venue: the backend lets only those who
+ * may change a linked date contribute to the shared row. A refusal is logged; the write that
+ * follows then answers the refusal itself.
+ */
+export async function linkDateToVenue(tourDateId: string, venueId: string) {
+  const { error } = await api.remote.rpc("link_tour_date_venue", {
+    p_tour_date_id: tourDateId,
+    p_venue_id: venueId,
+  });
+  if (error) log.warn("Could not link the date to the venue:", error.message);
+}
+
 /** Reads the venue row from the backend and keeps it locally and in every cached match. */
 export function useRereadVenue() {
   const qc = useQueryClient();
