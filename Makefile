@@ -34,7 +34,8 @@ tidy: build
 format: setup
 	bash scripts/lint.sh fix
 
-test: build lint
+# Lint runs as one of the suites, beside those that do not need the backend.
+test: build
 	bash scripts/test.sh
 
 clean:

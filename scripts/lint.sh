@@ -23,10 +23,15 @@ if [ "$mode" = fix ]; then
   exit 0
 fi
 if [ "$mode" = tidy ]; then
+  # The gateway's precompiled header is GCC's own format: clang-tidy reads the sources without it.
+  commands="$(mktemp -d)"
+  trap 'rm -rf "$commands"' EXIT
+  sed -E 's# -Winvalid-pch -include [^ ]*cmake_pch\.hxx##g' "${BUILD:-build}/compile_commands.json" \
+    >"$commands/compile_commands.json"
   # clang 14 finds no coroutine support in Boost.Asio with GCC's library unless told; the
   # gateway's coroutine code then parses as it does under GCC.
   git ls-files -z -- 'host/*.cpp' 'backend/server/*.cpp' 'src/*.cpp' |
-    xargs -0 -P "${JOBS:-3}" -n 8 clang-tidy -p "${BUILD:-build}" --quiet \
+    xargs -0 -P "${JOBS:-3}" -n 8 clang-tidy -p "$commands" --quiet \
       --extra-arg=-DBOOST_ASIO_HAS_CO_AWAIT=1 --extra-arg=-DBOOST_ASIO_HAS_STD_COROUTINE=1
   exit $?
 fi

@@ -1,25 +1,49 @@
 #!/usr/bin/env bash
 # Runs every test suite that exists; exits non-zero when any fails. Expects `make build`.
+# Where the machine has the cores, suites that do not disturb each other run side by side, each
+# into its own log, which is printed whole when the suite ends; each suite's wall time is
+# printed at the end.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 BUILD="${BUILD:-build}"
-passed=0
-failed=0
+logs="$(mktemp -d /tmp/quelvar-test-logs.XXXXXX)"
 failures=()
 timings=()
 
-suite() {
-  local name="$1"; shift
-  echo "=== [$name]"
-  local start=$SECONDS result=passed
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); failures+=("$name"); result=FAILED; fi
-  timings+=("$(printf '%-17s %5d s  %s' "$name" $((SECONDS - start)) "$result")")
+# side_by_side name 'command' [name 'command' ...]: runs the suites together (one after the
+# other on a machine of fewer than 4 cores) and records how each ended.
+side_by_side() {
+  local names=() pids=()
+  while [ $# -gt 0 ]; do
+    local name="$1" command="$2"
+    shift 2
+    echo "[test] $name started"
+    (
+      start=$SECONDS
+      bash -c "$command" >"$logs/$name.log" 2>&1
+      status=$?
+      echo "$status $((SECONDS - start))" >"$logs/$name.end"
+    ) &
+    names+=("$name")
+    pids+=($!)
+    if [ "$(nproc)" -lt 4 ]; then wait $!; fi
+  done
+  local i status seconds result
+  for i in "${!names[@]}"; do
+    wait "${pids[$i]}"
+    read -r status seconds <"$logs/${names[$i]}.end"
+    echo "=== [${names[$i]}]"
+    cat "$logs/${names[$i]}.log"
+    result=passed
+    if [ "$status" -ne 0 ]; then result=FAILED; failures+=("${names[$i]}"); fi
+    timings+=("$(printf '%-17s %5d s  %s' "${names[$i]}" "$seconds" "$result")")
+  done
 }
 
 # The local backend serves the gateway tests and both end-to-end suites.
 bash scripts/backend.sh start || { echo "[test] local backend failed to start"; exit 1; }
-trap 'bash scripts/backend.sh stop' EXIT
+trap 'bash scripts/backend.sh stop; rm -rf "$logs"' EXIT
 
 # Connection details of the started backend, for the suites that talk to it.
 env_file="${QUELVAR_VAR:-$here/var}/backend.env"
@@ -27,19 +51,27 @@ env_get() { sed -n "s/^$1=//p" "$env_file" | tail -1; }
 export QUELVAR_BACKEND_URL="http://127.0.0.1:$(env_get QUELVAR_GATEWAY_PORT)"
 export QUELVAR_ANON_KEY="$(env_get ANON_KEY)"
 export QUELVAR_VAR="${QUELVAR_VAR:-$here/var}"
+export BUILD
 
-suite ctest ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --timeout 300
-suite sql backend/tests/sql/run.sh "$(env_get ADMIN_DB_URL)"
-suite contract tests/contract/run.sh
-suite private-checkout tests/scripts/private-checkout.test.sh
-suite vitest bash -c "cd web && npx vitest run"
-if [ -x tests/e2e/browser/run.sh ]; then suite browser-e2e tests/e2e/browser/run.sh; fi
-if [ -x tests/e2e/desktop/run.sh ]; then suite desktop-e2e tests/e2e/desktop/run.sh; fi
+# The database suite re-applies every migration inside one transaction, locking whole tables:
+# it runs beside the suites that do not use this backend only (lint, C++ units, and the private
+# checkout, which brings up a backend of its own).
+side_by_side \
+  lint "bash scripts/lint.sh" \
+  ctest "ctest --test-dir '$BUILD' --output-on-failure -j $(nproc) --timeout 300" \
+  sql "backend/tests/sql/run.sh '$(env_get ADMIN_DB_URL)'" \
+  private-checkout "tests/scripts/private-checkout.test.sh"
+side_by_side \
+  contract "tests/contract/run.sh" \
+  vitest "cd web && npx vitest run"
+side_by_side \
+  browser-e2e "tests/e2e/browser/run.sh" \
+  desktop-e2e "tests/e2e/desktop/run.sh"
 
 echo
 echo "[test] wall time per suite ($(nproc) cores, time scale $(node tests/timeScale.mjs), load $(cut -d' ' -f1-3 /proc/loadavg)):"
 printf '  %s\n' "${timings[@]}"
 echo "  total             $(printf '%5d' "$SECONDS") s"
 [ ${#failures[@]} -gt 0 ] && echo "[test] failed suites: ${failures[*]}"
-echo "suites: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+echo "suites: $((${#timings[@]} - ${#failures[@]})) passed, ${#failures[@]} failed"
+[ ${#failures[@]} -eq 0 ]
