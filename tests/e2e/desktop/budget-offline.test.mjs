@@ -134,8 +134,8 @@ describe("budget edited offline in the desktop program", { skip }, () => {
         "Total Budget: £750.50",
       );
       assert.equal((await items()).length, 1, "nothing sent while offline");
-      // The program is closed still offline: the program notices a network that comes back on
-      // its own schedule, so clearing the switch here would race the close.
+      // The program is closed still offline: it notices a network that comes back on its own
+      // schedule, so clearing the switch here would race the close.
     } finally {
       await app.stop();
     }
@@ -161,8 +161,13 @@ describe("budget edited offline in the desktop program", { skip }, () => {
       assert.equal(shown.lines.length, 2, JSON.stringify(shown.lines));
       assert.equal((await items()).length, 1, "nothing sent while offline");
 
-      // The network comes back once the program is up.
-      await setOffline(app, false);
+      // A page that started with the switch set stays offline for its life, so the network
+      // comes back with the next page load.
+      await app.page(
+        "localStorage.removeItem(args[0]); return null;",
+        FORCE_OFFLINE_KEY,
+      );
+      await app.session.navigate().refresh();
       const lines = await backendHolds(
         (r) => r.length === 2,
         "the new line on the backend after the restart",
