@@ -17,6 +17,7 @@ import { createServer } from "node:https";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { freshDirs, hostBin, startDriver, webdriver } from "./harness.mjs";
+import { within } from "../../timeScale.mjs";
 
 const { By, until } = webdriver;
 const work = mkdtempSync(path.join(tmpdir(), "qvs-updater-"));
@@ -190,19 +191,30 @@ async function startProgram({ relaunchForReal = false } = {}) {
     .usingServer(driver.url)
     .withCapabilities(caps)
     .build();
-  await session.manage().setTimeouts({ script: 20000, pageLoad: 15000 });
+  await session
+    .manage()
+    .setTimeouts({ script: within(20000), pageLoad: within(15000) });
   // The prompt lives in the layout. Home passes a visitor who is not signed in on to the landing
   // page, which has none, so the prompt is watched on a layout page that stays put. (The update
   // check starts 5 s after the layout mounts, so the first page's timer dies with it.)
   // The first page is let finish creating the local stores (and Home its hand-over) first.
-  await session.wait(() => session.executeScript(FIRST_PAGE_SHOWN), 15000);
+  try {
+    await session.wait(
+      () => session.executeScript(FIRST_PAGE_SHOWN),
+      within(15000),
+    );
+  } catch (e) {
+    // A session left open would refuse the next test one of its own.
+    await session.quit().catch(() => undefined);
+    throw e;
+  }
   for (let attempt = 0; attempt < 3; attempt++) {
     // A new query makes this a full page load, not a move within the landing page's document.
     await session.executeScript(
       `location.href = "/index.html?watch=" + Date.now() + "#/privacy";`,
     );
     const settled = await session
-      .wait(() => session.executeScript(STAYS_ON_PRIVACY), 5000)
+      .wait(() => session.executeScript(STAYS_ON_PRIVACY), within(5000))
       .catch(() => false);
     if (settled) break;
   }
@@ -216,7 +228,7 @@ async function startProgram({ relaunchForReal = false } = {}) {
     button: (text) =>
       session.wait(
         until.elementLocated(By.xpath(`//button[normalize-space()='${text}']`)),
-        20000,
+        within(20000),
       ),
     async stop() {
       // After a real relaunch the program is gone; the driver's answer does not matter.
@@ -289,8 +301,14 @@ describe("UpdatePrompt in the desktop program", () => {
     const app = await startProgram();
     try {
       const original = sha(readFileSync(app.program));
-      await sleep(4000);
-      assert.equal((await app.prompt()).length, 0, "no prompt before 5 s");
+      // Looked at in the page, at a moment measured from its mount: a busy machine may take
+      // longer than 5 s to hand the page to the test at all.
+      const early = await app.session.executeScript(
+        `return { at: performance.now() - window.__mountedAt,
+                  shown: document.querySelector("[data-testid=update-prompt]") !== null };`,
+      );
+      if (early.at < 5000)
+        assert.equal(early.shown, false, `prompt at ${early.at} ms`);
       await app.button("Update Now");
       const shownAfter = await app.session.executeScript(
         "return performance.now() - window.__mountedAt",
@@ -305,7 +323,7 @@ describe("UpdatePrompt in the desktop program", () => {
       // Refused: back to the two buttons, nothing installed, the failure logged.
       await app.session.wait(
         async () => (await app.seen()).log.length > 0,
-        20000,
+        within(20000),
       );
       await app.button("Update Now");
       const seen = await app.seen();
