@@ -296,6 +296,12 @@ describe("maps in Chromium", { skip }, () => {
     // The dialog draws above the page's own map (its panes and controls) wherever they
     // overlap: every point of the dialog's box hits the dialog. Hit testing follows the
     // drawing order once every element takes hits (a modal dialog and map tiles take none).
+    // Looked at once the dialogs' opening and closing animations have ended.
+    await page.waitForFunction(() =>
+      [...document.querySelectorAll("[data-state]")].every((el) =>
+        el.getAnimations().every((a) => a.playState !== "running"),
+      ),
+    );
     const covered = await dialog.evaluate((d) => {
       const all = document.createElement("style");
       all.textContent = "* { pointer-events: auto !important; }";
