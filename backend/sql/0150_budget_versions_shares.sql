@@ -368,9 +368,10 @@ begin
   end if;
   return jsonb_build_object(
     'options', s.share_options, 'is_locked', s.is_locked,
-    'budget', case when s.is_locked then s.locked_content
-                   else private.shared_budget_content(s.tour_id, s.scenario_id, s.share_options)
-              end);
+    'budget', private.shared_budget_cut(
+                case when s.is_locked then s.locked_content
+                     else private.shared_budget_content(s.tour_id, s.scenario_id, s.share_options)
+                end));
 end
 $$;
 revoke execute on function private.open_budget_share(text) from public;

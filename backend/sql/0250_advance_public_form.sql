@@ -97,7 +97,7 @@ begin
   if (select count(*) from private.advance_public_hits h
        where h.token = p_token and h.at > now() - interval '1 hour') >= p_hourly_limit then
     raise exception 'rate_limited: too many requests for this link, please try again later'
-      using errcode = '54000';
+      using errcode = 'PT429';
   end if;
   insert into private.advance_public_hits (token, action) values (p_token, p_action);
   delete from private.advance_public_hits where at < now() - interval '1 day';

@@ -131,7 +131,7 @@ select public.public_submit_venue('new_venue', null, jsonb_build_object('name', 
   from generate_series(1, 5) n;
 reset role;
 select is(tests.run_as('anonymous', $$select public.public_submit_venue('new_venue', null, '{"name": "Flood 6", "city": "Leeds"}', 'FLOOD@x.test')$$),
-          '54000', 'a flood from one address is throttled');
+          'PT429', 'a flood from one address is throttled');
 
 select * from finish();
 rollback;
