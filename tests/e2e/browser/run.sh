@@ -19,8 +19,21 @@ export DATA_STORE_PAGE_DIR="$work/data-store"
 OUT_DIR="$DATA_STORE_PAGE_DIR" ../../node_modules/.bin/vite build --config vite.config.mjs
 
 # Files run side by side where the cores allow: each has its own Chromium profile, its own users
-# and data on the one backend, and its own ports.
+# and data on the one backend, and its own ports. A file whose user sees every user's rows (the
+# tours file's owner is an application administrator, whose to-do list shows every task) runs
+# alone once the others are done.
+alone=(tours.test.mjs)
+together=()
+after=()
+for f in "${files[@]}"; do
+  if [[ " ${alone[*]} " == *" $(basename "$f") "* ]]; then after+=("$f"); else together+=("$f"); fi
+done
 jobs="${QUELVAR_E2E_JOBS:-$(($(nproc) / 2))}"
 [ "$jobs" -ge 1 ] || jobs=1
-echo "[browser-e2e] ${#files[@]} files, $jobs at a time"
-node --test --test-concurrency="$jobs" "${files[@]}"
+echo "[browser-e2e] ${#together[@]} files, $jobs at a time; then ${#after[@]} alone"
+status=0
+if [ "${#together[@]}" -gt 0 ]; then
+  node --test --test-concurrency="$jobs" "${together[@]}" || status=1
+fi
+if [ "${#after[@]}" -gt 0 ]; then node --test --test-concurrency=1 "${after[@]}" || status=1; fi
+exit "$status"

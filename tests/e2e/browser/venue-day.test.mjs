@@ -12,6 +12,7 @@ import fs from "node:fs";
 import http from "node:http";
 import { launch, serve } from "./harness.mjs";
 import {
+  adminSql,
   backend,
   buildApp,
   eventually,
@@ -649,6 +650,11 @@ describe("venue-day tour page in Chromium", { skip }, () => {
       body: "y",
     });
     assert.equal(refused.status, 403, JSON.stringify(refused.json));
+    // The viewer took up the membership the fixture made for them, as claiming an invitation
+    // does: only such members receive a tour's broadcasts.
+    adminSql(`insert into private.membership_acceptances (member_table, member_id, user_id)
+      select 'artist_members', id, user_id from public.artist_members
+       where artist_id = '${artistId}' and user_id = '${viewer.id}' on conflict do nothing`);
     await insert("device_push_tokens", {
       user_id: viewer.id,
       token: `tok-${stamp}`,
