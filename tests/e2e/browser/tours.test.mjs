@@ -1042,8 +1042,12 @@ describe("tours in Chromium", { skip }, () => {
     await edit.getByLabel("Notes (optional)").fill("Stage plot v3");
     await edit.getByRole("button", { name: "Save" }).click();
     await edit.waitFor({ state: "detached" });
+    const edited = panel
+      .getByTestId("task-row")
+      .filter({ hasText: "Send rider and plot" });
+    await edited.filter({ hasText: "Stage plot v3" }).waitFor(WAIT);
     assert.match(
-      await panel.getByTestId("task-row").innerText(),
+      await edited.innerText(),
       /Send rider and plot[\s\S]*2 Jan[\s\S]*Stage plot v3/,
     );
     await synced(
@@ -1059,7 +1063,7 @@ describe("tours in Chromium", { skip }, () => {
         tour_date_id: null,
       }),
     );
-    await panel.getByRole("button", { name: "Mark complete" }).click();
+    await edited.getByRole("button", { name: "Mark complete" }).click();
     await panel.getByRole("tab", { name: /^Done/ }).click();
     await panel.getByText("Auto-clears after 21 days").waitFor(WAIT);
     await synced(

@@ -892,14 +892,22 @@ describe("venue-day tour page in Chromium", { skip }, () => {
         completed_at: new Date().toISOString(),
       },
     ]);
-    await page.reload();
-    await page.evaluate(() =>
-      window.addEventListener("quelvarsuite:openTasks", () => {
-        window.tasksOpened = true;
-      }),
-    );
-    await page.getByRole("button", { name: "1 to-do today" }).click();
-    assert.equal(await page.evaluate(() => window.tasksOpened), true);
+    try {
+      await page.reload();
+      await page.evaluate(() =>
+        window.addEventListener("quelvarsuite:openTasks", () => {
+          window.tasksOpened = true;
+        }),
+      );
+      await page.getByRole("button", { name: "1 to-do today" }).click();
+      assert.equal(await page.evaluate(() => window.tasksOpened), true);
+    } finally {
+      // An application administrator of another file sees every task in their to-do list.
+      await backend(`/rest/v1/tasks?tour_id=eq.${tourId}`, {
+        method: "DELETE",
+        key: serviceKey(),
+      });
+    }
     // The date's zone follows its new place.
     await page
       .getByTestId("hero-date")
