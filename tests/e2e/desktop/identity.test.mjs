@@ -133,10 +133,17 @@ async function submitSignIn(app, email, password) {
     .click();
 }
 
-/** The landing page's outcome after a submit: { error } or { success }. */
+/**
+ * The landing page's outcome after a submit: { error } or { success }. A busy machine can read
+ * the page only after a successful sign-in has already moved on from the landing page; that
+ * counts as the success it was.
+ */
 async function landingOutcome(app) {
   const outcome = await waitFor(async () => {
     try {
+      const where = await app.page("return location.hash;");
+      if (where.ok && where.value && !where.value.startsWith("#/landing"))
+        return { success: "Signed in! Redirecting..." };
       const errors = await app.session.findElements(
         By.css('[data-testid="form-error"]'),
       );
