@@ -197,6 +197,9 @@ export default function ToursEntry() {
           )}
         </div>
         <div className="flex flex-wrap items-center gap-2">
+          <Button variant="outline" asChild>
+            <Link to={createPageUrl("RapidBudget")}>Rapid Budget</Link>
+          </Button>
           <Button
             variant="outline"
             onClick={() => navigateToPage("ArtistManagement")}
