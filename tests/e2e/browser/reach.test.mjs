@@ -467,4 +467,44 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
       );
     },
   );
+
+  it("fits a phone-sized window: tab strips scroll inside themselves, the budget's tabs take their short labels", async () => {
+    const cases = [
+      ["/tour-budget", 400, ["Accom", "Other"]],
+      ["/quelvar-tour", 390, []],
+    ];
+    const problems = [];
+    await page.setViewportSize({ width: 400, height: 800 });
+    try {
+      for (const [route, width, labels] of cases) {
+        const r = reached.get(route);
+        if (!r) {
+          problems.push(`${route} was not reached`);
+          continue;
+        }
+        await page.setViewportSize({ width, height: 800 });
+        await open(r.url, false);
+        await page.getByRole("tablist").first().waitFor(SETTLE);
+        const m = await page.evaluate(() => ({
+          page: document.documentElement.scrollWidth,
+          window: window.innerWidth,
+          tabs: [...document.querySelectorAll("[role=tab]")].map((t) =>
+            t.innerText.trim(),
+          ),
+        }));
+        if (m.page > m.window)
+          problems.push(
+            `${route}: the page is ${m.page} px wide in ${m.window} px`,
+          );
+        for (const l of labels)
+          if (!m.tabs.includes(l))
+            problems.push(
+              `${route}: no tab "${l}" in ${JSON.stringify(m.tabs)}`,
+            );
+      }
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 900 });
+    }
+    assert.deepEqual(problems, []);
+  });
 });
