@@ -62,7 +62,7 @@ const FROM_OUTSIDE = {
 
 /** Names of controls the crawler never presses: they change or send data, or end the session. */
 const UNSAFE =
-  /sign ?out|log ?out|delete|remove|leave|revoke|archive|repair|backup|download|export|print|pdf|excel|xlsx|csv|zip|send|broadcast|save|submit|import|upload|copy|sync|retry|reload|approve|reject|deny|decline|accept|restore|empty|purge|clear|reset|generate|share|subscribe|e-?mail|mark|apply|invite|duplicate|switch to|dark mode|light mode|refresh|scan|push|settle|rename|continue offline|sign in|go home|connect|disable|bin\b|move|toggle|collapse|expand|close|cancel/i;
+  /sign ?out|log ?out|delete|remove|leave|revoke|archive|repair|backup|download|export|print|pdf|excel|xlsx|csv|zip|send|broadcast|save|submit|import|upload|copy|sync|retry|reload|approve|reject|deny|decline|accept|restore|empty|purge|clear|reset|generate|share|subscribe|e-?mail|mark|apply|invite|duplicate|switch to|dark mode|light mode|refresh|scan|push|settle|rename|continue offline|sign in|go home|connect|disable|move|toggle|collapse|expand|close|cancel/i;
 
 /** Pages whose controls act on other users' data: only their links are followed. */
 const LINKS_ONLY = new Set([
@@ -249,7 +249,10 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
     await page.goto(`${site.url}${url}`);
     await page
       .waitForFunction(`(${settledCheck.toString()})()`, null, SETTLE)
-      .catch(() => unsettled.push(`${url} (${light ? "light" : "dark"})`));
+      .catch(() => {
+        unsettled.push(`${url} (${light ? "light" : "dark"})`);
+        log(`${url}: still loading after ${SETTLE.timeout} ms`);
+      });
   };
 
   /** In the page: the page has content, stopped loading, and the layout has its user. */
@@ -266,8 +269,28 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
     return true;
   }
 
-  /** Runs axe on the page (or only inside the open overlay) and records what it finds. */
+  const log = (line) =>
+    fs.appendFileSync(path.join(shots, "crawl.log"), `${line}\n`);
+
+  /**
+   * Runs axe on the page (or only inside the open overlay) and records what it finds. A page
+   * that moves on while it is audited (a redirect) is audited again where it arrived.
+   */
   const audit = async (where, theme, overlay = false) => {
+    for (let attempt = 0; ; attempt++) {
+      try {
+        return await auditOnce(where, theme, overlay);
+      } catch (e) {
+        if (attempt >= 2) throw e;
+        await page.waitForLoadState("load");
+        await page
+          .waitForFunction(`(${settledCheck.toString()})()`, null, SETTLE)
+          .catch(() => {});
+      }
+    }
+  };
+
+  const auditOnce = async (where, theme, overlay) => {
     if (!(await page.evaluate(() => "axe" in window)))
       await page.addScriptTag({ content: AXE_SOURCE });
     const found = await page.evaluate(async (inOverlay) => {
@@ -364,7 +387,8 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
       );
       if (!next) break;
       (next.chrome ? pressedChrome : pressed).add(next.key);
-      clicks++;
+      if (!next.chrome) clicks++;
+      log(`${url}: press "${next.name}"`);
       if (!(await press(next.id))) continue;
       if (!onThisPage()) {
         note(page.url(), url, next.name, queue);
