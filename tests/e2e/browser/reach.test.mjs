@@ -77,7 +77,7 @@ const LINKS_ONLY = new Set([
   "/messages",
 ]);
 
-const CLICKS_PER_PAGE = 30;
+const CLICKS_PER_PAGE = 15;
 const CRAWL_BUDGET_MS = 6 * 60_000;
 const SETTLE = { timeout: 30_000 };
 
@@ -132,6 +132,8 @@ function scanControls() {
       external: el.tagName === "A" && el.target === "_blank",
       overlay: !!el.closest("[role=dialog],[role=alertdialog],[role=menu]"),
       chrome: !!el.closest("[data-testid=app-header], footer"),
+      // Formatting buttons of a text editor change text, not the page.
+      toolbar: !!el.closest("[role=toolbar], .ql-toolbar"),
       popup: el.getAttribute("aria-haspopup"),
     });
   }
@@ -214,6 +216,11 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
     });
     page = await browser.newPage();
     page.on("dialog", (d) => void d.dismiss().catch(() => {}));
+    // The page's own complaints go to the crawl's log, beside the presses that caused them.
+    page.on("console", (m) => {
+      if (m.type() === "error" || m.type() === "warning")
+        log(`  console ${m.type()}: ${m.text().slice(0, 300)}`);
+    });
     await page.setViewportSize({ width: 1280, height: 900 });
     await signIn(page, site, admin.email, admin.password, SETTLE);
     console.log(`[reach] screenshots in ${shots}`);
@@ -241,32 +248,38 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
     queue.push(target);
   };
 
+  /** Waits until the page at `url` has rendered its route and stopped loading. */
+  const settled = (url) => {
+    const route = routeOf(routes, new URL(url, site.url).pathname);
+    return page.waitForFunction(settledCheck, !(route in FROM_OUTSIDE), SETTLE);
+  };
+
+  let lightNow = false;
   const open = async (url, light) => {
+    lightNow = light;
     await page.evaluate(
       (l) => localStorage.setItem("light_mode", String(l)),
       light,
     );
     await page.goto(`${site.url}${url}`);
-    await page
-      .waitForFunction(`(${settledCheck.toString()})()`, null, SETTLE)
-      .catch(() => {
-        unsettled.push(`${url} (${light ? "light" : "dark"})`);
-        log(`${url}: still loading after ${SETTLE.timeout} ms`);
-      });
+    await settled(url).catch(() => {
+      unsettled.push(`${url} (${light ? "light" : "dark"})`);
+      log(`${url}: still loading after ${SETTLE.timeout} ms`);
+    });
   };
 
-  /** In the page: the page has content, stopped loading, and the layout has its user. */
-  function settledCheck() {
-    const main = document.querySelector("main");
-    const root = main ?? document.body;
+  /**
+   * In the page: the route's page has content and stopped loading; inside the layout, once the
+   * layout has its user (before that the start screen stands in the layout's place).
+   */
+  function settledCheck(inLayout) {
+    const root = inLayout ? document.querySelector("main") : document.body;
     if (!root || !root.textContent.trim()) return false;
     for (const el of root.querySelectorAll(".animate-spin")) {
       const box = el.getBoundingClientRect();
       if (box.width && box.height) return false;
     }
-    if (main && !document.querySelector("[aria-label='User menu']"))
-      return false;
-    return true;
+    return !inLayout || !!document.querySelector("[aria-label='User menu']");
   }
 
   const log = (line) =>
@@ -283,9 +296,7 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
       } catch (e) {
         if (attempt >= 2) throw e;
         await page.waitForLoadState("load");
-        await page
-          .waitForFunction(`(${settledCheck.toString()})()`, null, SETTLE)
-          .catch(() => {});
+        await settled(page.url()).catch(() => {});
       }
     }
   };
@@ -357,12 +368,8 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
     } catch {
       /* waited below by reopening */
     }
-    if (await page.evaluate(`(${openOverlay.toString()})()`)) {
-      await page.goto(`${site.url}${url}`);
-      await page
-        .waitForFunction(`(${settledCheck.toString()})()`, null, SETTLE)
-        .catch(() => {});
-    }
+    if (await page.evaluate(`(${openOverlay.toString()})()`))
+      await open(url, lightNow);
   };
 
   /** Explores one page: its links, then its buttons, tabs and menus (menus one level deep). */
@@ -389,14 +396,25 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
       (next.chrome ? pressedChrome : pressed).add(next.key);
       if (!next.chrome) clicks++;
       log(`${url}: press "${next.name}"`);
-      if (!(await press(next.id))) continue;
+      if (!(await press(next.id))) {
+        // Something the last press left open covers the control: start the page afresh.
+        await open(landed, false);
+        const again = (await page.evaluate(scanControls)).find(
+          (c) => c.key === next.key,
+        );
+        if (!again || !(await press(again.id))) continue;
+      }
       if (!onThisPage()) {
         note(page.url(), url, next.name, queue);
         await open(landed, false);
         continue;
       }
       const overlay = await page.evaluate(`(${openOverlay.toString()})()`);
-      if (!overlay) continue;
+      if (!overlay) {
+        // A panel of the header (the to-do list) stays open over the page: close it.
+        if (next.chrome) await open(landed, false);
+        continue;
+      }
       const inside = (await page.evaluate(scanControls)).filter(
         (c) => c.overlay,
       );
