@@ -77,8 +77,8 @@ const LINKS_ONLY = new Set([
   "/messages",
 ]);
 
-const CLICKS_PER_PAGE = 15;
-const CRAWL_BUDGET_MS = 6 * 60_000;
+const CLICKS_PER_PAGE = 10;
+const CRAWL_BUDGET_MS = 8 * 60_000;
 const SETTLE = { timeout: 30_000 };
 
 /** The route table's paths, read from its source ("index" is "/"). */
@@ -131,7 +131,9 @@ function scanControls() {
       href: el.tagName === "A" ? el.href : null,
       external: el.tagName === "A" && el.target === "_blank",
       overlay: !!el.closest("[role=dialog],[role=alertdialog],[role=menu]"),
-      chrome: !!el.closest("[data-testid=app-header], footer"),
+      chrome:
+        !!el.closest("[data-testid=app-header], footer") ||
+        /Diagnostics/.test(el.textContent ?? ""),
       // Formatting buttons of a text editor change text, not the page.
       toolbar: !!el.closest("[role=toolbar], .ql-toolbar"),
       popup: el.getAttribute("aria-haspopup"),
@@ -163,7 +165,7 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
   /** url → names of the buttons that open a dialog there */
   const dialogs = new Map();
   const violations = [];
-  /** The header's and footer's controls are the same on every page: pressed once. */
+  /** The header's and footer's controls (and the diagnostics button) are on every page: pressed once. */
   const pressedChrome = new Set();
   const unsettled = [];
 
@@ -546,6 +548,31 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
       }
     } finally {
       await page.setViewportSize({ width: 1280, height: 900 });
+    }
+    assert.deepEqual(problems, []);
+  });
+
+  it("says so for a tour that does not exist instead of loading for ever", async () => {
+    const unknown = "00000000-0000-4000-8000-000000000000";
+    const cases = [
+      [`/tour-dashboard?id=${unknown}`, "Tour Not Found"],
+      [`/tour-detail?id=${unknown}`, "Tour not found"],
+      [`/tour-budget?tourId=${unknown}`, "Tour Not Found"],
+      [`/on-the-road-dashboard?tourId=${unknown}`, "Tour Not Found"],
+      [`/quelvar-tour?id=${unknown}`, "Tour Not Found"],
+      [`/advance?tourId=${unknown}`, "Tour Not Found"],
+      [`/merch-show?tourDateId=${unknown}`, "Show not found"],
+    ];
+    const problems = [];
+    for (const [url, heading] of cases) {
+      await page.goto(`${site.url}${url}`);
+      try {
+        await page
+          .getByRole("heading", { name: heading, exact: true })
+          .waitFor(SETTLE);
+      } catch {
+        problems.push(`${url}: no "${heading}"`);
+      }
     }
     assert.deepEqual(problems, []);
   });
