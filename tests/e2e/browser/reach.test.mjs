@@ -259,10 +259,16 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
   let lightNow = false;
   const open = async (url, light) => {
     lightNow = light;
-    await page.evaluate(
-      (l) => localStorage.setItem("light_mode", String(l)),
-      light,
-    );
+    const store = () =>
+      page.evaluate(
+        (l) => localStorage.setItem("light_mode", String(l)),
+        light,
+      );
+    // A press may have started a full page load that is still under way.
+    await store().catch(async () => {
+      await page.waitForLoadState("load");
+      await store();
+    });
     await page.goto(`${site.url}${url}`);
     await settled(url).catch(() => {
       unsettled.push(`${url} (${light ? "light" : "dark"})`);
