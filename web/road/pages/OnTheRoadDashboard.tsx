@@ -227,6 +227,7 @@ export default function OnTheRoadDashboard() {
         <Button
           variant="ghost"
           size="sm"
+          aria-label="Back"
           onClick={() =>
             navigate(
               backUrl ??

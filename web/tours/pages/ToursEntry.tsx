@@ -245,7 +245,7 @@ export default function ToursEntry() {
                 key={name}
                 type="button"
                 data-testid="artist-group"
-                className="rounded-xl border bg-white p-4 text-left text-slate-900 shadow-sm"
+                className="rounded-xl border bg-card p-4 text-left text-card-foreground shadow-sm"
                 onClick={() => setArtist(name)}
               >
                 <h3 className="font-semibold">{name}</h3>
