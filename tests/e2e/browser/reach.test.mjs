@@ -78,7 +78,7 @@ const LINKS_ONLY = new Set([
 ]);
 
 const CLICKS_PER_PAGE = 10;
-const CRAWL_BUDGET_MS = 8 * 60_000;
+const CRAWL_BUDGET_MS = 4 * 60_000;
 const SETTLE = { timeout: 30_000 };
 
 /** The route table's paths, read from its source ("index" is "/"). */
@@ -137,6 +137,7 @@ function scanControls() {
       // Formatting buttons of a text editor change text, not the page.
       toolbar: !!el.closest("[role=toolbar], .ql-toolbar"),
       popup: el.getAttribute("aria-haspopup"),
+      tab: role === "tab",
     });
   }
   return out;
@@ -257,30 +258,53 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
   };
 
   let lightNow = false;
-  const open = async (url, light) => {
-    lightNow = light;
-    const store = () =>
-      page.evaluate(
-        (l) => localStorage.setItem("light_mode", String(l)),
-        light,
+  /** Stores the theme on the device and tells the open page, as the header's switch does. */
+  const storeTheme = (light) =>
+    page.evaluate((l) => {
+      localStorage.setItem("light_mode", String(l));
+      window.dispatchEvent(
+        new CustomEvent("themeChange", { detail: { lightMode: l } }),
       );
+    }, light);
+
+  /**
+   * Opens `url` in the theme asked for. Another route than the one shown is opened inside the
+   * running app, as its links do; the same route again, or `fresh`, loads the page anew (the
+   * way back after a press went elsewhere, so that no work the press started is still running).
+   */
+  const open = async (url, light, { fresh = false } = {}) => {
     // A press may have started a full page load that is still under way.
-    await store().catch(async () => {
-      await page.waitForLoadState("load");
-      await store();
-    });
-    await page.goto(`${site.url}${url}`);
+    await page.waitForLoadState("load");
+    if (light !== lightNow || fresh) await storeTheme(light);
+    lightNow = light;
+    const here = local(page.url());
+    const sameRoute =
+      here !== null &&
+      routeOf(routes, new URL(here, site.url).pathname) ===
+        routeOf(routes, new URL(url, site.url).pathname);
+    if (fresh || sameRoute || here === null) await page.goto(`${site.url}${url}`);
+    else
+      await page.evaluate((u) => {
+        // The shown page's nodes are marked: the new route has rendered once they are gone.
+        for (const el of document.querySelectorAll("main > *"))
+          el.setAttribute("data-crawl-stale", "");
+        history.pushState(null, "", u);
+        window.dispatchEvent(new PopStateEvent("popstate", { state: null }));
+      }, url);
     await settled(url).catch(() => {
       unsettled.push(`${url} (${light ? "light" : "dark"})`);
       log(`${url}: still loading after ${SETTLE.timeout} ms`);
     });
   };
+  /** Starts the page at `url` afresh: whatever a press left open is gone. */
+  const reopen = (url) => open(url, lightNow, { fresh: true });
 
   /**
    * In the page: the route's page has content and stopped loading; inside the layout, once the
    * layout has its user (before that the start screen stands in the layout's place).
    */
   function settledCheck(inLayout) {
+    if (document.querySelector("main > [data-crawl-stale]")) return false;
     const root = inLayout ? document.querySelector("main") : document.body;
     if (!root || !root.textContent.trim()) return false;
     for (const el of root.querySelectorAll(".animate-spin")) {
@@ -377,7 +401,7 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
       /* waited below by reopening */
     }
     if (await page.evaluate(`(${openOverlay.toString()})()`))
-      await open(url, lightNow);
+      await reopen(url);
   };
 
   /** Explores one page: its links, then its buttons, tabs and menus (menus one level deep). */
@@ -396,17 +420,19 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
       for (const c of controls)
         if (c.href && !c.external) note(c.href, url, c.name, queue);
       if (LINKS_ONLY.has(route)) break;
-      const next = controls.find(
+      const candidates = controls.filter(
         (c) =>
           !c.href && !c.overlay && !seen(c) && c.name && !UNSAFE.test(c.name),
       );
+      // The shown tab's own controls first: another tab hides them.
+      const next = candidates.find((c) => !c.tab) ?? candidates[0];
       if (!next) break;
       (next.chrome ? pressedChrome : pressed).add(next.key);
       if (!next.chrome) clicks++;
       log(`${url}: press "${next.name}"`);
       if (!(await press(next.id))) {
         // Something the last press left open covers the control: start the page afresh.
-        await open(landed, false);
+        await reopen(landed);
         const again = (await page.evaluate(scanControls)).find(
           (c) => c.key === next.key,
         );
@@ -414,13 +440,13 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
       }
       if (!onThisPage()) {
         note(page.url(), url, next.name, queue);
-        await open(landed, false);
+        await reopen(landed);
         continue;
       }
       const overlay = await page.evaluate(`(${openOverlay.toString()})()`);
       if (!overlay) {
         // A panel of the header (the to-do list) stays open over the page: close it.
-        if (next.chrome) await open(landed, false);
+        if (next.chrome) await reopen(landed);
         continue;
       }
       const inside = (await page.evaluate(scanControls)).filter(
@@ -452,7 +478,7 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
         if (!now || !(await press(now.id))) continue;
         if (!onThisPage()) {
           note(page.url(), url, `${next.name} › ${item.name}`, queue);
-          await open(landed, false);
+          await reopen(landed);
         } else if (await page.evaluate(`(${openOverlay.toString()})()`)) {
           await dismiss(landed);
         }
@@ -464,7 +490,7 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
 
   it(
     "reaches every route of the route table by clicking from Home",
-    { timeout: 12 * 60_000 },
+    { timeout: 6 * 60_000 },
     async () => {
       const deadline = Date.now() + CRAWL_BUDGET_MS;
       const queue = ["/"];
@@ -486,10 +512,10 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
 
   it(
     "audits every reached page and its dialogs in both themes",
-    { timeout: 10 * 60_000 },
+    { timeout: 5 * 60_000 },
     async () => {
       assert.ok(reached.size > 1, "the crawl ran first");
-      for (const [route, { url }] of reached) {
+      for (const { url } of reached.values()) {
         await open(url, true);
         await audit(url, "light");
         await shot(`light ${url}`);
@@ -503,7 +529,6 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
             await dismiss(url);
           }
         }
-        void route;
       }
       const lines = violations.map(
         (v) =>
