@@ -282,7 +282,8 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
       here !== null &&
       routeOf(routes, new URL(here, site.url).pathname) ===
         routeOf(routes, new URL(url, site.url).pathname);
-    if (fresh || sameRoute || here === null) await page.goto(`${site.url}${url}`);
+    if (fresh || sameRoute || here === null)
+      await page.goto(`${site.url}${url}`);
     else
       await page.evaluate((u) => {
         // The shown page's nodes are marked: the new route has rendered once they are gone.
@@ -400,8 +401,7 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
     } catch {
       /* waited below by reopening */
     }
-    if (await page.evaluate(`(${openOverlay.toString()})()`))
-      await reopen(url);
+    if (await page.evaluate(`(${openOverlay.toString()})()`)) await reopen(url);
   };
 
   /** Explores one page: its links, then its buttons, tabs and menus (menus one level deep). */

@@ -40,12 +40,8 @@ export function LegalPage({
         <div className="space-y-6 rounded-xl border bg-card p-6 text-card-foreground">
           {sections.map((s) => (
             <section key={s.heading}>
-              <h2 className="mb-2 text-xl font-semibold">
-                {s.heading}
-              </h2>
-              <div className="space-y-2 leading-relaxed">
-                {s.body}
-              </div>
+              <h2 className="mb-2 text-xl font-semibold">{s.heading}</h2>
+              <div className="space-y-2 leading-relaxed">{s.body}</div>
             </section>
           ))}
           <p className="border-t pt-4 text-sm text-muted-foreground">
@@ -68,7 +64,10 @@ export function ContactLines({
     <>
       <p>
         Email:{" "}
-        <a className="text-orange-700 underline dark:text-orange-400" href={`mailto:${email}`}>
+        <a
+          className="text-orange-700 underline dark:text-orange-400"
+          href={`mailto:${email}`}
+        >
           {email}
         </a>
       </p>
