@@ -1,3 +1,8 @@
+import defaults from "tailwindcss/colors";
+
+/** A palette colour that the theme's variables (index.css) set per mode: "r g b". */
+const themed = (name) => `rgb(var(--${name}) / <alpha-value>)`;
+
 /** @type {import('tailwindcss').Config} */
 export default {
   darkMode: ["class"],
@@ -17,6 +22,14 @@ export default {
         sm: "calc(var(--radius) - 4px)",
       },
       colors: {
+        // Muted greys and the "good" green are read as text on the page's own background in
+        // both modes, so each mode gets the shade that keeps 4.5:1 there.
+        slate: {
+          ...defaults.slate,
+          400: themed("slate-400"),
+          500: themed("slate-500"),
+        },
+        green: { ...defaults.green, 600: themed("green-600") },
         background: "hsl(var(--background))",
         foreground: "hsl(var(--foreground))",
         card: {
@@ -68,6 +81,10 @@ export default {
           ring: "hsl(var(--sidebar-ring))",
         },
       },
+      // Filled status colours carry white text in both modes.
+      backgroundColor: { green: { 600: "#15803d" } },
+      // The destructive fill is dark in the dark mode; as text it needs a light shade there.
+      textColor: { destructive: { DEFAULT: "hsl(var(--destructive-text))" } },
       keyframes: {
         "accordion-down": {
           from: { height: "0" },

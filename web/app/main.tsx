@@ -1,6 +1,7 @@
 import { createRoot } from "react-dom/client";
 import { isDesktopHost, loadBrowserStore } from "../data";
 import App from "./App";
+import { applyLightMode, readStoredLightMode } from "./layout/theme";
 import "./styles/index.css";
 
 async function start(): Promise<void> {
@@ -23,6 +24,9 @@ async function start(): Promise<void> {
     .then(({ rearmReminders }) => rearmReminders())
     .catch(() => {});
 
+  // Pages outside the signed-in frame (sign-in, legal pages, loading screens) take the device's
+  // mode too; the frame settles it with the profile once the user is known. Dark by default.
+  applyLightMode(readStoredLightMode() ?? false, "plain");
   createRoot(document.getElementById("root")!).render(<App />);
 
   // The backend client is a chunk of its own: fetched once the first frame is painted, so

@@ -716,6 +716,25 @@ export async function setModuleAccess(
   invalidatePermissionCache();
 }
 
+/**
+ * Whether the tour is known: in the local copy, else (online) on the backend under the user's
+ * rights. A tour the user may not read is unknown to them as well.
+ */
+export async function tourExists(tourId: string): Promise<boolean> {
+  try {
+    if ((await repo("Tour").filter({ id: tourId })).length > 0) return true;
+  } catch {
+    /* the local copy cannot answer: ask the backend */
+  }
+  if (!online()) return true;
+  const { data, error } = await api.remote.rows("tours", {
+    columns: "id",
+    match: { id: tourId },
+    limit: 1,
+  });
+  return !!error || (data?.length ?? 0) > 0;
+}
+
 /** Whether the user may open a module of the tour (the membership rule; super admins when not members). */
 export async function canAccessModule(
   userId: string,

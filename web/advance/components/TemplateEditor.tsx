@@ -185,7 +185,7 @@ export function TemplateEditor({
               onChange={(v) => patch({ email_body: v })}
               placeholder="Hi, Please complete the following advance form for your upcoming show…"
             />
-            <p className="text-xs text-slate-500">
+            <p className="text-xs text-muted-foreground">
               Formatting (bold, italic, links, lists) carries through to the
               advance email.
             </p>
@@ -197,7 +197,7 @@ export function TemplateEditor({
               onChange={(v) => patch({ email_signoff: v })}
               placeholder="Thanks, The Quelvar Suite Team"
             />
-            <p className="text-xs text-slate-500">
+            <p className="text-xs text-muted-foreground">
               This will appear at the end of advance emails for this category.
             </p>
           </div>
@@ -233,7 +233,7 @@ export function TemplateEditor({
                       </option>
                     ))}
                   </select>
-                  <p className="text-xs text-slate-500">
+                  <p className="text-xs text-muted-foreground">
                     A PDF version of the rider will be automatically generated
                     and attached to the advance email.
                   </p>
@@ -251,7 +251,7 @@ export function TemplateEditor({
                   void uploadFiles(files);
                 }}
               />
-              <span className="text-xs text-slate-500">
+              <span className="text-xs text-muted-foreground">
                 PDFs, images, documents
               </span>
             </label>
@@ -301,7 +301,7 @@ export function TemplateEditor({
               </Button>
             </div>
             {form.questions.length === 0 && (
-              <p className="text-sm text-slate-500">
+              <p className="text-sm text-muted-foreground">
                 No questions yet. Click "Add Question" to start.
               </p>
             )}

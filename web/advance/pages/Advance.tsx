@@ -232,18 +232,19 @@ export default function Advance() {
         <Link to="/">Back to Tour Selection</Link>
       </Centered>
     );
+  const t = tour.data;
+  // The gate refuses an unknown tour without leaving: the page says it was not found.
   if (
     gate.pending ||
-    gate.allowed === false ||
     tour.isLoading ||
-    user.isLoading
+    user.isLoading ||
+    (t && gate.allowed === false)
   )
     return (
       <Centered>
         <Loader2 aria-label="Loading" className="h-8 w-8 animate-spin" />
       </Centered>
     );
-  const t = tour.data;
   if (!t)
     return (
       <Centered>

@@ -9,7 +9,7 @@ export function Footer({
   isSuperAdmin: boolean;
 }) {
   return (
-    <footer className="mt-8 flex justify-center gap-6 py-6 text-xs text-slate-500">
+    <footer className="mt-8 flex justify-center gap-6 py-6 text-xs text-muted-foreground">
       {isSuperAdmin && <Link to="/admin-venues">Venues DB</Link>}
       {isAdmin ? (
         <Link to="/admin-messages">Support</Link>

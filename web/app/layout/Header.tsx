@@ -3,6 +3,7 @@ import { Link } from "react-router";
 import { SyncQueueIndicator } from "../../sync";
 import { isSuperAdminEmail } from "../../identity";
 import type { LayoutUser } from "./layoutServices";
+import { ModulesMenu } from "./ModulesMenu";
 import { UserMenu } from "./UserMenu";
 
 interface Props {
@@ -46,6 +47,9 @@ export function Header(p: Props) {
               Artists
             </Link>
           )}
+          {p.wide && p.user && (
+            <ModulesMenu isAdmin={p.isAdmin} className={link} />
+          )}
           {p.wide && isSuperAdminEmail(p.user?.email) && (
             <Link className={link} to="/user-management">
               Users
@@ -55,6 +59,7 @@ export function Header(p: Props) {
             <button
               type="button"
               title="To-do list (⌘J)"
+              aria-label="To-do list"
               className={link}
               onClick={p.onOpenTasks}
             >
@@ -66,6 +71,9 @@ export function Header(p: Props) {
               type="button"
               data-testid="theme-toggle"
               title={
+                p.lightMode ? "Switch to Dark Mode" : "Switch to Light Mode"
+              }
+              aria-label={
                 p.lightMode ? "Switch to Dark Mode" : "Switch to Light Mode"
               }
               className={link}
@@ -93,6 +101,7 @@ export function Header(p: Props) {
             <Link
               to={p.isAdmin ? "/admin-messages" : "/messages"}
               title={p.isAdmin ? "Unread Messages" : "Support"}
+              aria-label={p.isAdmin ? "Unread Messages" : "Support"}
               className={`relative ${link}`}
             >
               <MessageCircle className="h-5 w-5" />

@@ -159,6 +159,7 @@ export default function Layout() {
         open={sideMenuOpen}
         onOpenChange={setSideMenuOpen}
         user={user}
+        isAdmin={isAdmin}
         lightMode={lightMode}
         onToggleTheme={toggleTheme}
         onOpenTasks={() => setTasksOpen(true)}

@@ -1,11 +1,18 @@
 import { Link } from "react-router";
 import { Sheet, SheetContent, SheetHeader, SheetTitle } from "../kit/ui/Sheet";
 import type { LayoutUser } from "./layoutServices";
+import {
+  ACCOUNT_ITEMS,
+  MODULE_ITEMS,
+  visibleItems,
+  type NavItem,
+} from "./navigationItems";
 
 interface Props {
   open: boolean;
   onOpenChange: (open: boolean) => void;
   user: LayoutUser | null;
+  isAdmin: boolean;
   lightMode: boolean;
   onToggleTheme: () => void;
   onOpenTasks: () => void;
@@ -17,6 +24,7 @@ export function SideMenu({
   open,
   onOpenChange,
   user,
+  isAdmin,
   lightMode,
   onToggleTheme,
   onOpenTasks,
@@ -25,6 +33,12 @@ export function SideMenu({
   const item =
     "block w-full rounded-md px-3 py-2 text-left hover:bg-slate-500/20";
   const close = () => onOpenChange(false);
+  const links = (items: NavItem[]) =>
+    items.map((i) => (
+      <Link key={i.to} className={item} to={i.to} onClick={close}>
+        {i.label}
+      </Link>
+    ));
   return (
     <Sheet open={open} onOpenChange={onOpenChange}>
       <SheetContent
@@ -53,9 +67,8 @@ export function SideMenu({
           <button type="button" className={item} onClick={onToggleTheme}>
             {lightMode ? "Dark Mode" : "Light Mode"}
           </button>
-          <Link className={item} to="/profile" onClick={close}>
-            Profile
-          </Link>
+          {user && links(visibleItems(MODULE_ITEMS, isAdmin))}
+          {links(visibleItems(ACCOUNT_ITEMS, isAdmin))}
         </nav>
         {user && (
           <div className="mt-6 border-t border-slate-500/30 pt-4 text-sm">

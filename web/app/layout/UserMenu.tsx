@@ -11,6 +11,7 @@ import {
 } from "../kit/ui/DropdownMenu";
 import { createPageUrl } from "../kit/navigation";
 import type { LayoutUser } from "./layoutServices";
+import { ACCOUNT_ITEMS } from "./navigationItems";
 
 export function UserMenu({
   user,
@@ -47,9 +48,12 @@ export function UserMenu({
           </div>
         </DropdownMenuLabel>
         <DropdownMenuSeparator />
-        <DropdownMenuItem asChild>
-          <Link to={createPageUrl("Profile")}>Profile</Link>
-        </DropdownMenuItem>
+        {ACCOUNT_ITEMS.map((item) => (
+          <DropdownMenuItem key={item.to} asChild>
+            <Link to={item.to}>{item.label}</Link>
+          </DropdownMenuItem>
+        ))}
+        <DropdownMenuSeparator />
         <DropdownMenuItem asChild>
           <Link to={createPageUrl("Privacy")}>Privacy Policy</Link>
         </DropdownMenuItem>

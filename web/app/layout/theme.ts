@@ -32,14 +32,22 @@ export function applyLightMode(
   light: boolean,
   background: "plain" | "gradient",
 ): void {
-  document.documentElement.classList.toggle("light-mode", light);
-  document.documentElement.classList.toggle("dark", !light);
+  const root = document.documentElement;
+  root.classList.toggle("light-mode", light);
+  root.classList.toggle("dark", !light);
+  // Native controls (select lists, date pickers, scroll bars) draw in the mode's colours too.
+  root.style.colorScheme = light ? "light" : "dark";
+  const plain = light ? PLAIN.light : PLAIN.dark;
+  // The root carries the plain colour, so whatever the gradient leaves translucent (its dark end
+  // is a tint) shows the mode's own colour, never the browser's white.
+  root.style.backgroundColor = plain;
   const body = document.body.style;
   if (background === "plain") {
-    body.background = light ? PLAIN.light : PLAIN.dark;
+    body.background = plain;
     body.backgroundAttachment = "";
   } else {
     body.background = light ? GRADIENT.light : GRADIENT.dark;
+    body.backgroundColor = plain;
     body.backgroundAttachment = "fixed";
   }
 }

@@ -18,11 +18,11 @@ export function LegalPage({
   closing: ReactNode;
 }) {
   return (
-    <div className="min-h-screen bg-[#0a0a0f] px-4 py-10 text-slate-200">
+    <div className="min-h-screen bg-background px-4 py-10 text-foreground">
       <div className="mx-auto max-w-3xl">
         <Link
           to="/landing"
-          className="mb-6 inline-flex items-center gap-2 text-sm text-orange-400 hover:text-orange-300"
+          className="mb-6 inline-flex items-center gap-2 text-sm text-orange-700 hover:text-orange-600 dark:text-orange-400 dark:hover:text-orange-300"
         >
           <ArrowLeft className="h-4 w-4" /> Back to Home
         </Link>
@@ -32,23 +32,19 @@ export function LegalPage({
             alt="Quelvar Suite"
             className="h-10 w-10 rounded-lg"
           />
-          <h1 className="text-3xl font-bold text-white">{title}</h1>
+          <h1 className="text-3xl font-bold">{title}</h1>
         </div>
-        <p className="mb-8 text-sm text-slate-400">
+        <p className="mb-8 text-sm text-muted-foreground">
           Last updated: December 30, 2024
         </p>
-        <div className="space-y-6 rounded-xl border border-slate-800 bg-slate-900/70 p-6">
+        <div className="space-y-6 rounded-xl border bg-card p-6 text-card-foreground">
           {sections.map((s) => (
             <section key={s.heading}>
-              <h2 className="mb-2 text-xl font-semibold text-white">
-                {s.heading}
-              </h2>
-              <div className="space-y-2 leading-relaxed text-slate-300">
-                {s.body}
-              </div>
+              <h2 className="mb-2 text-xl font-semibold">{s.heading}</h2>
+              <div className="space-y-2 leading-relaxed">{s.body}</div>
             </section>
           ))}
-          <p className="border-t border-slate-800 pt-4 text-sm text-slate-400">
+          <p className="border-t pt-4 text-sm text-muted-foreground">
             {closing}
           </p>
         </div>
@@ -68,14 +64,17 @@ export function ContactLines({
     <>
       <p>
         Email:{" "}
-        <a className="text-orange-400 underline" href={`mailto:${email}`}>
+        <a
+          className="text-orange-700 underline dark:text-orange-400"
+          href={`mailto:${email}`}
+        >
           {email}
         </a>
       </p>
       <p>
         Website:{" "}
         <a
-          className="text-orange-400 underline"
+          className="text-orange-700 underline dark:text-orange-400"
           href={website}
           target="_blank"
           rel="noopener noreferrer"

@@ -559,9 +559,15 @@ export default function TourBudget() {
           <TabsTrigger value="income">Income</TabsTrigger>
           <TabsTrigger value="salaries">Salaries</TabsTrigger>
           <TabsTrigger value="accommodation">
-            Accommodation &amp; Transport
+            <span className="hidden sm:inline">
+              Accommodation &amp; Transport
+            </span>
+            <span className="sm:hidden">Accom</span>
           </TabsTrigger>
-          <TabsTrigger value="other">Other Expenses</TabsTrigger>
+          <TabsTrigger value="other">
+            <span className="hidden sm:inline">Other Expenses</span>
+            <span className="sm:hidden">Other</span>
+          </TabsTrigger>
           {scenarioId && (
             <Button
               variant="outline"

@@ -54,8 +54,9 @@ export function SummarySnapshot({ summary: s }: { summary: BudgetSummary }) {
   );
   return (
     <>
+      {/* The tints are light in both modes, so the band's text is dark on them. */}
       <Card
-        className="p-4"
+        className="p-4 text-slate-900"
         data-testid="snapshot-band"
         data-tint={liveTint}
         style={{
@@ -139,7 +140,7 @@ export function SummaryCards({
             {tiles.map((t) => (
               <div
                 key={t.key}
-                className="rounded p-2 text-xs"
+                className="rounded p-2 text-xs text-slate-900"
                 style={{ background: gradient(t.tint) }}
                 data-testid="health-tile"
               >

@@ -3,7 +3,7 @@ import { createPageUrl, navigateToPage } from "../../app/kit";
 import { canReachNetwork } from "../../sync";
 import { auth } from "../auth";
 import { logger, messageOf } from "../logger";
-import { canAccessModule } from "../permissions";
+import { canAccessModule, tourExists } from "../permissions";
 
 const FAILSAFE_MS = 3_000;
 
@@ -59,7 +59,12 @@ export function useModuleGate(
         clearTimeout(failsafe);
         if (abandoned) return;
         if (!ok) {
-          navigateToPage("Index");
+          // An unknown tour stays on the page, which says that it was not found.
+          if (!(await tourExists(tourId))) {
+            if (!abandoned) setAllowed(false);
+            return;
+          }
+          if (!abandoned) navigateToPage("Index");
           return;
         }
         logger.log(`[ModuleGate] Access granted to ${module}`);

@@ -73,7 +73,11 @@ export default function ContactAdmin() {
   }
   return (
     <div className="mx-auto max-w-2xl space-y-4 p-6">
-      <Button variant="ghost" onClick={() => navigateToPage("Tours")}>
+      <Button
+        variant="ghost"
+        aria-label="Back"
+        onClick={() => navigateToPage("Tours")}
+      >
         <ArrowLeft className="mr-1 h-4 w-4" />
       </Button>
       <h1 className="text-2xl font-bold">Contact Admin</h1>

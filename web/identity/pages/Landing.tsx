@@ -139,7 +139,7 @@ export default function Landing() {
     }
   }
 
-  if (checking) return <div className="min-h-screen bg-slate-950" />;
+  if (checking) return <div className="min-h-screen bg-background" />;
 
   const label =
     mode === "signin"
@@ -148,11 +148,11 @@ export default function Landing() {
         ? "Create Account"
         : "Send Reset Link";
   return (
-    <div className="flex min-h-screen flex-col bg-slate-950 text-slate-100 md:flex-row">
+    <div className="flex min-h-screen flex-col bg-background text-foreground md:flex-row">
       <div className="flex flex-col items-center justify-center gap-2 p-8 md:w-1/2">
         <img src="/logo.png" alt="The Quelvar Suite" className="h-24 w-24" />
         <h1 className="text-3xl font-bold tracking-widest">QUELVAR SUITE</h1>
-        <p className="text-slate-400">by Quelvar Tours</p>
+        <p className="text-muted-foreground">by Quelvar Tours</p>
       </div>
       <div className="flex flex-1 items-center justify-center p-8">
         <form
@@ -209,7 +209,7 @@ export default function Landing() {
                 {mode === "signin" && (
                   <button
                     type="button"
-                    className="text-xs text-violet-400 hover:underline"
+                    className="text-xs text-violet-600 dark:text-violet-400 hover:underline"
                     onClick={() => {
                       setMode("forgot");
                       setError("");
@@ -233,7 +233,7 @@ export default function Landing() {
                 <button
                   type="button"
                   aria-label={showPassword ? "Hide password" : "Show password"}
-                  className="absolute right-2 top-2 text-slate-400"
+                  className="absolute right-2 top-2 text-muted-foreground"
                   onClick={() => setShowPassword((s) => !s)}
                 >
                   {showPassword ? (
@@ -264,13 +264,13 @@ export default function Landing() {
             {busy && <Loader2 className="mr-2 h-4 w-4 animate-spin" />}
             {label}
           </Button>
-          <div className="text-center text-sm text-slate-400">
+          <div className="text-center text-sm text-muted-foreground">
             {mode === "signin" && (
               <>
                 Don't have an account?{" "}
                 <button
                   type="button"
-                  className="text-violet-400 hover:underline"
+                  className="text-violet-600 dark:text-violet-400 hover:underline"
                   onClick={() => switchMode("signup")}
                 >
                   Sign up
@@ -282,7 +282,7 @@ export default function Landing() {
                 Already have an account?{" "}
                 <button
                   type="button"
-                  className="text-violet-400 hover:underline"
+                  className="text-violet-600 dark:text-violet-400 hover:underline"
                   onClick={() => switchMode("signin")}
                 >
                   Sign in
@@ -292,7 +292,7 @@ export default function Landing() {
             {mode === "forgot" && (
               <button
                 type="button"
-                className="text-violet-400 hover:underline"
+                className="text-violet-600 dark:text-violet-400 hover:underline"
                 onClick={() => switchMode("signin")}
               >
                 ← Back to sign in

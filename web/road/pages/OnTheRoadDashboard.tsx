@@ -113,6 +113,18 @@ export default function OnTheRoadDashboard() {
         </Button>
       </Centered>
     );
+  // The read answered without a tour: an unknown id, or a tour the user may not read.
+  if (!tour.data && (tour.isFetched || tour.isError))
+    return (
+      <Centered>
+        <h2 className="text-xl font-semibold">Tour Not Found</h2>
+        <p className="text-sm text-slate-400">
+          The tour you&apos;re looking for doesn&apos;t exist or you don&apos;t
+          have access to it.
+        </p>
+        <Button onClick={() => navigate("/")}>Back to Home</Button>
+      </Centered>
+    );
   if (!tour.data || !checked)
     return (
       <Centered>
@@ -215,6 +227,7 @@ export default function OnTheRoadDashboard() {
         <Button
           variant="ghost"
           size="sm"
+          aria-label="Back"
           onClick={() =>
             navigate(
               backUrl ??

@@ -98,7 +98,7 @@ export function BudgetTourCard({
   return (
     <div
       data-testid="budget-tour-card"
-      className={`space-y-2 rounded-xl border bg-white p-4 text-slate-900 shadow-sm ${dimmed ? "opacity-60" : ""}`}
+      className={`space-y-2 rounded-xl border bg-card p-4 text-card-foreground shadow-sm ${dimmed ? "opacity-60" : ""}`}
     >
       <div className="flex items-center justify-between gap-2">
         {scenarios.length > 0 ? (

@@ -37,13 +37,13 @@ export function CalendarMonth({
   const prefix = `${year}-${String(month + 1).padStart(2, "0")}`;
   return (
     <div
-      className="grid grid-cols-7 gap-px rounded-lg border bg-slate-200 text-xs"
+      className="grid grid-cols-7 gap-px rounded-lg border bg-border text-xs"
       data-testid="calendar-month"
     >
       {WEEKDAYS.map((d) => (
         <div
           key={d}
-          className="bg-slate-100 p-1 text-center font-semibold text-slate-700"
+          className="bg-muted p-1 text-center font-semibold text-muted-foreground"
         >
           {d}
         </div>
@@ -58,7 +58,7 @@ export function CalendarMonth({
             key={date}
             data-testid="calendar-day"
             data-date={date}
-            className={`min-h-[6rem] cursor-pointer bg-white p-1 text-slate-900 ${inMonth ? "" : "opacity-40"} ${date === today ? "ring-2 ring-purple-500" : ""}`}
+            className={`min-h-[6rem] cursor-pointer bg-card p-1 text-card-foreground ${inMonth ? "" : "opacity-40"} ${date === today ? "ring-2 ring-purple-500" : ""}`}
             onClick={(ev) => {
               // Entries, links and buttons inside the cell keep their own clicks.
               if (ev.target === ev.currentTarget) onAddEvent(date);
@@ -69,7 +69,7 @@ export function CalendarMonth({
               {isClash(list) && (
                 <span
                   title="Multiple artists this day"
-                  className="font-bold text-red-600"
+                  className="font-bold text-destructive"
                 >
                   CLASH
                 </span>

@@ -8,6 +8,8 @@ export interface TimezoneClockProps {
   /** IANA zone the user calls home; falls back to the runtime's zone, then "UTC". */
   homeIana?: string | null;
   lightMode?: boolean;
+  /** On a tinted card: the card's own text colour, which its tint is chosen to carry. */
+  onTint?: boolean;
   align?: "start" | "end";
 }
 
@@ -99,6 +101,7 @@ export function TimezoneClock({
   localAbbr,
   homeIana,
   lightMode = false,
+  onTint = false,
   align = "end",
 }: TimezoneClockProps) {
   const [now, setNow] = useState(() => new Date());
@@ -116,8 +119,8 @@ export function TimezoneClock({
 
   const rows = clockRows(now, { localIana, localAbbr, homeIana });
   if (rows.length === 0) return null;
-  const muted = lightMode ? "text-slate-500" : "text-slate-400";
-  const strong = lightMode ? "text-slate-900" : "text-white";
+  const muted = onTint ? "" : lightMode ? "text-slate-500" : "text-slate-400";
+  const strong = onTint ? "" : lightMode ? "text-slate-900" : "text-white";
   return (
     <div
       data-testid="timezone-clock"

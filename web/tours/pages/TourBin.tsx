@@ -115,7 +115,7 @@ export default function TourBin() {
             <li
               key={t.id}
               data-testid="bin-tour"
-              className="flex items-center justify-between rounded-lg border bg-white p-4 text-slate-900"
+              className="flex items-center justify-between rounded-lg border bg-card p-4 text-card-foreground"
             >
               <div>
                 <p className="font-semibold">{String(t.name ?? "")}</p>

@@ -1,4 +1,4 @@
-import { ArrowLeft, Check, Loader2, X } from "lucide-react";
+import { ArrowLeft, Check, Loader2, Users, X } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 import { Link, useLocation, useNavigate } from "react-router";
 import {
@@ -70,6 +70,8 @@ export default function TourDashboard() {
   const [access, setAccess] = useState<Record<string, { allowed?: boolean }>>(
     {},
   );
+  // The tour read has answered and found nothing (unknown id, or one the user may not read).
+  const [missing, setMissing] = useState(false);
   const [renaming, setRenaming] = useState<string | null>(null);
   const [range, setRange] = useState<{ start: string; end: string } | null>(
     null,
@@ -98,10 +100,16 @@ export default function TourDashboard() {
         if (navigator.onLine) navigateToPage("Landing");
         return;
       }
-      if (!live || !tourId) return;
+      if (!live) return;
+      if (!tourId) {
+        setMissing(true);
+        return;
+      }
       setMe(user);
       const t = await readTour();
-      if (!t || !live) return;
+      if (!live) return;
+      setMissing(!t);
+      if (!t) return;
       if (typeof t.artist_id === "string" && t.artist_id) {
         const a = await api.entities.Artist.get(t.artist_id).catch(() => null);
         if (live) setMerch(a?.merch_module_enabled === true);
@@ -131,6 +139,24 @@ export default function TourDashboard() {
         { replace: true },
       );
   }, [only, navigate, tourId, artistName]);
+
+  if (missing) {
+    return (
+      <div
+        className="flex min-h-[50vh] flex-col items-center justify-center gap-3 text-center"
+        data-testid="dashboard-not-found"
+      >
+        <h1 className="text-2xl font-bold">Tour Not Found</h1>
+        <p className="text-sm text-slate-400">This tour could not be found.</p>
+        <Link
+          to={createPageUrl("Index")}
+          className="rounded bg-purple-600 px-4 py-2 text-sm text-white"
+        >
+          Back to Home
+        </Link>
+      </div>
+    );
+  }
 
   if (!tourId || !tour || !me) {
     return (
@@ -298,6 +324,14 @@ export default function TourDashboard() {
             {status}
           </span>
         </div>
+        {mayEdit && (
+          <Link
+            to={`${createPageUrl("TourUsers")}?id=${encodeURIComponent(tourId)}`}
+            className="flex items-center gap-1 rounded px-3 py-1 text-sm underline"
+          >
+            <Users className="h-4 w-4" aria-hidden /> Members
+          </Link>
+        )}
         {tiles.length > 1 && (
           <div className="hidden gap-1 md:flex">
             {[
@@ -321,7 +355,12 @@ export default function TourDashboard() {
           </div>
         )}
       </div>
-      {tiles.length === 0 ? (
+      {answered && tiles.length === 0 ? (
+        <p className="py-12 text-center text-sm text-slate-400">
+          No module of this tour is open to you. Ask the tour&apos;s
+          administrator for access.
+        </p>
+      ) : tiles.length === 0 ? (
         <div
           className="flex flex-col items-center gap-2 py-12"
           data-testid="modules-loading"

@@ -134,7 +134,7 @@ function Box({
 }) {
   return (
     <div
-      className="rounded-lg border bg-white p-3 text-slate-900"
+      className="rounded-lg border bg-card p-3 text-card-foreground"
       data-testid="figure-box"
     >
       <p className="text-xs text-slate-500">{label}</p>

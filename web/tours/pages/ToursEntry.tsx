@@ -197,6 +197,9 @@ export default function ToursEntry() {
           )}
         </div>
         <div className="flex flex-wrap items-center gap-2">
+          <Button variant="outline" asChild>
+            <Link to={createPageUrl("RapidBudget")}>Rapid Budget</Link>
+          </Button>
           <Button
             variant="outline"
             onClick={() => navigateToPage("ArtistManagement")}
@@ -242,7 +245,7 @@ export default function ToursEntry() {
                 key={name}
                 type="button"
                 data-testid="artist-group"
-                className="rounded-xl border bg-white p-4 text-left text-slate-900 shadow-sm"
+                className="rounded-xl border bg-card p-4 text-left text-card-foreground shadow-sm"
                 onClick={() => setArtist(name)}
               >
                 <h3 className="font-semibold">{name}</h3>

@@ -76,7 +76,7 @@ export function CityCountryEditor({
           <ul
             role="listbox"
             aria-label="City suggestions"
-            className="absolute z-20 mt-1 w-full rounded border bg-white text-slate-900 shadow"
+            className="absolute z-20 mt-1 w-full rounded border bg-popover text-popover-foreground shadow"
           >
             {suggestions.map((s) => (
               <li
@@ -95,7 +95,7 @@ export function CityCountryEditor({
       </div>
       <select
         aria-label="Country"
-        className="rounded border bg-white p-1 text-sm text-slate-900"
+        className="rounded border bg-background p-1 text-sm text-foreground"
         value={code}
         onChange={(e) => {
           setCode(e.target.value);

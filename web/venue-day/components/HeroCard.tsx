@@ -89,7 +89,7 @@ export function HeroCard({
         {editor ? (
           <select
             aria-label="Day type"
-            className="rounded border bg-white p-1"
+            className="rounded border bg-white p-1 text-slate-900"
             value={date.day_type}
             onChange={(e) => void write({ day_type: e.target.value })}
           >
@@ -176,6 +176,7 @@ export function HeroCard({
         localIana={ctx.zone}
         localAbbr={abbr}
         homeIana={ctx.user.home_timezone}
+        onTint
       />
     </section>
   );

@@ -26,7 +26,7 @@ export function PhoneLink({
       {open && (
         <span
           role="menu"
-          className="absolute z-10 flex flex-col rounded border bg-white p-1 text-slate-900 shadow"
+          className="absolute z-10 flex flex-col rounded border bg-popover p-1 text-popover-foreground shadow"
         >
           <a role="menuitem" href={`tel:${trimmed}`}>
             Call

@@ -10,7 +10,7 @@ import {
 import { VisibilitySelector } from "./VisibilitySelector";
 
 const select =
-  "w-full rounded border border-slate-300 bg-white p-2 text-sm text-slate-900";
+  "w-full rounded border border-input bg-background p-2 text-sm text-foreground";
 
 export function ScheduleForm({
   form,

@@ -50,7 +50,7 @@ export function TemplatesMenu({ ctx }: { ctx: DayContext }) {
       {which === "menu" && (
         <div
           role="menu"
-          className="absolute z-10 mt-1 rounded border bg-white p-1 text-slate-900 shadow"
+          className="absolute z-10 mt-1 rounded border bg-popover p-1 text-popover-foreground shadow"
         >
           <button
             role="menuitem"

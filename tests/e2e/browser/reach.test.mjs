@@ -1,0 +1,613 @@
+// Every page is reached by clicking, and every page is readable in both themes. In Chromium
+// against the real local backend, an administrator with a seeded artist, tour, dates and modules
+// starts at Home and follows only what a user can click (links, buttons, tiles, tabs and menu
+// items); every route it reaches is recorded with the click that led there. A route of the route
+// table that is neither reached nor in the short table of routes opened from outside the app
+// fails the test, as does a page that never stops loading. Each reached page, and each dialog
+// its buttons open, is audited by axe-core (WCAG 2.1 AA colour contrast, and names for buttons
+// and links) in the dark and the light theme; screenshots of every page in both themes are kept
+// in the folder the test prints.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { createRequire } from "node:module";
+import { fileURLToPath } from "node:url";
+import { within } from "../../timeScale.mjs";
+import { launch, serve } from "./harness.mjs";
+import {
+  backend,
+  buildApp,
+  dropTourAndArtist,
+  insertArtistTour,
+  insertRows,
+  serviceKey,
+  signIn,
+  signUp,
+  skipWithoutBackend,
+} from "./backend-session.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const web = path.resolve(here, "../../../web");
+const ROUTES_FILE = path.join(web, "app/routing/routes.tsx");
+const AXE_SOURCE = fs.readFileSync(
+  path.join(
+    path.dirname(
+      createRequire(path.join(web, "package.json")).resolve("axe-core"),
+    ),
+    "axe.min.js",
+  ),
+  "utf8",
+);
+
+const SERVICE = serviceKey();
+const skip =
+  skipWithoutBackend || (!SERVICE ? "no service key in QUELVAR_VAR" : false);
+
+/** Routes a user opens from outside the app, never by a click inside it, and why. */
+const FROM_OUTSIDE = {
+  "/landing": "where a signed-out user starts; signing out leads there",
+  "/oauth-callback": "the mailbox provider's redirect after the user's consent",
+  "/reset-password": "the link of the password-reset e-mail",
+  "/advance-form": "the advance link a venue receives by e-mail",
+  "/venues": "the public venue directory, opened in a browser",
+  "/venues/submit": "the public venue directory's submission form",
+  "/venues/verify": "the link of the venue submission's confirmation e-mail",
+  "/venues/:id": "a venue of the public directory",
+  "/venues/:id/suggest-edit": "a venue of the public directory's edit form",
+  "/budget-share": "a budget share link",
+  "/daysheet-share": "a day-sheet share link",
+  "/join-team": "the link of a team invitation e-mail",
+};
+
+/** Names of controls the crawler never presses: they change or send data, or end the session. */
+const UNSAFE =
+  /sign ?out|log ?out|delete|remove|leave|revoke|archive|repair|backup|download|export|print|pdf|excel|xlsx|csv|zip|send|broadcast|save|submit|import|upload|copy|sync|retry|reload|approve|reject|deny|decline|accept|restore|empty|purge|clear|reset|generate|share|subscribe|e-?mail|mark|apply|invite|duplicate|switch to|dark mode|light mode|refresh|scan|push|settle|rename|continue offline|sign in|go home|connect|disable|move|toggle|collapse|expand|close|cancel/i;
+
+/** Pages whose controls act on other users' data: only their links are followed. */
+const LINKS_ONLY = new Set([
+  "/user-management",
+  "/admin-venues",
+  "/admin-messages",
+  "/tour-users",
+  "/profile",
+  "/budget-data-recovery",
+  "/invites",
+  "/contact-admin",
+  "/messages",
+]);
+
+const CLICKS_PER_PAGE = 10;
+const CRAWL_BUDGET_MS = within(4 * 60_000);
+const SETTLE = { timeout: within(30_000) };
+
+/** The route table's paths, read from its source ("index" is "/"). */
+function routeTable() {
+  const src = fs.readFileSync(ROUTES_FILE, "utf8");
+  const paths = [...src.matchAll(/\[\s*"([^"]+)",\s*(?:lazy|\(\)|[A-Z])/g)].map(
+    (m) => m[1],
+  );
+  return paths.map((p) =>
+    p === "index" ? "/" : p.startsWith("/") ? p : `/${p}`,
+  );
+}
+
+function routeOf(routes, pathname) {
+  const clean = pathname.replace(/\/+$/, "") || "/";
+  if (clean === "/index") return "/";
+  return routes.find((r) =>
+    new RegExp(`^${r.replace(/:[^/]+/g, "[^/]+")}$`).test(clean),
+  );
+}
+
+/** In the page: every visible, enabled control, tagged so that it can be clicked by its tag. */
+function scanControls() {
+  const sel =
+    "button, [role=button], [role=tab], [role=menuitem], [role=link], a[href]";
+  const out = [];
+  let n = 0;
+  for (const el of document.querySelectorAll(sel)) {
+    const box = el.getBoundingClientRect();
+    if (!box.width || !box.height) continue;
+    if (el.disabled || el.getAttribute("aria-disabled") === "true") continue;
+    const role = el.getAttribute("role") ?? "";
+    if (["combobox", "switch", "checkbox", "radio", "option"].includes(role))
+      continue;
+    const name = (
+      el.getAttribute("aria-label") ||
+      el.textContent ||
+      el.getAttribute("title") ||
+      ""
+    )
+      .trim()
+      .replace(/\s+/g, " ")
+      .slice(0, 80);
+    const id = `c${n++}`;
+    el.setAttribute("data-crawl", id);
+    out.push({
+      id,
+      key: `${el.tagName}|${role}|${name}`,
+      name,
+      href: el.tagName === "A" ? el.href : null,
+      external: el.tagName === "A" && el.target === "_blank",
+      overlay: !!el.closest("[role=dialog],[role=alertdialog],[role=menu]"),
+      chrome:
+        !!el.closest("[data-testid=app-header], footer") ||
+        /Diagnostics/.test(el.textContent ?? ""),
+      // Formatting buttons of a text editor change text, not the page.
+      toolbar: !!el.closest("[role=toolbar], .ql-toolbar"),
+      popup: el.getAttribute("aria-haspopup"),
+      tab: role === "tab",
+    });
+  }
+  return out;
+}
+
+/** In the page: the open overlay (dialog, alert dialog or menu), if any. */
+function openOverlay() {
+  const el = document.querySelector(
+    "[role=dialog][data-state=open],[role=alertdialog][data-state=open],[role=menu][data-state=open]",
+  );
+  return el ? (el.getAttribute("role") ?? "dialog") : null;
+}
+
+describe("every page by clicking, readable in both themes", { skip }, () => {
+  const stamp = `${Date.now()}-${process.pid}`;
+  const admin = {
+    email: `crawler-${stamp}@example.test`,
+    password: "crawl-Pass1",
+  };
+  const artistName = `Crawl Band ${stamp}`;
+  const shots = fs.mkdtempSync(path.join(os.tmpdir(), "quelvar-reach-"));
+  const routes = routeTable();
+  let dist, site, browser, page, artistId, tourId;
+  /** route → { url, from, via } */
+  const reached = new Map();
+  /** url → names of the buttons that open a dialog there */
+  const dialogs = new Map();
+  const violations = [];
+  /** The header's and footer's controls (and the diagnostics button) are on every page: pressed once. */
+  const pressedChrome = new Set();
+  const unsettled = [];
+
+  before(async () => {
+    const user = await signUp(admin.email, admin.password);
+    admin.id = user.id;
+    const prof = await backend(`/rest/v1/profiles?id=eq.${admin.id}`, {
+      method: "PATCH",
+      key: SERVICE,
+      body: { role: "admin", full_name: "Cora Crawler" },
+    });
+    assert.ok(prof.status < 300, JSON.stringify(prof.json));
+    const today = new Date();
+    const day = (n) =>
+      new Date(today.getTime() + n * 86_400_000).toISOString().slice(0, 10);
+    ({ artistId, tourId } = await insertArtistTour(
+      admin.id,
+      {
+        name: artistName,
+        owner_email: admin.email,
+        merch_module_enabled: true,
+      },
+      { name: `Crawl Tour ${stamp}`, start_date: day(0), end_date: day(3) },
+    ));
+    await insertRows(
+      "tour_module_links",
+      ["budgeting", "on_the_road", "quelvar", "advance", "riders", "merch"].map(
+        (m) => ({ tour_id: tourId, module_name: m }),
+      ),
+    );
+    await insertRows(
+      "tour_dates",
+      [0, 1, 2].map((n) => ({
+        tour_id: tourId,
+        date: day(n),
+        name: `Crawl Hall ${n + 1}`,
+        city: "London",
+        country: "GB",
+        day_type: "show_day",
+      })),
+    );
+    dist = await buildApp("reach-app", {
+      settings: { VITE_SUPER_ADMIN_EMAILS: admin.email },
+    });
+    site = await serve(dist);
+    browser = await launch();
+    // A new window (an outside link) is closed at once; native alerts and confirms are refused.
+    browser.context.on("page", (p) => {
+      if (p !== page) void p.close().catch(() => {});
+    });
+    page = await browser.newPage();
+    page.on("dialog", (d) => void d.dismiss().catch(() => {}));
+    // The page's own complaints go to the crawl's log, beside the presses that caused them.
+    page.on("console", (m) => {
+      if (m.type() === "error" || m.type() === "warning")
+        log(`  console ${m.type()}: ${m.text().slice(0, 300)}`);
+    });
+    await page.setViewportSize({ width: 1280, height: 900 });
+    await signIn(page, site, admin.email, admin.password, SETTLE);
+    console.log(`[reach] screenshots in ${shots}`);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await site?.close();
+    if (dist) fs.rmSync(dist, { recursive: true, force: true });
+    await dropTourAndArtist(tourId, artistId);
+  });
+
+  const local = (url) => {
+    const u = new URL(url, site.url);
+    return u.origin === site.url ? `${u.pathname}${u.search}` : null;
+  };
+
+  /** Records a route reached from `from` through the control named `via`. */
+  const note = (url, from, via, queue) => {
+    const target = local(url);
+    if (!target) return;
+    const route = routeOf(routes, new URL(target, site.url).pathname);
+    if (!route || reached.has(route)) return;
+    reached.set(route, { url: target, from, via });
+    queue.push(target);
+  };
+
+  /** Waits until the page at `url` has rendered its route and stopped loading. */
+  const settled = (url) => {
+    const route = routeOf(routes, new URL(url, site.url).pathname);
+    return page.waitForFunction(settledCheck, !(route in FROM_OUTSIDE), SETTLE);
+  };
+
+  let lightNow = false;
+  /** Stores the theme on the device and tells the open page, as the header's switch does. */
+  const storeTheme = (light) =>
+    page.evaluate((l) => {
+      localStorage.setItem("light_mode", String(l));
+      window.dispatchEvent(
+        new CustomEvent("themeChange", { detail: { lightMode: l } }),
+      );
+    }, light);
+
+  /**
+   * Opens `url` in the theme asked for. Another route than the one shown is opened inside the
+   * running app, as its links do; the same route again, or `fresh`, loads the page anew (the
+   * way back after a press went elsewhere, so that no work the press started is still running).
+   */
+  const open = async (url, light, { fresh = false } = {}) => {
+    // A press may have started a full page load that is still under way.
+    await page.waitForLoadState("load");
+    if (light !== lightNow || fresh) await storeTheme(light);
+    lightNow = light;
+    const here = local(page.url());
+    const sameRoute =
+      here !== null &&
+      routeOf(routes, new URL(here, site.url).pathname) ===
+        routeOf(routes, new URL(url, site.url).pathname);
+    if (fresh || sameRoute || here === null)
+      await page.goto(`${site.url}${url}`);
+    else
+      await page.evaluate((u) => {
+        // The shown page's nodes are marked: the new route has rendered once they are gone.
+        for (const el of document.querySelectorAll("main > *"))
+          el.setAttribute("data-crawl-stale", "");
+        history.pushState(null, "", u);
+        window.dispatchEvent(new PopStateEvent("popstate", { state: null }));
+      }, url);
+    await settled(url).catch(() => {
+      unsettled.push(`${url} (${light ? "light" : "dark"})`);
+      log(`${url}: still loading after ${SETTLE.timeout} ms`);
+    });
+  };
+  /** Starts the page at `url` afresh: whatever a press left open is gone. */
+  const reopen = (url) => open(url, lightNow, { fresh: true });
+
+  /**
+   * In the page: the route's page has content and stopped loading; inside the layout, once the
+   * layout has its user (before that the start screen stands in the layout's place).
+   */
+  function settledCheck(inLayout) {
+    if (document.querySelector("main > [data-crawl-stale]")) return false;
+    const root = inLayout ? document.querySelector("main") : document.body;
+    if (!root || !root.textContent.trim()) return false;
+    for (const el of root.querySelectorAll(".animate-spin")) {
+      const box = el.getBoundingClientRect();
+      if (box.width && box.height) return false;
+    }
+    return !inLayout || !!document.querySelector("[aria-label='User menu']");
+  }
+
+  const log = (line) =>
+    fs.appendFileSync(path.join(shots, "crawl.log"), `${line}\n`);
+
+  /**
+   * Runs axe on the page (or only inside the open overlay) and records what it finds. A page
+   * that moves on while it is audited (a redirect) is audited again where it arrived.
+   */
+  const audit = async (where, theme, overlay = false) => {
+    for (let attempt = 0; ; attempt++) {
+      try {
+        return await auditOnce(where, theme, overlay);
+      } catch (e) {
+        if (attempt >= 2) throw e;
+        await page.waitForLoadState("load");
+        await settled(page.url()).catch(() => {});
+      }
+    }
+  };
+
+  const auditOnce = async (where, theme, overlay) => {
+    if (!(await page.evaluate(() => "axe" in window)))
+      await page.addScriptTag({ content: AXE_SOURCE });
+    const found = await page.evaluate(async (inOverlay) => {
+      const ctx = inOverlay
+        ? (document.querySelector(
+            "[role=dialog][data-state=open],[role=alertdialog][data-state=open]",
+          ) ?? document)
+        : document;
+      const r = await window.axe.run(ctx, {
+        runOnly: {
+          type: "rule",
+          values: ["color-contrast", "button-name", "link-name"],
+        },
+        resultTypes: ["violations"],
+      });
+      return r.violations.flatMap((v) =>
+        v.nodes.map((n) => ({
+          rule: v.id,
+          target: n.target.join(" "),
+          html: n.html.slice(0, 160),
+          summary: n.failureSummary
+            ?.split("\n")
+            .slice(1)
+            .join(" ")
+            .slice(0, 200),
+        })),
+      );
+    }, overlay);
+    for (const v of found) violations.push({ where, theme, ...v });
+  };
+
+  const shot = async (name) => {
+    const file = path.join(
+      shots,
+      `${name.replace(/[^a-z0-9]+/gi, "_").replace(/^_|_$/g, "") || "home"}.png`,
+    );
+    await page.screenshot({ path: file, fullPage: true }).catch(() => {});
+  };
+
+  /** Clicks the control tagged `id`; true when the click happened. */
+  const press = async (id) => {
+    try {
+      await page
+        .locator(`[data-crawl="${id}"]`)
+        .click({ timeout: within(5_000) });
+      // Two frames: whatever the click navigates to or opens has been rendered.
+      await page.evaluate(
+        () =>
+          new Promise((r) =>
+            requestAnimationFrame(() => requestAnimationFrame(r)),
+          ),
+      );
+      return true;
+    } catch {
+      return false;
+    }
+  };
+
+  /** Closes an open overlay; reopens the page when Escape does not. */
+  const dismiss = async (url) => {
+    await page.keyboard.press("Escape");
+    try {
+      await page.waitForFunction(`!(${openOverlay.toString()})()`, null, {
+        timeout: within(5_000),
+      });
+    } catch {
+      /* waited below by reopening */
+    }
+    if (await page.evaluate(`(${openOverlay.toString()})()`)) await reopen(url);
+  };
+
+  /** Explores one page: its links, then its buttons, tabs and menus (menus one level deep). */
+  const explore = async (url, queue, deadline) => {
+    const route = routeOf(routes, new URL(url, site.url).pathname);
+    await open(url, false);
+    const landed = local(page.url());
+    if (landed !== url) note(page.url(), url, "(opened at once)", queue);
+    await audit(url, "dark");
+    await shot(`dark ${url}`);
+    const pressed = new Set();
+    const seen = (c) => (c.chrome ? pressedChrome : pressed).has(c.key);
+    const onThisPage = () => local(page.url()) === landed;
+    for (let clicks = 0; clicks < CLICKS_PER_PAGE && Date.now() < deadline;) {
+      const controls = await page.evaluate(scanControls);
+      for (const c of controls)
+        if (c.href && !c.external) note(c.href, url, c.name, queue);
+      if (LINKS_ONLY.has(route)) break;
+      const candidates = controls.filter(
+        (c) =>
+          !c.href && !c.overlay && !seen(c) && c.name && !UNSAFE.test(c.name),
+      );
+      // The shown tab's own controls first: another tab hides them.
+      const next = candidates.find((c) => !c.tab) ?? candidates[0];
+      if (!next) break;
+      (next.chrome ? pressedChrome : pressed).add(next.key);
+      if (!next.chrome) clicks++;
+      log(`${url}: press "${next.name}"`);
+      if (!(await press(next.id))) {
+        // Something the last press left open covers the control: start the page afresh.
+        await reopen(landed);
+        const again = (await page.evaluate(scanControls)).find(
+          (c) => c.key === next.key,
+        );
+        if (!again || !(await press(again.id))) continue;
+      }
+      if (!onThisPage()) {
+        note(page.url(), url, next.name, queue);
+        await reopen(landed);
+        continue;
+      }
+      const overlay = await page.evaluate(`(${openOverlay.toString()})()`);
+      if (!overlay) {
+        // A panel of the header (the to-do list) stays open over the page: close it.
+        if (next.chrome) await reopen(landed);
+        continue;
+      }
+      const inside = (await page.evaluate(scanControls)).filter(
+        (c) => c.overlay,
+      );
+      for (const c of inside)
+        if (c.href && !c.external)
+          note(c.href, url, `${next.name} › ${c.name}`, queue);
+      if (overlay !== "menu") {
+        if (!dialogs.has(landed)) dialogs.set(landed, []);
+        dialogs.get(landed).push(next.name);
+        await audit(`${url} › ${next.name}`, "dark", true);
+        await dismiss(landed);
+        continue;
+      }
+      // A menu: each of its items in turn, reopening the menu for the next one.
+      for (const item of inside.filter(
+        (c) => !c.href && c.name && !UNSAFE.test(c.name),
+      )) {
+        if (!(await page.evaluate(`(${openOverlay.toString()})()`))) {
+          const again = (await page.evaluate(scanControls)).find(
+            (c) => c.key === next.key,
+          );
+          if (!again || !(await press(again.id))) break;
+        }
+        const now = (await page.evaluate(scanControls)).find(
+          (c) => c.key === item.key && c.overlay,
+        );
+        if (!now || !(await press(now.id))) continue;
+        if (!onThisPage()) {
+          note(page.url(), url, `${next.name} › ${item.name}`, queue);
+          await reopen(landed);
+        } else if (await page.evaluate(`(${openOverlay.toString()})()`)) {
+          await dismiss(landed);
+        }
+      }
+      if (await page.evaluate(`(${openOverlay.toString()})()`))
+        await dismiss(landed);
+    }
+  };
+
+  it(
+    "reaches every route of the route table by clicking from Home",
+    { timeout: within(6 * 60_000) },
+    async () => {
+      const deadline = Date.now() + CRAWL_BUDGET_MS;
+      const queue = ["/"];
+      reached.set("/", { url: "/", from: "(start)", via: "signing in" });
+      while (queue.length && Date.now() < deadline)
+        await explore(queue.shift(), queue, deadline);
+
+      const table = [...reached].map(
+        ([route, r]) => `${route.padEnd(24)} ${r.from} → "${r.via}"`,
+      );
+      console.log(`[reach] routes reached by clicking:\n${table.join("\n")}`);
+      const missing = routes.filter(
+        (r) => !reached.has(r) && !(r in FROM_OUTSIDE),
+      );
+      assert.deepEqual(missing, [], "routes no click reaches");
+      assert.deepEqual(unsettled, [], "pages that never stopped loading");
+    },
+  );
+
+  it(
+    "audits every reached page and its dialogs in both themes",
+    { timeout: within(5 * 60_000) },
+    async () => {
+      assert.ok(reached.size > 1, "the crawl ran first");
+      for (const { url } of reached.values()) {
+        await open(url, true);
+        await audit(url, "light");
+        await shot(`light ${url}`);
+        for (const name of dialogs.get(url) ?? []) {
+          const c = (await page.evaluate(scanControls)).find(
+            (x) => x.name === name && !x.overlay,
+          );
+          if (!c || !(await press(c.id))) continue;
+          if (await page.evaluate(`(${openOverlay.toString()})()`)) {
+            await audit(`${url} › ${name}`, "light", true);
+            await dismiss(url);
+          }
+        }
+      }
+      const lines = violations.map(
+        (v) =>
+          `${v.theme} ${v.where} [${v.rule}] ${v.target} — ${v.summary ?? ""} ${v.html}`,
+      );
+      if (lines.length) console.log(`[reach] violations:\n${lines.join("\n")}`);
+      assert.equal(
+        lines.length,
+        0,
+        `${lines.length} accessibility violations (listed above)`,
+      );
+    },
+  );
+
+  it("fits a phone-sized window: tab strips scroll inside themselves, the budget's tabs take their short labels", async () => {
+    const cases = [
+      ["/tour-budget", 400, ["Accom", "Other"]],
+      ["/quelvar-tour", 390, []],
+    ];
+    const problems = [];
+    await page.setViewportSize({ width: 400, height: 800 });
+    try {
+      for (const [route, width, labels] of cases) {
+        const r = reached.get(route);
+        if (!r) {
+          problems.push(`${route} was not reached`);
+          continue;
+        }
+        await page.setViewportSize({ width, height: 800 });
+        await open(r.url, false);
+        await page.getByRole("tablist").first().waitFor(SETTLE);
+        const m = await page.evaluate(() => ({
+          page: document.documentElement.scrollWidth,
+          window: window.innerWidth,
+          tabs: [...document.querySelectorAll("[role=tab]")].map((t) =>
+            t.innerText.trim(),
+          ),
+        }));
+        if (m.page > m.window)
+          problems.push(
+            `${route}: the page is ${m.page} px wide in ${m.window} px`,
+          );
+        for (const l of labels)
+          if (!m.tabs.includes(l))
+            problems.push(
+              `${route}: no tab "${l}" in ${JSON.stringify(m.tabs)}`,
+            );
+      }
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 900 });
+    }
+    assert.deepEqual(problems, []);
+  });
+
+  it("says so for a tour that does not exist instead of loading for ever", async () => {
+    const unknown = "00000000-0000-4000-8000-000000000000";
+    const cases = [
+      [`/tour-dashboard?id=${unknown}`, "Tour Not Found"],
+      [`/tour-detail?id=${unknown}`, "Tour not found"],
+      [`/tour-budget?tourId=${unknown}`, "Tour Not Found"],
+      [`/on-the-road-dashboard?tourId=${unknown}`, "Tour Not Found"],
+      [`/quelvar-tour?id=${unknown}`, "Tour Not Found"],
+      [`/advance?tourId=${unknown}`, "Tour Not Found"],
+      [`/merch-show?tourDateId=${unknown}`, "Show not found"],
+    ];
+    const problems = [];
+    for (const [url, heading] of cases) {
+      await page.goto(`${site.url}${url}`);
+      try {
+        await page
+          .getByRole("heading", { name: heading, exact: true })
+          .waitFor(SETTLE);
+      } catch {
+        problems.push(`${url}: no "${heading}"`);
+      }
+    }
+    assert.deepEqual(problems, []);
+  });
+});
