@@ -428,9 +428,12 @@ describe("advancing in Chromium", { skip }, () => {
     assert.equal(mail.cc_addresses, copy);
     assert.match(mail.html, /dock height/);
     assert.equal(mail.attachment_names, "dock-drawing.pdf");
-    const [thread] = await rows(
-      "advance_email_threads",
-      `advance_request_id=eq.${answered.id}`,
+    // The thread is pushed on its own, so it may reach the backend after the mail.
+    const [thread] = await eventually(
+      () =>
+        rows("advance_email_threads", `advance_request_id=eq.${answered.id}`),
+      (r) => r.length === 1,
+      "the reply's thread on the backend",
     );
     await panel
       .getByText("Reply will be threaded with original email")

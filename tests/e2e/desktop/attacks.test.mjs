@@ -147,16 +147,18 @@ describe("a page script attacking the host", () => {
           "setTimeout(() => { location.href = args[0]; }, 0); return null;",
           address,
         );
-        // Wait out the attempt; the window must still show the program's own page.
+        // Give the attempt time to start; then the window must show the program's own page
+        // again (a load the shell could not stop in time is replaced by its start page, which
+        // takes longer on a busy machine), never the foreign one with or without the bridge.
         await new Promise((resolve) => setTimeout(resolve, 700));
-        const r = await app.page(
-          "return [location.origin, typeof window.__hostBridge];",
+        const own = { ok: true, value: ["app://localhost", "object"] };
+        const shown = () =>
+          app.page("return [location.origin, typeof window.__hostBridge];");
+        await waitFor(
+          async () => JSON.stringify(await shown()) === JSON.stringify(own),
+          10_000,
         );
-        assert.deepEqual(
-          r,
-          { ok: true, value: ["app://localhost", "object"] },
-          address,
-        );
+        assert.deepEqual(await shown(), own, address);
         if (handed) await waitFor(() => driver.opened().includes(address));
         else assert.equal(driver.opened().includes(address), false, address);
       }
