@@ -1,7 +1,11 @@
 # The two commands are `make run` and `make test`; the rest are their steps.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVAR_WERROR=ON
+# Optimised, with line tables only (-g1): backtraces and profiles keep their file and line, and
+# the gateway's Boost.Beast sources compile in little more than half the time full debug
+# information takes. For stepping through locals: make build CMAKE_FLAGS=-DCMAKE_BUILD_TYPE=Debug
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+	"-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DQUELVAR_WERROR=ON
 
 .PHONY: run test setup secrets web build lint tidy format clean clean-backend
 
