@@ -152,6 +152,14 @@ export async function buildApp(name, { settings = {}, page } = {}) {
   };
   // Vite also reads VITE_* settings from the environment of the build.
   Object.assign(process.env, all);
+  // The suite's runner builds the whole app once with no further setting
+  // (QUELVAR_E2E_SHARED_APP); a file that needs just that gets its own copy, which it may
+  // change or delete.
+  const shared = process.env.QUELVAR_E2E_SHARED_APP;
+  if (shared && !page && Object.keys(settings).length === 0) {
+    fs.cpSync(shared, outDir, { recursive: true });
+    return outDir;
+  }
   await build({
     configFile: path.join(web, "vite.config.ts"),
     root: web,

@@ -17,6 +17,14 @@ trap 'rm -rf "$work"' EXIT
 
 export DATA_STORE_PAGE_DIR="$work/data-store"
 OUT_DIR="$DATA_STORE_PAGE_DIR" ../../node_modules/.bin/vite build --config vite.config.mjs
+# The whole app with the backend's address and nothing else, built once: most files need just
+# that and copy it (buildApp), instead of each spending a build's CPU on the same bundle.
+if [ -n "${QUELVAR_BACKEND_URL:-}" ]; then
+  QUELVAR_E2E_SHARED_APP="$(QUELVAR_E2E_SHARED_APP= node --input-type=module -e \
+    'const { buildApp } = await import("./backend-session.mjs"); console.log(await buildApp("shared-app"));' | tail -1)"
+  export QUELVAR_E2E_SHARED_APP
+  trap 'rm -rf "$work" "$QUELVAR_E2E_SHARED_APP"' EXIT
+fi
 
 # Files run side by side where the cores allow: each has its own Chromium profile, its own users
 # and data on the one backend, and its own ports. A file whose user sees every user's rows (the
