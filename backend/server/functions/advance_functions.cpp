@@ -670,7 +670,8 @@ store_outbound(FunctionCall &call, const PreparedReply &reply, const std::string
       throw std::runtime_error("storing the advance message failed: " + done.message());
     return {thread, m.value(0, 0)};
   };
-  co_return co_await run_as(call.app.db, *call.claims, keep);
+  const StoredOutbound stored = co_await run_as(call.app.db, *call.claims, keep);
+  co_return stored;
 }
 
 // send-threaded-reply: the tour's own sender mails the venue and keeps the outbound message on

@@ -100,7 +100,7 @@ connected_mailbox(AppContext &app, const std::string &user_id) {
   renew.body = "grant_type=refresh_token&refresh_token=" + form_encode_value(row.refresh) +
                "&client_id=" + form_encode_value(settings.client_id) +
                "&client_secret=" + form_encode_value(settings.client_secret);
-  const ProviderCall answer = co_await app.outside.run([renew] { return call_provider(renew); });
+  const ProviderCall answer = co_await app.outside.run([&] { return call_provider(renew); });
   std::string failure = answer.error;
   std::optional<ProviderTokens> tokens;
   if (failure.empty())
@@ -135,7 +135,9 @@ boost::asio::awaitable<ProviderCall> mailbox_send(AppContext &app, const Connect
   request.url = api_base(app.config) + "/users/me/messages/send";
   request.headers = {"Authorization: Bearer " + box.access_token, "Content-Type: application/json"};
   request.body = body.dump();
-  co_return co_await app.outside.run([request] { return call_provider(request); });
+  // Awaited into a local first: GCC 12 mishandles non-trivial values awaited in a co_return.
+  const ProviderCall answer = co_await app.outside.run([&] { return call_provider(request); });
+  co_return answer;
 }
 
 boost::asio::awaitable<ProviderCall> mailbox_thread(AppContext &app, const ConnectedMailbox &box,
@@ -144,7 +146,9 @@ boost::asio::awaitable<ProviderCall> mailbox_thread(AppContext &app, const Conne
   request.url = api_base(app.config) + "/users/me/threads/" + percent_encode(provider_thread_id) +
                 "?format=full";
   request.headers = {"Authorization: Bearer " + box.access_token};
-  co_return co_await app.outside.run([request] { return call_provider(request); });
+  // Awaited into a local first: GCC 12 mishandles non-trivial values awaited in a co_return.
+  const ProviderCall answer = co_await app.outside.run([&] { return call_provider(request); });
+  co_return answer;
 }
 
 } // namespace quelvar::gateway::functions
