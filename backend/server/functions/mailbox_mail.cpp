@@ -1,6 +1,7 @@
 #include "mailbox_mail.hpp"
 
 #include "../core/jwt.hpp"
+#include "../core/text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -37,12 +38,6 @@ std::string base64_lines(std::string_view bytes) {
   return out;
 }
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 std::string text_of(const nlohmann::json &j, const char *key) {
   const auto it = j.find(key);
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -53,7 +48,7 @@ std::string header_of(const nlohmann::json &payload, std::string_view name) {
   if (headers == payload.end() || !headers->is_array())
     return {};
   for (const auto &h : *headers)
-    if (h.is_object() && lower(text_of(h, "name")) == lower(std::string(name)))
+    if (h.is_object() && lower_ascii(text_of(h, "name")) == lower_ascii(name))
       return text_of(h, "value");
   return {};
 }
@@ -70,7 +65,7 @@ std::string decode_body(const nlohmann::json &part) {
 
 // The first part of `type` in the payload's tree, depth first.
 const nlohmann::json *find_part(const nlohmann::json &part, std::string_view type) {
-  if (lower(text_of(part, "mimeType")) == type)
+  if (lower_ascii(text_of(part, "mimeType")) == type)
     return &part;
   const auto parts = part.find("parts");
   if (parts != part.end() && parts->is_array())
@@ -143,7 +138,7 @@ std::vector<std::string> header_addresses(std::string_view header) {
   const std::string text(header);
   for (auto it = std::sregex_iterator(text.begin(), text.end(), address);
        it != std::sregex_iterator(); ++it)
-    out.push_back(lower(it->str()));
+    out.push_back(lower_ascii(it->str()));
   return out;
 }
 
