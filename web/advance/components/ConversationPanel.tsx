@@ -332,7 +332,8 @@ export function ConversationPanel({
           venue_id: show.id,
           category: String(request.category || category || "general"),
         },
-        mailbox ?? null,
+        // A send before the connection check answered asks it itself.
+        mailbox === undefined ? await mailboxSender() : mailbox,
         user,
       );
       setText("");
