@@ -409,3 +409,82 @@ test("upload-file stores a private file as the caller; create-signed-url signs o
     401,
   );
 });
+
+test("a submitted advance form tells the tour's team once; made-up links are not found", async () => {
+  const tourId = `fn-advance-tour-${runId}`;
+  const made = await svc.from("tours").insert({
+    id: tourId,
+    name: "Notify Tour",
+    artist_id: team.artistId,
+    artist_name: team.artistName,
+  });
+  assert.equal(made.error, null);
+  const day = await svc
+    .from("tour_dates")
+    .insert({ tour_id: tourId, date: "2031-07-05", name: "Roundhouse" })
+    .select()
+    .single();
+  assert.equal(day.error, null);
+  const device = await svc.from("device_push_tokens").insert({
+    user_id: team.owner.user.id,
+    token: `fn-device-${runId}`,
+    platform: "ios",
+  });
+  assert.equal(device.error, null);
+  const token = crypto.randomUUID();
+  const request = await svc
+    .from("advance_requests")
+    .insert({
+      tour_id: tourId,
+      venue_id: day.data.id,
+      venue_name: "Roundhouse",
+      show_date: "2031-07-05",
+      category: "general",
+      recipient_email: "rita@venue.test",
+      status: "sent",
+      token,
+      expires_at: new Date(Date.now() + 86_400_000).toISOString(),
+    })
+    .select()
+    .single();
+  assert.equal(request.error, null);
+  const notify = (t) =>
+    anonClient().functions.invoke("notify-advance-response", {
+      body: { token: t },
+    });
+  const broadcasts = async () =>
+    (await svc.from("push_broadcasts").select("*").eq("tour_id", tourId)).data;
+
+  assert.equal((await failure(await notify(token))).status, 409);
+  const submitted = await anonClient().rpc("advance_form_submit", {
+    p_token: token,
+    p_response_data: { "Venue Contact Name": "Rita" },
+  });
+  assert.equal(submitted.error, null);
+  for (const round of [1, 2]) {
+    const told = await notify(token);
+    assert.equal(told.error, null, `round ${round}`);
+    assert.equal(told.data.notified, true);
+    const sent = await broadcasts();
+    assert.equal(sent.length, 1, `one message, round ${round}`);
+    assert.deepEqual(
+      [sent[0].title, sent[0].body, sent[0].device_count, sent[0].data],
+      [
+        "General advance submitted",
+        "Roundhouse (2031-07-05): the general advance form was submitted.",
+        1,
+        {
+          url: `/advance?tourId=${tourId}&venueId=${day.data.id}&category=general`,
+          advance_request_id: request.data.id,
+        },
+      ],
+    );
+  }
+
+  for (const madeUp of ["not-a-uuid", crypto.randomUUID(), ""]) {
+    const refused = await failure(await notify(madeUp));
+    assert.equal(refused.status, 404, madeUp);
+    assert.match(refused.body.error, /Invalid or expired link/);
+  }
+  await svc.from("tours").delete().eq("id", tourId);
+});

@@ -4,7 +4,13 @@
  * venue's answers arrive there.
  */
 import { api } from "../sync";
-import { CATEGORIES, SEED_QUESTIONS, capitalise, type Row } from "./model";
+import {
+  CATEGORIES,
+  SEED_QUESTIONS,
+  capitalise,
+  connectedMailbox,
+  type Row,
+} from "./model";
 
 type Result<T> = { data: T; error: { message: string } | null };
 
@@ -185,4 +191,52 @@ export async function functionErrorText(error: unknown): Promise<string> {
   return error instanceof Error
     ? error.message
     : String(error ?? "Unknown error");
+}
+
+/**
+ * The mailbox the user sends from, or null when none is connected. A failed check counts as
+ * not connected: the tour's own sender still delivers.
+ */
+export async function mailboxSender(): Promise<string | null> {
+  try {
+    const { data, error } = await api.functions.invoke(
+      "get-email-connection-status",
+      {},
+    );
+    return error ? null : connectedMailbox(data);
+  } catch {
+    return null;
+  }
+}
+
+export interface OutgoingMessage {
+  thread_id: string | null;
+  recipient_email: unknown;
+  cc_emails: string[];
+  subject: string;
+  message_body: string;
+  attachments: unknown[];
+  advance_request_id: string;
+  tour_id: string;
+  venue_id: string;
+  category: string;
+}
+
+/**
+ * Sends one message of a thread: through the user's own mailbox when one is connected
+ * (`mailbox` not null), else through the tour's sender under the user's name and address.
+ */
+export function sendThreadMessage(
+  message: OutgoingMessage,
+  mailbox: string | null,
+  user: { email?: string; full_name?: string },
+): Promise<Record<string, unknown>> {
+  if (mailbox !== null)
+    return invokeFunction("send-advance-message-as-user", { ...message });
+  const email = String(user.email ?? "");
+  return invokeFunction("send-threaded-reply", {
+    ...message,
+    sender_email: email,
+    sender_name: user.full_name || email.split("@")[0],
+  });
 }

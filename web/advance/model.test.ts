@@ -3,7 +3,10 @@ import {
   advanceShows,
   categoryStatus,
   clampPanelWidth,
+  connectedMailbox,
   loudSyncFailure,
+  panelTitle,
+  storedPanelWidth,
   previewKind,
   storageObject,
   syncNotice,
@@ -15,7 +18,12 @@ import {
   threadCategory,
   type Row,
 } from "./model";
-import { newRequest, recipientsProblem, sendConfirmMessage } from "./send";
+import {
+  newRequest,
+  recipientsProblem,
+  sendConfirmMessage,
+  sentAlert,
+} from "./send";
 
 describe("category status", () => {
   const req = (status: string, category = "general"): Row => ({
@@ -228,5 +236,98 @@ describe("conversation panel helpers", () => {
 
   it("keeps the dragged width within bounds", () => {
     expect([100, 500.4, 5000].map(clampPanelWidth)).toEqual([280, 500, 1200]);
+  });
+});
+
+describe("conversation panel", () => {
+  it.each([
+    [null, 380],
+    ["", 380],
+    ["abc", 380],
+    ["279", 380],
+    ["280", 280],
+    ["640.4", 640],
+    ["1200", 1200],
+    ["1201", 380],
+  ])("a kept width of %o opens the panel %i px wide", (raw, want) => {
+    expect(storedPanelWidth(raw)).toBe(want);
+  });
+
+  it.each([
+    [
+      "custom_band_logistics",
+      "Band Logistics",
+      "O2 Academy",
+      "Band Logistics · O2 Academy",
+    ],
+    ["production", null, "O2 Academy", "Production advance · O2 Academy"],
+    ["hospitality", "  ", "Roundhouse", "Hospitality advance · Roundhouse"],
+    ["custom_band_logistics", null, "O2 Academy", "Advance · O2 Academy"],
+    ["general", null, "", "General advance"],
+  ])("%s titled %o at %o reads %o", (category, title, show, want) => {
+    expect(panelTitle(category, title, show)).toBe(want);
+  });
+
+  it.each([
+    [null, null],
+    [{}, null],
+    [{ connections: [] }, null],
+    [
+      {
+        connections: [
+          { provider: "gmail", connected_email: "a@x.io", token_saved: false },
+        ],
+      },
+      null,
+    ],
+    [
+      {
+        connections: [
+          {
+            provider: "gmail",
+            connected_email: "old@x.io",
+            token_saved: false,
+          },
+          {
+            provider: "microsoft",
+            connected_email: "tm@x.io",
+            token_saved: true,
+          },
+          {
+            provider: "other",
+            connected_email: "late@x.io",
+            token_saved: true,
+          },
+        ],
+      },
+      "tm@x.io",
+    ],
+    [{ connections: [{ provider: "gmail", token_saved: true }] }, ""],
+  ])("the connection answer %o sends from %o", (answer, want) => {
+    expect(connectedMailbox(answer)).toBe(want);
+  });
+});
+
+describe("the alert after a send", () => {
+  const sent = (queued: boolean) => ({
+    address: "a@x.io",
+    success: true,
+    queued,
+  });
+  it.each([
+    [[sent(false), sent(false)], 0, "✅ Successfully sent to 2 recipient(s)"],
+    [[sent(false)], 2, "✅ Successfully sent to 1 recipient(s) with 2 CC'd"],
+    [
+      [sent(true), sent(true)],
+      1,
+      "✅ Queued for 2 recipient(s) with 1 CC'd\n\nNo mail server is set up yet: the e-mails wait in the outbox and go out once one is.",
+    ],
+    [
+      [sent(true), sent(false)],
+      0,
+      "✅ Successfully sent to 2 recipient(s)\n\n1 of them wait in the outbox until a mail server is set up.",
+    ],
+  ])("%o with %i copies", (outcomes, cc, want) => {
+    expect(sentAlert(outcomes, cc)).toBe(want);
   });
 });

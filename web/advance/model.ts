@@ -412,6 +412,43 @@ export const REPLY_FILE_TYPES =
   ".pdf,.doc,.docx,.xls,.xlsx,.png,.jpg,.jpeg,.gif";
 
 /** The conversation panel's width: dragged between these, kept across visits. */
-export const PANEL_WIDTH = { min: 280, max: 1200, initial: 420 };
+export const PANEL_WIDTH = { min: 280, max: 1200, initial: 380 };
+export const PANEL_WIDTH_KEY = "advance_thread_width";
 export const clampPanelWidth = (w: number) =>
   Math.round(Math.min(PANEL_WIDTH.max, Math.max(PANEL_WIDTH.min, w)));
+
+/** The kept width when it is a width the panel can have; otherwise the initial width. */
+export function storedPanelWidth(raw: string | null | undefined): number {
+  const w = raw == null || raw.trim() === "" ? NaN : Number(raw);
+  return Number.isFinite(w) && w >= PANEL_WIDTH.min && w <= PANEL_WIDTH.max
+    ? Math.round(w)
+    : PANEL_WIDTH.initial;
+}
+
+/** The conversation panel's heading: a free thread's own name, else its category's. */
+export function panelTitle(
+  category: string,
+  threadTitle: string | null | undefined,
+  showLabel: string,
+): string {
+  const name = threadTitle?.trim()
+    ? threadTitle.trim()
+    : isCategory(category)
+      ? `${CATEGORY_INFO[category].name} advance`
+      : "Advance";
+  return showLabel ? `${name} · ${showLabel}` : name;
+}
+
+/**
+ * The mailbox the user sends from: the first connection with a saved token ("" when it names
+ * no address); null when no mailbox is connected.
+ */
+export function connectedMailbox(answer: unknown): string | null {
+  const list = (answer as { connections?: unknown } | null)?.connections;
+  if (!Array.isArray(list)) return null;
+  const c = (list as Array<Record<string, unknown> | null>).find(
+    (x) => x?.token_saved === true,
+  );
+  if (!c) return null;
+  return typeof c.connected_email === "string" ? c.connected_email : "";
+}

@@ -67,7 +67,20 @@ export interface SendContext {
 export interface SendOutcome {
   address: string;
   success: boolean;
+  /** Accepted but waiting in the backend's outbox: no mail server is configured yet. */
+  queued?: boolean;
   error?: string;
+}
+
+/** The alert after every address of a send succeeded: sent, or queued in the outbox. */
+export function sentAlert(outcomes: SendOutcome[], ccCount: number): string {
+  const n = outcomes.length;
+  const copies = ccCount ? ` with ${ccCount} CC'd` : "";
+  const queued = outcomes.filter((o) => o.queued).length;
+  if (queued === 0) return `✅ Successfully sent to ${n} recipient(s)${copies}`;
+  if (queued === n)
+    return `✅ Queued for ${n} recipient(s)${copies}\n\nNo mail server is set up yet: the e-mails wait in the outbox and go out once one is.`;
+  return `✅ Successfully sent to ${n} recipient(s)${copies}\n\n${queued} of them wait in the outbox until a mail server is set up.`;
 }
 
 /** A new request row for one address (the page makes the id and the token). */
@@ -142,7 +155,11 @@ export async function sendCategory(
         sender_name: ctx.user.name || email.split("@")[0],
         sender_email: email,
       });
-      out.push({ address, success: answer.success === true });
+      out.push({
+        address,
+        success: answer.success === true,
+        queued: answer.queued === true,
+      });
     } catch (e) {
       out.push({ address, success: false, error: messageOf(e) });
     }

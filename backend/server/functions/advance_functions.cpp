@@ -3,14 +3,21 @@
 //                              with the link to the public form, the rider and attached files
 //   upload-advance-attachment  multipart {file, token} → {url, filename, size, content_type}
 //   submit-advance-message     {token, message, sender_email, attachments} → {success, id}
-//   notify-advance-response    {token} → {success, notified, note}
-// The last three are called by a venue without an account: the link's token is their only key,
-// checked by private.advance_request_for_token (unknown, expired or answered links refused,
-// each link's actions throttled). The e-mail trusts the caller only with texts it wrote: the
-// recipient, copies, token, show and tour come from the stored request, read as the caller.
+//   notify-advance-response    {token} → {success, notified, devices, delivered, note}: a push
+//                              message to the tour's team, once per submitted form
+//   send-threaded-reply        a thread's reply through the tour's own sender (the outbox)
+//   send-advance-message-as-user  the same reply from the user's connected mailbox
+//   sync-inbound-emails        {thread_ids} → {synced, reason, error, code}: the mailbox's new
+//                              messages of those threads, stored once
+// The upload, message and notify functions are called by a venue without an account: the
+// link's token is their only key, checked by private.advance_request_for_token (unknown, expired
+// or answered links refused, each link's actions throttled). The e-mail trusts the caller only with
+// texts it wrote: the recipient, copies, token, show and tour come from the stored request, read as
+// the caller.
 #include "../auth/secrets.hpp"
 #include "../core/json_input.hpp"
 #include "../core/request_transaction.hpp"
+#include "../core/text.hpp"
 #include "../storage/multipart_form.hpp"
 #include "../storage/object_access.hpp"
 #include "../storage/object_path.hpp"
@@ -18,6 +25,9 @@
 #include "builtin_functions.hpp"
 #include "email_delivery.hpp"
 #include "email_message.hpp"
+#include "mailbox_mail.hpp"
+#include "mailbox_provider.hpp"
+#include "tour_push.hpp"
 
 #include <algorithm>
 #include <array>
@@ -29,6 +39,7 @@
 #include <optional>
 #include <regex>
 #include <stdexcept>
+#include <variant>
 #include <vector>
 
 namespace quelvar::gateway::functions {
@@ -275,21 +286,60 @@ boost::asio::awaitable<FunctionReply> submit_advance_message(FunctionCall &call)
   co_return FunctionReply{http::status::ok, {{"success", true}, {"id", r.value(0, 0)}}};
 }
 
+// The tour's team hears of a submitted form once: a push message to everyone who accepted a
+// place on the tour, opening the show's conversation. Calling again sends nothing new.
 boost::asio::awaitable<FunctionReply> notify_advance_response(FunctionCall &call) {
   const std::string token = text_of(call.body, "token");
   auto checked = co_await request_for_token(call.app, token, "open", 60);
   if (auto *refused = std::get_if<FunctionReply>(&checked))
     co_return std::move(*refused);
   const auto &request = std::get<TokenRequest>(checked);
-  const PgResult r = co_await run_on(call.app.service, [&](PgConn &conn) {
-    return conn.exec("select 1 from public.advance_responses where advance_request_id = $1",
-                     {request.id});
+  struct Answered {
+    bool answered = false, notified = false;
+    std::string venue_id, venue_name, show_date, category, sender;
+  };
+  const Answered a = co_await run_on(call.app.service, [&](PgConn &conn) {
+    const PgResult r = conn.exec(
+        "select exists (select 1 from public.advance_responses where advance_request_id = r.id), "
+        "exists (select 1 from public.push_broadcasts b where b.tour_id = r.tour_id "
+        "and b.data ->> 'advance_request_id' = r.id), coalesce(r.venue_id, ''), "
+        "coalesce(r.venue_name, ''), coalesce(r.show_date, ''), coalesce(r.category, ''), "
+        "coalesce(nullif(r.created_by, ''), 'advance-form') "
+        "from public.advance_requests r where r.id = $1",
+        {request.id});
+    if (!r.ok() || r.rows() != 1)
+      return Answered{};
+    return Answered{r.value(0, 0) == "t", r.value(0, 1) == "t", r.value(0, 2), r.value(0, 3),
+                    r.value(0, 4),        r.value(0, 5),        r.value(0, 6)};
   });
-  if (!r.ok() || r.rows() == 0)
+  if (!a.answered)
     co_return function_error(http::status::conflict, "This form has not been submitted");
-  // The team sees the response on the advance page (its list and live feed); no push relay
-  // message is sent for it here.
-  co_return FunctionReply{http::status::ok, {{"success", true}, {"notified", false}}};
+  if (a.notified)
+    co_return FunctionReply{http::status::ok, {{"success", true}, {"notified", true}}};
+
+  // "Production advance", or just "Advance" for a free thread.
+  std::string label = "Advance";
+  if (!a.category.empty() && !a.category.starts_with("custom_")) {
+    label = a.category + " advance";
+    label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+  }
+  const std::string show = a.venue_name.empty() ? std::string("A show") : a.venue_name;
+  const std::string body = show +
+                           (a.show_date.empty() ? "" : " (" + a.show_date.substr(0, 10) + ")") +
+                           ": the " + lower_ascii(label) + " form was submitted.";
+  const nlohmann::json data{{"url", "/advance?tourId=" + percent_encode(request.tour_id) +
+                                        "&venueId=" + percent_encode(a.venue_id) +
+                                        "&category=" + percent_encode(a.category)},
+                            {"advance_request_id", request.id}};
+  const TourPush pushed = co_await push_to_tour(call.app, request.tour_id, a.sender, "",
+                                                label + " submitted", body, data);
+  nlohmann::json reply{{"success", true},
+                       {"notified", true},
+                       {"devices", pushed.devices},
+                       {"delivered", pushed.delivered}};
+  if (!pushed.note.empty())
+    reply["note"] = pushed.note;
+  co_return FunctionReply{http::status::ok, std::move(reply)};
 }
 
 // ─── send-advance-email ─────────────────────────────────────────────────────────────────────
@@ -503,9 +553,18 @@ struct ThreadTarget {
   bool writable = false;
 };
 
-// send-threaded-reply: the tour's own sender mails the venue and keeps the outbound message on
-// the thread (made for the request when it has none yet). The recipient is the thread's.
-boost::asio::awaitable<FunctionReply> send_threaded_reply(FunctionCall &call) {
+// A reply of an advance thread, checked and composed: its thread (the request's first when the
+// caller names none), the e-mail, and the files it carries.
+struct PreparedReply {
+  ThreadTarget target;
+  EmailMessage message;
+  std::vector<FileRef> refs;
+};
+
+// Reads and checks a reply's body as the caller: the thread must be one the caller may write to;
+// the recipient is the thread's, never the caller's text. The answer is a refusal when not.
+boost::asio::awaitable<std::variant<PreparedReply, FunctionReply>>
+prepare_reply(FunctionCall &call) {
   const nlohmann::json &body = call.body;
   const std::string thread_id = text_of(body, "thread_id");
   const std::string request_id = text_of(body, "advance_request_id");
@@ -542,15 +601,14 @@ boost::asio::awaitable<FunctionReply> send_threaded_reply(FunctionCall &call) {
   if (!valid_email_address(target->recipient))
     co_return function_error(http::status::bad_request, "The thread's recipient is not valid");
 
-  EmailMessage message;
+  PreparedReply reply{*target, {}, file_refs(body.value("attachments", nlohmann::json::array()))};
+  EmailMessage &message = reply.message;
   message.to = target->recipient;
-  std::vector<std::string> cc;
   if (const auto c = body.find("cc_emails"); c != body.end() && c->is_array())
     for (const auto &a : *c)
       if (a.is_string() && valid_email_address(a.get<std::string>()) &&
           a.get<std::string>() != message.to)
-        cc.push_back(a.get<std::string>());
-  message.cc = cc;
+        message.cc.push_back(a.get<std::string>());
   std::string subject = text_of(body, "subject");
   if (subject.empty())
     subject = target->subject.empty() ? "Advance Form" : target->subject;
@@ -563,32 +621,37 @@ boost::asio::awaitable<FunctionReply> send_threaded_reply(FunctionCall &call) {
                             [](char c) { return c == '\r' || c == '\n' || c == '"'; }),
              from.end());
   message.from_name = from.substr(0, 200);
-  const auto refs = file_refs(body.value("attachments", nlohmann::json::array()));
   std::string links;
-  if (auto refused = co_await attach_files(call, refs, message, links))
+  if (auto refused = co_await attach_files(call, reply.refs, message, links))
     co_return std::move(*refused);
   message.html = html + (links.empty() ? "" : "<ul>" + links + "</ul>");
+  co_return reply;
+}
 
-  const EmailDelivery sent = co_await deliver_email(call.app, message, "send-threaded-reply");
-  if (!sent.error.empty())
-    co_return function_error(http::status::bad_gateway, "Email sending failed: " + sent.error);
+struct StoredOutbound {
+  std::string thread_id, message_id;
+};
 
+// Keeps a sent reply on its thread (made for the request when it has none yet), sent by
+// `sender`.
+boost::asio::awaitable<StoredOutbound>
+store_outbound(FunctionCall &call, const PreparedReply &reply, const std::string &sender) {
   nlohmann::json files = nlohmann::json::array();
-  for (const FileRef &ref : refs)
+  for (const FileRef &ref : reply.refs)
     files.push_back({{"filename", ref.name}, {"url", ref.url}});
   const std::string files_text = files.dump();
+  const EmailMessage &message = reply.message;
   const std::string to_list = json_text_list({message.to});
-  const std::string cc_list = json_text_list(cc);
-  const std::string sender = call.claims->email;
+  const std::string cc_list = json_text_list(message.cc);
   const std::string at = now_iso();
-  auto keep = [&](RequestTransaction &tx) -> std::string {
-    std::string thread = target->thread_id;
+  auto keep = [&](RequestTransaction &tx) -> StoredOutbound {
+    std::string thread = reply.target.thread_id;
     if (thread.empty()) {
       const PgResult t = tx.exec(
           "insert into public.advance_email_threads (tour_id, venue_id, advance_request_id, "
           "category, subject, recipient_email, created_by) select tour_id, venue_id, id, category, "
           "$2, recipient_email, $3 from public.advance_requests where id = $1 returning id",
-          {target->request_id, message.subject, call.claims->sub});
+          {reply.target.request_id, message.subject, call.claims->sub});
       if (!t.ok() || t.rows() != 1)
         throw std::runtime_error("creating the advance thread failed: " + t.message());
       thread = t.value(0, 0);
@@ -598,34 +661,229 @@ boost::asio::awaitable<FunctionReply> send_threaded_reply(FunctionCall &call) {
         "sender_email, from_email, to_email, to_emails, cc_emails, subject, body, attachments, "
         "sent_at, created_by) values ($1, $2, 'outbound', $3, $3, $4, $5, $6, $7, $8, $9::jsonb, "
         "$10, $11) returning id",
-        {thread, target->request_id, sender, message.to, to_list, cc_list, message.subject,
+        {thread, reply.target.request_id, sender, message.to, to_list, cc_list, message.subject,
          message.html, files_text, at, call.claims->sub});
     if (!m.ok())
       throw std::runtime_error("storing the advance message failed: " + m.message());
     const PgResult done = tx.commit();
     if (!done.ok())
       throw std::runtime_error("storing the advance message failed: " + done.message());
-    return m.value(0, 0);
+    return {thread, m.value(0, 0)};
   };
-  const std::string id = co_await run_as(call.app.db, *call.claims, keep);
-  co_return FunctionReply{http::status::ok,
-                          {{"success", true}, {"message_id", id}, {"queued", sent.queued}}};
+  const StoredOutbound stored = co_await run_as(call.app.db, *call.claims, keep);
+  co_return stored;
 }
 
-constexpr const char *kNoMailbox =
-    "Email not connected: connect your mailbox in Profile settings to send from your own "
-    "address and pull in replies.";
-
-// The user's own mailbox needs a connected provider; this server has none to reach.
-boost::asio::awaitable<FunctionReply> send_advance_message_as_user(FunctionCall &) {
-  co_return FunctionReply{http::status::conflict,
-                          {{"error", kNoMailbox}, {"code", "no_connection"}}};
-}
-
-boost::asio::awaitable<FunctionReply> sync_inbound_emails(FunctionCall &) {
+// send-threaded-reply: the tour's own sender mails the venue and keeps the outbound message on
+// the thread.
+boost::asio::awaitable<FunctionReply> send_threaded_reply(FunctionCall &call) {
+  auto prepared = co_await prepare_reply(call);
+  if (auto *refused = std::get_if<FunctionReply>(&prepared))
+    co_return std::move(*refused);
+  const auto &reply = std::get<PreparedReply>(prepared);
+  const EmailDelivery sent = co_await deliver_email(call.app, reply.message, "send-threaded-reply");
+  if (!sent.error.empty())
+    co_return function_error(http::status::bad_gateway, "Email sending failed: " + sent.error);
+  const StoredOutbound stored = co_await store_outbound(call, reply, call.claims->email);
   co_return FunctionReply{
       http::status::ok,
-      {{"synced", 0}, {"reason", "no_connection"}, {"error", kNoMailbox}, {"code", nullptr}}};
+      {{"success", true}, {"message_id", stored.message_id}, {"queued", sent.queued}}};
+}
+
+FunctionReply mailbox_refused(const MailboxRefusal &why) {
+  FunctionReply r = function_error(why.reason == "no_connection" ? http::status::conflict
+                                                                 : http::status::bad_gateway,
+                                   why.error);
+  r.body["code"] = why.reason;
+  return r;
+}
+
+// A boundary no message text contains: random hex.
+std::string mime_boundary() { return "=_quelvar_" + random_token(24); }
+
+// send-advance-message-as-user: the same reply sent from the user's own connected mailbox, into
+// the provider thread that carries this advance thread in that mailbox (a new one at first).
+boost::asio::awaitable<FunctionReply> send_advance_message_as_user(FunctionCall &call) {
+  auto prepared = co_await prepare_reply(call);
+  if (auto *refused = std::get_if<FunctionReply>(&prepared))
+    co_return std::move(*refused);
+  const auto &reply = std::get<PreparedReply>(prepared);
+  const auto mailbox = co_await connected_mailbox(call.app, call.claims->sub);
+  if (const auto *refusal = std::get_if<MailboxRefusal>(&mailbox))
+    co_return mailbox_refused(*refusal);
+  const auto &box = std::get<ConnectedMailbox>(mailbox);
+
+  struct Linked {
+    std::string provider_thread, last_message;
+  };
+  const std::string thread_id = reply.target.thread_id;
+  const Linked linked = co_await run_on(call.app.service, [&](PgConn &conn) {
+    const PgResult r =
+        conn.exec("select provider_thread_id, coalesce(last_message_id, '') "
+                  "from private.advance_mailbox_threads where thread_id = $1 and user_id = $2 "
+                  "and provider = $3",
+                  {thread_id, box.user_id, box.provider});
+    return r.ok() && r.rows() == 1 ? Linked{r.value(0, 0), r.value(0, 1)} : Linked{};
+  });
+
+  const std::string raw = mailbox_raw_message({box.address, reply.message.from_name}, reply.message,
+                                              linked.last_message, mime_boundary());
+  const ProviderCall sent = co_await mailbox_send(call.app, box, raw, linked.provider_thread);
+  if (!sent.error.empty())
+    co_return function_error(http::status::bad_gateway, "Email sending failed: " + sent.error);
+  const std::string provider_message = text_of(sent.body, "id");
+  std::string provider_thread = text_of(sent.body, "threadId");
+  if (provider_thread.empty())
+    provider_thread = linked.provider_thread;
+
+  const std::string sender = box.address.empty() ? call.claims->email : box.address;
+  const StoredOutbound stored = co_await store_outbound(call, reply, sender);
+  // The provider's ids stay on the server (the service login; the caller may write this thread).
+  co_await run_on(call.app.service, [&](PgConn &conn) {
+    if (!provider_thread.empty())
+      conn.exec("insert into private.advance_mailbox_threads (thread_id, user_id, provider, "
+                "provider_thread_id) values ($1, $2, $3, $4) on conflict (thread_id, user_id) do "
+                "update set provider = excluded.provider, provider_thread_id = "
+                "excluded.provider_thread_id, updated_at = now()",
+                {stored.thread_id, box.user_id, box.provider, provider_thread});
+    if (!provider_message.empty())
+      conn.exec("insert into private.advance_mailbox_messages (thread_id, provider, "
+                "provider_message_id) values ($1, $2, $3) on conflict do nothing",
+                {stored.thread_id, box.provider, provider_message});
+    return 0;
+  });
+  co_return FunctionReply{http::status::ok,
+                          {{"success", true},
+                           {"message_id", stored.message_id},
+                           {"thread_id", stored.thread_id},
+                           {"from", sender}}};
+}
+
+constexpr std::size_t kMaxSyncThreads = 200;
+
+std::string iso_of_ms(long long ms) {
+  const std::time_t t = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                static_cast<int>(ms % 1000));
+  return buf;
+}
+
+// sync-inbound-emails {thread_ids}: pulls the messages of the caller's mailbox threads that carry
+// these advance threads and stores the new ones (a message is stored once per thread).
+boost::asio::awaitable<FunctionReply> sync_inbound_emails(FunctionCall &call) {
+  auto quiet = [](const std::string &reason, const std::string &error) {
+    return FunctionReply{http::status::ok,
+                         {{"synced", 0}, {"reason", reason}, {"error", error}, {"code", nullptr}}};
+  };
+  std::vector<std::string> asked;
+  if (const auto ids = call.body.find("thread_ids"); ids != call.body.end() && ids->is_array())
+    for (const auto &id : *ids)
+      if (id.is_string() && asked.size() < kMaxSyncThreads)
+        asked.push_back(id.get<std::string>());
+
+  const auto mailbox = co_await connected_mailbox(call.app, call.claims->sub);
+  if (const auto *refusal = std::get_if<MailboxRefusal>(&mailbox)) {
+    if (refusal->reason == "connection_query_error")
+      co_return FunctionReply{http::status::ok,
+                              {{"synced", 0},
+                               {"reason", refusal->reason},
+                               {"error", refusal->error},
+                               {"code", nullptr}}};
+    co_return quiet(refusal->reason, refusal->error);
+  }
+  const auto &box = std::get<ConnectedMailbox>(mailbox);
+  if (asked.empty())
+    co_return quiet("ok", "");
+
+  // Only threads the caller may see (row rules, as the caller), then their provider threads in
+  // the caller's own mailbox.
+  const std::string ids_json = json_text_list(asked);
+  const std::vector<std::string> visible =
+      co_await run_as(call.app.db, *call.claims, [&](RequestTransaction &tx) {
+        const PgResult r = tx.exec("select t.id from public.advance_email_threads t where t.id in "
+                                   "(select jsonb_array_elements_text($1::jsonb))",
+                                   {ids_json});
+        if (!r.ok())
+          throw std::runtime_error("reading advance threads failed: " + r.message());
+        std::vector<std::string> out;
+        for (int i = 0; i < r.rows(); ++i)
+          out.push_back(r.value(i, 0));
+        return out;
+      });
+  struct Link {
+    std::string thread_id, request_id, provider_thread;
+  };
+  const std::string visible_json = json_text_list(visible);
+  const std::vector<Link> links = co_await run_on(call.app.service, [&](PgConn &conn) {
+    const PgResult r = conn.exec(
+        "select m.thread_id, coalesce(t.advance_request_id, ''), m.provider_thread_id "
+        "from private.advance_mailbox_threads m join public.advance_email_threads t "
+        "on t.id = m.thread_id where m.user_id = $1 and m.provider = $2 and m.thread_id in "
+        "(select jsonb_array_elements_text($3::jsonb))",
+        {box.user_id, box.provider, visible_json});
+    std::vector<Link> out;
+    if (r.ok())
+      for (int i = 0; i < r.rows(); ++i)
+        out.push_back({r.value(i, 0), r.value(i, 1), r.value(i, 2)});
+    return out;
+  });
+
+  int synced = 0;
+  std::string failure;
+  for (const Link &link : links) {
+    const ProviderCall read = co_await mailbox_thread(call.app, box, link.provider_thread);
+    if (!read.error.empty()) {
+      failure = read.error;
+      continue;
+    }
+    const std::vector<MailboxMessage> mails = read_mailbox_thread(read.body);
+    synced += co_await run_on(call.app.service, [&](PgConn &conn) {
+      int added = 0;
+      for (const MailboxMessage &mail : mails) {
+        const PgResult seen =
+            conn.exec("insert into private.advance_mailbox_messages (thread_id, provider, "
+                      "provider_message_id) values ($1, $2, $3) on conflict do nothing returning 1",
+                      {link.thread_id, box.provider, mail.id});
+        if (!seen.ok() || seen.rows() == 0)
+          continue; // stored before (or sent from here)
+        const bool mine = !box.address.empty() && mail.from == lower_ascii(box.address);
+        const PgResult stored = conn.exec(
+            "insert into public.advance_email_messages (thread_id, advance_request_id, "
+            "direction, sender_email, from_email, to_email, to_emails, cc_emails, subject, body, "
+            "attachments, sent_at) values ($1, nullif($2, ''), $3, $4, $4, $5, $6, $7, $8, $9, "
+            "'[]'::jsonb, $10)",
+            {link.thread_id, link.request_id, mine ? "outbound" : "inbound", mail.from,
+             mail.to.empty() ? std::string() : mail.to.front(), json_text_list(mail.to),
+             json_text_list(mail.cc), mail.subject, mail.text,
+             mail.sent_ms > 0 ? iso_of_ms(mail.sent_ms) : now_iso()});
+        if (!stored.ok())
+          throw std::runtime_error("storing a pulled message failed: " + stored.message());
+        ++added;
+      }
+      if (!mails.empty() && !mails.back().message_id.empty())
+        conn.exec("update private.advance_mailbox_threads set last_message_id = $3, updated_at "
+                  "= now() where thread_id = $1 and user_id = $2",
+                  {link.thread_id, box.user_id, mails.back().message_id});
+      return added;
+    });
+  }
+  co_await run_on(call.app.service, [&](PgConn &conn) {
+    conn.exec("update public.email_connections set last_sync = to_char(now() at time zone 'utc', "
+              "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') where user_id = $1 and provider = $2",
+              {box.user_id, box.provider});
+    return 0;
+  });
+  if (!failure.empty() && synced == 0)
+    co_return FunctionReply{
+        http::status::ok,
+        {{"synced", 0}, {"reason", "provider_error"}, {"error", failure}, {"code", nullptr}}};
+  co_return FunctionReply{
+      http::status::ok,
+      {{"synced", synced}, {"reason", "ok"}, {"error", nullptr}, {"code", nullptr}}};
 }
 
 // ─── copy-response-to-quelvar ───────────────────────────────────────────────────────────────

@@ -7,6 +7,7 @@
 // delivered and the answer says so: {total: 0, note}.
 #include "../core/request_transaction.hpp"
 #include "builtin_functions.hpp"
+#include "tour_push.hpp"
 
 #include "../core/http_client.hpp"
 
@@ -79,9 +80,24 @@ boost::asio::awaitable<FunctionReply> send_push(FunctionCall &call) {
     co_return function_error(http::status::forbidden, "Only tour admins can send a broadcast");
 
   const std::string sender = call.claims->sub;
-  const std::vector<std::string> tokens = co_await run_on(call.app.service, [&](PgConn &conn) {
-    const PgResult r =
-        conn.exec(kTourDevicesSql, {tour_id, exclude_self ? PgParam{sender} : PgParam{}});
+  const TourPush pushed = co_await push_to_tour(
+      call.app, tour_id, sender, exclude_self ? sender : std::string(), title, message, data);
+  nlohmann::json reply{{"total", pushed.delivered}, {"devices", pushed.devices}};
+  if (!pushed.note.empty())
+    reply["note"] = pushed.note;
+  co_return FunctionReply{http::status::ok, std::move(reply)};
+}
+
+} // namespace
+
+boost::asio::awaitable<TourPush> push_to_tour(AppContext &app, const std::string &tour_id,
+                                              const std::string &sender_id,
+                                              const std::string &exclude_user,
+                                              const std::string &title, const std::string &message,
+                                              const nlohmann::json &data) {
+  const std::vector<std::string> tokens = co_await run_on(app.service, [&](PgConn &conn) {
+    const PgResult r = conn.exec(
+        kTourDevicesSql, {tour_id, exclude_user.empty() ? PgParam{} : PgParam{exclude_user}});
     if (!r.ok())
       throw std::runtime_error("device lookup failed: " + r.message());
     std::vector<std::string> out;
@@ -90,7 +106,7 @@ boost::asio::awaitable<FunctionReply> send_push(FunctionCall &call) {
     return out;
   });
 
-  const Config &config = call.app.config;
+  const Config &config = app.config;
   const std::string provider = config.get("PUSH_PROVIDER_URL");
   std::string note;
   std::size_t delivered = 0;
@@ -109,8 +125,7 @@ boost::asio::awaitable<FunctionReply> send_push(FunctionCall &call) {
         {"body", message},
         {"data", data}}.dump();
     request.timeout_seconds = kPushTimeoutSeconds;
-    const OutgoingAnswer answer =
-        co_await call.app.outside.run([&] { return send_request(request); });
+    const OutgoingAnswer answer = co_await app.outside.run([&] { return send_request(request); });
     if (answer.success())
       delivered = tokens.size();
     else
@@ -121,24 +136,18 @@ boost::asio::awaitable<FunctionReply> send_push(FunctionCall &call) {
   const std::string device_count = std::to_string(tokens.size());
   const std::string delivered_count = std::to_string(delivered);
   const std::string data_text = data.dump();
-  co_await run_on(call.app.service, [&](PgConn &conn) {
+  co_await run_on(app.service, [&](PgConn &conn) {
     const PgResult r = conn.exec(
         "insert into public.push_broadcasts (tour_id, sender_id, created_by, title, body, data, "
         "device_count, delivered_count, note) values ($1, $2, $2, $3, $4, $5::jsonb, $6, $7, $8)",
-        {tour_id, sender, title, message, data_text, device_count, delivered_count,
+        {tour_id, sender_id, title, message, data_text, device_count, delivered_count,
          note.empty() ? PgParam{} : PgParam{note}});
     if (!r.ok())
       throw std::runtime_error("push record failed: " + r.message());
     return 0;
   });
-
-  nlohmann::json reply{{"total", delivered}, {"devices", tokens.size()}};
-  if (!note.empty())
-    reply["note"] = note;
-  co_return FunctionReply{http::status::ok, std::move(reply)};
+  co_return TourPush{tokens.size(), delivered, note};
 }
-
-} // namespace
 
 void add_send_push(FunctionRegistry &registry) { registry.add("send-push", {&send_push, false}); }
 

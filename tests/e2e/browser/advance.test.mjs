@@ -165,14 +165,22 @@ describe("advancing in Chromium", { skip }, () => {
       .getByText("Send advance forms to 2 recipient(s)?", { exact: false })
       .waitFor(WAIT);
     await ask.getByText("TO: nonsense", { exact: false }).waitFor(WAIT);
+    // The message keeps its parts and lines apart, as the reader sees them.
+    assert.equal(
+      await ask.getByText("TO: nonsense", { exact: false }).innerText(),
+      "Send advance forms to 2 recipient(s)?\n\nCC: 1 recipient(s)\n\n⚠️ Invalid emails will be skipped:\nTO: nonsense",
+    );
     await ask.getByRole("button", { name: "Send", exact: true }).click();
+    // No mail server is configured here: the alert says the e-mails wait in the outbox.
     await eventually(
       async () => alerts,
       (a) =>
-        a.some(
-          (m) => m === "✅ Successfully sent to 2 recipient(s) with 1 CC'd",
+        a.some((m) =>
+          m.startsWith(
+            "✅ Queued for 2 recipient(s) with 1 CC'd\n\nNo mail server is set up yet",
+          ),
         ),
-      "the success alert",
+      "the queued alert",
     );
 
     const requests = await rows(
@@ -504,9 +512,7 @@ describe("advancing in Chromium", { skip }, () => {
     await page.mouse.move(edge.x - 98, edge.y + 40, { steps: 5 });
     await page.mouse.up();
     const saved = Number(
-      await page.evaluate(() =>
-        localStorage.getItem("advance-conversation-width"),
-      ),
+      await page.evaluate(() => localStorage.getItem("advance_thread_width")),
     );
     assert.ok(Math.abs(saved - before - 100) <= 2, `${before} → ${saved}`);
 

@@ -52,12 +52,19 @@ export async function fakeModel(reply) {
   };
 }
 
-export async function startGateway(aiBaseUrl) {
+/**
+ * A second gateway over the same database whose AI provider is `aiBaseUrl`; `settings` adds
+ * further backend.env lines (other outside services pointed at the test's own fakes).
+ */
+export async function startGateway(aiBaseUrl, settings = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "assistant-gateway-"));
   const envFile = path.join(dir, "backend.env");
+  const extra = Object.entries(settings)
+    .map(([k, v]) => `${k}=${v}\n`)
+    .join("");
   fs.writeFileSync(
     envFile,
-    `${fs.readFileSync(path.join(VAR, "backend.env"), "utf8")}\nAI_BASE_URL=${aiBaseUrl}\nAI_MODEL=fake-model\n`,
+    `${fs.readFileSync(path.join(VAR, "backend.env"), "utf8")}\nAI_BASE_URL=${aiBaseUrl}\nAI_MODEL=fake-model\n${extra}`,
     { mode: 0o600 },
   );
   const probe = createServer();

@@ -1,6 +1,13 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { format } from "date-fns";
-import { Check, Maximize2, Minimize2, Paperclip, X } from "lucide-react";
+import {
+  Check,
+  Maximize2,
+  Minimize2,
+  Paperclip,
+  RefreshCw,
+  X,
+} from "lucide-react";
 import {
   Button,
   Dialog,
@@ -12,6 +19,7 @@ import {
   DropdownMenuItem,
   DropdownMenuTrigger,
   RichTextDisplay,
+  NO_REPLY_EMAIL,
   RichTextEditor,
   Tabs,
   TabsContent,
@@ -22,18 +30,22 @@ import {
 } from "../../app/kit";
 import { api } from "../../sync";
 import { messageOf } from "../../data/logger";
-import { functionErrorText, invokeFunction, rowsOf } from "../data";
 import {
-  CATEGORY_INFO,
-  PANEL_WIDTH,
+  functionErrorText,
+  mailboxSender,
+  rowsOf,
+  sendThreadMessage,
+} from "../data";
+import {
+  PANEL_WIDTH_KEY,
   REPLY_FILE_TYPES,
-  capitalise,
   clampPanelWidth,
   fileSize,
-  isCategory,
   loudSyncFailure,
+  panelTitle,
   safeHref,
   senderTint,
+  storedPanelWidth,
   syncNotice,
   type Row,
 } from "../model";
@@ -69,11 +81,8 @@ type MailFile = {
   source?: string;
 };
 
-const WIDTH_KEY = "advance-conversation-width";
-const savedWidth = () => {
-  const stored = Number(localStorage.getItem(WIDTH_KEY));
-  return stored ? clampPanelWidth(stored) : PANEL_WIDTH.initial;
-};
+const savedWidth = () =>
+  storedPanelWidth(localStorage.getItem(PANEL_WIDTH_KEY));
 
 const filesOf = (value: unknown): MailFile[] => {
   if (Array.isArray(value)) return value as MailFile[];
@@ -138,6 +147,17 @@ export function ConversationPanel({
   const confirm = useConfirm();
   const qc = useQueryClient();
   const [copying, setCopying] = useState(false);
+  // undefined while the check runs; null when no mailbox is connected.
+  const [mailbox, setMailbox] = useState<string | null | undefined>(undefined);
+  const [pulling, setPulling] = useState(false);
+
+  useEffect(() => {
+    let alive = true;
+    void mailboxSender().then((m) => alive && setMailbox(m));
+    return () => {
+      alive = false;
+    };
+  }, []);
 
   const load = useCallback(async () => {
     const reqs = (await rowsOf("advance_requests", { tour_id: tourId })).filter(
@@ -192,23 +212,30 @@ export function ConversationPanel({
 
   // Replies are pulled in from the mailbox every 15 s and whenever the page is seen again.
   const threadIds = threads.map((t) => t.id).join(",");
+  const pullReplies = useCallback(
+    async (ids: string[]) => {
+      const { data, error } = await api.functions.invoke(
+        "sync-inbound-emails",
+        { thread_ids: ids },
+      );
+      if (error) throw new Error(await functionErrorText(error));
+      await load();
+      return (data ?? {}) as Record<string, unknown>;
+    },
+    [load],
+  );
   useEffect(() => {
     if (!threadIds) return;
     const told = new Set<string>();
     const pull = async () => {
       try {
-        const { data, error } = await api.functions.invoke(
-          "sync-inbound-emails",
-          { thread_ids: threadIds.split(",") },
-        );
-        if (error) throw new Error(await functionErrorText(error));
-        const notice = syncNotice((data ?? {}) as Record<string, unknown>);
+        const data = await pullReplies(threadIds.split(","));
+        const notice = syncNotice(data);
         // One notice per reason while the panel is open, not one every 15 s.
         if (notice && !told.has(notice.title)) {
           told.add(notice.title);
           toast(notice);
         }
-        await load();
       } catch (e) {
         const message = messageOf(e);
         if (loudSyncFailure(message))
@@ -228,10 +255,14 @@ export function ConversationPanel({
       window.clearInterval(timer);
       document.removeEventListener("visibilitychange", seen);
     };
-  }, [threadIds, load]);
+  }, [threadIds, pullReplies]);
 
   const request = requests.find((r) => r.id === selected) ?? null;
   const thread = threads.find((t) => t.advance_request_id === selected) ?? null;
+  // A free thread is titled by its own name.
+  const titled = threads.find(
+    (t) => t.venue_id === show.id && t.category === category && t.title,
+  );
   const threadMessages = thread
     ? messages.filter((m) => m.thread_id === thread.id)
     : [];
@@ -283,24 +314,28 @@ export function ConversationPanel({
     const before = messages;
     setMessages([...messages, optimistic]);
     try {
-      await invokeFunction("send-threaded-reply", {
-        thread_id: thread?.id ?? null,
-        recipient_email: request.recipient_email,
-        cc_emails: cc
-          .split(",")
-          .map((s) => s.trim())
-          .filter((s) => s.includes("@")),
-        subject:
-          thread?.subject || `Re: Advance Form - ${String(show.name ?? "")}`,
-        message_body: text,
-        attachments: files,
-        advance_request_id: request.id,
-        tour_id: tourId,
-        venue_id: show.id,
-        category: request.category || category || "general",
-        sender_email: user.email,
-        sender_name: user.full_name || String(user.email ?? "").split("@")[0],
-      });
+      await sendThreadMessage(
+        {
+          thread_id: thread?.id ?? null,
+          recipient_email: request.recipient_email,
+          cc_emails: cc
+            .split(",")
+            .map((s) => s.trim())
+            .filter((s) => s.includes("@")),
+          subject:
+            String(thread?.subject ?? "") ||
+            `Re: Advance Form - ${String(show.name ?? "")}`,
+          message_body: text,
+          attachments: files,
+          advance_request_id: request.id,
+          tour_id: tourId,
+          venue_id: show.id,
+          category: String(request.category || category || "general"),
+        },
+        // A send before the connection check answered asks it itself.
+        mailbox === undefined ? await mailboxSender() : mailbox,
+        user,
+      );
       setText("");
       setCc("");
       setFiles([]);
@@ -419,15 +454,29 @@ export function ConversationPanel({
     const up = () => {
       window.removeEventListener("pointermove", move);
       window.removeEventListener("pointerup", up);
-      localStorage.setItem(WIDTH_KEY, String(latest));
+      localStorage.setItem(PANEL_WIDTH_KEY, String(latest));
     };
     window.addEventListener("pointermove", move);
     window.addEventListener("pointerup", up);
   };
 
-  const name = isCategory(category)
-    ? CATEGORY_INFO[category].name
-    : capitalise(category);
+  const syncNow = async () => {
+    if (!thread) return;
+    setPulling(true);
+    try {
+      const notice = syncNotice(await pullReplies([thread.id]));
+      if (notice) toast(notice);
+    } catch (e) {
+      toast({
+        title: "Failed to sync replies",
+        description: messageOf(e),
+        variant: "destructive",
+      });
+    } finally {
+      setPulling(false);
+    }
+  };
+
   let answers: [string, unknown][] = [];
   let unreadable = false;
   try {
@@ -455,8 +504,12 @@ export function ConversationPanel({
         />
       )}
       <div className="flex items-center gap-2">
-        <div className="flex-1 font-semibold">
-          {name} advance · {String(show.name ?? "")}
+        <div className="flex-1 font-semibold" data-testid="panel-title">
+          {panelTitle(
+            category,
+            titled ? String(titled.title) : null,
+            String(show.name ?? ""),
+          )}
         </div>
         <button
           type="button"
@@ -563,12 +616,29 @@ export function ConversationPanel({
             )}
           </TabsContent>
           <TabsContent value="conversation" className="space-y-2">
-            <div className="rounded border border-amber-400 p-2 text-xs">
-              Email not connected — Messages will be sent from the tour's sender
-              address and replies may not sync.{" "}
-              <a href="#/profile">Connect email</a> to enable true
-              conversations.
-            </div>
+            {mailbox === null && (
+              <div
+                className="rounded border border-amber-400 p-2 text-xs"
+                data-testid="mailbox-warning"
+              >
+                Email not connected — Messages will be sent from{" "}
+                {NO_REPLY_EMAIL} and replies may not sync.{" "}
+                <a href="#/profile">Connect email</a> to enable true
+                conversations.
+              </div>
+            )}
+            {typeof mailbox === "string" && thread && (
+              <button
+                type="button"
+                className="inline-flex items-center gap-1 text-xs underline"
+                title="Sync now"
+                disabled={pulling}
+                onClick={() => void syncNow()}
+              >
+                <RefreshCw className="h-3 w-3" />
+                {pulling ? "Syncing…" : "Sync now"}
+              </button>
+            )}
             <div className="space-y-2" data-testid="thread-messages">
               {threadMessages.length === 0 && (
                 <p className="text-sm">
@@ -689,6 +759,7 @@ export function ConversationPanel({
                   value={text}
                   onChange={setText}
                   placeholder="Type your message here…"
+                  advanced
                 />
                 {files.map((f) => (
                   <div key={f.url} className="flex items-center gap-1 text-xs">
@@ -709,6 +780,7 @@ export function ConversationPanel({
                     ? "Reply will be threaded with original email"
                     : "This will start a new conversation"}
                 </div>
+                {mailbox && <div className="text-xs">From: {mailbox}</div>}
                 <div className="flex items-center gap-2">
                   <input
                     ref={clip}

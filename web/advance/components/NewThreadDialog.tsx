@@ -12,7 +12,7 @@ import {
   toast,
 } from "../../app/kit";
 import { messageOf } from "../../data/logger";
-import { insertRow, invokeFunction } from "../data";
+import { insertRow, mailboxSender, sendThreadMessage } from "../data";
 import { splitAddresses, threadCategory, type Row } from "../model";
 
 const SEPARATORS = /[,;\n]/;
@@ -93,22 +93,28 @@ export function NewThreadDialog({
       } catch (e) {
         throw new Error(`Failed to create thread: ${messageOf(e)}`);
       }
-      await invokeFunction("send-threaded-reply", {
-        thread_id: thread.id,
-        recipient_email: toList[0],
-        cc_emails: copies,
-        subject: thread.subject,
-        message_body: text.replace(/<[^>]*>/g, "").trim()
-          ? text
-          : `<p>Hello,</p><p>Starting a new thread for ${name.trim()}.</p>`,
-        attachments: [],
-        advance_request_id: request.id,
-        tour_id: tour.id,
-        venue_id: show.id,
-        category,
-        sender_email: user.email,
-        sender_name: user.full_name || String(user.email ?? "").split("@")[0],
-      });
+      try {
+        await sendThreadMessage(
+          {
+            thread_id: thread.id,
+            recipient_email: toList[0],
+            cc_emails: copies,
+            subject: String(thread.subject ?? ""),
+            message_body: text.replace(/<[^>]*>/g, "").trim()
+              ? text
+              : `<p>Hello,</p><p>Starting a new thread for ${name.trim()}.</p>`,
+            attachments: [],
+            advance_request_id: request.id,
+            tour_id: String(tour.id),
+            venue_id: String(show.id),
+            category,
+          },
+          await mailboxSender(),
+          user,
+        );
+      } catch (e) {
+        throw new Error(messageOf(e) || "Send failed");
+      }
       toast({
         title: "Thread created",
         description: `"${name.trim()}" sent to ${toList[0]}`,

@@ -184,6 +184,7 @@ export function TemplateEditor({
               value={form.email_body}
               onChange={(v) => patch({ email_body: v })}
               placeholder="Hi, Please complete the following advance form for your upcoming show…"
+              advanced
             />
             <p className="text-xs text-muted-foreground">
               Formatting (bold, italic, links, lists) carries through to the
@@ -196,6 +197,7 @@ export function TemplateEditor({
               value={form.email_signoff}
               onChange={(v) => patch({ email_signoff: v })}
               placeholder="Thanks, The Quelvar Suite Team"
+              advanced
             />
             <p className="text-xs text-muted-foreground">
               This will appear at the end of advance emails for this category.

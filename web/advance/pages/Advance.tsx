@@ -46,6 +46,7 @@ import {
   riderAttachmentUrl,
   sendCategory,
   sendConfirmMessage,
+  sentAlert,
   sendTestEmail,
   type CardFile,
   type SendOutcome,
@@ -368,9 +369,7 @@ export default function Advance() {
       const cc = splitAddresses(
         String(group?.[`${category}_cc_contacts`] ?? ""),
       ).valid;
-      window.alert(
-        `✅ Successfully sent to ${ok} recipient(s)${cc.length ? ` with ${cc.length} CC'd` : ""}`,
-      );
+      window.alert(sentAlert(results, cc.length));
       return;
     }
     setError(`Sent to ${ok} recipients, failed for ${failed}`);

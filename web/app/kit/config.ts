@@ -10,6 +10,10 @@ export const SUPPORT_EMAIL = env.VITE_SUPPORT_EMAIL || "support@quelvar.local";
 /** Page opened by the footer's "Support" button for users who are not administrators. */
 export const SUPPORT_URL = env.VITE_SUPPORT_URL || `mailto:${SUPPORT_EMAIL}`;
 
+/** The address the tour's own sender mails from when the user has no mailbox connected. */
+export const NO_REPLY_EMAIL =
+  env.VITE_NO_REPLY_EMAIL || "no-reply@quelvar.local";
+
 /** Contacts of the legal pages (the maker's settings). */
 export const LEGAL_EMAIL = env.VITE_LEGAL_EMAIL || "legal@quelvar.local";
 export const PRIVACY_EMAIL = env.VITE_PRIVACY_EMAIL || "privacy@quelvar.local";

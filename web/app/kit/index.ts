@@ -80,6 +80,7 @@ export {
   LEGAL_EMAIL,
   PRIVACY_EMAIL,
   WEBSITE_URL,
+  NO_REPLY_EMAIL,
 } from "./config";
 export {
   createPageUrl,

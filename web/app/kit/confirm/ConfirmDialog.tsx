@@ -23,7 +23,10 @@ export default function ConfirmDialog({
       <AlertDialogContent data-testid="confirm-dialog">
         <AlertDialogHeader>
           <AlertDialogTitle>{r.title}</AlertDialogTitle>
-          <AlertDialogDescription>{r.message}</AlertDialogDescription>
+          {/* Messages are composed with line breaks (lists, blank lines between parts). */}
+          <AlertDialogDescription className="whitespace-pre-line">
+            {r.message}
+          </AlertDialogDescription>
         </AlertDialogHeader>
         <AlertDialogFooter>
           <AlertDialogCancel onClick={() => settle(false)}>

@@ -3,6 +3,7 @@ import { isDesktopHost } from "../../../data/host";
 import type { DialogFilter } from "../../../data/host";
 import { showExportToast } from "./exportToast";
 import { browserDownload, saveThroughHost } from "./hostSave";
+import { phoneSharePlugins, shareThroughPhone } from "./phoneShare";
 import { safeFileName } from "./safeFileName";
 import { cancelled, failed, saved, type SaveOutcome } from "./saveOutcome";
 
@@ -21,6 +22,8 @@ const XLSX_TYPE =
 const CSV_TYPE = "text/csv;charset=utf-8;";
 
 /**
+ * On a phone: the file goes to the share sheet (CSV as text, the rest as bytes); when that
+ * fails, a browser download. No toast: the share sheet is the phone's own answer.
  * Inside the desktop host: the native save dialog and the host's file service; a failure
  * there is reported as it is, since the host's web view does not take browser downloads and
  * falling back to one would claim a file that never reached the disk. In a browser: a download
@@ -31,8 +34,17 @@ async function exportDocument(
   fileName: string,
   filter: DialogFilter,
   browser: () => void,
+  text?: string,
 ): Promise<SaveOutcome> {
-  if (isDesktopHost()) {
+  if (phoneSharePlugins()) {
+    const name = safeFileName(fileName);
+    try {
+      await shareThroughPhone(text ?? bytes, name);
+      return saved(name);
+    } catch (e) {
+      logger.error("[exportHelpers] phone share failed:", e);
+    }
+  } else if (isDesktopHost()) {
     try {
       const path = await saveThroughHost(bytes, safeFileName(fileName), [
         filter,
@@ -107,5 +119,6 @@ export async function saveCsv(
         new Blob([bytes as BlobPart], { type: CSV_TYPE }),
         fileName,
       ),
+    text,
   );
 }

@@ -2,6 +2,7 @@ import { createLogger } from "../../../data/logger";
 import { isDesktopHost } from "../../../data/host";
 import { showExportToast } from "./exportToast";
 import { browserDownload, saveThroughHost, toBytes } from "./hostSave";
+import { phoneSharePlugins, shareThroughPhone } from "./phoneShare";
 import {
   baseName,
   extensionOf,
@@ -32,6 +33,16 @@ export async function saveBlobToFile(
       if (!path) return cancelled;
       showExportToast(path);
       return saved(path);
+    } catch (e) {
+      logger.error("[downloadFile]", e);
+      return failed(e);
+    }
+  }
+  // On a phone the share sheet is the only way out; a failure is reported, not downloaded.
+  if (phoneSharePlugins()) {
+    try {
+      await shareThroughPhone(await toBytes(data), name);
+      return saved(name);
     } catch (e) {
       logger.error("[downloadFile]", e);
       return failed(e);
