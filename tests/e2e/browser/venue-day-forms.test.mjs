@@ -135,68 +135,6 @@ describe("venue-day forms in Chromium", { skip }, () => {
       );
   });
 
-  it("shows a new guest at once and reads the list again after adding", async () => {
-    const day = dates["2031-05-06"];
-    const guest = (guest_name, extra) => guestOn(day, guest_name, extra);
-    await openTour(day.date, "Contacts & Guests");
-    const guests = page.getByRole("region", { name: "Guest List" });
-    const row = (name) => guests.getByTestId("guest").filter({ hasText: name });
-    // The backend holds the new guest back: the page lists it already, and counts it.
-    let release;
-    const held = new Promise((r) => (release = r));
-    const posts = /\/rest\/v1\/guest_list_entries(\?|$)/;
-    await page.route(posts, async (route) => {
-      if (route.request().method() === "POST") await held;
-      await route.fallback();
-    });
-    await guests.getByText("Guest List (0/10)").waitFor(WAIT);
-    await guests.getByRole("button", { name: "Add Guest" }).click();
-    await guests.getByLabel("Guest Name *").fill("Instant Ivy");
-    await guests.getByRole("button", { name: "Add & Confirm" }).click();
-    await row("Instant Ivy").waitFor(WAIT);
-    await guests.getByText("Guest List (1/10)").waitFor(WAIT);
-    assert.equal(
-      (
-        await rows(
-          "guest_list_entries",
-          `tour_id=eq.${tourId}&guest_name=eq.Instant%20Ivy`,
-        )
-      ).length,
-      0,
-      "not on the backend yet",
-    );
-    // Someone else adds a guest meanwhile; the read after the addition brings it.
-    await insert(
-      "guest_list_entries",
-      guest("Other Otto", { status: "pending" }),
-    );
-    release();
-    await row("Other Otto").waitFor(WAIT);
-    await page.unroute(posts);
-    const [ivy] = await eventually(
-      () =>
-        rows(
-          "guest_list_entries",
-          `tour_id=eq.${tourId}&guest_name=eq.Instant%20Ivy`,
-        ),
-      (r) => r.length === 1,
-      "the new guest on the backend",
-    );
-    assert.equal(ivy.status, "confirmed");
-    assert.equal(await row("Instant Ivy").count(), 1, "listed once");
-    // The listed guest is the stored one: deleting it deletes the backend's row.
-    await row("Instant Ivy").getByRole("button", { name: "Delete" }).click();
-    await page
-      .getByRole("alertdialog")
-      .getByRole("button", { name: "Delete", exact: true })
-      .click();
-    await eventually(
-      () => rows("guest_list_entries", `id=eq.${ivy.id}`),
-      (r) => r.length === 0,
-      "the new guest deleted on the backend",
-    );
-  });
-
   it("saves templates with a description and travel types, and previews the range it applies to", async () => {
     await openTour("2031-05-05");
     await page.getByRole("button", { name: "Templates" }).click();
@@ -486,5 +424,75 @@ describe("venue-day forms in Chromium", { skip }, () => {
       "Location: London, United Kingdom",
     );
     await page.keyboard.press("Escape");
+  });
+
+  it("shows a new guest at once and reads the list again after adding", async () => {
+    const day = dates["2031-05-06"];
+    const guest = (guest_name, extra) => guestOn(day, guest_name, extra);
+    // The page's clock is ours (last in this file, as it stays installed): no periodic read
+    // can bring the new guest while the write is held, only the page itself.
+    await page.clock.install();
+    await openTour(day.date, "Contacts & Guests");
+    const guests = page.getByRole("region", { name: "Guest List" });
+    const row = (name) => guests.getByTestId("guest").filter({ hasText: name });
+    await guests.getByText("Guest List (0/10)").waitFor(WAIT);
+    // The backend holds the new guest back: the page lists it already, and counts it.
+    let release;
+    const held = new Promise((r) => (release = r));
+    const guestRequests = /\/rest\/v1\/guest_list_entries(\?|$)/;
+    await page.route(guestRequests, async (route) => {
+      if (route.request().method() === "POST") await held;
+      await route.fallback();
+    });
+    await page.clock.pauseAt(Date.now() + 1_000);
+    await guests.getByRole("button", { name: "Add Guest" }).click();
+    await guests.getByLabel("Guest Name *").fill("Instant Ivy");
+    await guests.getByRole("button", { name: "Add & Confirm" }).click();
+    // A second of the page's time lets its queued updates run; the list's periodic read is
+    // further away than that.
+    await page.clock.runFor(1_000);
+    await row("Instant Ivy").waitFor(WAIT);
+    await guests.getByText("Guest List (1/10)").waitFor(WAIT);
+    assert.equal(
+      (
+        await rows(
+          "guest_list_entries",
+          `tour_id=eq.${tourId}&guest_name=eq.Instant%20Ivy`,
+        )
+      ).length,
+      0,
+      "not on the backend yet",
+    );
+    // Someone else adds a guest meanwhile; the read after the addition brings it.
+    await insert(
+      "guest_list_entries",
+      guest("Other Otto", { status: "pending" }),
+    );
+    release();
+    await page.clock.resume();
+    await row("Other Otto").waitFor(WAIT);
+    await page.unroute(guestRequests);
+    const [ivy] = await eventually(
+      () =>
+        rows(
+          "guest_list_entries",
+          `tour_id=eq.${tourId}&guest_name=eq.Instant%20Ivy`,
+        ),
+      (r) => r.length === 1,
+      "the new guest on the backend",
+    );
+    assert.equal(ivy.status, "confirmed");
+    assert.equal(await row("Instant Ivy").count(), 1, "listed once");
+    // The listed guest is the stored one: deleting it deletes the backend's row.
+    await row("Instant Ivy").getByRole("button", { name: "Delete" }).click();
+    await page
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Delete", exact: true })
+      .click();
+    await eventually(
+      () => rows("guest_list_entries", `id=eq.${ivy.id}`),
+      (r) => r.length === 0,
+      "the new guest deleted on the backend",
+    );
   });
 });
