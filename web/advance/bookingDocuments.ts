@@ -94,10 +94,10 @@ function hotelRows(b: Row): string[][] {
   });
 }
 
-/** The workbook's bytes. */
 /** The documents' date choice: only these dates' groups (all dates when absent). */
 type ChosenDates = ReadonlySet<string> | undefined;
 
+/** The workbook's bytes. */
 export async function bookingsWorkbook(
   bookings: Row[],
   tour: Row,

@@ -44,6 +44,16 @@ describe("venue-day forms in Chromium", { skip }, () => {
     if (tab) await page.getByRole("tab", { name: tab }).click();
   };
 
+  /** The schedule's add form on a date. */
+  const openScheduleForm = async (date) => {
+    await openTour(date);
+    await page
+      .getByRole("region", { name: "Schedule" })
+      .getByRole("button", { name: "Add", exact: true })
+      .click();
+    return page.getByRole("form", { name: "Add schedule item" });
+  };
+
   before(async () => {
     dist = await buildApp("venue-day-forms-app");
     site = await serve(dist);
@@ -265,12 +275,7 @@ describe("venue-day forms in Chromium", { skip }, () => {
 
   it("keeps rich text in schedule descriptions, contact notes and guest notes", async () => {
     const day = dates["2031-05-07"];
-    await openTour(day.date);
-    await page
-      .getByRole("region", { name: "Schedule" })
-      .getByRole("button", { name: "Add", exact: true })
-      .click();
-    const form = page.getByRole("form", { name: "Add schedule item" });
+    const form = await openScheduleForm(day.date);
     await form.getByLabel("Title").fill("Soundcheck");
     await form.getByLabel("Start Time").fill("16:00");
     await form.locator(".ql-editor").click();
@@ -347,12 +352,7 @@ describe("venue-day forms in Chromium", { skip }, () => {
 
   it("says when a schedule item cannot be saved and keeps what was typed", async () => {
     const day = dates["2031-05-06"];
-    await openTour(day.date);
-    await page
-      .getByRole("region", { name: "Schedule" })
-      .getByRole("button", { name: "Add", exact: true })
-      .click();
-    const form = page.getByRole("form", { name: "Add schedule item" });
+    const form = await openScheduleForm(day.date);
     await form.getByLabel("Title").fill("Curfew");
     await form.getByLabel("Start Time").fill("23:00");
     await form.getByLabel("End Time").fill("23:30");

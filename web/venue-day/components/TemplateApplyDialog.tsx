@@ -10,7 +10,6 @@ import {
   Label,
 } from "../../app/kit";
 import { useRefresh } from "../data";
-import type { DayContext } from "../dayContext";
 import {
   applyTemplate,
   plural,
@@ -20,18 +19,10 @@ import {
   templateItems,
   useTemplates,
 } from "../templates";
-import { TemplateCard } from "./TemplateCard";
+import { TemplateCard, type TemplateDialogProps } from "./TemplateCard";
 
 /** "Apply Day-Sheet Template": one template appended to this show or to a range of shows. */
-export function ApplyDialog({
-  ctx,
-  open,
-  onClose,
-}: {
-  ctx: DayContext;
-  open: boolean;
-  onClose: () => void;
-}) {
+export function ApplyDialog({ ctx, open, onClose }: TemplateDialogProps) {
   const templates = useTemplates(ctx.tourId, open);
   const refresh = useRefresh();
   const [chosen, setChosen] = useState<string | null>(null);

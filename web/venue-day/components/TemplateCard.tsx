@@ -1,3 +1,4 @@
+import type { DayContext } from "../dayContext";
 import { plural, templateItems } from "../templates";
 import type { Row } from "../vocabulary";
 
@@ -16,4 +17,11 @@ export function TemplateCard({ template }: { template: Row }) {
       </div>
     </div>
   );
+}
+
+/** What the schedule's "Templates" menu hands each of its dialogs. */
+export interface TemplateDialogProps {
+  ctx: DayContext;
+  open: boolean;
+  onClose: () => void;
 }

@@ -16,7 +16,6 @@ import {
   useConfirm,
 } from "../../app/kit";
 import { repo } from "../data";
-import type { DayContext } from "../dayContext";
 import {
   normaliseTemplateItems,
   templateItems,
@@ -25,7 +24,7 @@ import {
   type TemplateItem,
 } from "../templates";
 import type { Row } from "../vocabulary";
-import { TemplateCard } from "./TemplateCard";
+import { TemplateCard, type TemplateDialogProps } from "./TemplateCard";
 import { blankTemplateItem, TemplateItemEditor } from "./TemplateItemEditor";
 
 /** What the editor holds: the template being edited ("new" for a new one or a copy). */
@@ -43,15 +42,7 @@ const emptyDraft = (): Draft => ({
 });
 
 /** "Day-Sheet Templates": the tour's templates listed, created, edited, copied and deleted. */
-export function ManageDialog({
-  ctx,
-  open,
-  onClose,
-}: {
-  ctx: DayContext;
-  open: boolean;
-  onClose: () => void;
-}) {
+export function ManageDialog({ ctx, open, onClose }: TemplateDialogProps) {
   const templates = useTemplates(ctx.tourId, open);
   const confirm = useConfirm();
   const [tab, setTab] = useState<"list" | "editor">("list");
