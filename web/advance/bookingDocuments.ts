@@ -94,10 +94,14 @@ function hotelRows(b: Row): string[][] {
   });
 }
 
+/** The documents' date choice: only these dates' groups (all dates when absent). */
+type ChosenDates = ReadonlySet<string> | undefined;
+
 /** The workbook's bytes. */
 export async function bookingsWorkbook(
   bookings: Row[],
   tour: Row,
+  dates?: ChosenDates,
 ): Promise<ArrayBuffer> {
   const { default: Excel } = await import("exceljs");
   const wb = new Excel.Workbook();
@@ -126,7 +130,7 @@ export async function bookingsWorkbook(
     a2.fill = fill(C.light);
     ws.getRow(2).height = 26;
     let r = 4;
-    for (const g of groupBookingsByDate(list)) {
+    for (const g of groupBookingsByDate(list, dates)) {
       ws.mergeCells(`A${r}:I${r}`);
       const cell = ws.getCell(`A${r}`);
       cell.value = g.date === "unassigned" ? "No Date" : writtenDate(g.date);
@@ -204,7 +208,11 @@ export async function bookingsWorkbook(
 }
 
 /** The landscape PDF: Flights, Hotels, Transport; a page per date group of each. */
-export function bookingsPdf(bookings: Row[], tour: Row): jsPDF {
+export function bookingsPdf(
+  bookings: Row[],
+  tour: Row,
+  dates?: ChosenDates,
+): jsPDF {
   const doc = new jsPDF({ orientation: "landscape", unit: "mm", format: "a4" });
   const w = doc.internal.pageSize.getWidth();
   const h = doc.internal.pageSize.getHeight();
@@ -286,7 +294,7 @@ export function bookingsPdf(bookings: Row[], tour: Row): jsPDF {
   ];
   let first = true;
   for (const [section, list, head, rowsOf] of sections)
-    for (const g of groupBookingsByDate(list)) {
+    for (const g of groupBookingsByDate(list, dates)) {
       if (!first) doc.addPage();
       first = false;
       doc.setFillColor(30, 41, 59);

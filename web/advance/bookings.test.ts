@@ -28,6 +28,30 @@ describe("bookings", () => {
       ["unassigned", ["none"]],
     ]);
   });
+  it.each([
+    // chosen dates -> the groups exported, each with its bookings
+    [["2031-07-05"], ["2031-07-05:both,late", "unassigned:none"]],
+    [["2031-07-06"], ["2031-07-06:both", "unassigned:none"]],
+    [
+      ["2031-07-05", "2031-07-06"],
+      ["2031-07-05:both,late", "2031-07-06:both", "unassigned:none"],
+    ],
+    [[], ["unassigned:none"]],
+  ])("exports only the chosen dates' groups: %j", (chosen, groups) => {
+    const list = [
+      b("late", { booking_date: "2031-07-05", departure_time: "18:00" }),
+      b("none", { booking_date: "" }),
+      b("both", {
+        booking_date: "2031-07-05,2031-07-06",
+        departure_time: "08:15",
+      }),
+    ];
+    expect(
+      groupBookingsByDate(list, new Set(chosen)).map(
+        (g) => `${g.date}:${g.bookings.map((x) => x.id).join(",")}`,
+      ),
+    ).toEqual(groups);
+  });
   it("keeps undated bookings whatever dates are chosen", () => {
     const list = [
       b("a", { booking_date: "2031-07-05" }),

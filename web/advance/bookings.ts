@@ -69,12 +69,20 @@ export interface DateGroup {
 const sortKey = (b: Row) =>
   String(b.departure_time || b.pickup_time || b.check_in_date || "");
 
-/** A booking under every date it lists; undated ones last; by time inside a date. */
-export function groupBookingsByDate(bookings: Row[]): DateGroup[] {
+/**
+ * A booking under every date it lists; undated ones last; by time inside a date. With `only`,
+ * just the groups of those dates (and the undated group): a booking of two dates exported for
+ * one of them is listed under that one only.
+ */
+export function groupBookingsByDate(
+  bookings: Row[],
+  only?: ReadonlySet<string>,
+): DateGroup[] {
   const groups = new Map<string, Row[]>();
   for (const b of bookings) {
     const dates = bookingDates(b);
     for (const d of dates.length ? dates : ["unassigned"]) {
+      if (only && d !== "unassigned" && !only.has(d)) continue;
       groups.set(d, [...(groups.get(d) ?? []), b]);
     }
   }

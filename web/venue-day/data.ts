@@ -94,6 +94,13 @@ export function useTourIndex(entity: string, tourId: string) {
   });
 }
 
+/** The query key of one entity's list of one tour date. */
+export const dayListKey = (
+  entity: string,
+  tourId: string,
+  venueId: string | null,
+) => ["quelvarDay", entity, tourId, venueId] as const;
+
 /** Records of one entity for one tour date; `live` re-reads every 15,000 ms while shown. */
 export function useDayList(
   entity: string,
@@ -107,7 +114,7 @@ export function useDayList(
 ) {
   return useQuery({
     placeholderData: placeholder,
-    queryKey: ["quelvarDay", entity, tourId, venueId],
+    queryKey: dayListKey(entity, tourId, venueId),
     queryFn: () =>
       repo(entity).filter(
         { tour_id: tourId, venue_id: venueId },

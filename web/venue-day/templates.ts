@@ -1,4 +1,6 @@
-// Day-sheet templates: which items a template keeps, and appending them to shows' schedules.
+// Day-sheet templates: which items a template keeps, the shows a date range covers, and
+// appending the items to shows' schedules.
+import { useQuery } from "@tanstack/react-query";
 import { repo, type TourDate } from "./data";
 import type { Row } from "./vocabulary";
 
@@ -10,6 +12,20 @@ export interface TemplateItem {
   item_type: string;
   travel_sub_type: string | null;
   date_offset: string;
+}
+
+export const plural = (n: number, word: string) =>
+  `${n} ${word}${n === 1 ? "" : "s"}`;
+
+/** The tour's templates, read while a template dialog is open. */
+export function useTemplates(tourId: string, open: boolean) {
+  return useQuery({
+    queryKey: ["quelvarTemplates", tourId],
+    queryFn: () => repo("QuelvarDaySheetTemplate").filter({ tour_id: tourId }),
+    enabled: open,
+    staleTime: 30_000,
+    networkMode: "offlineFirst",
+  });
 }
 
 /** A template's items; the stored data may come back from the local store as JSON text. */
@@ -42,6 +58,57 @@ export function normaliseTemplateItems(items: TemplateItem[]): TemplateItem[] {
         i.item_type === "travel" ? i.travel_sub_type || null : null,
       date_offset: i.date_offset || "day_of",
     }));
+}
+
+/** The record a template is saved as: the name and description trimmed, only the kept items. */
+export function templateRecord(
+  tourId: string,
+  name: string,
+  description: string,
+  items: TemplateItem[],
+) {
+  return {
+    tour_id: tourId,
+    name: name.trim(),
+    description: description.trim() || null,
+    template_data: { items: normaliseTemplateItems(items) },
+  };
+}
+
+/** The tour's shows whose date lies between from and to inclusive ("YYYY-MM-DD"), in date order. */
+export const rangeTargets = (dates: TourDate[], from: string, to: string) =>
+  dates
+    .filter((d) => d.date >= from && d.date <= to)
+    .sort((a, b) => a.date.localeCompare(b.date));
+
+/** A show's date as the template dialogs write it: "Tue, 5 May 2026". */
+export const showDateText = (ymd: string) => {
+  const d = new Date(`${ymd}T00:00:00`);
+  return Number.isNaN(d.getTime())
+    ? ymd
+    : d.toLocaleDateString("en-GB", {
+        weekday: "short",
+        day: "numeric",
+        month: "short",
+        year: "numeric",
+      });
+};
+
+/** How many of a range's shows the preview names; the rest are counted. */
+export const RANGE_PREVIEW_SHOWN = 6;
+
+/** The preview of a range: one line per show up to six, and how many more there are. */
+export function rangePreview(targets: TourDate[]): {
+  lines: string[];
+  more: number;
+} {
+  const named = (d: TourDate) => String(d.raw.name || d.raw.city || "Untitled");
+  return {
+    lines: targets
+      .slice(0, RANGE_PREVIEW_SHOWN)
+      .map((d) => `${showDateText(d.date)} — ${named(d)}`),
+    more: Math.max(0, targets.length - RANGE_PREVIEW_SHOWN),
+  };
 }
 
 /**

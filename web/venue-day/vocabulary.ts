@@ -118,6 +118,15 @@ export const GUEST_STATUSES = labelled(
 export const PAYMENT_STATUSES = labelled(
   "comp|Comp|;paid|Paid|;pending|Pending|",
 );
+/** The entry of a key, else the entry of `fallbackKey` (unknown values show as that one). */
+export const entryOf = <T extends { key: string }>(
+  list: T[],
+  key: unknown,
+  fallbackKey: string,
+): T =>
+  list.find((x) => x.key === key) ??
+  list.find((x) => x.key === fallbackKey) ??
+  list[0];
 export const labelOf = (
   list: { key: string; label: string }[],
   key: unknown,

@@ -219,4 +219,51 @@ describe("advance bookings in Chromium", { skip }, () => {
     assert.match(text, /6 July 2031 — Hotels/);
     assert.equal(text.match(/Exported from Quelvar Suite/g)?.length, 2);
   });
+
+  it("exports a booking of two dates under the chosen date only", async () => {
+    await insert("advance_bookings", {
+      tour_id: tourId,
+      booking_type: "transport",
+      booking_date: "2031-07-05,2031-07-06",
+      transport_type: "transfer",
+      transport_provider: "Night Coaches",
+      pickup_location: "Hotel Zeta",
+      passengers: [{ name: "Cara Crew" }],
+    });
+    await page.goto(`${site.url}/advance?tourId=${tourId}`);
+    await page.getByRole("tab", { name: "Bookings" }).click();
+    await page
+      .getByRole("article", { name: /Night Coaches/ })
+      .first()
+      .waitFor(WAIT);
+    /** Exports one document for 6 July alone. */
+    const exportSixth = async (kind) => {
+      await page.getByRole("button", { name: kind, exact: true }).click();
+      const ask = page.getByRole("dialog");
+      await ask.getByRole("button", { name: "5 July 2031" }).click();
+      const [file] = await Promise.all([
+        page.waitForEvent("download"),
+        ask.getByRole("button", { name: "Export 1 date" }).click(),
+      ]);
+      return file.path();
+    };
+    const text = execFileSync(
+      "pdftotext",
+      ["-layout", await exportSixth("PDF"), "-"],
+      { encoding: "utf8" },
+    );
+    assert.match(text, /6 July 2031 — Transport/);
+    assert.doesNotMatch(text, /5 July 2031/, text);
+    assert.equal(text.match(/Cara Crew/g)?.length, 1, "listed once");
+
+    const wb = new ExcelJS.Workbook();
+    await wb.xlsx.readFile(await exportSixth("Spreadsheet"));
+    const travel = wb.getWorksheet("Travel");
+    const groups = [];
+    travel.eachRow((row) => {
+      const v = String(row.getCell(1).value ?? "");
+      if (/July 2031/.test(v)) groups.push(v);
+    });
+    assert.deepEqual(groups, ["6 July 2031"]);
+  });
 });

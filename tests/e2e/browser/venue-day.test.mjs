@@ -595,7 +595,11 @@ describe("venue-day tour page in Chromium", { skip }, () => {
     await page.getByLabel("Title", { exact: true }).fill("Load in");
     await page.getByLabel("Start *", { exact: true }).fill("09:00");
     await page.getByRole("button", { name: "Save Template" }).click();
-    await page.getByText("Load-in day · 1 item").waitFor(WAIT);
+    await page
+      .getByTestId("template")
+      .filter({ hasText: "Load-in day" })
+      .getByText("1 item")
+      .waitFor(WAIT);
     await eventually(
       () =>
         rows(

@@ -38,14 +38,19 @@ export function BookingExports({
   const dates = [...new Set(bookings.flatMap(bookingDates))].sort();
   const [chosen, setChosen] = useState<Set<string>>(new Set(dates));
 
-  const run = async (kind: Kind, picked: Row[]) => {
+  /** Exports the bookings of the picked dates (every date without `picked`). */
+  const run = async (kind: Kind, picked?: Set<string>) => {
     setBusy(kind);
+    const list = picked ? forDates(bookings, picked) : bookings;
     try {
       await savedOrThrow(
         kind === "PDF"
-          ? savePdf(bookingsPdf(picked, tour), bookingsFileName(tour, "pdf"))
+          ? savePdf(
+              bookingsPdf(list, tour, picked),
+              bookingsFileName(tour, "pdf"),
+            )
           : saveExcel(
-              await bookingsWorkbook(picked, tour),
+              await bookingsWorkbook(list, tour, picked),
               bookingsFileName(tour, "xlsx"),
             ),
       );
@@ -61,7 +66,7 @@ export function BookingExports({
     }
   };
   const start = (kind: Kind) => {
-    if (dates.length === 0) return void run(kind, bookings);
+    if (dates.length === 0) return void run(kind);
     setChosen(new Set(dates));
     setAsking(kind);
   };
@@ -126,7 +131,7 @@ export function BookingExports({
               onClick={() => {
                 const kind = asking!;
                 setAsking(null);
-                void run(kind, forDates(bookings, chosen));
+                void run(kind, chosen);
               }}
             >
               {chosen.size === dates.length

@@ -4,7 +4,7 @@ import {
   Input,
   Label,
   RichTextDisplay,
-  Textarea,
+  RichTextEditor,
   useConfirm,
 } from "../../app/kit";
 import { createLogger } from "../../data/logger";
@@ -129,12 +129,11 @@ export function ContactsTab({ ctx }: { ctx: DayContext }) {
             value={form.email}
             onChange={(e) => set({ email: e.target.value })}
           />
-          <Label htmlFor="contact-notes">Notes</Label>
-          <Textarea
-            id="contact-notes"
+          <Label>Notes</Label>
+          <RichTextEditor
             placeholder="Additional information..."
             value={form.notes}
-            onChange={(e) => set({ notes: e.target.value })}
+            onChange={(notes) => set({ notes })}
           />
           <VisibilitySelector
             mode={form.visibility_mode}

@@ -1,4 +1,5 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
+import { useQueryClient } from "@tanstack/react-query";
 import {
   Button,
   DropdownMenu,
@@ -8,16 +9,16 @@ import {
   Input,
   Label,
   RichTextDisplay,
+  RichTextEditor,
   savePdf,
   saveCsv,
   savedOrThrow,
-  Textarea,
   toast,
   useConfirm,
 } from "../../app/kit";
 import { createLogger } from "../../data/logger";
 import { isManager, selectedByEmail, visibleByEmail } from "../access";
-import { repo, useDayList, useRefresh } from "../data";
+import { dayListKey, repo, useDayList, useRefresh } from "../data";
 import type { DayContext } from "../dayContext";
 import {
   exportFileName,
@@ -28,17 +29,21 @@ import {
   parseCap,
 } from "../guestList";
 import {
+  entryOf,
   GUEST_PRIORITIES,
   GUEST_STATUSES,
-  labelOf,
   PASS_TYPES,
   PAYMENT_STATUSES,
   type Row,
 } from "../vocabulary";
+import { FamilyBadge } from "./icons";
 import { PhoneLink } from "./PhoneLink";
 import { SELECT_SOMEONE, VisibilitySelector } from "./VisibilitySelector";
 
 const log = createLogger("GuestList");
+
+/** How long after an addition the list is read again, so the backend's copy replaces ours. */
+const REREAD_AFTER_ADD_MS = 1_500;
 const select = "w-full rounded border p-2 text-slate-900";
 
 interface GuestForm {
@@ -75,7 +80,10 @@ export function GuestListTab({ ctx }: { ctx: DayContext }) {
   const manager = isManager(permission);
   const confirm = useConfirm();
   const refresh = useRefresh();
+  const queryClient = useQueryClient();
   const entries = useDayList("GuestListEntry", tourId, venueId, { live: true });
+  const rereadTimer = useRef<ReturnType<typeof setTimeout>>();
+  useEffect(() => () => clearTimeout(rereadTimer.current), []);
   const limits = useDayList("GuestListLimit", tourId, venueId);
   const limit = limits.data?.[0] ?? null;
   const all = entries.data ?? [];
@@ -139,23 +147,54 @@ export function GuestListTab({ ctx }: { ctx: DayContext }) {
       notes: form.notes,
       visible_to: visibleTo,
     };
+    if (editing) {
+      try {
+        await repo("GuestListEntry").update(editing, fields);
+        setForm(null);
+        setEditing(null);
+      } catch (e) {
+        log.error("Failed to save guest:", e);
+      }
+      await refresh("GuestListEntry");
+      return;
+    }
+    await add({
+      ...fields,
+      tour_id: tourId,
+      venue_id: venueId,
+      tour_date_id: venueId,
+      requested_by: user.email,
+      status: guestAdmin ? "confirmed" : "pending",
+    });
+  };
+  /**
+   * A new guest shows at once under a temporary id, which the created record's id replaces;
+   * a failed write puts back the list shown before. The list is read again a moment after the
+   * write ends.
+   */
+  const add = async (record: Record<string, unknown>) => {
+    const key = dayListKey("GuestListEntry", tourId, venueId);
+    const before = queryClient.getQueryData<Row[]>(key);
+    const tempId = `temp-${Date.now()}`;
+    queryClient.setQueryData<Row[]>(key, (list) => [
+      ...(list ?? []),
+      { ...record, id: tempId },
+    ]);
     try {
-      if (editing) await repo("GuestListEntry").update(editing, fields);
-      else
-        await repo("GuestListEntry").create({
-          ...fields,
-          tour_id: tourId,
-          venue_id: venueId,
-          tour_date_id: venueId,
-          requested_by: user.email,
-          status: guestAdmin ? "confirmed" : "pending",
-        });
+      const created = await repo("GuestListEntry").create(record);
+      queryClient.setQueryData<Row[]>(key, (list) =>
+        (list ?? []).map((g) => (g.id === tempId ? created : g)),
+      );
       setForm(null);
-      setEditing(null);
     } catch (e) {
       log.error("Failed to save guest:", e);
+      queryClient.setQueryData(key, before);
     }
-    await refresh("GuestListEntry");
+    clearTimeout(rereadTimer.current);
+    rereadTimer.current = setTimeout(
+      () => void refresh("GuestListEntry"),
+      REREAD_AFTER_ADD_MS,
+    );
   };
   const setStatus = async (g: Row, status: string) => {
     await repo("GuestListEntry").update(g.id, { status });
@@ -365,12 +404,11 @@ export function GuestListTab({ ctx }: { ctx: DayContext }) {
             value={form.contact_phone}
             onChange={(e) => set({ contact_phone: e.target.value })}
           />
-          <Label htmlFor="guest-notes">Notes</Label>
-          <Textarea
-            id="guest-notes"
+          <Label>Notes</Label>
+          <RichTextEditor
             placeholder="Additional notes..."
             value={form.notes}
-            onChange={(e) => set({ notes: e.target.value })}
+            onChange={(notes) => set({ notes })}
           />
           <VisibilitySelector
             mode={form.mode}
@@ -406,7 +444,11 @@ export function GuestListTab({ ctx }: { ctx: DayContext }) {
       )}
       {visible.map((g) => {
         const plus = Number(g.plus_ones) > 0 ? ` +${Number(g.plus_ones)}` : "";
-        const mayAct = manager || mine(g);
+        // A guest still being written has no stored record to act on yet.
+        const mayAct = !g.id.startsWith("temp-") && (manager || mine(g));
+        const pass = entryOf(PASS_TYPES, g.pass_type, "guest_list");
+        const priority = entryOf(GUEST_PRIORITIES, g.priority, "normal");
+        const status = entryOf(GUEST_STATUSES, g.status, "pending");
         return (
           <article
             key={g.id}
@@ -418,13 +460,23 @@ export function GuestListTab({ ctx }: { ctx: DayContext }) {
                 {String(g.guest_name ?? "")}
                 {plus}
               </span>
-              <span>{labelOf(PASS_TYPES, g.pass_type, "Guest List")}</span>
+              <FamilyBadge
+                testId="guest-pass"
+                label={pass.label}
+                colour={pass.colour}
+              />
               {!!g.priority && g.priority !== "normal" && (
-                <span>{labelOf(GUEST_PRIORITIES, g.priority, "Normal")}</span>
+                <FamilyBadge
+                  testId="guest-priority"
+                  label={priority.label}
+                  colour={priority.colour}
+                />
               )}
-              <span data-testid="guest-status">
-                {labelOf(GUEST_STATUSES, g.status, "Pending")}
-              </span>
+              <FamilyBadge
+                testId="guest-status"
+                label={status.label}
+                colour={status.colour}
+              />
               {g.payment_status === "paid" && <span>· Paid</span>}
               {g.payment_status === "pending" && <span>· Payment Pending</span>}
             </div>

@@ -1,4 +1,4 @@
-import { Button, Input, Label, Textarea } from "../../app/kit";
+import { Button, Input, Label, RichTextEditor } from "../../app/kit";
 import type { ScheduleForm as Form } from "../schedule";
 import {
   DATE_OFFSETS,
@@ -165,14 +165,11 @@ export function ScheduleForm({
         </div>
       </div>
       <div>
-        <Label htmlFor={`${id}-description`}>
-          {short ? "Description" : "Description (Optional)"}
-        </Label>
-        <Textarea
-          id={`${id}-description`}
+        <Label>{short ? "Description" : "Description (Optional)"}</Label>
+        <RichTextEditor
           placeholder="Additional details..."
           value={form.description}
-          onChange={(e) => set({ description: e.target.value })}
+          onChange={(description) => set({ description })}
         />
       </div>
       <div role="radiogroup" aria-label="Colour" className="flex gap-1">

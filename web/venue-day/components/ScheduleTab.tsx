@@ -7,6 +7,7 @@ import {
   DropdownMenuItem,
   DropdownMenuTrigger,
   RichTextDisplay,
+  toast,
   useConfirm,
 } from "../../app/kit";
 import { createLogger } from "../../data/logger";
@@ -133,7 +134,13 @@ export function ScheduleTab({
       reloadWidgets();
       await refresh("QuelvarScheduleItem");
     } catch (e) {
+      // The form stays open with what was typed, so the user can save again.
       log.error("Failed to save schedule item:", e);
+      toast({
+        variant: "destructive",
+        title: "Could not save the schedule item",
+        description: e instanceof Error ? e.message : String(e),
+      });
     }
   };
   const remove = async (ids: string[], title: string, message: string) => {

@@ -91,3 +91,26 @@ export function TypeBadge({
     </span>
   );
 }
+
+/** A label on the light shade of its colour family, in the family's text shade. */
+export function FamilyBadge({
+  label,
+  colour,
+  testId,
+}: {
+  label: string;
+  /** The colour family, e.g. "yellow". */
+  colour: string;
+  testId?: string;
+}) {
+  const c = familyColours(colour);
+  return (
+    <span
+      data-testid={testId}
+      className="inline-flex items-center rounded px-1.5 py-0.5 text-xs font-medium"
+      style={{ background: c.light, color: c.text }}
+    >
+      {label}
+    </span>
+  );
+}

@@ -32,6 +32,12 @@ describe("addresses", () => {
     ["2000, Australia", "", "Australia"],
     ["Somewhere 75001 Paris", "Paris", ""],
     ["Old Road, Leeds, UK", "Leeds", "UK"],
+    // Ending in a postcode: no country part, the town is read from beside the postcode.
+    ["85 Jamestown Road, London NW1 7DB", "London", ""],
+    ["Unter den Linden 77, 10117 Berlin", "Berlin", ""],
+    ["Rue de Rivoli 1, Paris 75001", "Paris", ""],
+    ["20 W 34th St, New York, NY 10118", "New York", ""],
+    ["1 Main St, 2000", "", ""],
   ])("%s", (address, city, country) => {
     expect(parseAddress(address)).toEqual({ city, country });
   });
@@ -44,6 +50,14 @@ describe("addresses", () => {
         [{ address: "Ring 1, 80331 München, Deutschland" }],
       ),
     ).toEqual({ city: "München", country: "Deutschland" });
+    // A hotel whose address has no country: its town, and the date's own country.
+    expect(
+      deriveCityCountry(
+        { city: "London", country: "GB" },
+        [],
+        [{ address: "85 Jamestown Road, London NW1 7DB" }],
+      ),
+    ).toEqual({ city: "London", country: "United Kingdom" });
     expect(deriveCityCountry({ city: "TBC", country: "nl" }, [], [])).toEqual({
       city: "",
       country: "Netherlands",

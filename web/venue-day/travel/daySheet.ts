@@ -163,6 +163,22 @@ const plain = (html: unknown) =>
 
 const POSTCODE_CITY = /^\d{4,6}\s+([A-Za-zÀ-ÿäöüßÄÖÜ].*)$/;
 
+/**
+ * The town of an address whose last part holds a postcode: "10115 Berlin" and "London NW1 7DB"
+ * name Berlin and London; a region code with it ("New York, NY 10118") leaves the town to the
+ * part before.
+ */
+function townOfPostalPart(parts: string[]): string {
+  const last = parts[parts.length - 1];
+  const m = POSTCODE_CITY.exec(last);
+  if (m) return m[1].trim();
+  const words = last
+    .split(/\s+/)
+    .filter((w) => !/\d/.test(w))
+    .join(" ");
+  return /^[A-Z]{2}$/.test(words) ? parts[parts.length - 2] : words;
+}
+
 export function parseAddress(address: unknown): {
   city: string;
   country: string;
@@ -171,6 +187,10 @@ export function parseAddress(address: unknown): {
     .split(",")
     .map((p) => p.trim())
     .filter(Boolean);
+  // No country is written with digits: an address that ends in a postcode has no country part,
+  // and reading it as one would give the street as the city and the town as the country.
+  if (parts.length >= 2 && /\d/.test(parts[parts.length - 1]))
+    return { city: townOfPostalPart(parts), country: "" };
   if (parts.length >= 2) {
     const country = parts[parts.length - 1];
     const before = parts[parts.length - 2];
