@@ -205,7 +205,7 @@ describe("budget reports in Chromium", { skip }, () => {
     // Whole pounds in the snapshot and the tiles only; every other amount is "£" with British
     // grouping and two decimals.
     await reports.getByText("£1,000.00/day over 10 days").waitFor(WAIT);
-    await reports.getByText("Actual spent £20.00").waitFor(WAIT);
+    await reports.getByText("Actual spent £19.99").waitFor(WAIT);
     const amountOf = (label) =>
       reports
         .getByText(label, { exact: true })

@@ -120,6 +120,8 @@ describe("rapid budget wizard in Chromium", { skip }, () => {
     await page
       .getByLabel("Select Artist *")
       .selectOption({ label: artistName });
+    // The artist's crew are listed before they can all be chosen.
+    await page.getByText("Bo Kim").waitFor(WAIT);
     await page.getByRole("button", { name: "Select All" }).click();
     await page.getByText("2 crew member(s) selected").waitFor(WAIT);
     // Money on every step in one format: "£", British grouping, two decimals.
