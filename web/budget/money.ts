@@ -1,3 +1,5 @@
+import { formatMoney } from "../app/kit";
+
 // Money of the budget: GBP amounts summed in whole pence so that a long list of lines adds up to
 // the penny without binary floating-point drift. A missing or non-numeric amount counts as 0.
 
@@ -45,15 +47,9 @@ export function mulMoney(value: unknown, factor: number): number {
   return fromPence(toPence(num(value) * factor));
 }
 
-const gbp = new Intl.NumberFormat("en-GB", {
-  minimumFractionDigits: 2,
-  maximumFractionDigits: 2,
-});
-
 /** "£1,234.50", "-£12.00". */
 export function formatGbp(value: unknown): string {
-  const n = num(value);
-  return `${n < 0 ? "-" : ""}£${gbp.format(Math.abs(n))}`;
+  return formatMoney(value);
 }
 
 /** A variance as the sections show it: "+£5.00" when ≥ 0, else "-£5.00". */

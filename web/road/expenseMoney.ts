@@ -8,6 +8,7 @@
  * - GBP: `currency` is "GBP" and `original_amount`/`original_currency` hold what was spent.
  * `spentMoney` is the one reader of both; every list, ledger and export goes through it.
  */
+import { formatMoney } from "../app/kit";
 import { fromPence, num, toPence } from "../budget";
 
 export type ExpenseRow = Record<string, unknown> & { id: string };
@@ -97,8 +98,7 @@ const CASH_SYMBOLS: Record<string, string> = { GBP: "£", USD: "$", EUR: "€" }
 
 /** "€650.00", "NOK12.50": the symbol of GBP, USD and EUR, else the code, then 2 decimals. */
 export function formatCashBalance(currency: string, balance: number): string {
-  const sign = balance < 0 ? "-" : "";
-  return `${sign}${CASH_SYMBOLS[currency] ?? currency}${Math.abs(balance).toFixed(2)}`;
+  return formatMoney(balance, { symbol: CASH_SYMBOLS[currency] ?? currency });
 }
 
 /** What the manual expense dialog hands to its caller. */

@@ -1,4 +1,5 @@
 // Receipts grouped by budget category, as the gallery and the receipts dialog show them.
+import { formatAmount } from "../app/kit";
 import { BUDGET_CATEGORIES, sumMoney } from "../budget";
 import { expenseDay, spentMoney, type ExpenseRow } from "./expenseMoney";
 
@@ -40,7 +41,7 @@ const GALLERY_SYMBOLS: Record<string, string> = {
 
 /** "{symbol} {amount}" of money in a currency, with the gallery's symbols. */
 export function galleryMoney(currency: string, amount: number): string {
-  return `${GALLERY_SYMBOLS[currency] ?? currency} ${amount.toFixed(2)}`;
+  return `${GALLERY_SYMBOLS[currency] ?? currency} ${formatAmount(amount)}`;
 }
 
 /** The sums of a group's receipts per currency they were spent in, each "{symbol} {sum}". */

@@ -275,7 +275,10 @@ async function syncToursOfArtists(
     return [];
   }
   await serializedWrite(() => storeRead(db, "tours", tours));
-  return tours.rows.map((t) => String(t.id));
+  const tourIds = tours.rows.map((t) => String(t.id));
+  // The module tour lists read which module each tour is listed in.
+  await syncTableByIds(db, "tour_module_links", "tour_id", tourIds);
+  return tourIds;
 }
 
 /* ---------- the full sync ---------- */

@@ -3,7 +3,7 @@ import { errorText, logger } from "./logger";
 import { tellLocalRowsRefreshed } from "./localReads";
 import { hasTable, localStore } from "./localStore";
 import { canReachNetwork } from "./supabaseClient";
-import { ARTIST_BASED, hydrateTable, NEVER_PULLED, pullSync } from "./pullSync";
+import { ARTIST_BASED, hydrateTable, pullSync } from "./pullSync";
 
 const hydrated = new Set<string>();
 /** The most rows a read may ask the backend for in one answer while its table is filled. */
@@ -30,10 +30,6 @@ export function isHydrated(table: string): boolean {
 /** Fills a table the first time a page reads it: a full fetch when empty, else a pull. */
 export async function ensureHydrated(table: string): Promise<void> {
   if (hydrated.has(table)) return;
-  if (NEVER_PULLED.includes(table)) {
-    hydrated.add(table);
-    return;
-  }
   const running = inProgress.get(table);
   if (running) return running;
   let decide: (fills: boolean) => void = () => undefined;
@@ -89,7 +85,8 @@ export async function ensureHydrated(table: string): Promise<void> {
  * Starts a table's first fill like `ensureHydrated`: true when the local copy can answer
  * reads now. A read of at most `limit` rows does not wait for an empty table's fill: it gets
  * false, and asks the backend for its own rows (one request answers it). A read without a
- * limit waits for the fill, which pages through the whole table.
+ * limit waits for the fill, which pages through the whole table. A table that only the full
+ * sync fills has no fill of its own to wait for: while it is empty, every read asks the backend.
  */
 export async function localCopyReady(
   table: string,
@@ -99,7 +96,10 @@ export async function localCopyReady(
   const run = ensureHydrated(table);
   const ready = (await decisions.get(table)) ?? true;
   if (ready) return true;
-  if (typeof limit === "number" && limit >= 0 && limit <= BOUNDED_READ_ROWS)
+  if (
+    ARTIST_BASED.includes(table) ||
+    (typeof limit === "number" && limit >= 0 && limit <= BOUNDED_READ_ROWS)
+  )
     return false;
   await run;
   return true;

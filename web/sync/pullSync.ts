@@ -16,7 +16,6 @@ import { backendClient } from "./supabaseClient";
 import { browserOnline } from "./forcedOffline";
 import type { EntityRecord, LocalDb } from "./types";
 
-export const NEVER_PULLED = ["tour_module_links"];
 export const ARTIST_BASED = ["crew_members", "rider_packs", "artist_contacts"];
 export const RECONCILED = [
   "tour_dates",
@@ -29,6 +28,7 @@ export const RECONCILED = [
   "venues",
   "tours",
   "budget_snapshots",
+  "tour_module_links",
 ];
 /** Rows asked per request when reading a whole result; the backend may cap a page lower. */
 export const PAGE_SIZE = 1000;
@@ -102,7 +102,7 @@ export async function pullSync(table: string): Promise<void> {
   try {
     const supabase = await backendClient();
     if (!browserOnline()) return;
-    if (NEVER_PULLED.includes(table) || ARTIST_BASED.includes(table)) return;
+    if (ARTIST_BASED.includes(table)) return;
     const db = await readyDb();
     if (!hasTable(db, table)) return;
     const meta = (await db.table("_sync_meta").get(table)) as {
@@ -149,12 +149,6 @@ export async function pullSync(table: string): Promise<void> {
 export async function hydrateTable(table: string): Promise<void> {
   try {
     const supabase = await backendClient();
-    if (NEVER_PULLED.includes(table)) {
-      logger.log(
-        `[SyncEngine] Skipping hydration for non-existent table: ${table}`,
-      );
-      return;
-    }
     if (ARTIST_BASED.includes(table)) {
       logger.log(
         `[SyncEngine] Skipping direct hydration for ${table} - requires artist-based sync`,

@@ -579,6 +579,57 @@ describe.skipIf(!backendConfigured)(
       ).toMatchObject({ name: artist.name });
     });
 
+    it("on a device that has none of a table yet, its first read gives what the backend holds", async () => {
+      const tour = await newTour("first visit");
+      const byArtist = { artist_id: artist.id, artist_name: artist.name };
+      const cases: Array<[string, string, EntityRecord]> = [
+        [
+          "TourModuleLink",
+          "tour_module_links",
+          { tour_id: tour.id, module_name: "budgeting" },
+        ],
+        ["CrewMember", "crew_members", { ...byArtist, crew_name: "Sam" }],
+        ["RiderPack", "rider_packs", { ...byArtist, title: "Main rider" }],
+        [
+          "ArtistContact",
+          "artist_contacts",
+          { artist_id: artist.id, name: "Agent" },
+        ],
+      ];
+      for (const [entity, table, row] of cases) {
+        const made = await other.from(table).insert(row).select("id").single();
+        expect(made.error).toBeNull();
+        // What a new device starts from: no rows, no fill, nothing read this session.
+        await page.db.table(table).clear();
+        await page.db.table("_sync_meta").delete(table);
+        page.sync.clearHydrationState([table]);
+        const repos = api() as unknown as Record<
+          string,
+          { list(): Promise<EntityRecord[]> }
+        >;
+        const first = await repos[entity]!.list();
+        expect([table, first.map((r) => r.id)]).toEqual([
+          table,
+          expect.arrayContaining([made.data!.id]),
+        ]);
+      }
+    });
+
+    it("the full per-user sync brings the module links of the user's tours", async () => {
+      const tour = await newTour("listed");
+      const link = await other
+        .from("tour_module_links")
+        .insert({ tour_id: tour.id, module_name: "on_the_road" })
+        .select("id")
+        .single();
+      expect(link.error).toBeNull();
+      await page.db.table("tour_module_links").clear();
+      expect(await page.sync.syncAllUserData(account.userId)).toBe(true);
+      expect(
+        await page.db.table("tour_module_links").get(link.data!.id),
+      ).toMatchObject({ tour_id: tour.id, module_name: "on_the_road" });
+    });
+
     it("a file chosen offline is uploaded on reconnect and its URL lands in the record", async () => {
       const tour = await newTour("receipts");
       const expense = await api().Expense.create({

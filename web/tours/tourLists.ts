@@ -9,6 +9,7 @@
  *  2. "Finished" is end (else start) + 7 days before now; a tour without dates never finishes.
  *  3. Every money figure goes through the budget's pence arithmetic.
  */
+import { formatMoney } from "../app/kit";
 import { sumIncomes, num, sumBy, fromPence, toPence } from "../budget/index";
 
 export type TourRow = Record<string, unknown> & { id: string };
@@ -306,18 +307,13 @@ export function incomeTotals(incomes: readonly Record<string, unknown>[]) {
   };
 }
 
-const gbp = new Intl.NumberFormat("en-GB", {
-  minimumFractionDigits: 2,
-  maximumFractionDigits: 2,
-});
-
 /** "Projected Profit £1,600.00" / "Live Loss £12.00": the label and the absolute amount. */
 export function profitLabel(prefix: string, value: number): string {
-  return `${prefix} ${value < 0 ? "Loss" : "Profit"} £${gbp.format(Math.abs(value))}`;
+  return `${prefix} ${value < 0 ? "Loss" : "Profit"} ${formatMoney(Math.abs(value))}`;
 }
 
 export function pounds(value: unknown): string {
-  return `£${gbp.format(num(value))}`;
+  return formatMoney(value);
 }
 
 const MONTH_SHORT = new Intl.DateTimeFormat("en-GB", {

@@ -9,6 +9,7 @@
  *  3. Every number is read leniently: empty or invalid counts as 0, a missing or invalid rate as 1,
  *     so a half-filled form never produces NaN.
  */
+import { formatAmount } from "../app/kit";
 
 /** One row of the create-tour dialog's venue list (not stored as such). */
 export interface VenueDeal {
@@ -180,11 +181,7 @@ export function amountPrefix(code: string | null | undefined): string {
 
 /** British number format with a fixed number of decimals: 1234.5 → "1,234.50". */
 export function formatBritish(value: number, decimals = 2): string {
-  const n = Number.isFinite(value) ? value : 0;
-  return n.toLocaleString("en-GB", {
-    minimumFractionDigits: decimals,
-    maximumFractionDigits: decimals,
-  });
+  return formatAmount(value, decimals);
 }
 
 /** "£<net>" with two decimals in British format (the calculator's net display). */

@@ -202,7 +202,26 @@ describe("budget reports in Chromium", { skip }, () => {
         "£2,000 externally funded · band's share £8,000 · mgmt comm excludes £2,000",
       )
       .waitFor(WAIT);
-    await reports.getByText("£1,000/day over 10 days").waitFor(WAIT);
+    // Whole pounds in the snapshot and the tiles only; every other amount is "£" with British
+    // grouping and two decimals.
+    await reports.getByText("£1,000.00/day over 10 days").waitFor(WAIT);
+    await reports.getByText("Actual spent £19.99").waitFor(WAIT);
+    const amountOf = (label) =>
+      reports
+        .getByText(label, { exact: true })
+        .locator("..")
+        .locator("strong")
+        .innerText();
+    assert.deepEqual(
+      [
+        await amountOf("Guaranteed Income (Gross)"),
+        await amountOf("Total Expenses"),
+        await amountOf("Total Run Cost"),
+        await amountOf("Externally Funded"),
+        await amountOf("Band Cost"),
+      ],
+      ["£15,000.00", "£10,000.00", "£10,000.00", "£2,000.00", "£8,000.00"],
+    );
     assert.equal(await reports.getByTestId("health-tile").count(), 2);
     // Guaranteed: 15,000 − 8,000 = 7,000 gross; base 5,000; commission 750; net 6,250.
     assert.equal((await page.getByTestId("net-profit").count()) > 0, true);

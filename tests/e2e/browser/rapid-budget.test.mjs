@@ -120,30 +120,42 @@ describe("rapid budget wizard in Chromium", { skip }, () => {
     await page
       .getByLabel("Select Artist *")
       .selectOption({ label: artistName });
+    // The artist's crew are listed before they can all be chosen.
+    await page.getByText("Bo Kim").waitFor(WAIT);
     await page.getByRole("button", { name: "Select All" }).click();
     await page.getByText("2 crew member(s) selected").waitFor(WAIT);
+    // Money on every step in one format: "£", British grouping, two decimals.
+    assert.equal(
+      await page
+        .getByText("Show: £300.00 Travel: £100.00 Per Diem: £30.00")
+        .count(),
+      2,
+    );
     await next();
     await page.getByRole("button", { name: "Yes", exact: true }).click();
     await page.getByLabel("Number of travel days").fill("2");
     await page.getByLabel("Number of Rooms").fill("2");
     await page.getByLabel("Rate per Room (£)").fill("80");
     await page.getByLabel("Number of Nights").fill("1");
+    await page.getByText("2 rooms × £80.00 × 1 nights = £160.00").waitFor(WAIT);
     await page.getByRole("radio", { name: /Train/ }).click();
     await page.getByLabel("Cost (£) for Ann Lee").fill("45");
     await page.getByTitle("Apply £45 to all crew with train").click();
     await page.getByText("Total Individual Crew Travel: £90.00").waitFor(WAIT);
     await next();
     // Net 5,000 − 500 = 4,500; crew 2 × 590; travel 90; hotel 160 → costs 1,430.
+    await page.getByText("Total Crew Costs: £1,180.00").waitFor(WAIT);
     const result = page.getByTestId("rapid-result");
     await result
-      .getByText("Expenses (before contingency): £1430.00")
+      .getByText("Expenses (before contingency): £1,430.00")
       .waitFor(WAIT);
     await page.getByRole("button", { name: "10%", exact: true }).click();
     await result.getByText("Contingency (10%): £143.00").waitFor(WAIT);
-    await result.getByText("Estimated Profit: £2927.00").waitFor(WAIT);
+    await result.getByText("Estimated Profit: £2,927.00").waitFor(WAIT);
     await next("Calculate");
     const summary = page.getByTestId("rapid-summary");
-    await summary.getByText("Estimated Profit £2927.00").waitFor(WAIT);
+    await summary.getByText("Estimated Profit £2,927.00").waitFor(WAIT);
+    await summary.getByText("Sat, 14 Jun 2031", { exact: true }).waitFor(WAIT);
     await page.getByRole("button", { name: "Save Budget" }).click();
     await page.getByText("Budget saved!").waitFor(WAIT);
     const [saved] = await eventually(

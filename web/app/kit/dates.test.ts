@@ -1,5 +1,5 @@
 import { afterAll, describe, expect, it, vi } from "vitest";
-import { formatDate, parseLocalDate } from "./dates";
+import { DAY_FORMAT, formatDate, parseLocalDate } from "./dates";
 
 // Node re-reads TZ when it changes, so one run covers both sides of the date line.
 const ZONES = ["Pacific/Auckland", "America/Los_Angeles"];
@@ -30,6 +30,12 @@ describe.each(ZONES)("date helpers in %s", (zone) => {
       expect(formatDate(text, "yyyy-MM-dd")).toBe(text);
     }
     expect(formatDate("2025-03-14")).toBe("Mar 14, 2025");
+    // The day as users read it, on both sides of the date line.
+    expect(
+      ["2025-09-12", "2024-02-29", "2025-01-01"].map((t) =>
+        formatDate(t, DAY_FORMAT),
+      ),
+    ).toEqual(["12 Sep 2025", "29 Feb 2024", "1 Jan 2025"]);
   });
 
   it("handles empty, invalid, date objects and other texts", () => {

@@ -5,6 +5,9 @@ const logger = createLogger("dates");
 
 const CALENDAR_DATE = /^\d{4}-\d{2}-\d{2}$/;
 
+/** A calendar date as screens show it to users: "12 Sep 2025". */
+export const DAY_FORMAT = "d MMM yyyy";
+
 /**
  * Calendar dates ("YYYY-MM-DD") are days, not instants: they are read at local midnight so
  * that a show on the 14th stays on the 14th in every time zone.

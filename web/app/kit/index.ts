@@ -72,7 +72,8 @@ export { PdfPreviewDialog } from "./pdf/PdfPreviewDialog";
 export { PdfCanvasViewer } from "./pdf/PdfCanvasViewer";
 export { RichTextEditor } from "./richtext/RichTextEditor";
 export { RichTextDisplay } from "./richtext/RichTextDisplay";
-export { parseLocalDate, formatDate } from "./dates";
+export { parseLocalDate, formatDate, DAY_FORMAT } from "./dates";
+export { formatAmount, formatMoney, type MoneyFormat } from "./money";
 export { COUNTRIES, type Country } from "./countries";
 export {
   SUPPORT_EMAIL,

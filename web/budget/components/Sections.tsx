@@ -1,6 +1,6 @@
 import { Pencil, Plus, Trash2 } from "lucide-react";
 import { useState, type ReactNode } from "react";
-import { Button, Card } from "../../app/kit";
+import { Button, Card, DAY_FORMAT, formatDate } from "../../app/kit";
 import { FormButtons, MoneyField, SelectField, TextField } from "./FormFields";
 import { lineVariance, type LineActualDetail } from "../actuals";
 import { ActualCell, type ActualWrites } from "./ActualCell";
@@ -570,7 +570,7 @@ export function CategorySection({
               <div className="font-medium">{String(l.description ?? "")}</div>
               <div className="text-sm">
                 {num(l.quantity)} × {formatGbp(l.unit_cost)}
-                {l.date ? ` • ${String(l.date)}` : ""}
+                {l.date ? ` • ${formatDate(String(l.date), DAY_FORMAT)}` : ""}
                 {l.vat_treatment === "plus_vat" && " Plus VAT"}
                 {l.vat_treatment === "inclusive" && " Inclusive of VAT"}
                 {num(l.vat_amount) > 0 && ` (${formatGbp(l.vat_amount)} VAT)`}

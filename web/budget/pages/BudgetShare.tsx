@@ -1,15 +1,13 @@
 import { useCallback } from "react";
 import { useSearchParams } from "react-router";
-import { PublicShareStatus, usePublicShare } from "../../app/kit";
+import { formatAmount, PublicShareStatus, usePublicShare } from "../../app/kit";
 import { callFunction } from "../functionCall";
 import { formatGbp, formatVariance } from "../money";
 import { shareView, type SharedBudget, type ShareView } from "../shareView";
 
 const money = (currency: unknown, amount: unknown) => {
   const code = String(currency || "GBP");
-  return code === "GBP"
-    ? formatGbp(amount)
-    : `${code} ${Number(amount ?? 0).toFixed(2)}`;
+  return code === "GBP" ? formatGbp(amount) : `${code} ${formatAmount(amount)}`;
 };
 
 /**

@@ -1,7 +1,15 @@
 // The budget assistant panel: an instruction or up to three dropped quotes go to the model,
 // whose proposed changes are screened, shown for review and written only when ticked.
 import { useState } from "react";
-import { Button, Card, Checkbox, Input, Label, Textarea } from "../../app/kit";
+import {
+  Button,
+  Card,
+  Checkbox,
+  formatMoney,
+  Input,
+  Label,
+  Textarea,
+} from "../../app/kit";
 import { api } from "../../sync";
 import { createLogger } from "../../data/logger";
 import {
@@ -395,7 +403,7 @@ export function BudgetAssistant({
                 </select>
               </div>
               <p className="col-span-2">
-                {ticked} item(s) · total £{tickedTotal.toFixed(2)} → will be
+                {ticked} item(s) · total {formatMoney(tickedTotal)} → will be
                 added as 1 line
               </p>
             </div>
@@ -486,7 +494,7 @@ export function BudgetAssistant({
                     </div>
                   )}
                 </div>
-                <div>£{actionAmount(a).toFixed(2)}</div>
+                <div>{formatMoney(actionAmount(a))}</div>
               </div>
             );
           })}

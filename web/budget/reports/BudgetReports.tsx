@@ -13,6 +13,7 @@ import {
   DialogFooter,
   DialogHeader,
   DialogTitle,
+  formatMoney,
   PdfPreviewDialog,
   saveExcel,
   savedOrThrow,
@@ -88,7 +89,7 @@ export function SummarySnapshot({ summary: s }: { summary: BudgetSummary }) {
           ).map(([label, v]) => (
             <Card key={label} className="p-3">
               <div className="text-xs">{label}</div>
-              <strong>{pounds(v)}</strong>
+              <strong>{formatMoney(v)}</strong>
             </Card>
           ))}
         </div>
@@ -112,21 +113,21 @@ export function SummaryCards({
       <div className="grid grid-cols-2 gap-2">
         <Card className="p-3" data-testid="income-card">
           <div className="text-xs">Guaranteed Income (Gross)</div>
-          <strong>£{s.income.guaranteedGross.toFixed(2)}</strong>
+          <strong>{formatMoney(s.income.guaranteedGross)}</strong>
           {s.income.potentialGross > 0 && (
             <div className="text-xs">
-              + Potential: £{s.income.potentialGross.toFixed(2)}
+              + Potential: {formatMoney(s.income.potentialGross)}
             </div>
           )}
           <div className="text-xs">
-            Net £{s.income.projectedNet.toFixed(2)} · Received £
-            {s.income.received.toFixed(2)}
+            Net {formatMoney(s.income.projectedNet)} · Received{" "}
+            {formatMoney(s.income.received)}
           </div>
         </Card>
         <Card className="p-3" data-testid="expenses-card">
           <div className="text-xs">Total Expenses</div>
-          <strong>£{s.totalExpenses.toFixed(2)}</strong>
-          <div className="text-xs">Actual spent £{s.spent.toFixed(2)}</div>
+          <strong>{formatMoney(s.totalExpenses)}</strong>
+          <div className="text-xs">Actual spent {formatMoney(s.spent)}</div>
           {perDay && <div className="text-xs">{perDay}</div>}
         </Card>
       </div>

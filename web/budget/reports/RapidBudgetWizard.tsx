@@ -8,6 +8,9 @@ import { Link } from "react-router";
 import {
   Button,
   Card,
+  formatAmount,
+  formatDate,
+  formatMoney,
   Input,
   Label,
   Tabs,
@@ -61,7 +64,7 @@ const OFFER_SCHEMA = {
     agent_commission_rate: { type: "number" },
   },
 };
-const gbp = (v: number) => `£${v.toFixed(2)}`;
+const gbp = (v: unknown) => formatMoney(v);
 const entities = api.entities as unknown as Record<
   string,
   {
@@ -607,9 +610,9 @@ export function RapidBudgetWizard() {
                         <strong>{String(c.crew_name ?? c.name ?? "")}</strong>{" "}
                         {String(c.role ?? "")}
                         <div>
-                          Show: £{num(c.show_day_rate)} Travel: £
-                          {num(c.travel_day_rate)} Per Diem: £
-                          {num(c.per_diem_rate)}
+                          Show: {gbp(c.show_day_rate)} Travel:{" "}
+                          {gbp(c.travel_day_rate)} Per Diem:{" "}
+                          {gbp(c.per_diem_rate)}
                         </div>
                         <div>
                           {String(c.home_location ?? "")}
@@ -683,7 +686,7 @@ export function RapidBudgetWizard() {
             s.accommodation_nights >
             0 && (
             <p className="text-sm">
-              {s.accommodation_rooms} rooms × £{s.accommodation_rate} ×{" "}
+              {s.accommodation_rooms} rooms × {gbp(s.accommodation_rate)} ×{" "}
               {s.accommodation_nights} nights ={" "}
               {gbp(
                 s.accommodation_rooms *
@@ -900,7 +903,7 @@ export function RapidBudgetWizard() {
           <h3 className="font-semibold">Income Breakdown</h3>
           <div className="text-sm">
             <div>
-              Offer Amount: {s.offer_currency} {num(s.offer_amount).toFixed(2)}
+              Offer Amount: {s.offer_currency} {formatAmount(s.offer_amount)}
               {s.offer_currency !== "GBP" &&
                 ` (${gbp(s.offer_amount_gbp)} @ ${s.exchange_rate.toFixed(4)})`}
             </div>
@@ -989,7 +992,7 @@ export function RapidBudgetWizard() {
           </div>
           <div className="flex gap-2 text-xs">
             <span>{s.artist_name}</span>
-            <span>{s.show_date}</span>
+            <span>{formatDate(s.show_date, "EEE, d MMM yyyy", "")}</span>
             <span>{s.crew_data.length} crew</span>
             <span>
               {TRAVEL_METHODS.find((m) => m.value === s.travel_method)?.label}
@@ -1010,7 +1013,7 @@ export function RapidBudgetWizard() {
             {num(s.offer_amount) > 0 && (
               <div>
                 Offer ({s.offer_currency}) {currency?.symbol}
-                {num(s.offer_amount).toFixed(2)}
+                {formatAmount(s.offer_amount)}
               </div>
             )}
             {s.offer_currency !== "GBP" && s.offer_amount_gbp > 0 && (

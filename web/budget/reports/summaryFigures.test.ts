@@ -244,7 +244,10 @@ describe("summary screen rules", () => {
       "£2,000 externally funded · band's share £2,924 · mgmt comm excludes £2,000",
     ]);
     expect(perDayCaption(1000, "2025-06-01", "2025-06-10")).toBe(
-      "£100/day over 10 days",
+      "£100.00/day over 10 days",
+    );
+    expect(perDayCaption(3400, "2025-06-01", "2025-06-03")).toBe(
+      "£1,133.33/day over 3 days",
     );
     expect(perDayCaption(1000, "2025-06-01", null)).toBeNull();
     const empty = summary({});

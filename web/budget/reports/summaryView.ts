@@ -1,5 +1,6 @@
 // What the summary tab shows around the figures of the scenario: the snapshot captions, the
 // profit and budget-use tints, the per-day cost and the category health tiles.
+import { formatMoney } from "../../app/kit";
 import type { BudgetSummary } from "../summary";
 import { tourDays } from "./format";
 
@@ -37,13 +38,9 @@ export function profitTint(
   return "green";
 }
 
-const wholePounds = new Intl.NumberFormat("en-GB", {
-  maximumFractionDigits: 0,
-});
-
 /** "£1,235" (whole pounds), as the snapshot and the tiles print. */
 export function pounds(value: number): string {
-  return `£${wholePounds.format(Math.round(value))}`;
+  return formatMoney(value, { decimals: 0 });
 }
 
 /** A profit as the summary prints it: a loss as "−" and its absolute value. */
@@ -77,7 +74,7 @@ export function perDayCaption(
 ): string | null {
   const days = tourDays(start, end);
   if (days === null) return null;
-  return `${pounds(totalExpenses / days)}/day over ${days} days`;
+  return `${formatMoney(totalExpenses / days)}/day over ${days} days`;
 }
 
 export interface HealthTile {

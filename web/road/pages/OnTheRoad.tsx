@@ -289,7 +289,7 @@ function OnTheRoadList() {
         </Button>
       </div>
     );
-  else if (tours.isLoading)
+  else if (Object.values(queries).some((q) => q.isLoading))
     body = <p className="p-8 text-center">Loading your tours...</p>;
   else if (!artist)
     body =
