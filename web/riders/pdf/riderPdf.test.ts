@@ -3,6 +3,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
+import { jsPDF } from "jspdf";
 import { buildRiderPdf } from "./riderPdf";
 
 const DPI = 100;
@@ -43,33 +44,39 @@ function inkedSpan(pdf: Uint8Array, fromMm: number, toMm: number) {
 
 describe("rider PDF cover", () => {
   // The fault this guards: the spacing between letters widens the title, and centring it on its
-  // unspaced width pushes it right by half the added width.
+  // unspaced width pushes it right by half the added width. The printed title is compared with
+  // the same name set without spacing and centred by the PDF library itself, so that the
+  // renderer's stand-in font for Helvetica affects both alike.
   it.each([
     ["Abba", 1],
     ["Sigur Rós", 0.9],
     ["The Quick Brown Foxes", 1],
     ["The Quick Brown Foxes", 1.1],
   ])(
-    "prints the name %s (scale %s) spaced out and centred on the A4 page",
+    "prints the name %s (scale %s) with 1 mm letter spacing, centred on the page",
     async (artistName, fontScale) => {
       const doc = await buildRiderPdf({
         rider: { id: "pack" },
         artistName,
         options: { fontScale },
       });
+      const plain = new jsPDF({ unit: "mm", format: "a4" });
+      plain.setFont("helvetica", "bold");
+      plain.setFontSize(30 * fontScale);
+      plain.text(artistName.toUpperCase(), 105, 30, { align: "center" });
       // The name stands on y 30 mm; "PRODUCTION RIDER" starts below 36 mm.
-      const { left, right } = inkedSpan(
-        new Uint8Array(doc.output("arraybuffer")),
-        18,
-        33,
+      const [title, reference] = [doc, plain].map((d) =>
+        inkedSpan(new Uint8Array(d.output("arraybuffer")), 18, 33),
       );
-      expect(Math.abs((left + right) / 2 - 105)).toBeLessThan(0.6);
-      // Spaced out: wider than the same text without spacing.
-      doc.setFont("helvetica", "bold");
-      doc.setFontSize(30 * fontScale);
-      expect(right - left).toBeGreaterThan(
-        doc.getTextWidth(artistName.toUpperCase()) + artistName.length - 3,
-      );
+      const centre = (s: { left: number; right: number }) =>
+        (s.left + s.right) / 2;
+      const width = (s: { left: number; right: number }) => s.right - s.left;
+      expect(Math.abs(centre(title!) - centre(reference!))).toBeLessThan(0.3);
+      expect(
+        Math.abs(
+          width(title!) - width(reference!) - ([...artistName].length - 1),
+        ),
+      ).toBeLessThan(0.3);
     },
   );
 });
