@@ -197,7 +197,9 @@ describe("merchandise in Chromium", { skip }, () => {
         },
         { name, type, text },
       );
-      const area = dialog().getByTestId("import-drop-area");
+      const area = dialog()
+        .locator("label")
+        .filter({ hasText: "Choose a .csv file" });
       await area.dispatchEvent("dragover", { dataTransfer });
       await area.dispatchEvent("drop", { dataTransfer });
     };

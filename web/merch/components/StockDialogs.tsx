@@ -449,7 +449,6 @@ export function ImportDialog({
           </p>
           <label
             className={`flex cursor-pointer flex-col items-center rounded border border-dashed p-6 text-sm ${dragging ? "border-primary bg-muted" : ""}`}
-            data-testid="import-drop-area"
             onDragOver={(e) => {
               e.preventDefault();
               setDragging(true);
