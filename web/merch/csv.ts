@@ -36,3 +36,8 @@ export function parseCsv(text: string): string[][] {
   if (field !== "" || row.length > 0) endRow();
   return rows;
 }
+
+/** Whether a file is one the stock-sheet import reads: a .csv by name or by type. */
+export function isCsvFile(file: { name: string; type: string }): boolean {
+  return /\.csv$/i.test(file.name.trim()) || file.type === "text/csv";
+}

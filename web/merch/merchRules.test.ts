@@ -1,7 +1,7 @@
 import { needsUnicodeFont } from "./pdfFont";
 import { describe, expect, it } from "vitest";
 import { calcSettlement, deductionProblem } from "./settlement";
-import { parseCsv } from "./csv";
+import { isCsvFile, parseCsv } from "./csv";
 import { csvField } from "../app/kit";
 import {
   adjustmentChange,
@@ -204,6 +204,24 @@ describe("CSV", () => {
     ["Tee, black", '"Tee, black"'],
     [-2, "-2"],
   ])("writes %j as %s", (value, out) => expect(csvField(value)).toBe(out));
+
+  // A dropped file is taken when the picker would have offered it (".csv,text/csv").
+  it.each([
+    ["stock.csv", "text/csv", true],
+    ["STOCK.CSV", "", true],
+    ["export.csv", "application/vnd.ms-excel", true],
+    ["sheet", "text/csv", true],
+    [
+      "stock.xlsx",
+      "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+      false,
+    ],
+    ["night.pdf", "application/pdf", false],
+    ["stock.csv.png", "image/png", false],
+    ["notes.txt", "text/plain", false],
+  ])("a dropped %s (%s) is read as a stock sheet: %s", (name, type, ok) =>
+    expect(isCsvFile({ name, type })).toBe(ok),
+  );
 
   it("maps a stock sheet's columns and groups rows by exact name", () => {
     const rows = parseCsv(

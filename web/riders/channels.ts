@@ -142,3 +142,26 @@ export function renumber<T extends { id: string; channel_number?: unknown }>(
     .filter((c) => c.was !== c.channel_number)
     .map(({ id, channel_number }) => ({ id, channel_number }));
 }
+
+type ChannelLike = Record<string, unknown>;
+
+/** The order of the channel list: by channel number. */
+export const byChannelNumber = (a: ChannelLike, b: ChannelLike) =>
+  (Number(a.channel_number) || 0) - (Number(b.channel_number) || 0);
+
+/** The confirmation text for removed icons with linked channels. */
+export function linkedChannelsMessage(
+  icons: number,
+  channels: readonly ChannelLike[],
+): string {
+  // Named as the channel list shows them: by channel number, whatever order they were read in.
+  const names = [...channels]
+    .sort(byChannelNumber)
+    .slice(0, 3)
+    .map((c) => String(c.source_name || `Ch ${c.channel_number}`));
+  return (
+    `You removed ${icons} ${icons === 1 ? "icon" : "icons"}${icons === 1 ? " that has" : " that have"}` +
+    ` ${channels.length} linked ${channels.length === 1 ? "channel" : "channels"}` +
+    ` (${names.join(", ")}${channels.length > 3 ? "…" : ""}). Also remove the linked ${channels.length === 1 ? "channel" : "channels"}?`
+  );
+}

@@ -35,8 +35,6 @@ export async function readSection(
 
 export const bySortOrder = (a: Row, b: Row) =>
   (Number(a.sort_order) || 0) - (Number(b.sort_order) || 0);
-export const byChannelNumber = (a: Row, b: Row) =>
-  (Number(a.channel_number) || 0) - (Number(b.channel_number) || 0);
 
 /** A record without its id, timestamps and pack: what copies and snapshots keep. */
 export function recordCopy(r: Row): Record<string, unknown> {

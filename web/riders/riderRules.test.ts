@@ -1,5 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { nextChannelNumber, renumber, syncCandidates } from "./channels";
+import {
+  linkedChannelsMessage,
+  nextChannelNumber,
+  renumber,
+  syncCandidates,
+} from "./channels";
 import { backlineGroups } from "./sections";
 import { mergeCategories, packChangesFor } from "./templates";
 import {
@@ -167,5 +172,42 @@ describe("PDF helpers", () => {
     expect(tooLargeMessage({ name: "big.pdf", size: 60 * 1024 * 1024 })).toBe(
       "big.pdf is 60.0 MB; rider files may be at most 50 MB.",
     );
+  });
+});
+
+describe("removing icons with linked channels", () => {
+  const ch = (channel_number: number, source_name = "") => ({
+    id: `c${channel_number}`,
+    channel_number,
+    source_name,
+  });
+  // Channels arrive in whatever order the store keeps them; the question names them as the
+  // channel list shows them, by number.
+  it.each([
+    [
+      1,
+      [ch(1, "Kick In")],
+      "You removed 1 icon that has 1 linked channel (Kick In). Also remove the linked channel?",
+    ],
+    [
+      1,
+      [ch(9, "Snare"), ch(3, "Kick In"), ch(4)],
+      "You removed 1 icon that has 3 linked channels (Kick In, Ch 4, Snare). Also remove the linked channels?",
+    ],
+    [
+      2,
+      [
+        ch(12, "Keys R"),
+        ch(2, "Kick Out"),
+        ch(11, "Keys L"),
+        ch(1, "Kick In"),
+        ch(10),
+      ],
+      "You removed 2 icons that have 5 linked channels (Kick In, Kick Out, Ch 10…). Also remove the linked channels?",
+    ],
+  ])("%i icon(s), channels %j", (icons, channels, want) => {
+    const given = channels.map((c) => c.channel_number);
+    expect(linkedChannelsMessage(icons, channels)).toBe(want);
+    expect(channels.map((c) => c.channel_number)).toEqual(given);
   });
 });

@@ -186,6 +186,35 @@ describe("merchandise in Chromium", { skip }, () => {
     await page.getByText("No merch items yet").waitFor(WAIT);
     await page.getByRole("button", { name: "Actions" }).click();
     await page.getByRole("menuitem", { name: "Import" }).click();
+    // A file dropped on the drop area is read as a picked one; a file the picker would not
+    // offer is refused.
+    const drop = async (name, type, text) => {
+      const dataTransfer = await page.evaluateHandle(
+        (f) => {
+          const dt = new DataTransfer();
+          dt.items.add(new File([f.text], f.name, { type: f.type }));
+          return dt;
+        },
+        { name, type, text },
+      );
+      const area = dialog()
+        .locator("label")
+        .filter({ hasText: "Choose a .csv file" });
+      await area.dispatchEvent("dragover", { dataTransfer });
+      await area.dispatchEvent("drop", { dataTransfer });
+    };
+    await drop("night.pdf", "application/pdf", "%PDF-1.4 not a sheet");
+    await dialog()
+      .getByText("Could not read the file — is it a plain .csv?")
+      .waitFor(WAIT);
+    await drop("dropped.csv", "text/csv", "Item,Stock\nDropped Cap,4\n");
+    await dialog().getByText("Name → Item").waitFor(WAIT);
+    await dialog().getByText("Preview: 1 item will be created").waitFor(WAIT);
+    assert.equal(
+      await dialog().getByTestId("import-preview").innerText(),
+      "Dropped Cap no variants · 4 in stock",
+    );
+    await dialog().getByRole("button", { name: "Change file" }).click();
     await dialog()
       .getByLabel("Choose a .csv file")
       .setInputFiles({
@@ -376,6 +405,35 @@ describe("merchandise in Chromium", { skip }, () => {
     await dialog()
       .getByText("1 row couldn't be matched", { exact: false })
       .waitFor(WAIT);
+    // Every field of a review row stands under its column's label.
+    const columns = [
+      "Keep",
+      "Item",
+      "Variant",
+      "Quantity",
+      "Currency",
+      "Unit price",
+      "Payment",
+    ];
+    const review = dialog().getByRole("table");
+    assert.deepEqual(
+      await review.getByRole("columnheader").allInnerTexts(),
+      columns,
+    );
+    const firstRow = dialog().getByTestId("review-row").first();
+    for (const label of columns) {
+      const head = await review
+        .getByRole("columnheader", { name: label, exact: true })
+        .boundingBox();
+      const field = await firstRow
+        .getByLabel(label, { exact: true })
+        .boundingBox();
+      const middle = field.x + field.width / 2;
+      assert.ok(
+        middle > head.x && middle < head.x + head.width,
+        `${label}: field at ${middle}, heading ${head.x}-${head.x + head.width}`,
+      );
+    }
     const prompt = model.requests.at(-1).messages[0].content[0].text;
     assert.ok(prompt.startsWith("Analyse this card / cash sales summary"));
     assert.ok(

@@ -174,6 +174,28 @@ describe("riders in Chromium", { skip }, () => {
     }
   });
 
+  it('offers "Create Rider" to rider editors only', async () => {
+    // The artist has no pack yet; its viewer member sees that, without the editor's button.
+    const other = await launch();
+    try {
+      const viewerPage = await other.newPage();
+      await signIn(viewerPage, site, viewer.email, viewer.password, WAIT);
+      await viewerPage.goto(
+        `${site.url}/rider-detail?artist_id=${artistId}&artistName=${encodeURIComponent(artistName)}`,
+      );
+      await viewerPage.getByText("No Rider Created Yet").waitFor(WAIT);
+      await viewerPage
+        .getByText(`Create a technical rider for ${artistName}`)
+        .waitFor(WAIT);
+      assert.equal(
+        await viewerPage.getByRole("button", { name: "Create Rider" }).count(),
+        0,
+      );
+    } finally {
+      await other.close();
+    }
+  });
+
   it("lists the owner's artists and creates a rider", async () => {
     await page.goto(`${site.url}/riders`);
     await page
@@ -499,5 +521,38 @@ describe("riders in Chromium", { skip }, () => {
       [240, 40, 320, 100],
     ])
       assert.ok(inked(...empty) < 0.02, `nothing drawn at ${empty}`);
+  });
+  it("asks before removing an icon's linked channels, naming them in channel order", async () => {
+    await page.getByRole("tab", { name: "Stage Plot" }).click();
+    await page.getByTestId("stage-plot-canvas").waitFor(WAIT);
+    // The drum kit (centre 160, 170) carries channels 1-10.
+    await drag([160, 170], [160, 170], { steps: 1 });
+    assert.equal(await selectedCount(), 1);
+    await page.keyboard.press("Delete");
+    await page.getByRole("button", { name: "Save Stage Plot" }).click();
+    const question = page.getByRole("alertdialog");
+    await question.getByText("Remove linked channels?").waitFor(WAIT);
+    await question
+      .getByText(
+        "You removed 1 icon that has 10 linked channels (Kick In, Kick Out, Snare Top…). Also remove the linked channels?",
+      )
+      .waitFor(WAIT);
+    await question.getByRole("button", { name: "Remove channels" }).click();
+    const left = await synced(
+      "rider_channels",
+      `rider_pack_id=eq.${packId}&order=channel_number`,
+      (r) => r.length === 2,
+      "the keyboard's channels only",
+    );
+    assert.deepEqual(
+      left.map((c) => c.source_name),
+      ["Keys L", "Keys R"],
+    );
+    await synced(
+      "rider_stage_plots",
+      `rider_pack_id=eq.${packId}`,
+      (r) => r[0]?.canvas_json?.objects?.length === 2,
+      "the plot without the kit",
+    );
   });
 });

@@ -19,7 +19,7 @@ import {
   type SheetItem,
   type StockFix,
 } from "../inventory";
-import { parseCsv } from "../csv";
+import { isCsvFile, parseCsv } from "../csv";
 import { merchRepo as repo, refreshMerch } from "../data";
 import { MerchDialog, messageOf, plural } from "./ui";
 
@@ -340,12 +340,15 @@ export function ImportDialog({
   } | null>(null);
   const [error, setError] = useState("");
   const [busy, setBusy] = useState(false);
+  const [dragging, setDragging] = useState(false);
   useEffect(() => {
     if (open) {
       setSheet(null);
       setError("");
+      setDragging(false);
     }
   }, [open]);
+  const unreadable = "Could not read the file — is it a plain .csv?";
   const read = async (file: File | undefined) => {
     if (!file) return;
     setError("");
@@ -359,8 +362,14 @@ export function ImportDialog({
       const cols = sheetColumns(header);
       setSheet({ header, cols, items: sheetItems(rows.slice(1), cols) });
     } catch {
-      setError("Could not read the file — is it a plain .csv?");
+      setError(unreadable);
     }
+  };
+  // A drop is read as a pick is; the picker offers .csv files only, so a dropped file of
+  // another kind is refused rather than read as a sheet.
+  const dropped = (file: File | undefined) => {
+    if (file && !isCsvFile(file)) setError(unreadable);
+    else void read(file);
   };
   const run = async () => {
     if (!sheet) return;
@@ -438,7 +447,19 @@ export function ImportDialog({
             Upload a .csv export of your existing stock sheet. We&apos;ll
             auto-detect common columns.
           </p>
-          <label className="flex cursor-pointer flex-col items-center rounded border border-dashed p-6 text-sm">
+          <label
+            className={`flex cursor-pointer flex-col items-center rounded border border-dashed p-6 text-sm ${dragging ? "border-primary bg-muted" : ""}`}
+            onDragOver={(e) => {
+              e.preventDefault();
+              setDragging(true);
+            }}
+            onDragLeave={() => setDragging(false)}
+            onDrop={(e) => {
+              e.preventDefault();
+              setDragging(false);
+              dropped(e.dataTransfer.files[0]);
+            }}
+          >
             <span className="font-medium">Choose a .csv file</span>
             <span className="text-muted-foreground">or drop one in</span>
             <input

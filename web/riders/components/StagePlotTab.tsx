@@ -13,24 +13,13 @@ import {
 import { createLogger } from "../../data/logger";
 import { useQueryClient } from "@tanstack/react-query";
 import { repo, readSection, type Row } from "../data";
+import { linkedChannelsMessage } from "../channels";
 import { useSection } from "../hooks/useRiderPage";
 import { readDrawing, type PlotObject } from "../stagePlot/plotModel";
 import { StagePlotEditor } from "./StagePlotEditor";
 import { PrivateFileLink, uploadRiderFile } from "./privateFiles";
 
 const log = createLogger("StagePlotTab");
-
-/** The confirmation text for removed icons with linked channels. */
-export function linkedChannelsMessage(icons: number, channels: Row[]): string {
-  const names = channels
-    .slice(0, 3)
-    .map((c) => String(c.source_name || `Ch ${c.channel_number}`));
-  return (
-    `You removed ${icons} ${icons === 1 ? "icon" : "icons"}${icons === 1 ? " that has" : " that have"}` +
-    ` ${channels.length} linked ${channels.length === 1 ? "channel" : "channels"}` +
-    ` (${names.join(", ")}${channels.length > 3 ? "…" : ""}). Also remove the linked ${channels.length === 1 ? "channel" : "channels"}?`
-  );
-}
 
 export function StagePlotTab({
   pack,

@@ -3,7 +3,8 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { auth } from "../../identity";
 import { api } from "../../sync";
 import { canEditRider } from "../rights";
-import { byChannelNumber, bySortOrder, readSection, type Row } from "../data";
+import { bySortOrder, readSection, type Row } from "../data";
+import { byChannelNumber } from "../channels";
 
 const norm = (v: unknown) =>
   String(v ?? "")

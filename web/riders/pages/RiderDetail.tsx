@@ -141,7 +141,7 @@ export default function RiderDetail() {
         <Card className="p-8 text-center">
           <h2 className="text-lg font-semibold">No Rider Created Yet</h2>
           <p className="my-2 text-slate-400">{`Create a technical rider for ${name}`}</p>
-          <Button onClick={createPack}>Create Rider</Button>
+          {page.canEdit && <Button onClick={createPack}>Create Rider</Button>}
         </Card>
       )}
       {pack && (

@@ -151,6 +151,17 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
     doc.text(text, doc.internal.pageSize.getWidth() / 2, y, {
       align: "center",
     });
+  /**
+   * Centred text with letter spacing. The built-in fonts measure text without the spacing, so
+   * the drawn width (spacing between letters, none after the last) is worked out here.
+   */
+  const spacedCentre = (text: string, y: number, charSpace: number) => {
+    const width =
+      doc.getTextWidth(text) + charSpace * Math.max(0, [...text].length - 1);
+    doc.text(text, (doc.internal.pageSize.getWidth() - width) / 2, y, {
+      charSpace,
+    });
+  };
   const portrait = () => doc.addPage("a4", "portrait");
   let y = 20;
 
@@ -228,7 +239,7 @@ export async function buildRiderPdf(input: RiderPdfInput): Promise<jsPDF> {
   } else {
     font("bold");
     size(30);
-    doc.text(name.toUpperCase(), 105, 30, { align: "center", charSpace: 1 });
+    spacedCentre(name.toUpperCase(), 30, 1);
   }
   font("bold");
   size(18);
