@@ -1,11 +1,12 @@
 import { useMemo, useState } from "react";
-import { Link, Navigate, useNavigate } from "react-router";
+import { Link, Navigate } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { Loader2 } from "lucide-react";
 import { Button } from "../../app/kit";
 import { auth } from "../../identity";
 import { repo } from "../data";
-import { isPreviousTour, landingView } from "../landing";
+import { developerEmails, isPreviousTour, landingView } from "../landing";
+import { NewTourDialog } from "../components/NewTourDialog";
 import type { Row } from "../vocabulary";
 
 const dmy = (d: unknown) =>
@@ -18,8 +19,8 @@ const dmy = (d: unknown) =>
     : "";
 
 export default function Quelvar() {
-  const navigate = useNavigate();
   const [artist, setArtist] = useState<string | null>(null);
+  const [creating, setCreating] = useState(false);
   const [previous, setPrevious] = useState(false);
   const facts = useQuery({
     queryKey: ["quelvarLanding"],
@@ -38,7 +39,14 @@ export default function Quelvar() {
           : repo("ArtistUserPermission").filter({ user_email: user.email }),
         repo("TourModuleLink").filter({}),
       ]);
-      return { tours, artists, permissions, links, user };
+      return {
+        tours,
+        artists,
+        permissions,
+        links,
+        user,
+        developerEmails: developerEmails(),
+      };
     },
   });
   const view = useMemo(
@@ -51,10 +59,17 @@ export default function Quelvar() {
     );
   if (facts.isError || !facts.data || !view)
     return <Navigate to="/landing" replace />;
-  const privileged = ["admin", "developer"].includes(
-    String(facts.data.user.role),
-  );
   const shown = view.toursOf(artist);
+  const reread = () => facts.refetch();
+  const dialog = (
+    <NewTourDialog
+      open={creating}
+      onOpenChange={setCreating}
+      artists={view.creatable}
+      onCreated={reread}
+      onModulesClosed={reread}
+    />
+  );
   if (!artist && view.artists.length > 0)
     return (
       <div className="space-y-3 p-4">
@@ -88,9 +103,10 @@ export default function Quelvar() {
           Create your first tour to start adding venues, schedules, and
           production details.
         </p>
-        {privileged && (
-          <Button onClick={() => navigate("/tours")}>Create Tour</Button>
+        {(view.admin || view.developer) && (
+          <Button onClick={() => setCreating(true)}>Create Tour</Button>
         )}
+        {dialog}
       </div>
     );
   const current = shown.filter((t) => !isPreviousTour(t));
@@ -113,6 +129,12 @@ export default function Quelvar() {
           </Button>
         </p>
       )}
+      {view.admin && (
+        <Button size="sm" onClick={() => setCreating(true)}>
+          New Tour
+        </Button>
+      )}
+      {dialog}
       <div className="flex gap-2">
         <Button
           size="sm"
