@@ -70,8 +70,16 @@ export default function Quelvar() {
       onModulesClosed={reread}
     />
   );
+  // The dialog keeps one place whichever screen shows, so the modules question that follows a
+  // creation survives the screen changing under it.
+  const frame = (screen: React.ReactElement) => (
+    <>
+      {screen}
+      {dialog}
+    </>
+  );
   if (!artist && view.artists.length > 0)
-    return (
+    return frame(
       <div className="space-y-3 p-4">
         <h1 className="text-2xl font-bold">QUELVAR</h1>
         <p>Select an artist to view tours</p>
@@ -93,10 +101,10 @@ export default function Quelvar() {
             );
           })}
         </div>
-      </div>
+      </div>,
     );
   if (shown.length === 0)
-    return (
+    return frame(
       <div className="space-y-3 p-8 text-center">
         <h1 className="text-2xl font-bold">No Quelvar Tours Yet</h1>
         <p>
@@ -106,8 +114,7 @@ export default function Quelvar() {
         {(view.admin || view.developer) && (
           <Button onClick={() => setCreating(true)}>Create Tour</Button>
         )}
-        {dialog}
-      </div>
+      </div>,
     );
   const current = shown.filter((t) => !isPreviousTour(t));
   const past = shown
@@ -118,7 +125,7 @@ export default function Quelvar() {
       ),
     );
   const list = previous ? past : current;
-  return (
+  return frame(
     <div className="space-y-3 p-4">
       <h1 className="text-2xl font-bold">QUELVAR</h1>
       {artist && (
@@ -134,7 +141,6 @@ export default function Quelvar() {
           New Tour
         </Button>
       )}
-      {dialog}
       <div className="flex gap-2">
         <Button
           size="sm"
@@ -174,6 +180,6 @@ export default function Quelvar() {
           </li>
         ))}
       </ul>
-    </div>
+    </div>,
   );
 }
