@@ -53,6 +53,8 @@ export function SyncStatusBanner({
     if (!shown || !el) return;
     const measure = () => setHeight(el.offsetHeight);
     measure();
+    // Without the observer (a test's document) the first measure stands.
+    if (typeof ResizeObserver === "undefined") return;
     const watch = new ResizeObserver(measure);
     watch.observe(el);
     return () => watch.disconnect();
