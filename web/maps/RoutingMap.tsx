@@ -5,7 +5,7 @@ import { Loader2 } from "lucide-react";
 import { Button } from "../app/kit";
 import { createLogger } from "../data/logger";
 import { api, type EntityRecord } from "../sync/index";
-import { calculateRoute, routeOrder, type RouteResult } from "./routing";
+import { calculateRoute, type RouteResult } from "./routing";
 import { useMapLibrary } from "./useMapLibrary";
 
 const log = createLogger("RoutingMap");
@@ -64,19 +64,20 @@ function RouteCanvas({ result }: { result: RouteResult }) {
   );
 }
 
-export function RoutingMap({ tourId }: { tourId: string }) {
-  const [rows, setRows] = useState<EntityRecord[] | null>(null);
+/**
+ * The routing map over the tour's rows as the page holds them, so a venue just added or edited
+ * is routed too. Coordinates found are written to the rows, and `onPlaced` lets the page read
+ * them again, so the next calculation looks up only the rows still without a place.
+ */
+export function RoutingMap({
+  rows,
+  onPlaced,
+}: {
+  rows: EntityRecord[] | null;
+  onPlaced: () => unknown;
+}) {
   const [busy, setBusy] = useState(false);
   const [result, setResult] = useState<RouteResult | null>(null);
-  useEffect(() => {
-    let live = true;
-    void api.entities.Venue.filter({ tour_id: tourId })
-      .catch(() => [])
-      .then((r) => live && setRows(routeOrder(r)));
-    return () => {
-      live = false;
-    };
-  }, [tourId]);
 
   const calculate = async () => {
     const list = rows ?? [];
@@ -85,17 +86,20 @@ export function RoutingMap({ tourId }: { tourId: string }) {
       return;
     }
     setBusy(true);
+    let placedAny = false;
     try {
       setResult(
-        await calculateRoute(list, (id, at) =>
-          api.entities.Venue.update(id, at),
-        ),
+        await calculateRoute(list, async (id, at) => {
+          placedAny = true;
+          return api.entities.Venue.update(id, at);
+        }),
       );
     } catch (e) {
       log.error("route failed", e);
       window.alert("Failed to calculate route. Please check venue addresses.");
     } finally {
       setBusy(false);
+      if (placedAny) await onPlaced();
     }
   };
 

@@ -191,15 +191,38 @@ export function filterEntries(
   );
 }
 
-/** Entries by date. */
+/** Entries by date; within a day the personal events come first, each kind in its given order. */
 export function byDate(entries: readonly CalendarEntry[]) {
   const map = new Map<string, CalendarEntry[]>();
-  for (const e of entries) {
+  for (const e of [
+    ...entries.filter((e) => e.personal),
+    ...entries.filter((e) => !e.personal),
+  ]) {
     const list = map.get(e.date);
     if (list) list.push(e);
     else map.set(e.date, [e]);
   }
   return map;
+}
+
+/**
+ * What a day cell of the month shows: collapsed, the first three entries and "+<n> more" (on a
+ * narrow screen the first two and "+<n>"); expanded, every entry and "Show less" when some
+ * would otherwise be hidden.
+ */
+export function dayCell(
+  list: readonly CalendarEntry[],
+  expanded: boolean,
+  narrow: boolean,
+): { shown: CalendarEntry[]; toggle: string | null } {
+  const limit = narrow ? 2 : 3;
+  const hidden = list.length - limit;
+  if (hidden <= 0) return { shown: [...list], toggle: null };
+  if (expanded) return { shown: [...list], toggle: "Show less" };
+  return {
+    shown: list.slice(0, limit),
+    toggle: narrow ? `+${hidden}` : `+${hidden} more`,
+  };
 }
 
 /** More than one artist's tour dates on the day (personal events not counted). */

@@ -9,6 +9,7 @@ import {
   mergeTiles,
   splitArtistTours,
   tileDates,
+  tourStatusLabel,
   type TourRow,
   type Viewer,
 } from "./tourLists";
@@ -299,5 +300,21 @@ describe("the workbook's commission on tour detail", () => {
     ["none without scenarios", null, [], null],
   ])("%s", (_, chosen, list, want) => {
     expect(workbookCommission(list, chosen)).toBe(want);
+  });
+});
+
+describe("tour status as users read it", () => {
+  it.each([
+    ["planning", "Planning"],
+    ["active", "Active"],
+    ["offer", "Offer"],
+    ["completed", "Completed"],
+    ["archived", "Archived"],
+    ["Planning", "Planning"],
+    [" on_hold", "On_hold"],
+    ["", ""],
+    [null, ""],
+  ])("%j reads %j", (status, label) => {
+    expect(tourStatusLabel(status)).toBe(label);
   });
 });

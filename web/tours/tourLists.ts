@@ -307,6 +307,22 @@ export function incomeTotals(incomes: readonly Record<string, unknown>[]) {
   };
 }
 
+/** The statuses a user may give a tour, in the order the status selects list them. */
+export const TOUR_STATUSES: [string, string][] = [
+  ["offer", "Offer"],
+  ["planning", "Planning"],
+  ["active", "Active"],
+  ["completed", "Completed"],
+  ["archived", "Archived"],
+];
+
+/** A status as users read it: "Planning" for "planning"; an unknown one with a capital first. */
+export function tourStatusLabel(status: unknown): string {
+  const key = text(status).trim();
+  const known = TOUR_STATUSES.find(([v]) => v === key.toLowerCase());
+  return known ? known[1] : key.charAt(0).toUpperCase() + key.slice(1);
+}
+
 /** "Projected Profit £1,600.00" / "Live Loss £12.00": the label and the absolute amount. */
 export function profitLabel(prefix: string, value: number): string {
   return `${prefix} ${value < 0 ? "Loss" : "Profit"} ${formatMoney(Math.abs(value))}`;

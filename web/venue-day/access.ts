@@ -1,6 +1,6 @@
 // Who may see and change what on the venue-day pages. The backend's row rules enforce the same
 // visibility and approval rules; these shape what the page shows and offers.
-import { api } from "../sync";
+import { api, canReachNetwork } from "../sync";
 import { createLogger } from "../data/logger";
 import type { Row } from "./vocabulary";
 
@@ -133,7 +133,21 @@ async function readPermission(
     log.warn("New permission check failed:", e);
   }
   if (user.role === "admin") return "admin";
-  return navigator.onLine ? null : "viewer";
+  // Offline here also means the app's own offline switch, under which nothing is asked online.
+  return canReachNetwork() ? null : "viewer";
+}
+
+/**
+ * Whether the tour page opens for a user the module check refuses: a profile administrator is
+ * never refused, and a tour permission from an older per-artist right opens it as well.
+ */
+export async function tourPageAdmits(
+  tourId: string,
+  user: VenueUser,
+): Promise<boolean> {
+  if (user.role === "admin") return true;
+  const [tour] = await repo("Tour").filter({ id: tourId });
+  return !!tour && (await resolveTourPermission(tour, user)) !== null;
 }
 
 /** The profiles of the tour artist's members, offered by every visibility selector. */

@@ -21,6 +21,19 @@ export interface LandingFacts {
   permissions: Row[];
   links: Row[];
   user: { email?: string | null; role?: string | null };
+  /** Lower-cased addresses of the configured developers. */
+  developerEmails?: readonly string[];
+}
+
+/** The configured developer addresses (`VITE_DEVELOPER_EMAILS`, comma-separated; none by default). */
+export function developerEmails(): string[] {
+  const raw =
+    (import.meta.env as Record<string, string | undefined>)
+      .VITE_DEVELOPER_EMAILS ?? "";
+  return raw
+    .split(",")
+    .map((e) => norm(e))
+    .filter(Boolean);
 }
 
 const allowsQuelvar = (p: Row) => {
@@ -30,7 +43,10 @@ const allowsQuelvar = (p: Row) => {
 
 /** The module's tours the user may see, and the artists offered for choosing. */
 export function landingView(f: LandingFacts) {
-  const developer = f.user.role === "developer";
+  const developer =
+    f.user.role === "developer" ||
+    (!!norm(f.user.email) &&
+      (f.developerEmails ?? []).includes(norm(f.user.email)));
   const admin = f.user.role === "admin";
   const ownerOf = (name: unknown) =>
     f.artists.some(
@@ -90,5 +106,23 @@ export function landingView(f: LandingFacts) {
       .sort((a, b) =>
         String(a.start_date ?? "").localeCompare(String(b.start_date ?? "")),
       );
-  return { visible, moduleTours, artists, toursOf };
+  // Artists the new-tour dialog offers: every named one to administrators and developers,
+  // else those the user edits.
+  const creatable =
+    admin || developer
+      ? names(f.artists.map((a) => ({ id: "", artist_name: a.name })))
+      : names(
+          f.permissions
+            .filter((p) => p.permission_level === "editor")
+            .map((p) => ({ id: "", artist_name: p.artist_name })),
+        );
+  return {
+    visible,
+    moduleTours,
+    artists,
+    toursOf,
+    admin,
+    developer,
+    creatable,
+  };
 }

@@ -24,6 +24,67 @@ export const richToPlain = (html: unknown) =>
       .replace(/&gt;/g, ">"),
   ).trim();
 
+/** A piece of a note line with its inline styles. */
+export interface NotePiece {
+  text: string;
+  bold: boolean;
+  italic: boolean;
+  underline: boolean;
+}
+
+const decode = (s: string) =>
+  s
+    .replace(/&nbsp;/g, " ")
+    .replace(/&lt;/g, "<")
+    .replace(/&gt;/g, ">")
+    .replace(/&amp;/g, "&");
+
+/**
+ * Rich-text notes line by line: null for an empty line, else the line's pieces with their bold,
+ * italic and underline styles (adjacent pieces of one style joined). Other tags are dropped.
+ */
+export function noteLines(html: unknown): (NotePiece[] | null)[] {
+  const text = String(html ?? "")
+    // An empty paragraph is one empty line, not a paragraph end plus a break.
+    .replace(/<p[^>]*>\s*<br\s*\/?>\s*<\/p>/gi, "\n")
+    .replace(/<br\s*\/?>|<\/p>|<\/div>|<\/li>/gi, "\n")
+    .replace(/\n$/, "");
+  if (!text.trim()) return [];
+  // A style opened on one line goes on over a line break until it is closed.
+  const depth = { b: 0, i: 0, u: 0 };
+  return text.split("\n").map((line) => {
+    const pieces: NotePiece[] = [];
+    for (const part of line.split(/(<[^>]*>)/)) {
+      const tag = /^<(\/?)(strong|b|em|i|u)\b[^>]*>$/i.exec(part);
+      if (tag) {
+        const name = tag[2].toLowerCase();
+        const key =
+          name === "strong" || name === "b" ? "b" : name === "u" ? "u" : "i";
+        depth[key] = Math.max(0, depth[key] + (tag[1] ? -1 : 1));
+        continue;
+      }
+      if (part.startsWith("<")) continue;
+      const piece = {
+        text: cleanText(decode(part)),
+        bold: depth.b > 0,
+        italic: depth.i > 0,
+        underline: depth.u > 0,
+      };
+      if (!piece.text) continue;
+      const last = pieces[pieces.length - 1];
+      if (
+        last &&
+        last.bold === piece.bold &&
+        last.italic === piece.italic &&
+        last.underline === piece.underline
+      )
+        last.text += piece.text;
+      else pieces.push(piece);
+    }
+    return pieces.some((p) => p.text.trim()) ? pieces : null;
+  });
+}
+
 const ORANGE: [number, number, number] = [249, 115, 22];
 const DARK: [number, number, number] = [26, 26, 26];
 const GREY: [number, number, number] = [100, 100, 100];
@@ -125,7 +186,47 @@ export function todayPdf(s: TodaySheet): jsPDF {
       doc.text(cleanText(stay.address), 14, y);
       y += 3.5;
       doc.text(`Phone: ${cleanText(stay.phone)}`, 14, y);
-      y += 6.5;
+      y += 3.5;
+      for (const line of noteLines(stay.notes)) {
+        if (!line) {
+          y += 1.5;
+          continue;
+        }
+        const styled = line.some((p) => p.bold || p.italic || p.underline);
+        if (!styled) {
+          font("normal", 9, GREY);
+          const wrapped = doc.splitTextToSize(
+            line
+              .map((p) => p.text)
+              .join("")
+              .trim(),
+            182,
+          ) as string[];
+          for (const part of wrapped) {
+            room(3.5);
+            doc.text(part, 14, y);
+            y += 3;
+          }
+          continue;
+        }
+        room(3.5);
+        let x = 14;
+        for (const p of line) {
+          if (p.bold) font("bold", 9);
+          else if (p.italic || p.underline) font("normal", 9);
+          else font("normal", 9, GREY);
+          doc.text(p.text, x, y);
+          const w = doc.getTextWidth(p.text);
+          if (p.underline)
+            doc
+              .setDrawColor(...DARK)
+              .setLineWidth(0.2)
+              .line(x, y + 0.6, x + w, y + 0.6);
+          x += w;
+        }
+        y += 3;
+      }
+      y += 3;
     }
   }
   if (s.contacts.length) {

@@ -135,7 +135,6 @@ export default function Layout() {
       data-testid="layout"
       className={`flex min-h-screen flex-col ${lightMode ? "text-slate-900" : "text-slate-100"}`}
     >
-      <SyncStatusBanner lightMode={lightMode} />
       {showHeader && (
         <Header
           user={user}
@@ -155,6 +154,8 @@ export default function Layout() {
         <Outlet />
       </main>
       {user && <Footer isAdmin={isAdmin} isSuperAdmin={isSuperAdmin} />}
+      {/* Last in the column: its room below the footer keeps the page's end above it. */}
+      <SyncStatusBanner lightMode={lightMode} />
       <SideMenu
         open={sideMenuOpen}
         onOpenChange={setSideMenuOpen}

@@ -1,7 +1,7 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { createPageUrl, navigateToPage } from "../../app/kit";
 import { canReachNetwork } from "../../sync";
-import { auth } from "../auth";
+import { auth, type CurrentUser } from "../auth";
 import { logger, messageOf } from "../logger";
 import { canAccessModule, tourExists } from "../permissions";
 
@@ -16,8 +16,15 @@ const FAILSAFE_MS = 3_000;
 export function useModuleGate(
   module: string,
   tourId: string | null | undefined,
+  /**
+   * A page's own further right, asked only when the module check refuses an existing tour
+   * (the venue-day tour page opens for profile administrators and older per-artist rights).
+   */
+  alsoAdmits?: (user: CurrentUser) => Promise<boolean>,
 ) {
   const [allowed, setAllowed] = useState<boolean | null>(null);
+  const admitsRef = useRef(alsoAdmits);
+  admitsRef.current = alsoAdmits;
   useEffect(() => {
     if (!tourId) return;
     let abandoned = false;
@@ -62,6 +69,13 @@ export function useModuleGate(
           // An unknown tour stays on the page, which says that it was not found.
           if (!(await tourExists(tourId))) {
             if (!abandoned) setAllowed(false);
+            return;
+          }
+          const admits = admitsRef.current;
+          if (admits && (await admits(user).catch(() => false))) {
+            if (abandoned) return;
+            logger.log(`[ModuleGate] Access granted to ${module}`);
+            setAllowed(true);
             return;
           }
           if (!abandoned) navigateToPage("Index");

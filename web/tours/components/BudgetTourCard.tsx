@@ -9,8 +9,9 @@ import {
   profitLabel,
   type CardLines,
   type TourRow,
+  TOUR_STATUSES,
+  tourStatusLabel,
 } from "../tourLists";
-import { TILE_STATUSES } from "./TourTileCard";
 
 type Row = Record<string, unknown>;
 
@@ -122,7 +123,7 @@ export function BudgetTourCard({
             value={String(tour.status ?? "planning")}
             onChange={(e) => onStatus(e.target.value)}
           >
-            {TILE_STATUSES.map(([v, l]) => (
+            {TOUR_STATUSES.map(([v, l]) => (
               <option key={v} value={v}>
                 {l}
               </option>
@@ -130,7 +131,7 @@ export function BudgetTourCard({
           </select>
         ) : (
           <span className="rounded bg-slate-100 px-2 py-1 text-xs">
-            {String(tour.status ?? "")}
+            {tourStatusLabel(tour.status)}
           </span>
         )}
         {isAdmin && (

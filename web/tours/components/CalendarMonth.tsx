@@ -1,14 +1,30 @@
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { Link } from "react-router";
 import { createPageUrl } from "../../app/kit";
 import {
   COLOUR_HEX,
+  dayCell,
   isClash,
   monthGrid,
   type CalendarEntry,
 } from "../calendarEntries";
 
 const WEEKDAYS = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"];
+const NARROW_QUERY = "(max-width: 639px)";
+
+/** Whether the window is phone-narrow, following its resizes. */
+function useNarrow(): boolean {
+  const [narrow, setNarrow] = useState(
+    () => window.matchMedia(NARROW_QUERY).matches,
+  );
+  useEffect(() => {
+    const mq = window.matchMedia(NARROW_QUERY);
+    const on = () => setNarrow(mq.matches);
+    mq.addEventListener("change", on);
+    return () => mq.removeEventListener("change", on);
+  }, []);
+  return narrow;
+}
 
 export const entryTitle = (e: CalendarEntry) => e.dayTitle || e.city || "TBC";
 export const entryHref = (e: CalendarEntry) =>
@@ -34,6 +50,7 @@ export function CalendarMonth({
   onEditEvent: (event: Record<string, unknown>) => void;
 }) {
   const [open, setOpen] = useState<Set<string>>(new Set());
+  const narrow = useNarrow();
   const prefix = `${year}-${String(month + 1).padStart(2, "0")}`;
   return (
     <div
@@ -51,7 +68,7 @@ export function CalendarMonth({
       {monthGrid(year, month).map((date) => {
         const list = days.get(date) ?? [];
         const expanded = open.has(date);
-        const shown = expanded ? list : list.slice(0, 3);
+        const { shown, toggle } = dayCell(list, expanded, narrow);
         const inMonth = date.startsWith(prefix);
         return (
           <div
@@ -118,7 +135,7 @@ export function CalendarMonth({
                 + Add
               </button>
             )}
-            {list.length > 3 && (
+            {toggle && (
               <button
                 type="button"
                 className="text-purple-700 underline"
@@ -131,7 +148,7 @@ export function CalendarMonth({
                   })
                 }
               >
-                {expanded ? "Show less" : `+${list.length - 3} more`}
+                {toggle}
               </button>
             )}
           </div>

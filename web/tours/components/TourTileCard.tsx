@@ -1,7 +1,13 @@
 import { Trash2 } from "lucide-react";
 import { Link } from "react-router";
 import { createPageUrl } from "../../app/kit";
-import { localDay, tileDates, type TourTile } from "../tourLists";
+import {
+  localDay,
+  tileDates,
+  TOUR_STATUSES,
+  tourStatusLabel,
+  type TourTile,
+} from "../tourLists";
 
 const TILE_BACKGROUNDS: Record<string, string> = {
   active: "linear-gradient(135deg, #CA8A04 0%, #FACC15 100%)",
@@ -9,17 +15,6 @@ const TILE_BACKGROUNDS: Record<string, string> = {
   offer: "linear-gradient(135deg, #C2410C 0%, #FB923C 100%)",
   completed: "linear-gradient(135deg, #047857 0%, #34D399 100%)",
 };
-
-export const TILE_STATUSES: [string, string][] = [
-  ["offer", "Offer"],
-  ["planning", "Planning"],
-  ["active", "Active"],
-  ["completed", "Completed"],
-  ["archived", "Archived"],
-];
-
-const label = (status: string) =>
-  TILE_STATUSES.find(([v]) => v === status)?.[1] ?? status;
 
 /** One tile of the artist's tours page: a link to the tour dashboard of its first tour. */
 export function TourTileCard({
@@ -63,7 +58,7 @@ export function TourTileCard({
             onClick={stop}
             onChange={(e) => onStatus(e.target.value)}
           >
-            {TILE_STATUSES.map(([v, l]) => (
+            {TOUR_STATUSES.map(([v, l]) => (
               <option key={v} value={v} className="text-black">
                 {l}
               </option>
@@ -71,7 +66,7 @@ export function TourTileCard({
           </select>
         ) : (
           <span className="rounded bg-black/30 px-2 py-1 text-xs">
-            {label(status)}
+            {tourStatusLabel(status)}
           </span>
         )}
         {canDelete && (

@@ -1,7 +1,7 @@
-// Tour detail's "Venues & Route" tab: the venue editor for editors and, for everybody, the
-// routing map. The map is drawn by the shared map pieces; until they are placed in the slot
-// below, readers who may not edit see the venues as a plain list.
+// Tour detail's "Venues & Route" tab: the venue editor for editors (a plain list for readers)
+// and, for everybody, the routing map, both over the same rows read once here.
 import { useCallback, useEffect, useState } from "react";
+import { RoutingMap } from "../../maps/RoutingMap";
 import { api, type EntityRecord } from "../../sync/index";
 import { VenueEditor, venueDate } from "./VenueEditor";
 
@@ -43,9 +43,7 @@ export function VenuesAndRoute({
       ) : (
         <VenueList rows={rows} />
       )}
-      {/* Routing map slot: the shared Leaflet routing map (distance, fuel, tolls) goes here,
-          given `tourId`; it reads the same rows. */}
-      <div data-testid="routing-map-slot" />
+      <RoutingMap rows={rows} onPlaced={read} />
     </div>
   );
 }

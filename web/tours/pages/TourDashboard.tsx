@@ -22,7 +22,7 @@ import {
   planDateRange,
   visibleModules,
 } from "../dashboard";
-import { localDay } from "../tourLists";
+import { localDay, tourStatusLabel } from "../tourLists";
 
 const logger = createLogger("TourDashboard");
 const DENSITY_KEY = "tourDashboardDensity";
@@ -318,11 +318,14 @@ export default function TourDashboard() {
               {headerDates(tour.start_date, tour.end_date)}
             </p>
           )}
-          <span
-            className={`inline-block rounded px-2 py-0.5 text-xs text-white ${STATUS_COLOURS[status] ?? "bg-slate-500"}`}
-          >
-            {status}
-          </span>
+          {status && (
+            <span
+              data-testid="tour-status"
+              className={`inline-block rounded px-2 py-0.5 text-xs text-white ${STATUS_COLOURS[status] ?? "bg-slate-500"}`}
+            >
+              {tourStatusLabel(status)}
+            </span>
+          )}
         </div>
         {mayEdit && (
           <Link

@@ -40,7 +40,6 @@ import {
 import { TourFinancialReportButton } from "../components/TourFinancialReportButton";
 import { TravelPlans } from "../components/TravelPlans";
 import { VenuesAndRoute } from "../components/VenuesAndRoute";
-import { RoutingMap } from "../../maps/RoutingMap";
 import { filterOf } from "../budgetingData";
 import {
   detailAccess,
@@ -49,17 +48,19 @@ import {
   summaryRows,
   workbookCommission,
 } from "../tourDetail";
-import { profitLabel, type TourRow } from "../tourLists";
+import {
+  profitLabel,
+  TOUR_STATUSES,
+  tourStatusLabel,
+  type TourRow,
+} from "../tourLists";
 
 const logger = createLogger("TourDetail");
 type ReportInput = ComponentProps<typeof BudgetReports>["docInput"];
 type Row = Record<string, unknown>;
-const STATUSES = [
-  ["offer", "Offer"],
-  ["planning", "Planning"],
-  ["active", "Active"],
-  ["completed", "Completed"],
-];
+// Tour detail offers every status but "Archived", which the tours lists set.
+const NO_DEFAULT = "none";
+const STATUSES = TOUR_STATUSES.filter(([v]) => v !== "archived");
 
 interface DetailData {
   tour: TourRow | null;
@@ -303,10 +304,17 @@ export default function TourDetail() {
                 className="h-9 rounded border px-2 text-sm"
                 value={String(tour.home_country ?? "")}
                 onChange={(e) =>
-                  void update({ home_country: e.target.value || null })
+                  void update({
+                    home_country:
+                      e.target.value === NO_DEFAULT ? null : e.target.value,
+                  })
                 }
               >
-                <option value="">No default</option>
+                {/* Shown while the tour has no home country; never chosen itself. */}
+                <option value="" disabled hidden>
+                  Home country…
+                </option>
+                <option value={NO_DEFAULT}>No default</option>
                 {COUNTRIES.map((c) => (
                   <option key={c.code} value={c.code}>
                     {c.name}
@@ -316,7 +324,7 @@ export default function TourDetail() {
             </>
           ) : (
             <span className="rounded bg-slate-200 px-2 py-1 text-xs">
-              {String(tour.status ?? "")}
+              {tourStatusLabel(tour.status)}
             </span>
           )}
           <Button onClick={() => navigate(budgetUrl)}>
@@ -460,7 +468,6 @@ export default function TourDetail() {
             homeCountry={String(tour.home_country ?? "")}
             canEdit={access.edit}
           />
-          <RoutingMap tourId={tour.id} />
         </TabsContent>
         <TabsContent value="travel">
           <TravelPlans tourId={tour.id} tourName={String(tour.name ?? "")} />

@@ -11,9 +11,10 @@ export const SELECT_SOMEONE = "Please select at least one user for visibility";
 export const visibilityComplete = (v: Visibility) =>
   v.visibility_mode !== "selected_users" || v.visible_user_ids.length > 0;
 
-function badge(u: Row): string {
-  if (u.role === "admin") return "Admin";
+/** A selectable user's badge: profile administrators and the artist's administrators read "Admin". */
+export function visibilityBadge(u: Row): string {
   const level = String(u.permission_level ?? u.role ?? "viewer");
+  if (u.role === "admin" || level === "admin") return "Admin";
   return level === "editor"
     ? "Editor"
     : level === "commenter"
@@ -77,7 +78,7 @@ export function VisibilitySelector({
               />
               {String(u.full_name || u.email)}
               <span className="rounded bg-slate-200 px-1 text-xs text-slate-700">
-                {badge(u)}
+                {visibilityBadge(u)}
               </span>
             </label>
           ))}

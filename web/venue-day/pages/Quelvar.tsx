@@ -1,11 +1,12 @@
 import { useMemo, useState } from "react";
-import { Link, Navigate, useNavigate } from "react-router";
+import { Link, Navigate } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { Loader2 } from "lucide-react";
 import { Button } from "../../app/kit";
 import { auth } from "../../identity";
 import { repo } from "../data";
-import { isPreviousTour, landingView } from "../landing";
+import { developerEmails, isPreviousTour, landingView } from "../landing";
+import { NewTourDialog } from "../components/NewTourDialog";
 import type { Row } from "../vocabulary";
 
 const dmy = (d: unknown) =>
@@ -18,8 +19,8 @@ const dmy = (d: unknown) =>
     : "";
 
 export default function Quelvar() {
-  const navigate = useNavigate();
   const [artist, setArtist] = useState<string | null>(null);
+  const [creating, setCreating] = useState(false);
   const [previous, setPrevious] = useState(false);
   const facts = useQuery({
     queryKey: ["quelvarLanding"],
@@ -38,7 +39,14 @@ export default function Quelvar() {
           : repo("ArtistUserPermission").filter({ user_email: user.email }),
         repo("TourModuleLink").filter({}),
       ]);
-      return { tours, artists, permissions, links, user };
+      return {
+        tours,
+        artists,
+        permissions,
+        links,
+        user,
+        developerEmails: developerEmails(),
+      };
     },
   });
   const view = useMemo(
@@ -51,12 +59,27 @@ export default function Quelvar() {
     );
   if (facts.isError || !facts.data || !view)
     return <Navigate to="/landing" replace />;
-  const privileged = ["admin", "developer"].includes(
-    String(facts.data.user.role),
-  );
   const shown = view.toursOf(artist);
+  const reread = () => facts.refetch();
+  const dialog = (
+    <NewTourDialog
+      open={creating}
+      onOpenChange={setCreating}
+      artists={view.creatable}
+      onCreated={reread}
+      onModulesClosed={reread}
+    />
+  );
+  // The dialog keeps one place whichever screen shows, so the modules question that follows a
+  // creation survives the screen changing under it.
+  const frame = (screen: React.ReactElement) => (
+    <>
+      {screen}
+      {dialog}
+    </>
+  );
   if (!artist && view.artists.length > 0)
-    return (
+    return frame(
       <div className="space-y-3 p-4">
         <h1 className="text-2xl font-bold">QUELVAR</h1>
         <p>Select an artist to view tours</p>
@@ -78,20 +101,20 @@ export default function Quelvar() {
             );
           })}
         </div>
-      </div>
+      </div>,
     );
   if (shown.length === 0)
-    return (
+    return frame(
       <div className="space-y-3 p-8 text-center">
         <h1 className="text-2xl font-bold">No Quelvar Tours Yet</h1>
         <p>
           Create your first tour to start adding venues, schedules, and
           production details.
         </p>
-        {privileged && (
-          <Button onClick={() => navigate("/tours")}>Create Tour</Button>
+        {(view.admin || view.developer) && (
+          <Button onClick={() => setCreating(true)}>Create Tour</Button>
         )}
-      </div>
+      </div>,
     );
   const current = shown.filter((t) => !isPreviousTour(t));
   const past = shown
@@ -102,7 +125,7 @@ export default function Quelvar() {
       ),
     );
   const list = previous ? past : current;
-  return (
+  return frame(
     <div className="space-y-3 p-4">
       <h1 className="text-2xl font-bold">QUELVAR</h1>
       {artist && (
@@ -112,6 +135,11 @@ export default function Quelvar() {
             Change Artist
           </Button>
         </p>
+      )}
+      {view.admin && (
+        <Button size="sm" onClick={() => setCreating(true)}>
+          New Tour
+        </Button>
       )}
       <div className="flex gap-2">
         <Button
@@ -152,6 +180,6 @@ export default function Quelvar() {
           </li>
         ))}
       </ul>
-    </div>
+    </div>,
   );
 }

@@ -44,6 +44,7 @@ import {
   selectableUsers,
   tourArtistId,
   isManager,
+  tourPageAdmits,
   type TourPermission,
   type VenueUser,
 } from "../access";
@@ -175,7 +176,11 @@ const shortDate = (d: string) =>
 export default function QuelvarTour() {
   const tourId = getTourIdFromUrl() ?? "";
   useEffect(() => normalizeTourIdParam(), []);
-  const gate = useModuleGate("quelvar", tourId);
+  const admits = useCallback(
+    (u: { id: string }) => tourPageAdmits(tourId, u as VenueUser),
+    [tourId],
+  );
+  const gate = useModuleGate("quelvar", tourId, admits);
   const qc = useQueryClient();
   const confirm = useConfirm();
   const tour = useTour(tourId);
