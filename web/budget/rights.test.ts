@@ -26,12 +26,22 @@ describe("the budget's refusal explained", () => {
         membership: { role: "viewer", id: "m-1" },
         moduleKeys: ["quelvar", "riders"],
       }),
-      ["viewer (m-1)", "quelvar, riders", "NO", "NO_BUDGETING_MODULE_ACCESS"],
+      [
+        "YES (role: viewer, id: m-1)",
+        "quelvar, riders",
+        "NO",
+        "NO_BUDGETING_MODULE_ACCESS",
+      ],
     ],
     [
       "an editor member without the budgeting module",
       facts({ membership: { role: "editor", id: "m-2" } }),
-      ["editor (m-2)", "NONE", "NO", "NO_BUDGETING_MODULE_ACCESS"],
+      [
+        "YES (role: editor, id: m-2)",
+        "NONE",
+        "NO",
+        "NO_BUDGETING_MODULE_ACCESS",
+      ],
     ],
   ])("%s", (_name, f, [membership, modules, budgeting, reason]) => {
     const rights = budgetRights({
@@ -53,20 +63,20 @@ describe("the budget's refusal explained", () => {
       }),
     );
     expect(lines).toEqual({
-      Page: "http://app/#/tour-budget?id=t-1",
-      "Tour id": "t-1",
-      User: "sam@example.test",
-      "User role": "user",
-      "Loaded tour id": "t-1",
-      "Tour artist name": "The Band",
-      "Tour artist id": "NONE",
-      "Resolved artist id": "artist-1",
-      "Effective admin": "NO",
-      "Legacy permission": "NONE",
-      Membership: membership,
-      "Module access": modules,
-      "Budgeting access": budgeting,
-      "Deny reason": reason,
+      url: "http://app/#/tour-budget?id=t-1",
+      tourId: "t-1",
+      userEmail: "sam@example.test",
+      userRole: "user",
+      loadedTourId: "t-1",
+      tourArtistName: "The Band",
+      tourArtistId: "NULL",
+      resolvedArtistId: "artist-1",
+      effectiveAdmin: "NO",
+      legacyPermission: "NONE",
+      artistMembership: membership,
+      moduleAccess: modules,
+      hasBudgetingAccess: budgeting,
+      denyReason: reason,
     });
   });
 

@@ -64,7 +64,10 @@ export function denyReason(facts: BudgetAccessFacts): DenyReason {
 const orNone = (v: string | null | undefined, none: string) =>
   v === null || v === undefined || v === "" ? none : v;
 
-/** The "Budget Debug:" lines shown above "Access Denied", as label and value. */
+/**
+ * The "Budget Debug:" lines shown above "Access Denied", as key and value, in the style of the
+ * other module pages' refusal boxes.
+ */
 export function budgetDebugLines(input: {
   url: string;
   tourId: string;
@@ -76,31 +79,28 @@ export function budgetDebugLines(input: {
   const { facts, tour } = input;
   const m = facts.membership;
   return [
-    ["Page", input.url],
-    ["Tour id", orNone(input.tourId, "NULL")],
-    ["User", orNone(input.user?.email, "NONE")],
-    ["User role", orNone(input.user?.role, "NONE")],
-    ["Loaded tour id", orNone(tour?.id as string | undefined, "NONE")],
+    ["url", input.url],
+    ["tourId", orNone(input.tourId, "NULL")],
+    ["userEmail", orNone(input.user?.email, "NULL")],
+    ["userRole", orNone(input.user?.role, "no role")],
+    ["loadedTourId", orNone(tour?.id as string | undefined, "NULL")],
+    ["tourArtistName", orNone(tour?.artist_name as string | undefined, "NULL")],
+    ["tourArtistId", orNone(tour?.artist_id as string | undefined, "NULL")],
+    ["resolvedArtistId", orNone(facts.resolvedArtistId, "NULL")],
+    ["effectiveAdmin", input.rights.isAdmin ? "YES" : "NO"],
+    ["legacyPermission", orNone(facts.legacyLevel, "NONE")],
+    ["artistMembership", m ? `YES (role: ${m.role}, id: ${m.id})` : "NO"],
     [
-      "Tour artist name",
-      orNone(tour?.artist_name as string | undefined, "NONE"),
-    ],
-    ["Tour artist id", orNone(tour?.artist_id as string | undefined, "NONE")],
-    ["Resolved artist id", orNone(facts.resolvedArtistId, "NONE")],
-    ["Effective admin", input.rights.isAdmin ? "YES" : "NO"],
-    ["Legacy permission", orNone(facts.legacyLevel, "NONE")],
-    ["Membership", m ? `${m.role} (${m.id})` : "NO"],
-    [
-      "Module access",
+      "moduleAccess",
       facts.moduleKeys.length ? facts.moduleKeys.join(", ") : "NONE",
     ],
     [
-      "Budgeting access",
+      "hasBudgetingAccess",
       facts.moduleKeys.includes("budgeting") || m?.role === "admin"
         ? "YES"
         : "NO",
     ],
-    ["Deny reason", input.rights.canView ? "NONE" : denyReason(facts)],
+    ["denyReason", input.rights.canView ? "NONE" : denyReason(facts)],
   ];
 }
 
