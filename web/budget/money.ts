@@ -61,3 +61,9 @@ export function formatVariance(value: unknown): string {
   const n = num(value);
   return n >= 0 ? `+${formatGbp(n)}` : formatGbp(n);
 }
+
+/** A cost section's header variance: "+£5.00" when ≥ 0, else "£-5.00". */
+export function formatSectionVariance(value: unknown): string {
+  const n = num(value);
+  return n >= 0 ? `+${formatGbp(n)}` : `£-${gbp.format(Math.abs(n))}`;
+}
