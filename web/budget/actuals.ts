@@ -1,5 +1,5 @@
 // The one rule that turns the records pointing at a line into the line's actual cost.
-import { fromPence, toPence } from "./money";
+import { fromPence, sumBy, toPence } from "./money";
 import type { LineType } from "./model";
 
 export type BudgetAllocationRow = Record<string, unknown>;
@@ -141,4 +141,15 @@ export function lineDetailIndex({
       adjusted: fromPence(list.reduce((p, a) => p + toPence(a.amount), 0)),
     };
   };
+}
+
+/** Budgeted, actual and variance of a cost section's lines, to the penny. */
+export function sectionFigures(
+  lineType: LineType,
+  lines: readonly { id: string; total_cost?: unknown }[],
+  actualOf: (lineType: LineType, lineId: string) => number,
+) {
+  const budgeted = sumBy(lines, (l) => l.total_cost);
+  const actual = sumBy(lines, (l) => actualOf(lineType, l.id));
+  return { budgeted, actual, variance: lineVariance(budgeted, actual) };
 }

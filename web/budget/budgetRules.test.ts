@@ -1,5 +1,10 @@
 import { describe, expect, it, vi } from "vitest";
-import { computeLineActual, lineActualIndex, liveAllocations } from "./actuals";
+import {
+  computeLineActual,
+  lineActualIndex,
+  liveAllocations,
+  sectionFigures,
+} from "./actuals";
 import {
   AUTO_SNAPSHOT_DELAY_MS,
   AutoSnapshotTimer,
@@ -15,7 +20,13 @@ import {
   perDiemFigures,
   salaryRecord,
 } from "./lineForms";
-import { formatGbp, formatVariance, sumMoney, toPence } from "./money";
+import {
+  formatGbp,
+  formatSectionVariance,
+  formatVariance,
+  sumMoney,
+  toPence,
+} from "./money";
 import {
   applyVat,
   belongsToScenario,
@@ -47,12 +58,61 @@ describe("money", () => {
   });
 
   it.each([
-    [1234.5, "£1,234.50", "+£1,234.50"],
-    [-12, "-£12.00", "-£12.00"],
-    [0, "£0.00", "+£0.00"],
-  ])("formats %s", (v, money, variance) => {
+    [1234.5, "£1,234.50", "+£1,234.50", "+£1,234.50"],
+    [-12, "-£12.00", "-£12.00", "£-12.00"],
+    [-1234.5, "-£1,234.50", "-£1,234.50", "£-1,234.50"],
+    [0, "£0.00", "+£0.00", "+£0.00"],
+  ])("formats %s", (v, money, variance, header) => {
     expect(formatGbp(v)).toBe(money);
     expect(formatVariance(v)).toBe(variance);
+    expect(formatSectionVariance(v)).toBe(header);
+  });
+
+  it("sums a section's budget and actuals over its own lines of its own type", () => {
+    const actualOf = lineActualIndex({
+      allocations: [
+        {
+          budget_line_type: "salary",
+          budget_line_id: "a",
+          allocated_amount: 100.1,
+        },
+        {
+          budget_line_type: "salary",
+          budget_line_id: "b",
+          allocated_amount: 0.2,
+        },
+        // Same id, another line type: not this section's.
+        {
+          budget_line_type: "accommodation",
+          budget_line_id: "a",
+          allocated_amount: 999,
+        },
+        // A line of another section.
+        {
+          budget_line_type: "salary",
+          budget_line_id: "z",
+          allocated_amount: 50,
+        },
+      ],
+      manualActuals: [{ line_type: "salary", line_item_id: "c", amount: 400 }],
+      adjustments: [{ line_type: "salary", line_item_id: "b", amount: -0.1 }],
+    });
+    expect(
+      sectionFigures(
+        "salary",
+        [
+          { id: "a", total_cost: 100.1 },
+          { id: "b", total_cost: "0.2" },
+          { id: "c", total_cost: 300 },
+        ],
+        actualOf,
+      ),
+    ).toEqual({ budgeted: 400.3, actual: 500.2, variance: -99.9 });
+    expect(sectionFigures("salary", [], actualOf)).toEqual({
+      budgeted: 0,
+      actual: 0,
+      variance: 0,
+    });
   });
 });
 

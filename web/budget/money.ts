@@ -1,4 +1,4 @@
-import { formatMoney } from "../app/kit";
+import { formatAmount, formatMoney } from "../app/kit";
 
 // Money of the budget: GBP amounts summed in whole pence so that a long list of lines adds up to
 // the penny without binary floating-point drift. A missing or non-numeric amount counts as 0.
@@ -56,4 +56,10 @@ export function formatGbp(value: unknown): string {
 export function formatVariance(value: unknown): string {
   const n = num(value);
   return n >= 0 ? `+${formatGbp(n)}` : formatGbp(n);
+}
+
+/** A cost section's header variance: "+£5.00" when ≥ 0, else "£-5.00". */
+export function formatSectionVariance(value: unknown): string {
+  const n = num(value);
+  return n >= 0 ? `+${formatGbp(n)}` : `£-${formatAmount(Math.abs(n))}`;
 }

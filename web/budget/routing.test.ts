@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { routingCounts, routingTiles } from "./routing";
+import { countedLabel, routingCounts, routingTiles } from "./routing";
 
 const labels: Record<string, string> = {
   show_day: "Show Day",
@@ -41,6 +41,34 @@ describe("routing strip", () => {
       "1 Travel Day",
       "1 Unassigned",
     ]);
+  });
+
+  it("counts ten dates without a day type as Unassigned, never Unassigneds", () => {
+    const tiles = routingTiles(
+      { start_date: "2026-06-01", end_date: "2026-06-12" },
+      [
+        { id: "a", date: "2026-06-01", day_type: "day_off" },
+        { id: "b", date: "2026-06-02", day_type: "day_off" },
+      ],
+      [],
+      labelOf,
+    );
+    expect(routingCounts(tiles, labelOf).map((c) => c.text)).toEqual([
+      "2 Days Off",
+      "10 Unassigned",
+    ]);
+  });
+
+  it.each([
+    [1, "Show Day", "1 Show Day"],
+    [0, "Show Day", "0 Show Days"],
+    [3, "Rehearsal Day", "3 Rehearsal Days"],
+    [1, "Day Off", "1 Day Off"],
+    [4, "Day Off", "4 Days Off"],
+    [1, "Unassigned", "1 Unassigned"],
+    [10, "Unassigned", "10 Unassigned"],
+  ])("%i × %s reads %s", (n, label, text) => {
+    expect(countedLabel(n, label)).toBe(text);
   });
 
   it.each([

@@ -61,6 +61,17 @@ export function routingTiles(
   });
 }
 
+/**
+ * A day-type label counted: "1 Show Day", "2 Show Days", "3 Days Off"; "Unassigned" describes
+ * the dates and stays as it is ("10 Unassigned").
+ */
+export function countedLabel(n: number, label: string): string {
+  if (n === 1 || label === "Unassigned") return `${n} ${label}`;
+  const off = / Off$/.exec(label);
+  if (off) return `${n} ${label.slice(0, off.index)}s Off`;
+  return `${n} ${label}s`;
+}
+
 /** "<count> <label>" chips in the day types' order, "Unassigned" last; none for a 0 count. */
 export function routingCounts(
   tiles: readonly RoutingTile[],
@@ -71,6 +82,6 @@ export function routingCounts(
     if (n === 0) return [];
     const label =
       dayType === "unassigned" ? "Unassigned" : (labelOf(dayType) ?? dayType);
-    return [{ dayType, text: `${n} ${label}${n === 1 ? "" : "s"}` }];
+    return [{ dayType, text: countedLabel(n, label) }];
   });
 }

@@ -87,6 +87,23 @@ export function pdfPayment(e: Rec): string {
   return "Card";
 }
 
+/**
+ * One row of the PDF expense log: day, category, description, payment, the GBP amount and the
+ * currency that amount is in. Both stored conventions hold the GBP figure in `amount`, so the
+ * currency column says GBP even for money spent in euros, never "£42.50 EUR".
+ */
+export function expenseLogRow(e: Rec, link: string | null): string[] {
+  return [
+    expenseDay(e),
+    String(e.category ?? "").replace(/_/g, " "),
+    String(e.description ?? ""),
+    pdfPayment(e),
+    `£${num(e.amount).toFixed(2)}`,
+    "GBP",
+    link ? "View" : "-",
+  ];
+}
+
 /** Per-currency money as "£10.00, €5.00"; "£0.00" when empty. */
 function perCurrency(m: Map<string, number>): string {
   const parts = [...m.entries()]
@@ -291,15 +308,7 @@ export async function buildExpenseReport(
           "Receipt",
         ],
       ],
-      body: input.expenses.map((e, i) => [
-        expenseDay(e),
-        String(e.category ?? "").replace(/_/g, " "),
-        String(e.description ?? ""),
-        pdfPayment(e),
-        `£${num(e.amount).toFixed(2)}`,
-        spentMoney(e).currency,
-        links[i] ? "View" : "-",
-      ]),
+      body: input.expenses.map((e, i) => expenseLogRow(e, links[i] ?? null)),
       headStyles: { fillColor: [...C.dark], fontSize: 8 },
       styles: { fontSize: 8, textColor: [...C.text] },
       columnStyles: {

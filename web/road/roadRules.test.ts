@@ -34,6 +34,7 @@ import {
 import {
   CSV_HEADER,
   csvDoneMessage,
+  expenseLogRow,
   financialCsv,
   pdfPayment,
   zipEntryName,
@@ -471,6 +472,54 @@ describe("exports", () => {
       `Expense",`,
     ]);
   });
+
+  it.each([
+    [
+      "dashboard: 120 EUR kept as original, £102 in amount",
+      {
+        currency: "GBP",
+        amount: 102,
+        original_amount: 120,
+        original_currency: "EUR",
+        exchange_rate_to_gbp: 0.85,
+      },
+      "£102.00",
+    ],
+    [
+      "budget page: spent in EUR, £42.50 in amount",
+      { currency: "EUR", amount: 42.5, exchange_rate_to_gbp: 0.85 },
+      "£42.50",
+    ],
+    [
+      "USD with neither currency field",
+      { amount: 79, exchange_rate_to_gbp: 0.79 },
+      "£79.00",
+    ],
+    ["plain pounds", { currency: "GBP", amount: 5 }, "£5.00"],
+  ])(
+    "prints the PDF expense log's pounds as GBP (%s)",
+    (_name, money, amount) => {
+      const row = expenseLogRow(
+        {
+          expense_date: "2031-05-02",
+          category: "production_expenses",
+          description: "Strings",
+          payment_method: "cash",
+          ...money,
+        },
+        null,
+      );
+      expect(row).toEqual([
+        "2031-05-02",
+        "production expenses",
+        "Strings",
+        "Cash",
+        amount,
+        "GBP",
+        "-",
+      ]);
+    },
+  );
 
   it("names zip entries and PDF payments", () => {
     expect(

@@ -744,7 +744,7 @@ describe(
       );
       assert.deepEqual(
         await routing.getByTestId("routing-count").allInnerTexts(),
-        ["1 Show Day", "3 Unassigneds"],
+        ["1 Show Day", "3 Unassigned"],
       );
       await tiles.nth(1).getByTitle("Set day type").click();
       await page.getByRole("menuitem", { name: "Travel Day" }).click();

@@ -2,7 +2,8 @@
 // behind a second gateway and a fake latest-rate service: expenses in three currencies entered by
 // hand and read from a receipt photo, allocated to budget lines and seen in the budget's actuals;
 // a currency without a rate is refused at 1:1 and saved from the bank figure, which survives an
-// edit; cash on hand per currency; and the CSV, PDF and receipt zip read back.
+// edit; cash on hand per currency; the CSV, PDF and receipt zip read back; and the allocation
+// dialog's tabs of a scenario with lines everywhere, each reachable above the lines.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -39,7 +40,7 @@ describe("on the road in Chromium", { skip }, () => {
   const tourName = `Road Tour ${stamp}`;
   const dialogs = [];
   let model, rates, gateway, dist, site, browser, page, tourId, artistId;
-  let backlineId, scenarioId;
+  let backlineId, scenarioId, full;
 
   const dashboard = () =>
     page.goto(`${site.url}/on-the-road-dashboard?id=${tourId}`);
@@ -124,6 +125,49 @@ describe("on the road in Chromium", { skip }, () => {
       user_email: owner.email,
       permission_level: "editor",
     });
+    // A second scenario with a line in every tab of the allocation dialog, there from the first
+    // sync on.
+    const fullScenario = await post("budgets", {
+      tour_id: tourId,
+      name: "Full Band",
+      is_default: false,
+    });
+    const line = { tour_id: tourId, scenario_id: fullScenario.id };
+    await post("salary_line_items", {
+      ...line,
+      crew_name: "Dana",
+      role: "Drum tech",
+      total_cost: 300,
+    });
+    await post("accommodation_line_items", {
+      ...line,
+      date: "2031-05-10",
+      hotel_name: "Premier Inn",
+      total_cost: 90,
+    });
+    await post("bus_expense_items", {
+      ...line,
+      expense_type: "van_hire",
+      description: "Van",
+      total_cost: 200,
+    });
+    for (const [category, description, total_cost] of [
+      ["per_diems", "Per Diems - Dana", 30],
+      ["airfares_ground_transport", "Airfare - Dana", 120],
+      ["production_expenses", "Drum riser", 250],
+      ["production_rehearsal_expenses", "Studio day", 150],
+    ]) {
+      const item = await post("budget_items", {
+        ...line,
+        category,
+        description,
+        quantity: 1,
+        unit_cost: total_cost,
+        total_cost,
+      });
+      if (category === "production_expenses")
+        full = { scenarioId: fullScenario.id, riserId: item.id };
+    }
     browser = await launch();
     page = await browser.newPage();
     page.on("dialog", (d) => {
@@ -541,11 +585,11 @@ describe("on the road in Chromium", { skip }, () => {
       assert.ok(text.includes(expected), `PDF has "${expected}":\n${text}`);
     assert.match(
       text,
-      /2031-05-02\s+production\s+Strings\s+Cash\s+£102\.00\s+EUR\s+-/,
+      /2031-05-02\s+production\s+Strings\s+Cash\s+£102\.00\s+GBP\s+-/,
     );
     assert.match(
       text,
-      /2031-05-03\s+misc expenses\s+Cables\s+Card\s+£42\.66\s+USD\s+View/,
+      /2031-05-03\s+misc expenses\s+Cables\s+Card\s+£42\.66\s+GBP\s+View/,
     );
     const pdfBytes = fs.readFileSync(pdf.file, "latin1");
     assert.match(
@@ -720,5 +764,72 @@ describe("on the road in Chromium", { skip }, () => {
     );
     assert.equal(file.status, 200);
     assert.deepEqual(Buffer.from(await file.arrayBuffer()), RECEIPT_PNG);
+  });
+
+  it("keeps all tabs of a full scenario above the lines in the allocation dialog, and a tab's click opens it", async () => {
+    await dashboard();
+    await page
+      .getByTestId("expense-row")
+      .filter({ hasText: "Taxi Zürich" })
+      .getByTitle("Edit", { exact: true })
+      .click(WAIT);
+    await page.getByLabel("Allocate to budget line after saving").check();
+    await page.getByRole("button", { name: "Save Expense" }).click();
+    const dlg = page
+      .getByRole("dialog")
+      .filter({ hasText: "Allocate to Budget Line" });
+    await dlg.waitFor(WAIT);
+    const scenario = dlg.getByLabel("Budget Scenario");
+    const strip = dlg.getByRole("tablist");
+    const tabs = strip.getByRole("tab");
+    // Soon after opening, the dialog sometimes falls back to the default scenario's lines; choose
+    // the full scenario again (by way of the default one) until its seven tabs stand.
+    await eventually(
+      async () => {
+        const shown = await tabs.allInnerTexts();
+        if (shown.length !== 7) {
+          await scenario.selectOption(scenarioId);
+          await scenario.selectOption(full.scenarioId);
+        }
+        return shown;
+      },
+      (t) => t.length === 7,
+      "seven tabs",
+    );
+    // Every tab lies inside the strip, and the strip ends above the line list.
+    const box = await strip.boundingBox();
+    for (const t of await tabs.all()) {
+      const b = await t.boundingBox();
+      assert.ok(
+        b.y >= box.y - 0.5 && b.y + b.height <= box.y + box.height + 0.5,
+        `tab "${await t.innerText()}" inside the strip`,
+      );
+    }
+    const panel = dlg.locator('[role="tabpanel"]:not([hidden])');
+    assert.ok(
+      box.y + box.height <= (await panel.boundingBox()).y + 0.5,
+      "the strip ends above the lines",
+    );
+
+    const production = dlg.getByRole("tab", { name: "Production Expenses" });
+    await production.click();
+    await eventually(
+      () => production.getAttribute("aria-selected"),
+      (v) => v === "true",
+      "production tab open",
+    );
+    await dlg.getByRole("button", { name: /Drum riser/ }).click();
+    assert.equal(await dlg.getByRole("button", { name: /Dana/ }).count(), 0);
+    await dlg.getByRole("button", { name: "Allocate", exact: true }).click();
+    const taxi = (await expensesOf()).find((e) => e.vendor === "Taxi Zürich");
+    const [allocation] = await eventually(
+      () => rows("budget_allocations", `expense_id=eq.${taxi.id}`),
+      (r) => r.length === 1,
+      "taxi allocation",
+    );
+    assert.deepEqual(
+      [allocation.budget_line_type, allocation.budget_line_id],
+      ["budget_line_item", full.riserId],
+    );
   });
 });

@@ -1,11 +1,12 @@
 import { Pencil, Plus, Trash2 } from "lucide-react";
 import { useState, type ReactNode } from "react";
-import { Button, Card, DAY_FORMAT, formatDate } from "../../app/kit";
+import { Badge, Button, Card, DAY_FORMAT, formatDate } from "../../app/kit";
 import { FormButtons, MoneyField, SelectField, TextField } from "./FormFields";
 import { lineVariance, type LineActualDetail } from "../actuals";
 import { ActualCell, type ActualWrites } from "./ActualCell";
 import { LineNoteButton, type NoteContext } from "./LineNotes";
 import { PayerSplitEditor } from "./PayerSplitEditor";
+import type { PayerEntry } from "../payerSplit";
 import type { Row } from "../data";
 import {
   findPerDiemLine,
@@ -37,6 +38,13 @@ export interface Pointers {
   noteContext?: NoteContext;
   /** The scenario's funding sources, for the lines' "Paid by" splits. */
   fundingSources?: readonly Row[];
+  /** The tour's expenses, listed under the lines they are allocated to. */
+  expenses?: readonly Row[];
+  /** Saves an expense's "Paid by" split; only for users who may edit. */
+  saveExpenseSplit?: (
+    expenseId: string,
+    entries: PayerEntry[] | null,
+  ) => Promise<unknown>;
 }
 
 export interface LineOps {
@@ -45,9 +53,79 @@ export interface LineOps {
   onDelete?: (id: string) => Promise<unknown>;
 }
 
+/**
+ * "Allocated Expenses:" of one or more lines: each allocation whose expense belongs to the
+ * section's category, with the expense's own "Paid by" split. Allocations of expenses of other
+ * categories still count in the actual but are not listed here.
+ */
+export function AllocatedExpenses({
+  lineType,
+  lineIds,
+  expenseCategory,
+  pointers,
+}: {
+  lineType: LineType;
+  lineIds: readonly string[];
+  expenseCategory: string;
+  pointers: Pointers;
+}) {
+  const listed = pointers.allocations.flatMap((a) => {
+    if (
+      a.budget_line_type !== lineType ||
+      !lineIds.includes(String(a.budget_line_id))
+    )
+      return [];
+    const expense = pointers.expenses?.find(
+      (e) => e.id === a.expense_id && e.category === expenseCategory,
+    );
+    return expense ? [{ allocation: a, expense }] : [];
+  });
+  if (listed.length === 0) return null;
+  const save = pointers.saveExpenseSplit;
+  return (
+    <div
+      className="mt-2 border-t pt-2 text-sm"
+      data-testid="allocated-expenses"
+    >
+      <div className="font-medium">Allocated Expenses:</div>
+      {listed.map(({ allocation, expense }) => (
+        <div
+          key={String(
+            allocation.id ?? `${expense.id}:${allocation.budget_line_id}`,
+          )}
+          data-testid="allocated-expense"
+          className="flex flex-wrap items-center gap-2"
+        >
+          <span aria-hidden>🧾</span>
+          <span className="min-w-0 flex-1">
+            {String(
+              expense.description || expense.vendor || expense.name || "",
+            )}
+            {" • "}
+            {String(expense.expense_date || expense.date || "")}
+          </span>
+          <Badge variant="secondary">On The Road</Badge>
+          {save && (
+            <PayerSplitEditor
+              lineAmount={expense.amount}
+              allocations={expense.payer_allocations}
+              fundingSources={pointers.fundingSources ?? []}
+              onSave={(entries) => save(expense.id, entries)}
+            />
+          )}
+          <span data-testid="allocated-amount">
+            {formatGbp(allocation.allocated_amount)}
+          </span>
+        </div>
+      ))}
+    </div>
+  );
+}
+
 export function LineCard({
   line,
   lineType,
+  expenseCategory,
   pointers,
   ops,
   onEdit,
@@ -55,6 +133,8 @@ export function LineCard({
 }: {
   line: Row;
   lineType: LineType;
+  /** The category key of the expenses listed under the card. */
+  expenseCategory: string;
   pointers: Pointers;
   ops: LineOps;
   onEdit: () => void;
@@ -62,8 +142,15 @@ export function LineCard({
 }) {
   const actual = pointers.actualOf(lineType, line.id);
   const variance = lineVariance(line.total_cost, actual);
+  const pending = (pointers.notesOf?.(lineType, line.id) ?? []).some(
+    (n) => !n.actioned,
+  );
   return (
-    <Card className="p-3" data-testid="budget-line">
+    <Card
+      className={`p-3 ${pending ? "border-amber-500 bg-amber-500/10" : ""}`}
+      data-testid="budget-line"
+      data-pending-note={pending || undefined}
+    >
       <div className="flex items-start justify-between gap-2">
         <div className="min-w-0 flex-1">{children}</div>
         {pointers.noteContext && lineType !== "bus_expense" && (
@@ -127,7 +214,24 @@ export function LineCard({
           </div>
         </div>
       </div>
+      <AllocatedExpenses
+        lineType={lineType}
+        lineIds={[line.id]}
+        expenseCategory={expenseCategory}
+        pointers={pointers}
+      />
     </Card>
+  );
+}
+
+/** A line's own notes under its figures on the card. */
+export function LineNotesText({ notes }: { notes: unknown }) {
+  if (notes === null || notes === undefined || String(notes).trim() === "")
+    return null;
+  return (
+    <div className="text-sm text-muted-foreground" data-testid="line-notes">
+      {String(notes)}
+    </div>
   );
 }
 
@@ -376,6 +480,7 @@ export function SalariesSection({
             <LineCard
               line={l}
               lineType="salary"
+              expenseCategory="salaries"
               pointers={pointers}
               ops={ops}
               onEdit={() => {
@@ -417,6 +522,7 @@ export function SalariesSection({
                 {formatGbp(l.show_day_rate)} · Travel Days{" "}
                 {num(l.number_of_travel_days)} × {formatGbp(l.travel_day_rate)}
               </div>
+              <LineNotesText notes={l.notes} />
             </LineCard>
             {editing?.id === l.id && formView}
           </>,
@@ -553,6 +659,7 @@ export function CategorySection({
             <LineCard
               line={l}
               lineType="budget_line_item"
+              expenseCategory={category}
               pointers={pointers}
               ops={ops}
               onEdit={() => {
@@ -575,6 +682,7 @@ export function CategorySection({
                 {l.vat_treatment === "inclusive" && " Inclusive of VAT"}
                 {num(l.vat_amount) > 0 && ` (${formatGbp(l.vat_amount)} VAT)`}
               </div>
+              <LineNotesText notes={l.notes} />
             </LineCard>
             {editing?.id === l.id && formView}
           </>,

@@ -31,7 +31,9 @@ import {
   TickField,
 } from "./FormFields";
 import {
+  AllocatedExpenses,
   LineCard,
+  LineNotesText,
   SectionFrame,
   type LineOps,
   type Pointers,
@@ -263,6 +265,7 @@ export function AccommodationSection({
             <LineCard
               line={l}
               lineType="accommodation"
+              expenseCategory="accommodation"
               pointers={pointers}
               ops={ops}
               onEdit={() => {
@@ -294,11 +297,7 @@ export function AccommodationSection({
                 {vatLabel(l.vat_treatment)}
                 {num(l.vat_amount) > 0 && ` (${formatGbp(l.vat_amount)} VAT)`}
               </div>
-              {!!l.notes && (
-                <div className="text-sm text-muted-foreground">
-                  {String(l.notes)}
-                </div>
-              )}
+              <LineNotesText notes={l.notes} />
             </LineCard>
             {editing?.id === l.id && formView}
           </div>
@@ -340,11 +339,7 @@ function GroupCard({
         {group.nights} night(s) · {num(group.number_of_rooms)} room(s)/night ×{" "}
         {formatGbp(group.rate_per_room)} {vatLabel(group.vat_treatment)}
       </div>
-      {!!group.notes && (
-        <div className="text-sm text-muted-foreground">
-          {String(group.notes)}
-        </div>
-      )}
+      <LineNotesText notes={group.notes} />
       <div className="mt-2 grid grid-cols-3 gap-2 text-sm">
         <div>
           <div className="text-muted-foreground">
@@ -393,6 +388,12 @@ function GroupCard({
           </Button>
         </div>
       )}
+      <AllocatedExpenses
+        lineType="accommodation"
+        lineIds={group.ids}
+        expenseCategory="accommodation"
+        pointers={pointers}
+      />
     </Card>
   );
 }
@@ -594,6 +595,7 @@ export function BusSection({
             <LineCard
               line={l}
               lineType="bus_expense"
+              expenseCategory="bus_expenses"
               pointers={pointers}
               ops={ops}
               onEdit={() => {
@@ -625,11 +627,7 @@ export function BusSection({
                 {vatLabel(l.vat_treatment)}
                 {num(l.vat_amount) > 0 && ` (${formatGbp(l.vat_amount)} VAT)`}
               </div>
-              {!!l.notes && (
-                <div className="text-sm text-muted-foreground">
-                  {String(l.notes)}
-                </div>
-              )}
+              <LineNotesText notes={l.notes} />
             </LineCard>
             {editing?.id === l.id && formView}
           </>,

@@ -31,7 +31,12 @@ import {
 import { useNavigate } from "react-router";
 import { auth, useModuleBackUrl, useModuleGate } from "../../identity";
 import { api } from "../../sync";
-import { lineActualIndex, lineDetailIndex, liveAllocations } from "../actuals";
+import {
+  lineActualIndex,
+  lineDetailIndex,
+  liveAllocations,
+  sectionFigures,
+} from "../actuals";
 import {
   refreshBudget,
   type Row,
@@ -46,7 +51,11 @@ import {
 import { formatGbp } from "../money";
 import { BUDGET_CATEGORIES, rowsOfScenario, type LineType } from "../model";
 import { orderPerDiems } from "../lineForms";
-import { readBudgetRights, type BudgetRights } from "../rights";
+import {
+  budgetDebugLines,
+  readBudgetRights,
+  type BudgetAccess,
+} from "../rights";
 import {
   budgetSettings,
   settingsPatch,
@@ -67,6 +76,7 @@ import { VersionHistoryDialog } from "../components/VersionHistoryDialog";
 import { IncomeTab } from "../components/IncomeTab";
 import { ExpectedIncomeEditor } from "../components/ExpectedIncomeEditor";
 import { RoutingStrip } from "../components/RoutingStrip";
+import { CostSection } from "../components/CostSection";
 import { BudgetExpenseDialog } from "../components/BudgetExpense";
 import { useBudgetNotes } from "../components/LineNotes";
 import { CustomCategoryDialog } from "../components/CustomCategoryDialog";
@@ -136,7 +146,7 @@ export default function TourBudget() {
     email?: string | null;
     role?: string;
   } | null>(null);
-  const [rights, setRights] = useState<BudgetRights | null>(null);
+  const [rights, setRights] = useState<BudgetAccess | null>(null);
   const [scenarioId, setScenarioId] = useState<string | null>(() =>
     getUrlParams().get("scenario"),
   );
@@ -254,6 +264,15 @@ export default function TourBudget() {
         : undefined,
       notesOf: notesIndex(notes.data ?? []),
       fundingSources: funding.data ?? [],
+      expenses: expenses.data ?? [],
+      saveExpenseSplit: rights?.canEdit
+        ? async (expenseId, entries) => {
+            await api.entities.Expense.update(expenseId, {
+              payer_allocations: entries,
+            });
+            await qc.invalidateQueries({ queryKey: ["expenses", tourId] });
+          }
+        : undefined,
       noteContext:
         rights?.canComment && !rights.viewOnly && tour.data
           ? {
@@ -373,6 +392,24 @@ export default function TourBudget() {
   if (!rights.canView)
     return (
       <Centered>
+        <div
+          data-testid="budget-debug"
+          className="w-full max-w-xl rounded border border-amber-300 bg-amber-50 p-3 text-left font-mono text-xs text-amber-900"
+        >
+          <div className="font-semibold">Budget Debug:</div>
+          {budgetDebugLines({
+            url: window.location.href,
+            tourId,
+            user,
+            tour: tour.data,
+            rights,
+            facts: rights.facts,
+          }).map(([label, value]) => (
+            <div key={label} className="break-all">
+              {label}: {value}
+            </div>
+          ))}
+        </div>
         <h2 className="text-xl font-semibold">Access Denied</h2>
         <p>You don't have permission to view this budget.</p>
         <p>
@@ -398,25 +435,32 @@ export default function TourBudget() {
     await api.entities.CustomBudgetCategory.delete(c.id);
     void qc.invalidateQueries({ queryKey: ["customBudgetCategories", tourId] });
   };
+  const figures = (lineType: LineType, rows: Row[]) =>
+    sectionFigures(lineType, rows, pointers.actualOf);
   const customSections = (parent: string) =>
     custom
       .filter((c) => (c.parent_tab || "other") === parent)
       .map((c) => (
-        <div key={c.id}>
-          <h3 className="flex items-center gap-1 font-semibold">
-            {String(c.label ?? "")}{" "}
-            <span className="rounded bg-muted px-1 text-xs">Custom</span>
-            {canEdit && (
-              <Button
-                size="sm"
-                variant="ghost"
-                title="Delete custom category"
-                onClick={() => void deleteCategory(c)}
-              >
-                <Trash2 className="h-4 w-4" />
-              </Button>
-            )}
-          </h3>
+        <CostSection
+          key={c.id}
+          name={String(c.label ?? "")}
+          figures={figures("budget_line_item", itemsOf(String(c.key)))}
+          extra={
+            <>
+              <span className="rounded bg-muted px-1 text-xs">Custom</span>
+              {canEdit && (
+                <Button
+                  size="sm"
+                  variant="ghost"
+                  title="Delete custom category"
+                  onClick={() => void deleteCategory(c)}
+                >
+                  <Trash2 className="h-4 w-4" />
+                </Button>
+              )}
+            </>
+          }
+        >
           <CategorySection
             title=""
             category={String(c.key)}
@@ -424,24 +468,32 @@ export default function TourBudget() {
             pointers={pointers}
             ops={opsOf(itemOps)}
           />
-        </div>
+        </CostSection>
       ));
-  const category = (key: string, title: string) => (
-    <CategorySection
-      key={key}
-      title={title}
-      category={key}
-      lines={
-        key === "per_diems"
-          ? orderPerDiems(itemsOf(key), lines.salaries)
-          : itemsOf(key)
-      }
-      pointers={pointers}
-      ops={opsOf(itemOps)}
-    />
-  );
   const label = (key: string) =>
     BUDGET_CATEGORIES.find((c) => c.key === key)!.label;
+  // A standard category's section; its inner title may differ from the tab's header name.
+  const category = (key: string, title = label(key)) => {
+    const rows =
+      key === "per_diems"
+        ? orderPerDiems(itemsOf(key), lines.salaries)
+        : itemsOf(key);
+    return (
+      <CostSection
+        key={key}
+        name={label(key)}
+        figures={figures("budget_line_item", rows)}
+      >
+        <CategorySection
+          title={title}
+          category={key}
+          lines={rows}
+          pointers={pointers}
+          ops={opsOf(itemOps)}
+        />
+      </CostSection>
+    );
+  };
 
   return (
     <div className="mx-auto flex max-w-6xl flex-col gap-4 p-4">
@@ -664,48 +716,60 @@ export default function TourBudget() {
             }
           />
         </TabsContent>
-        <TabsContent value="salaries" className="flex flex-col gap-6">
-          <SalariesSection
-            lines={lines.salaries}
-            budgetLines={lines.budgetLineItems}
-            pointers={pointers}
-            ops={opsOf(salaryOps)}
-            addBudgetLine={
-              canEdit ? (r) => itemOps.create.mutateAsync(r) : undefined
-            }
-            updateBudgetLine={
-              canEdit
-                ? (id, data) => itemOps.update.mutateAsync({ id, data })
-                : undefined
-            }
-          />
-          {category("per_diems", label("per_diems"))}
+        <TabsContent value="salaries" className="flex flex-col gap-4">
+          <CostSection
+            name={label("salaries")}
+            figures={figures("salary", lines.salaries)}
+          >
+            <SalariesSection
+              lines={lines.salaries}
+              budgetLines={lines.budgetLineItems}
+              pointers={pointers}
+              ops={opsOf(salaryOps)}
+              addBudgetLine={
+                canEdit ? (r) => itemOps.create.mutateAsync(r) : undefined
+              }
+              updateBudgetLine={
+                canEdit
+                  ? (id, data) => itemOps.update.mutateAsync({ id, data })
+                  : undefined
+              }
+            />
+          </CostSection>
+          {category("per_diems")}
           {customSections("salaries")}
         </TabsContent>
-        <TabsContent value="accommodation" className="flex flex-col gap-6">
-          <AccommodationSection
-            lines={lines.accommodations}
-            pointers={pointers}
-            ops={opsOf(accommodationOps)}
-          />
+        <TabsContent value="accommodation" className="flex flex-col gap-4">
+          <CostSection
+            name={label("accommodation")}
+            figures={figures("accommodation", lines.accommodations)}
+          >
+            <AccommodationSection
+              lines={lines.accommodations}
+              pointers={pointers}
+              ops={opsOf(accommodationOps)}
+            />
+          </CostSection>
           {category(
             "airfares_ground_transport",
             "Airfares & Ground Transportation",
           )}
-          <BusSection
-            lines={lines.busExpenses}
-            pointers={pointers}
-            ops={opsOf(busOps)}
-          />
+          <CostSection
+            name={label("bus_expenses")}
+            figures={figures("bus_expense", lines.busExpenses)}
+          >
+            <BusSection
+              lines={lines.busExpenses}
+              pointers={pointers}
+              ops={opsOf(busOps)}
+            />
+          </CostSection>
           {customSections("accommodation")}
         </TabsContent>
-        <TabsContent value="other" className="flex flex-col gap-6">
-          {category("production_expenses", label("production_expenses"))}
-          {category(
-            "production_rehearsal_expenses",
-            label("production_rehearsal_expenses"),
-          )}
-          {category("misc_expenses", label("misc_expenses"))}
+        <TabsContent value="other" className="flex flex-col gap-4">
+          {category("production_expenses")}
+          {category("production_rehearsal_expenses")}
+          {category("misc_expenses")}
           {customSections("other")}
         </TabsContent>
       </Tabs>

@@ -156,7 +156,7 @@ export function AllocateExpenseToBudgetModal({
           </p>
         ) : (
           <Tabs defaultValue={tabs[0]!.key} key={scenarioId ?? ""}>
-            <TabsList className="flex-wrap">
+            <TabsList className="h-auto flex-wrap">
               {tabs.map((t) => (
                 <TabsTrigger key={t.key} value={t.key}>
                   {t.label}
