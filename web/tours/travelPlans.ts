@@ -119,7 +119,9 @@ export async function buildTravelPlanPdf(
   // Every route line holds an arrow, which the built-in font cannot print.
   const unicode = await embedUnicodeFont(
     doc,
-    [tourName, ...plans.map((p) => JSON.stringify(p))].join("\n"),
+    [tourName, ...plans.map((p) => `${route(p)} ${JSON.stringify(p)}`)].join(
+      "\n",
+    ),
   );
   const width = doc.internal.pageSize.getWidth();
   doc.setFontSize(22);
