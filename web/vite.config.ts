@@ -18,9 +18,9 @@ function takeWebEnv(file: string): void {
 }
 
 /**
- * The Unicode font the merchandise PDFs embed for scripts beyond Western European, copied from
- * the system's fonts (Debian's fonts-dejavu-core) into fonts/ of the build. Without them the
- * documents keep the built-in font.
+ * The Unicode font the PDFs embed for characters beyond Western European (other scripts, arrows),
+ * copied from the system's fonts (Debian's fonts-dejavu-core) into fonts/ of the build. Without
+ * them the documents keep the built-in font.
  */
 function pdfFonts(): Plugin {
   const dir =

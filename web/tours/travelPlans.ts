@@ -1,4 +1,4 @@
-import { formatDate } from "../app/kit";
+import { embedUnicodeFont, formatDate, needsUnicodeFont } from "../app/kit";
 
 /** One trip of the touring party; times are local "YYYY-MM-DDTHH:mm" texts. */
 export interface TravelPlan {
@@ -116,6 +116,13 @@ export async function buildTravelPlanPdf(
 ) {
   const { jsPDF } = await import("jspdf");
   const doc = new jsPDF({ orientation: "portrait", unit: "mm", format: "a4" });
+  // Every route line holds an arrow, which the built-in font cannot print.
+  const unicode = await embedUnicodeFont(
+    doc,
+    [tourName, ...plans.map((p) => `${route(p)} ${JSON.stringify(p)}`)].join(
+      "\n",
+    ),
+  );
   const width = doc.internal.pageSize.getWidth();
   doc.setFontSize(22);
   doc.setTextColor(40);
@@ -149,13 +156,17 @@ export async function buildTravelPlanPdf(
       doc.setFont("helvetica", "bold");
       doc.text(text(p.crew_name), 55, y);
       doc.setFont("helvetica", "normal");
-      // The standard PDF fonts have no arrow glyph; "->" keeps the line readable.
-      doc.text(route(p).replace("→", "->"), 105, y);
+      // Without the embedded font (a build without it) "->" keeps the line readable.
+      doc.text(unicode ? route(p) : route(p).replace("→", "->"), 105, y);
       doc.setFontSize(9);
       doc.setTextColor(80);
       doc.text(providerLine(p, true), 55, y + 5);
       if (p.notes) {
-        doc.setFont("helvetica", "italic");
+        // The embedded font has no italic face: notes it must print stay upright.
+        doc.setFont(
+          "helvetica",
+          unicode && needsUnicodeFont(text(p.notes)) ? "normal" : "italic",
+        );
         doc.text(`Note: ${p.notes}`, 55, y + 9);
         doc.setFont("helvetica", "normal");
         y += 4;

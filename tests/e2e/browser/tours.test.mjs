@@ -589,7 +589,7 @@ describe("tours in Chromium", { skip }, () => {
     assert.match(text, /Figures Tour\s+Travel Plan\s+Thursday, May 2, 2030/);
     assert.match(
       text,
-      /07:40\s+TRAIN\s+Bo\s+Berlin Hbf -> Hamburg Hbf[\s\S]*18:05\s+FLIGHT\s+Ann\s+LHR -> HAM\s+BA • BA962 • Ref: XY12\s+Note: Window seat/,
+      /07:40\s+TRAIN\s+Bo\s+Berlin Hbf → Hamburg Hbf[\s\S]*18:05\s+FLIGHT\s+Ann\s+LHR → HAM\s+BA • BA962 • Ref: XY12\s+Note: Window seat/,
     );
 
     // Deleting asks first.

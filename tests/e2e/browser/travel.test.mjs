@@ -23,6 +23,7 @@ import {
 } from "./backend-session.mjs";
 import { startGatewayWithAi } from "../road-fakes.mjs";
 import { startStructuredModel, startTravelServices } from "../travel-fakes.mjs";
+import { startMapServices } from "../map-fakes.mjs";
 import { within } from "../../timeScale.mjs";
 
 const WAIT = { timeout: within(20_000) };
@@ -30,6 +31,9 @@ const VENUE = "Chalk Farm Road, London NW1 8EH";
 const HOTEL = "Hotel Arts, Camden, London";
 // Another user's id, as the fetcher of a place-service answer kept for everyone.
 const OTHER = "00000000-0000-4000-8000-00000000abcd";
+// Addresses no zone table names: their zone is the date's own.
+const CAMDEN_HOTEL = "7 Jamestown Rd, NW1 7BY";
+const CAMDEN_VENUE = "1A Camden High St, NW1 7JE";
 
 describe("venue-day travel and hotels in Chromium", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;
@@ -37,7 +41,7 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
     email: `travel-${stamp}@example.test`,
     password: "travel-Pass1",
   };
-  let model, travel, gateway, dist, site, browser, page, tourId, artistId;
+  let model, travel, maps, gateway, dist, site, browser, page, tourId, artistId;
   const dates = {};
   const key = () => serviceKey();
   const openLogistics = async (date) => {
@@ -77,6 +81,12 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
         [VENUE]: { lat: 51.543, lng: -0.152 },
       },
       places: {
+        [`Belgrave Music Hall, Leeds ${stamp}, GB`]: {
+          name: "Belgrave Music Hall",
+          formatted_address: "1-1A Cross Belgrave St, Leeds LS2 8JP",
+          place_id: `PLACE-BELGRAVE-${stamp}`,
+          geometry: { location: { lat: 53.8, lng: -1.54 } },
+        },
         [`Brudenell Social Club, Leeds ${stamp}, GB`]: {
           name: "Brudenell Social Club",
           formatted_address: "33 Queens Road, Leeds LS6 1NY",
@@ -95,9 +105,15 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
         [`${HOTEL}|${VENUE}|driving`]: { seconds: 240, metres: 12400 },
       },
     });
+    maps = await startMapServices({
+      places: {
+        [CAMDEN_HOTEL]: [51.539, -0.146],
+        [CAMDEN_VENUE]: [51.5345, -0.1387],
+      },
+    });
     gateway = await startGatewayWithAi(model.url, travel.settings);
     dist = await buildApp("travel-app", {
-      settings: { VITE_SUPABASE_URL: gateway.url },
+      settings: { ...maps.settings, VITE_SUPABASE_URL: gateway.url },
     });
     site = await serve(dist);
     const a = await signUp(admin.email, admin.password);
@@ -140,6 +156,47 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
         country: "GB",
         day_type: "show_day",
       },
+      {
+        tour_id: tourId,
+        date: "2026-06-10",
+        name: "Koko",
+        city: "London",
+        country: "GB",
+        day_type: "show_day",
+      },
+      {
+        tour_id: tourId,
+        date: "2026-06-11",
+        name: `Jazz Cafe ${stamp}`,
+        city: "London",
+        country: "GB",
+        day_type: "show_day",
+      },
+      {
+        tour_id: tourId,
+        date: "2026-06-12",
+        name: "TBC",
+        city: `Leeds ${stamp}`,
+        country: "GB",
+        day_type: "show_day",
+      },
+      {
+        tour_id: tourId,
+        date: "2026-06-14",
+        name: "Camden Assembly",
+        city: "London",
+        country: "GB",
+        day_type: "show_day",
+      },
+      {
+        tour_id: tourId,
+        date: "2026-06-16",
+        name: "Hare and Hounds, Kings Heath",
+        city: `Birmingham ${stamp}`,
+        country: "GB",
+        day_type: "show_day",
+        google_place_id: `PLACE-HARE-${stamp}`,
+      },
     ]);
     for (const d of made) dates[d.date] = d;
     await insert("quelvar_venue_details", [
@@ -166,6 +223,7 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
     await site?.close();
     await gateway?.stop();
     await travel?.close();
+    await maps?.close();
     await model?.close();
     for (const table of ["venues", "global_venue_details"])
       await backend(`/rest/v1/${table}?created_by=in.(${admin.id},${OTHER})`, {
@@ -744,5 +802,289 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
     assert.equal(artic.origin, "53.480000,-2.240000");
     assert.ok(routeAsks.some((q) => q["vehicle[height]"] === "260"));
     assert.equal(fleet.length, 2);
+  });
+
+  // Opens one navigation app from the button titled `title`; answers the link it opened.
+  const navigate = async (scope, title, app = "Uber") => {
+    await scope.getByTitle(title).click(WAIT);
+    const [popup] = await Promise.all([
+      page.waitForEvent("popup", WAIT),
+      page
+        .getByRole("dialog", { name: title })
+        .getByRole("button", { name: app })
+        .click(),
+    ]);
+    const url = decodeURIComponent(popup.url());
+    await popup.close();
+    return url;
+  };
+  const searchedFor = (address) =>
+    maps.asked.filter((a) => a.path === "/search" && a.query.q === address)
+      .length;
+
+  it("starts a new stay with one night and navigates to a stay, keeping its coordinates", async () => {
+    const day = dates["2026-06-10"];
+    const [stay] = await insert("accommodations", {
+      tour_id: tourId,
+      venue_id: day.id,
+      property_name: "Camden Lodge",
+      address: CAMDEN_HOTEL,
+      check_in_date: "2026-06-10",
+      check_out_date: "2026-06-11",
+    });
+    await page
+      .context()
+      .route(/^https:\/\/m\.uber\.com\//, (r) =>
+        r.fulfill({ status: 200, contentType: "text/html", body: "<p>ok</p>" }),
+      );
+    await openLogistics("2026-06-10");
+    const hotels = page.getByRole("region", { name: "Hotels", exact: true });
+    await hotels.getByRole("button", { name: "Add", exact: true }).click();
+    const form = page.getByRole("form", { name: "Accommodation" });
+    assert.deepEqual(
+      [
+        await form.getByLabel("Check-in").inputValue(),
+        await form.getByLabel("Check-out").inputValue(),
+      ],
+      ["2026-06-10", "2026-06-11"],
+    );
+    await form.getByRole("button", { name: "Cancel" }).click();
+
+    const card = hotels
+      .getByTestId("hotel")
+      .filter({ hasText: "Camden Lodge" });
+    assert.match(
+      await navigate(card, "Navigate to Camden Lodge"),
+      /dropoff\[latitude\]=51\.539&dropoff\[longitude\]=-0\.146&dropoff\[formatted_address\]=Camden Lodge/,
+    );
+    const [located] = await eventually(
+      () => rows("accommodations", `id=eq.${stay.id}`),
+      (r) => r[0]?.latitude !== null,
+      "the stay's coordinates",
+    );
+    assert.deepEqual([located.latitude, located.longitude], [51.539, -0.146]);
+    // Kept: the next trip asks no look-up.
+    assert.equal(searchedFor(CAMDEN_HOTEL), 1);
+    await openLogistics("2026-06-10");
+    await navigate(card, "Navigate to Camden Lodge");
+    assert.equal(searchedFor(CAMDEN_HOTEL), 1);
+  });
+
+  it("navigates to a venue detail and to the shared venue, and opens the shared tech spec", async () => {
+    const [detail] = await insert("quelvar_venue_details", {
+      tour_id: tourId,
+      venue_id: dates["2026-06-10"].id,
+      address: CAMDEN_VENUE,
+    });
+    const spec = `https://specs.example.test/jazz-cafe-${stamp}.pdf`;
+    await insert("venues", {
+      name: `Jazz Cafe ${stamp}`,
+      city: "London",
+      country: "GB",
+      address: "5 Parkway, Camden",
+      latitude: 51.5384,
+      longitude: -0.1437,
+      tech_specs_url: spec,
+      created_by: admin.id,
+    });
+    await page
+      .context()
+      .route(/^https:\/\/(m\.uber\.com|specs\.example\.test)\//, (r) =>
+        r.fulfill({ status: 200, contentType: "text/html", body: "<p>ok</p>" }),
+      );
+    const section = page.getByRole("region", {
+      name: "Venue Details",
+      exact: true,
+    });
+
+    // The tour's own detail is named after the date; what the look-up found is kept on it.
+    await openVenue("2026-06-10");
+    const card = section.getByTestId("venue-detail");
+    assert.match(
+      await navigate(card, "Navigate to Koko"),
+      /dropoff\[latitude\]=51\.5345&dropoff\[longitude\]=-0\.1387&dropoff\[formatted_address\]=Koko/,
+    );
+    const [located] = await eventually(
+      () => rows("quelvar_venue_details", `id=eq.${detail.id}`),
+      (r) => r[0]?.latitude !== null,
+      "the detail's coordinates",
+    );
+    assert.deepEqual([located.latitude, located.longitude], [51.5345, -0.1387]);
+
+    // The shared card is named after the directory venue and uses its coordinates as they are.
+    await openVenue("2026-06-11");
+    const sharedCard = section.getByTestId("shared-venue");
+    assert.match(
+      await navigate(sharedCard, `Navigate to Jazz Cafe ${stamp}`),
+      /dropoff\[latitude\]=51\.5384&dropoff\[longitude\]=-0\.1437/,
+    );
+    assert.equal(searchedFor("5 Parkway, Camden"), 0);
+    assert.match(
+      await sharedCard.innerText(),
+      /Tech Spec:\s*Open venue tech spec \(PDF\)/,
+    );
+    const [popup] = await Promise.all([
+      page.waitForEvent("popup", WAIT),
+      sharedCard
+        .getByRole("button", { name: "Open venue tech spec (PDF)" })
+        .click(),
+    ]);
+    assert.equal(popup.url(), spec);
+    await popup.close();
+  });
+
+  it("looks up the venue whose name is still being typed into the date's title", async () => {
+    const day = dates["2026-06-12"];
+    await openVenue("2026-06-12");
+    const section = page.getByRole("region", {
+      name: "Venue Details",
+      exact: true,
+    });
+    await section.getByText("No venue details yet").waitFor(WAIT);
+    // Straight from typing to the button: the title is saved as the press takes the focus.
+    await page.getByLabel("Day title").fill("Belgrave Music Hall");
+    await section.getByRole("button", { name: "Auto-Fill" }).click();
+    const form = page.getByRole("form", { name: "Venue Detail" });
+    await form.waitFor(WAIT);
+    await eventually(
+      () => form.getByLabel("Address").inputValue(),
+      (v) => v === "1-1A Cross Belgrave St, Leeds LS2 8JP",
+      "filled from the look-up",
+    );
+    const asked = travel.asked.filter(
+      (a) => a.path === "/places" && /Belgrave/.test(a.query.query),
+    );
+    assert.deepEqual(
+      asked.map((a) => a.query.query),
+      [`Belgrave Music Hall, Leeds ${stamp}, GB`],
+    );
+    // The directory gets the venue under its real name, never the placeholder.
+    const [seeded] = await eventually(
+      () => rows("venues", `google_place_id=eq.PLACE-BELGRAVE-${stamp}`),
+      (r) => r.length === 1,
+      "seeded",
+    );
+    assert.equal(seeded.name, "Belgrave Music Hall");
+    const [saved] = await rows("tour_dates", `id=eq.${day.id}`);
+    assert.equal(saved.name, "Belgrave Music Hall");
+    await form.getByRole("button", { name: "Cancel" }).click();
+  });
+
+  it("puts a leg whose place no zone table or model names in the date's own zone", async () => {
+    const day = dates["2026-06-14"];
+    await insert("quelvar_venue_details", {
+      tour_id: tourId,
+      venue_id: day.id,
+      address: CAMDEN_VENUE,
+    });
+    const asked = model.requests.length;
+    await openLogistics("2026-06-14");
+    // The date's zone is known (London in June) before the editor opens.
+    await page.getByTestId("hero-date").getByText("BST").waitFor(WAIT);
+    await page.getByRole("button", { name: "Add Travel Info" }).click();
+    const form = legForm();
+    await form.getByRole("button", { name: "Train" }).click();
+    // The model, asked about the venue's address, has no answer.
+    await eventually(
+      () => model.requests.length,
+      (n) => n > asked,
+      "the model asked",
+    );
+    await form.getByLabel("Origin name").fill("Euston");
+    await form.getByLabel("Destination name").fill("Camden Assembly");
+    await form.getByLabel("Departure time").fill("13:30");
+    for (const zone of ["#leg-origin-zone", "#leg-destination-zone"])
+      assert.equal(await form.locator(zone).inputValue(), "BST", zone);
+    await form.getByRole("button", { name: "Add", exact: true }).click();
+    const [leg] = await eventually(
+      () =>
+        rows(
+          "quelvar_travel_info",
+          `venue_id=eq.${day.id}&origin_name=eq.Euston`,
+        ),
+      (r) => r.length === 1,
+      "leg saved",
+    );
+    assert.deepEqual(
+      [
+        leg.departure_time.slice(0, 5),
+        leg.departure_timezone,
+        leg.arrival_timezone,
+      ],
+      ["13:30", "BST", "BST"],
+    );
+  });
+
+  it("estimates a leg again when its vehicles change, whatever their kind", async () => {
+    // A library vehicle saved without a kind.
+    await insert("tour_fleet", {
+      tour_id: tourId,
+      snapshot: { name: "Hire Van", vehicle_type: null, height_m: 2.5 },
+    });
+    await openLogistics("2026-06-02");
+    await page.getByRole("button", { name: "Add Travel Info" }).click();
+    const form = legForm();
+    await form.getByRole("button", { name: "Road" }).click();
+    await form.getByLabel("Hire Van").check();
+    await form.getByLabel("Origin address").fill("Premier Inn, Manchester");
+    await form
+      .getByRole("group", { name: "Destination" })
+      .getByRole("button", { name: "Venue" })
+      .click();
+    const estimate = async () => [
+      await form.getByLabel("Hours").inputValue(),
+      await form.getByLabel("Minutes").inputValue(),
+    ];
+    // The van's own route: 3 h 10 min.
+    await eventually(
+      estimate,
+      (e) => e.join(":") === "3:10",
+      "routed for the vehicle",
+    );
+    // Without it the drive is estimated by directions: 2 h 30 min.
+    await form.getByLabel("Hire Van").uncheck();
+    await eventually(
+      estimate,
+      (e) => e.join(":") === "2:30",
+      "estimated by directions",
+    );
+    await form.getByLabel("Hire Van").check();
+    await eventually(
+      estimate,
+      (e) => e.join(":") === "3:10",
+      "routed for the vehicle again",
+    );
+    await form.getByRole("button", { name: "Cancel" }).click();
+  });
+
+  it("seeds the directory from a new detail with the date's place id", async () => {
+    const place = `PLACE-HARE-${stamp}`;
+    const day = dates["2026-06-16"];
+    await openVenue("2026-06-16");
+    const section = page.getByRole("region", {
+      name: "Venue Details",
+      exact: true,
+    });
+    await section.getByText("No venue details yet").waitFor(WAIT);
+    await section.getByRole("button", { name: "Add", exact: true }).click();
+    const form = page.getByRole("form", { name: "Venue Detail" });
+    await form.getByLabel("Address").fill("106 High St, Kings Heath");
+    await form.getByLabel("Capacity").fill("250");
+    await form.getByRole("button", { name: "Add", exact: true }).click();
+    const [seeded] = await eventually(
+      () => rows("venues", `google_place_id=eq.${place}`),
+      (r) => r.length === 1,
+      "seeded",
+    );
+    assert.deepEqual(
+      [seeded.name, seeded.city, seeded.address, seeded.capacity],
+      [
+        "Hare and Hounds",
+        `Birmingham ${stamp}`,
+        "106 High St, Kings Heath",
+        250,
+      ],
+    );
+    assert.equal(day.google_place_id, place);
   });
 });

@@ -70,6 +70,7 @@ export {
 } from "./export/saveOutcome";
 export { PdfPreviewDialog } from "./pdf/PdfPreviewDialog";
 export { PdfCanvasViewer } from "./pdf/PdfCanvasViewer";
+export { embedUnicodeFont, needsUnicodeFont } from "./pdf/unicodeFont";
 export { RichTextEditor } from "./richtext/RichTextEditor";
 export { RichTextDisplay } from "./richtext/RichTextDisplay";
 export { parseLocalDate, formatDate, DAY_FORMAT } from "./dates";

@@ -43,8 +43,9 @@ export function NavigateButton({
   onCoordsResolved,
 }: {
   address: string;
-  latitude?: number | null;
-  longitude?: number | null;
+  /** Stored coordinates; anything but two numbers counts as none. */
+  latitude?: unknown;
+  longitude?: unknown;
   compact?: boolean;
   label?: string;
   title?: string;

@@ -21,6 +21,8 @@ import { useRereadStays, useTourStays } from "./data";
 import type { DayContext } from "../dayContext";
 import type { Row } from "../vocabulary";
 import { PhoneLink } from "../components/PhoneLink";
+import { NavigateButton } from "../components/NavigateButton";
+import type { Coordinates } from "../navigation";
 import {
   SELECT_SOMEONE,
   VisibilitySelector,
@@ -31,6 +33,7 @@ import {
   copiedStayNights,
   distanceText,
   hiddenStaysForDate,
+  newStayNights,
   staysForDate,
   withExcluded,
   type RouteAnswer,
@@ -137,8 +140,7 @@ const formOfStay = (s: Row | null, day: string): StayForm => ({
     string
   >),
   // Only a new stay starts on the selected date: a stay saved without dates keeps none.
-  check_in_date: text(s?.check_in_date) || (s ? "" : day),
-  check_out_date: text(s?.check_out_date) || (s ? "" : day),
+  ...(s ? {} : newStayNights(day)),
   number_of_rooms: text(s?.number_of_rooms),
   visibility_mode: text(s?.visibility_mode) || "everyone",
   visible_user_ids: Array.isArray(s?.visible_user_ids)
@@ -359,6 +361,14 @@ export function Hotels({ ctx }: { ctx: DayContext }) {
     await repo("QuelvarAccommodation").delete(stay.id);
     await reread();
   };
+  // Coordinates a navigation app needed are kept on the stay for the maps and the next trip.
+  const located = async (stay: Row, c: Coordinates) => {
+    await repo("QuelvarAccommodation").update(stay.id, {
+      latitude: c.latitude,
+      longitude: c.longitude,
+    });
+    await reread();
+  };
   const when = (d: unknown) =>
     d ? new Date(`${text(d)}T12:00:00`).toLocaleDateString() : "";
 
@@ -391,7 +401,18 @@ export function Hotels({ ctx }: { ctx: DayContext }) {
           </div>
           {!!text(stay.address).trim() && (
             <>
-              <div>{text(stay.address)}</div>
+              <div className="flex items-center gap-1">
+                <span>{text(stay.address)}</span>
+                <NavigateButton
+                  compact
+                  address={text(stay.address)}
+                  label={text(stay.property_name) || undefined}
+                  title={`Navigate to ${text(stay.property_name) || "Accommodation"}`}
+                  latitude={stay.latitude}
+                  longitude={stay.longitude}
+                  onCoordsResolved={(c) => located(stay, c)}
+                />
+              </div>
               <HotelDistance
                 hotel={text(stay.address)}
                 venue={venueAddress}

@@ -32,6 +32,7 @@ import {
   TIME_ZONE_ABBREVIATIONS,
   arrivalFromDeparture,
   fillFromFlight,
+  offeredZoneOfDate,
   flightOutcome,
   legDuration,
   legTypeForVehicleKind,
@@ -61,7 +62,8 @@ interface LegForm extends FlightFields, Visibility {
   manual_arrival_override: boolean;
 }
 
-const emptyLeg = (): LegForm => ({
+/** A new leg; both ends start in the given zone, the date's own when known. */
+const emptyLeg = (zone = "CET"): LegForm => ({
   travel_type: "flight",
   flight_number: "",
   booking_reference: "",
@@ -74,8 +76,8 @@ const emptyLeg = (): LegForm => ({
   arrival_time: "",
   departure_date_offset: "day_of",
   arrival_date_offset: "day_of",
-  departure_timezone: "CET",
-  arrival_timezone: "CET",
+  departure_timezone: zone,
+  arrival_timezone: zone,
   estimated_duration_minutes: null,
   timezone_difference: null,
   details: "",
@@ -294,8 +296,10 @@ function LegEditor({
   onDone: () => Promise<void>;
   onRouted: (legId: string) => Promise<void>;
 }) {
+  // The date's own zone is where a new leg starts and what a failed detection leaves.
+  const dateZone = offeredZoneOfDate(ctx.zone, ctx.date.date);
   const [form, setForm] = useState<LegForm>(() =>
-    leg ? formOfLeg(leg) : emptyLeg(),
+    leg ? formOfLeg(leg) : emptyLeg(dateZone ?? undefined),
   );
   const [flightNote, setFlightNote] = useState<string | null>(null);
   const [looking, setLooking] = useState(false);
@@ -358,10 +362,11 @@ function LegEditor({
     opened.current = true;
     const where =
       venueAddress.address || ctx.date.raw.name || ctx.date.raw.city;
-    void guessTimeZone(text(where)).then(
-      (z) => z && set({ departure_timezone: z, arrival_timezone: z }),
-    );
-  }, [isNew, venueKnown, venueAddress.address, ctx.date.raw]);
+    void guessTimeZone(text(where)).then((guessed) => {
+      const z = guessed ?? dateZone;
+      if (z) set({ departure_timezone: z, arrival_timezone: z });
+    });
+  }, [isNew, venueKnown, venueAddress.address, ctx.date.raw, dateZone]);
 
   // Each address names its end's zone, a second after the last keystroke (new legs only).
   useEffect(() => {
@@ -403,7 +408,9 @@ function LegEditor({
       setCalculating(false);
     }
   };
-  // A new road, train or ferry leg is estimated 800 ms after its addresses settle.
+  // A new road, train or ferry leg without vehicles is estimated 800 ms after its addresses,
+  // type or vehicles settle (taking the last vehicle off hands the estimate back here).
+  const chosenKey = chosen.join(",");
   useEffect(() => {
     if (
       !isNew ||
@@ -417,7 +424,13 @@ function LegEditor({
     const t = setTimeout(() => void calculate(), 800);
     return () => clearTimeout(t);
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [isNew, form.origin_address, form.destination_address, form.travel_type]);
+  }, [
+    isNew,
+    form.origin_address,
+    form.destination_address,
+    form.travel_type,
+    chosenKey,
+  ]);
 
   // With vehicles, each is routed with its own profile 900 ms after the last change of the
   // endpoints, vehicles, flags or type, and the slowest sets the estimate; a newer change
@@ -426,11 +439,9 @@ function LegEditor({
   const originText = form.origin_address.trim() || form.origin_name.trim();
   const destinationText =
     form.destination_address.trim() || form.destination_name.trim();
-  const chosenKey = chosen.join(",");
   useEffect(() => {
     if (
       chosen.length === 0 ||
-      !ROAD_TYPES.includes(form.travel_type) ||
       !originText ||
       !destinationText ||
       form.manual_duration_override
@@ -833,7 +844,6 @@ function LegCard({
   const diff = Number(leg.timezone_difference);
   const destination =
     text(leg.destination_name) || text(leg.destination_address);
-  const coordinate = (v: unknown) => (typeof v === "number" ? v : null);
   return (
     <div className="space-y-1">
       <div className="font-medium">
@@ -881,8 +891,8 @@ function LegCard({
           address={text(leg.destination_address) || destination}
           label={destination}
           title={`Navigate to ${destination}`}
-          latitude={coordinate(leg.destination_latitude)}
-          longitude={coordinate(leg.destination_longitude)}
+          latitude={leg.destination_latitude}
+          longitude={leg.destination_longitude}
           onCoordsResolved={onDestinationLocated}
         />
       )}

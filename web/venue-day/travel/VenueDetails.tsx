@@ -2,7 +2,7 @@
 // when the tour has none, with hiding, restoring and overriding it; the form with Auto-Fill from
 // the directory, the shared cache or the place lookup. Saving feeds the shared cache and seeds
 // the directory with a venue it does not know yet.
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import {
   Button,
@@ -11,6 +11,8 @@ import {
   Label,
   RichTextDisplay,
   RichTextEditor,
+  openStoredFile,
+  toast,
   useConfirm,
 } from "../../app/kit";
 import { edgeFunctions } from "../../sync";
@@ -21,6 +23,8 @@ import { repo, useDayList, useRefresh } from "../data";
 import type { DayContext } from "../dayContext";
 import type { Row } from "../vocabulary";
 import { PhoneLink } from "../components/PhoneLink";
+import { NavigateButton } from "../components/NavigateButton";
+import type { Coordinates } from "../navigation";
 import {
   SELECT_SOMEONE,
   VisibilitySelector,
@@ -88,6 +92,14 @@ function formOfDirectory(v: Row, notes = ""): DetailForm {
   };
 }
 
+/** The text field that has the focus, if any. */
+function focusedTextInput(): HTMLInputElement | null {
+  const el = document.activeElement;
+  return el instanceof HTMLInputElement && ["text", "search"].includes(el.type)
+    ? el
+    : null;
+}
+
 const tbc = (v: unknown) =>
   !text(v).trim() || text(v).trim().toLowerCase() === "tbc";
 const grouped = (n: unknown) => Number(n).toLocaleString("en-GB");
@@ -95,7 +107,8 @@ const grouped = (n: unknown) => Number(n).toLocaleString("en-GB");
 async function seedCanonicalVenue(date: Row, fields: Record<string, unknown>) {
   const name = text(date.name).split(",")[0].trim();
   const city = text(date.city).trim();
-  if (!name || !city || !isShowDay(date)) return false;
+  // A placeholder title ("TBC") names no venue: the shared directory never gets one.
+  if (tbc(name) || !city || !isShowDay(date)) return false;
   const existing = matchCanonicalVenue(
     { ...date, name, city },
     await repo("CanonicalVenue").filter(
@@ -132,12 +145,60 @@ function Field({
   );
 }
 
+/** An address with the button that opens it in a navigation app. */
+function AddressField({
+  address,
+  name,
+  latitude,
+  longitude,
+  onLocated,
+}: {
+  address: string;
+  name: string;
+  latitude: unknown;
+  longitude: unknown;
+  onLocated?: (c: Coordinates) => Promise<void>;
+}) {
+  return (
+    <Field label="Address">
+      {address}
+      <NavigateButton
+        compact
+        address={address}
+        label={name || undefined}
+        title={`Navigate to ${name || address}`}
+        latitude={latitude}
+        longitude={longitude}
+        onCoordsResolved={onLocated}
+      />
+    </Field>
+  );
+}
+
+async function openTechSpec(url: string) {
+  try {
+    await openStoredFile(url, "Venue tech spec.pdf");
+  } catch (e) {
+    toast({
+      title: `Could not open venue tech spec: ${(e as Error)?.message || String(e)}`,
+      variant: "destructive",
+    });
+  }
+}
+
 function SharedCard({ venue }: { venue: Row }) {
   const t = (k: string) => text(venue[k]).trim();
   return (
     <div data-testid="shared-venue" className="space-y-1">
       <div className="font-medium">{t("name")}</div>
-      {t("address") && <Field label="Address">{t("address")}</Field>}
+      {t("address") && (
+        <AddressField
+          address={t("address")}
+          name={t("name")}
+          latitude={venue.latitude}
+          longitude={venue.longitude}
+        />
+      )}
       {t("capacity") && (
         <Field label="Capacity">
           {grouped(venue.capacity)}
@@ -151,6 +212,18 @@ function SharedCard({ venue }: { venue: Row }) {
           <ExternalLink website href={t("website")}>
             {t("website")}
           </ExternalLink>
+        </Field>
+      )}
+      {t("tech_specs_url") && (
+        <Field label="Tech Spec">
+          <Button
+            type="button"
+            size="sm"
+            variant="outline"
+            onClick={() => void openTechSpec(t("tech_specs_url"))}
+          >
+            Open venue tech spec (PDF)
+          </Button>
         </Field>
       )}
       {t("loading_dock_info") && (
@@ -196,11 +269,27 @@ function SharedCard({ venue }: { venue: Row }) {
   );
 }
 
-function DetailCard({ d }: { d: Row }) {
+function DetailCard({
+  d,
+  dateName,
+  onLocated,
+}: {
+  d: Row;
+  dateName: string;
+  onLocated: (c: Coordinates) => Promise<void>;
+}) {
   const t = (k: string) => text(d[k]).trim();
   return (
     <div className="space-y-1">
-      {t("address") && <Field label="Address">{t("address")}</Field>}
+      {t("address") && (
+        <AddressField
+          address={t("address")}
+          name={dateName}
+          latitude={d.latitude}
+          longitude={d.longitude}
+          onLocated={onLocated}
+        />
+      )}
       {t("phone") && (
         <Field label="Phone">
           <PhoneLink phone={t("phone")} />
@@ -273,6 +362,8 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
   const [busy, setBusy] = useState(false);
   const [offer, setOffer] = useState<Lookup | null>(null);
   const [copying, setCopying] = useState<Row | null>(null);
+  const typingIn = useRef<HTMLInputElement | null>(null);
+  const lookedUp = useRef<Row | null>(null);
   const rowsOfDate = all.data ?? [];
   const marker = rowsOfDate.find((d) => d.visibility_mode === HIDDEN);
   const listed = rowsOfDate.filter(
@@ -302,15 +393,30 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
       visible_user_ids: [],
     });
     if (found.source === "google")
-      void seedCanonicalVenue(date, found).then((seeded) => {
-        if (seeded) void qc.invalidateQueries({ queryKey: ["canonicalVenue"] });
-      });
+      void seedCanonicalVenue(lookedUp.current ?? date, found).then(
+        (seeded) => {
+          if (seeded)
+            void qc.invalidateQueries({ queryKey: ["canonicalVenue"] });
+        },
+      );
   };
 
   const autoFill = async (skipCache: boolean) => {
-    const [{ name, city, country } = date] = await repo("QuelvarTourDate")
+    // The date's title may still be in the field being typed in: release it (which saves it),
+    // give the save a moment, and take the typed text while the stored name is a placeholder.
+    const input = typingIn.current ?? focusedTextInput();
+    typingIn.current = null;
+    const typed = input?.value.trim() ?? "";
+    if (input) {
+      input.blur();
+      await new Promise((r) => setTimeout(r, 300));
+    }
+    const [fresh = date] = await repo("QuelvarTourDate")
       .filter({ id: venueId })
       .catch(() => [date]);
+    lookedUp.current = fresh;
+    const { city, country } = fresh;
+    const name = tbc(fresh.name) && typed ? typed : fresh.name;
     if (tbc(name) || tbc(city)) {
       window.alert(
         "Enter a real venue name and city before searching for details.",
@@ -475,7 +581,17 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
         data-testid="venue-detail"
         className="rounded border p-2 text-sm"
       >
-        <DetailCard d={d} />
+        <DetailCard
+          d={d}
+          dateName={text(date.name).trim()}
+          onLocated={async (c) => {
+            await repo("QuelvarVenueDetail").update(d.id, {
+              latitude: c.latitude,
+              longitude: c.longitude,
+            });
+            await refresh("QuelvarVenueDetail");
+          }}
+        />
         {manager && (
           <div className="flex gap-1">
             <Button size="sm" variant="ghost" onClick={() => setCopying(d)}>
@@ -527,6 +643,8 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
             size="sm"
             variant="outline"
             disabled={busy}
+            // Pressing the button takes the focus: note first what was being typed in.
+            onPointerDown={() => (typingIn.current = focusedTextInput())}
             onClick={() => void autoFill(false)}
           >
             {busy ? "Fetching..." : "Auto-Fill"}

@@ -1,7 +1,12 @@
 // The rules of a travel leg that need no page: zones offered and guessed, the arrival that
 // follows the departure, what a flight lookup fills, the schedule item that mirrors a leg, and
 // how legs sort and show their duration.
-import { TZ_ABBREVIATION_OFFSETS, minutesOfDay } from "../timeZones";
+import {
+  TZ_ABBREVIATION_OFFSETS,
+  minutesOfDay,
+  zoneAbbreviation,
+  zoneOffsetMinutes,
+} from "../timeZones";
 import type { Row } from "../vocabulary";
 
 export const TIME_ZONE_ABBREVIATIONS = Object.keys(
@@ -11,6 +16,31 @@ export const TIME_ZONE_ABBREVIATIONS = Object.keys(
 /** A zone from any automatic source is kept only when the form offers it. */
 export const knownZone = (z: unknown): string | null =>
   typeof z === "string" && TIME_ZONE_ABBREVIATIONS.includes(z) ? z : null;
+
+/**
+ * The form's abbreviation for a tour date's own zone (IANA) at noon of the day: the zone's
+ * abbreviation when the form offers it with that day's offset (China's "CST" is "CST-CN"),
+ * else the first offered abbreviation with that day's offset; null for no or an unknown zone.
+ */
+export function offeredZoneOfDate(
+  iana: string | null | undefined,
+  day: string,
+): string | null {
+  if (!iana) return null;
+  const noon = new Date(`${day}T12:00:00Z`);
+  const at = Number.isNaN(noon.getTime()) ? new Date() : noon;
+  const abbr = zoneAbbreviation(iana, at);
+  if (!abbr) return null;
+  const hours = zoneOffsetMinutes(iana, at) / 60;
+  const offered = TIME_ZONE_ABBREVIATIONS.filter(
+    (z) => TZ_ABBREVIATION_OFFSETS[z] === hours,
+  );
+  return (
+    offered.find((z) => z === abbr || z.startsWith(`${abbr}-`)) ??
+    offered[0] ??
+    null
+  );
+}
 
 const ZONE_GUESSES: [string, string[]][] = [
   [

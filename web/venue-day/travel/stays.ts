@@ -32,6 +32,20 @@ export function copiedStayNights(
   };
 }
 
+/**
+ * The dates a new stay entered on a tour date starts with: one night, checking in on the date
+ * and out the next morning. A date without a calendar day gives none.
+ */
+export function newStayNights(day: string): {
+  check_in_date: string;
+  check_out_date: string;
+} {
+  const from = calendarDay(day);
+  return from
+    ? { check_in_date: from, check_out_date: addDays(from, 1) }
+    : { check_in_date: "", check_out_date: "" };
+}
+
 /** The dates a stay is hidden from, stored as "YYYY-MM-DD,YYYY-MM-DD" (or as a list). */
 export function excludedDates(stay: Row): string[] {
   const raw = stay.excluded_dates;

@@ -7,6 +7,7 @@ import {
   guessZoneFromAddress,
   legTypeForVehicleKind,
   linkedScheduleItem,
+  offeredZoneOfDate,
   sortLegs,
   type FlightFields,
 } from "./legs";
@@ -15,6 +16,7 @@ import {
   distanceText,
   hiddenStaysForDate,
   hotelForDate,
+  newStayNights,
   staysForDate,
   withExcluded,
 } from "./stays";
@@ -29,6 +31,24 @@ describe("travel legs", () => {
     expect([...TIME_ZONE_ABBREVIATIONS].sort()).toEqual(
       TIME_ZONE_ABBREVIATIONS,
     );
+  });
+
+  it.each([
+    ["Europe/London", "2026-06-01", "BST"],
+    ["Europe/London", "2026-01-15", "GMT"],
+    ["Europe/Berlin", "2026-07-01", "CEST"],
+    ["America/New_York", "2026-01-15", "EST"],
+    ["America/Los_Angeles", "2026-08-01", "PDT"],
+    // China's "CST" is not the American one.
+    ["Asia/Shanghai", "2026-06-01", "CST-CN"],
+    // Ireland's summer "IST" is not India's: an abbreviation with that day's offset.
+    ["Europe/Dublin", "2026-07-01", "BST"],
+    ["Asia/Kathmandu", "2026-06-01", "NPT"],
+    ["Australia/Sydney", "2026-01-10", "AEDT"],
+    [null, "2026-06-01", null],
+    ["Not/AZone", "2026-06-01", null],
+  ])("offers %s on %s as %s", (zone, day, expected) => {
+    expect(offeredZoneOfDate(zone, day)).toBe(expected);
   });
 
   it.each([
@@ -294,6 +314,19 @@ describe("hotel stays", () => {
   ])("copies a stay with %s", (_name, source, day, expected) => {
     const c = copiedStayNights(source, day);
     expect([c.check_in_date, c.check_out_date]).toEqual(expected);
+  });
+
+  it.each([
+    ["2026-05-01", ["2026-05-01", "2026-05-02"]],
+    ["2026-05-31", ["2026-05-31", "2026-06-01"]],
+    ["2026-12-31", ["2026-12-31", "2027-01-01"]],
+    ["2028-02-28", ["2028-02-28", "2028-02-29"]],
+    // The last night before the clocks go forward is still one night.
+    ["2026-03-28", ["2026-03-28", "2026-03-29"]],
+    ["", ["", ""]],
+  ])("starts a new stay entered on %s with one night", (day, expected) => {
+    const n = newStayNights(day);
+    expect([n.check_in_date, n.check_out_date]).toEqual(expected);
   });
 
   it("shows only the date's own stays when the date has no calendar day", () => {
