@@ -77,11 +77,14 @@ export function AllocateExpenseToBudgetModal({
     if (!open) return;
     setChosen(null);
     setAmount(String(num(expense.amount)));
-    setScenarioId(defaultScenarioId);
-  }, [open, expense, defaultScenarioId]);
+    setScenarioId(null);
+  }, [open, expense]);
+  // The default only fills an empty choice: scenarios still loading when the dialog opened must
+  // not, on arriving, replace the scenario the user has picked since.
+  const fallbackId = defaultScenarioId ?? defaultId;
   useEffect(() => {
-    if (open && !scenarioId && defaultId) setScenarioId(defaultId);
-  }, [open, scenarioId, defaultId]);
+    if (open && !scenarioId && fallbackId) setScenarioId(fallbackId);
+  }, [open, scenarioId, fallbackId]);
 
   const tabs = useMemo(
     () =>
