@@ -27,10 +27,20 @@ import {
   signUp,
   skipWithoutBackend,
 } from "./backend-session.mjs";
+import {
+  CLICKS_PER_PAGE,
+  FROM_OUTSIDE,
+  LINKS_ONLY,
+  UNSAFE,
+  openOverlay,
+  routeOf,
+  routeTable,
+  scanControls,
+  settledCheck,
+} from "../reach-rules.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const web = path.resolve(here, "../../../web");
-const ROUTES_FILE = path.join(web, "app/routing/routes.tsx");
 const AXE_SOURCE = fs.readFileSync(
   path.join(
     path.dirname(
@@ -45,112 +55,8 @@ const SERVICE = serviceKey();
 const skip =
   skipWithoutBackend || (!SERVICE ? "no service key in QUELVAR_VAR" : false);
 
-/** Routes a user opens from outside the app, never by a click inside it, and why. */
-const FROM_OUTSIDE = {
-  "/landing": "where a signed-out user starts; signing out leads there",
-  "/oauth-callback": "the mailbox provider's redirect after the user's consent",
-  "/reset-password": "the link of the password-reset e-mail",
-  "/advance-form": "the advance link a venue receives by e-mail",
-  "/venues": "the public venue directory, opened in a browser",
-  "/venues/submit": "the public venue directory's submission form",
-  "/venues/verify": "the link of the venue submission's confirmation e-mail",
-  "/venues/:id": "a venue of the public directory",
-  "/venues/:id/suggest-edit": "a venue of the public directory's edit form",
-  "/budget-share": "a budget share link",
-  "/daysheet-share": "a day-sheet share link",
-  "/join-team": "the link of a team invitation e-mail",
-};
-
-/** Names of controls the crawler never presses: they change or send data, or end the session. */
-const UNSAFE =
-  /sign ?out|log ?out|delete|remove|leave|revoke|archive|repair|backup|download|export|print|pdf|excel|xlsx|csv|zip|send|broadcast|save|submit|import|upload|copy|sync|retry|reload|approve|reject|deny|decline|accept|restore|empty|purge|clear|reset|generate|share|subscribe|e-?mail|mark|apply|invite|duplicate|switch to|dark mode|light mode|refresh|scan|push|settle|rename|continue offline|sign in|go home|connect|disable|move|toggle|collapse|expand|close|cancel/i;
-
-/** Pages whose controls act on other users' data: only their links are followed. */
-const LINKS_ONLY = new Set([
-  "/user-management",
-  "/admin-venues",
-  "/admin-messages",
-  "/tour-users",
-  "/profile",
-  "/budget-data-recovery",
-  "/invites",
-  "/contact-admin",
-  "/messages",
-]);
-
-const CLICKS_PER_PAGE = 10;
 const CRAWL_BUDGET_MS = within(4 * 60_000);
 const SETTLE = { timeout: within(30_000) };
-
-/** The route table's paths, read from its source ("index" is "/"). */
-function routeTable() {
-  const src = fs.readFileSync(ROUTES_FILE, "utf8");
-  const paths = [...src.matchAll(/\[\s*"([^"]+)",\s*(?:lazy|\(\)|[A-Z])/g)].map(
-    (m) => m[1],
-  );
-  return paths.map((p) =>
-    p === "index" ? "/" : p.startsWith("/") ? p : `/${p}`,
-  );
-}
-
-function routeOf(routes, pathname) {
-  const clean = pathname.replace(/\/+$/, "") || "/";
-  if (clean === "/index") return "/";
-  return routes.find((r) =>
-    new RegExp(`^${r.replace(/:[^/]+/g, "[^/]+")}$`).test(clean),
-  );
-}
-
-/** In the page: every visible, enabled control, tagged so that it can be clicked by its tag. */
-function scanControls() {
-  const sel =
-    "button, [role=button], [role=tab], [role=menuitem], [role=link], a[href]";
-  const out = [];
-  let n = 0;
-  for (const el of document.querySelectorAll(sel)) {
-    const box = el.getBoundingClientRect();
-    if (!box.width || !box.height) continue;
-    if (el.disabled || el.getAttribute("aria-disabled") === "true") continue;
-    const role = el.getAttribute("role") ?? "";
-    if (["combobox", "switch", "checkbox", "radio", "option"].includes(role))
-      continue;
-    const name = (
-      el.getAttribute("aria-label") ||
-      el.textContent ||
-      el.getAttribute("title") ||
-      ""
-    )
-      .trim()
-      .replace(/\s+/g, " ")
-      .slice(0, 80);
-    const id = `c${n++}`;
-    el.setAttribute("data-crawl", id);
-    out.push({
-      id,
-      key: `${el.tagName}|${role}|${name}`,
-      name,
-      href: el.tagName === "A" ? el.href : null,
-      external: el.tagName === "A" && el.target === "_blank",
-      overlay: !!el.closest("[role=dialog],[role=alertdialog],[role=menu]"),
-      chrome:
-        !!el.closest("[data-testid=app-header], footer") ||
-        /Diagnostics/.test(el.textContent ?? ""),
-      // Formatting buttons of a text editor change text, not the page.
-      toolbar: !!el.closest("[role=toolbar], .ql-toolbar"),
-      popup: el.getAttribute("aria-haspopup"),
-      tab: role === "tab",
-    });
-  }
-  return out;
-}
-
-/** In the page: the open overlay (dialog, alert dialog or menu), if any. */
-function openOverlay() {
-  const el = document.querySelector(
-    "[role=dialog][data-state=open],[role=alertdialog][data-state=open],[role=menu][data-state=open]",
-  );
-  return el ? (el.getAttribute("role") ?? "dialog") : null;
-}
 
 describe("every page by clicking, readable in both themes", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;
@@ -300,21 +206,6 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
   };
   /** Starts the page at `url` afresh: whatever a press left open is gone. */
   const reopen = (url) => open(url, lightNow, { fresh: true });
-
-  /**
-   * In the page: the route's page has content and stopped loading; inside the layout, once the
-   * layout has its user (before that the start screen stands in the layout's place).
-   */
-  function settledCheck(inLayout) {
-    if (document.querySelector("main > [data-crawl-stale]")) return false;
-    const root = inLayout ? document.querySelector("main") : document.body;
-    if (!root || !root.textContent.trim()) return false;
-    for (const el of root.querySelectorAll(".animate-spin")) {
-      const box = el.getBoundingClientRect();
-      if (box.width && box.height) return false;
-    }
-    return !inLayout || !!document.querySelector("[aria-label='User menu']");
-  }
 
   const log = (line) =>
     fs.appendFileSync(path.join(shots, "crawl.log"), `${line}\n`);
