@@ -1,7 +1,6 @@
 import { ListTodo, Menu, MessageCircle, Moon, Sun } from "lucide-react";
 import { Link } from "react-router";
 import { SyncQueueIndicator } from "../../sync";
-import { isSuperAdminEmail } from "../../identity";
 import type { LayoutUser } from "./layoutServices";
 import { ModulesMenu } from "./ModulesMenu";
 import { UserMenu } from "./UserMenu";
@@ -50,7 +49,7 @@ export function Header(p: Props) {
           {p.wide && p.user && (
             <ModulesMenu isAdmin={p.isAdmin} className={link} />
           )}
-          {p.wide && isSuperAdminEmail(p.user?.email) && (
+          {p.wide && p.isSuperAdmin && (
             <Link className={link} to="/user-management">
               Users
             </Link>
