@@ -331,8 +331,11 @@ boost::asio::awaitable<FunctionReply> notify_advance_response(FunctionCall &call
                                         "&venueId=" + percent_encode(a.venue_id) +
                                         "&category=" + percent_encode(a.category)},
                             {"advance_request_id", request.id}};
-  const TourPush pushed = co_await push_to_tour(call.app, request.tour_id, a.sender, "",
-                                                label + " submitted", body, data);
+  // Named, not temporaries: GCC 12 destroys temporaries of a co_await's full expression twice.
+  const std::string nobody;
+  const std::string title = label + " submitted";
+  const TourPush pushed =
+      co_await push_to_tour(call.app, request.tour_id, a.sender, nobody, title, body, data);
   nlohmann::json reply{{"success", true},
                        {"notified", true},
                        {"devices", pushed.devices},

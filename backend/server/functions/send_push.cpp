@@ -80,8 +80,10 @@ boost::asio::awaitable<FunctionReply> send_push(FunctionCall &call) {
     co_return function_error(http::status::forbidden, "Only tour admins can send a broadcast");
 
   const std::string sender = call.claims->sub;
-  const TourPush pushed = co_await push_to_tour(
-      call.app, tour_id, sender, exclude_self ? sender : std::string(), title, message, data);
+  // Named, not a temporary: GCC 12 destroys temporaries of a co_await's full expression twice.
+  const std::string excluded = exclude_self ? sender : std::string();
+  const TourPush pushed =
+      co_await push_to_tour(call.app, tour_id, sender, excluded, title, message, data);
   nlohmann::json reply{{"total", pushed.delivered}, {"devices", pushed.devices}};
   if (!pushed.note.empty())
     reply["note"] = pushed.note;
