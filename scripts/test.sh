@@ -54,20 +54,21 @@ export QUELVAR_VAR="${QUELVAR_VAR:-$here/var}"
 export BUILD
 
 # The database suite re-applies every migration inside one transaction, locking whole tables:
-# it runs beside the suites that do not use this backend only (C++ units, and the private
-# checkout, which brings up a backend of its own). Everything else then runs together: lint and
-# Vitest need no backend, and the contract, browser and desktop suites each make their own
-# users and rows.
+# it runs beside the suites that do not use this backend only (lint, C++ units, and the private
+# checkout, which brings up a backend of its own). The browser and desktop suites run last and
+# together: started beside Vitest and the others, they loaded the machine past what Vitest's
+# first renders and the contract suite's timings allow.
 side_by_side \
+  lint "bash scripts/lint.sh" \
   ctest "ctest --test-dir '$BUILD' --output-on-failure -j $(nproc) --timeout 300" \
   sql "backend/tests/sql/run.sh '$(env_get ADMIN_DB_URL)'" \
   private-checkout "tests/scripts/private-checkout.test.sh"
 side_by_side \
-  browser-e2e "tests/e2e/browser/run.sh" \
-  desktop-e2e "tests/e2e/desktop/run.sh" \
   contract "tests/contract/run.sh" \
-  vitest "cd web && npx vitest run" \
-  lint "bash scripts/lint.sh"
+  vitest "cd web && npx vitest run"
+side_by_side \
+  browser-e2e "tests/e2e/browser/run.sh" \
+  desktop-e2e "tests/e2e/desktop/run.sh"
 
 echo
 echo "[test] wall time per suite ($(nproc) cores, time scale $(node tests/timeScale.mjs), load $(cut -d' ' -f1-3 /proc/loadavg)):"

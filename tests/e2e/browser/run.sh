@@ -36,9 +36,7 @@ after=()
 for f in "${files[@]}"; do
   if [[ " ${alone[*]} " == *" $(basename "$f") "* ]]; then after+=("$f"); else together+=("$f"); fi
 done
-# Three quarters of the cores: the browser suite is the longest, and outlives the desktop suite
-# that shares the machine with it at first.
-jobs="${QUELVAR_E2E_JOBS:-$(($(nproc) * 3 / 4))}"
+jobs="${QUELVAR_E2E_JOBS:-$(($(nproc) / 2))}"
 [ "$jobs" -ge 1 ] || jobs=1
 echo "[browser-e2e] ${#together[@]} files, $jobs at a time; then ${#after[@]} alone"
 status=0

@@ -10,6 +10,7 @@ import {
   waitFor,
 } from "./harness.mjs";
 import { pageProbe } from "./probe.mjs";
+import { within } from "../../timeScale.mjs";
 
 const toursProbe = pageProbe({
   entry: "tours-probe.ts",
@@ -47,9 +48,9 @@ describe(
 
     it("keeps a reminder across a restart and shows it when due", async () => {
       const dirs = freshDirs();
-      // A start three minutes on (to the whole minute), reminded one minute early: due between
-      // one and two minutes from now, well after the program has been opened twice.
-      const start = new Date(Date.now() + 3 * 60_000);
+      // A start three minutes on (to the whole minute; longer on a slow or busy machine),
+      // reminded one minute early: due well after the program has been opened twice.
+      const start = new Date(Date.now() + 2 * 60_000 + within(60_000));
       const pad = (n) => String(n).padStart(2, "0");
       const request = {
         itemId: `item-${process.pid}-${Date.now()}`,

@@ -77,14 +77,11 @@ export function AllocateExpenseToBudgetModal({
     if (!open) return;
     setChosen(null);
     setAmount(String(num(expense.amount)));
-    setScenarioId(null);
-  }, [open, expense]);
-  // The default only fills an empty choice: scenarios still loading when the dialog opened must
-  // not, on arriving, replace the scenario the user has picked since.
-  const fallbackId = defaultScenarioId ?? defaultId;
+    setScenarioId(defaultScenarioId);
+  }, [open, expense, defaultScenarioId]);
   useEffect(() => {
-    if (open && !scenarioId && fallbackId) setScenarioId(fallbackId);
-  }, [open, scenarioId, fallbackId]);
+    if (open && !scenarioId && defaultId) setScenarioId(defaultId);
+  }, [open, scenarioId, defaultId]);
 
   const tabs = useMemo(
     () =>

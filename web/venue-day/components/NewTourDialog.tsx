@@ -102,7 +102,7 @@ export function NewTourDialog({
               {offered && (
                 <select
                   aria-label="Select an artist"
-                  className="h-9 rounded border px-2 text-sm text-black"
+                  className="h-9 rounded border bg-transparent px-2 text-sm"
                   value={artists.includes(form.artist) ? form.artist : ""}
                   onChange={(e) =>
                     set("artist")(
