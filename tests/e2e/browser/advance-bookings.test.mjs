@@ -14,7 +14,6 @@ import {
   backend,
   buildApp,
   eventually,
-  insertArtistTour,
   insertRows as insert,
   rows,
   serviceKey,
@@ -22,6 +21,7 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { tourFixture } from "./tour-fixture.mjs";
 import {
   RECEIPT_PNG,
   startFakeModel,
@@ -49,28 +49,27 @@ describe("advance bookings in Chromium", { skip }, () => {
     });
     site = await serve(dist);
     Object.assign(admin, await signUp(admin.email, admin.password));
-    ({ tourId } = await insertArtistTour(
-      admin.id,
-      { name: `Bookings Band ${stamp}` },
-      { name: `Bookings Tour ${stamp}` },
-    ));
-    for (const d of await insert("tour_dates", [
-      {
-        tour_id: tourId,
-        date: "2031-07-05",
-        name: "Roundhouse",
-        city: "London",
-        country: "GB",
-      },
-      {
-        tour_id: tourId,
-        date: "2031-07-06",
-        name: "Barrowland",
-        city: "Glasgow",
-        country: "GB",
-      },
-    ]))
-      dates[d.date] = d;
+    const world = await tourFixture({
+      artist: { name: `Bookings Band ${stamp}` },
+      members: [{ userId: admin.id }],
+      tour: { name: `Bookings Tour ${stamp}` },
+      dates: [
+        {
+          date: "2031-07-05",
+          name: "Roundhouse",
+          city: "London",
+          country: "GB",
+        },
+        {
+          date: "2031-07-06",
+          name: "Barrowland",
+          city: "Glasgow",
+          country: "GB",
+        },
+      ],
+    });
+    tourId = world.tourId;
+    for (const d of world.dates) dates[d.date] = d;
     browser = await launch();
     page = await browser.newPage();
     page.on("dialog", (d) => void d.accept());

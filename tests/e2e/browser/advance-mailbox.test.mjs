@@ -12,7 +12,6 @@ import { launch, serve } from "./harness.mjs";
 import {
   buildApp,
   eventually,
-  insertArtistTour,
   insertRows as insert,
   rows,
   signIn,
@@ -20,6 +19,7 @@ import {
   skipWithoutBackend,
   dropTourAndArtist,
 } from "./backend-session.mjs";
+import { tourFixture } from "./tour-fixture.mjs";
 import { skipWithoutGateway, startGateway } from "./ai-gateway-fake.mjs";
 import { within } from "../../timeScale.mjs";
 
@@ -146,18 +146,20 @@ describe("advance conversations through a connected mailbox", { skip }, () => {
     });
     site = await serve(dist);
     Object.assign(user, await signUp(user.email, user.password));
-    ids = await insertArtistTour(
-      user.id,
-      { name: `Mailbox Band ${stamp}` },
-      { name: `Mailbox Tour ${stamp}` },
-    );
-    [show] = await insert("tour_dates", {
-      tour_id: ids.tourId,
-      date: "2031-08-01",
-      name: "Roundhouse",
-      city: "London",
-      country: "GB",
+    ids = await tourFixture({
+      artist: { name: `Mailbox Band ${stamp}` },
+      members: [{ userId: user.id }],
+      tour: { name: `Mailbox Tour ${stamp}` },
+      dates: [
+        {
+          date: "2031-08-01",
+          name: "Roundhouse",
+          city: "London",
+          country: "GB",
+        },
+      ],
     });
+    [show] = ids.dates;
     [request] = await insert("advance_requests", {
       tour_id: ids.tourId,
       venue_id: show.id,

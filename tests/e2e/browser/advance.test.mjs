@@ -17,7 +17,6 @@ import {
   backend,
   buildApp,
   eventually,
-  insertArtistTour,
   insertRows as insert,
   rows,
   serviceKey,
@@ -25,6 +24,7 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { tourFixture } from "./tour-fixture.mjs";
 import { within } from "../../timeScale.mjs";
 
 const WAIT = { timeout: within(20_000) };
@@ -64,41 +64,37 @@ describe("advancing in Chromium", { skip }, () => {
     dist = await buildApp("advance-app");
     site = await serve(dist);
     Object.assign(admin, await signUp(admin.email, admin.password));
-    ({ tourId } = await insertArtistTour(
-      admin.id,
-      { name: `Advance Band ${stamp}` },
-      { name: `Advance Tour ${stamp}` },
-    ));
-    shows = await insert("tour_dates", [
-      {
-        tour_id: tourId,
-        date: "2031-07-05",
-        name: "Roundhouse",
-        city: "London",
-        country: "GB",
-      },
-      {
-        tour_id: tourId,
-        date: "2031-07-05",
-        name: "Roundhouse",
-        city: "London",
-        country: "GB",
-      },
-      {
-        tour_id: tourId,
-        date: "2031-07-06",
-        name: "tba",
-        city: "Leeds",
-        country: "GB",
-      },
-      {
-        tour_id: tourId,
-        date: "2031-07-07",
-        name: "Barrowland",
-        city: "Glasgow",
-        country: "GB",
-      },
-    ]);
+    ({ tourId, dates: shows } = await tourFixture({
+      artist: { name: `Advance Band ${stamp}` },
+      members: [{ userId: admin.id }],
+      tour: { name: `Advance Tour ${stamp}` },
+      dates: [
+        {
+          date: "2031-07-05",
+          name: "Roundhouse",
+          city: "London",
+          country: "GB",
+        },
+        {
+          date: "2031-07-05",
+          name: "Roundhouse",
+          city: "London",
+          country: "GB",
+        },
+        {
+          date: "2031-07-06",
+          name: "tba",
+          city: "Leeds",
+          country: "GB",
+        },
+        {
+          date: "2031-07-07",
+          name: "Barrowland",
+          city: "Glasgow",
+          country: "GB",
+        },
+      ],
+    }));
     browser = await launch();
     venueBrowser = await launch();
     page = await browser.newPage();

@@ -72,7 +72,6 @@ export async function backend(
   return { status: res.status, json: await res.json().catch(() => null) };
 }
 
-/** Rows of a table as the service role sees them, or as the holder of `token` sees them. */
 /** Inserts a row (or a list of rows) as the service role and returns what was stored; any other
  * answer than "created" fails the test with the backend's reason. */
 export async function insertRows(table, body) {
@@ -86,26 +85,7 @@ export async function insertRows(table, body) {
   return r.json;
 }
 
-/**
- * An artist the user administers and one active tour of it. `artist` and `tour` hold the rows'
- * own fields (a tour may name its artist otherwise than the artist row).
- */
-export async function insertArtistTour(userId, artist, tour) {
-  const [a] = await insertRows("artists", artist);
-  await insertRows("artist_members", {
-    artist_id: a.id,
-    user_id: userId,
-    role: "admin",
-  });
-  const [t] = await insertRows("tours", {
-    artist_id: a.id,
-    artist_name: a.name,
-    status: "active",
-    ...tour,
-  });
-  return { artistId: a.id, tourId: t.id };
-}
-
+/** Rows of a table as the service role sees them, or as the holder of `token` sees them. */
 export async function rows(table, query, { token } = {}) {
   const res = await backend(
     `/rest/v1/${table}?${query}`,

@@ -12,14 +12,14 @@ import ExcelJS from "exceljs";
 import { launch, serve } from "./harness.mjs";
 import {
   BACKEND,
-  backend,
   buildApp,
   dropTourAndArtist,
-  serviceKey,
+  insertRows as post,
   signIn,
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { tourFixture } from "./tour-fixture.mjs";
 import { within } from "../../timeScale.mjs";
 
 const WAIT = { timeout: within(30_000) };
@@ -34,43 +34,34 @@ describe("budget reports in Chromium", { skip }, () => {
   const artistName = `Reports Band ${stamp}`;
   let site, dist, browser, page, tourId, artistId;
 
-  const post = async (table, body) => {
-    const r = await backend(`/rest/v1/${table}`, {
-      method: "POST",
-      key: serviceKey(),
-      prefer: "return=representation",
-      body,
-    });
-    assert.equal(r.status, 201, `${table}: ${JSON.stringify(r.json)}`);
-    return r.json;
-  };
-
   before(async () => {
     dist = await buildApp("reports-app");
     site = await serve(dist);
     const o = await signUp(owner.email, owner.password);
     owner.id = o.id;
     owner.token = o.token;
-    artistId = (
-      await post("artists", { name: artistName, owner_email: owner.email })
-    )[0].id;
-    await post("artist_members", {
-      artist_id: artistId,
-      user_id: owner.id,
-      role: "admin",
-    });
-    tourId = (
-      await post("tours", {
+    ({ artistId, tourId } = await tourFixture({
+      artist: { name: artistName, owner_email: owner.email },
+      members: [{ userId: owner.id }],
+      tour: {
         name: tourName,
-        artist_id: artistId,
-        artist_name: artistName,
         status: "planning",
         start_date: "2025-06-01",
         end_date: "2025-06-10",
         management_commission_percent: 15,
         starting_cash: 100,
-      })
-    )[0].id;
+      },
+      dates: [
+        {
+          date: "2025-06-02",
+          name: "Brudenell",
+          city: "Leeds",
+          country: "UK",
+          day_type: "show",
+          order: 0,
+        },
+      ],
+    }));
     // A receipt in the backend's storage, uploaded by the owner.
     const receiptPath = `receipts/${stamp}-receipt.txt`;
     const up = await fetch(
@@ -163,17 +154,6 @@ describe("budget reports in Chromium", { skip }, () => {
         description: "Door split",
         amount: 80,
         currency: "EUR",
-      },
-    ]);
-    await post("tour_dates", [
-      {
-        ...t,
-        date: "2025-06-02",
-        name: "Brudenell",
-        city: "Leeds",
-        country: "UK",
-        day_type: "show",
-        order: 0,
       },
     ]);
     browser = await launch();

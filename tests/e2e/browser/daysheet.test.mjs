@@ -19,7 +19,6 @@ import {
   backend,
   BACKEND,
   buildApp,
-  insertArtistTour,
   insertRows as insert,
   rows,
   serviceKey,
@@ -27,6 +26,7 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { insertArtistTour } from "./tour-fixture.mjs";
 import { within } from "../../timeScale.mjs";
 
 const WAIT = { timeout: within(30_000) };

@@ -16,7 +16,6 @@ import {
   buildApp,
   dropTourAndArtist,
   eventually,
-  insertArtistTour,
   insertRows as insert,
   rows,
   serviceKey,
@@ -24,6 +23,7 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { insertArtistTour } from "./tour-fixture.mjs";
 import { startGatewayWithAi } from "../road-fakes.mjs";
 import { startStructuredModel } from "../travel-fakes.mjs";
 import { startMapServices } from "../map-fakes.mjs";

@@ -20,6 +20,7 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { addMember, tourFixture } from "./tour-fixture.mjs";
 import { startGatewayWithAi } from "../road-fakes.mjs";
 import { startStructuredModel, startTravelServices } from "../travel-fakes.mjs";
 import { within } from "../../timeScale.mjs";
@@ -70,14 +71,22 @@ describe("tour fleet and vehicle routes in Chromium", { skip }, () => {
     site = await serve(dist);
     const a = await signUp(admin.email, admin.password);
     admin.id = a.id;
-    [{ id: artistId }] = await insert("artists", {
-      name: `Fleet Band ${stamp}`,
+    const world = await tourFixture({
+      artist: { name: `Fleet Band ${stamp}` },
+      members: [{ userId: admin.id }],
+      tour: { name: `Fleet Tour ${stamp}` },
+      dates: [
+        {
+          date: "2026-06-01",
+          name: "Roundhouse",
+          city: "London",
+          country: "GB",
+          day_type: "show_day",
+        },
+      ],
     });
-    await insert("artist_members", {
-      artist_id: artistId,
-      user_id: admin.id,
-      role: "admin",
-    });
+    ({ artistId, tourId } = world);
+    dateId = world.dates[0].id;
     [splitter, artic] = await insert("artist_vehicles", [
       {
         artist_id: artistId,
@@ -107,20 +116,6 @@ describe("tour fleet and vehicle routes in Chromium", { skip }, () => {
       name: "Old Coach",
       vehicle_type: "coach",
       is_archived: true,
-    });
-    [{ id: tourId }] = await insert("tours", {
-      name: `Fleet Tour ${stamp}`,
-      artist_id: artistId,
-      artist_name: `Fleet Band ${stamp}`,
-      status: "active",
-    });
-    [{ id: dateId }] = await insert("tour_dates", {
-      tour_id: tourId,
-      date: "2026-06-01",
-      name: "Roundhouse",
-      city: "London",
-      country: "GB",
-      day_type: "show_day",
     });
     await insert("quelvar_venue_details", {
       tour_id: tourId,
@@ -424,14 +419,10 @@ describe("tour fleet and vehicle routes in Chromium", { skip }, () => {
       password: "fleet-Pass1",
     };
     crew.id = (await signUp(crew.email, crew.password)).id;
-    const [member] = await insert("artist_members", {
-      artist_id: artistId,
-      user_id: crew.id,
+    const member = await addMember(artistId, {
+      userId: crew.id,
       role: "viewer",
-    });
-    await insert("user_module_access", {
-      artist_member_id: member.id,
-      module: "quelvar",
+      modules: ["quelvar"],
     });
     const setRole = async (role) => {
       const r = await backend(`/rest/v1/artist_members?id=eq.${member.id}`, {

@@ -14,7 +14,6 @@ import {
   buildApp,
   dropTourAndArtist,
   eventually,
-  insertArtistTour,
   insertRows as insert,
   rows,
   serviceKey,
@@ -22,6 +21,7 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { insertArtistTour } from "./tour-fixture.mjs";
 import { startGatewayWithAi } from "../road-fakes.mjs";
 import { startMapServices } from "../map-fakes.mjs";
 import { within } from "../../timeScale.mjs";

@@ -24,6 +24,7 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { tourFixture } from "./tour-fixture.mjs";
 import {
   RECEIPT_PNG,
   startFakeModel,
@@ -118,51 +119,31 @@ describe("merchandise in Chromium", { skip }, () => {
       },
     );
     assert.ok(up.ok, `upload: ${up.status} ${await up.text()}`);
-    const key = serviceKey();
-    const post = async (table, body) => {
-      const r = await backend(`/rest/v1/${table}`, {
-        method: "POST",
-        key,
-        prefer: "return=representation",
-        body,
-      });
-      assert.equal(r.status, 201, `${table}: ${JSON.stringify(r.json)}`);
-      return r.json[0];
-    };
-    const artist = await post("artists", {
-      name: `Merch Band ${stamp}`,
-      owner_email: owner.email,
-      merch_module_enabled: true,
-      logo_url: `${gateway.url}/storage/v1/object/authenticated/uploads/${logoPath}`,
+    const world = await tourFixture({
+      artist: {
+        name: `Merch Band ${stamp}`,
+        owner_email: owner.email,
+        merch_module_enabled: true,
+        logo_url: `${gateway.url}/storage/v1/object/authenticated/uploads/${logoPath}`,
+      },
+      members: [{ userId: owner.id }],
+      tour: { name: tourName },
+      dates: [
+        {
+          date: "2031-05-02",
+          name: "Amsterdam",
+          venue_name: "Paradiso",
+          day_type: "show_day",
+        },
+      ],
     });
-    artistId = artist.id;
-    await post("artist_members", {
-      artist_id: artistId,
-      user_id: owner.id,
-      role: "admin",
-    });
-    tourId = (
-      await post("tours", {
-        name: tourName,
-        artist_id: artistId,
-        artist_name: artist.name,
-        status: "active",
-      })
-    ).id;
-    await post("budgets", {
+    ({ artistId, tourId } = world);
+    showId = world.dates[0].id;
+    await insertRows("budgets", {
       tour_id: tourId,
       name: "Default Budget",
       is_default: true,
     });
-    showId = (
-      await post("tour_dates", {
-        tour_id: tourId,
-        date: "2031-05-02",
-        name: "Amsterdam",
-        venue_name: "Paradiso",
-        day_type: "show_day",
-      })
-    ).id;
     browser = await launch();
     // Tall enough that the longer dialogs (pricelist, seller payment) fit without scrolling.
     page = await browser.newPage({ viewport: { width: 1280, height: 1500 } });

@@ -10,12 +10,14 @@ import {
   backend,
   buildApp,
   eventually,
+  insertRows,
   rows,
   serviceKey,
   signIn,
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { tourFixture } from "./tour-fixture.mjs";
 import { within } from "../../timeScale.mjs";
 
 const WAIT = { timeout: within(30_000) };
@@ -30,16 +32,6 @@ describe("rapid budget wizard in Chromium", { skip }, () => {
   const venue = `Rapid Hall ${stamp}`;
   let site, dist, browser, page, artistId;
 
-  const post = async (table, body) => {
-    const r = await backend(`/rest/v1/${table}`, {
-      method: "POST",
-      key: serviceKey(),
-      prefer: "return=representation",
-      body,
-    });
-    assert.equal(r.status, 201, `${table}: ${JSON.stringify(r.json)}`);
-    return r.json;
-  };
   const next = (name = "Continue") =>
     page.getByRole("button", { name, exact: true }).click();
 
@@ -47,15 +39,11 @@ describe("rapid budget wizard in Chromium", { skip }, () => {
     dist = await buildApp("rapid-app");
     site = await serve(dist);
     owner.id = (await signUp(owner.email, owner.password)).id;
-    artistId = (
-      await post("artists", { name: artistName, owner_email: owner.email })
-    )[0].id;
-    await post("artist_members", {
-      artist_id: artistId,
-      user_id: owner.id,
-      role: "admin",
-    });
-    await post("crew_members", [
+    ({ artistId } = await tourFixture({
+      artist: { name: artistName, owner_email: owner.email },
+      members: [{ userId: owner.id }],
+    }));
+    await insertRows("crew_members", [
       {
         artist_id: artistId,
         artist_name: artistName,

@@ -20,13 +20,13 @@ import {
   backend,
   buildApp,
   dropTourAndArtist,
-  insertArtistTour,
   insertRows,
   serviceKey,
   signIn,
   signUp,
   skipWithoutBackend,
 } from "./backend-session.mjs";
+import { insertArtistTour } from "./tour-fixture.mjs";
 import {
   CLICKS_PER_PAGE,
   FROM_OUTSIDE,

@@ -13,16 +13,17 @@ import path from "node:path";
 import JSZip from "jszip";
 import { launch, serve } from "./harness.mjs";
 import {
-  backend,
   buildApp,
   dropTourAndArtist,
   eventually,
+  insertRows,
   rows,
   serviceKey,
   signIn,
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { tourFixture } from "./tour-fixture.mjs";
 import {
   RECEIPT_PNG,
   startFakeModel,
@@ -61,37 +62,17 @@ describe("on the road in Chromium", { skip }, () => {
     });
     site = await serve(dist);
     owner.id = (await signUp(owner.email, owner.password)).id;
-    const key = serviceKey();
-    const post = async (table, body) => {
-      const r = await backend(`/rest/v1/${table}`, {
-        method: "POST",
-        key,
-        prefer: "return=representation",
-        body,
-      });
-      assert.equal(r.status, 201, `${table}: ${JSON.stringify(r.json)}`);
-      return r.json[0];
-    };
-    const artist = await post("artists", {
-      name: `Road Band ${stamp}`,
-      owner_email: owner.email,
-    });
-    artistId = artist.id;
-    await post("artist_members", {
-      artist_id: artistId,
-      user_id: owner.id,
-      role: "admin",
-    });
-    tourId = (
-      await post("tours", {
+    const post = async (table, body) => (await insertRows(table, body))[0];
+    const { artist, ...world } = await tourFixture({
+      artist: { name: `Road Band ${stamp}`, owner_email: owner.email },
+      members: [{ userId: owner.id }],
+      tour: {
         name: tourName,
-        artist_id: artistId,
-        artist_name: artist.name,
-        status: "active",
         starting_cash: 500,
         budget_currency: "EUR",
-      })
-    ).id;
+      },
+    });
+    ({ artistId, tourId } = world);
     scenarioId = (
       await post("budgets", {
         tour_id: tourId,

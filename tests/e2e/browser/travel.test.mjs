@@ -13,7 +13,6 @@ import {
   backend,
   buildApp,
   eventually,
-  insertArtistTour,
   insertRows as insert,
   rows,
   serviceKey,
@@ -21,6 +20,7 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { tourFixture } from "./tour-fixture.mjs";
 import { startGatewayWithAi } from "../road-fakes.mjs";
 import { startStructuredModel, startTravelServices } from "../travel-fakes.mjs";
 import { startMapServices } from "../map-fakes.mjs";
@@ -118,86 +118,79 @@ describe("venue-day travel and hotels in Chromium", { skip }, () => {
     site = await serve(dist);
     const a = await signUp(admin.email, admin.password);
     Object.assign(admin, { id: a.id, token: a.token });
-    ({ artistId, tourId } = await insertArtistTour(
-      admin.id,
-      { name: `Travel Band ${stamp}` },
-      { name: `Travel Tour ${stamp}`, budget_currency: "EUR" },
-    ));
-    const made = await insert("tour_dates", [
-      {
-        tour_id: tourId,
-        date: "2026-06-01",
-        name: "Roundhouse",
-        city: "London",
-        country: "GB",
-        day_type: "show_day",
-      },
-      {
-        tour_id: tourId,
-        date: "2026-06-02",
-        name: "Electric Ballroom",
-        city: "London",
-        country: "GB",
-        day_type: "show_day",
-      },
-      {
-        tour_id: tourId,
-        date: "2026-06-05",
-        name: "Webster Hall",
-        city: "New York",
-        country: "US",
-        day_type: "show_day",
-      },
-      {
-        tour_id: tourId,
-        date: "2026-06-07",
-        name: "Brudenell Social Club",
-        city: `Leeds ${stamp}`,
-        country: "GB",
-        day_type: "show_day",
-      },
-      {
-        tour_id: tourId,
-        date: "2026-06-10",
-        name: "Koko",
-        city: "London",
-        country: "GB",
-        day_type: "show_day",
-      },
-      {
-        tour_id: tourId,
-        date: "2026-06-11",
-        name: `Jazz Cafe ${stamp}`,
-        city: "London",
-        country: "GB",
-        day_type: "show_day",
-      },
-      {
-        tour_id: tourId,
-        date: "2026-06-12",
-        name: "TBC",
-        city: `Leeds ${stamp}`,
-        country: "GB",
-        day_type: "show_day",
-      },
-      {
-        tour_id: tourId,
-        date: "2026-06-14",
-        name: "Camden Assembly",
-        city: "London",
-        country: "GB",
-        day_type: "show_day",
-      },
-      {
-        tour_id: tourId,
-        date: "2026-06-16",
-        name: "Hare and Hounds, Kings Heath",
-        city: `Birmingham ${stamp}`,
-        country: "GB",
-        day_type: "show_day",
-        google_place_id: `PLACE-HARE-${stamp}`,
-      },
-    ]);
+    const world = await tourFixture({
+      artist: { name: `Travel Band ${stamp}` },
+      members: [{ userId: admin.id }],
+      tour: { name: `Travel Tour ${stamp}`, budget_currency: "EUR" },
+      dates: [
+        {
+          date: "2026-06-01",
+          name: "Roundhouse",
+          city: "London",
+          country: "GB",
+          day_type: "show_day",
+        },
+        {
+          date: "2026-06-02",
+          name: "Electric Ballroom",
+          city: "London",
+          country: "GB",
+          day_type: "show_day",
+        },
+        {
+          date: "2026-06-05",
+          name: "Webster Hall",
+          city: "New York",
+          country: "US",
+          day_type: "show_day",
+        },
+        {
+          date: "2026-06-07",
+          name: "Brudenell Social Club",
+          city: `Leeds ${stamp}`,
+          country: "GB",
+          day_type: "show_day",
+        },
+        {
+          date: "2026-06-10",
+          name: "Koko",
+          city: "London",
+          country: "GB",
+          day_type: "show_day",
+        },
+        {
+          date: "2026-06-11",
+          name: `Jazz Cafe ${stamp}`,
+          city: "London",
+          country: "GB",
+          day_type: "show_day",
+        },
+        {
+          date: "2026-06-12",
+          name: "TBC",
+          city: `Leeds ${stamp}`,
+          country: "GB",
+          day_type: "show_day",
+        },
+        {
+          date: "2026-06-14",
+          name: "Camden Assembly",
+          city: "London",
+          country: "GB",
+          day_type: "show_day",
+        },
+        {
+          date: "2026-06-16",
+          name: "Hare and Hounds, Kings Heath",
+          city: `Birmingham ${stamp}`,
+          country: "GB",
+          day_type: "show_day",
+          google_place_id: `PLACE-HARE-${stamp}`,
+        },
+      ],
+    });
+    ({ artistId, tourId } = world);
+    const made = world.dates;
     for (const d of made) dates[d.date] = d;
     await insert("quelvar_venue_details", [
       {

@@ -15,13 +15,13 @@ import {
   buildApp,
   dropTourAndArtist,
   eventually,
-  insertArtistTour,
   insertRows as insert,
   serviceKey,
   signIn,
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { insertArtistTour } from "./tour-fixture.mjs";
 import { within } from "../../timeScale.mjs";
 
 const WAIT = { timeout: within(20_000) };

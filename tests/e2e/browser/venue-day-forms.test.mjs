@@ -11,13 +11,13 @@ import {
   buildApp,
   dropTourAndArtist,
   eventually,
-  insertArtistTour,
   insertRows as insert,
   rows,
   signIn,
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { insertArtistTour } from "./tour-fixture.mjs";
 import { within } from "../../timeScale.mjs";
 
 const WAIT = { timeout: within(20_000) };
