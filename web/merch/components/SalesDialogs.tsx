@@ -28,14 +28,14 @@ import {
   removeSale,
   shortfalls,
 } from "../data";
+import { MerchDialog, messageOf, plural, selectClass } from "./ui";
 import {
-  CurrencySelect,
-  Field,
-  MerchDialog,
-  messageOf,
-  plural,
-  selectClass,
-} from "./ui";
+  DialogButtons,
+  ItemVariantFields,
+  MoneyField,
+  TextField,
+  toastFailure,
+} from "./FormFields";
 
 const log = createLogger("MerchSalesUpload");
 
@@ -175,82 +175,43 @@ export function ManualSaleDialog({
       toast({ title: "Sale added" });
       onOpenChange(false);
     } catch (e) {
-      toast({
-        title: "Could not add sale",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Could not add sale", e);
     } finally {
       setSaving(false);
     }
   };
-  const vs = variantsOf(item);
   return (
     <MerchDialog
       open={open}
       onOpenChange={onOpenChange}
       title="Add a sale manually"
       footer={
-        <>
-          <Button variant="outline" onClick={() => onOpenChange(false)}>
-            Cancel
-          </Button>
-          <Button
-            disabled={!item || price.trim() === "" || saving}
-            onClick={() => void save()}
-          >
-            {saving ? "Saving…" : "Add sale"}
-          </Button>
-        </>
+        <DialogButtons
+          onCancel={() => onOpenChange(false)}
+          onSave={() => void save()}
+          disabled={!item || price.trim() === "" || saving}
+        >
+          {saving ? "Saving…" : "Add sale"}
+        </DialogButtons>
       }
     >
-      <Field label="Item">
-        {(id) => (
-          <select
-            id={id}
-            autoFocus
-            className={selectClass}
-            value={itemId}
-            onChange={(e) => pickItem(e.target.value)}
-          >
-            <option value="">— pick an item —</option>
-            {[...items].sort(byName).map((i) => (
-              <option key={i.id} value={i.id}>
-                {String(i.name ?? "")}
-              </option>
-            ))}
-          </select>
-        )}
-      </Field>
-      {vs.length > 0 && (
-        <Field label="Variant">
-          {(id) => (
-            <select
-              id={id}
-              className={selectClass}
-              value={variant}
-              onChange={(e) => setVariant(e.target.value)}
-            >
-              <option value="">— pick a variant —</option>
-              {vs.map((v) => (
-                <option key={v}>{v}</option>
-              ))}
-            </select>
-          )}
-        </Field>
-      )}
-      <Field label="Quantity">
-        {(id) => (
-          <Input
-            id={id}
-            type="number"
-            min="1"
-            step="1"
-            value={quantity}
-            onChange={(e) => setQuantity(e.target.value)}
-          />
-        )}
-      </Field>
+      <ItemVariantFields
+        items={items}
+        itemId={itemId}
+        onItem={pickItem}
+        variant={variant}
+        onVariant={setVariant}
+        pick={{ item: "— pick an item —", variant: "— pick a variant —" }}
+        autoFocus
+      />
+      <TextField
+        label="Quantity"
+        type="number"
+        min="1"
+        step="1"
+        value={quantity}
+        onValue={setQuantity}
+      />
       <div className="flex items-center gap-2 text-sm">
         Payment
         {(["cash", "card"] as const).map((m) => (
@@ -265,25 +226,16 @@ export function ManualSaleDialog({
           </Button>
         ))}
       </div>
-      <Field
+      <MoneyField
         label="Unit price"
         note="Auto-filled from the item's inventory price. Override here for odd deals."
-      >
-        {(id) => (
-          <div className="flex items-center gap-2">
-            <CurrencySelect value={currency} onChange={setCurrency} />
-            <Input
-              id={id}
-              type="number"
-              step="0.01"
-              min="0"
-              placeholder="0.00"
-              value={price}
-              onChange={(e) => setPrice(e.target.value)}
-            />
-          </div>
-        )}
-      </Field>
+        currency={currency}
+        onCurrency={setCurrency}
+        min="0"
+        placeholder="0.00"
+        value={price}
+        onValue={setPrice}
+      />
     </MerchDialog>
   );
 }
@@ -344,96 +296,55 @@ export function CompDialog({
       toast({ title: "Comp logged" });
       onOpenChange(false);
     } catch (e) {
-      toast({
-        title: "Could not log comp",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Could not log comp", e);
     }
   };
-  const vs = variantsOf(item);
   return (
     <MerchDialog
       open={open}
       onOpenChange={onOpenChange}
       title="Add comp"
       footer={
-        <>
-          <Button variant="outline" onClick={() => onOpenChange(false)}>
-            Cancel
-          </Button>
-          <Button onClick={() => void save()}>Log comp</Button>
-        </>
+        <DialogButtons
+          onCancel={() => onOpenChange(false)}
+          onSave={() => void save()}
+        >
+          Log comp
+        </DialogButtons>
       }
     >
       <p className="text-sm text-muted-foreground">
         Complimentary item — stock goes down, no sale is recorded.
       </p>
-      <Field label="Item">
-        {(id) => (
-          <select
-            id={id}
-            className={selectClass}
-            value={itemId}
-            onChange={(e) => {
-              setItemId(e.target.value);
-              setVariant("");
-            }}
-          >
-            <option value="">Pick an item</option>
-            {[...items].sort(byName).map((i) => (
-              <option key={i.id} value={i.id}>
-                {String(i.name ?? "")}
-              </option>
-            ))}
-          </select>
-        )}
-      </Field>
-      {vs.length > 0 && (
-        <Field label="Variant">
-          {(id) => (
-            <select
-              id={id}
-              className={selectClass}
-              value={variant}
-              onChange={(e) => setVariant(e.target.value)}
-            >
-              <option value="">Pick a variant</option>
-              {vs.map((v) => (
-                <option key={v}>{v}</option>
-              ))}
-            </select>
-          )}
-        </Field>
-      )}
-      <Field label="Quantity">
-        {(id) => (
-          <Input
-            id={id}
-            type="number"
-            min="1"
-            value={quantity}
-            onChange={(e) => setQuantity(e.target.value)}
-          />
-        )}
-      </Field>
-      <Field
+      <ItemVariantFields
+        items={items}
+        itemId={itemId}
+        onItem={(id) => {
+          setItemId(id);
+          setVariant("");
+        }}
+        variant={variant}
+        onVariant={setVariant}
+        pick={{ item: "Pick an item", variant: "Pick a variant" }}
+      />
+      <TextField
+        label="Quantity"
+        type="number"
+        min="1"
+        value={quantity}
+        onValue={setQuantity}
+      />
+      <TextField
         label={
           <>
             Recipient / reason{" "}
             <span className="text-muted-foreground">(optional)</span>
           </>
         }
-      >
-        {(id) => (
-          <Input
-            id={id}
-            placeholder="e.g. Nick (support band), venue manager, press"
-            value={reason}
-            onChange={(e) => setReason(e.target.value)}
-          />
-        )}
-      </Field>
+        placeholder="e.g. Nick (support band), venue manager, press"
+        value={reason}
+        onValue={setReason}
+      />
     </MerchDialog>
   );
 }
@@ -588,11 +499,7 @@ export function UploadSalesDialog({
       salesRead.current = Promise.resolve([]);
       await refreshMerch(qc, tourId, tourDateId);
     } catch (e) {
-      toast({
-        title: "Could not clear old sales",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Could not clear old sales", e);
       setStep("pick");
       return;
     }
@@ -645,11 +552,7 @@ export function UploadSalesDialog({
       onOpenChange(false);
     } catch (e) {
       log.error("[MerchSalesUpload] import failed:", e);
-      toast({
-        title: "Import failed",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Import failed", e);
       setStep("review");
     }
   };

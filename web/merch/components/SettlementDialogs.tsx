@@ -2,7 +2,7 @@
 // cash receipts.
 import { useEffect, useRef, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { Button, Input, savePdf, savedOrThrow, toast } from "../../app/kit";
+import { Button, savePdf, savedOrThrow, toast } from "../../app/kit";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
 import { merchKeys, merchRepo as repo, refreshMerch } from "../data";
@@ -11,13 +11,16 @@ import { receiptPdf, sellerPaymentExpense } from "../receipts";
 import { deductionProblem } from "../settlement";
 import { loadLogo } from "../logo";
 import { SignaturePad, type SignaturePadHandle } from "./SignaturePad";
+import { MerchDialog } from "./ui";
 import {
-  CurrencySelect,
-  Field,
-  MerchDialog,
-  messageOf,
-  selectClass,
-} from "./ui";
+  ChoiceField,
+  choices,
+  DialogButtons,
+  MoneyField,
+  PercentField,
+  TextField,
+  toastFailure,
+} from "./FormFields";
 
 const log = createLogger("MerchShow");
 
@@ -88,11 +91,7 @@ export function ConcessionDialog({
       toast({ title: concession ? "Concession updated" : "Concession added" });
       onOpenChange(false);
     } catch (e) {
-      toast({
-        title: "Could not save concession",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Could not save concession", e);
     } finally {
       setSaving(false);
     }
@@ -103,18 +102,13 @@ export function ConcessionDialog({
       onOpenChange={onOpenChange}
       title={concession ? "Edit concession" : "Venue concession"}
       footer={
-        <>
-          <Button variant="outline" onClick={() => onOpenChange(false)}>
-            Cancel
-          </Button>
-          <Button disabled={saving} onClick={() => void save()}>
-            {saving
-              ? "Saving…"
-              : concession
-                ? "Save changes"
-                : "Add concession"}
-          </Button>
-        </>
+        <DialogButtons
+          onCancel={() => onOpenChange(false)}
+          onSave={() => void save()}
+          disabled={saving}
+        >
+          {saving ? "Saving…" : concession ? "Save changes" : "Add concession"}
+        </DialogButtons>
       }
     >
       <p className="text-sm font-medium">Structure</p>
@@ -138,28 +132,16 @@ export function ConcessionDialog({
         ))}
       </div>
       {structure === "percentage" ? (
-        <Field
+        <PercentField
           label="Percentage of gross"
           note="Applied to each currency's gross separately — GBP cut on GBP sales, EUR cut on EUR sales."
-        >
-          {(id) => (
-            <div className="flex items-center gap-1">
-              <Input
-                id={id}
-                type="number"
-                step="0.1"
-                min="0"
-                max="100"
-                placeholder="15"
-                value={pct}
-                onChange={(e) => setPct(e.target.value)}
-              />
-              %
-            </div>
-          )}
-        </Field>
+          step="0.1"
+          placeholder="15"
+          value={pct}
+          onValue={setPct}
+        />
       ) : (
-        <Field
+        <MoneyField
           label={
             structure === "flat"
               ? "Flat amount per show"
@@ -170,32 +152,19 @@ export function ConcessionDialog({
               ? "Multiplied by total units sold tonight, regardless of item."
               : undefined
           }
-        >
-          {(id) => (
-            <div className="flex items-center gap-2">
-              <CurrencySelect value={currency} onChange={setCurrency} />
-              <Input
-                id={id}
-                type="number"
-                step="0.01"
-                placeholder={structure === "flat" ? "150.00" : "2.00"}
-                value={amount}
-                onChange={(e) => setAmount(e.target.value)}
-              />
-            </div>
-          )}
-        </Field>
+          currency={currency}
+          onCurrency={setCurrency}
+          placeholder={structure === "flat" ? "150.00" : "2.00"}
+          value={amount}
+          onValue={setAmount}
+        />
       )}
-      <Field label="Notes (optional)">
-        {(id) => (
-          <Input
-            id={id}
-            placeholder="e.g. venue takes cut off top before fees"
-            value={notes}
-            onChange={(e) => setNotes(e.target.value)}
-          />
-        )}
-      </Field>
+      <TextField
+        label="Notes (optional)"
+        placeholder="e.g. venue takes cut off top before fees"
+        value={notes}
+        onValue={setNotes}
+      />
     </MerchDialog>
   );
 }
@@ -252,11 +221,7 @@ export function SellerFeeDialog({
       toast({ title: fee ? "Seller fee updated" : "Seller added" });
       onOpenChange(false);
     } catch (e) {
-      toast({
-        title: "Could not save seller fee",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Could not save seller fee", e);
     }
   };
   return (
@@ -265,82 +230,56 @@ export function SellerFeeDialog({
       onOpenChange={onOpenChange}
       title={fee ? "Edit seller fee" : "Seller fee"}
       footer={
-        <>
-          <Button variant="outline" onClick={() => onOpenChange(false)}>
-            Cancel
-          </Button>
-          <Button disabled={!name.trim()} onClick={() => void save()}>
-            {fee ? "Save changes" : "Add seller"}
-          </Button>
-        </>
+        <DialogButtons
+          onCancel={() => onOpenChange(false)}
+          onSave={() => void save()}
+          disabled={!name.trim()}
+        >
+          {fee ? "Save changes" : "Add seller"}
+        </DialogButtons>
       }
     >
-      <Field label="Seller name">
-        {(id) => (
-          <Input
-            id={id}
-            autoFocus
-            placeholder="e.g. Sarah / TM / Venue staff"
-            value={name}
-            onChange={(e) => setName(e.target.value)}
-          />
-        )}
-      </Field>
-      <Field label="Contact (optional)">
-        {(id) => (
-          <Input
-            id={id}
-            placeholder="phone / email"
-            value={contact}
-            onChange={(e) => setContact(e.target.value)}
-          />
-        )}
-      </Field>
+      <TextField
+        label="Seller name"
+        autoFocus
+        placeholder="e.g. Sarah / TM / Venue staff"
+        value={name}
+        onValue={setName}
+      />
+      <TextField
+        label="Contact (optional)"
+        placeholder="phone / email"
+        value={contact}
+        onValue={setContact}
+      />
       <div className="flex flex-col gap-2 rounded border p-2">
         <p className="text-sm font-medium">Fee — enter either or both</p>
-        <Field label="Flat payment">
-          {(id) => (
-            <div className="flex items-center gap-2">
-              <CurrencySelect value={currency} onChange={setCurrency} />
-              <Input
-                id={id}
-                type="number"
-                step="0.01"
-                placeholder="100.00"
-                value={flat}
-                onChange={(e) => setFlat(e.target.value)}
-              />
-            </div>
-          )}
-        </Field>
-        <Field
+        <MoneyField
+          label="Flat payment"
+          currency={currency}
+          onCurrency={setCurrency}
+          placeholder="100.00"
+          value={flat}
+          onValue={setFlat}
+        />
+        <TextField
           label="% commission on gross"
           note="Applied per currency on gross — same rule as venue cut."
-        >
-          {(id) => (
-            <Input
-              id={id}
-              type="number"
-              step="0.1"
-              min="0"
-              max="100"
-              placeholder="5"
-              value={pct}
-              onChange={(e) => setPct(e.target.value)}
-            />
-          )}
-        </Field>
+          type="number"
+          step="0.1"
+          min="0"
+          max="100"
+          placeholder="5"
+          value={pct}
+          onValue={setPct}
+        />
       </div>
-      <Field label="Notes (optional)">
-        {(id) => (
-          <Input
-            id={id}
-            placeholder="e.g. cash-only / paid at end of night"
-            value={notes}
-            onChange={(e) => setNotes(e.target.value)}
-          />
-        )}
-      </Field>
+      <TextField
+        label="Notes (optional)"
+        placeholder="e.g. cash-only / paid at end of night"
+        value={notes}
+        onValue={setNotes}
+      />
     </MerchDialog>
   );
 }
@@ -374,11 +313,7 @@ export function CardFeeDialog({
       toast({ title: "Card fee saved" });
       onOpenChange(false);
     } catch (e) {
-      toast({
-        title: "Could not save",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Could not save", e);
     }
   };
   return (
@@ -387,53 +322,33 @@ export function CardFeeDialog({
       onOpenChange={onOpenChange}
       title="Card processor fee"
       footer={
-        <>
-          <Button variant="outline" onClick={() => onOpenChange(false)}>
-            Cancel
-          </Button>
-          <Button onClick={() => void save()}>Save</Button>
-        </>
+        <DialogButtons
+          onCancel={() => onOpenChange(false)}
+          onSave={() => void save()}
+        >
+          Save
+        </DialogButtons>
       }
     >
       <p className="text-sm text-muted-foreground">
         Applied to every card sale across this tour, per currency. Leave blank
         to disable.
       </p>
-      <Field label="Processor">
-        {(id) => (
-          <select
-            id={id}
-            className={selectClass}
-            value={name}
-            onChange={(e) => setName(e.target.value)}
-          >
-            <option value="">— pick —</option>
-            {["SumUp", "Zettle", "Square", "Stripe", "Other"].map((p) => (
-              <option key={p}>{p}</option>
-            ))}
-          </select>
-        )}
-      </Field>
-      <Field
+      <ChoiceField
+        label="Processor"
+        value={name}
+        onValue={setName}
+        placeholder="— pick —"
+        options={choices(["SumUp", "Zettle", "Square", "Stripe", "Other"])}
+      />
+      <PercentField
         label="Fee per transaction"
         note="Typical rates: SumUp UK 1.69%, Zettle 1.75%, Square 1.75%, Stripe 1.5% + 20p."
-      >
-        {(id) => (
-          <div className="flex items-center gap-1">
-            <Input
-              id={id}
-              type="number"
-              step="0.01"
-              min="0"
-              max="100"
-              placeholder="1.69"
-              value={pct}
-              onChange={(e) => setPct(e.target.value)}
-            />
-            %
-          </div>
-        )}
-      </Field>
+        step="0.01"
+        placeholder="1.69"
+        value={pct}
+        onValue={setPct}
+      />
     </MerchDialog>
   );
 }
@@ -534,11 +449,7 @@ export function CashReceiptDialog({
       })) as Row;
     } catch (e) {
       setSaving(false);
-      return toast({
-        title: "Could not save receipt",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      return toastFailure("Could not save receipt", e);
     }
     const tourId = String(tour?.id ?? tourDate?.tour_id ?? "");
     if (seller && tourId) {
@@ -556,11 +467,7 @@ export function CashReceiptDialog({
         });
       } catch (e) {
         log.warn("[receipt] expense entry failed:", e);
-        toast({
-          title: "Receipt saved but Expense entry failed",
-          description: messageOf(e),
-          variant: "destructive",
-        });
+        toastFailure("Receipt saved but Expense entry failed", e);
       }
     }
     try {
@@ -576,11 +483,7 @@ export function CashReceiptDialog({
       await savedOrThrow(savePdf(doc, fileName));
     } catch (e) {
       log.warn("[receipt] PDF failed:", e);
-      toast({
-        title: "Receipt saved but PDF export failed",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Receipt saved but PDF export failed", e);
     }
     await refreshMerch(qc, tourId, tourDateId);
     toast({
@@ -597,61 +500,41 @@ export function CashReceiptDialog({
       title={seller ? "Seller cash payment" : "Cash receipt to customer"}
       wide
       footer={
-        <>
-          <Button variant="outline" onClick={() => onOpenChange(false)}>
-            Cancel
-          </Button>
-          <Button disabled={saving} onClick={() => void save()}>
-            {seller ? "Save + generate PDF" : "Issue receipt"}
-          </Button>
-        </>
+        <DialogButtons
+          onCancel={() => onOpenChange(false)}
+          onSave={() => void save()}
+          disabled={saving}
+        >
+          {seller ? "Save + generate PDF" : "Issue receipt"}
+        </DialogButtons>
       }
     >
-      <Field label={seller ? "Seller name" : "Customer name (optional)"}>
-        {(id) => (
-          <Input
-            id={id}
-            value={name}
-            onChange={(e) => setName(e.target.value)}
-          />
-        )}
-      </Field>
+      <TextField
+        label={seller ? "Seller name" : "Customer name (optional)"}
+        value={name}
+        onValue={setName}
+      />
       {seller && (
-        <Field label="Contact (optional)">
-          {(id) => (
-            <Input
-              id={id}
-              placeholder="phone / email"
-              value={contact}
-              onChange={(e) => setContact(e.target.value)}
-            />
-          )}
-        </Field>
+        <TextField
+          label="Contact (optional)"
+          placeholder="phone / email"
+          value={contact}
+          onValue={setContact}
+        />
       )}
-      <Field label="Amount">
-        {(id) => (
-          <div className="flex items-center gap-2">
-            <CurrencySelect value={currency} onChange={setCurrency} />
-            <Input
-              id={id}
-              type="number"
-              step="0.01"
-              placeholder="0.00"
-              value={amount}
-              onChange={(e) => setAmount(e.target.value)}
-            />
-          </div>
-        )}
-      </Field>
-      <Field label="Description">
-        {(id) => (
-          <Input
-            id={id}
-            value={description}
-            onChange={(e) => setDescription(e.target.value)}
-          />
-        )}
-      </Field>
+      <MoneyField
+        label="Amount"
+        currency={currency}
+        onCurrency={setCurrency}
+        placeholder="0.00"
+        value={amount}
+        onValue={setAmount}
+      />
+      <TextField
+        label="Description"
+        value={description}
+        onValue={setDescription}
+      />
       {seller && (
         <>
           <SignaturePad ref={tm} label="Issued by (TM / tour) signature" />

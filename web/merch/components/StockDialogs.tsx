@@ -21,7 +21,8 @@ import {
 } from "../inventory";
 import { isCsvFile, parseCsv } from "../csv";
 import { merchRepo as repo, refreshMerch } from "../data";
-import { MerchDialog, messageOf, plural } from "./ui";
+import { MerchDialog, plural } from "./ui";
+import { DialogButtons, toastFailure } from "./FormFields";
 
 const log = createLogger("MerchDashboard");
 
@@ -97,11 +98,7 @@ export function AdjustStockDialog({
       onClose();
     } catch (e) {
       log.error("[MerchAdjustStock] Failed:", e);
-      toast({
-        title: "Could not adjust stock",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Could not adjust stock", e);
     } finally {
       setSaving(false);
     }
@@ -237,11 +234,7 @@ export function ReconcileDialog({
       onOpenChange(false);
     } catch (e) {
       log.error("[MerchReconcileStock] Failed:", e);
-      toast({
-        title: "Could not reconcile stock",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Could not reconcile stock", e);
     } finally {
       setSaving(false);
     }
@@ -253,14 +246,13 @@ export function ReconcileDialog({
       title="Reconcile stock"
       footer={
         fixes && fixes.length > 0 ? (
-          <>
-            <Button variant="outline" onClick={() => onOpenChange(false)}>
-              Cancel
-            </Button>
-            <Button disabled={saving} onClick={() => void apply()}>
-              Apply {plural(fixes.length, "fix", "fixes")}
-            </Button>
-          </>
+          <DialogButtons
+            onCancel={() => onOpenChange(false)}
+            onSave={() => void apply()}
+            disabled={saving}
+          >
+            Apply {plural(fixes.length, "fix", "fixes")}
+          </DialogButtons>
         ) : (
           <Button onClick={() => onOpenChange(false)}>Close</Button>
         )
@@ -393,11 +385,7 @@ export function ImportDialog({
       onOpenChange(false);
     } catch (e) {
       log.error("[MerchImport] import failed:", e);
-      toast({
-        title: "Import failed",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Import failed", e);
     } finally {
       setBusy(false);
     }

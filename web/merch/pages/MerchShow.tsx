@@ -46,8 +46,9 @@ import {
 import { PushDialog } from "../components/PushDialog";
 import { NightlyExportMenu } from "../components/NightlyExport";
 import { ScheduleDialog } from "../components/ScheduleDialog";
-import { messageOf, plural } from "../components/ui";
+import { plural } from "../components/ui";
 import { ItemPicture } from "./MerchDashboard";
+import { toastFailure } from "../components/FormFields";
 
 const longDay = (ymd: string) =>
   ymd
@@ -96,6 +97,23 @@ function Section({
   );
 }
 
+/** A small borderless button of a section's header or row; `label` names one that shows a sign. */
+function Quiet({
+  label,
+  onClick,
+  children,
+}: {
+  label?: string;
+  onClick: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <Button variant="ghost" size="sm" aria-label={label} onClick={onClick}>
+      {children}
+    </Button>
+  );
+}
+
 /** "£1241 + €300", or "—" when empty; no decimals. */
 const sums = (m: Map<string, number>) =>
   m.size
@@ -127,6 +145,11 @@ export default function MerchShow() {
     | "schedule"
   >(null);
   const [editing, setEditing] = useState<Row | null>(null);
+  /** Opens a dialog on `row`, or on a new one. */
+  const openOn = (d: "concession" | "fee", row: Row | null) => {
+    setEditing(row);
+    setDialog(d);
+  };
   const [receiptMode, setReceiptMode] = useState<ReceiptMode>("customer_sale");
   const [salesOpen, setSalesOpen] = useState(false);
   const [breakdownOpen, setBreakdownOpen] = useState(
@@ -198,11 +221,7 @@ export default function MerchShow() {
       });
       await qc.invalidateQueries({ queryKey: merchKeys.show(showId) });
     } catch (e) {
-      toast({
-        title: "Could not save attendance",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Could not save attendance", e);
     }
   };
   const saveNotes = async () => {
@@ -214,11 +233,7 @@ export default function MerchShow() {
       await repo("QuelvarTourDate").update(showId, { merch_notes: text });
       await qc.invalidateQueries({ queryKey: merchKeys.show(showId) });
     } catch (e) {
-      toast({
-        title: "Could not save notes",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Could not save notes", e);
     } finally {
       setSavingNotes(false);
     }
@@ -252,11 +267,7 @@ export default function MerchShow() {
       await refresh();
       toast({ title: "Sale removed" });
     } catch (e) {
-      toast({
-        title: "Could not delete sale",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Could not delete sale", e);
     }
   };
   const deleteComp = async (comp: Row) => {
@@ -278,11 +289,7 @@ export default function MerchShow() {
       await repo("MerchStockMovement").delete(comp.id);
       await refresh();
     } catch (e) {
-      toast({
-        title: "Could not delete comp",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Could not delete comp", e);
     }
   };
   const deleteRow = async (
@@ -313,11 +320,7 @@ export default function MerchShow() {
       });
       await savedOrThrow(savePdf(doc, fileName));
     } catch (e) {
-      toast({
-        title: "Could not re-print receipt",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Could not re-print receipt", e);
     }
   };
   const stockStart = inv.stock.reduce(
@@ -565,14 +568,12 @@ export default function MerchShow() {
                         100,
                     )}
                   </span>
-                  <Button
-                    variant="ghost"
-                    size="sm"
-                    aria-label="Delete sale (adds qty back to stock)"
+                  <Quiet
+                    label="Delete sale (adds qty back to stock)"
                     onClick={() => void deleteSale(sale)}
                   >
                     ×
-                  </Button>
+                  </Quiet>
                 </div>
               );
             })}
@@ -581,11 +582,7 @@ export default function MerchShow() {
         <Section
           title="Comps"
           empty="No comps logged tonight"
-          actions={
-            <Button variant="ghost" size="sm" onClick={() => setDialog("comp")}>
-              + Add comp
-            </Button>
-          }
+          actions={<Quiet onClick={() => setDialog("comp")}>+ Add comp</Quiet>}
         >
           {n.comps.map((c) => (
             <div
@@ -603,14 +600,9 @@ export default function MerchShow() {
                   </span>
                 )}
               </div>
-              <Button
-                variant="ghost"
-                size="sm"
-                aria-label="Delete comp"
-                onClick={() => void deleteComp(c)}
-              >
+              <Quiet label="Delete comp" onClick={() => void deleteComp(c)}>
                 ×
-              </Button>
+              </Quiet>
             </div>
           ))}
         </Section>
@@ -619,16 +611,9 @@ export default function MerchShow() {
           title="Venue concessions"
           empty="No venue cut tonight"
           actions={
-            <Button
-              variant="ghost"
-              size="sm"
-              onClick={() => {
-                setEditing(null);
-                setDialog("concession");
-              }}
-            >
+            <Quiet onClick={() => openOn("concession", null)}>
               + Add concession
-            </Button>
+            </Quiet>
           }
         >
           {n.concessions.map((c) => (
@@ -649,20 +634,9 @@ export default function MerchShow() {
                   </span>
                 )}
               </div>
-              <Button
-                variant="ghost"
-                size="sm"
-                onClick={() => {
-                  setEditing(c);
-                  setDialog("concession");
-                }}
-              >
-                Edit
-              </Button>
-              <Button
-                variant="ghost"
-                size="sm"
-                aria-label="Delete concession"
+              <Quiet onClick={() => openOn("concession", c)}>Edit</Quiet>
+              <Quiet
+                label="Delete concession"
                 onClick={() =>
                   void deleteRow(
                     "MerchConcession",
@@ -678,7 +652,7 @@ export default function MerchShow() {
                 }
               >
                 ×
-              </Button>
+              </Quiet>
             </div>
           ))}
         </Section>
@@ -687,16 +661,7 @@ export default function MerchShow() {
           title="Seller fees"
           empty="No seller fees tonight"
           actions={
-            <Button
-              variant="ghost"
-              size="sm"
-              onClick={() => {
-                setEditing(null);
-                setDialog("fee");
-              }}
-            >
-              + Add seller
-            </Button>
+            <Quiet onClick={() => openOn("fee", null)}>+ Add seller</Quiet>
           }
         >
           {n.fees.map((f) => (
@@ -722,20 +687,9 @@ export default function MerchShow() {
                     .join(" · ")}
                 </span>
               </div>
-              <Button
-                variant="ghost"
-                size="sm"
-                onClick={() => {
-                  setEditing(f);
-                  setDialog("fee");
-                }}
-              >
-                Edit
-              </Button>
-              <Button
-                variant="ghost"
-                size="sm"
-                aria-label="Remove seller fee"
+              <Quiet onClick={() => openOn("fee", f)}>Edit</Quiet>
+              <Quiet
+                label="Remove seller fee"
                 onClick={() =>
                   void deleteRow(
                     "MerchSellerFee",
@@ -751,7 +705,7 @@ export default function MerchShow() {
                 }
               >
                 ×
-              </Button>
+              </Quiet>
             </div>
           ))}
         </Section>
@@ -761,26 +715,22 @@ export default function MerchShow() {
           empty="No cash receipts issued tonight."
           actions={
             <>
-              <Button
-                variant="ghost"
-                size="sm"
+              <Quiet
                 onClick={() => {
                   setReceiptMode("customer_sale");
                   setDialog("receipt");
                 }}
               >
                 + Customer
-              </Button>
-              <Button
-                variant="ghost"
-                size="sm"
+              </Quiet>
+              <Quiet
                 onClick={() => {
                   setReceiptMode("seller_payment");
                   setDialog("receipt");
                 }}
               >
                 + Seller payment
-              </Button>
+              </Quiet>
             </>
           }
         >
@@ -801,18 +751,14 @@ export default function MerchShow() {
                   {hhmm(r.issued_at)}
                 </span>
               </div>
-              <Button
-                variant="ghost"
-                size="sm"
-                aria-label="Re-download receipt"
+              <Quiet
+                label="Re-download receipt"
                 onClick={() => void reprint(r)}
               >
                 PDF
-              </Button>
-              <Button
-                variant="ghost"
-                size="sm"
-                aria-label="Delete receipt"
+              </Quiet>
+              <Quiet
+                label="Delete receipt"
                 onClick={() =>
                   void deleteRow(
                     "MerchCashReceipt",
@@ -828,7 +774,7 @@ export default function MerchShow() {
                 }
               >
                 ×
-              </Button>
+              </Quiet>
             </div>
           ))}
         </Section>
