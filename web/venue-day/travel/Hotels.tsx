@@ -7,7 +7,6 @@ import {
   Input,
   Label,
   RichTextDisplay,
-  RichTextEditor,
   useConfirm,
 } from "../../app/kit";
 import { edgeFunctions } from "../../sync";
@@ -25,7 +24,6 @@ import { NavigateButton } from "../components/NavigateButton";
 import type { Coordinates } from "../navigation";
 import {
   SELECT_SOMEONE,
-  VisibilitySelector,
   visibilityComplete,
   type Visibility,
 } from "../components/VisibilitySelector";
@@ -38,6 +36,12 @@ import {
   withExcluded,
   type RouteAnswer,
 } from "./stays";
+import {
+  CardActions,
+  EditorTail,
+  LabelledInput,
+  TravelSection,
+} from "./TravelCard";
 
 const log = createLogger("QuelvarHotels");
 const text = (v: unknown) => (v === null || v === undefined ? "" : String(v));
@@ -233,16 +237,14 @@ function StayEditor({
     placeholder?: string,
     type = "text",
   ) => (
-    <>
-      <Label htmlFor={`stay-${key}`}>{label}</Label>
-      <Input
-        id={`stay-${key}`}
-        type={type}
-        placeholder={placeholder}
-        value={form[key] as string}
-        onChange={(e) => set({ [key]: e.target.value })}
-      />
-    </>
+    <LabelledInput
+      id={`stay-${key}`}
+      label={label}
+      type={type}
+      placeholder={placeholder}
+      value={form[key] as string}
+      onValue={(v) => set({ [key]: v })}
+    />
   );
 
   return (
@@ -291,24 +293,17 @@ function StayEditor({
           />
         </span>
       </div>
-      <Label>Notes</Label>
-      <RichTextEditor
-        value={form.notes}
-        onChange={(notes) => set({ notes })}
-        placeholder="Additional notes..."
-      />
-      <VisibilitySelector
-        mode={form.visibility_mode}
-        selected={form.visible_user_ids}
+      <EditorTail
+        notesLabel="Notes"
+        notes={form.notes}
+        onNotes={(notes) => set({ notes })}
+        notesPlaceholder="Additional notes..."
+        visibility={form}
         users={ctx.users}
-        onChange={(v) => set(v)}
+        onVisibility={(v) => set(v)}
+        editing={!!stay}
+        onCancel={() => void onDone()}
       />
-      <div className="flex justify-end gap-2">
-        <Button type="button" variant="outline" onClick={() => void onDone()}>
-          Cancel
-        </Button>
-        <Button type="submit">{stay ? "Update" : "Add"}</Button>
-      </div>
       <CachedInfoDialog
         kind="Hotel"
         offer={offer}
@@ -373,8 +368,7 @@ export function Hotels({ ctx }: { ctx: DayContext }) {
     d ? new Date(`${text(d)}T12:00:00`).toLocaleDateString() : "";
 
   return (
-    <section aria-label="Hotels" className="space-y-2">
-      <h3 className="font-semibold">Hotels</h3>
+    <TravelSection title="Hotels">
       {manager && !editing && (
         <Button size="sm" onClick={() => setEditing("new")}>
           Add
@@ -448,29 +442,11 @@ export function Hotels({ ctx }: { ctx: DayContext }) {
                   Hide from this date
                 </Button>
               ) : (
-                <>
-                  <Button
-                    size="sm"
-                    variant="ghost"
-                    onClick={() => setCopying(stay)}
-                  >
-                    Copy to dates
-                  </Button>
-                  <Button
-                    size="sm"
-                    variant="ghost"
-                    onClick={() => setEditing(stay)}
-                  >
-                    Edit
-                  </Button>
-                  <Button
-                    size="sm"
-                    variant="ghost"
-                    onClick={() => void remove(stay)}
-                  >
-                    Delete
-                  </Button>
-                </>
+                <CardActions
+                  onCopy={() => setCopying(stay)}
+                  onEdit={() => setEditing(stay)}
+                  onDelete={() => void remove(stay)}
+                />
               )}
             </div>
           )}
@@ -503,6 +479,6 @@ export function Hotels({ ctx }: { ctx: DayContext }) {
           onClose={done}
         />
       )}
-    </section>
+    </TravelSection>
   );
 }

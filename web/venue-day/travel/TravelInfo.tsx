@@ -8,7 +8,6 @@ import {
   Input,
   Label,
   RichTextDisplay,
-  RichTextEditor,
   StoredFileLink,
   useConfirm,
 } from "../../app/kit";
@@ -23,7 +22,6 @@ import type { Row } from "../vocabulary";
 import type { Coordinates } from "../navigation";
 import {
   SELECT_SOMEONE,
-  VisibilitySelector,
   visibilityComplete,
   type Visibility,
 } from "../components/VisibilitySelector";
@@ -48,6 +46,12 @@ import { RoutePanel, fleetKind, fleetName } from "./fleet/RoutePanel";
 import { dayBefore, hotelForDate, stayCovering } from "./stays";
 import { TravelDocumentUpload } from "./TravelDocumentUpload";
 import { NavigateButton } from "../components/NavigateButton";
+import {
+  CardActions,
+  EditorTail,
+  LabelledInput,
+  TravelSection,
+} from "./TravelCard";
 
 const log = createLogger("QuelvarTravel");
 
@@ -195,21 +199,17 @@ function Endpoint({
           </Button>
         ))}
       </div>
-      <Label htmlFor={id("name")}>{title} name</Label>
-      <Input
+      <LabelledInput
         id={id("name")}
+        label={`${title} name`}
         value={form[`${which}_name`]}
-        onChange={(e) =>
-          set({ [`${which}_name`]: e.target.value } as Partial<LegForm>)
-        }
+        onValue={(v) => set({ [`${which}_name`]: v } as Partial<LegForm>)}
       />
-      <Label htmlFor={id("address")}>{title} address</Label>
-      <Input
+      <LabelledInput
         id={id("address")}
+        label={`${title} address`}
         value={form[`${which}_address`]}
-        onChange={(e) =>
-          set({ [`${which}_address`]: e.target.value } as Partial<LegForm>)
-        }
+        onValue={(v) => set({ [`${which}_address`]: v } as Partial<LegForm>)}
       />
       <div className="flex flex-wrap gap-2">
         <span>
@@ -716,14 +716,12 @@ function LegEditor({
               {flightNote}
             </p>
           )}
-          <Label htmlFor="leg-booking">Booking Reference</Label>
-          <Input
+          <LabelledInput
             id="leg-booking"
+            label="Booking Reference"
             placeholder="e.g. ABC123"
             value={form.booking_reference}
-            onChange={(e) =>
-              set({ booking_reference: e.target.value.toUpperCase() })
-            }
+            onValue={(v) => set({ booking_reference: v.toUpperCase() })}
           />
           {form.airline_name && <p>Airline: {form.airline_name}</p>}
           {form.timezone_difference !== null && (
@@ -802,31 +800,25 @@ function LegEditor({
           )}
         </fieldset>
       )}
-      <Label>Additional Details</Label>
-      <RichTextEditor
-        value={form.details}
-        onChange={(details) => set({ details })}
-        placeholder="Enter additional details..."
-      />
-      <VisibilitySelector
-        mode={form.visibility_mode}
-        selected={form.visible_user_ids}
-        users={ctx.users}
-        onChange={(v) => set(v)}
-      />
-      <TravelDocumentUpload
-        ctx={ctx}
-        leg={leg}
-        travelType={storedType(form.travel_type)}
+      <EditorTail
+        notesLabel="Additional Details"
+        notes={form.details}
+        onNotes={(details) => set({ details })}
+        notesPlaceholder="Enter additional details..."
         visibility={form}
-        onSaved={onDone}
-      />
-      <div className="flex justify-end gap-2">
-        <Button type="button" variant="outline" onClick={() => void onDone()}>
-          Cancel
-        </Button>
-        <Button type="submit">{leg ? "Update" : "Add"}</Button>
-      </div>
+        users={ctx.users}
+        onVisibility={(v) => set(v)}
+        editing={!!leg}
+        onCancel={() => void onDone()}
+      >
+        <TravelDocumentUpload
+          ctx={ctx}
+          leg={leg}
+          travelType={storedType(form.travel_type)}
+          visibility={form}
+          onSaved={onDone}
+        />
+      </EditorTail>
     </form>
   );
 }
@@ -955,8 +947,7 @@ export function TravelInfo({ ctx }: { ctx: DayContext }) {
   };
 
   return (
-    <section aria-label="Travel Info" className="space-y-2">
-      <h3 className="font-semibold">Travel Info</h3>
+    <TravelSection title="Travel Info">
       {manager && !editing && (
         <Button size="sm" onClick={() => setEditing("new")}>
           Add Travel Info
@@ -994,21 +985,13 @@ export function TravelInfo({ ctx }: { ctx: DayContext }) {
           />
           <RoutePanel leg={leg} fleet={fleet} />
           {manager && (
-            <div className="flex gap-1">
-              <Button size="sm" variant="ghost" onClick={() => setEditing(leg)}>
-                Edit
-              </Button>
-              <Button
-                size="sm"
-                variant="ghost"
-                onClick={() => void remove(leg)}
-              >
-                Delete
-              </Button>
-            </div>
+            <CardActions
+              onEdit={() => setEditing(leg)}
+              onDelete={() => void remove(leg)}
+            />
           )}
         </article>
       ))}
-    </section>
+    </TravelSection>
   );
 }

@@ -10,7 +10,6 @@ import {
   Input,
   Label,
   RichTextDisplay,
-  RichTextEditor,
   openStoredFile,
   toast,
   useConfirm,
@@ -27,7 +26,6 @@ import { NavigateButton } from "../components/NavigateButton";
 import type { Coordinates } from "../navigation";
 import {
   SELECT_SOMEONE,
-  VisibilitySelector,
   visibilityComplete,
   type Visibility,
 } from "../components/VisibilitySelector";
@@ -43,6 +41,12 @@ import {
   matchCanonicalVenue,
   venueTypeLabel,
 } from "./venueMatch";
+import {
+  CardActions,
+  EditorTail,
+  LabelledInput,
+  TravelSection,
+} from "./TravelCard";
 
 const log = createLogger("QuelvarVenue");
 const text = (v: unknown) => (v === null || v === undefined ? "" : String(v));
@@ -593,24 +597,14 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
           }}
         />
         {manager && (
-          <div className="flex gap-1">
-            <Button size="sm" variant="ghost" onClick={() => setCopying(d)}>
-              Copy to dates
-            </Button>
-            <Button
-              size="sm"
-              variant="ghost"
-              onClick={() => {
-                setEditing(d.id);
-                setForm(formOf(d));
-              }}
-            >
-              Edit
-            </Button>
-            <Button size="sm" variant="ghost" onClick={() => void remove(d)}>
-              Delete
-            </Button>
-          </div>
+          <CardActions
+            onCopy={() => setCopying(d)}
+            onEdit={() => {
+              setEditing(d.id);
+              setForm(formOf(d));
+            }}
+            onDelete={() => void remove(d)}
+          />
         )}
       </article>
     ));
@@ -620,20 +614,17 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
     label: string,
     placeholder?: string,
   ) => (
-    <>
-      <Label htmlFor={`venue-${key}`}>{label}</Label>
-      <Input
-        id={`venue-${key}`}
-        placeholder={placeholder}
-        value={form?.[key] as string}
-        onChange={(e) => set({ [key]: e.target.value })}
-      />
-    </>
+    <LabelledInput
+      id={`venue-${key}`}
+      label={label}
+      placeholder={placeholder}
+      value={form?.[key] as string}
+      onValue={(v) => set({ [key]: v })}
+    />
   );
 
   return (
-    <section aria-label="Venue Details" className="space-y-2">
-      <h3 className="font-semibold">Venue Details</h3>
+    <TravelSection title="Venue Details">
       {manager && !form && (
         <div className="flex gap-1">
           <Button size="sm" onClick={() => setForm(formOf(null))}>
@@ -709,24 +700,17 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
             "Loading Dock Info",
             "Loading dock location and access",
           )}
-          <Label>Notes</Label>
-          <RichTextEditor
-            value={form.notes}
-            onChange={(notes) => set({ notes })}
-            placeholder="Additional notes..."
-          />
-          <VisibilitySelector
-            mode={form.visibility_mode}
-            selected={form.visible_user_ids}
+          <EditorTail
+            notesLabel="Notes"
+            notes={form.notes}
+            onNotes={(notes) => set({ notes })}
+            notesPlaceholder="Additional notes..."
+            visibility={form}
             users={ctx.users}
-            onChange={(v) => set(v)}
+            onVisibility={(v) => set(v)}
+            editing={!!editing}
+            onCancel={() => void done()}
           />
-          <div className="flex justify-end gap-2">
-            <Button type="button" variant="outline" onClick={() => void done()}>
-              Cancel
-            </Button>
-            <Button type="submit">{editing ? "Update" : "Add"}</Button>
-          </div>
         </form>
       )}
       {body}
@@ -746,6 +730,6 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
           onClose={done}
         />
       )}
-    </section>
+    </TravelSection>
   );
 }
