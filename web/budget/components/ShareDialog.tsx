@@ -2,10 +2,6 @@ import { useEffect, useState } from "react";
 import {
   Button,
   CreatedShareLink,
-  Dialog,
-  DialogContent,
-  DialogHeader,
-  DialogTitle,
   Input,
   Label,
   ListedShareRow,
@@ -15,6 +11,7 @@ import {
   type ListedShare,
 } from "../../app/kit";
 import { callFunction } from "../functionCall";
+import { DialogFrame } from "./DialogFrame";
 import { SelectField, TickField } from "./FormFields";
 import type { Row } from "../data";
 
@@ -98,99 +95,97 @@ export function ShareDialog({
   );
 
   return (
-    <Dialog open={open} onOpenChange={onOpenChange}>
-      <DialogContent className="max-w-2xl">
-        <DialogHeader>
-          <DialogTitle>Share this budget</DialogTitle>
-        </DialogHeader>
-        <ShareError error={error} onDismiss={() => setError(null)} />
-        {url ? (
-          <CreatedShareLink
-            url={url}
-            onAnother={() => setUrl(null)}
-            onError={setError}
+    <DialogFrame
+      open={open}
+      onOpenChange={onOpenChange}
+      title="Share this budget"
+      width="max-w-2xl"
+    >
+      <ShareError error={error} onDismiss={() => setError(null)} />
+      {url ? (
+        <CreatedShareLink
+          url={url}
+          onAnother={() => setUrl(null)}
+          onError={setError}
+        />
+      ) : (
+        <div className="flex flex-col gap-2">
+          <SelectField
+            id="share-scenario"
+            label="Scenario"
+            placeholder="Pick a scenario"
+            value={scenarioId}
+            onValue={setScenarioId}
+            options={scenarios.map((s) => ({
+              value: s.id,
+              label: `${String(s.name ?? "")}${s.is_default ? " (default)" : ""}`,
+            }))}
           />
-        ) : (
-          <div className="flex flex-col gap-2">
-            <SelectField
-              id="share-scenario"
-              label="Scenario"
-              placeholder="Pick a scenario"
-              value={scenarioId}
-              onValue={setScenarioId}
-              options={scenarios.map((s) => ({
-                value: s.id,
-                label: `${String(s.name ?? "")}${s.is_default ? " (default)" : ""}`,
-              }))}
-            />
-            <SelectField
-              id="share-expires"
-              label="Expires"
-              value={expires}
-              onValue={setExpires}
-              options={SHARE_EXPIRY_OPTIONS}
-            />
-            <Label htmlFor="share-password">Password (optional)</Label>
-            <Input
-              id="share-password"
-              type="password"
-              maxLength={64}
-              placeholder="Leave blank for no password"
-              value={password}
-              onChange={(e) => setPassword(e.target.value)}
-            />
-            <p className="text-xs text-muted-foreground">
-              If set, the recipient's browser will prompt them for the password.
-            </p>
-            <div className="font-medium">Hide from recipient</div>
-            {FLAGS.map(([k, l]) => tick(k, l))}
-            <div className="font-medium">Include extra data (opt-in)</div>
-            {tick(
-              "include_expenses",
-              "Live expenses from On The Road",
-              "List of receipts as they're logged. For sharing with management while on tour.",
-            )}
-            {tick(
-              "include_cash_tracker",
-              "Cash tracker",
-              "Starting cash, cash income, cash expenses, and cash on hand. Sensitive — only share with trusted recipients.",
-            )}
-            <TickField
-              id="share-locked"
-              label="Lock to today's version"
-              hint="Recipients see the budget exactly as it is now. Future changes won't appear in the link."
-              checked={locked}
-              onChecked={setLocked}
-            />
-            <Button
-              disabled={!scenarioId || generating}
-              onClick={() => void generate()}
-            >
-              {generating ? " Generating..." : "Generate share link"}
-            </Button>
-          </div>
-        )}
-        <div className="flex flex-col gap-1">
-          <div className="font-medium">Active shares {listing && "…"}</div>
-          {shares.length === 0 ? (
-            <p className="text-sm text-muted-foreground">
-              No active shares yet.
-            </p>
-          ) : (
-            shares.map((s) => (
-              <ListedShareRow
-                key={s.id}
-                share={s}
-                title={String(
-                  scenarios.find((x) => x.id === s.scenario_id)?.name ??
-                    "Default scenario",
-                )}
-                onRevoke={() => void links.revoke(s)}
-              />
-            ))
+          <SelectField
+            id="share-expires"
+            label="Expires"
+            value={expires}
+            onValue={setExpires}
+            options={SHARE_EXPIRY_OPTIONS}
+          />
+          <Label htmlFor="share-password">Password (optional)</Label>
+          <Input
+            id="share-password"
+            type="password"
+            maxLength={64}
+            placeholder="Leave blank for no password"
+            value={password}
+            onChange={(e) => setPassword(e.target.value)}
+          />
+          <p className="text-xs text-muted-foreground">
+            If set, the recipient's browser will prompt them for the password.
+          </p>
+          <div className="font-medium">Hide from recipient</div>
+          {FLAGS.map(([k, l]) => tick(k, l))}
+          <div className="font-medium">Include extra data (opt-in)</div>
+          {tick(
+            "include_expenses",
+            "Live expenses from On The Road",
+            "List of receipts as they're logged. For sharing with management while on tour.",
           )}
+          {tick(
+            "include_cash_tracker",
+            "Cash tracker",
+            "Starting cash, cash income, cash expenses, and cash on hand. Sensitive — only share with trusted recipients.",
+          )}
+          <TickField
+            id="share-locked"
+            label="Lock to today's version"
+            hint="Recipients see the budget exactly as it is now. Future changes won't appear in the link."
+            checked={locked}
+            onChecked={setLocked}
+          />
+          <Button
+            disabled={!scenarioId || generating}
+            onClick={() => void generate()}
+          >
+            {generating ? " Generating..." : "Generate share link"}
+          </Button>
         </div>
-      </DialogContent>
-    </Dialog>
+      )}
+      <div className="flex flex-col gap-1">
+        <div className="font-medium">Active shares {listing && "…"}</div>
+        {shares.length === 0 ? (
+          <p className="text-sm text-muted-foreground">No active shares yet.</p>
+        ) : (
+          shares.map((s) => (
+            <ListedShareRow
+              key={s.id}
+              share={s}
+              title={String(
+                scenarios.find((x) => x.id === s.scenario_id)?.name ??
+                  "Default scenario",
+              )}
+              onRevoke={() => void links.revoke(s)}
+            />
+          ))
+        )}
+      </div>
+    </DialogFrame>
   );
 }

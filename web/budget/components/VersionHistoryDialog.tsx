@@ -1,24 +1,14 @@
 import { Bookmark, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import {
-  Button,
-  Checkbox,
-  Dialog,
-  DialogContent,
-  DialogHeader,
-  DialogTitle,
-  Input,
-  toast,
-  useConfirm,
-} from "../../app/kit";
+import { Button, Checkbox, Input, toast, useConfirm } from "../../app/kit";
 import { api } from "../../sync";
 import { refreshBudget, type Row } from "../data";
 import { createLogger } from "../../data/logger";
 import { sumMoney } from "../money";
 import { takeVersion } from "../useBudgetAutoSnapshot";
 import { versionAge, versionGroup, versionTitle } from "../versions";
-import { messageOf } from "../functionCall";
+import { DialogFrame, toastFailure } from "./DialogFrame";
 import { FormButtons } from "./FormFields";
 
 const log = createLogger("BudgetVersionHistory");
@@ -105,11 +95,7 @@ export function VersionHistoryDialog({
       setSaving(false);
       setNote("");
     } catch (e) {
-      toast({
-        title: "Save failed",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Save failed", e);
     } finally {
       setBusy(false);
     }
@@ -145,11 +131,7 @@ export function VersionHistoryDialog({
       });
       onOpenChange(false);
     } catch (e) {
-      toast({
-        title: "Restore failed",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Restore failed", e);
     } finally {
       setBusy(false);
     }
@@ -183,11 +165,7 @@ export function VersionHistoryDialog({
       for (const v of versions) await api.entities.BudgetSnapshot.delete(v.id);
       toast({ title: "All versions deleted" });
     } catch (e) {
-      toast({
-        title: "Delete failed",
-        description: messageOf(e),
-        variant: "destructive",
-      });
+      toastFailure("Delete failed", e);
     }
     setSelected(null);
     await refreshList();
@@ -209,160 +187,159 @@ export function VersionHistoryDialog({
   const totals = totalsOf(snap);
 
   return (
-    <Dialog open={open} onOpenChange={onOpenChange}>
-      <DialogContent className="max-w-4xl">
-        <DialogHeader>
-          <DialogTitle>Version history</DialogTitle>
-        </DialogHeader>
-        <div className="flex items-center justify-between gap-2">
-          <p className="text-sm text-muted-foreground">
-            Version history for “{name}”'s budget. Restore any version — a
-            backup of the current state is saved automatically.
+    <DialogFrame
+      open={open}
+      onOpenChange={onOpenChange}
+      title="Version history"
+      width="max-w-4xl"
+    >
+      <div className="flex items-center justify-between gap-2">
+        <p className="text-sm text-muted-foreground">
+          Version history for “{name}”'s budget. Restore any version — a backup
+          of the current state is saved automatically.
+        </p>
+        <Button size="sm" onClick={() => setSaving(true)}>
+          {" "}
+          Save current as version
+        </Button>
+      </div>
+      {saving && (
+        <div className="flex flex-col gap-2 rounded border p-3">
+          <div className="font-medium">Save current as version</div>
+          <p className="text-sm">
+            Add a note so future you can find this version.
           </p>
-          <Button size="sm" onClick={() => setSaving(true)}>
-            {" "}
-            Save current as version
-          </Button>
+          <Input
+            placeholder="e.g. Final numbers pre-agent review"
+            value={note}
+            onChange={(e) => setNote(e.target.value)}
+          />
+          <FormButtons
+            saveLabel={busy ? "Saving…" : "Save version"}
+            disabled={busy}
+            onCancel={() => setSaving(false)}
+            onSave={() => void save()}
+          />
         </div>
-        {saving && (
-          <div className="flex flex-col gap-2 rounded border p-3">
-            <div className="font-medium">Save current as version</div>
+      )}
+      <div className="grid grid-cols-2 gap-4">
+        <div className="flex flex-col gap-2">
+          <div className="flex items-center gap-3 text-sm">
+            <span data-testid="version-count">
+              {versions.length} version{versions.length === 1 ? "" : "s"}
+            </span>
+            <label className="flex items-center gap-1">
+              <Checkbox
+                checked={showAuto}
+                onCheckedChange={(v) => setShowAuto(v === true)}
+              />{" "}
+              Show autosaves
+            </label>
+            {versions.length > 0 && (
+              <Button
+                size="sm"
+                variant="ghost"
+                title="Delete every snapshot for this tour"
+                onClick={() => void removeAll()}
+              >
+                Delete all
+              </Button>
+            )}
+          </div>
+          {versions.length === 0 ? (
             <p className="text-sm">
-              Add a note so future you can find this version.
+              No versions yet. Editing the budget will create autosaves
+              automatically, or click <strong>Save current as version</strong>{" "}
+              for a named checkpoint.
             </p>
-            <Input
-              placeholder="e.g. Final numbers pre-agent review"
-              value={note}
-              onChange={(e) => setNote(e.target.value)}
-            />
-            <FormButtons
-              saveLabel={busy ? "Saving…" : "Save version"}
-              disabled={busy}
-              onCancel={() => setSaving(false)}
-              onSave={() => void save()}
-            />
-          </div>
-        )}
-        <div className="grid grid-cols-2 gap-4">
-          <div className="flex flex-col gap-2">
-            <div className="flex items-center gap-3 text-sm">
-              <span data-testid="version-count">
-                {versions.length} version{versions.length === 1 ? "" : "s"}
-              </span>
-              <label className="flex items-center gap-1">
-                <Checkbox
-                  checked={showAuto}
-                  onCheckedChange={(v) => setShowAuto(v === true)}
-                />{" "}
-                Show autosaves
-              </label>
-              {versions.length > 0 && (
-                <Button
-                  size="sm"
-                  variant="ghost"
-                  title="Delete every snapshot for this tour"
-                  onClick={() => void removeAll()}
-                >
-                  Delete all
-                </Button>
-              )}
-            </div>
-            {versions.length === 0 ? (
-              <p className="text-sm">
-                No versions yet. Editing the budget will create autosaves
-                automatically, or click <strong>Save current as version</strong>{" "}
-                for a named checkpoint.
-              </p>
-            ) : shown.length === 0 ? (
-              <p className="text-sm">
-                No named versions yet. Toggle Show autosaves to see auto
-                checkpoints, or click Save current as version to add a
-                milestone.
-              </p>
-            ) : (
-              groups.map(([g, rows]) => (
-                <div key={g}>
-                  <div className="text-xs font-semibold uppercase">{g}</div>
-                  {rows.map((v) => (
-                    <div
-                      key={v.id}
-                      role="button"
-                      tabIndex={0}
-                      data-testid="version-row"
-                      className={`flex items-center justify-between rounded p-1 ${selected === v.id ? "bg-muted" : ""}`}
-                      onClick={() => setSelected(v.id)}
-                    >
-                      <div>
-                        <div className={v.is_auto ? "italic" : "font-semibold"}>
-                          {!v.is_auto && (
-                            <Bookmark className="mr-1 inline h-3 w-3" />
-                          )}
-                          {versionTitle(v)}
-                        </div>
-                        <div className="text-xs text-muted-foreground">
-                          {versionAge(new Date(String(v.created_at)), now)}{" "}
-                          {String(v.created_by_email ?? "")}
-                        </div>
-                      </div>
-                      <Button
-                        size="sm"
-                        variant="ghost"
-                        title="Delete this version"
-                        onClick={(e) => {
-                          e.stopPropagation();
-                          void removeOne(v);
-                        }}
-                      >
-                        <Trash2 className="h-4 w-4" />
-                      </Button>
-                    </div>
-                  ))}
-                </div>
-              ))
-            )}
-          </div>
-          <div>
-            {!current ? (
-              <p className="text-sm text-muted-foreground">
-                Select a version on the left to preview
-              </p>
-            ) : (
-              <div className="flex flex-col gap-2 text-sm">
-                <div>
-                  {versionAge(new Date(String(current.created_at)), now)} ·{" "}
-                  {new Date(String(current.created_at)).toLocaleString("en-GB")}
-                </div>
-                <div className="font-semibold">{versionTitle(current)}</div>
-                <div className="font-medium">Totals at this version</div>
-                <div>Income {money(totals.income)}</div>
-                <div>Expenses {money(totals.expenses)}</div>
-                <div>Net {money(totals.net)}</div>
-                <div className="font-medium">Contents</div>
-                <div>Budget line items {snap?.budget_items?.length ?? 0}</div>
-                <div>Salary items {snap?.salary_line_items?.length ?? 0}</div>
-                <div>
-                  Accommodation items{" "}
-                  {snap?.accommodation_line_items?.length ?? 0}
-                </div>
-                <div>Bus expenses {snap?.bus_expense_items?.length ?? 0}</div>
-                <div>Income entries {snap?.income?.length ?? 0}</div>
-                <div className="flex gap-2">
-                  <Button
-                    variant="outline"
-                    onClick={() => void removeOne(current)}
+          ) : shown.length === 0 ? (
+            <p className="text-sm">
+              No named versions yet. Toggle Show autosaves to see auto
+              checkpoints, or click Save current as version to add a milestone.
+            </p>
+          ) : (
+            groups.map(([g, rows]) => (
+              <div key={g}>
+                <div className="text-xs font-semibold uppercase">{g}</div>
+                {rows.map((v) => (
+                  <div
+                    key={v.id}
+                    role="button"
+                    tabIndex={0}
+                    data-testid="version-row"
+                    className={`flex items-center justify-between rounded p-1 ${selected === v.id ? "bg-muted" : ""}`}
+                    onClick={() => setSelected(v.id)}
                   >
-                    {" "}
-                    Delete
-                  </Button>
-                  <Button disabled={busy} onClick={() => void restore(current)}>
-                    {busy ? "Restoring…" : " Restore this version"}
-                  </Button>
-                </div>
+                    <div>
+                      <div className={v.is_auto ? "italic" : "font-semibold"}>
+                        {!v.is_auto && (
+                          <Bookmark className="mr-1 inline h-3 w-3" />
+                        )}
+                        {versionTitle(v)}
+                      </div>
+                      <div className="text-xs text-muted-foreground">
+                        {versionAge(new Date(String(v.created_at)), now)}{" "}
+                        {String(v.created_by_email ?? "")}
+                      </div>
+                    </div>
+                    <Button
+                      size="sm"
+                      variant="ghost"
+                      title="Delete this version"
+                      onClick={(e) => {
+                        e.stopPropagation();
+                        void removeOne(v);
+                      }}
+                    >
+                      <Trash2 className="h-4 w-4" />
+                    </Button>
+                  </div>
+                ))}
               </div>
-            )}
-          </div>
+            ))
+          )}
         </div>
-      </DialogContent>
-    </Dialog>
+        <div>
+          {!current ? (
+            <p className="text-sm text-muted-foreground">
+              Select a version on the left to preview
+            </p>
+          ) : (
+            <div className="flex flex-col gap-2 text-sm">
+              <div>
+                {versionAge(new Date(String(current.created_at)), now)} ·{" "}
+                {new Date(String(current.created_at)).toLocaleString("en-GB")}
+              </div>
+              <div className="font-semibold">{versionTitle(current)}</div>
+              <div className="font-medium">Totals at this version</div>
+              <div>Income {money(totals.income)}</div>
+              <div>Expenses {money(totals.expenses)}</div>
+              <div>Net {money(totals.net)}</div>
+              <div className="font-medium">Contents</div>
+              <div>Budget line items {snap?.budget_items?.length ?? 0}</div>
+              <div>Salary items {snap?.salary_line_items?.length ?? 0}</div>
+              <div>
+                Accommodation items{" "}
+                {snap?.accommodation_line_items?.length ?? 0}
+              </div>
+              <div>Bus expenses {snap?.bus_expense_items?.length ?? 0}</div>
+              <div>Income entries {snap?.income?.length ?? 0}</div>
+              <div className="flex gap-2">
+                <Button
+                  variant="outline"
+                  onClick={() => void removeOne(current)}
+                >
+                  {" "}
+                  Delete
+                </Button>
+                <Button disabled={busy} onClick={() => void restore(current)}>
+                  {busy ? "Restoring…" : " Restore this version"}
+                </Button>
+              </div>
+            </div>
+          )}
+        </div>
+      </div>
+    </DialogFrame>
   );
 }
