@@ -12,6 +12,7 @@ import { readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
 import { brotliCompressSync, constants, gzipSync } from "node:zlib";
 import { repo, startApp, startDriver } from "../../tests/e2e/desktop/harness.mjs";
+import { median } from "../harness.mjs";
 
 const runs = Number(process.argv[2] ?? 10);
 
@@ -30,7 +31,6 @@ function mainScriptSizes() {
   };
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 /** Milliseconds until `readyScript` holds; `firstPaint` (optional) records the first screen. */
 async function timeLoad(app, url, readyScript, firstPaint) {

@@ -4,31 +4,27 @@
 // and downloaded, with no budget rules, no reads and no links.
 // Run by hand: `node bench/budget-reports/run.mjs [runs]` with QUELVAR_BACKEND_URL and
 // QUELVAR_ANON_KEY set (see scripts/test.sh).
-import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { launch, serve } from "../../tests/e2e/browser/harness.mjs";
-import { backend, buildApp, serviceKey, signIn, signUp } from "../../tests/e2e/browser/backend-session.mjs";
+import { buildApp, insertRows as post, signIn, signUp } from "../../tests/e2e/browser/backend-session.mjs";
+import { tourFixture } from "../../tests/e2e/browser/tour-fixture.mjs";
+import { besideFloor, inSeconds, machine } from "../harness.mjs";
 
 const RUNS = Number(process.argv[2] ?? 5);
 const LINES = 2000;
 const here = path.dirname(fileURLToPath(import.meta.url));
 const mods = path.resolve(here, "../../web/node_modules");
 const stamp = `${Date.now()}-${process.pid}`;
-const key = serviceKey();
-
-const post = async (table, body) => {
-  const r = await backend(`/rest/v1/${table}`, { method: "POST", key, prefer: "return=representation", body });
-  assert.equal(r.status, 201, `${table}: ${JSON.stringify(r.json).slice(0, 300)}`);
-  return r.json;
-};
-
 const owner = { email: `bench-reports-${stamp}@example.test`, password: "owner-Pass1" };
 owner.id = (await signUp(owner.email, owner.password)).id;
-const [artist] = await post("artists", { name: `Bench Band ${stamp}`, owner_email: owner.email });
-await post("artist_members", { artist_id: artist.id, user_id: owner.id, role: "admin" });
-const [tour] = await post("tours", { name: `Bench Tour ${stamp}`, artist_id: artist.id, artist_name: artist.name, status: "planning", start_date: "2031-01-01", end_date: "2031-06-30" });
+const world = await tourFixture({
+  artist: { name: `Bench Band ${stamp}`, owner_email: owner.email },
+  members: [{ userId: owner.id }],
+  tour: { name: `Bench Tour ${stamp}`, status: "planning", start_date: "2031-01-01", end_date: "2031-06-30" },
+});
+const tour = world.tour;
 const t = { tour_id: tour.id };
 const n = LINES / 4;
 const day = (i) => new Date(Date.UTC(2031, 0, 1 + (i % 180))).toISOString().slice(0, 10);
@@ -108,21 +104,11 @@ try {
 } finally {
   await browser.close();
   await site.close();
-  await backend(`/rest/v1/tours?id=eq.${tour.id}`, { method: "DELETE", key });
-  await backend(`/rest/v1/artists?id=eq.${artist.id}`, { method: "DELETE", key });
+  await world.drop();
   fs.rmSync(dist, { recursive: true, force: true });
 }
 
 // The first run of each warms the browser's code caches and is dropped.
-const stats = (xs) => {
-  const s = xs.slice(1).sort((a, b) => a - b);
-  return { min: s[0], median: s[Math.floor(s.length / 2)] };
-};
-const fmt = (v) => `${(v / 1000).toFixed(2)} s`;
-for (const [name, floor] of [["pdf", "floorPdf"], ["workbook", "floorWorkbook"]]) {
-  const a = stats(results[name]);
-  const f = stats(results[floor]);
-  console.log(
-    `${name.padEnd(9)} ${LINES} lines: min ${fmt(a.min)} median ${fmt(a.median)} | floor min ${fmt(f.min)} median ${fmt(f.median)} | ratio ${(a.median / f.median).toFixed(1)}× | goal ≤ 3 s: ${a.median <= 3000 ? "met" : "missed"}`,
-  );
-}
+for (const [name, floor] of [["pdf", "floorPdf"], ["workbook", "floorWorkbook"]])
+  besideFloor(`${name.padEnd(9)} ${LINES} lines`, results[name], results[floor], { goal: 3000, warm: 1, format: inSeconds });
+console.log(machine());

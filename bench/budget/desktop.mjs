@@ -15,13 +15,12 @@
 // Run by hand (the program built for this backend, see scripts/test.sh for the environment):
 //   xvfb-run -a -s "-screen 0 1600x1200x24" dbus-run-session -- node bench/budget/desktop.mjs [runs]
 import assert from "node:assert/strict";
-import os from "node:os";
 import { startApp, startDriver, waitFor } from "../../tests/e2e/desktop/harness.mjs";
 import { assertProgramBackend, fill, clickButton, openTab, signIn, LOAD_MS } from "../../tests/e2e/desktop/budget-app.mjs";
+import { besideFloor, inMs, load, machine, stats } from "../harness.mjs";
 import { ACTUALS, INCOME_NET, INCOMES, LINE_COST, LINES, largeBudget, waitForStore } from "./world.mjs";
 
 const RUNS = Math.max(3, Number(process.argv[2] ?? 5));
-const load = () => os.loadavg().map((l) => l.toFixed(1)).join(" ");
 const pence = (gbp) => Math.round(gbp * 100);
 const gbpText = (p) => `${p < 0 ? "-" : ""}£${(Math.abs(p) / 100).toLocaleString("en-GB", { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
 
@@ -179,18 +178,10 @@ try {
   await world.drop();
 }
 
-const stats = (xs) => {
-  const v = [...xs].sort((a, b) => a - b);
-  return { min: v[0], median: v[Math.floor(v.length / 2)] };
-};
-const ms = (v) => `${v.toFixed(0)} ms`;
+const ms = inMs(0);
 for (const [name, floor, goal] of [["first render", "renderFloor", 1000], ["edit to screen", "editFloor", 100]]) {
   const key = name === "first render" ? "render" : "edit";
-  const a = stats(results[key]);
-  const f = stats(results[floor]);
-  console.log(
-    `${name.padEnd(15)} ${LINES} lines/${INCOMES} incomes/${ACTUALS} actuals: n=${results[key].length} min ${ms(a.min)} median ${ms(a.median)} | floor min ${ms(f.min)} median ${ms(f.median)} | ratio ${(a.median / f.median).toFixed(1)}× | goal ≤ ${goal} ms: ${a.median <= goal ? "met" : "missed"}`,
-  );
+  besideFloor(`${name.padEnd(15)} ${LINES} lines/${INCOMES} incomes/${ACTUALS} actuals`, results[key], results[floor], { goal, format: ms });
 }
 console.log(`one row written through the host: median ${ms(stats(results.write).median)}`);
-console.log(`dropped samples: ${results.dropped}; load ${load()}; ${os.cpus().length} cores`);
+console.log(`dropped samples: ${results.dropped}; ${machine()}`);

@@ -1,7 +1,7 @@
 // Benchmark (run by hand, see README.md): recomputing every total of a large budget after one
 // edit, against its floor. The floor is one pass over the same rows that only adds up
 // total_cost, allocated amounts and incomes in pence — the least any recompute must do.
-import os from "node:os";
+import { besideFloor, inMs, machine } from "../harness.mjs";
 import { it } from "vitest";
 import { computeBudgetSummary } from "../../web/budget/summary";
 
@@ -50,10 +50,6 @@ function time(fn: () => unknown): number {
   return performance.now() - t0;
 }
 
-const stats = (xs: number[]) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return { min: s[0], median: s[Math.floor(s.length / 2)] };
-};
 
 it("recomputes a 2,000-line budget's totals after one edit", () => {
   const f = fixture();
@@ -77,12 +73,9 @@ it("recomputes a 2,000-line budget's totals after one edit", () => {
     full.push(time(() => computeBudgetSummary(input())));
     base.push(time(() => floor(f)));
   }
-  const a = stats(full);
-  const b = stats(base);
   console.log(
-    `[bench budget totals] ${LINES} lines, ${INCOMES} incomes, ${ACTUALS} actuals; ${RUNS} runs; load ${os.loadavg().map((x) => x.toFixed(2)).join(" ")}\n` +
-      `  recompute: min ${a.min.toFixed(2)} ms, median ${a.median.toFixed(2)} ms\n` +
-      `  floor:     min ${b.min.toFixed(3)} ms, median ${b.median.toFixed(3)} ms\n` +
-      `  ratio (median): ${(a.median / b.median).toFixed(1)}x; goal for an edit's totals: <= 100 ms`,
+    `[bench budget totals] ${LINES} lines, ${INCOMES} incomes, ${ACTUALS} actuals; ${RUNS} runs`,
   );
+  besideFloor("recompute after one edit", full, base, { goal: 100, format: inMs(2) });
+  console.log(machine());
 });

@@ -8,6 +8,7 @@ import path from "node:path";
 import { createRequire } from "node:module";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { startApp, startDriver, waitFor } from "../../tests/e2e/desktop/harness.mjs";
+import { median } from "../harness.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, "../..");
@@ -45,7 +46,6 @@ function floor(rows) {
   return { db, dir };
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const source = await bundle();
 const driver = await startDriver();
 const ratios = [];

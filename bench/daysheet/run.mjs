@@ -4,32 +4,29 @@
 // (html2canvas at scale 2, jsPDF) and downloaded, with no reads and no sheet building.
 // Run by hand: `node bench/daysheet/run.mjs [runs] [days]` with QUELVAR_BACKEND_URL and
 // QUELVAR_ANON_KEY set (see scripts/test.sh).
-import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { launch, serve } from "../../tests/e2e/browser/harness.mjs";
-import { backend, buildApp, serviceKey, signIn, signUp } from "../../tests/e2e/browser/backend-session.mjs";
+import { buildApp, insertRows as post, signIn, signUp } from "../../tests/e2e/browser/backend-session.mjs";
+import { tourFixture } from "../../tests/e2e/browser/tour-fixture.mjs";
+import { besideFloor, inSeconds, machine } from "../harness.mjs";
 
 const RUNS = Number(process.argv[2] ?? 4);
 const DAYS = Number(process.argv[3] ?? 30);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const mods = path.resolve(here, "../../web/node_modules");
 const stamp = `${Date.now()}-${process.pid}`;
-const key = serviceKey();
-const post = async (table, body) => {
-  const r = await backend(`/rest/v1/${table}`, { method: "POST", key, prefer: "return=representation", body });
-  assert.equal(r.status, 201, `${table}: ${JSON.stringify(r.json).slice(0, 300)}`);
-  return r.json;
-};
-
 const owner = { email: `bench-daysheet-${stamp}@example.test`, password: "owner-Pass1" };
 owner.id = (await signUp(owner.email, owner.password)).id;
-const [artist] = await post("artists", { name: `Bench Band ${stamp}` });
-await post("artist_members", { artist_id: artist.id, user_id: owner.id, role: "admin" });
-const [tour] = await post("tours", { name: "Bench Tour", artist_id: artist.id, artist_name: "Bench Band", status: "active" });
 const day = (i) => new Date(Date.UTC(2031, 0, 1 + i)).toISOString().slice(0, 10);
-const dates = await post("tour_dates", Array.from({ length: DAYS }, (_, i) => ({ tour_id: tour.id, date: day(i), name: `Venue ${i}`, city: "Leeds", country: "GB", day_type: "show_day" })));
+const world = await tourFixture({
+  artist: { name: `Bench Band ${stamp}` },
+  members: [{ userId: owner.id }],
+  tour: { name: "Bench Tour", artist_name: "Bench Band" },
+  dates: Array.from({ length: DAYS }, (_, i) => ({ date: day(i), name: `Venue ${i}`, city: "Leeds", country: "GB", day_type: "show_day" })),
+});
+const { tour, dates } = world;
 const per = (make) => dates.flatMap((d, i) => make(d.id, i));
 await post("quelvar_schedule_items", per((v) => Array.from({ length: 12 }, (_, j) => ({ tour_id: tour.id, venue_id: v, title: `Item ${j}`, start_time: `${String(8 + j).padStart(2, "0")}:00`, description: "<p>Bring the <b>passes</b></p>" }))));
 await post("quelvar_notes", per((v) => [{ tour_id: tour.id, venue_id: v, section: "production", content: "<p>Power: 3 x 32A CEE, stage left. Barrier from 17:00.</p>" }]));
@@ -88,19 +85,10 @@ try {
 } finally {
   await browser.close();
   await site.close();
-  await backend(`/rest/v1/tours?id=eq.${tour.id}`, { method: "DELETE", key });
-  await backend(`/rest/v1/artists?id=eq.${artist.id}`, { method: "DELETE", key });
+  await world.drop();
   fs.rmSync(dist, { recursive: true, force: true });
 }
 
 // The first run of each warms the browser's code caches and is dropped.
-const stats = (xs) => {
-  const s = xs.slice(1).sort((a, b) => a - b);
-  return { min: s[0], median: s[Math.floor(s.length / 2)] };
-};
-const fmt = (v) => `${(v / 1000).toFixed(2)} s`;
-const a = stats(results.app);
-const f = stats(results.floor);
-console.log(
-  `day sheets ${DAYS} days: min ${fmt(a.min)} median ${fmt(a.median)} | floor min ${fmt(f.min)} median ${fmt(f.median)} | ratio ${(a.median / f.median).toFixed(1)}× | goal ≤ 3 s: ${a.median <= 3000 ? "met" : "missed"}`,
-);
+besideFloor(`day sheets ${DAYS} days`, results.app, results.floor, { goal: 3000, warm: 1, format: inSeconds });
+console.log(machine());

@@ -12,6 +12,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { startApp, startDriver, webdriver } from "../../tests/e2e/desktop/harness.mjs";
+import { besideFloor, inMs, machine, median } from "../harness.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -71,9 +72,6 @@ function plotOf(n) {
   };
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const min = (xs) => Math.min(...xs);
-const fmt = (x) => x.toFixed(2);
 
 const DRAG = `
   const [frames] = args;
@@ -198,14 +196,12 @@ async function main() {
     for (const a of artists) await rest(`/rest/v1/artists?id=eq.${a.id}`, { method: "DELETE" }).catch(() => null);
   }
   const line = (name, xs, floor) =>
-    console.log(
-      `${name.padEnd(34)} min ${fmt(min(xs)).padStart(8)} ms  median ${fmt(median(xs)).padStart(8)} ms` +
-        (floor ? `   floor median ${fmt(median(floor))} ms  ratio ${fmt(median(xs) / median(floor))}` : ""),
-    );
+    besideFloor(name.padEnd(34), xs, floor, { format: inMs(2) });
   console.log(`[riders bench] ${runs} runs, medians per run over 110 frames`);
   line("drag frame work, 200 icons", results.drag200, results.drag1);
   line("drag frame interval, 200 icons", results.int200, results.int1);
   line("rider PDF build, 200-icon plot", results.pdf200, results.pdf0);
+  console.log(machine());
 }
 
 await main();

@@ -14,15 +14,15 @@
 //   node bench/road/expense_list.mjs [runs]
 import fs from "node:fs";
 import path from "node:path";
-import { launch, serve } from "../../tests/e2e/browser/harness.mjs";
+import { serve } from "../../tests/e2e/browser/harness.mjs";
 import {
   BACKEND,
-  backend,
   buildApp,
-  serviceKey,
-  signIn,
+  insertRows,
   signUp,
 } from "../../tests/e2e/browser/backend-session.mjs";
+import { tourFixture } from "../../tests/e2e/browser/tour-fixture.mjs";
+import { besideFloor, inMs, signedInPage } from "../harness.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
 const COUNT = 5_000;
@@ -32,40 +32,18 @@ const CATEGORIES = [
   "production_expenses",
   "accommodation",
 ];
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const stats = (xs) => ({ min: Math.min(...xs), median: median(xs) });
-const ms = (v) => `${v.toFixed(1)} ms`;
+const ms = inMs(1);
 
 const stamp = `${Date.now()}-${process.pid}`;
 const email = `road-bench-${stamp}@example.test`;
 const password = "bench-Pass1";
-const key = serviceKey();
 const { id: userId } = await signUp(email, password);
-const post = async (table, body) => {
-  const r = await backend(`/rest/v1/${table}`, {
-    method: "POST",
-    key,
-    prefer: "return=representation",
-    body,
-  });
-  if (r.status !== 201) throw new Error(`${table}: ${JSON.stringify(r.json)}`);
-  return r.json;
-};
-const [artist] = await post("artists", {
-  name: `Bench Band ${stamp}`,
-  owner_email: email,
+const world = await tourFixture({
+  artist: { name: `Bench Band ${stamp}`, owner_email: email },
+  members: [{ userId }],
+  tour: { name: `Bench Tour ${stamp}` },
 });
-await post("artist_members", {
-  artist_id: artist.id,
-  user_id: userId,
-  role: "admin",
-});
-const [tour] = await post("tours", {
-  name: `Bench Tour ${stamp}`,
-  artist_id: artist.id,
-  artist_name: artist.name,
-  status: "active",
-});
+const tour = world.tour;
 const expenses = Array.from({ length: COUNT }, (_, i) => {
   const day = new Date(Date.UTC(2031, 0, 1) + (i % 365) * 86_400_000)
     .toISOString()
@@ -87,7 +65,7 @@ const expenses = Array.from({ length: COUNT }, (_, i) => {
   };
 });
 // One request, one transaction: the seed is not what is measured.
-await post("expenses", expenses);
+await insertRows("expenses", expenses);
 
 const dist = await buildApp("road-bench");
 fs.writeFileSync(
@@ -108,16 +86,7 @@ fs.writeFileSync(
   </script></body></html>`,
 );
 const site = await serve(dist);
-const browser = await launch();
-const page = await browser.newPage();
-await page.setViewportSize({ width: 1400, height: 900 });
-await signIn(page, site, email, password, { timeout: 20_000 });
-const token = (
-  await backend("/auth/v1/token?grant_type=password", {
-    method: "POST",
-    body: { email, password },
-  })
-).json.access_token;
+const { browser, page, token } = await signedInPage(site, email, password);
 
 // Both first renders are timed inside the page, from its navigation start (the page's own
 // clock origin) until the rows are in the document: a watcher installed before any page script
@@ -289,21 +258,12 @@ try {
 } finally {
   await browser.close();
   await site.close();
-  await backend(`/rest/v1/tours?id=eq.${tour.id}`, { method: "DELETE", key });
-  await backend(`/rest/v1/artists?id=eq.${artist.id}`, {
-    method: "DELETE",
-    key,
-  });
+  await world.drop();
   fs.rmSync(dist, { recursive: true, force: true });
 }
 
-const report = (label, xs, floor, goal) => {
-  const a = stats(xs);
-  const f = stats(floor);
-  console.log(
-    `${label}: min ${ms(a.min)}, median ${ms(a.median)} (goal ≤ ${goal} ms) | floor min ${ms(f.min)}, median ${ms(f.median)} | ratio (median) ${(a.median / f.median).toFixed(2)}×`,
-  );
-};
+const report = (label, xs, floor, goal) =>
+  besideFloor(label, xs, floor, { goal });
 console.log(`${COUNT} expenses, ${runs} runs each`);
 report(
   "first render of the expense log (500 newest rows)",

@@ -14,6 +14,7 @@ import { createRequire } from "node:module";
 import { freshDirs, startDriver } from "../../tests/e2e/desktop/harness.mjs";
 import { ANON_KEY, BACKEND_URL, pageProbe, skipWithoutBackend } from "../../tests/e2e/desktop/probe.mjs";
 import { seedLargeTeam, VENUE_DAY } from "./largeTeam.mjs";
+import { median } from "../harness.mjs";
 
 const need = createRequire(path.resolve("tests/e2e/desktop/harness.mjs"));
 const Database = need("better-sqlite3");
@@ -88,7 +89,6 @@ async function floor(team, schema) {
   return { ms, count: Object.values(rows).reduce((n, r) => n + r.length, 0) };
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const probe = pageProbe({ entry: "../../../bench/sync/desktop-sync-probe.ts", globalName: "__fullSyncBench" });
 await probe.bundle();
 const team = await seed();

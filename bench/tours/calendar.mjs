@@ -16,23 +16,22 @@
 //   node bench/tours/calendar.mjs [runs]
 import fs from "node:fs";
 import path from "node:path";
-import { launch, serve } from "../../tests/e2e/browser/harness.mjs";
+import { serve } from "../../tests/e2e/browser/harness.mjs";
 import {
   BACKEND,
   backend,
   buildApp,
+  insertRows,
   serviceKey,
-  signIn,
   signUp,
 } from "../../tests/e2e/browser/backend-session.mjs";
+import { tourFixture } from "../../tests/e2e/browser/tour-fixture.mjs";
+import { besideFloor, signedInPage } from "../harness.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
 const TOURS = 50;
 const DATES = 60;
 const EVENTS = 500;
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const stats = (xs) => ({ min: Math.min(...xs), median: median(xs) });
-const ms = (v) => `${v.toFixed(1)} ms`;
 const pad = (n) => String(n).padStart(2, "0");
 const day = (d) =>
   `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
@@ -42,25 +41,11 @@ const email = `calendar-bench-${stamp}@example.test`;
 const password = "bench-Pass1";
 const key = serviceKey();
 const { id: userId } = await signUp(email, password);
-const post = async (table, body) => {
-  const r = await backend(`/rest/v1/${table}`, {
-    method: "POST",
-    key,
-    prefer: "return=representation",
-    body,
-  });
-  if (r.status !== 201) throw new Error(`${table}: ${JSON.stringify(r.json)}`);
-  return r.json;
-};
-const [artist] = await post("artists", {
-  name: `Calendar Band ${stamp}`,
-  owner_email: email,
+const { artist, drop: dropArtist } = await tourFixture({
+  artist: { name: `Calendar Band ${stamp}`, owner_email: email },
+  members: [{ userId }],
 });
-await post("artist_members", {
-  artist_id: artist.id,
-  user_id: userId,
-  role: "admin",
-});
+const post = insertRows;
 const now = new Date();
 const first = new Date(now.getFullYear(), now.getMonth(), 1);
 // One request per table, one transaction each: the seed is not what is measured.
@@ -169,16 +154,7 @@ fs.writeFileSync(
   </script></body></html>`,
 );
 const site = await serve(dist);
-const browser = await launch();
-const page = await browser.newPage();
-await page.setViewportSize({ width: 1400, height: 900 });
-await signIn(page, site, email, password, { timeout: 20_000 });
-const token = (
-  await backend("/auth/v1/token?grant_type=password", {
-    method: "POST",
-    body: { email, password },
-  })
-).json.access_token;
+const { browser, page, token } = await signedInPage(site, email, password);
 
 const ym = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}`;
 const thisMonth = ym(first);
@@ -301,20 +277,12 @@ try {
   });
   for (const t of tours)
     await backend(`/rest/v1/tours?id=eq.${t.id}`, { method: "DELETE", key });
-  await backend(`/rest/v1/artists?id=eq.${artist.id}`, {
-    method: "DELETE",
-    key,
-  });
+  await dropArtist();
   fs.rmSync(dist, { recursive: true, force: true });
 }
 
-const report = (label, xs, floor, goal) => {
-  const a = stats(xs);
-  const f = stats(floor);
-  console.log(
-    `${label}: min ${ms(a.min)}, median ${ms(a.median)} (goal ≤ ${goal} ms) | floor min ${ms(f.min)}, median ${ms(f.median)} | ratio (median) ${(a.median / f.median).toFixed(2)}×`,
-  );
-};
+const report = (label, xs, floor, goal) =>
+  besideFloor(label, xs, floor, { goal });
 console.log(
   `${TOURS} tours × ${DATES} dates, ${EVENTS} personal events, ${runs} runs each` +
     (invalid

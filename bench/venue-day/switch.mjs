@@ -23,6 +23,7 @@ import {
   startDriver,
   waitFor,
 } from "../../tests/e2e/desktop/harness.mjs";
+import { besideFloor, inMs, machine } from "../harness.mjs";
 
 // selenium-webdriver is installed beside the desktop suite, not beside the benchmarks.
 const { By } = createRequire(
@@ -157,15 +158,6 @@ async function longestStall(app) {
   return worst;
 }
 
-const stats = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return {
-    min: s[0],
-    median: s[Math.floor(s.length / 2)],
-    max: s[s.length - 1],
-  };
-};
-const fmt = (x) => x.toFixed(1);
 
 async function signIn(app, user) {
   await app.session.get(`${ORIGIN}/#/landing`);
@@ -242,31 +234,23 @@ async function main() {
       method: "DELETE",
     });
   }
-  const sw = stats(switches);
-  const fl = stats(floors);
-  const rf = stats(refresh);
-  const rff = stats(refreshFloor);
   console.log(
     `runs ${RUNS}, switches kept ${switches.length}, dropped ${dropped}`,
   );
-  console.log(
-    `date switch (new date)      min ${fmt(sw.min)} ms  median ${fmt(sw.median)} ms  max ${fmt(sw.max)} ms  (goal <= 100)`,
+  const sw = besideFloor(
+    "date switch (new date), floor the date already shown",
+    switches,
+    floors,
+    { goal: 100 },
   );
-  console.log(
-    `floor (date already shown)  min ${fmt(fl.min)} ms  median ${fmt(fl.median)} ms`,
+  console.log(`date switch (new date) max ${inMs(1)(sw.max)}`);
+  besideFloor(
+    "refresh, longest stall, floor the empty list",
+    refresh,
+    refreshFloor,
+    { goal: 50 },
   );
-  console.log(
-    `ratio median/floor median   ${(sw.median / fl.median).toFixed(2)}x`,
-  );
-  console.log(
-    `refresh, longest stall      min ${fmt(rf.min)} ms  median ${fmt(rf.median)} ms  (goal <= 50)`,
-  );
-  console.log(
-    `floor (empty list)          min ${fmt(rff.min)} ms  median ${fmt(rff.median)} ms`,
-  );
-  console.log(
-    `ratio median/floor median   ${(rf.median / rff.median).toFixed(2)}x`,
-  );
+  console.log(machine());
 }
 
 await main();
