@@ -12,84 +12,75 @@ type InputProps = Omit<ComponentProps<"input">, "id" | "value" | "onChange"> & {
   onValue: (value: string) => void;
 };
 
-/** A labelled text or number input. */
-export function TextField({
+/**
+ * A labelled input; `before` and `after` stand beside it on its line (a currency, a unit), with
+ * `gap` between them.
+ */
+function InputField({
   label,
   note,
   value,
   onValue,
+  before,
+  after,
+  gap = "gap-2",
   ...rest
-}: InputProps) {
+}: InputProps & { before?: ReactNode; after?: ReactNode; gap?: string }) {
   return (
     <Field label={label} note={note}>
-      {(id) => (
-        <Input
-          id={id}
-          value={value}
-          onChange={(e) => onValue(e.target.value)}
-          {...rest}
-        />
-      )}
-    </Field>
-  );
-}
-
-/** A labelled amount to the penny, typed beside the currency it is in. */
-export function MoneyField({
-  label,
-  note,
-  value,
-  onValue,
-  currency,
-  onCurrency,
-  ...rest
-}: InputProps & { currency: string; onCurrency: (c: string) => void }) {
-  return (
-    <Field label={label} note={note}>
-      {(id) => (
-        <div className="flex items-center gap-2">
-          <CurrencySelect value={currency} onChange={onCurrency} />
+      {(id) => {
+        const input = (
           <Input
             id={id}
-            type="number"
-            step="0.01"
             value={value}
             onChange={(e) => onValue(e.target.value)}
             {...rest}
           />
-        </div>
-      )}
+        );
+        return before || after ? (
+          <div className={`flex items-center ${gap}`}>
+            {before}
+            {input}
+            {after}
+          </div>
+        ) : (
+          input
+        );
+      }}
     </Field>
+  );
+}
+
+/** A labelled text or number input. */
+export const TextField = (props: InputProps) => <InputField {...props} />;
+
+/** A labelled amount to the penny, typed beside the currency it is in. */
+export function MoneyField({
+  currency,
+  onCurrency,
+  ...props
+}: InputProps & { currency: string; onCurrency: (c: string) => void }) {
+  return (
+    <InputField
+      type="number"
+      step="0.01"
+      before={<CurrencySelect value={currency} onChange={onCurrency} />}
+      {...props}
+    />
   );
 }
 
 /** A labelled percentage from 0 to 100. */
-export function PercentField({
-  label,
-  note,
-  value,
-  onValue,
-  ...rest
-}: InputProps) {
-  return (
-    <Field label={label} note={note}>
-      {(id) => (
-        <div className="flex items-center gap-1">
-          <Input
-            id={id}
-            type="number"
-            min="0"
-            max="100"
-            value={value}
-            onChange={(e) => onValue(e.target.value)}
-            {...rest}
-          />
-          %
-        </div>
-      )}
-    </Field>
-  );
-}
+export const PercentField = (props: InputProps) => (
+  <InputField
+    type="number"
+    min="0"
+    max="100"
+    after="%"
+    gap="gap-1"
+    {...props}
+  />
+);
 
 /** Options that read as their own values. */
 export const choices = (values: readonly string[]) =>

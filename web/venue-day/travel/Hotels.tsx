@@ -294,10 +294,8 @@ function StayEditor({
         </span>
       </div>
       <EditorTail
-        notesLabel="Notes"
         notes={form.notes}
         onNotes={(notes) => set({ notes })}
-        notesPlaceholder="Additional notes..."
         visibility={form}
         users={ctx.users}
         onVisibility={(v) => set(v)}

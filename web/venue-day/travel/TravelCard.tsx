@@ -82,14 +82,14 @@ export function LabelledInput({
 }
 
 /**
- * The end of a card's editor: its notes, who sees the card, what `children` add, and Cancel
- * beside Add (Update while editing).
+ * The end of a card's editor: its notes ("Notes" unless named otherwise), who sees the card, what
+ * `children` add, and Cancel beside Add (Update while editing).
  */
 export function EditorTail({
-  notesLabel,
+  notesLabel = "Notes",
   notes,
   onNotes,
-  notesPlaceholder,
+  notesPlaceholder = "Additional notes...",
   visibility,
   users,
   onVisibility,
@@ -97,10 +97,10 @@ export function EditorTail({
   onCancel,
   children,
 }: {
-  notesLabel: string;
+  notesLabel?: string;
   notes: string;
   onNotes: (notes: string) => void;
-  notesPlaceholder: string;
+  notesPlaceholder?: string;
   visibility: Visibility;
   users: Row[];
   onVisibility: (v: Visibility) => void;

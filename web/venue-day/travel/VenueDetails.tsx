@@ -701,10 +701,8 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
             "Loading dock location and access",
           )}
           <EditorTail
-            notesLabel="Notes"
             notes={form.notes}
             onNotes={(notes) => set({ notes })}
-            notesPlaceholder="Additional notes..."
             visibility={form}
             users={ctx.users}
             onVisibility={(v) => set(v)}
