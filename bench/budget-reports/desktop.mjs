@@ -122,11 +122,13 @@ const stats = (xs, key = "total") => {
   return { min: v[0], median: v[Math.floor(v.length / 2)] };
 };
 const fmt = (v) => `${(v / 1000).toFixed(2)} s`;
+// The goals, as ratios to the floor measured in the same run.
+const GOAL = { pdf: 1.3, workbook: 1.5 };
 for (const [name, floor] of [["pdf", "floorPdf"], ["workbook", "floorWorkbook"]]) {
   const a = stats(results[name]);
   const f = stats(results[floor]);
   console.log(
-    `${name.padEnd(9)} ${LINES} lines: n=${RUNS - 1} min ${fmt(a.min)} median ${fmt(a.median)} | floor min ${fmt(f.min)} median ${fmt(f.median)} | ratio ${(a.median / f.median).toFixed(1)}× | goal ≤ 3 s: ${a.median <= 3000 ? "met" : "missed"}`,
+    `${name.padEnd(9)} ${LINES} lines: n=${RUNS - 1} min ${fmt(a.min)} median ${fmt(a.median)} | floor min ${fmt(f.min)} median ${fmt(f.median)} | ratio ${(a.median / f.median).toFixed(1)}× | goal ≤ ${GOAL[name]}×: ${a.median / f.median <= GOAL[name] ? "met" : "missed"}`,
   );
 }
 const pb = stats(results.pdf, "build");

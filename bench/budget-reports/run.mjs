@@ -6,12 +6,14 @@
 // QUELVAR_ANON_KEY set (see scripts/test.sh).
 import assert from "node:assert/strict";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { launch, serve } from "../../tests/e2e/browser/harness.mjs";
 import { backend, buildApp, serviceKey, signIn, signUp } from "../../tests/e2e/browser/backend-session.mjs";
 
-const RUNS = Number(process.argv[2] ?? 5);
+const RUNS = Math.max(3, Number(process.argv[2] ?? 5)) + 1;
+const load = () => os.loadavg().map((l) => l.toFixed(1)).join(" ");
 const LINES = 2000;
 const here = path.dirname(fileURLToPath(import.meta.url));
 const mods = path.resolve(here, "../../web/node_modules");
@@ -44,7 +46,10 @@ const site = await serve(dist);
 const browser = await launch();
 const page = await browser.newPage();
 const WAIT = { timeout: 120_000 };
+// A run during which the page raised an alert (a failed export) is dropped as invalid.
+let alerts = 0;
 page.on("dialog", (d) => {
+  alerts++;
   console.error(`[bench] page alert: ${d.message()}`);
   void d.dismiss();
 });
@@ -63,10 +68,13 @@ try {
     return performance.now() - t0;
   };
   for (let r = 0; r < RUNS; r++) {
-    results.workbook.push(await timed(() => page.getByRole("button", { name: "Spreadsheet (Excel)" }).click()));
+    const before = alerts;
+    const workbook = await timed(() => page.getByRole("button", { name: "Spreadsheet (Excel)" }).click());
+    results.workbook.push(alerts === before ? workbook : null);
     // The PDF: the options dialog's "Generate PDF" to the file, less the time the preview is
     // on screen before "Download" is pressed (pressed as soon as it can be).
     await page.getByRole("button", { name: "Final Report (PDF)" }).click();
+    const beforePdf = alerts;
     const t0 = performance.now();
     await page.getByRole("button", { name: "Generate PDF" }).click();
     const download = page.getByRole("dialog").getByRole("button", { name: "Download" });
@@ -74,7 +82,7 @@ try {
     await page.waitForFunction(() => [...document.querySelectorAll("button")].some((b) => b.textContent === "Download" && !b.disabled), null, WAIT);
     const [file] = await Promise.all([page.waitForEvent("download", WAIT), download.click()]);
     await file.path();
-    results.pdf.push(performance.now() - t0);
+    results.pdf.push(alerts === beforePdf ? performance.now() - t0 : null);
   }
 
   // The floor in the same browser: the libraries alone on the same number of rows.
@@ -113,16 +121,22 @@ try {
   fs.rmSync(dist, { recursive: true, force: true });
 }
 
-// The first run of each warms the browser's code caches and is dropped.
+// The first run of each warms the browser's code caches and is dropped, as are invalid runs.
 const stats = (xs) => {
-  const s = xs.slice(1).sort((a, b) => a - b);
+  const s = xs
+    .slice(1)
+    .filter((x) => x != null)
+    .sort((a, b) => a - b);
   return { min: s[0], median: s[Math.floor(s.length / 2)] };
 };
 const fmt = (v) => `${(v / 1000).toFixed(2)} s`;
+// The goals, as ratios to the floor measured in the same run.
+const GOAL = { pdf: 1.3, workbook: 1.5 };
 for (const [name, floor] of [["pdf", "floorPdf"], ["workbook", "floorWorkbook"]]) {
   const a = stats(results[name]);
   const f = stats(results[floor]);
   console.log(
-    `${name.padEnd(9)} ${LINES} lines: min ${fmt(a.min)} median ${fmt(a.median)} | floor min ${fmt(f.min)} median ${fmt(f.median)} | ratio ${(a.median / f.median).toFixed(1)}× | goal ≤ 3 s: ${a.median <= 3000 ? "met" : "missed"}`,
+    `${name.padEnd(9)} ${LINES} lines: min ${fmt(a.min)} median ${fmt(a.median)} | floor min ${fmt(f.min)} median ${fmt(f.median)} | ratio ${(a.median / f.median).toFixed(1)}× | goal ≤ ${GOAL[name]}×: ${a.median / f.median <= GOAL[name] ? "met" : "missed"}`,
   );
 }
+console.log(`load ${load()}; ${os.cpus().length} cores`);

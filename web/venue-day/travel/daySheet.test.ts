@@ -1,5 +1,4 @@
 // @vitest-environment jsdom
-import { deflateSync } from "node:zlib";
 import { describe, expect, it } from "vitest";
 import {
   ALL_SECTIONS,
@@ -9,7 +8,7 @@ import {
   parseAddress,
   type SheetInput,
 } from "./daySheet";
-import { pagesFor, pngRgbStream } from "./daySheetPdf";
+import { pagesFor } from "./daySheetPdf";
 
 const base = (over: Partial<SheetInput> = {}): SheetInput => ({
   tour: { name: "World Tour", artist_name: "The Band" },
@@ -161,58 +160,4 @@ describe("buildDaySheetHtml", () => {
 
 it("pages a tall sheet", () => {
   expect([100, 285, 286, 600].map(pagesFor)).toEqual([1, 1, 2, 3]);
-});
-
-describe("a PNG's rows for the PDF", () => {
-  /** A PNG of the given header fields whose zlib stream is split over two IDAT chunks. */
-  const png = (depth: number, colour: number, interlace = 0) => {
-    const chunk = (type: string, data: Uint8Array) => {
-      const out = new Uint8Array(12 + data.length);
-      new DataView(out.buffer).setUint32(0, data.length);
-      out.set(
-        [...type].map((c) => c.charCodeAt(0)),
-        4,
-      );
-      out.set(data, 8);
-      return out; // the checksum is not read
-    };
-    const header = new Uint8Array(13);
-    new DataView(header.buffer).setUint32(0, 3);
-    new DataView(header.buffer).setUint32(4, 2);
-    header.set([depth, colour, 0, 0, interlace], 8);
-    const rows = Uint8Array.from([
-      0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 2, 9, 9, 9, 9, 9, 9, 9, 9, 9,
-    ]);
-    const stream = deflateSync(rows);
-    const parts = [
-      Uint8Array.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-      chunk("IHDR", header),
-      chunk("tEXt", Uint8Array.from([65, 0, 66])),
-      chunk("IDAT", stream.subarray(0, 5)),
-      chunk("IDAT", stream.subarray(5)),
-      chunk("IEND", new Uint8Array(0)),
-    ];
-    const file = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-    parts.reduce((at, p) => (file.set(p, at), at + p.length), 0);
-    return { file, stream };
-  };
-
-  it("joins the IDAT chunks of an 8-bit RGB image and reads its size", () => {
-    const { file, stream } = png(8, 2);
-    const got = pngRgbStream(file);
-    expect(got && { ...got, data: [...got.data] }).toEqual({
-      data: [...stream],
-      width: 3,
-      height: 2,
-    });
-  });
-
-  it.each([
-    ["with an alpha channel", 8, 6, 0],
-    ["of 16 bits a sample", 16, 2, 0],
-    ["with a palette", 8, 3, 0],
-    ["interlaced", 8, 2, 1],
-  ])("leaves a PNG %s to jsPDF", (_, depth, colour, interlace) => {
-    expect(pngRgbStream(png(depth, colour, interlace).file)).toBeNull();
-  });
 });

@@ -1,8 +1,8 @@
 // Day sheets as an A4 PDF: each sheet is laid out in a hidden frame (scripts off), rasterised,
 // and drawn page by page; the sheet's words go under the image as invisible text so the file
-// can be searched and read back. The raster goes into the file losslessly as the compressed rows
-// the engine's own PNG encoder made: handing jsPDF the PNG itself made it decode the PNG in
-// script and store every pixel uncompressed (about 6 MB and a second per page).
+// can be searched and read back. The raster goes into the file losslessly as RGB rows compressed
+// by the engine: handing jsPDF a PNG made it decode the PNG in script and store every pixel
+// uncompressed (about 6 MB and a second per page).
 import html2canvas from "html2canvas";
 import { jsPDF } from "jspdf";
 import { cleanText } from "../todayPdf";
@@ -49,14 +49,10 @@ async function layOut(html: string) {
 /** The format name under which the sheets' rasters are handed to jsPDF (see `rasterOf`). */
 const RASTER_FORMAT = "QVSFLATERGB";
 
-interface Raster {
-  width: number;
-  height: number;
-  /** The PDF's decode parameters of a stream whose rows carry PNG filter bytes. */
-  decodeParameters?: string;
-}
-
-const rasters = new WeakMap<Uint8Array, Raster>();
+const rasterSizes = new WeakMap<
+  Uint8Array,
+  { width: number; height: number }
+>();
 
 // jsPDF takes an image format from any `process<FORMAT>` on its API. This one takes RGB rows
 // that are already zlib-compressed (the PDF's FlateDecode), so jsPDF only copies them.
@@ -69,8 +65,8 @@ const rasters = new WeakMap<Uint8Array, Raster>();
     index: number,
     alias: string,
   ) {
-    const raster = rasters.get(data);
-    if (!raster) return undefined;
+    const size = rasterSizes.get(data);
+    if (!size) return undefined;
     return {
       alias,
       index,
@@ -78,68 +74,19 @@ const rasters = new WeakMap<Uint8Array, Raster>();
       filter: "FlateDecode",
       colorSpace: "DeviceRGB",
       bitsPerComponent: 8,
-      ...raster,
+      ...size,
     };
   };
 
 /**
- * The zlib stream of an 8-bit RGB, non-interlaced PNG (its IDAT chunks joined) with its size:
- * a PDF draws that stream as it is, each row's PNG filter undone by the decoder's predictor.
- * Null for any other PNG.
- */
-export function pngRgbStream(
-  png: Uint8Array,
-): { data: Uint8Array; width: number; height: number } | null {
-  const view = new DataView(png.buffer, png.byteOffset, png.byteLength);
-  const type = (at: number) =>
-    String.fromCharCode(...png.subarray(at + 4, at + 8));
-  if (png.length < 33 || type(8) !== "IHDR") return null;
-  const [depth, colour, , , interlace] = png.subarray(24, 29);
-  if (depth !== 8 || colour !== 2 || interlace !== 0) return null;
-  const parts: Uint8Array[] = [];
-  for (let at = 8; at + 12 <= png.length;) {
-    const length = view.getUint32(at);
-    if (type(at) === "IDAT") parts.push(png.subarray(at + 8, at + 8 + length));
-    at += 12 + length;
-  }
-  const data = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-  parts.reduce((at, p) => (data.set(p, at), at + p.length), 0);
-  return { data, width: view.getUint32(16), height: view.getUint32(20) };
-}
-
-/**
- * The raster copied onto a canvas without transparency, whose PNG the engine writes as plain RGB
- * rows. The sheet is drawn on a normal canvas first so its text is smoothed as it always was.
- */
-function opaqueCopy(canvas: HTMLCanvasElement) {
-  const copy = document.createElement("canvas");
-  copy.width = canvas.width;
-  copy.height = canvas.height;
-  copy.getContext("2d", { alpha: false })!.drawImage(canvas, 0, 0);
-  return copy;
-}
-
-/**
- * The raster as jsPDF image data, every pixel kept: the engine's own PNG encoding (done off the
- * page's thread where the engine does so) when it gives RGB rows, else the pixels compressed
- * by the engine's CompressionStream; a PNG for jsPDF to decode where neither is at hand.
+ * The raster as jsPDF image data with every pixel kept: its RGB rows (the sheet is drawn on
+ * white, so there is no transparency to keep) compressed by the engine's own CompressionStream,
+ * given the whole buffer at once (fed in small chunks it takes ten times as long). A PNG for
+ * jsPDF to decode where the engine has no CompressionStream.
  */
 async function rasterOf(
   canvas: HTMLCanvasElement,
 ): Promise<[Uint8Array | string, string]> {
-  const blob = await new Promise<Blob | null>((r) =>
-    opaqueCopy(canvas).toBlob(r, "image/png"),
-  );
-  const png = blob && pngRgbStream(new Uint8Array(await blob.arrayBuffer()));
-  if (png) {
-    const { data, width, height } = png;
-    rasters.set(data, {
-      width,
-      height,
-      decodeParameters: `/Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns ${width}`,
-    });
-    return [data, RASTER_FORMAT];
-  }
   if (typeof CompressionStream === "undefined")
     return [canvas.toDataURL("image/png"), "PNG"];
   const { width, height } = canvas;
@@ -150,11 +97,15 @@ async function rasterOf(
     rgb[o + 1] = rgba[i + 1];
     rgb[o + 2] = rgba[i + 2];
   }
-  const packed = new Blob([rgb])
-    .stream()
-    .pipeThrough(new CompressionStream("deflate"));
-  const data = new Uint8Array(await new Response(packed).arrayBuffer());
-  rasters.set(data, { width, height });
+  const deflate = new CompressionStream("deflate");
+  const writer = deflate.writable.getWriter();
+  // A failure of either shows on the readable side, which is awaited.
+  writer.write(rgb).catch(() => undefined);
+  writer.close().catch(() => undefined);
+  const data = new Uint8Array(
+    await new Response(deflate.readable).arrayBuffer(),
+  );
+  rasterSizes.set(data, { width, height });
   return [data, RASTER_FORMAT];
 }
 
