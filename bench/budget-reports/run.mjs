@@ -60,17 +60,22 @@ try {
   await page.goto(`${site.url}/tour-budget?id=${tour.id}`);
   await page.getByText(`£${(n * (2500 + 181 + 400 + 59.97)).toLocaleString("en-GB", { maximumFractionDigits: 0 })} budgeted`, { exact: false }).waitFor(WAIT);
 
+  // Null when the page raised an alert instead of saving (the run is invalid).
   const timed = async (start, done) => {
     const t0 = performance.now();
-    const [download] = await Promise.all([page.waitForEvent("download", WAIT), start()]);
+    const before = alerts;
+    const saved = page.waitForEvent("download", WAIT);
+    const alerted = page.waitForEvent("dialog", WAIT).then(() => null);
+    // The one that loses the race times out later: that is no error.
+    for (const p of [saved, alerted]) p.catch(() => undefined);
+    const [download] = await Promise.all([Promise.race([saved, alerted]), start()]);
+    if (!download || alerts !== before) return null;
     await download.path();
     await done?.();
     return performance.now() - t0;
   };
   for (let r = 0; r < RUNS; r++) {
-    const before = alerts;
-    const workbook = await timed(() => page.getByRole("button", { name: "Spreadsheet (Excel)" }).click());
-    results.workbook.push(alerts === before ? workbook : null);
+    results.workbook.push(await timed(() => page.getByRole("button", { name: "Spreadsheet (Excel)" }).click()));
     // The PDF: the options dialog's "Generate PDF" to the file, less the time the preview is
     // on screen before "Download" is pressed (pressed as soon as it can be).
     await page.getByRole("button", { name: "Final Report (PDF)" }).click();
