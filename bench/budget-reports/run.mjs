@@ -4,27 +4,33 @@
 // and downloaded, with no budget rules, no reads and no links.
 // Run by hand: `node bench/budget-reports/run.mjs [runs]` with QUELVAR_BACKEND_URL and
 // QUELVAR_ANON_KEY set (see scripts/test.sh).
+import assert from "node:assert/strict";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { launch, serve } from "../../tests/e2e/browser/harness.mjs";
-import { buildApp, insertRows as post, signIn, signUp } from "../../tests/e2e/browser/backend-session.mjs";
-import { tourFixture } from "../../tests/e2e/browser/tour-fixture.mjs";
-import { besideFloor, inSeconds, machine } from "../harness.mjs";
+import { backend, buildApp, serviceKey, signIn, signUp } from "../../tests/e2e/browser/backend-session.mjs";
 
-const RUNS = Number(process.argv[2] ?? 5);
+const RUNS = Math.max(3, Number(process.argv[2] ?? 5)) + 1;
+const load = () => os.loadavg().map((l) => l.toFixed(1)).join(" ");
 const LINES = 2000;
 const here = path.dirname(fileURLToPath(import.meta.url));
 const mods = path.resolve(here, "../../web/node_modules");
 const stamp = `${Date.now()}-${process.pid}`;
+const key = serviceKey();
+
+const post = async (table, body) => {
+  const r = await backend(`/rest/v1/${table}`, { method: "POST", key, prefer: "return=representation", body });
+  assert.equal(r.status, 201, `${table}: ${JSON.stringify(r.json).slice(0, 300)}`);
+  return r.json;
+};
+
 const owner = { email: `bench-reports-${stamp}@example.test`, password: "owner-Pass1" };
 owner.id = (await signUp(owner.email, owner.password)).id;
-const world = await tourFixture({
-  artist: { name: `Bench Band ${stamp}`, owner_email: owner.email },
-  members: [{ userId: owner.id }],
-  tour: { name: `Bench Tour ${stamp}`, status: "planning", start_date: "2031-01-01", end_date: "2031-06-30" },
-});
-const tour = world.tour;
+const [artist] = await post("artists", { name: `Bench Band ${stamp}`, owner_email: owner.email });
+await post("artist_members", { artist_id: artist.id, user_id: owner.id, role: "admin" });
+const [tour] = await post("tours", { name: `Bench Tour ${stamp}`, artist_id: artist.id, artist_name: artist.name, status: "planning", start_date: "2031-01-01", end_date: "2031-06-30" });
 const t = { tour_id: tour.id };
 const n = LINES / 4;
 const day = (i) => new Date(Date.UTC(2031, 0, 1 + (i % 180))).toISOString().slice(0, 10);
@@ -40,7 +46,10 @@ const site = await serve(dist);
 const browser = await launch();
 const page = await browser.newPage();
 const WAIT = { timeout: 120_000 };
+// A run during which the page raised an alert (a failed export) is dropped as invalid.
+let alerts = 0;
 page.on("dialog", (d) => {
+  alerts++;
   console.error(`[bench] page alert: ${d.message()}`);
   void d.dismiss();
 });
@@ -51,9 +60,16 @@ try {
   await page.goto(`${site.url}/tour-budget?id=${tour.id}`);
   await page.getByText(`£${(n * (2500 + 181 + 400 + 59.97)).toLocaleString("en-GB", { maximumFractionDigits: 0 })} budgeted`, { exact: false }).waitFor(WAIT);
 
+  // Null when the page raised an alert instead of saving (the run is invalid).
   const timed = async (start, done) => {
     const t0 = performance.now();
-    const [download] = await Promise.all([page.waitForEvent("download", WAIT), start()]);
+    const before = alerts;
+    const saved = page.waitForEvent("download", WAIT);
+    const alerted = page.waitForEvent("dialog", WAIT).then(() => null);
+    // The one that loses the race times out later: that is no error.
+    for (const p of [saved, alerted]) p.catch(() => undefined);
+    const [download] = await Promise.all([Promise.race([saved, alerted]), start()]);
+    if (!download || alerts !== before) return null;
     await download.path();
     await done?.();
     return performance.now() - t0;
@@ -63,6 +79,7 @@ try {
     // The PDF: the options dialog's "Generate PDF" to the file, less the time the preview is
     // on screen before "Download" is pressed (pressed as soon as it can be).
     await page.getByRole("button", { name: "Final Report (PDF)" }).click();
+    const beforePdf = alerts;
     const t0 = performance.now();
     await page.getByRole("button", { name: "Generate PDF" }).click();
     const download = page.getByRole("dialog").getByRole("button", { name: "Download" });
@@ -70,7 +87,7 @@ try {
     await page.waitForFunction(() => [...document.querySelectorAll("button")].some((b) => b.textContent === "Download" && !b.disabled), null, WAIT);
     const [file] = await Promise.all([page.waitForEvent("download", WAIT), download.click()]);
     await file.path();
-    results.pdf.push(performance.now() - t0);
+    results.pdf.push(alerts === beforePdf ? performance.now() - t0 : null);
   }
 
   // The floor in the same browser: the libraries alone on the same number of rows.
@@ -104,11 +121,27 @@ try {
 } finally {
   await browser.close();
   await site.close();
-  await world.drop();
+  await backend(`/rest/v1/tours?id=eq.${tour.id}`, { method: "DELETE", key });
+  await backend(`/rest/v1/artists?id=eq.${artist.id}`, { method: "DELETE", key });
   fs.rmSync(dist, { recursive: true, force: true });
 }
 
-// The first run of each warms the browser's code caches and is dropped.
-for (const [name, floor] of [["pdf", "floorPdf"], ["workbook", "floorWorkbook"]])
-  besideFloor(`${name.padEnd(9)} ${LINES} lines`, results[name], results[floor], { goal: 3000, warm: 1, format: inSeconds });
-console.log(machine());
+// The first run of each warms the browser's code caches and is dropped, as are invalid runs.
+const stats = (xs) => {
+  const s = xs
+    .slice(1)
+    .filter((x) => x != null)
+    .sort((a, b) => a - b);
+  return { min: s[0], median: s[Math.floor(s.length / 2)] };
+};
+const fmt = (v) => `${(v / 1000).toFixed(2)} s`;
+// The goals, as ratios to the floor measured in the same run.
+const GOAL = { pdf: 1.3, workbook: 1.5 };
+for (const [name, floor] of [["pdf", "floorPdf"], ["workbook", "floorWorkbook"]]) {
+  const a = stats(results[name]);
+  const f = stats(results[floor]);
+  console.log(
+    `${name.padEnd(9)} ${LINES} lines: min ${fmt(a.min)} median ${fmt(a.median)} | floor min ${fmt(f.min)} median ${fmt(f.median)} | ratio ${(a.median / f.median).toFixed(1)}× | goal ≤ ${GOAL[name]}×: ${a.median / f.median <= GOAL[name] ? "met" : "missed"}`,
+  );
+}
+console.log(`load ${load()}; ${os.cpus().length} cores`);

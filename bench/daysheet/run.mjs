@@ -1,33 +1,40 @@
-// A 30-day day-sheet export: time from the click on "Export 30 Days as PDF" to the saved file in
-// the real front end (Chromium, the built app, the real local backend), against the floor in the
-// same browser: 30 sheets of the same size laid out, rasterised and drawn by the same libraries
-// (html2canvas at scale 2, jsPDF) and downloaded, with no reads and no sheet building.
+// Day-sheet exports in the real front end (Chromium, the built app, the real local backend), each
+// timed from the export button's click to the saved file, against floors in the same run:
+//   one full day (12 schedule items, notes, venue, contact, travel) against an empty day's sheet;
+//   5 and N days in one file (with "Export Multiple Days as PDF") against 5 / N single days.
+// The multi-day export must show its progress ("Exporting day i of n...") while it runs: a run
+// where it did not, or where the page raised an alert, is dropped as invalid. The first run of
+// each kind warms the browser's code caches and is dropped too.
 // Run by hand: `node bench/daysheet/run.mjs [runs] [days]` with QUELVAR_BACKEND_URL and
-// QUELVAR_ANON_KEY set (see scripts/test.sh).
+// QUELVAR_ANON_KEY set (see scripts/test.sh); runs ≥ 3 (4 by default), days 30 by default.
+import assert from "node:assert/strict";
 import fs from "node:fs";
-import path from "node:path";
-import { fileURLToPath } from "node:url";
+import os from "node:os";
 import { launch, serve } from "../../tests/e2e/browser/harness.mjs";
-import { buildApp, insertRows as post, signIn, signUp } from "../../tests/e2e/browser/backend-session.mjs";
-import { tourFixture } from "../../tests/e2e/browser/tour-fixture.mjs";
-import { besideFloor, inSeconds, machine } from "../harness.mjs";
+import { backend, buildApp, serviceKey, signIn, signUp } from "../../tests/e2e/browser/backend-session.mjs";
 
-const RUNS = Number(process.argv[2] ?? 4);
+const RUNS = Math.max(3, Number(process.argv[2] ?? 4)) + 1;
 const DAYS = Number(process.argv[3] ?? 30);
-const here = path.dirname(fileURLToPath(import.meta.url));
-const mods = path.resolve(here, "../../web/node_modules");
+const SOME = Math.min(5, DAYS);
+const load = () => os.loadavg().map((l) => l.toFixed(1)).join(" ");
 const stamp = `${Date.now()}-${process.pid}`;
+const key = serviceKey();
+const post = async (table, body) => {
+  const r = await backend(`/rest/v1/${table}`, { method: "POST", key, prefer: "return=representation", body });
+  assert.equal(r.status, 201, `${table}: ${JSON.stringify(r.json).slice(0, 300)}`);
+  return r.json;
+};
+
 const owner = { email: `bench-daysheet-${stamp}@example.test`, password: "owner-Pass1" };
 owner.id = (await signUp(owner.email, owner.password)).id;
+const [artist] = await post("artists", { name: `Bench Band ${stamp}` });
+await post("artist_members", { artist_id: artist.id, user_id: owner.id, role: "admin" });
+const [tour] = await post("tours", { name: "Bench Tour", artist_id: artist.id, artist_name: "Bench Band", status: "active" });
 const day = (i) => new Date(Date.UTC(2031, 0, 1 + i)).toISOString().slice(0, 10);
-const world = await tourFixture({
-  artist: { name: `Bench Band ${stamp}` },
-  members: [{ userId: owner.id }],
-  tour: { name: "Bench Tour", artist_name: "Bench Band" },
-  dates: Array.from({ length: DAYS }, (_, i) => ({ date: day(i), name: `Venue ${i}`, city: "Leeds", country: "GB", day_type: "show_day" })),
-});
-const { tour, dates } = world;
-const per = (make) => dates.flatMap((d, i) => make(d.id, i));
+// DAYS full dates, then one empty date (the single-day floor).
+const dates = await post("tour_dates", Array.from({ length: DAYS + 1 }, (_, i) => ({ tour_id: tour.id, date: day(i), name: `Venue ${i}`, city: "Leeds", country: "GB", day_type: "show_day" })));
+const full = dates.slice(0, DAYS);
+const per = (make) => full.flatMap((d, i) => make(d.id, i));
 await post("quelvar_schedule_items", per((v) => Array.from({ length: 12 }, (_, j) => ({ tour_id: tour.id, venue_id: v, title: `Item ${j}`, start_time: `${String(8 + j).padStart(2, "0")}:00`, description: "<p>Bring the <b>passes</b></p>" }))));
 await post("quelvar_notes", per((v) => [{ tour_id: tour.id, venue_id: v, section: "production", content: "<p>Power: 3 x 32A CEE, stage left. Barrier from 17:00.</p>" }]));
 await post("quelvar_venue_details", per((v) => [{ tour_id: tour.id, venue_id: v, name: "Hall", address: "33 Queens Road, Leeds LS6 1NY, United Kingdom", phone: "0113 275 2411", wifi_info: "Guest / pass", capacity: 1200 }]));
@@ -38,57 +45,95 @@ const dist = await buildApp("bench-daysheet");
 const site = await serve(dist);
 const browser = await launch();
 const page = await browser.newPage();
-const WAIT = { timeout: 300_000 };
+const WAIT = { timeout: 600_000 };
+let alerts = 0;
 page.on("dialog", (d) => {
+  alerts++;
   console.error(`[bench] page alert: ${d.message()}`);
   void d.dismiss();
 });
-const results = { app: [], floor: [] };
-const timed = async (start) => {
+const results = { full: [], empty: [], some: [], all: [] };
+const dropped = [];
+const sizes = {};
+/** Times `start` to the saved file; null (dropped) when the page alerted or `valid` says no. */
+const timed = async (kind, start, valid = async () => true) => {
+  const before = alerts;
   const t0 = performance.now();
   const [download] = await Promise.all([page.waitForEvent("download", WAIT), start()]);
-  await download.path();
-  return performance.now() - t0;
+  const file = await download.path();
+  const ms = performance.now() - t0;
+  sizes[kind] = fs.statSync(file).size;
+  const ok = alerts === before && (await valid());
+  if (!ok) dropped.push(kind);
+  results[kind].push(ok ? ms : null);
+};
+const exportMenu = async (item) => {
+  await page.getByRole("button", { name: "Export", exact: true }).click(WAIT);
+  await page.getByRole("menuitem", { name: item }).click(WAIT);
+};
+const oneDay = async (kind, date) => {
+  await page.goto(`${site.url}/quelvar-tour?id=${tour.id}&date=${date}`);
+  await exportMenu("Export Day as PDF");
+  const go = page.getByRole("dialog", { name: "Export Day Sheet" }).getByRole("button", { name: "Export PDF" });
+  await go.waitFor(WAIT);
+  await timed(kind, () => go.click());
+};
+const manyDays = async (kind, n) => {
+  await page.goto(`${site.url}/quelvar-tour?id=${tour.id}&date=${day(0)}`);
+  await exportMenu("Export Multiple Days as PDF");
+  const dialog = page.getByRole("dialog", { name: "Export Day Sheets" });
+  await dialog.getByRole("button", { name: "Select None" }).click(WAIT);
+  for (let i = 0; i < n; i++) await dialog.getByRole("checkbox").nth(i).check();
+  const go = dialog.getByRole("button", { name: `Export ${n} Days as PDF` });
+  await go.waitFor(WAIT);
+  // Every label the button shows while the export runs.
+  await page.evaluate(() => {
+    window.__labels = new Set();
+    new MutationObserver(() => {
+      for (const b of document.querySelectorAll("[role=dialog] button")) if (b.textContent.startsWith("Exporting day")) window.__labels.add(b.textContent);
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
+  await timed(kind, () => go.click(), async () => (await page.evaluate(() => window.__labels.size)) >= Math.min(n, 2));
 };
 try {
   await signIn(page, site, owner.email, owner.password, WAIT);
+  console.log(`[bench] ready; load ${load()}`);
   for (let r = 0; r < RUNS; r++) {
-    await page.goto(`${site.url}/quelvar-tour?id=${tour.id}&date=${day(0)}`);
-    await page.getByRole("button", { name: "Export Multiple Days as PDF" }).click(WAIT);
-    const go = page.getByRole("button", { name: `Export ${DAYS} Days as PDF` });
-    await go.waitFor(WAIT);
-    results.app.push(await timed(() => go.click()));
+    await oneDay("full", day(0));
+    await oneDay("empty", day(DAYS));
+    await manyDays("some", SOME);
+    await manyDays("all", DAYS);
+    const f = (k) => (results[k].at(-1) == null ? "dropped" : `${(results[k].at(-1) / 1000).toFixed(2)} s`);
+    console.log(`[bench] run ${r}: full ${f("full")} empty ${f("empty")} ${SOME} days ${f("some")} ${DAYS} days ${f("all")}; load ${load()}`);
   }
-  // The floor: the same libraries on 30 sheets of the same size, built once beforehand.
-  for (const f of ["html2canvas/dist/html2canvas.min.js", "jspdf/dist/jspdf.umd.min.js"])
-    await page.addScriptTag({ path: path.join(mods, f) });
-  for (let r = 0; r < RUNS; r++)
-    results.floor.push(
-      await timed(() =>
-        page.evaluate(async (days) => {
-          const rows = Array.from({ length: 12 }, (_, j) => `<tr><td>${8 + j}:00</td><td>Item ${j}<div>Bring the passes</div></td></tr>`).join("");
-          const pdf = new window.jspdf.jsPDF({ unit: "mm", format: "a4" });
-          for (let i = 0; i < days; i++) {
-            const box = document.createElement("div");
-            box.style.cssText = "position:fixed;left:-10000px;top:0;width:794px;padding:24px;background:#fff;font:7.5pt sans-serif";
-            box.innerHTML = `<h1>Venue ${i}</h1><table>${rows}</table><p>Power: 3 x 32A CEE</p><p>33 Queens Road, Leeds</p><p>Sam Promoter +44 7700 900123</p><p>Splitter Van Hotel → Hall</p>`;
-            document.body.append(box);
-            const canvas = await window.html2canvas(box, { scale: 2, backgroundColor: "#ffffff", logging: false });
-            box.remove();
-            if (i > 0) pdf.addPage();
-            pdf.addImage(canvas.toDataURL("image/png"), "PNG", 6, 6, 198, (canvas.height * 198) / canvas.width);
-          }
-          pdf.save("floor.pdf");
-        }, DAYS),
-      ),
-    );
 } finally {
   await browser.close();
   await site.close();
-  await world.drop();
+  await backend(`/rest/v1/tours?id=eq.${tour.id}`, { method: "DELETE", key });
+  await backend(`/rest/v1/artists?id=eq.${artist.id}`, { method: "DELETE", key });
   fs.rmSync(dist, { recursive: true, force: true });
 }
 
-// The first run of each warms the browser's code caches and is dropped.
-besideFloor(`day sheets ${DAYS} days`, results.app, results.floor, { goal: 3000, warm: 1, format: inSeconds });
-console.log(machine());
+const stats = (xs) => {
+  const s = xs
+    .slice(1)
+    .filter((x) => x != null)
+    .sort((a, b) => a - b);
+  return { n: s.length, min: s[0], median: s[Math.floor(s.length / 2)] };
+};
+const fmt = (v) => (v == null ? "—" : `${(v / 1000).toFixed(2)} s`);
+const kb = (k) => `${Math.round(sizes[k] / 1024)} KB`;
+const one = stats(results.full);
+const empty = stats(results.empty);
+const line = (label, a, floorLabel, floorMin, floorMedian, goal) => {
+  const ratio = a.median / floorMedian;
+  console.log(
+    `${label}: n=${a.n} min ${fmt(a.min)} median ${fmt(a.median)} | ${floorLabel} min ${fmt(floorMin)} median ${fmt(floorMedian)} | ratio ${ratio.toFixed(2)}× | goal ≤ ${goal}×: ${ratio <= goal ? "met" : "missed"}`,
+  );
+};
+line(`one full day (${kb("full")})`, one, `empty day (${kb("empty")})`, empty.min, empty.median, 1.5);
+for (const [k, n] of [["some", SOME], ["all", DAYS]]) line(`${n} days (${kb(k)})`, stats(results[k]), `${n} × one full day`, n * one.min, n * one.median, 1.0);
+const all = stats(results.all);
+console.log(`${DAYS} days ≤ 30 s: ${all.median <= 30_000 ? "met" : "missed"} (median ${fmt(all.median)})`);
+if (dropped.length) console.log(`dropped as invalid (alert or no progress shown): ${dropped.join(", ")}`);
+console.log(`load ${load()}; ${os.cpus().length} cores`);

@@ -120,7 +120,9 @@ describe("day-sheet export in Chromium", { skip }, () => {
     tourId,
     artistId,
     logoServer,
-    logoHits = 0;
+    logoHits = 0,
+    // While set, the logo's answer waits for it: an export is held at its start.
+    logoHeld = null;
   let outsider, recipient;
   const dates = {};
 
@@ -129,8 +131,9 @@ describe("day-sheet export in Chromium", { skip }, () => {
     site = await serve(dist);
     // The artist's logo, at an outside address that any browser may load.
     const png = bluePng();
-    logoServer = http.createServer((req, res) => {
+    logoServer = http.createServer(async (req, res) => {
       logoHits++;
+      await logoHeld;
       res.writeHead(200, {
         "Content-Type": "image/png",
         "Access-Control-Allow-Origin": "*",
@@ -384,6 +387,88 @@ describe("day-sheet export in Chromium", { skip }, () => {
     );
     assert.ok(!text.includes("Docks"), "an unticked day is left out");
     assert.equal(await pdfPages(pdf), 2);
+  });
+
+  it("shows a multi-day export's progress and stops it on Cancel with nothing saved", async () => {
+    const downloads = [];
+    const alerts = [];
+    let release;
+    const seen = (d) => downloads.push(d.suggestedFilename());
+    const alerted = (d) => {
+      alerts.push(d.message());
+      void d.dismiss();
+    };
+    page.on("download", seen);
+    page.on("dialog", alerted);
+    try {
+      await page.goto(`${site.url}/quelvar-tour?id=${tourId}&date=2026-04-01`);
+      await exportMenu("Export Multiple Days as PDF");
+      const dialog = page.getByRole("dialog", { name: "Export Day Sheets" });
+      const start = dialog.getByRole("button", {
+        name: "Export 3 Days as PDF",
+      });
+      // Every label the export button shows, in order.
+      await page.evaluate(() => {
+        window.__labels = [];
+        new MutationObserver(() => {
+          const text = document.querySelector(
+            "[role=dialog] button:disabled",
+          )?.textContent;
+          if (text && text !== window.__labels.at(-1))
+            window.__labels.push(text);
+        }).observe(document.body, {
+          subtree: true,
+          childList: true,
+          characterData: true,
+          attributes: true,
+        });
+      });
+
+      // Held at its start (the logo's answer waits), the export is cancelled.
+      logoHeld = new Promise((r) => (release = r));
+      await start.click(WAIT);
+      await dialog
+        .getByRole("button", { name: "Exporting day 1 of 3..." })
+        .waitFor(WAIT);
+      await dialog.getByRole("button", { name: "Cancel" }).click(WAIT);
+      release();
+      logoHeld = null;
+      await start.waitFor(WAIT);
+      await page.waitForFunction(
+        () =>
+          [...document.querySelectorAll("[role=dialog] button")].some(
+            (b) => b.textContent === "Export 3 Days as PDF" && !b.disabled,
+          ),
+        null,
+        WAIT,
+      );
+      assert.equal(
+        await dialog.getByRole("button", { name: "Cancel" }).count(),
+        0,
+        "Cancel goes with the export",
+      );
+
+      // Run through, it counts the days as it draws them and saves one file.
+      await page.evaluate(() => (window.__labels = []));
+      const [pdf] = await Promise.all([
+        page.waitForEvent("download", WAIT),
+        start.click(),
+      ]);
+      assert.deepEqual(await page.evaluate(() => window.__labels), [
+        "Exporting day 1 of 3...",
+        "Exporting day 2 of 3...",
+        "Exporting day 3 of 3...",
+      ]);
+      assert.equal(await pdfPages(pdf), 3);
+      // The cancelled export saved nothing: this run's file is the only one.
+      assert.deepEqual(downloads, ["Sheet Band - Spring Run - Day Sheets.pdf"]);
+      assert.deepEqual(alerts, [], "a cancelled export is no failure");
+    } finally {
+      page.off("download", seen);
+      page.off("dialog", alerted);
+      release?.();
+      logoHeld = null;
+    }
   });
 
   /** Makes a link in the share dialog; resolves to its URL. */

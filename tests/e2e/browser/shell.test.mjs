@@ -482,6 +482,39 @@ describe("shell helpers in the page", () => {
     await page.getByText("Preview & export").waitFor({ state: "detached" });
   });
 
+  it("draws a long preview's pages as they come into view, not all at once", async () => {
+    await page.evaluate(() =>
+      window.__shellProbe.openPdfPreview(40, "Long.pdf"),
+    );
+    const canvases = "[role=dialog] [data-testid=pdf-pages] canvas";
+    await page.waitForFunction(
+      (sel) => document.querySelectorAll(sel).length === 40,
+      canvases,
+      { timeout: within(15000) },
+    );
+    // A page is drawn once its canvas holds pixels (an undrawn canvas is transparent).
+    const drawn = (n) =>
+      page.$eval(
+        `${canvases}[data-page="${n}"]`,
+        (c) => c.getContext("2d").getImageData(0, 0, 1, 1).data[3] > 0,
+      );
+    await page.waitForFunction(
+      () => !document.body.textContent.includes("Rendering…"),
+    );
+    assert.equal(await drawn(1), true, "the first page is drawn");
+    assert.equal(await drawn(40), false, "the last page waits to be seen");
+    await page.$eval(`${canvases}[data-page="40"]`, (c) => c.scrollIntoView());
+    await page.waitForFunction(
+      (sel) =>
+        document.querySelector(sel).getContext("2d").getImageData(0, 0, 1, 1)
+          .data[3] > 0,
+      `${canvases}[data-page="40"]`,
+      { timeout: within(15000) },
+    );
+    await page.getByRole("button", { name: "Cancel" }).click();
+    await page.getByText("Preview & export").waitFor({ state: "detached" });
+  });
+
   it("shows rich text without ever running its script", async () => {
     const html = await page.evaluate(() =>
       window.__shellProbe.renderRichText(

@@ -185,25 +185,6 @@ export interface BudgetReportsProps {
 
 type Job = { label: string; fraction: number; ctl: AbortController };
 
-/** What the preview shows and saves: the document's bytes and its browser download. */
-type PreviewDoc = {
-  output(type: "arraybuffer"): ArrayBuffer;
-  save(filename: string): unknown;
-};
-
-/**
- * The document with one serialisation shared by the preview and the save: jsPDF writes the
- * whole file anew on every output, which for a long budget takes seconds. Each reader gets its
- * own copy, since the preview's reader may hand its buffer over to a worker.
- */
-function outputOnce(doc: jsPDF): PreviewDoc {
-  let bytes: ArrayBuffer | null = null;
-  return {
-    output: () => (bytes ??= doc.output("arraybuffer")).slice(0),
-    save: (filename) => doc.save(filename),
-  };
-}
-
 export function BudgetReports({
   tourId,
   tour,
@@ -220,7 +201,7 @@ export function BudgetReports({
     () => localStorage.getItem(ROUTING_KEY) !== "false",
   );
   const [job, setJob] = useState<Job | null>(null);
-  const [preview, setPreview] = useState<PreviewDoc | null>(null);
+  const [preview, setPreview] = useState<jsPDF | null>(null);
   const busy = useRef(false);
 
   // A list that failed to load prints as empty rather than blocking the documents.
@@ -300,7 +281,7 @@ export function BudgetReports({
             onProgress: (f) => step(j, 0.3 + 0.7 * f),
           },
         );
-        setPreview(outputOnce(doc));
+        setPreview(doc);
       },
     );
   };

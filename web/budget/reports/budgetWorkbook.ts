@@ -811,5 +811,27 @@ export async function buildBudgetWorkbook(
     }
   }
   await progress();
+  shareStyles(wb);
   return wb;
+}
+
+/**
+ * Gives cells that look alike one style object. ExcelJS files a style once per object it has
+ * seen and otherwise renders the cell's font, border and fill to XML to find the style again:
+ * with a style object per cell that was most of the time spent writing a long budget. Done
+ * once the workbook is complete, since setting a font or border on a cell changes its style
+ * object in place.
+ */
+function shareStyles(wb: ExcelJS.Workbook) {
+  const shared = new Map<string, Partial<ExcelJS.Style>>();
+  wb.eachSheet((ws) =>
+    ws.eachRow({ includeEmpty: true }, (row) =>
+      row.eachCell({ includeEmpty: true }, (cell) => {
+        const key = JSON.stringify(cell.style);
+        const style = shared.get(key);
+        if (style) cell.style = style;
+        else shared.set(key, cell.style);
+      }),
+    ),
+  );
 }

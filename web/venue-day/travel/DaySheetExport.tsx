@@ -1,6 +1,6 @@
 // The tour page's day-sheet dialogs: "Export Day as PDF", "Export Multiple Days as PDF" and the
 // share link.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import {
   Button,
   Dialog,
@@ -243,7 +243,9 @@ export function DaySheetPdf({
           include,
         ),
       );
-      const pdf = await renderSheetsToPdf([html], { link: WEBSITE_URL });
+      const pdf = await renderSheetsToPdf(1, () => html, {
+        link: WEBSITE_URL,
+      });
       // Closing tells the sheet was saved: a cancelled save dialog leaves the choice open.
       if (await savedOrThrow(savePdf(pdf, daySheetFileName(date.raw, tour))))
         onOpenChange(false);
@@ -305,34 +307,38 @@ const SHORT_DAY = new Intl.DateTimeFormat("en-GB", {
 const shortDay = (d: string) => SHORT_DAY.format(new Date(`${d}T12:00:00`));
 
 /**
- * Reads, builds and renders the chosen dates, in date order, into one PDF. Resolves to whether
- * it was saved (false when the save dialog was cancelled); a failed save throws its reason.
+ * Reads, builds and renders the chosen dates, in date order, into one PDF; each date's lists are
+ * read while the date before is drawn. Resolves to whether it was saved (false when the save
+ * dialog was cancelled); a failed save throws its reason, and so does `signal` when it stops the
+ * export before the save (then nothing is saved).
  */
 export async function exportDaySheets(
   tour: ExportTour,
   dates: TourDate[],
   onDay?: (i: number) => void,
   everything = false,
+  signal?: AbortSignal,
 ) {
   const [stays, logo] = await Promise.all([
     readStays(tour.id),
     artistLogo(tour.artist_id),
   ]);
   const ordered = [...dates].sort((a, b) => a.date.localeCompare(b.date));
-  const sheets: string[] = [];
-  for (const d of ordered)
-    sheets.push(
+  const pdf = await renderSheetsToPdf(
+    ordered.length,
+    async (i) =>
       buildDaySheetHtml(
         sheetInput(
           tour,
-          d,
-          await dayLists(tour.id, d, stays, everything),
+          ordered[i],
+          await dayLists(tour.id, ordered[i], stays, everything),
           logo,
           ALL_SECTIONS,
         ),
       ),
-    );
-  const pdf = await renderSheetsToPdf(sheets, { onSheet: onDay });
+    { onSheet: onDay, signal },
+  );
+  signal?.throwIfAborted();
   return savedOrThrow(savePdf(pdf, daySheetsFileName(tour)));
 }
 
@@ -353,26 +359,38 @@ export function DaySheetsPdf({
   const [chosen, setChosen] = useState<Set<string>>(new Set());
   const [everything, setEverything] = useState(false);
   const [progress, setProgress] = useState<string | null>(null);
+  // The export under way, stopped by "Cancel" or by closing the dialog.
+  const running = useRef<AbortController | null>(null);
   useEffect(() => {
     if (open) setChosen(new Set(dates.map((d) => d.id)));
   }, [open, dates]);
   useEffect(() => {
     if (open) setEverything(false);
+    else running.current?.abort();
   }, [open]);
+  useEffect(() => () => running.current?.abort(), []);
   const n = chosen.size;
   const run = async () => {
     const picked = sorted.filter((d) => chosen.has(d.id));
+    const stop = new AbortController();
+    running.current = stop;
+    const step = (i: number) =>
+      setProgress(`Exporting day ${i + 1} of ${picked.length}...`);
+    step(0);
     try {
       const wrote = await exportDaySheets(
         tour,
         picked,
-        (i) => setProgress(`Exporting day ${i + 1} of ${picked.length}...`),
+        step,
         everything,
+        stop.signal,
       );
       if (wrote) onOpenChange(false);
     } catch (e) {
-      alert(`Export failed: ${e instanceof Error ? e.message : String(e)}`);
+      if (!stop.signal.aborted)
+        alert(`Export failed: ${e instanceof Error ? e.message : String(e)}`);
     } finally {
+      if (running.current === stop) running.current = null;
       setProgress(null);
     }
   };
@@ -423,6 +441,11 @@ export function DaySheetsPdf({
         </div>
         <RestrictedChoice checked={everything} onChange={setEverything} />
         <DialogFooter>
+          {progress && (
+            <Button variant="outline" onClick={() => running.current?.abort()}>
+              Cancel
+            </Button>
+          )}
           <Button disabled={n === 0 || !!progress} onClick={() => void run()}>
             {progress ?? `Export ${n} ${n === 1 ? "Day" : "Days"} as PDF`}
           </Button>

@@ -1,6 +1,8 @@
 // Day sheets as an A4 PDF: each sheet is laid out in a hidden frame (scripts off), rasterised,
 // and drawn page by page; the sheet's words go under the image as invisible text so the file
-// can be searched and read back.
+// can be searched and read back. The raster goes into the file losslessly as RGB rows compressed
+// by the engine: handing jsPDF a PNG made it decode the PNG in script and store every pixel
+// uncompressed (about 6 MB and a second per page).
 import html2canvas from "html2canvas";
 import { jsPDF } from "jspdf";
 import { cleanText } from "../todayPdf";
@@ -44,18 +46,104 @@ async function layOut(html: string) {
   return { frame, doc, height };
 }
 
+/** The format name under which the sheets' rasters are handed to jsPDF (see `rasterOf`). */
+const RASTER_FORMAT = "QVSFLATERGB";
+
+const rasterSizes = new WeakMap<
+  Uint8Array,
+  { width: number; height: number }
+>();
+
+// jsPDF takes an image format from any `process<FORMAT>` on its API. This one takes RGB rows
+// that are already zlib-compressed (the PDF's FlateDecode), so jsPDF only copies them.
+(jsPDF.API as unknown as Record<string, unknown>)[`process${RASTER_FORMAT}`] =
+  function (
+    this: {
+      __addimage__: { arrayBufferToBinaryString(b: Uint8Array): string };
+    },
+    data: Uint8Array,
+    index: number,
+    alias: string,
+  ) {
+    const size = rasterSizes.get(data);
+    if (!size) return undefined;
+    return {
+      alias,
+      index,
+      data: this.__addimage__.arrayBufferToBinaryString(data),
+      filter: "FlateDecode",
+      colorSpace: "DeviceRGB",
+      bitsPerComponent: 8,
+      ...size,
+    };
+  };
+
 /**
- * Draws the sheets into one PDF, each starting on a new page. With `link`, the footer's
- * "Quelvar Suite" gets a clickable link at its place on the page.
+ * The raster as jsPDF image data with every pixel kept: its RGB rows (the sheet is drawn on
+ * white, so there is no transparency to keep) compressed by the engine's own CompressionStream,
+ * given the whole buffer at once (fed in small chunks it takes ten times as long). A PNG for
+ * jsPDF to decode where the engine has no CompressionStream.
+ */
+async function rasterOf(
+  canvas: HTMLCanvasElement,
+): Promise<[Uint8Array | string, string]> {
+  if (typeof CompressionStream === "undefined")
+    return [canvas.toDataURL("image/png"), "PNG"];
+  const { width, height } = canvas;
+  const rgba = canvas.getContext("2d")!.getImageData(0, 0, width, height).data;
+  const rgb = new Uint8Array(width * height * 3);
+  for (let i = 0, o = 0; i < rgba.length; i += 4, o += 3) {
+    rgb[o] = rgba[i];
+    rgb[o + 1] = rgba[i + 1];
+    rgb[o + 2] = rgba[i + 2];
+  }
+  const deflate = new CompressionStream("deflate");
+  const writer = deflate.writable.getWriter();
+  // A failure of either shows on the readable side, which is awaited.
+  writer.write(rgb).catch(() => undefined);
+  writer.close().catch(() => undefined);
+  const data = new Uint8Array(
+    await new Response(deflate.readable).arrayBuffer(),
+  );
+  rasterSizes.set(data, { width, height });
+  return [data, RASTER_FORMAT];
+}
+
+/** What the sheets' export reports and how it is stopped. */
+export interface RenderOptions {
+  /** The footer's "Quelvar Suite" gets a clickable link to this address at its place. */
+  link?: string;
+  /** Called as each sheet is started, with its index. */
+  onSheet?: (i: number) => void;
+  /** Stops the work between steps; the promise then rejects with the signal's reason. */
+  signal?: AbortSignal;
+}
+
+/**
+ * Draws `count` sheets into one PDF, each starting on a new page, one at a time (only one frame
+ * exists at once). `sheetAt` gives a sheet's HTML; the next sheet is asked for as soon as the
+ * one before is being drawn, so its reads run meanwhile.
  */
 export async function renderSheetsToPdf(
-  sheets: string[],
-  opts: { link?: string; onSheet?: (i: number) => void } = {},
+  count: number,
+  sheetAt: (i: number) => string | Promise<string>,
+  opts: RenderOptions = {},
 ): Promise<jsPDF> {
   const pdf = new jsPDF({ unit: "mm", format: "a4", orientation: "portrait" });
-  for (let i = 0; i < sheets.length; i++) {
+  const ask = (i: number) => {
+    const sheet = Promise.resolve().then(() => sheetAt(i));
+    // A sheet asked for ahead and never reached (stopped, or failed before) is not an error.
+    sheet.catch(() => undefined);
+    return sheet;
+  };
+  let next = count > 0 ? ask(0) : null;
+  for (let i = 0; i < count; i++) {
+    opts.signal?.throwIfAborted();
     opts.onSheet?.(i);
-    const { frame, doc, height } = await layOut(sheets[i]);
+    const html = await next!;
+    next = i + 1 < count ? ask(i + 1) : null;
+    opts.signal?.throwIfAborted();
+    const { frame, doc, height } = await layOut(html);
     try {
       const canvas = await html2canvas(doc.body, {
         scale: 2,
@@ -66,13 +154,11 @@ export async function renderSheetsToPdf(
         height,
         logging: false,
       });
-      const png = canvas.toDataURL("image/png");
+      opts.signal?.throwIfAborted();
+      const [image, format] = await rasterOf(canvas);
       const imgH = (canvas.height * CONTENT_W) / canvas.width;
       if (i > 0) pdf.addPage();
-      const words = cleanText(sheetText(sheets[i])).replace(
-        /[^\x20-\xff]/g,
-        "",
-      );
+      const words = cleanText(sheetText(html)).replace(/[^\x20-\xff]/g, "");
       pdf
         .setFontSize(6)
         .text(pdf.splitTextToSize(words, CONTENT_W) as string[], MARGIN, 10, {
@@ -81,13 +167,15 @@ export async function renderSheetsToPdf(
       const pages = pagesFor(imgH);
       for (let p = 0; p < pages; p++) {
         if (p > 0) pdf.addPage();
+        // One image object per sheet, drawn shifted on each of its pages.
         pdf.addImage(
-          png,
-          "PNG",
+          image,
+          format,
           MARGIN,
           MARGIN - CONTENT_H * p,
           CONTENT_W,
           imgH,
+          `sheet-${i}`,
         );
       }
       const a = opts.link ? doc.getElementById("qvs-footer-link") : null;

@@ -67,23 +67,39 @@ async function exportDocument(
   }
 }
 
-/** Saves a PDF; resolves to what became of it (saved, cancelled or failed with a reason). */
+/**
+ * Saves a PDF; resolves to what became of it (saved, cancelled or failed with a reason).
+ * `bytes` are the document's bytes when the caller has made them already; otherwise they are
+ * made here, once, and only where they are written (without them a browser download is the
+ * document's own save, which makes them itself).
+ */
 export async function savePdf(
   doc: PdfDocument,
   fileName: string,
+  bytes?: Uint8Array | null,
 ): Promise<SaveOutcome> {
-  let bytes: Uint8Array;
+  let made: Uint8Array;
   try {
-    bytes = new Uint8Array(doc.output("arraybuffer"));
+    made =
+      bytes ??
+      (phoneSharePlugins() || isDesktopHost()
+        ? new Uint8Array(doc.output("arraybuffer"))
+        : new Uint8Array(0));
   } catch (e) {
     logger.error("[exportHelpers] could not render the PDF:", e);
     return failed(e, "The PDF could not be made");
   }
   return exportDocument(
-    bytes,
+    made,
     fileName,
     { name: "PDF", extensions: ["pdf"] },
-    () => doc.save(fileName),
+    () =>
+      bytes
+        ? browserDownload(
+            new Blob([bytes as BlobPart], { type: "application/pdf" }),
+            fileName,
+          )
+        : doc.save(fileName),
   );
 }
 

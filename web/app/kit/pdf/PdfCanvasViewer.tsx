@@ -20,12 +20,19 @@ async function loadPdfJs() {
   return pdfjs;
 }
 
-/** Renders every page of `doc`, fitted to the area's width, stacked on white. */
+/**
+ * Shows every page of `doc`, fitted to the area's width, stacked on white. Each page gets its
+ * canvas at once, but is drawn only when it comes near the visible part of the area, and never
+ * twice: a long document does not keep the page busy drawing pages nobody looks at (while it is
+ * being saved, say). `bytes`, when given, are the document's bytes already made.
+ */
 export function PdfCanvasViewer({
   doc,
+  bytes,
   lightMode = false,
 }: {
   doc: PreviewableDocument | null;
+  bytes?: Uint8Array | null;
   lightMode?: boolean;
 }) {
   const area = useRef<HTMLDivElement>(null);
@@ -39,24 +46,71 @@ export function PdfCanvasViewer({
     if (!doc || !el) return;
     let cancelled = false;
     let release: (() => void) | null = null;
+    let observer: IntersectionObserver | null = null;
     el.replaceChildren();
     setStatus("rendering");
     setError(null);
+    const fail = (e: unknown) => {
+      if (cancelled) return;
+      setError(e instanceof Error && e.message ? e.message : "Preview failed");
+      setStatus("error");
+    };
     (async () => {
       const pdfjs = await loadPdfJs();
-      const task = pdfjs.getDocument({
-        data: new Uint8Array(doc.output("arraybuffer")),
-      });
+      // pdf.js takes over the buffer it is given: it gets its own copy of shared bytes.
+      const data = bytes
+        ? bytes.slice()
+        : new Uint8Array(doc.output("arraybuffer"));
+      const task = pdfjs.getDocument({ data });
       release = () => void task.destroy();
       const pdf = await task.promise;
+      if (cancelled) return;
       const width = Math.max(100, el.clientWidth - SIDE_MARGIN_PX);
       const ratio = Math.min(window.devicePixelRatio || 1, MAX_PIXEL_RATIO);
+      const pages = new Map<
+        Element,
+        { page: Awaited<ReturnType<typeof pdf.getPage>>; scale: number }
+      >();
+      // Pages come near the view in any order; they are drawn one at a time.
+      const waiting: Element[] = [];
+      let drawing = false;
+      const drawNext = async () => {
+        if (drawing || cancelled) return;
+        drawing = true;
+        setStatus("rendering");
+        try {
+          for (let next; (next = waiting.shift()) && !cancelled;) {
+            const { page, scale } = pages.get(next)!;
+            pages.delete(next);
+            await page.render({
+              canvas: next as HTMLCanvasElement,
+              viewport: page.getViewport({ scale }),
+            }).promise;
+          }
+          drawing = false;
+          if (!cancelled) setStatus("done");
+        } catch (e) {
+          drawing = false;
+          fail(e);
+        }
+      };
+      observer = new IntersectionObserver(
+        (entries) => {
+          for (const entry of entries)
+            if (entry.isIntersecting && pages.has(entry.target)) {
+              observer?.unobserve(entry.target);
+              waiting.push(entry.target);
+            }
+          void drawNext();
+        },
+        // The area scrolls; pages a screen ahead are drawn before they show.
+        { root: el.parentElement, rootMargin: "100% 0px" },
+      );
       for (let n = 1; n <= pdf.numPages && !cancelled; n++) {
         const page = await pdf.getPage(n);
         const base = page.getViewport({ scale: 1 });
-        const viewport = page.getViewport({
-          scale: (width / base.width) * ratio,
-        });
+        const scale = (width / base.width) * ratio;
+        const viewport = page.getViewport({ scale });
         const canvas = document.createElement("canvas");
         canvas.width = Math.floor(viewport.width);
         canvas.height = Math.floor(viewport.height);
@@ -66,19 +120,16 @@ export function PdfCanvasViewer({
         canvas.style.background = "#fff";
         canvas.dataset.page = String(n);
         el.appendChild(canvas);
-        await page.render({ canvas, viewport }).promise;
+        pages.set(canvas, { page, scale });
+        observer.observe(canvas);
       }
-      if (!cancelled) setStatus("done");
-    })().catch((e: unknown) => {
-      if (cancelled) return;
-      setError(e instanceof Error && e.message ? e.message : "Preview failed");
-      setStatus("error");
-    });
+    })().catch(fail);
     return () => {
       cancelled = true;
+      observer?.disconnect();
       release?.();
     };
-  }, [doc]);
+  }, [doc, bytes]);
 
   return (
     <div

@@ -1,5 +1,5 @@
 import { Loader2 } from "lucide-react";
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { toast } from "sonner";
 import { savePdf, type PdfDocument } from "../export/exportHelpers";
 import { Button } from "../ui/Button";
@@ -31,12 +31,17 @@ export function PdfPreviewDialog({
   lightMode = false,
 }: PdfPreviewDialogProps) {
   const [saving, setSaving] = useState(false);
+  // The document's bytes, made once for both the preview and the save.
+  const bytes = useMemo(
+    () => (doc ? new Uint8Array(doc.output("arraybuffer")) : null),
+    [doc],
+  );
 
   async function download() {
     if (!doc) return;
     setSaving(true);
     try {
-      const outcome = await savePdf(doc, filename);
+      const outcome = await savePdf(doc, filename, bytes);
       // A cancelled save dialog is no download: the preview stays, with no toast.
       if (outcome.status === "cancelled") return;
       if (outcome.status === "failed") {
@@ -67,7 +72,7 @@ export function PdfPreviewDialog({
         </DialogHeader>
         <div className="min-h-0 flex-1">
           {doc ? (
-            <PdfCanvasViewer doc={doc} lightMode={lightMode} />
+            <PdfCanvasViewer doc={doc} bytes={bytes} lightMode={lightMode} />
           ) : (
             <div className="flex h-full items-center justify-center">
               <Loader2 className="h-8 w-8 animate-spin" />
