@@ -36,7 +36,11 @@ const SECTIONS = 3;
 const LIMIT_MS = 120_000;
 const POLL_MS = 10;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const load = () => os.loadavg().map((l) => l.toFixed(2)).join(" ");
+const load = () =>
+  os
+    .loadavg()
+    .map((l) => l.toFixed(2))
+    .join(" ");
 const ms = (v) => (v === null ? "—" : `${v.toFixed(0)} ms`);
 
 const stamp = `${Date.now()}-${process.pid}`;
@@ -136,7 +140,9 @@ let logFrom = null;
 page.on("console", (m) => {
   const text = m.text();
   if (PROFILE && logFrom !== null && /\[(SyncEngine|OfflineDB)\]/.test(text))
-    console.log(`  ${(performance.now() - logFrom).toFixed(0).padStart(6)} ms ${text.slice(0, 140)}`);
+    console.log(
+      `  ${(performance.now() - logFrom).toFixed(0).padStart(6)} ms ${text.slice(0, 140)}`,
+    );
 });
 
 async function appRun(artist) {
@@ -284,7 +290,11 @@ const floor = median(res.floor);
 for (const [name, xs] of Object.entries(res)) {
   console.log(
     `${name.padEnd(10)} min ${ms(Math.min(...xs))}, median ${ms(median(xs))}` +
-      (name === "floor" ? "" : `, ${(median(xs) / floor).toFixed(1)}× the floor`),
+      (name === "floor"
+        ? ""
+        : `, ${(median(xs) / floor).toFixed(1)}× the floor`),
   );
 }
-console.log(`valid runs ${res.floor.length}, dropped ${dropped}; load ${load()}`);
+console.log(
+  `valid runs ${res.floor.length}, dropped ${dropped}; load ${load()}`,
+);

@@ -590,16 +590,17 @@ function createRow(entry: SyncQueueEntry): EntityRecord {
  * same columns (a column left out of one row must take its default, not the null an insert of
  * several rows would give it). Fewer than two: no batch.
  */
-function createBatchAt(
-  entries: SyncQueueEntry[],
-  i: number,
-): SyncQueueEntry[] {
+function createBatchAt(entries: SyncQueueEntry[], i: number): SyncQueueEntry[] {
   const first = entries[i]!;
   if (first.operation !== "create") return [];
   const columns = columnsOf(first);
   const ids = new Set([first.recordId]);
   const batch = [first];
-  for (let j = i + 1; j < entries.length && batch.length < MAX_BATCH_ROWS; j++) {
+  for (
+    let j = i + 1;
+    j < entries.length && batch.length < MAX_BATCH_ROWS;
+    j++
+  ) {
     const e = entries[j]!;
     if (
       e.operation !== "create" ||
@@ -626,9 +627,15 @@ async function pushCreateBatch(
   const table = batch[0]!.tableName;
   const rows = batch.map((e) => {
     const row = prepareForServer(table, createRow(e));
-    logger.log(`[SyncEngine] Creating ${table}/${e.recordId}:`, Object.keys(row));
+    logger.log(
+      `[SyncEngine] Creating ${table}/${e.recordId}:`,
+      Object.keys(row),
+    );
     return row;
   });
+  logger.log(
+    `[SyncEngine] Sending ${rows.length} ${table} creates in one insert`,
+  );
   try {
     const supabase = await backendClient();
     return failureOf(await supabase.from(table).insert(rows));
@@ -684,7 +691,7 @@ async function drain(): Promise<void> {
     let earlierLeftUnsent = false;
     // Entries of a batch the backend refused as a whole go one by one, each to its own outcome.
     let oneByOneUntil = 0;
-    for (let i = 0; i < entries.length; ) {
+    for (let i = 0; i < entries.length;) {
       const batch = i >= oneByOneUntil ? createBatchAt(entries, i) : [];
       let outcomes: Outcome[];
       if (batch.length > 1) {
