@@ -5,7 +5,8 @@
 //
 // - toast: until the page shows 'Applied template "…"';
 // - backend: until the backend holds all 27 rows (polled with the service key);
-// - first edit: then a click on the first channel's 48V box, until the backend row has it.
+// - first edit: after the toast, a click on the first channel's 48V box, until the backend row
+//   has it.
 //
 // Floor, in the same run and the same page: one REST insert per table of the same 24 + 3 rows
 // (the two requests sent together) with the user's session, timed the same way (from the
@@ -172,7 +173,7 @@ async function appRun(artist) {
     .waitFor(WAIT)
     .then(() => performance.now() - t0);
   let tooMany = false;
-  const onBackend = await until(t0, async () => {
+  const backendHasAll = until(t0, async () => {
     const [c, s] = await Promise.all([
       count("rider_channels", `rider_pack_id=eq.${packId}`),
       count("rider_custom_sections", `rider_pack_id=eq.${packId}`),
@@ -181,9 +182,9 @@ async function appRun(artist) {
     return c === CHANNELS && s === SECTIONS;
   });
   const toast = await toastSeen;
-  if (onBackend === null || tooMany) return null;
 
-  // The first edit of the new rider: one channel's 48V box.
+  // The new rider's first edit, made once the page says the template is applied, as a user
+  // would: one channel's 48V box, until the backend has it.
   await page.getByRole("tab", { name: "Channel List" }).click(WAIT);
   const box = page.getByRole("checkbox", { name: "48V" }).first();
   await box.waitFor(WAIT);
@@ -197,6 +198,8 @@ async function appRun(artist) {
         `rider_pack_id=eq.${packId}&phantom=is.true`,
       )) === 1,
   );
+  const onBackend = await backendHasAll;
+  if (onBackend === null || tooMany) return null;
   logFrom = null;
   if (edit === null) return null;
   return { toast, onBackend, edit };
