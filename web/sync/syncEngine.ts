@@ -12,6 +12,9 @@
  *                        │ └──spurious conflict──────▶ (removed)
  *   failed/conflicted ──retryFailedItems──▶ pending
  *
+ * A run of queued creates of one table goes in one insert; a run the backend refuses as a
+ * whole is sent again entry by entry, each to its own outcome above.
+ *
  * | transition                       | function              |
  * |----------------------------------|-----------------------|
  * | add                              | `enqueueSyncItem`     |
@@ -69,14 +72,14 @@ export const canSync = canReachNetwork;
 
 /** The drain in progress, if any: one at a time [I3]. */
 let draining: Promise<void> | null = null;
-/** Entries were queued while a drain ran: they go in a drain right after it, not at the next timer. */
+/** Entries were queued while a drain ran: a drain follows at once, not at the next timer. */
 let queuedDuringDrain = false;
 
 /** The batches of entries being added, one after the other. */
 let batchesAdded: Promise<void> = Promise.resolve();
 
 /** Most rows sent in one insert of a batch of queued creates. */
-export const MAX_BATCH_ROWS = 500;
+const MAX_BATCH_ROWS = 500;
 
 const queue = queueTable;
 
@@ -749,7 +752,10 @@ async function drain(): Promise<void> {
   }
 }
 
-/** Drains the queue once; returns at once when a drain runs or the network is out of reach. */
+/**
+ * Drains the queue; returns at once when a drain runs or the network is out of reach. Entries
+ * queued while it drains are sent by another drain right after it.
+ */
 export async function processQueue(): Promise<void> {
   if (draining || !canSync()) return;
   const run = (async () => {
@@ -764,6 +770,8 @@ export async function processQueue(): Promise<void> {
   } finally {
     if (draining === run) draining = null;
   }
+  // Queued after the last look at the mark, while the drain was still marked as running.
+  if (queuedDuringDrain) void processQueue();
 }
 
 /** Resolves when the drain in progress (if any) has ended. */
