@@ -27,20 +27,30 @@ export interface TemplateData {
 
 const list = (v: unknown): string[] => (Array.isArray(v) ? v.map(String) : []);
 
+/** The sections a template replaces, in this order. */
+const REPLACED = [
+  "RiderChannel",
+  "RiderBackline",
+  "RiderHospitality",
+  "RiderCustomSection",
+  "RiderPartyMember",
+] as const;
+
+/** The pack's rows of each replaced section, in the order of `REPLACED`. */
+function readReplaced(packId: string): Promise<Row[][]> {
+  return Promise.all(REPLACED.map((e) => readSection(e, packId)));
+}
+
 export async function snapshotPackToTemplateData(
   pack: Row | null | undefined,
 ): Promise<TemplateData> {
   if (!pack?.id)
     throw new Error("snapshotPackToTemplateData: pack.id required");
-  const [channels, backline, hospitality, sections, party] = await Promise.all(
-    [
-      "RiderChannel",
-      "RiderBackline",
-      "RiderHospitality",
-      "RiderCustomSection",
-      "RiderPartyMember",
-    ].map((e) => readSection(e, pack.id)),
-  );
+  return templateDataOf(pack, await readReplaced(pack.id));
+}
+
+function templateDataOf(pack: Row, replaced: Row[][]): TemplateData {
+  const [channels, backline, hospitality, sections, party] = replaced;
   return {
     notes: (pack.notes as string) ?? "",
     channel_notes: (pack.channel_notes as string) ?? "",
@@ -95,17 +105,11 @@ export function packChangesFor(
   };
 }
 
-const REPLACED = [
-  "RiderChannel",
-  "RiderBackline",
-  "RiderHospitality",
-  "RiderCustomSection",
-  "RiderPartyMember",
-] as const;
-
-async function deleteAll(packId: string) {
-  for (const entity of REPLACED) {
-    for (const r of await readSection(entity, packId))
+/** Deletes the given rows of each replaced section (read afresh when not given). */
+async function deleteAll(packId: string, replaced?: Row[][]) {
+  const rows = replaced ?? (await readReplaced(packId));
+  for (const [i, entity] of REPLACED.entries()) {
+    for (const r of rows[i] ?? [])
       await repo(entity)
         .delete(r.id)
         .catch(() => undefined);
@@ -150,14 +154,16 @@ export async function applyTemplateToPack(
   if (!pack?.id) throw new Error("applyTemplateToPack: pack.id required");
   if (!templateData)
     throw new Error("applyTemplateToPack: templateData required");
-  const before = await snapshotPackToTemplateData(pack);
+  // One read of the pack's sections serves both the snapshot and the delete.
+  const replaced = await readReplaced(pack.id);
+  const before = templateDataOf(pack, replaced);
   const beforeFields = {
     notes: pack.notes ?? "",
     channel_notes: pack.channel_notes ?? "",
     custom_backline_categories: pack.custom_backline_categories ?? null,
     party_custom_columns: pack.party_custom_columns ?? null,
   };
-  await deleteAll(pack.id);
+  await deleteAll(pack.id, replaced);
   try {
     await repo("RiderPack").update(pack.id, packChangesFor(pack, templateData));
     await createContent(pack.id, templateData);

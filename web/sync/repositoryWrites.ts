@@ -15,6 +15,7 @@ import {
 } from "./supabaseClient";
 import {
   enqueueSyncItem,
+  enqueueSyncItems,
   updateRowById,
   withColumnStripping,
 } from "./syncEngine";
@@ -159,7 +160,8 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
       () => db.table(table).bulkPut(built),
       "bulkCreate",
     );
-    for (const r of built) await enqueueSyncItem(table, "create", r.id, r);
+    // Queued whole before the drain starts, so it goes as one insert.
+    await enqueueSyncItems(table, "create", built);
     return built.map(publicRecord);
   }
 

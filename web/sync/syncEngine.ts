@@ -12,6 +12,9 @@
  *                        │ └──spurious conflict──────▶ (removed)
  *   failed/conflicted ──retryFailedItems──▶ pending
  *
+ * A run of queued creates of one table goes in one insert; a run the backend refuses as a
+ * whole is sent again entry by entry, each to its own outcome above.
+ *
  * | transition                       | function              |
  * |----------------------------------|-----------------------|
  * | add                              | `enqueueSyncItem`     |
@@ -69,6 +72,14 @@ export const canSync = canReachNetwork;
 
 /** The drain in progress, if any: one at a time [I3]. */
 let draining: Promise<void> | null = null;
+/** Entries were queued while a drain ran: a drain follows at once, not at the next timer. */
+let queuedDuringDrain = false;
+
+/** The batches of entries being added, one after the other. */
+let batchesAdded: Promise<void> = Promise.resolve();
+
+/** Most rows sent in one insert of a batch of queued creates. */
+const MAX_BATCH_ROWS = 500;
 
 const queue = queueTable;
 
@@ -101,18 +112,17 @@ export function getSyncStatus() {
 
 export const subscribeSyncStatus = syncStatus.subscribe.bind(syncStatus);
 
-/** Adds a pending entry holding a deep copy of the record, then starts a drain when online. */
-export async function enqueueSyncItem(
+/** A pending entry holding a deep copy of the record. */
+function newEntry(
   tableName: string,
   operation: SyncOperation,
   recordId: string,
   record: EntityRecord | null,
-): Promise<void> {
-  const db = await readyDb();
+): SyncQueueEntry {
   const data = record
     ? (JSON.parse(JSON.stringify(record)) as EntityRecord)
     : null;
-  const entry: SyncQueueEntry = {
+  return {
     tableName,
     operation,
     recordId,
@@ -126,9 +136,52 @@ export async function enqueueSyncItem(
         ? record._lastSyncedUpdatedAt
         : null,
   };
-  await queue(db).add(entry);
+}
+
+/** After entries were added: recount, and drain when online (or once the running drain ends). */
+async function queued(): Promise<void> {
   await refreshSyncStatus();
+  if (draining) queuedDuringDrain = true;
   if (browserOnline()) void processQueue();
+}
+
+/** Adds a pending entry holding a deep copy of the record, then starts a drain when online. */
+export async function enqueueSyncItem(
+  tableName: string,
+  operation: SyncOperation,
+  recordId: string,
+  record: EntityRecord | null,
+): Promise<void> {
+  const db = await readyDb();
+  await queue(db).add(newEntry(tableName, operation, recordId, record));
+  await queued();
+}
+
+/**
+ * Adds one entry per record, in list order, before the drain starts: a batch made at once
+ * reaches the drain whole, which sends a table's run of creates in one request.
+ */
+export async function enqueueSyncItems(
+  tableName: string,
+  operation: SyncOperation,
+  records: EntityRecord[],
+): Promise<void> {
+  if (records.length === 0) return;
+  const db = await readyDb();
+  const entries = records.map((r) =>
+    newEntry(tableName, operation, r.id as string, r),
+  );
+  // Batches made at the same time (a template's tables) are added one after the other, not
+  // interleaved, so each stays one run of the queue.
+  const adding = batchesAdded.then(async () => {
+    // One time for the whole batch, taken when it is added: the drain's order is the order
+    // in which batches were added.
+    const timestamp = new Date().toISOString();
+    for (const e of entries) await queue(db).add({ ...e, timestamp });
+  });
+  batchesAdded = adding.catch(() => undefined);
+  await adding;
+  await queued();
 }
 
 /** Runs a write, dropping one unknown column at a time (at most 5) when the backend lacks it. */
@@ -497,6 +550,126 @@ async function handleFailure(
   return "retry";
 }
 
+/** Pushes one entry and settles its outcome; failures of the bookkeeping count as a retry. */
+async function pushOne(
+  db: LocalDb,
+  entry: SyncQueueEntry,
+  earlierLeftUnsent: boolean,
+): Promise<Outcome> {
+  try {
+    await pushSyncItem(entry);
+    await queue(db).delete(entry.localId);
+    logger.log(
+      `[SyncEngine] Synced: ${entry.tableName}/${entry.operation}/${entry.recordId}`,
+    );
+    return "synced";
+  } catch (e) {
+    try {
+      return await handleFailure(db, entry, e, earlierLeftUnsent);
+    } catch (bookkeeping) {
+      logger.warn(
+        "[SyncEngine] Queue processing error:",
+        errorText(bookkeeping),
+      );
+      return "retry";
+    }
+  }
+}
+
+/** The columns a create sends, as one text: rows of one insert must all send the same ones. */
+function columnsOf(entry: SyncQueueEntry): string {
+  return Object.keys(prepareForServer(entry.tableName, createRow(entry)))
+    .sort()
+    .join(",");
+}
+
+function createRow(entry: SyncQueueEntry): EntityRecord {
+  return entry.data ?? { id: entry.recordId };
+}
+
+/**
+ * The run of queued creates starting at `i` that can go as one insert: consecutive in drain
+ * order (so no other entry is overtaken [I3]), of one table, of distinct records, sending the
+ * same columns (a column left out of one row must take its default, not the null an insert of
+ * several rows would give it). Fewer than two: no batch.
+ */
+function createBatchAt(entries: SyncQueueEntry[], i: number): SyncQueueEntry[] {
+  const first = entries[i]!;
+  if (first.operation !== "create") return [];
+  const columns = columnsOf(first);
+  const ids = new Set([first.recordId]);
+  const batch = [first];
+  for (
+    let j = i + 1;
+    j < entries.length && batch.length < MAX_BATCH_ROWS;
+    j++
+  ) {
+    const e = entries[j]!;
+    if (
+      e.operation !== "create" ||
+      e.tableName !== first.tableName ||
+      ids.has(e.recordId) ||
+      columnsOf(e) !== columns
+    )
+      break;
+    ids.add(e.recordId);
+    batch.push(e);
+  }
+  return batch.length > 1 ? batch : [];
+}
+
+/**
+ * Inserts a batch of queued creates in one request: all rows or none. Gives the failure, or
+ * null when the backend holds every row. A refusal is settled entry by entry by the caller,
+ * where a row the backend already holds (a batch whose answer was lost) becomes an update
+ * of that row [I9].
+ */
+async function pushCreateBatch(
+  batch: SyncQueueEntry[],
+): Promise<BackendFailure | null> {
+  const table = batch[0]!.tableName;
+  const rows = batch.map((e) => {
+    const row = prepareForServer(table, createRow(e));
+    logger.log(
+      `[SyncEngine] Creating ${table}/${e.recordId}:`,
+      Object.keys(row),
+    );
+    return row;
+  });
+  logger.log(
+    `[SyncEngine] Sending ${rows.length} ${table} creates in one insert`,
+  );
+  try {
+    const supabase = await backendClient();
+    return failureOf(await supabase.from(table).insert(rows));
+  } catch (e) {
+    return e as BackendFailure;
+  }
+}
+
+/** Bookkeeping of a create the backend confirmed as part of a batch. */
+async function recordSent(
+  db: LocalDb,
+  entry: SyncQueueEntry,
+): Promise<Outcome> {
+  try {
+    await markRecordSynced(
+      db,
+      entry,
+      createRow(entry).updated_at as string | undefined,
+    );
+    await queue(db).delete(entry.localId);
+    logger.log(
+      `[SyncEngine] Synced: ${entry.tableName}/create/${entry.recordId}`,
+    );
+    return "synced";
+  } catch (e) {
+    // The backend holds the row: the next drain's insert finds it and counts it as sent.
+    logger.warn("[SyncEngine] Queue processing error:", errorText(e));
+    return "retry";
+  }
+}
+
 async function drain(): Promise<void> {
   let db: LocalDb;
   try {
@@ -519,43 +692,52 @@ async function drain(): Promise<void> {
     logger.log(`[SyncEngine] Processing ${entries.length} pending items`);
     summary.total = entries.length;
     let earlierLeftUnsent = false;
-    for (const entry of entries) {
-      let outcome: Outcome;
-      try {
-        await pushSyncItem(entry);
-        await queue(db).delete(entry.localId);
-        logger.log(
-          `[SyncEngine] Synced: ${entry.tableName}/${entry.operation}/${entry.recordId}`,
-        );
-        outcome = "synced";
-      } catch (e) {
-        try {
-          outcome = await handleFailure(db, entry, e, earlierLeftUnsent);
-        } catch (bookkeeping) {
+    // Entries of a batch the backend refused as a whole go one by one, each to its own outcome.
+    let oneByOneUntil = 0;
+    for (let i = 0; i < entries.length;) {
+      const batch = i >= oneByOneUntil ? createBatchAt(entries, i) : [];
+      let outcomes: Outcome[];
+      if (batch.length > 1) {
+        const failure = await pushCreateBatch(batch);
+        if (failure && classifyFailure(failure) !== "network") {
           logger.warn(
-            "[SyncEngine] Queue processing error:",
-            errorText(bookkeeping),
+            `[SyncEngine] Batch of ${batch.length} ${batch[0]!.tableName} creates refused, sending one by one:`,
+            failureMessage(failure),
           );
-          outcome = "retry";
+          oneByOneUntil = i + batch.length;
+          continue;
+        }
+        if (failure) {
+          for (const entry of batch)
+            logger.log(
+              `[SyncEngine] Network abort for ${entry.tableName}/${entry.recordId} — keeping as pending`,
+            );
+          outcomes = batch.map(() => "network");
+        } else {
+          // Each entry's bookkeeping touches only its own record and entries: side by side.
+          outcomes = await Promise.all(batch.map((e) => recordSent(db, e)));
+        }
+      } else {
+        outcomes = [await pushOne(db, entries[i]!, earlierLeftUnsent)];
+      }
+      i += outcomes.length;
+      for (const outcome of outcomes) {
+        if (outcome === "synced") summary.synced++;
+        else if (outcome === "spurious") summary.conflictsSpurious++;
+        else if (outcome === "conflict") summary.conflictsReal++;
+        else if (outcome === "permanent") summary.permanentFailures++;
+        else if (outcome === "retry" || outcome === "failed") summary.retries++;
+        else if (outcome === "network") summary.networkAborts++;
+        if (
+          outcome === "conflict" ||
+          outcome === "retry" ||
+          outcome === "failed"
+        ) {
+          earlierLeftUnsent = true;
         }
       }
-      if (outcome === "synced") summary.synced++;
-      else if (outcome === "spurious") summary.conflictsSpurious++;
-      else if (outcome === "conflict") summary.conflictsReal++;
-      else if (outcome === "permanent") summary.permanentFailures++;
-      else if (outcome === "retry" || outcome === "failed") summary.retries++;
-      if (
-        outcome === "conflict" ||
-        outcome === "retry" ||
-        outcome === "failed"
-      ) {
-        earlierLeftUnsent = true;
-      }
-      if (outcome === "network") {
-        // Everything after this entry waits too, unchanged and in order [I4].
-        summary.networkAborts++;
-        break;
-      }
+      // Everything after a network abort waits too, unchanged and in order [I4].
+      if (outcomes.includes("network")) break;
     }
     if (summary.total > 0) {
       logger.log(drainSummaryLine(summary));
@@ -570,16 +752,26 @@ async function drain(): Promise<void> {
   }
 }
 
-/** Drains the queue once; returns at once when a drain runs or the network is out of reach. */
+/**
+ * Drains the queue; returns at once when a drain runs or the network is out of reach. Entries
+ * queued while it drains are sent by another drain right after it.
+ */
 export async function processQueue(): Promise<void> {
   if (draining || !canSync()) return;
-  const run = drain();
+  const run = (async () => {
+    do {
+      queuedDuringDrain = false;
+      await drain();
+    } while (queuedDuringDrain && canSync());
+  })();
   draining = run;
   try {
     await run;
   } finally {
     if (draining === run) draining = null;
   }
+  // Queued after the last look at the mark, while the drain was still marked as running.
+  if (queuedDuringDrain) void processQueue();
 }
 
 /** Resolves when the drain in progress (if any) has ended. */

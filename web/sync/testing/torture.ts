@@ -1,10 +1,10 @@
 /**
  * Test support: a seeded random run of one user's edits against the real backend and the
- * real local store, through the fault proxy — creates, updates and deletes over tour dates,
- * incomes, expenses and venue contacts, with reads, drains, pulls and full syncs running
- * alongside, the network switched off and on, answers lost after the backend applied the
- * request, and restarts of the page on the same database file (one of them between a push
- * and its recording). At the end the queue is drained and three places are compared with
+ * real local store, through the fault proxy — creates (alone and in batches), updates and
+ * deletes over tour dates, incomes, expenses and venue contacts, with reads, drains, pulls and
+ * full syncs running alongside, the network switched off and on, answers lost after the
+ * backend applied the request, and restarts of the page on the same database file (one of
+ * them between a push and its recording). At the end the queue is drained and three places are compared with
  * the expected state, record by record and field by field: this device's local store, the
  * backend, and a second device's full sync.
  */
@@ -176,16 +176,28 @@ export async function runTorture(
     const livingNow = live();
     if (r < 0.3 || livingNow.length < 3) {
       const spec = pick(TABLES);
-      const fields = Object.fromEntries(
-        spec.fields.map((f) => [f, `${f}-${op}`]),
-      );
-      const made = await api()[spec.entity].create({
+      // A third of the creates come as a batch (one insert when the queue sends them).
+      const count = rand() < 0.33 ? 2 + Math.floor(rand() * 4) : 1;
+      const fieldsOf = (k: number) =>
+        Object.fromEntries(spec.fields.map((f) => [f, `${f}-${op}-${k}`]));
+      const wanted = Array.from({ length: count }, (_, k) => ({
         tour_id: tour.id,
         ...extraOf(spec),
-        ...fields,
+        ...fieldsOf(k),
+      }));
+      const made =
+        count === 1
+          ? [await api()[spec.entity].create(wanted[0]!)]
+          : await api()[spec.entity].bulkCreate(wanted);
+      made.forEach((m, k) => {
+        const id = String(m.id);
+        expected.set(`${spec.table}/${id}`, {
+          spec,
+          id,
+          fields: fieldsOf(k),
+          deleted: false,
+        });
       });
-      const id = String(made.id);
-      expected.set(`${spec.table}/${id}`, { spec, id, fields, deleted: false });
     } else if (r < 0.6) {
       const e = pick(livingNow);
       const field = pick(e.spec.fields);
