@@ -2,7 +2,7 @@
 // map and a breakdown per leg.
 import { useEffect, useRef, useState } from "react";
 import { Loader2 } from "lucide-react";
-import { Button } from "../app/kit";
+import { Button, formatMoney } from "../app/kit";
 import { createLogger } from "../data/logger";
 import { api, type EntityRecord } from "../sync/index";
 import { calculateRoute, type RouteResult } from "./routing";
@@ -131,7 +131,7 @@ export function RoutingMap({
             {[
               ["Total Distance", `${result.totalMiles.toFixed(1)} miles`],
               ["Est. Fuel (24mpg)", `${result.litres.toFixed(1)} litres`],
-              ["Est. Tolls", `£${result.estimatedTollCost.toFixed(2)}`],
+              ["Est. Tolls", formatMoney(result.estimatedTollCost)],
             ].map(([label, value]) => (
               <div key={label} className="rounded border p-3">
                 <p className="text-xs text-slate-500">{label}</p>

@@ -13,6 +13,7 @@ import {
   TabsContent,
   TabsList,
   TabsTrigger,
+  formatMoney,
 } from "../../app/kit";
 import { formatGbp, num } from "../../budget";
 import { allocationTabs, type LineRow, type LineTab } from "../allocation";
@@ -187,7 +188,7 @@ export function AllocateExpenseToBudgetModal({
                           </span>
                         )}
                       </span>
-                      <span>£{num(l.total_cost).toFixed(2)}</span>
+                      <span>{formatMoney(l.total_cost)}</span>
                     </button>
                   );
                 })}

@@ -17,6 +17,9 @@ import {
   reportSave,
   toast,
   useConfirm,
+  DAY_FORMAT,
+  formatDate,
+  formatMoney,
 } from "../../app/kit";
 import { useNavigate } from "react-router";
 import { createLogger } from "../../data/logger";
@@ -389,7 +392,9 @@ export function ExpenseTracker({
               <tbody>
                 {sorted.map((e) => (
                   <tr key={e.id} className="border-b" data-testid="expense-row">
-                    <td className="p-2">{expenseDay(e)}</td>
+                    <td className="p-2">
+                      {formatDate(expenseDay(e), DAY_FORMAT)}
+                    </td>
                     <td className="p-2">
                       {String(e.vendor || e.name || "-")}
                       {paidBy(e)}
@@ -406,7 +411,7 @@ export function ExpenseTracker({
                       )}
                     </td>
                     <td className="p-2">{rate(e)}</td>
-                    <td className="p-2">£{Number(e.amount ?? 0).toFixed(2)}</td>
+                    <td className="p-2">{formatMoney(e.amount)}</td>
                     <td className="p-2">
                       {e.receipt_url ? (
                         <button
@@ -456,10 +461,10 @@ export function ExpenseTracker({
                 >
                   <div className="flex justify-between">
                     <strong>{String(e.vendor || "-")}</strong>
-                    <span>£{Number(e.amount ?? 0).toFixed(2)}</span>
+                    <span>{formatMoney(e.amount)}</span>
                   </div>
                   <div className="text-muted-foreground">
-                    {expenseDay(e)}
+                    {formatDate(expenseDay(e), DAY_FORMAT)}
                     {original(e) ? ` • ${original(e)}` : ""}
                   </div>
                   <div>

@@ -11,6 +11,7 @@ import {
   DialogFooter,
   DialogHeader,
   DialogTitle,
+  formatMoney,
 } from "../../app/kit";
 import { num } from "../../budget";
 import { createLogger } from "../../data/logger";
@@ -127,7 +128,7 @@ export function TourAllocationDialog({
         <div className="grid grid-cols-2 gap-2 text-sm">
           <div>
             <div className="text-muted-foreground">Expense Amount</div>
-            <div>£{num(expense.amount).toFixed(2)}</div>
+            <div>{formatMoney(expense.amount)}</div>
           </div>
           <div>
             <div className="text-muted-foreground">Remaining</div>
@@ -138,12 +139,13 @@ export function TourAllocationDialog({
                 remaining < 0 && "text-red-600",
               )}
             >
-              {remaining < 0 ? "−" : ""}£{Math.abs(remaining).toFixed(2)}
+              {remaining < 0 ? "−" : ""}
+              {formatMoney(Math.abs(remaining))}
             </div>
           </div>
           {earlierTotal > 0 && (
             <div className="col-span-2 text-muted-foreground">
-              Already allocated: £{earlierTotal.toFixed(2)}
+              Already allocated: {formatMoney(earlierTotal)}
             </div>
           )}
         </div>
@@ -178,12 +180,12 @@ export function TourAllocationDialog({
                 <div>
                   <div>{p.option.label}</div>
                   <div className="text-muted-foreground">
-                    Budgeted: £{p.option.budgeted.toFixed(2)} | Current Actual:
-                    £{p.option.actual.toFixed(2)}
+                    Budgeted: {formatMoney(p.option.budgeted)} | Current Actual:{" "}
+                    {formatMoney(p.option.actual)}
                   </div>
                 </div>
                 <div className="flex items-center gap-2">
-                  <Badge>£{p.amount.toFixed(2)}</Badge>
+                  <Badge>{formatMoney(p.amount)}</Badge>
                   <Button
                     size="sm"
                     variant="ghost"

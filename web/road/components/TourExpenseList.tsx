@@ -12,6 +12,7 @@ import {
   formatDate,
   useConfirm,
   safeUrl,
+  formatMoney,
 } from "../../app/kit";
 import { sumMoney } from "../../budget";
 import { expenseDay, type ExpenseRow } from "../expenseMoney";
@@ -198,7 +199,8 @@ export function TourReceiptsDialog({
                   {g.receipts.length === 1 ? "receipt" : "receipts"}
                 </div>
                 <div className="text-sm">
-                  Total: £{sumMoney(g.receipts.map((e) => e.amount)).toFixed(2)}
+                  Total:{" "}
+                  {formatMoney(sumMoney(g.receipts.map((e) => e.amount)))}
                 </div>
               </button>
             ))}
@@ -217,8 +219,7 @@ export function TourReceiptsDialog({
                   {String(e.description || "No description")}
                 </div>
                 <div>
-                  {formatDate(expenseDay(e))} • £
-                  {(Number(e.amount) || 0).toFixed(2)}
+                  {formatDate(expenseDay(e))} • {formatMoney(e.amount)}
                 </div>
                 {!!e.location && <div>{String(e.location)}</div>}
                 <button

@@ -10,6 +10,7 @@ import {
   TabsContent,
   TabsList,
   TabsTrigger,
+  formatMoney,
 } from "../../app/kit";
 import { createLogger } from "../../data/logger";
 import { auth, useModuleBackUrl } from "../../identity";
@@ -192,7 +193,7 @@ export default function OnTheRoadDashboard() {
         });
         refresh();
         window.alert(
-          `✅ Created ${s.newLineCategory} line "${made.name}" and allocated £${made.allocated.toFixed(2)}`,
+          `✅ Created ${s.newLineCategory} line "${made.name}" and allocated ${formatMoney(made.allocated)}`,
         );
       } catch (e) {
         log.error("budget line from expense failed", e);

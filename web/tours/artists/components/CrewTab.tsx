@@ -7,6 +7,7 @@ import {
   Textarea,
   toast,
   useConfirm,
+  formatMoney,
 } from "../../../app/kit";
 import { failureText, repo } from "../artistData";
 import type { Row } from "../artistRoster";
@@ -185,9 +186,9 @@ export function CrewTab({
               </div>
             </div>
             <div className="mt-1 flex flex-wrap gap-3">
-              <span>Show Day: £{Number(c.show_day_rate ?? 0)}</span>
-              <span>Travel Day: £{Number(c.travel_day_rate ?? 0)}</span>
-              <span>Per Diem: £{Number(c.per_diem_rate ?? 0)}</span>
+              <span>Show Day: {formatMoney(c.show_day_rate)}</span>
+              <span>Travel Day: {formatMoney(c.travel_day_rate)}</span>
+              <span>Per Diem: {formatMoney(c.per_diem_rate)}</span>
             </div>
             {(!!c.home_location || !!c.nearest_major_station) && (
               <div className="text-xs text-muted-foreground">
