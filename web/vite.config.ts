@@ -1,6 +1,7 @@
 import { defineConfig, loadEnv, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import { existsSync, readFileSync } from "node:fs";
+import { availableParallelism } from "node:os";
 import path from "node:path";
 import { within } from "../tests/timeScale.mjs";
 
@@ -73,6 +74,9 @@ export default defineConfig(({ mode }) => {
       testTimeout: within(5_000),
       hookTimeout: within(10_000),
       teardownTimeout: within(10_000),
+      // Vitest's default of one worker fewer than the cores gives a two-core machine a single
+      // worker, and its second core waits on the main process, which has little to do.
+      maxWorkers: Math.max(2, availableParallelism() - 1),
       setupFiles: ["data/testing/lateLogs.ts", "data/testing/timeouts.ts"],
     },
   };
