@@ -4,9 +4,13 @@ import { createRequire } from "node:module";
 
 const require = createRequire(new URL("./web/package.json", import.meta.url));
 const { default: js } = await import(require.resolve("@eslint/js"));
-const { default: tseslint } = await import(require.resolve("typescript-eslint"));
+const { default: tseslint } = await import(
+  require.resolve("typescript-eslint")
+);
 const { default: globals } = await import(require.resolve("globals"));
-const { default: reactHooks } = await import(require.resolve("eslint-plugin-react-hooks"));
+const { default: reactHooks } = await import(
+  require.resolve("eslint-plugin-react-hooks")
+);
 
 const FEATURES = [
   "identity",
@@ -28,7 +32,8 @@ const into = (dir, rest = "/(?!testing/).+") => `^(\\.\\./)+${dir}${rest}$`;
 // the front end reaches data through `api` (web/sync) and host services through data/host.
 const backendClient = {
   group: ["@supabase/*"],
-  message: "The backend client is private to web/sync: use the operations on `api`.",
+  message:
+    "The backend client is private to web/sync: use the operations on `api`.",
 };
 const browserStore = {
   group: ["dexie", "dexie/*"],
@@ -37,7 +42,8 @@ const browserStore = {
 const rawClientExport = {
   regex: into("sync", "(/index)?"),
   importNames: ["supabase"],
-  message: "The backend client is private to web/sync: use the operations on `api`.",
+  message:
+    "The backend client is private to web/sync: use the operations on `api`.",
 };
 // The local store's tables are reached through `api.local` and the entity repositories, which
 // keep the sync queue's rules; waiting for the store to open (`ensureDbReady`) stays public.
@@ -54,25 +60,47 @@ const storeExports = {
     "AdapterTable",
     "AdapterQuery",
   ],
-  message: "The local store is private to web/data and web/sync: use `api.local` or the repositories on `api`.",
+  message:
+    "The local store is private to web/data and web/sync: use `api.local` or the repositories on `api`.",
 };
 const layerInternals = {
   regex: into("(sync|data)", "/(?!index$|host$|logger$|testing/).+"),
-  message: "Import web/sync and web/data through their index (web/data/host and web/data/logger are public too).",
+  message:
+    "Import web/sync and web/data through their index (web/data/host and web/data/logger are public too).",
 };
 
 /** What code outside web/sync and web/data may not import. */
 function restricted(...extra) {
-  return ["error", { patterns: [backendClient, browserStore, rawClientExport, storeExports, layerInternals, ...extra] }];
+  return [
+    "error",
+    {
+      patterns: [
+        backendClient,
+        browserStore,
+        rawClientExport,
+        storeExports,
+        layerInternals,
+        ...extra,
+      ],
+    },
+  ];
 }
 
 const otherFeatures = (own) => ({
-  regex: into(`(${FEATURES.filter((f) => f !== own).join("|")})`, "/(?!index$|testing/).+"),
+  regex: into(
+    `(${FEATURES.filter((f) => f !== own).join("|")})`,
+    "/(?!index$|testing/).+",
+  ),
   message: "Import another feature only through its index.ts.",
 });
-const shellOrKitInternals = {
-  regex: into("app", "(?!/kit$)(/.*)?"),
-  message: "Features use the kit through web/app/kit (its index); the shell is not theirs to import.",
+const shell = {
+  regex: into("app", "(/.*)?"),
+  message:
+    "Nothing imports the shell (web/app) but its own files and the page's entry.",
+};
+const kitInternals = {
+  regex: into("kit", "/(?!index$|testing/).+"),
+  message: "Use the kit through web/kit (its index).",
 };
 
 export default tseslint.config(
@@ -106,7 +134,11 @@ export default tseslint.config(
       ],
       "@typescript-eslint/no-unused-vars": [
         "error",
-        { argsIgnorePattern: "^_", varsIgnorePattern: "^_", caughtErrors: "none" },
+        {
+          argsIgnorePattern: "^_",
+          varsIgnorePattern: "^_",
+          caughtErrors: "none",
+        },
       ],
       "no-console": "error",
     },
@@ -114,28 +146,35 @@ export default tseslint.config(
   // Layers: web/data at the bottom, web/sync over it, then the kit, the features and the shell.
   {
     files: ["web/data/**"],
-    rules: { "no-restricted-imports": ["error", { patterns: [backendClient] }] },
+    rules: {
+      "no-restricted-imports": ["error", { patterns: [backendClient] }],
+    },
   },
   {
-    files: ["web/app/kit/**"],
+    files: ["web/kit/**"],
     rules: {
-      "no-restricted-imports": restricted({
-        regex: `^(\\.\\./)+(${FEATURES.join("|")})(/.*)?$`,
-        message: "The kit imports no feature.",
-      }, {
-        regex: "^(\\.\\./)+(layout|routing|startup|update|static|testing|App|main)(/.*)?$",
-        message: "The kit imports nothing of the shell.",
-      }),
+      "no-restricted-imports": restricted(
+        {
+          regex: into(`(${FEATURES.join("|")})`, "(/.*)?"),
+          message: "The kit imports no feature.",
+        },
+        shell,
+      ),
     },
   },
   {
     files: ["web/app/**"],
-    ignores: ["web/app/kit/**"],
     rules: { "no-restricted-imports": restricted() },
   },
   ...FEATURES.map((feature) => ({
     files: [`web/${feature}/**`],
-    rules: { "no-restricted-imports": restricted(otherFeatures(feature), shellOrKitInternals) },
+    rules: {
+      "no-restricted-imports": restricted(
+        otherFeatures(feature),
+        shell,
+        kitInternals,
+      ),
+    },
   })),
   // Tests reach into the layer they check and set up their fixtures with the backend client.
   {

@@ -1,4 +1,4 @@
-import { formatAmount, formatMoney } from "../app/kit";
+import { formatAmount, formatMoney } from "../kit";
 
 // Money of the budget: GBP amounts summed in whole pence so that a long list of lines adds up to
 // the penny without binary floating-point drift. A missing or non-numeric amount counts as 0.

@@ -9,7 +9,7 @@ import {
   DialogContent,
   DialogHeader,
   DialogTitle,
-} from "../app/kit";
+} from "../kit";
 import { NavigateButton } from "../venue-day/components/NavigateButton";
 import { geocodeAddress } from "./geocode";
 import { circleMarker, styledLine, useLeafletMap } from "./leafletMap";

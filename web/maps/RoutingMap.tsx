@@ -2,7 +2,7 @@
 // map and a breakdown per leg.
 import { useEffect, useRef, useState } from "react";
 import { Loader2 } from "lucide-react";
-import { Button } from "../app/kit";
+import { Button } from "../kit";
 import { createLogger } from "../data/logger";
 import { api, type EntityRecord } from "../sync/index";
 import { calculateRoute, type RouteResult } from "./routing";

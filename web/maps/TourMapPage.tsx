@@ -5,7 +5,7 @@ import { Link, useNavigate } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { ArrowLeft, Loader2 } from "lucide-react";
 import type * as Leaflet from "leaflet";
-import { Button, createPageUrl, getTourIdFromUrl } from "../app/kit";
+import { Button, createPageUrl, getTourIdFromUrl } from "../kit";
 import { createLogger } from "../data/logger";
 import { repo } from "../venue-day/data";
 import { NavigateTo, Swatch } from "./DayMap";

@@ -8,7 +8,7 @@
  * - GBP: `currency` is "GBP" and `original_amount`/`original_currency` hold what was spent.
  * `spentMoney` is the one reader of both; every list, ledger and export goes through it.
  */
-import { formatMoney } from "../app/kit";
+import { formatMoney } from "../kit";
 import { fromPence, num, toPence } from "../budget";
 
 export type ExpenseRow = Record<string, unknown> & { id: string };

@@ -1,5 +1,5 @@
 // Receipts grouped by budget category, as the gallery and the receipts dialog show them.
-import { formatAmount } from "../app/kit";
+import { formatAmount } from "../kit";
 import { BUDGET_CATEGORIES, sumMoney } from "../budget";
 import { expenseDay, spentMoney, type ExpenseRow } from "./expenseMoney";
 

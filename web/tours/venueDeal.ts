@@ -9,7 +9,7 @@
  *  3. Every number is read leniently: empty or invalid counts as 0, a missing or invalid rate as 1,
  *     so a half-filled form never produces NaN.
  */
-import { formatAmount } from "../app/kit";
+import { formatAmount } from "../kit";
 
 /** One row of the create-tour dialog's venue list (not stored as such). */
 export interface VenueDeal {

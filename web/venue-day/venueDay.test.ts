@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { exportFileName, guestCsv, guestFigures, parseCap } from "./guestList";
-import { csvField, localFileName } from "../app/kit";
+import { csvField, localFileName } from "../kit";
 import { normalisePhoneForMessaging } from "./phone";
 import {
   emptyScheduleForm,

@@ -8,7 +8,7 @@ import {
   DialogTitle,
   Input,
   Label,
-} from "../../app/kit";
+} from "../../kit";
 import { DAY_TYPES } from "../../venue-day";
 import { createLogger, messageOf } from "../../data/logger";
 import { insertRow } from "../data";

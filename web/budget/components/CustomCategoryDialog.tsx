@@ -6,7 +6,7 @@ import {
   DialogContent,
   DialogHeader,
   DialogTitle,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
 import {
   BUDGET_PARENT_TABS,

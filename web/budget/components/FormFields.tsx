@@ -1,7 +1,7 @@
 // The budget forms' labelled inputs: one label bound to one control, so every form reads the same
 // and tests can find each control by its label.
 import type { ReactNode } from "react";
-import { Button, Input, Label, Textarea } from "../../app/kit";
+import { Button, Input, Label, Textarea } from "../../kit";
 
 export function Field({
   id,

@@ -9,7 +9,7 @@ import {
   DialogTitle,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
 import { type Row, useFundingSources } from "../data";
 import {

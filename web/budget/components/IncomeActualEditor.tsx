@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { Button, Input } from "../../app/kit";
+import { Button, Input } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { fetchFxRate } from "../../road";
 import type { Row } from "../data";

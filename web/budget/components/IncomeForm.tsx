@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { Button, Card, Input, Label } from "../../app/kit";
+import { Button, Card, Input, Label } from "../../kit";
 import { exchangeRateService } from "../../road";
 import { TOUR_CURRENCIES } from "../../tours";
 import type { Row } from "../data";

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { Badge, Button, Card, useConfirm } from "../../app/kit";
+import { Badge, Button, Card, useConfirm } from "../../kit";
 import { api } from "../../sync";
 import type { Row } from "../data";
 import { incomeFigures } from "../income";

@@ -8,7 +8,7 @@ import {
   DialogHeader,
   DialogTitle,
   Textarea,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { webAppBaseUrl } from "../../identity";
 import { api } from "../../sync";

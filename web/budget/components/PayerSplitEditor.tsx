@@ -6,7 +6,7 @@ import {
   DialogHeader,
   DialogTitle,
   Input,
-} from "../../app/kit";
+} from "../../kit";
 import { formatGbp, num, sumBy } from "../money";
 import {
   PAYER_BAND,

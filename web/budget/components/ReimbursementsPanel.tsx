@@ -1,4 +1,4 @@
-import { Button, Card, toast } from "../../app/kit";
+import { Button, Card, toast } from "../../kit";
 import { formatGbp, sumBy } from "../money";
 import {
   flipReimbursement,

@@ -5,7 +5,7 @@ import {
   DropdownMenuItem,
   DropdownMenuTrigger,
   formatDate,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
 import { DAY_TYPES } from "../../venue-day";
 import type { Row } from "../data";

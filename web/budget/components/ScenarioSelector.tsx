@@ -12,7 +12,7 @@ import {
   Label,
   Textarea,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
 import { type Row, useScenarios } from "../data";
 import { belongsToScenario } from "../model";

@@ -1,6 +1,6 @@
 import { Pencil, Plus, Trash2 } from "lucide-react";
 import { useState, type ReactNode } from "react";
-import { Badge, Button, Card, DAY_FORMAT, formatDate } from "../../app/kit";
+import { Badge, Button, Card, DAY_FORMAT, formatDate } from "../../kit";
 import { FormButtons, MoneyField, SelectField, TextField } from "./FormFields";
 import { lineVariance, type LineActualDetail } from "../actuals";
 import { ActualCell, type ActualWrites } from "./ActualCell";

@@ -13,7 +13,7 @@ import {
   ShareError,
   useShareLinks,
   type ListedShare,
-} from "../../app/kit";
+} from "../../kit";
 import { callFunction } from "../functionCall";
 import { SelectField, TickField } from "./FormFields";
 import type { Row } from "../data";

@@ -1,5 +1,5 @@
 import { useEffect, useState, type ReactNode } from "react";
-import { Button, Card, Textarea } from "../../app/kit";
+import { Button, Card, Textarea } from "../../kit";
 import type { BudgetSummary } from "../summary";
 import type { BudgetSettings } from "../settings";
 import { formatGbp, formatVariance, num } from "../money";

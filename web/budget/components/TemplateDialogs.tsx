@@ -35,7 +35,7 @@ import {
   TabsList,
   TabsTrigger,
   toast,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
 import { refreshBudget, refreshTemplates, useBudgetTemplates } from "../data";

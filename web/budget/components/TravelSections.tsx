@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { Button, Card } from "../../app/kit";
+import { Button, Card } from "../../kit";
 import { lineVariance } from "../actuals";
 import type { Row } from "../data";
 import { formatGbp, formatVariance, num, sumMoney } from "../money";

@@ -11,7 +11,7 @@ import {
   Input,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
 import { refreshBudget, type Row } from "../data";
 import { createLogger } from "../../data/logger";

@@ -1,6 +1,6 @@
 import { useCallback } from "react";
 import { useSearchParams } from "react-router";
-import { formatAmount, PublicShareStatus, usePublicShare } from "../../app/kit";
+import { formatAmount, PublicShareStatus, usePublicShare } from "../../kit";
 import { callFunction } from "../functionCall";
 import { formatGbp, formatVariance } from "../money";
 import { shareView, type SharedBudget, type ShareView } from "../shareView";

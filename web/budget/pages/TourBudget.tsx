@@ -27,7 +27,7 @@ import {
   TabsList,
   TabsTrigger,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { useNavigate } from "react-router";
 import { auth, useModuleBackUrl, useModuleGate } from "../../identity";
 import { api } from "../../sync";

@@ -18,7 +18,7 @@ import {
   TabsList,
   TabsTrigger,
   Textarea,
-} from "../../app/kit";
+} from "../../kit";
 import { auth } from "../../identity";
 import { api } from "../../sync";
 import { createLogger } from "../../data/logger";

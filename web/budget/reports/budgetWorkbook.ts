@@ -2,7 +2,7 @@
 // where that reproduces the stored total, and the summary's totals and profit rows are formulas
 // over the sheet. Money written to cells is truncated to whole pence.
 import ExcelJS from "exceljs";
-import { sheetValue } from "../../app/kit";
+import { sheetValue } from "../../kit";
 import { fromPence, num, toPence } from "../money";
 import { BUDGET_CATEGORIES } from "../model";
 import type { BudgetDoc, DocLine, Row } from "./docData";

@@ -11,7 +11,7 @@ import {
   navigateToPage,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { isDesktopHost } from "../../data";
 import { api, StorageImage } from "../../sync";
 import { auth, forgetDeletedAccount, type CurrentUser } from "../auth";

@@ -2,7 +2,7 @@
 // into the budget, at the show day's rates.
 import { useEffect, useMemo, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { Button, Input, toast } from "../../app/kit";
+import { Button, Input, toast } from "../../kit";
 import { createLogger } from "../../data/logger";
 import {
   addMoney,

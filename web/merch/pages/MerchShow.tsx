@@ -13,7 +13,7 @@ import {
   Textarea,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { useModuleGate } from "../../identity";
 import { byName, variantsOf, type Row } from "../inventory";
 import {

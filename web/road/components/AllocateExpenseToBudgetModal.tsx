@@ -13,7 +13,7 @@ import {
   TabsContent,
   TabsList,
   TabsTrigger,
-} from "../../app/kit";
+} from "../../kit";
 import { formatGbp, num } from "../../budget";
 import { allocationTabs, type LineRow, type LineTab } from "../allocation";
 import { useRoadScenarios, useTourLines } from "../data";

@@ -11,7 +11,7 @@ import {
   CardTitle,
   formatDate,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { num } from "../../budget";
 import { CASH_CURRENCIES } from "../currencies";
 import {

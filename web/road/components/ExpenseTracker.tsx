@@ -17,7 +17,7 @@ import {
   reportSave,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { useNavigate } from "react-router";
 import { createLogger } from "../../data/logger";
 import { api, getSignedUrl } from "../../sync";

@@ -10,7 +10,7 @@ import {
   DialogHeader,
   DialogTitle,
   ExternalLink,
-} from "../../app/kit";
+} from "../../kit";
 import { BUDGET_CATEGORIES } from "../../budget";
 import { createLogger } from "../../data/logger";
 import { api, resolveStorageUrl } from "../../sync";

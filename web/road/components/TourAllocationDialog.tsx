@@ -11,7 +11,7 @@ import {
   DialogFooter,
   DialogHeader,
   DialogTitle,
-} from "../../app/kit";
+} from "../../kit";
 import { num } from "../../budget";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";

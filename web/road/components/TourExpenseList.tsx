@@ -12,7 +12,7 @@ import {
   formatDate,
   useConfirm,
   safeUrl,
-} from "../../app/kit";
+} from "../../kit";
 import { sumMoney } from "../../budget";
 import { expenseDay, type ExpenseRow } from "../expenseMoney";
 import { receiptGroups } from "../receiptGroups";

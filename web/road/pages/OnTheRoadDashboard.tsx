@@ -10,7 +10,7 @@ import {
   TabsContent,
   TabsList,
   TabsTrigger,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { auth, useModuleBackUrl } from "../../identity";
 import { api } from "../../sync";

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { Link } from "react-router";
-import { Button, createPageUrl } from "../../app/kit";
+import { Button, createPageUrl } from "../../kit";
 import { belongsToScenario } from "../../budget/index";
 import {
   cardFigures,

@@ -2,7 +2,7 @@
 // and the on-the-road expense pieces, saved through the api and followed by a re-read of the page.
 import { Pencil, Trash2 } from "lucide-react";
 import { Suspense, useState } from "react";
-import { Button, useConfirm } from "../../app/kit";
+import { Button, useConfirm } from "../../kit";
 import { formatGbp, IncomeForm } from "../../budget/index";
 import { createLogger } from "../../data/logger";
 import {

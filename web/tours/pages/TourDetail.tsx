@@ -18,7 +18,7 @@ import {
   TabsList,
   TabsTrigger,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import {
   budgetSettings,
   BudgetReports,

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { COUNTRIES, Input } from "../../app/kit";
+import { COUNTRIES, Input } from "../../kit";
 import { searchCities, type CitySuggestion } from "../citySearch";
 import { loadCities, type CityData } from "../timeZones";
 

@@ -7,7 +7,7 @@ import {
   DialogHeader,
   DialogTitle,
   Input,
-} from "../../app/kit";
+} from "../../kit";
 import {
   saveDayTypeOverrides,
   useRefreshDayTypes,

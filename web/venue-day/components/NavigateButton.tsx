@@ -7,7 +7,7 @@ import {
   DialogHeader,
   DialogTitle,
   SUPPORT_EMAIL,
-} from "../../app/kit";
+} from "../../kit";
 import { HostShell, isDesktopHost } from "../../data/host";
 import {
   navigationLink,

@@ -9,7 +9,7 @@ import {
   RichTextDisplay,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { SharedAppGroup } from "../../messages";
 import { isManager, visibleByUser } from "../access";

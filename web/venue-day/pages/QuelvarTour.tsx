@@ -30,7 +30,7 @@ import {
   TabsList,
   TabsTrigger,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import {
   auth,
   EnableModulesModal,

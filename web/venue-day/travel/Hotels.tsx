@@ -9,7 +9,7 @@ import {
   RichTextDisplay,
   RichTextEditor,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { edgeFunctions } from "../../sync";
 import { CachedInfoDialog } from "./CachedInfoDialog";
 import { createLogger } from "../../data/logger";

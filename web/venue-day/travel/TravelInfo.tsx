@@ -11,7 +11,7 @@ import {
   RichTextEditor,
   StoredFileLink,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { edgeFunctions } from "../../sync";
 import { createLogger } from "../../data/logger";
 import { isManager, visibleByUser } from "../access";

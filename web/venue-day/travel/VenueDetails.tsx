@@ -14,7 +14,7 @@ import {
   openStoredFile,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { edgeFunctions } from "../../sync";
 import { CachedInfoDialog } from "./CachedInfoDialog";
 import { createLogger } from "../../data/logger";

@@ -7,7 +7,7 @@ import {
   Textarea,
   toast,
   useConfirm,
-} from "../../../app/kit";
+} from "../../../kit";
 import { failureText, repo } from "../artistData";
 import type { Row } from "../artistRoster";
 import {

@@ -18,7 +18,7 @@ import {
   Label,
   Textarea,
   cn,
-} from "../../../app/kit";
+} from "../../../kit";
 import { exchangeRateService } from "../../../road/index";
 import { api, canReachNetwork, type EntityRecord } from "../../../sync";
 import type { Payload } from "../../pipelines";

@@ -1,5 +1,5 @@
 import { useId } from "react";
-import { COUNTRIES, Input, Label } from "../../../app/kit";
+import { COUNTRIES, Input, Label } from "../../../kit";
 import { TOUR_CURRENCIES, budgetCurrencyLabel } from "../../venueDeal";
 import type { TourForm } from "../tourForm";
 

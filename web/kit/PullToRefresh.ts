@@ -1,6 +1,6 @@
-import { createLogger } from "../../data/logger";
+import { createLogger } from "../data/logger";
 import { useEffect, useRef, useState } from "react";
-import { isNativePlatform } from "../../data";
+import { isNativePlatform } from "../data";
 
 const logger = createLogger("PullToRefresh");
 

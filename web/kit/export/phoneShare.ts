@@ -1,4 +1,4 @@
-import { isNativePlatform } from "../../../data";
+import { isNativePlatform } from "../../data";
 
 /** The mobile shell's file and share plugins, as far as saving a document uses them. */
 interface Filesystem {

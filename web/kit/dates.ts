@@ -1,4 +1,4 @@
-import { createLogger } from "../../data/logger";
+import { createLogger } from "../data/logger";
 import { format, isValid, parseISO } from "date-fns";
 
 const logger = createLogger("dates");

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
 import { safeUrl, websiteUrl } from "./links";
-import { isStoredFileUrl } from "../../sync/storageUrls";
+import { isStoredFileUrl } from "../sync/storageUrls";
 
 const ownBlob = `blob:${window.location.protocol}//${window.location.host}/5f2c`;
 

@@ -1,4 +1,4 @@
-import { createLogger } from "../../../data/logger";
+import { createLogger } from "../../data/logger";
 import {
   Suspense,
   createContext,
@@ -10,7 +10,7 @@ import {
   useState,
   type ReactNode,
 } from "react";
-import { HostDialog, isDesktopHost } from "../../../data/host";
+import { HostDialog, isDesktopHost } from "../../data/host";
 import {
   resolveConfirmRequest,
   type ConfirmRequest,

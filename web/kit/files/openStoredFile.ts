@@ -9,9 +9,9 @@ import {
   HostOpener,
   HostPaths,
   isDesktopHost,
-} from "../../../data/host";
-import { createLogger } from "../../../data/logger";
-import { getSignedUrl, isStoredFileUrl } from "../../../sync";
+} from "../../data/host";
+import { createLogger } from "../../data/logger";
+import { getSignedUrl, isStoredFileUrl } from "../../sync";
 import { safeUrl } from "../links";
 
 const log = createLogger("openFile");

@@ -9,7 +9,7 @@ import {
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ConfirmProvider, useConfirm, type ConfirmFn } from "./ConfirmProvider";
 import { resolveConfirmRequest } from "./confirmRequest";
-import { within } from "../../../../tests/timeScale.mjs";
+import { within } from "../../../tests/timeScale.mjs";
 
 describe("resolveConfirmRequest", () => {
   it.each([

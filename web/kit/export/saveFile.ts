@@ -1,5 +1,5 @@
-import { createLogger } from "../../../data/logger";
-import { isDesktopHost } from "../../../data/host";
+import { createLogger } from "../../data/logger";
+import { isDesktopHost } from "../../data/host";
 import { showExportToast } from "./exportToast";
 import { browserDownload, saveThroughHost, toBytes } from "./hostSave";
 import { phoneSharePlugins, shareThroughPhone } from "./phoneShare";

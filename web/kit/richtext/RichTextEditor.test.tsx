@@ -10,7 +10,7 @@ import Quill from "quill";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { RichTextEditor } from "./RichTextEditor";
-import { within } from "../../../../tests/timeScale.mjs";
+import { within } from "../../../tests/timeScale.mjs";
 
 afterEach(cleanup);
 

@@ -3,7 +3,7 @@ import {
   HostFiles,
   HostPaths,
   type DialogFilter,
-} from "../../../data/host";
+} from "../../data/host";
 
 /**
  * The desktop save: the native save dialog opened in the Downloads folder with the safe

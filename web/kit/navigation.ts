@@ -1,6 +1,6 @@
 import { useMemo } from "react";
 import { useLocation } from "react-router";
-import { isDesktopHost } from "../../data/host";
+import { isDesktopHost } from "../data/host";
 
 /**
  * Addresses of the single-page application. Inside the desktop host the route lives in the

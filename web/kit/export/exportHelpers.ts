@@ -1,6 +1,6 @@
-import { createLogger } from "../../../data/logger";
-import { isDesktopHost } from "../../../data/host";
-import type { DialogFilter } from "../../../data/host";
+import { createLogger } from "../../data/logger";
+import { isDesktopHost } from "../../data/host";
+import type { DialogFilter } from "../../data/host";
 import { showExportToast } from "./exportToast";
 import { browserDownload, saveThroughHost } from "./hostSave";
 import { phoneSharePlugins, shareThroughPhone } from "./phoneShare";

@@ -3,7 +3,7 @@
 // beside the page (fonts/) is embedded in its place, so they print instead of turning into stray
 // symbols.
 import type { jsPDF } from "jspdf";
-import { createLogger } from "../../../data/logger";
+import { createLogger } from "../../data/logger";
 
 const logger = createLogger("pdfFont");
 
