@@ -4,6 +4,13 @@
  */
 const env = import.meta.env as Record<string, string | undefined>;
 
+/** One build-time setting, trimmed; undefined when it is not set or blank. Read at call time. */
+export function buildSetting(name: string): string | undefined {
+  const all = (import.meta.env ?? {}) as Record<string, string | undefined>;
+  const value = all[name]?.trim();
+  return value ? value : undefined;
+}
+
 /** Address shown on the error page and in the support footer link. */
 export const SUPPORT_EMAIL = env.VITE_SUPPORT_EMAIL || "support@quelvar.local";
 

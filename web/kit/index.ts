@@ -83,6 +83,7 @@ export {
   PRIVACY_EMAIL,
   WEBSITE_URL,
   NO_REPLY_EMAIL,
+  buildSetting,
 } from "./config";
 export {
   createPageUrl,

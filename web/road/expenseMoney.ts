@@ -9,7 +9,7 @@
  * `spentMoney` is the one reader of both; every list, ledger and export goes through it.
  */
 import { formatMoney } from "../kit";
-import { fromPence, num, toPence } from "../budget";
+import { fromPence, num, toPence } from "../money";
 
 export type ExpenseRow = Record<string, unknown> & { id: string };
 

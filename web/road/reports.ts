@@ -3,7 +3,7 @@
  * currency, receipt links signed for 21 days) and the names of the receipt zip's files.
  */
 import { csvField, csvLine } from "../kit";
-import { num } from "../budget";
+import { num } from "../money";
 import {
   cashOnHand,
   expenseDay,

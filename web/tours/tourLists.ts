@@ -10,7 +10,8 @@
  *  3. Every money figure goes through the budget's pence arithmetic.
  */
 import { formatMoney } from "../kit";
-import { sumIncomes, num, sumBy, fromPence, toPence } from "../budget/index";
+import { sumIncomes } from "../budget";
+import { num, sumBy, fromPence, toPence } from "../money";
 
 export type TourRow = Record<string, unknown> & { id: string };
 

@@ -4,8 +4,7 @@ import { useState } from "react";
 import { Button, Input, useConfirm } from "../../kit";
 import { api } from "../../sync";
 import type { LineActualDetail } from "../actuals";
-import type { LineType } from "../model";
-import { formatGbp, num } from "../money";
+import { type LineType, formatGbp, num } from "../../money";
 import { messageOf } from "../functionCall";
 
 /** Where the cell writes: present only for users who may edit. */

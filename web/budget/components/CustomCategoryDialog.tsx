@@ -12,7 +12,7 @@ import {
   BUDGET_PARENT_TABS,
   categoryKeyTaken,
   deriveCategoryKey,
-} from "../model";
+} from "../../money";
 import { SelectField, TextField } from "./FormFields";
 
 /** Adds a tour's own budget category under one of the three cost tabs. */

@@ -4,7 +4,7 @@ import { useState } from "react";
 import { Button, Card } from "../../kit";
 import type { Row } from "../data";
 import { callFunction, messageOf } from "../functionCall";
-import { formatGbp, samePence, sumMoney } from "../money";
+import { formatGbp, samePence, sumMoney } from "../../money";
 
 interface ServerTotals {
   totalGrossIncome?: number;

@@ -13,7 +13,7 @@ import { createLogger } from "../../data/logger";
 import { webAppBaseUrl } from "../../identity";
 import { api } from "../../sync";
 import type { Row } from "../data";
-import type { LineType } from "../model";
+import type { LineType } from "../../money";
 import { noteEmail, noteLineDescription } from "../notes";
 
 const log = createLogger("BudgetNotes");

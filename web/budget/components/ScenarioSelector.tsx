@@ -15,7 +15,7 @@ import {
 } from "../../kit";
 import { api } from "../../sync";
 import { type Row, useScenarios } from "../data";
-import { belongsToScenario } from "../model";
+import { belongsToScenario } from "../../money";
 import { FormButtons } from "./FormFields";
 
 const LINE_ENTITIES = [

@@ -15,7 +15,7 @@ import {
 import { api } from "../../sync";
 import { refreshBudget, type Row } from "../data";
 import { createLogger } from "../../data/logger";
-import { sumMoney } from "../money";
+import { sumMoney } from "../../money";
 import { takeVersion } from "../useBudgetAutoSnapshot";
 import { versionAge, versionGroup, versionTitle } from "../versions";
 import { messageOf } from "../functionCall";

@@ -2,7 +2,7 @@ import { useCallback } from "react";
 import { useSearchParams } from "react-router";
 import { formatAmount, PublicShareStatus, usePublicShare } from "../../kit";
 import { callFunction } from "../functionCall";
-import { formatGbp, formatVariance } from "../money";
+import { formatGbp, formatVariance } from "../../money";
 import { shareView, type SharedBudget, type ShareView } from "../shareView";
 
 const money = (currency: unknown, amount: unknown) => {

@@ -48,8 +48,12 @@ import {
   useIncomes,
   useTourList,
 } from "../data";
-import { formatGbp } from "../money";
-import { BUDGET_CATEGORIES, rowsOfScenario, type LineType } from "../model";
+import {
+  formatGbp,
+  BUDGET_CATEGORIES,
+  rowsOfScenario,
+  type LineType,
+} from "../../money";
 import { orderPerDiems } from "../lineForms";
 import {
   budgetDebugLines,

@@ -22,7 +22,7 @@ import {
 import { auth } from "../../identity";
 import { api } from "../../sync";
 import { createLogger } from "../../data/logger";
-import { num } from "../money";
+import { num } from "../../money";
 import {
   computeRapid,
   CREW_TRAVEL_METHODS,

@@ -138,3 +138,6 @@ export const SelectSeparator = forwardRef<
   />
 ));
 SelectSeparator.displayName = "SelectSeparator";
+
+/** The classes of a plain `<select>` in a form row. */
+export const selectClass = "h-9 rounded-md border bg-transparent px-2 text-sm";

@@ -10,11 +10,12 @@ import {
   loadScenarios,
   mulMoney,
   sumMoney,
-} from "../../budget";
-import { fetchFxRate, type FxRateResult } from "../../road";
+  fetchFxRate,
+  type FxRateResult,
+} from "../../money";
+import { money } from "../money";
 import { merchKeys, merchRepo as repo } from "../data";
 import type { Row } from "../inventory";
-import { money } from "../money";
 import type { CardProcessor } from "../settlement";
 import {
   cashTag,

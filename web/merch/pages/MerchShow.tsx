@@ -27,7 +27,7 @@ import {
   useRecord,
 } from "../data";
 import { money, num, symbolOf } from "../money";
-import { addMoney } from "../../budget";
+import { addMoney } from "../../money";
 import { breakdownRows, calcSettlement, cardProcessorOf } from "../settlement";
 import { receiptPdf } from "../receipts";
 import { loadLogo } from "../logo";

@@ -14,7 +14,7 @@ import {
   TabsList,
   TabsTrigger,
 } from "../../kit";
-import { formatGbp, num } from "../../budget";
+import { formatGbp, num } from "../../money";
 import { allocationTabs, type LineRow, type LineTab } from "../allocation";
 import { useRoadScenarios, useTourLines } from "../data";
 import { titleCaseKey } from "../expenseMoney";

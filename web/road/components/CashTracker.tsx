@@ -12,7 +12,7 @@ import {
   formatDate,
   useConfirm,
 } from "../../kit";
-import { num } from "../../budget";
+import { num } from "../../money";
 import { CASH_CURRENCIES } from "../currencies";
 import {
   cashOnHand,

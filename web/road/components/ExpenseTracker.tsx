@@ -21,7 +21,7 @@ import {
 import { useNavigate } from "react-router";
 import { createLogger } from "../../data/logger";
 import { api, getSignedUrl } from "../../sync";
-import { PayerSplitEditor } from "../../budget";
+import { PayerSplitEditor } from "../../money";
 import {
   expenseDay,
   foreignRate,

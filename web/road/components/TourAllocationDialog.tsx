@@ -12,7 +12,7 @@ import {
   DialogHeader,
   DialogTitle,
 } from "../../kit";
-import { num } from "../../budget";
+import { num } from "../../money";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
 import {

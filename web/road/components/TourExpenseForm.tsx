@@ -3,7 +3,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { useRef, useState } from "react";
 import { Button, Card, CardContent, CardHeader, CardTitle } from "../../kit";
-import { BUDGET_CATEGORIES, toPence } from "../../budget";
+import { BUDGET_CATEGORIES, toPence } from "../../money";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
 import { EXPENSE_CURRENCIES, currencyLabel } from "../currencies";

@@ -13,7 +13,7 @@ import {
   useConfirm,
   safeUrl,
 } from "../../kit";
-import { sumMoney } from "../../budget";
+import { sumMoney } from "../../money";
 import { expenseDay, type ExpenseRow } from "../expenseMoney";
 import { receiptGroups } from "../receiptGroups";
 import { viewableReceiptUrl } from "./ReceiptViewer";

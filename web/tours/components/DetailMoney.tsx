@@ -3,7 +3,8 @@
 import { Pencil, Trash2 } from "lucide-react";
 import { Suspense, useState } from "react";
 import { Button, useConfirm } from "../../kit";
-import { formatGbp, IncomeForm } from "../../budget/index";
+import { IncomeForm } from "../../budget";
+import { formatGbp } from "../../money";
 import { createLogger } from "../../data/logger";
 import {
   deleteExpenseAndAllocations,

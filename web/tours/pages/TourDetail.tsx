@@ -22,9 +22,9 @@ import {
 import {
   budgetSettings,
   BudgetReports,
-  formatGbp,
   type BudgetSettings,
-} from "../../budget/index";
+} from "../../budget";
+import { formatGbp } from "../../money";
 import { createLogger } from "../../data/logger";
 import { TourReceiptsDialog } from "../../road/index";
 import { auth, type CurrentUser } from "../../identity";

@@ -19,7 +19,7 @@ import {
   Textarea,
   cn,
 } from "../../../kit";
-import { exchangeRateService } from "../../../road/index";
+import { exchangeRateService } from "../../../money";
 import { api, canReachNetwork, type EntityRecord } from "../../../sync";
 import type { Payload } from "../../pipelines";
 import { parseAmount, type VenueDeal } from "../../venueDeal";

@@ -1,5 +1,5 @@
 // The payer split of a line or an expense between the band, funding sources and the promoter.
-import { fromPence, num, toPence } from "./money";
+import { fromPence, num, toPence } from "./pence";
 
 export const PAYER_BAND = "band";
 export const PAYER_FUNDING = "funding";

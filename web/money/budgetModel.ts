@@ -1,5 +1,5 @@
 // The budget's data model: categories, line types, VAT and scenario membership.
-import { mulMoney, num } from "./money";
+import { mulMoney, num } from "./pence";
 
 export type ParentTab = "salaries" | "accommodation" | "other";
 

@@ -6,8 +6,9 @@ import {
   DialogHeader,
   DialogTitle,
   Input,
-} from "../../kit";
-import { formatGbp, num, sumBy } from "../money";
+  selectClass,
+} from "../kit";
+import { formatGbp, num, sumBy } from "./pence";
 import {
   PAYER_BAND,
   PAYER_FUNDING,
@@ -19,8 +20,7 @@ import {
   splitLineByPayer,
   type PayerEntry,
   type PayerRow,
-} from "../payerSplit";
-import { selectClass } from "./FormFields";
+} from "./payerSplit";
 
 const PAYERS = [
   [PAYER_BAND, "Band"],
