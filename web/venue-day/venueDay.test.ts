@@ -18,9 +18,10 @@ import {
   zoneAbbreviation,
   zoneFromAbbreviation,
   zoneFromCity,
-} from "./timeZones";
+  resolveDayTypes,
+} from "../places";
 import { broadcastRequest } from "./broadcast";
-import { resolveDayTypes, type Row } from "./vocabulary";
+import { type Row } from "./vocabulary";
 import { isPreviousTour } from "./landing";
 import { otherCoveredDate, toTourDate } from "./data";
 import { pickDefaultDate, shiftedStay } from "./tourDates";

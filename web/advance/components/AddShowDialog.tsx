@@ -9,7 +9,7 @@ import {
   Input,
   Label,
 } from "../../kit";
-import { DAY_TYPES } from "../../venue-day";
+import { DAY_TYPES } from "../../places";
 import { createLogger, messageOf } from "../../data/logger";
 import { insertRow } from "../data";
 

@@ -7,7 +7,7 @@ import {
   formatDate,
 } from "../../kit";
 import { api } from "../../sync";
-import { DAY_TYPES } from "../../venue-day";
+import { DAY_TYPES } from "../../places";
 import type { Row } from "../data";
 import { routingCounts, routingTiles, type RoutingTile } from "../routing";
 

@@ -13,12 +13,8 @@ import {
   useRefreshDayTypes,
   type OverrideRow,
 } from "../dayTypes";
-import {
-  DAY_TYPE_SWATCHES,
-  DAY_TYPES,
-  resolveDayTypes,
-  type Row,
-} from "../vocabulary";
+import { type Row } from "../vocabulary";
+import { DAY_TYPE_SWATCHES, DAY_TYPES, resolveDayTypes } from "../../places";
 
 const rowsOf = (overrides: Row[]): OverrideRow[] =>
   DAY_TYPES.map((d) => {

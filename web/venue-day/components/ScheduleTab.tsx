@@ -26,7 +26,7 @@ import {
   scheduleRecord,
   sortSchedule,
 } from "../schedule";
-import { clockInZone } from "../timeZones";
+import { clockInZone } from "../../places";
 import { familyColours, getItemTypeConfig, type Row } from "../vocabulary";
 import { TypeBadge } from "./icons";
 import { NavigateButton } from "./NavigateButton";

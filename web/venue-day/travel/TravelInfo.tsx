@@ -18,7 +18,7 @@ import { isManager, visibleByUser } from "../access";
 import { repo, useDayList, useRefresh } from "../data";
 import { keepLinkedScheduleItem, useTourStays } from "./data";
 import type { DayContext } from "../dayContext";
-import { durationFromAbbreviations } from "../timeZones";
+import { durationFromAbbreviations } from "../../places";
 import type { Row } from "../vocabulary";
 import type { Coordinates } from "../navigation";
 import {
