@@ -10,7 +10,7 @@ import {
   DialogHeader,
   DialogTitle,
 } from "../kit";
-import { NavigateButton } from "../venue-day/components/NavigateButton";
+import { NavigateButton } from "./NavigateButton";
 import { geocodeAddress } from "./geocode";
 import { circleMarker, styledLine, useLeafletMap } from "./leafletMap";
 import {

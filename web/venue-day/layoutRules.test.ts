@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { searchCities, type CityRecord } from "../places";
-import { navigationLink } from "./navigation";
+import { navigationLink } from "../maps/navigation";
 import { moveSection, planNoteMove } from "./notesOrder";
 import { navigationTarget } from "./schedule";
 import type { Row } from "./vocabulary";

@@ -29,7 +29,7 @@ import {
 import { clockInZone } from "../../places";
 import { familyColours, getItemTypeConfig, type Row } from "../vocabulary";
 import { TypeBadge } from "./icons";
-import { NavigateButton } from "./NavigateButton";
+import { NavigateButton } from "../../maps/NavigateButton";
 import { ReminderButton } from "./ReminderButton";
 import { ScheduleForm } from "./ScheduleForm";
 import { SELECT_SOMEONE, visibilityComplete } from "./VisibilitySelector";

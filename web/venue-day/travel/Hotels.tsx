@@ -16,13 +16,13 @@ import { createLogger } from "../../data/logger";
 import { isManager, visibleByUser } from "../access";
 import { repo, useDayList } from "../data";
 import { CopyToDates } from "./CopyToDates";
-import { coordinatesReset, keepCoordinates } from "../../maps/keepCoordinates";
+import { coordinatesReset, keepCoordinates } from "./keepCoordinates";
 import { useRereadStays, useTourStays } from "./data";
 import type { DayContext } from "../dayContext";
 import type { Row } from "../vocabulary";
 import { PhoneLink } from "../components/PhoneLink";
-import { NavigateButton } from "../components/NavigateButton";
-import type { Coordinates } from "../navigation";
+import { NavigateButton } from "../../maps/NavigateButton";
+import type { Coordinates } from "../../maps/navigation";
 import {
   SELECT_SOMEONE,
   VisibilitySelector,

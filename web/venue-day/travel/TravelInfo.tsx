@@ -20,7 +20,7 @@ import { keepLinkedScheduleItem, useTourStays } from "./data";
 import type { DayContext } from "../dayContext";
 import { durationFromAbbreviations } from "../../places";
 import type { Row } from "../vocabulary";
-import type { Coordinates } from "../navigation";
+import type { Coordinates } from "../../maps/navigation";
 import {
   SELECT_SOMEONE,
   VisibilitySelector,
@@ -47,7 +47,7 @@ import { VehicleIcon } from "./fleet/VehicleIcon";
 import { RoutePanel, fleetKind, fleetName } from "./fleet/RoutePanel";
 import { dayBefore, hotelForDate, stayCovering } from "./stays";
 import { TravelDocumentUpload } from "./TravelDocumentUpload";
-import { NavigateButton } from "../components/NavigateButton";
+import { NavigateButton } from "../../maps/NavigateButton";
 
 const log = createLogger("QuelvarTravel");
 

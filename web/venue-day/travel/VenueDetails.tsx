@@ -23,8 +23,8 @@ import { repo, useDayList, useRefresh } from "../data";
 import type { DayContext } from "../dayContext";
 import type { Row } from "../vocabulary";
 import { PhoneLink } from "../components/PhoneLink";
-import { NavigateButton } from "../components/NavigateButton";
-import type { Coordinates } from "../navigation";
+import { NavigateButton } from "../../maps/NavigateButton";
+import type { Coordinates } from "../../maps/navigation";
 import {
   SELECT_SOMEONE,
   VisibilitySelector,
@@ -32,7 +32,7 @@ import {
   type Visibility,
 } from "../components/VisibilitySelector";
 import { CopyToDates } from "./CopyToDates";
-import { coordinatesReset, keepCoordinates } from "../../maps/keepCoordinates";
+import { coordinatesReset, keepCoordinates } from "./keepCoordinates";
 import { seedDirectoryVenue, useDirectoryMatch } from "./directoryMatch";
 import {
   AGE_RESTRICTIONS,

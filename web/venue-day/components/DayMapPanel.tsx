@@ -2,13 +2,13 @@
 // travel legs and the legs' routed vehicles.
 import { useMemo, type ReactNode } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { visibleByUser } from "../venue-day/access";
-import { repo, useDayList } from "../venue-day/data";
-import type { DayContext } from "../venue-day/dayContext";
-import { useTourStays } from "../venue-day/travel/data";
-import { sortLegs } from "../venue-day/travel/legs";
-import { staysForDate } from "../venue-day/travel/stays";
-import { DayMap } from "./DayMap";
+import { visibleByUser } from "../access";
+import { repo, useDayList } from "../data";
+import type { DayContext } from "../dayContext";
+import { useTourStays } from "../travel/data";
+import { sortLegs } from "../travel/legs";
+import { staysForDate } from "../travel/stays";
+import { DayMap } from "../../maps/DayMap";
 
 const VEHICLES_REFRESH_MS = 30_000;
 

@@ -7,15 +7,15 @@ import {
   DialogHeader,
   DialogTitle,
   SUPPORT_EMAIL,
-} from "../../kit";
-import { HostShell, isDesktopHost } from "../../data/host";
+} from "../kit";
+import { HostShell, isDesktopHost } from "../data/host";
 import {
   navigationLink,
   NAVIGATION_APPS,
   lookUpCoordinates,
   type Coordinates,
   type NavigationApp,
-} from "../navigation";
+} from "./navigation";
 
 const MISS =
   "Couldn't look up coordinates for this address — try Google, Apple Maps, or Waze instead. If this address is important and you're online, let support know";

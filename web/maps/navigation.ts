@@ -1,6 +1,6 @@
 // Links that open an address in a navigation app, and the coordinate look-up the apps that
 // need coordinates depend on. The services' addresses are build-time settings.
-import { geocodeAddress } from "../maps/geocode";
+import { geocodeAddress } from "./geocode";
 
 export interface Coordinates {
   latitude: number;

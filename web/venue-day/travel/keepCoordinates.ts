@@ -1,7 +1,7 @@
 // Saved hotels and venue details get the coordinates of their address, for the maps and the
 // navigation apps that need them.
-import { repo } from "../venue-day/data";
-import { geocodeIfMissing } from "./geocode";
+import { repo } from "../data";
+import { geocodeIfMissing } from "../../maps/geocode";
 
 type Row = Record<string, unknown>;
 const text = (v: unknown) => (typeof v === "string" ? v.trim() : "");
