@@ -66,14 +66,33 @@ function restricted(...extra) {
   return ["error", { patterns: [backendClient, browserStore, rawClientExport, storeExports, layerInternals, ...extra] }];
 }
 
+// The layers, bottom to top: data, sync, the kit, money and places, the maps library, the
+// features, the shell. Each imports only its own layer and those below; scripts/layers.mjs (run
+// by scripts/lint.sh) checks the same order over the whole import picture, and that the
+// features' imports of each other close no circle.
+const LOWER_LIBRARIES = ["money", "places"];
+const shell = {
+  regex: into("app", "(/.*)?"),
+  message: "Nothing imports the shell (web/app) but its own files and the page's entry.",
+};
+const kitInternals = {
+  regex: into("kit", "/(?!index$|testing/).+"),
+  message: "Use the kit through web/kit (its index).",
+};
+const libraryInternals = {
+  regex: into(`(${LOWER_LIBRARIES.join("|")})`, "/(?!index$|testing/).+"),
+  message: "Import web/money and web/places through their index.",
+};
+const noFeature = (who) => ({
+  regex: into(`(${FEATURES.join("|")})`, "(/.*)?"),
+  message: `${who} imports no feature.`,
+});
+const noneOf = (dirs, message) => ({ regex: into(`(${dirs.join("|")})`, "(/.*)?"), message });
+
 const otherFeatures = (own) => ({
   regex: into(`(${FEATURES.filter((f) => f !== own).join("|")})`, "/(?!index$|testing/).+"),
   message: "Import another feature only through its index.ts.",
 });
-const shellOrKitInternals = {
-  regex: into("app", "(?!/kit$)(/.*)?"),
-  message: "Features use the kit through web/app/kit (its index); the shell is not theirs to import.",
-};
 
 export default tseslint.config(
   {
@@ -111,31 +130,51 @@ export default tseslint.config(
       "no-console": "error",
     },
   },
-  // Layers: web/data at the bottom, web/sync over it, then the kit, the features and the shell.
+  // Layers: web/data at the bottom, web/sync over it, then the kit, money and places, maps, the
+  // features and the shell.
   {
     files: ["web/data/**"],
     rules: { "no-restricted-imports": ["error", { patterns: [backendClient] }] },
   },
   {
-    files: ["web/app/kit/**"],
+    files: ["web/kit/**"],
     rules: {
-      "no-restricted-imports": restricted({
-        regex: `^(\\.\\./)+(${FEATURES.join("|")})(/.*)?$`,
-        message: "The kit imports no feature.",
-      }, {
-        regex: "^(\\.\\./)+(layout|routing|startup|update|static|testing|App|main)(/.*)?$",
-        message: "The kit imports nothing of the shell.",
-      }),
+      "no-restricted-imports": restricted(
+        noFeature("The kit"),
+        shell,
+        noneOf([...LOWER_LIBRARIES, "maps"], "The kit imports nothing of the layers above it."),
+      ),
+    },
+  },
+  {
+    files: LOWER_LIBRARIES.map((dir) => `web/${dir}/**`),
+    rules: {
+      "no-restricted-imports": restricted(
+        noFeature("A library below the features"),
+        shell,
+        kitInternals,
+        noneOf(["maps"], "Money and places import nothing of the maps library above them."),
+      ),
+    },
+  },
+  {
+    files: ["web/maps/**"],
+    rules: {
+      "no-restricted-imports": restricted(
+        noFeature("The maps library (take what it draws as arguments)"),
+        shell,
+        kitInternals,
+        libraryInternals,
+      ),
     },
   },
   {
     files: ["web/app/**"],
-    ignores: ["web/app/kit/**"],
     rules: { "no-restricted-imports": restricted() },
   },
   ...FEATURES.map((feature) => ({
     files: [`web/${feature}/**`],
-    rules: { "no-restricted-imports": restricted(otherFeatures(feature), shellOrKitInternals) },
+    rules: { "no-restricted-imports": restricted(otherFeatures(feature), shell, kitInternals, libraryInternals) },
   })),
   // Tests reach into the layer they check and set up their fixtures with the backend client.
   {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Lints the front end and the test drivers (tsc, ESLint, Prettier) and the C++ sources
-# (clang-format); exits non-zero on any finding.
+# Lints the front end and the test drivers (tsc, ESLint, the layers of web/, Prettier) and the
+# C++ sources (clang-format); exits non-zero on any finding.
 #   scripts/lint.sh        check only (what `make lint` and `make test` run)
 #   scripts/lint.sh fix    rewrite what the tools can: Prettier, ESLint's fixes, clang-format
 #   scripts/lint.sh tidy   clang-tidy (.clang-tidy's checks) over the C++ sources; needs the
@@ -48,6 +48,8 @@ step() {
 }
 step tsc bash -c "cd web && '$bin/tsc' --noEmit -p . && '$bin/tsc' --noEmit -p ../tests"
 step eslint "$bin/eslint" --max-warnings=0 web tests
+# The import picture of web/: no import of a higher layer, no circle between folders.
+step layers node scripts/layers.mjs
 step prettier "$bin/prettier" --check --log-level warn web tests
 step clang-format bash -c "git ls-files -z -- '*.cpp' '*.hpp' '*.h' '*.cc' | xargs -0 clang-format --dry-run --Werror"
 if [ ${#failed[@]} -gt 0 ]; then

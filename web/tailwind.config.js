@@ -11,7 +11,7 @@ export default {
     relative: true,
     files: [
       "./index.html",
-      "./{app,identity,tours,budget,road,venue-day,advance,riders,merch,messages,venues,sync,data,maps}/**/*.{ts,tsx}",
+      "./{app,kit,money,places,identity,tours,budget,road,venue-day,advance,riders,merch,messages,venues,sync,data,maps}/**/*.{ts,tsx}",
     ],
   },
   theme: {

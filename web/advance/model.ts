@@ -1,5 +1,5 @@
 /** The rules of advancing that need no backend: categories, statuses, addresses, questions. */
-import { safeUrl } from "../app/kit";
+import { safeUrl } from "../kit";
 
 export type Row = Record<string, unknown> & { id: string };
 

@@ -11,7 +11,7 @@ import {
   restoreBootstrapIfMissing,
 } from "../data";
 import { isAndroid } from "../data";
-import { ConfirmProvider } from "./kit/confirm/ConfirmProvider";
+import { ConfirmProvider } from "../kit/confirm/ConfirmProvider";
 import { hierarchyBack } from "./routing/hierarchyBack";
 import { createAppRouter, type AppRouter } from "./routing/router";
 import { startPhoneLifecycle } from "./startup/phoneLifecycle";
@@ -27,7 +27,7 @@ const tourArtist = async (tourId: string) =>
 // The toasts' view and its styling helpers: a toast raised before it is in waits in the
 // toast store, which the view reads when it mounts.
 const Toaster = lazy(() =>
-  import("./kit/ui/Toaster").then(({ Toaster }) => ({ default: Toaster })),
+  import("../kit/ui/Toaster").then(({ Toaster }) => ({ default: Toaster })),
 );
 
 // The sync engine is a chunk of its own, fetched while the start screen shows.

@@ -1,6 +1,5 @@
 // The one rule that turns the records pointing at a line into the line's actual cost.
-import { fromPence, sumBy, toPence } from "./money";
-import type { LineType } from "./model";
+import { fromPence, sumBy, toPence, type LineType } from "../money";
 
 export type BudgetAllocationRow = Record<string, unknown>;
 

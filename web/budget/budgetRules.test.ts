@@ -26,22 +26,18 @@ import {
   formatVariance,
   sumMoney,
   toPence,
-} from "./money";
-import {
   applyVat,
   belongsToScenario,
   categoryKeyTaken,
   deriveCategoryKey,
   nextOrder,
   rowsOfScenario,
-} from "./model";
-import {
   checkPayerAllocations,
   fundingSourceStatus,
   normalizePayerAllocations,
   splitLineByPayer,
   sumExcludedFromMgmtCommission,
-} from "./payerSplit";
+} from "../money";
 import { budgetSettings } from "./settings";
 import { computeBudgetSummary, contingencyAmount } from "./summary";
 import { versionAge, versionGroup, versionTitle } from "./versions";

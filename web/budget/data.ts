@@ -8,8 +8,8 @@ import {
 } from "@tanstack/react-query";
 import { api } from "../sync";
 import { createLogger } from "../data/logger";
+import { loadScenarios, BUDGET_LINE_TYPES, type LineType } from "../money";
 import { autoIncomesFromDates } from "./income";
-import { BUDGET_LINE_TYPES, type LineType } from "./model";
 
 export type Row = Record<string, unknown> & { id: string };
 
@@ -97,38 +97,6 @@ export function useTour(tourId: string) {
     networkMode: "offlineFirst",
     ...FRESH,
   });
-}
-
-const creatingKey = (tourId: string) => `creating_scenario_${tourId}`;
-
-/** The tour's scenarios; online, a tour without one gets its "Default Budget". */
-export async function loadScenarios(
-  tourId: string,
-  { wait = true } = {},
-): Promise<Row[]> {
-  const read = () => byTour("BudgetScenario", tourId);
-  const found = await read();
-  if (found.length > 0 || !navigator.onLine) return found;
-  if (sessionStorage.getItem(creatingKey(tourId)) === "true") {
-    if (wait) await new Promise((r) => setTimeout(r, 500));
-    return read();
-  }
-  sessionStorage.setItem(creatingKey(tourId), "true");
-  try {
-    const again = await read();
-    if (again.length > 0) return again;
-    await api.entities.BudgetScenario.create({
-      tour_id: tourId,
-      name: "Default Budget",
-      is_default: true,
-    });
-    return await read();
-  } catch (e) {
-    log.warn("default scenario creation failed", e);
-    return read();
-  } finally {
-    sessionStorage.removeItem(creatingKey(tourId));
-  }
 }
 
 export function useScenarios(tourId: string) {

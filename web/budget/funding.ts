@@ -1,8 +1,13 @@
 // Funding sources of a scenario: how much of each is allocated through the lines' payer splits,
 // and what deleting one clears from those splits.
-import { fromPence, toPence } from "./money";
-import { normalizePayerAllocations, PAYER_FUNDING } from "./payerSplit";
-import { belongsToScenario, type LineType } from "./model";
+import {
+  fromPence,
+  toPence,
+  normalizePayerAllocations,
+  PAYER_FUNDING,
+  belongsToScenario,
+  type LineType,
+} from "../money";
 
 export const FUNDING_SOURCE_TYPES = [
   { value: "grant", label: "Grant" },

@@ -1,5 +1,5 @@
 // The one reading of an income record that every budget screen and document shares.
-import { fromPence, num, toPence } from "./money";
+import { fromPence, num, toPence } from "../money";
 
 export type IncomeRow = Record<string, unknown>;
 

@@ -1,7 +1,7 @@
 // An income's deal: gross amounts in the deal currency, withholding tax, agent commission and a
 // buyout, turned into the budget-currency figures the record stores. The arithmetic runs in the
 // deal currency; each stored figure is converted once and rounded to the penny.
-import { fromPence, num, toPence } from "./money";
+import { fromPence, num, toPence } from "../money";
 
 /** Withholding-tax percent by country name: what ticking "Apply tax withholding" suggests. */
 export const WHT_RATES_BY_COUNTRY: Readonly<Record<string, number>> =

@@ -1,7 +1,6 @@
 // What the section forms save: salary lines with their per-diem and airfare lines, and
 // category lines with VAT. Numbers arrive as typed text; a non-numeric figure counts as 0.
-import { addMoney, mulMoney, num } from "./money";
-import { applyVat } from "./model";
+import { addMoney, mulMoney, num, applyVat } from "../money";
 
 type Row = Record<string, unknown>;
 

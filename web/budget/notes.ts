@@ -1,6 +1,6 @@
 // Line notes: how a line is named in the note dialog and the plain-text e-mail that tells the
 // tour's creator about a new note.
-import type { LineType } from "./model";
+import type { LineType } from "../money";
 
 const text = (v: unknown) => (typeof v === "string" ? v : "");
 

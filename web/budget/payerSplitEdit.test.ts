@@ -5,7 +5,7 @@ import {
   payerRowsOf,
   payerSplitToSave,
   reimbursementItems,
-} from "./payerSplit";
+} from "../money";
 
 const row = (payer: string, amount: number | string, extra = {}) => ({
   payer,

@@ -1,8 +1,6 @@
 // The budget settings (commission, contingency, notes) of the selected scenario, falling back
 // to the tour's own copies for what the scenario leaves unset.
-import { num } from "./money";
-import type { ContingencyType } from "./model";
-import { CONTINGENCY_TYPES } from "./model";
+import { num, type ContingencyType, CONTINGENCY_TYPES } from "../money";
 
 export type ScenarioSettingsRow = Record<string, unknown>;
 

@@ -2,8 +2,13 @@
 // the link's options) turned into sections of lines with budget and actual, and the summary
 // figures on the same rules as the budget page.
 import { lineActualIndex } from "./actuals";
-import { fromPence, num, toPence } from "./money";
-import { BUDGET_CATEGORIES, type LineType } from "./model";
+import {
+  fromPence,
+  num,
+  toPence,
+  BUDGET_CATEGORIES,
+  type LineType,
+} from "../money";
 import { budgetSettings } from "./settings";
 import {
   computeBudgetSummary,

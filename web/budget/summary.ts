@@ -9,11 +9,16 @@ import type {
 import { lineActualIndex } from "./actuals";
 import type { IncomeRow, IncomeTotals } from "./income";
 import { sumIncomes } from "./income";
-import { fromPence, mulMoney, toPence } from "./money";
-import type { LineType } from "./model";
-import { BUDGET_CATEGORIES } from "./model";
-import type { FundingSourceRow } from "./payerSplit";
-import { sumExcludedFromMgmtCommission, sumPayerSplits } from "./payerSplit";
+import {
+  fromPence,
+  mulMoney,
+  toPence,
+  type LineType,
+  BUDGET_CATEGORIES,
+  type FundingSourceRow,
+  sumExcludedFromMgmtCommission,
+  sumPayerSplits,
+} from "../money";
 import type { BudgetSettings } from "./settings";
 
 export type LineRow = Record<string, unknown> & { id: string };

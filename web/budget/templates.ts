@@ -1,7 +1,7 @@
 // Budget templates: reusable lists of line descriptions by category that pre-fill a scenario with
 // zero-cost lines. Applying one is planned here as a pure step so the skip rule can be tested
 // without a backend; the dialog then writes the planned rows.
-import { BUDGET_CATEGORIES } from "./model";
+import { BUDGET_CATEGORIES } from "../money";
 
 export const TEMPLATE_COST_TYPES = [
   { value: "per_day", label: "Per Day" },

@@ -14,7 +14,7 @@ import {
   fundingRecord,
   linesFundedBy,
 } from "./funding";
-import { fundingSourceStatus } from "./payerSplit";
+import { fundingSourceStatus } from "../money";
 
 const item = (
   description: string,

@@ -1,8 +1,7 @@
 // Accommodation nights and bus and trucking lines: how their forms price a row and which rows a
 // multi-night booking becomes. Each night is its own row carrying the night's figures, never the
 // stay's; consolidated nights share a group id and show as one line.
-import { mulMoney, num, sumBy } from "./money";
-import { applyVat } from "./model";
+import { mulMoney, num, sumBy, applyVat } from "../money";
 
 /** Calendar dates "YYYY-MM-DD" from start to end inclusive, whatever the device's time zone. */
 export function nightDates(start: string, end: string): string[] {

@@ -49,7 +49,7 @@ import {
   type Profile,
 } from "./sessionCache";
 import { webAppBaseUrl } from "./settings";
-import { unregisterCurrentDeviceToken } from "../messages";
+import { runSignOutHooks } from "./signOutHooks";
 
 export const OFFLINE_LOGIN_FAILED =
   "Invalid email or password. If this is your first time using the app offline, you need to log in online at least once first.";
@@ -463,15 +463,14 @@ async function logout(options: { navigate?: boolean } = {}): Promise<void> {
       "[Auth] Offline logout - preserving data for next offline login",
     );
   }
-  if (canReachNetwork())
-    await unregisterCurrentDeviceToken().catch(() => undefined);
+  if (canReachNetwork()) await runSignOutHooks();
   await backendSignOutLocal(BACKEND_SIGN_OUT_MS);
   if (options.navigate !== false) goToLanding();
 }
 
 /** The complete sign-out: also forgets every offline credential on this machine. */
 async function signOut(options: { navigate?: boolean } = {}): Promise<void> {
-  await unregisterCurrentDeviceToken().catch(() => undefined);
+  await runSignOutHooks();
   await backendSignOutLocal(null);
   await clearSessionCaches();
   try {

@@ -9,6 +9,7 @@ export {
   getValidSession,
 } from "./auth";
 export type { CurrentUser, IdentityAuth } from "./auth";
+export { onSignOut } from "./signOutHooks";
 export { permissions } from "./permissions";
 export * from "./permissions";
 export {

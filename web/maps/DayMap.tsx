@@ -9,8 +9,8 @@ import {
   DialogContent,
   DialogHeader,
   DialogTitle,
-} from "../app/kit";
-import { NavigateButton } from "../venue-day/components/NavigateButton";
+} from "../kit";
+import { NavigateButton } from "./NavigateButton";
 import { geocodeAddress } from "./geocode";
 import { circleMarker, styledLine, useLeafletMap } from "./leafletMap";
 import {

@@ -2,7 +2,7 @@
 // map and a breakdown per leg.
 import { useEffect, useRef, useState } from "react";
 import { Loader2 } from "lucide-react";
-import { Button, formatMoney } from "../app/kit";
+import { Button, formatMoney } from "../kit";
 import { createLogger } from "../data/logger";
 import { api, type EntityRecord } from "../sync/index";
 import { calculateRoute, type RouteResult } from "./routing";

@@ -5,9 +5,9 @@ import { Link, useNavigate } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { ArrowLeft, Loader2 } from "lucide-react";
 import type * as Leaflet from "leaflet";
-import { Button, createPageUrl, getTourIdFromUrl } from "../app/kit";
+import { Button, createPageUrl, getTourIdFromUrl } from "../kit";
 import { createLogger } from "../data/logger";
-import { repo } from "../venue-day/data";
+import { api } from "../sync";
 import { NavigateTo, Swatch } from "./DayMap";
 import { geocodeAddress } from "./geocode";
 import { circleMarker, styledLine, useLeafletMap } from "./leafletMap";
@@ -41,9 +41,17 @@ function useTourRecords(tourId: string) {
     queryKey: ["tourMap", tourId],
     queryFn: async () => {
       const [tours, dates, travel] = await Promise.all([
-        repo("Tour").filter({ id: tourId }),
-        repo("QuelvarTourDate").filter({ tour_id: tourId }, undefined, 1000),
-        repo("QuelvarTravelInfo").filter({ tour_id: tourId }, undefined, 1000),
+        api.entities.Tour.filter({ id: tourId }),
+        api.entities.QuelvarTourDate.filter(
+          { tour_id: tourId },
+          undefined,
+          1000,
+        ),
+        api.entities.QuelvarTravelInfo.filter(
+          { tour_id: tourId },
+          undefined,
+          1000,
+        ),
       ]);
       return { tour: tours[0] ?? null, dates, travel };
     },

@@ -2,7 +2,7 @@
 // tile layer factory. Every map of the page shares the one load.
 import { useEffect, useState } from "react";
 import type * as Leaflet from "leaflet";
-import { invokeEdgeFunction } from "../sync/edgeFunctions";
+import { invokeEdgeFunction } from "../sync";
 import { MAP_TILES_URL, MARKER_IMAGES_URL } from "./settings";
 
 export interface MapLibrary {

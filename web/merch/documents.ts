@@ -1,5 +1,5 @@
 /** The inventory export: a point-of-sale catalogue CSV and an A4 PDF of the same rows. */
-import { csvLine } from "../app/kit";
+import { csvLine } from "../kit";
 import type { InventoryRow } from "./inventory";
 import { merchPdf } from "./pdfFont";
 

@@ -2,7 +2,7 @@ import { needsUnicodeFont } from "./pdfFont";
 import { describe, expect, it } from "vitest";
 import { calcSettlement, deductionProblem } from "./settlement";
 import { isCsvFile, parseCsv } from "./csv";
-import { csvField } from "../app/kit";
+import { csvField } from "../kit";
 import {
   adjustmentChange,
   inventoryRows,

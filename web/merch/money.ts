@@ -2,7 +2,7 @@
  * Merchandise money: amounts are typed per currency (no conversion between them) and summed in
  * whole pence (hundredths of the major unit), so that a night of many sales adds up to the penny.
  */
-import { fromPence, num, toPence } from "../budget";
+import { fromPence, num, toPence } from "../money";
 
 export { num, toPence, fromPence };
 

@@ -1,5 +1,5 @@
 /** The nightly sales sheet: what sold, what was comped, stock before and after, totals, settlement. */
-import { csvLine } from "../app/kit";
+import { csvLine } from "../kit";
 import {
   byName,
   stockRowFor,

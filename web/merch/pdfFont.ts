@@ -1,8 +1,8 @@
 // The merchandise sheets' PDFs: a document that embeds the Unicode font when its content needs it.
 import type { jsPDF, jsPDFOptions } from "jspdf";
-import { embedUnicodeFont } from "../app/kit";
+import { embedUnicodeFont } from "../kit";
 
-export { needsUnicodeFont } from "../app/kit";
+export { needsUnicodeFont } from "../kit";
 
 /** A new document for the merchandise sheets; `content` is everything it will print. */
 export async function merchPdf(

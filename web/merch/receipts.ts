@@ -4,8 +4,7 @@
  * show day's rate. A failed rate lookup books nothing: paying a seller €120 must never show as
  * £120.
  */
-import { mulMoney } from "../budget";
-import { fetchFxRate } from "../road";
+import { mulMoney, fetchFxRate } from "../money";
 import { currencyOf, num, symbolOf } from "./money";
 import { drawLogo, type Logo } from "./logo";
 import { merchPdf } from "./pdfFont";

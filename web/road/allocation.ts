@@ -8,7 +8,7 @@ import {
   num,
   toPence,
   type LineType,
-} from "../budget";
+} from "../money";
 
 export type LineRow = Record<string, unknown> & { id: string };
 

@@ -3,7 +3,7 @@
 import { useQuery, type QueryClient } from "@tanstack/react-query";
 import { useEffect } from "react";
 import { createLogger } from "../data/logger";
-import { loadScenarios } from "../budget";
+import { loadScenarios } from "../money";
 import { api, processQueue } from "../sync";
 import type { ExpenseRow } from "./expenseMoney";
 import type { LineRow, TourLines } from "./allocation";

@@ -8,8 +8,8 @@
  * - GBP: `currency` is "GBP" and `original_amount`/`original_currency` hold what was spent.
  * `spentMoney` is the one reader of both; every list, ledger and export goes through it.
  */
-import { formatMoney } from "../app/kit";
-import { fromPence, num, toPence } from "../budget";
+import { formatMoney } from "../kit";
+import { fromPence, num, toPence } from "../money";
 
 export type ExpenseRow = Record<string, unknown> & { id: string };
 

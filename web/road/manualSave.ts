@@ -5,7 +5,7 @@
  * GBP amount while the money fields and the currency are as they were, so a bank-statement
  * figure typed earlier survives an edit of the description.
  */
-import { fromPence, mulMoney, num, toPence } from "../budget";
+import { fromPence, mulMoney, num, toPence } from "../money";
 import { spentMoney, type ManualExpenseData } from "./expenseMoney";
 
 export interface ManualDialogState {

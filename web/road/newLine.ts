@@ -1,6 +1,6 @@
 // A new budget line made from a saved expense, with the expense allocated to it.
 import { api } from "../sync";
-import type { LineType } from "../budget";
+import type { LineType } from "../money";
 import { clearAllocations, ENTITY_OF_LINE } from "./data";
 
 /** The line record and its type for a category, worth `amount` GBP. */

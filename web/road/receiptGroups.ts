@@ -1,6 +1,6 @@
 // Receipts grouped by budget category, as the gallery and the receipts dialog show them.
-import { formatAmount } from "../app/kit";
-import { BUDGET_CATEGORIES, sumMoney } from "../budget";
+import { formatAmount } from "../kit";
+import { BUDGET_CATEGORIES, sumMoney } from "../money";
 import { expenseDay, spentMoney, type ExpenseRow } from "./expenseMoney";
 
 export interface ReceiptGroup {

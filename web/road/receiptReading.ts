@@ -3,7 +3,7 @@
  * most 1500 pixels on the longer side and re-encoded as JPEG 0.85, PDFs as they are) and the
  * answer is mapped onto expense fields.
  */
-import { toast } from "../app/kit";
+import { toast } from "../kit";
 import { createLogger } from "../data/logger";
 import { api } from "../sync";
 import { receiptModel } from "./settings";

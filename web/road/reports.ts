@@ -2,8 +2,8 @@
  * The expense tracker's exports: the CSV financial report, the PDF expense report (cash per
  * currency, receipt links signed for 21 days) and the names of the receipt zip's files.
  */
-import { csvField, csvLine } from "../app/kit";
-import { num } from "../budget";
+import { csvField, csvLine } from "../kit";
+import { num } from "../money";
 import {
   cashOnHand,
   expenseDay,

@@ -1,6 +1,6 @@
 // The tour-detail expense form's rules (spent-currency convention): its state, the fields read
 // from a receipt, and the record it saves.
-import { fromPence, mulMoney, num, toPence } from "../budget";
+import { fromPence, mulMoney, num, toPence } from "../money";
 import { expenseDay } from "./expenseMoney";
 
 export interface TourExpenseFormState {

@@ -48,6 +48,7 @@ export {
   serializedWrite,
 } from "./fullSync";
 export { semanticallyEqual, prepareForServer } from "./queueRules";
+export { invokeEdgeFunction } from "./edgeFunctions";
 export { resolveConflict } from "./conflictResolution";
 export {
   getSignedUrl,

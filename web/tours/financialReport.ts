@@ -5,7 +5,7 @@
  */
 import { jsPDF } from "jspdf";
 import autoTable, { type RowInput, type UserOptions } from "jspdf-autotable";
-import { BUDGET_CATEGORIES, num, sumBy } from "../budget/index";
+import { BUDGET_CATEGORIES, num, sumBy } from "../money";
 import type { CardLines, TourRow } from "./tourLists";
 import { detailFigures } from "./tourDetail";
 

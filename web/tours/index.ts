@@ -7,7 +7,6 @@ export {
   type ReminderRequest,
   type ReminderResult,
 } from "./reminders";
-export { TOUR_CURRENCIES, type TourCurrency } from "./venueDeal";
 export { TimezoneClock } from "./components/TimezoneClock";
 export {
   VEHICLE_TYPES,

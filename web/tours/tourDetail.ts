@@ -2,7 +2,7 @@
  * Tour detail's reading of a tour's budget: who may view and edit, the figure boxes and the
  * "Budget Summary" rows. All sums go through the budget's pence arithmetic.
  */
-import { fromPence, num, sumBy, toPence } from "../budget/index";
+import { fromPence, num, sumBy, toPence } from "../money";
 import {
   budgetCost,
   incomeTotals,

@@ -9,8 +9,9 @@
  *  2. "Finished" is end (else start) + 7 days before now; a tour without dates never finishes.
  *  3. Every money figure goes through the budget's pence arithmetic.
  */
-import { formatMoney } from "../app/kit";
-import { sumIncomes, num, sumBy, fromPence, toPence } from "../budget/index";
+import { formatMoney } from "../kit";
+import { sumIncomes } from "../budget";
+import { num, sumBy, fromPence, toPence } from "../money";
 
 export type TourRow = Record<string, unknown> & { id: string };
 

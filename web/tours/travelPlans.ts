@@ -1,4 +1,4 @@
-import { embedUnicodeFont, formatDate, needsUnicodeFont } from "../app/kit";
+import { embedUnicodeFont, formatDate, needsUnicodeFont } from "../kit";
 
 /** One trip of the touring party; times are local "YYYY-MM-DDTHH:mm" texts. */
 export interface TravelPlan {

@@ -4,12 +4,12 @@ import {
   budgetCurrencyLabel,
   computeVenueDeal,
   dealCurrencyLabel,
-  TOUR_CURRENCIES,
   totalNet,
   totalPotential,
   WITHHOLDING_TAX_RATES,
   type VenueDeal,
 } from "./venueDeal";
+import { TOUR_CURRENCIES } from "../money";
 
 const euroDeal: VenueDeal = {
   gross_fee: 1000,

@@ -2,12 +2,8 @@
 import { useMemo } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { repo } from "./data";
-import {
-  DAY_TYPES,
-  resolveDayTypes,
-  type DayType,
-  type Row,
-} from "./vocabulary";
+import { type Row } from "./vocabulary";
+import { DAY_TYPES, resolveDayTypes, type DayType } from "../places";
 
 export interface DayTypes {
   overrides: Row[];

@@ -1,7 +1,7 @@
 // Guest lists: the figures of a date, who may do what, and the PDF and CSV exports.
 import { jsPDF } from "jspdf";
 import autoTable from "jspdf-autotable";
-import { csvField } from "../app/kit";
+import { csvField } from "../kit";
 import { labelOf, GUEST_STATUSES, PASS_TYPES, type Row } from "./vocabulary";
 
 export const DEFAULT_GUEST_CAP = 10;

@@ -1,9 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { searchCities } from "./citySearch";
-import { navigationLink } from "./navigation";
+import { searchCities, type CityRecord } from "../places";
+import { navigationLink } from "../maps/navigation";
 import { moveSection, planNoteMove } from "./notesOrder";
 import { navigationTarget } from "./schedule";
-import type { CityRecord } from "./timeZones";
 import type { Row } from "./vocabulary";
 
 const city = (name: string, iso2: string, pop: number): CityRecord => ({

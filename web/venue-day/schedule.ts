@@ -4,7 +4,7 @@ import {
   durationFromAbbreviations,
   durationFromTitle,
   minutesOfDay,
-} from "./timeZones";
+} from "../places";
 import { offsetRank, type Row } from "./vocabulary";
 
 const startKey = (item: Row) =>

@@ -13,7 +13,7 @@ import {
   zoneAbbreviation,
   zoneFromAbbreviation,
   type CityData,
-} from "./timeZones";
+} from "../places";
 import type { Row } from "./vocabulary";
 
 /** The stays of a date: anchored at it, or covering it, unless the date is excluded. */

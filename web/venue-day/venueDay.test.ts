@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { exportFileName, guestCsv, guestFigures, parseCap } from "./guestList";
-import { csvField, localFileName } from "../app/kit";
+import { csvField, localFileName } from "../kit";
 import { normalisePhoneForMessaging } from "./phone";
 import {
   emptyScheduleForm,
@@ -18,9 +18,10 @@ import {
   zoneAbbreviation,
   zoneFromAbbreviation,
   zoneFromCity,
-} from "./timeZones";
+  resolveDayTypes,
+} from "../places";
 import { broadcastRequest } from "./broadcast";
-import { resolveDayTypes, type Row } from "./vocabulary";
+import { type Row } from "./vocabulary";
 import { isPreviousTour } from "./landing";
 import { otherCoveredDate, toTourDate } from "./data";
 import { pickDefaultDate, shiftedStay } from "./tourDates";

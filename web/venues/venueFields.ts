@@ -3,7 +3,7 @@
  * administrators' edit form, how a venue's place and capacity read, which addresses may become
  * links, search, and what a proposal changes.
  */
-import { safeUrl, websiteUrl } from "../app/kit";
+import { safeUrl, websiteUrl } from "../kit";
 
 export type VenueRow = Record<string, unknown>;
 

@@ -28,7 +28,7 @@ async function buildProbe() {
       target: "es2022",
       rollupOptions: {
         input: {
-          probe: path.join(web, "app/kit/richtext/testing/richTextProbe.tsx"),
+          probe: path.join(web, "kit/richtext/testing/richTextProbe.tsx"),
         },
         output: { entryFileNames: "assets/[name].js" },
       },

@@ -7,7 +7,7 @@ import {
   openStoredFile,
   RefusedToOpen,
   showInFolder,
-} from "../../../web/app/kit/files/openStoredFile";
+} from "../../../web/kit/files/openStoredFile";
 
 const probe = {
   ...baseProbe,

@@ -8,8 +8,8 @@ import {
   DialogTitle,
   Input,
   Label,
-} from "../../app/kit";
-import { DAY_TYPES } from "../../venue-day";
+} from "../../kit";
+import { DAY_TYPES } from "../../places";
 import { createLogger, messageOf } from "../../data/logger";
 import { insertRow } from "../data";
 

@@ -10,7 +10,7 @@ import {
   downloadFile,
   openExternal,
   safeUrl,
-} from "../../app/kit";
+} from "../../kit";
 import { HostShell, isDesktopHost } from "../../data/host";
 import { previewKind } from "../model";
 import { useOpenableAddress } from "./StoredFileLink";

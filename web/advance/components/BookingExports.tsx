@@ -11,7 +11,7 @@ import {
   savePdf,
   savedOrThrow,
   toast,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { bookingDates, forDates } from "../bookings";
 import {

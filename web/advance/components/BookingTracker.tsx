@@ -12,7 +12,7 @@ import {
   Input,
   Label,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { api, sanitizeUploadName } from "../../sync";
 import { createLogger, messageOf } from "../../data/logger";
 import {

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { ChevronDown, ChevronUp, Loader2, Paperclip, X } from "lucide-react";
-import { Button, Checkbox, useConfirm } from "../../app/kit";
+import { Button, Checkbox, useConfirm } from "../../kit";
 import { api } from "../../sync";
 import { createLogger, messageOf } from "../../data/logger";
 import { useQueryClient } from "@tanstack/react-query";

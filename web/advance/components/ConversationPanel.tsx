@@ -27,7 +27,7 @@ import {
   TabsTrigger,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
 import { messageOf } from "../../data/logger";
 import {

@@ -10,7 +10,7 @@ import {
   Label,
   RichTextEditor,
   toast,
-} from "../../app/kit";
+} from "../../kit";
 import { messageOf } from "../../data/logger";
 import { insertRow, mailboxSender, sendThreadMessage } from "../data";
 import { splitAddresses, threadCategory, type Row } from "../model";

@@ -1,5 +1,5 @@
 import { useEffect, useState, type ReactNode } from "react";
-import { toast } from "../../app/kit";
+import { toast } from "../../kit";
 import { api } from "../../sync";
 import { safeHref, storageObject } from "../model";
 

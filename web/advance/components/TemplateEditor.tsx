@@ -15,7 +15,7 @@ import {
   TabsList,
   TabsTrigger,
   Textarea,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
 import { createLogger } from "../../data/logger";
 import { insertRow, updateRow } from "../data";

@@ -12,7 +12,7 @@ import {
   getUrlParams,
   normalizeTourIdParam,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
 import {
   auth,

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { useLocation, useNavigationType } from "react-router";
 import { toast } from "sonner";
-import { getUrlParams } from "../kit/navigation";
+import { getUrlParams } from "../../kit/navigation";
 import type { LayoutUser } from "./layoutServices";
 
 interface LastError {

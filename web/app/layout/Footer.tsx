@@ -1,5 +1,5 @@
 import { Link } from "react-router";
-import { SUPPORT_URL } from "../kit/config";
+import { SUPPORT_URL } from "../../kit/config";
 
 export function Footer({
   isAdmin,

@@ -12,7 +12,7 @@ import { Footer } from "./Footer";
 import { Header } from "./Header";
 import { rememberRoute } from "./lastRoute";
 import { saveLightModeOnProfile } from "./layoutServices";
-import { PullToRefresh } from "../kit/PullToRefresh";
+import { PullToRefresh } from "../../kit/PullToRefresh";
 import { SideMenu } from "./SideMenu";
 import { SignOutDialog } from "../../identity";
 import { TasksPanelSlot } from "./TasksPanelSlot";

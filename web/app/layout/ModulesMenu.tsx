@@ -5,7 +5,7 @@ import {
   DropdownMenuContent,
   DropdownMenuItem,
   DropdownMenuTrigger,
-} from "../kit/ui/DropdownMenu";
+} from "../../kit/ui/DropdownMenu";
 import { MODULE_ITEMS, visibleItems } from "./navigationItems";
 
 /** The header's "Modules" menu: each module's own tours list and the administrators' tools. */

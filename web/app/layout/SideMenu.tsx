@@ -1,5 +1,10 @@
 import { Link } from "react-router";
-import { Sheet, SheetContent, SheetHeader, SheetTitle } from "../kit/ui/Sheet";
+import {
+  Sheet,
+  SheetContent,
+  SheetHeader,
+  SheetTitle,
+} from "../../kit/ui/Sheet";
 import type { LayoutUser } from "./layoutServices";
 import {
   ACCOUNT_ITEMS,

@@ -8,8 +8,8 @@ import {
   DropdownMenuLabel,
   DropdownMenuSeparator,
   DropdownMenuTrigger,
-} from "../kit/ui/DropdownMenu";
-import { createPageUrl } from "../kit/navigation";
+} from "../../kit/ui/DropdownMenu";
+import { createPageUrl } from "../../kit/navigation";
 import type { LayoutUser } from "./layoutServices";
 import { ACCOUNT_ITEMS } from "./navigationItems";
 

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { isRouteErrorResponse, useNavigate, useRouteError } from "react-router";
-import { SUPPORT_EMAIL } from "../kit/config";
+import { SUPPORT_EMAIL } from "../../kit/config";
 
 function describe(error: unknown): {
   status?: number;

@@ -1,7 +1,7 @@
 import { createLogger } from "../../data/logger";
 import { isDesktopHost } from "../../data/host";
 import { isAndroid, isNativePlatform } from "../../data";
-import { TOUR_ID_ALIASES, firstParam } from "../kit/navigation";
+import { TOUR_ID_ALIASES, firstParam } from "../../kit/navigation";
 
 const logger = createLogger("hierarchyBack");
 

@@ -1,4 +1,4 @@
-import { PRIVACY_EMAIL, WEBSITE_URL } from "../kit/config";
+import { PRIVACY_EMAIL, WEBSITE_URL } from "../../kit/config";
 import { ContactLines, LegalPage, type LegalSection } from "./LegalPage";
 
 const p = (text: string) => <p>{text}</p>;

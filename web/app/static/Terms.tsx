@@ -1,4 +1,4 @@
-import { LEGAL_EMAIL, WEBSITE_URL } from "../kit/config";
+import { LEGAL_EMAIL, WEBSITE_URL } from "../../kit/config";
 import { ContactLines, LegalPage, type LegalSection } from "./LegalPage";
 
 const p = (text: string) => <p>{text}</p>;

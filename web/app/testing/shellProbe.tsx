@@ -7,19 +7,19 @@ import {
   ConfirmProvider,
   useConfirm,
   type ConfirmFn,
-} from "../kit/confirm/ConfirmProvider";
-import type { ConfirmRequest } from "../kit/confirm/confirmRequest";
-import { saveCsv, saveExcel, savePdf } from "../kit/export/exportHelpers";
+} from "../../kit/confirm/ConfirmProvider";
+import type { ConfirmRequest } from "../../kit/confirm/confirmRequest";
+import { saveCsv, saveExcel, savePdf } from "../../kit/export/exportHelpers";
 import {
   downloadFile,
   downloadFilesAsZip,
   saveBlobToFile,
-} from "../kit/export/saveFile";
-import { reportSave, type SaveOutcome } from "../kit/export/saveOutcome";
-import { Toaster } from "../kit/ui/Toaster";
+} from "../../kit/export/saveFile";
+import { reportSave, type SaveOutcome } from "../../kit/export/saveOutcome";
+import { Toaster } from "../../kit/ui/Toaster";
 import { Toaster as QuickToaster } from "sonner";
-import { RichTextDisplay } from "../kit/richtext/RichTextDisplay";
-import { PdfPreviewDialog } from "../kit/pdf/PdfPreviewDialog";
+import { RichTextDisplay } from "../../kit/richtext/RichTextDisplay";
+import { PdfPreviewDialog } from "../../kit/pdf/PdfPreviewDialog";
 import { jsPDF } from "jspdf";
 import { useState } from "react";
 

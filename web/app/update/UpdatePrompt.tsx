@@ -1,6 +1,6 @@
 import { useEffect, useSyncExternalStore } from "react";
 import { Download, Loader2, X } from "lucide-react";
-import { Button } from "../kit/ui/Button";
+import { Button } from "../../kit/ui/Button";
 import { updateFlow as flow } from "./updateStore";
 
 /**

@@ -1,11 +1,10 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { Check, Plus, Trash2, X } from "lucide-react";
 import { useState } from "react";
-import { Button, Input, useConfirm } from "../../app/kit";
+import { Button, Input, useConfirm } from "../../kit";
 import { api } from "../../sync";
 import type { LineActualDetail } from "../actuals";
-import type { LineType } from "../model";
-import { formatGbp, num } from "../money";
+import { type LineType, formatGbp, num } from "../../money";
 import { messageOf } from "../functionCall";
 
 /** Where the cell writes: present only for users who may edit. */

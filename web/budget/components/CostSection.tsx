@@ -1,7 +1,7 @@
 import { ChevronDown, ChevronRight } from "lucide-react";
 import { useId, useState, type ReactNode } from "react";
 import type { sectionFigures } from "../actuals";
-import { formatGbp, formatSectionVariance } from "../money";
+import { formatGbp, formatSectionVariance } from "../../money";
 
 /**
  * One collapsible section of a cost tab: its name with the lines' budgeted and actual sums and

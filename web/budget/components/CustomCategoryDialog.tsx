@@ -6,13 +6,13 @@ import {
   DialogContent,
   DialogHeader,
   DialogTitle,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
 import {
   BUDGET_PARENT_TABS,
   categoryKeyTaken,
   deriveCategoryKey,
-} from "../model";
+} from "../../money";
 import { SelectField, TextField } from "./FormFields";
 
 /** Adds a tour's own budget category under one of the three cost tabs. */

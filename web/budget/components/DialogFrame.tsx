@@ -7,7 +7,7 @@ import {
   DialogHeader,
   DialogTitle,
   toast,
-} from "../../app/kit";
+} from "../../kit";
 import { messageOf } from "../functionCall";
 
 export function DialogFrame({

@@ -6,7 +6,7 @@ import {
   type DragEvent,
   type ReactNode,
 } from "react";
-import { num } from "../money";
+import { num } from "../../money";
 
 type Ordered = { id: string } & Record<string, unknown>;
 

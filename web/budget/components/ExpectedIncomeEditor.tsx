@@ -1,6 +1,6 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
-import { Button } from "../../app/kit";
+import { Button } from "../../kit";
 import { api } from "../../sync";
 import type { Row } from "../data";
 import { MoneyField, TextField } from "./FormFields";

@@ -9,7 +9,7 @@ import {
   DialogTitle,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
 import { type Row, useFundingSources } from "../data";
 import {
@@ -24,9 +24,12 @@ import {
   type FundingForm,
   type LinesByType,
 } from "../funding";
-import { BUDGET_LINE_TYPES, type LineType } from "../model";
-import { formatGbp } from "../money";
-import { fundingSourceStatus } from "../payerSplit";
+import {
+  BUDGET_LINE_TYPES,
+  type LineType,
+  formatGbp,
+  fundingSourceStatus,
+} from "../../money";
 import {
   MoneyField,
   SelectField,

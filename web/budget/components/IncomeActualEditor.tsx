@@ -1,10 +1,9 @@
 import { useState } from "react";
-import { Button, Input } from "../../app/kit";
+import { Button, Input } from "../../kit";
 import { createLogger } from "../../data/logger";
-import { fetchFxRate } from "../../road";
+import { fetchFxRate, formatGbp, num } from "../../money";
 import type { Row } from "../data";
 import { incomeActualFields, type IncomeActual } from "../incomeDeal";
-import { formatGbp, num } from "../money";
 
 const log = createLogger("IncomeList");
 const today = () => new Date().toISOString().slice(0, 10);

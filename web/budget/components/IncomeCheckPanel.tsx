@@ -1,10 +1,10 @@
 // The administrators' check that the income totals this screen adds up are the ones the server
 // counts for the same scenario.
 import { useState } from "react";
-import { Button, Card } from "../../app/kit";
+import { Button, Card } from "../../kit";
 import type { Row } from "../data";
 import { callFunction, messageOf } from "../functionCall";
-import { formatGbp, samePence, sumMoney } from "../money";
+import { formatGbp, samePence, sumMoney } from "../../money";
 
 interface ServerTotals {
   totalGrossIncome?: number;

@@ -1,7 +1,11 @@
 import { useState } from "react";
-import { Button, Card, Input, Label } from "../../app/kit";
-import { exchangeRateService } from "../../road";
-import { TOUR_CURRENCIES } from "../../tours";
+import { Button, Card, Input, Label } from "../../kit";
+import {
+  exchangeRateService,
+  TOUR_CURRENCIES,
+  formatGbp,
+  num,
+} from "../../money";
 import type { Row } from "../data";
 import { api } from "../../sync";
 import {
@@ -13,7 +17,6 @@ import {
   incomeRate,
   whtRateFor,
 } from "../incomeDeal";
-import { formatGbp, num } from "../money";
 import {
   MoneyField,
   SelectField,

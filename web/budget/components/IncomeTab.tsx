@@ -1,10 +1,10 @@
 import { useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { Badge, Button, Card, useConfirm } from "../../app/kit";
+import { Badge, Button, Card, useConfirm } from "../../kit";
 import { api } from "../../sync";
 import type { Row } from "../data";
 import { incomeFigures } from "../income";
-import { addMoney, formatGbp, num } from "../money";
+import { addMoney, formatGbp, num } from "../../money";
 import { IncomeActualEditor } from "./IncomeActualEditor";
 import { IncomeCheckPanel } from "./IncomeCheckPanel";
 import { IncomeForm } from "./IncomeForm";

@@ -8,12 +8,12 @@ import {
   DialogHeader,
   DialogTitle,
   Textarea,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { webAppBaseUrl } from "../../identity";
 import { api } from "../../sync";
 import type { Row } from "../data";
-import type { LineType } from "../model";
+import type { LineType } from "../../money";
 import { noteEmail, noteLineDescription } from "../notes";
 
 const log = createLogger("BudgetNotes");

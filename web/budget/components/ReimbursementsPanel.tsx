@@ -1,10 +1,11 @@
-import { Button, Card, toast } from "../../app/kit";
-import { formatGbp, sumBy } from "../money";
+import { Button, Card, toast } from "../../kit";
 import {
+  formatGbp,
+  sumBy,
   flipReimbursement,
   reimbursementItems,
   type PayerEntry,
-} from "../payerSplit";
+} from "../../money";
 
 const PAYER_LABEL: Record<string, string> = {
   funding: "Funding",

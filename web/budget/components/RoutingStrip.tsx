@@ -5,9 +5,9 @@ import {
   DropdownMenuItem,
   DropdownMenuTrigger,
   formatDate,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
-import { DAY_TYPES } from "../../venue-day";
+import { DAY_TYPES } from "../../places";
 import type { Row } from "../data";
 import { routingCounts, routingTiles, type RoutingTile } from "../routing";
 

@@ -12,10 +12,10 @@ import {
   Label,
   Textarea,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
 import { type Row, useScenarios } from "../data";
-import { belongsToScenario } from "../model";
+import { belongsToScenario } from "../../money";
 import { FormButtons } from "./FormFields";
 
 const LINE_ENTITIES = [

@@ -1,12 +1,22 @@
 import { Pencil, Plus, Trash2 } from "lucide-react";
 import { useState, type ReactNode } from "react";
-import { Badge, Button, Card, DAY_FORMAT, formatDate } from "../../app/kit";
+import { Badge, Button, Card, DAY_FORMAT, formatDate } from "../../kit";
 import { FormButtons, MoneyField, SelectField, TextField } from "./FormFields";
 import { lineVariance, type LineActualDetail } from "../actuals";
 import { ActualCell, type ActualWrites } from "./ActualCell";
 import { LineNoteButton, type NoteContext } from "./LineNotes";
-import { PayerSplitEditor } from "./PayerSplitEditor";
-import type { PayerEntry } from "../payerSplit";
+import {
+  PayerSplitEditor,
+  type PayerEntry,
+  formatGbp,
+  formatVariance,
+  num,
+  sumBy,
+  applyVat,
+  nextOrder,
+  VAT_TREATMENTS,
+  type LineType,
+} from "../../money";
 import type { Row } from "../data";
 import {
   findPerDiemLine,
@@ -18,8 +28,6 @@ import {
   type ItemForm,
   type SalaryForm,
 } from "../lineForms";
-import { formatGbp, formatVariance, num, sumBy } from "../money";
-import { applyVat, nextOrder, VAT_TREATMENTS, type LineType } from "../model";
 import { useDragOrder } from "./DragOrder";
 
 export interface Pointers {

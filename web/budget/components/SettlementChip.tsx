@@ -1,7 +1,7 @@
 // The settlement document of one income: attach a PDF or image, open it through an hour-long
 // signed address, or unlink it (the file itself stays in storage).
 import { useRef, useState } from "react";
-import { Button, toast, useConfirm, openExternal } from "../../app/kit";
+import { Button, toast, useConfirm, openExternal } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { api, getSignedUrl } from "../../sync";
 import type { Row } from "../data";

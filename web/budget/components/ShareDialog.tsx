@@ -9,7 +9,7 @@ import {
   ShareError,
   useShareLinks,
   type ListedShare,
-} from "../../app/kit";
+} from "../../kit";
 import { callFunction } from "../functionCall";
 import { DialogFrame } from "./DialogFrame";
 import { SelectField, TickField } from "./FormFields";

@@ -1,8 +1,8 @@
 import { useEffect, useState, type ReactNode } from "react";
-import { Button, Card, Textarea } from "../../app/kit";
+import { Button, Card, Textarea } from "../../kit";
 import type { BudgetSummary } from "../summary";
 import type { BudgetSettings } from "../settings";
-import { formatGbp, formatVariance, num } from "../money";
+import { formatGbp, formatVariance, num } from "../../money";
 
 const COMMISSION_CHOICES = [0, 5, 10, 15, 20];
 const VIEW_LABELS = {

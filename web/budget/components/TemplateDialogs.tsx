@@ -35,7 +35,8 @@ import {
   TabsList,
   TabsTrigger,
   toast,
-} from "../../app/kit";
+  selectClass,
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
 import { refreshBudget, refreshTemplates, useBudgetTemplates } from "../data";
@@ -54,7 +55,7 @@ import {
   type TemplateCategory,
   type TemplateRow,
 } from "../templates";
-import { SelectField, selectClass, TextField } from "./FormFields";
+import { SelectField, TextField } from "./FormFields";
 
 const log = createLogger("TemplateSelector");
 const manageLog = createLogger("TemplateManager");

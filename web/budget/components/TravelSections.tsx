@@ -1,9 +1,16 @@
 import { useState } from "react";
-import { Button, Card } from "../../app/kit";
+import { Button, Card } from "../../kit";
 import { lineVariance } from "../actuals";
 import type { Row } from "../data";
-import { formatGbp, formatVariance, num, sumMoney } from "../money";
-import { applyVat, nextOrder, VAT_TREATMENTS } from "../model";
+import {
+  formatGbp,
+  formatVariance,
+  num,
+  sumMoney,
+  applyVat,
+  nextOrder,
+  VAT_TREATMENTS,
+} from "../../money";
 import {
   accommodationNight,
   BUS_EXPENSE_TYPES,

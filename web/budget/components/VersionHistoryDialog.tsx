@@ -1,11 +1,11 @@
 import { Bookmark, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { Button, Checkbox, Input, toast, useConfirm } from "../../app/kit";
+import { Button, Checkbox, Input, toast, useConfirm } from "../../kit";
 import { api } from "../../sync";
 import { refreshBudget, type Row } from "../data";
 import { createLogger } from "../../data/logger";
-import { sumMoney } from "../money";
+import { sumMoney } from "../../money";
 import { takeVersion } from "../useBudgetAutoSnapshot";
 import { versionAge, versionGroup, versionTitle } from "../versions";
 import { DialogFrame, toastFailure } from "./DialogFrame";

@@ -7,7 +7,7 @@ import {
   saveBlobToFile,
   savedOrThrow,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { auth } from "../../identity";
 import { api } from "../../sync";
 import type { Row } from "../data";

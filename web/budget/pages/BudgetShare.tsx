@@ -1,8 +1,8 @@
 import { useCallback } from "react";
 import { useSearchParams } from "react-router";
-import { formatAmount, PublicShareStatus, usePublicShare } from "../../app/kit";
+import { formatAmount, PublicShareStatus, usePublicShare } from "../../kit";
 import { callFunction } from "../functionCall";
-import { formatGbp, formatVariance } from "../money";
+import { formatGbp, formatVariance } from "../../money";
 import { shareView, type SharedBudget, type ShareView } from "../shareView";
 
 const money = (currency: unknown, amount: unknown) => {

@@ -27,7 +27,7 @@ import {
   TabsList,
   TabsTrigger,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { useNavigate } from "react-router";
 import { auth, useModuleBackUrl, useModuleGate } from "../../identity";
 import { api } from "../../sync";
@@ -48,8 +48,12 @@ import {
   useIncomes,
   useTourList,
 } from "../data";
-import { formatGbp } from "../money";
-import { BUDGET_CATEGORIES, rowsOfScenario, type LineType } from "../model";
+import {
+  formatGbp,
+  BUDGET_CATEGORIES,
+  rowsOfScenario,
+  type LineType,
+} from "../../money";
 import { orderPerDiems } from "../lineForms";
 import {
   budgetDebugLines,

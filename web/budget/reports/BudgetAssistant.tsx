@@ -9,7 +9,7 @@ import {
   Input,
   Label,
   Textarea,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
 import { createLogger } from "../../data/logger";
 import {

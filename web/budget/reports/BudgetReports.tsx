@@ -17,7 +17,7 @@ import {
   PdfPreviewDialog,
   saveExcel,
   savedOrThrow,
-} from "../../app/kit";
+} from "../../kit";
 import { getSignedUrl } from "../../sync";
 import { createLogger } from "../../data/logger";
 import { useTourList } from "../data";

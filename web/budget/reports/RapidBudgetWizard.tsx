@@ -18,11 +18,11 @@ import {
   TabsList,
   TabsTrigger,
   Textarea,
-} from "../../app/kit";
+} from "../../kit";
 import { auth } from "../../identity";
 import { api } from "../../sync";
 import { createLogger } from "../../data/logger";
-import { num } from "../money";
+import { num } from "../../money";
 import {
   computeRapid,
   CREW_TRAVEL_METHODS,

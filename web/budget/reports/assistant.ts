@@ -2,7 +2,7 @@
 // shown at all, how they are pre-ticked, described and written. The model's answer is treated as
 // untrusted input: it may touch only the five budget entities, may update or delete only records
 // it was shown from this tour, and never sets ids, owners, tour, scenario or timestamps.
-import { fromPence, num, toPence } from "../money";
+import { fromPence, num, toPence } from "../../money";
 
 export const BUDGET_ENTITIES = [
   "SalaryLineItem",

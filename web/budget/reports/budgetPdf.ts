@@ -3,9 +3,14 @@
 // portrait in millimetres. Every amount is truncated to whole pence.
 import { jsPDF } from "jspdf";
 import autoTable, { type CellHookData, type RowInput } from "jspdf-autotable";
-import { fromPence, num, toPence } from "../money";
-import { BUDGET_CATEGORIES } from "../model";
-import { reimbursementItems, sumPayerSplits } from "../payerSplit";
+import {
+  fromPence,
+  num,
+  toPence,
+  BUDGET_CATEGORIES,
+  reimbursementItems,
+  sumPayerSplits,
+} from "../../money";
 import type { BudgetDoc, DocLine, Row } from "./docData";
 import {
   calendarDates,

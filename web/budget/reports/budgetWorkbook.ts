@@ -2,9 +2,8 @@
 // where that reproduces the stored total, and the summary's totals and profit rows are formulas
 // over the sheet. Money written to cells is truncated to whole pence.
 import ExcelJS from "exceljs";
-import { sheetValue } from "../../app/kit";
-import { fromPence, num, toPence } from "../money";
-import { BUDGET_CATEGORIES } from "../model";
+import { sheetValue } from "../../kit";
+import { fromPence, num, toPence, BUDGET_CATEGORIES } from "../../money";
 import type { BudgetDoc, DocLine, Row } from "./docData";
 import { spaced, truncateMoney } from "./format";
 import { busTypeLabel } from "../travelLines";

@@ -9,9 +9,13 @@ import type {
 import { lineActualIndex } from "../actuals";
 import type { IncomeRow } from "../income";
 import { incomeFigures } from "../income";
-import { fromPence, num, toPence } from "../money";
-import type { LineType } from "../model";
-import type { FundingSourceRow } from "../payerSplit";
+import {
+  fromPence,
+  num,
+  toPence,
+  type LineType,
+  type FundingSourceRow,
+} from "../../money";
 import type { BudgetSettings } from "../settings";
 import type { BudgetSummary, LineRow, ScenarioLines } from "../summary";
 import { computeBudgetSummary } from "../summary";

@@ -1,7 +1,7 @@
 // How the budget documents print money and dates: amounts truncated (never rounded up) to whole
 // pence, worked out on the decimal digits so that 19.99 stays 19.99 and does not become 19.98
 // through binary floating point.
-import { num } from "../money";
+import { num } from "../../money";
 
 /** The amount truncated toward zero to whole pence: 12.349 → 12.34, 19.99 → 19.99. */
 export function truncateMoney(value: unknown): number {

@@ -1,6 +1,6 @@
 // The rapid budget of one offer: what it leaves after withholding tax, agent commission, crew,
 // travel, hotel nights and a contingency, and the records that turn it into an offer tour.
-import { fromPence, num, toPence } from "../money";
+import { fromPence, num, toPence } from "../../money";
 
 export const RAPID_CURRENCIES = [
   { code: "GBP", symbol: "£", name: "British Pound" },

@@ -1,6 +1,6 @@
 // What the summary tab shows around the figures of the scenario: the snapshot captions, the
 // profit and budget-use tints, the per-day cost and the category health tiles.
-import { formatMoney } from "../../app/kit";
+import { formatMoney } from "../../kit";
 import type { BudgetSummary } from "../summary";
 import { tourDays } from "./format";
 

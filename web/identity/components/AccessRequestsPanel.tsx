@@ -1,6 +1,6 @@
 import { format } from "date-fns";
 import { useCallback, useEffect, useState } from "react";
-import { Badge, Button, Card, CardContent } from "../../app/kit";
+import { Badge, Button, Card, CardContent } from "../../kit";
 import {
   approveAccessRequest,
   createdDateOf,

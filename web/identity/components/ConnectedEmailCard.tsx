@@ -8,7 +8,7 @@ import {
   CardHeader,
   CardTitle,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { isDesktopHost } from "../../data";
 import { HostShell } from "../../data/host";
 import { edgeFunctions } from "../../sync";

@@ -8,7 +8,7 @@ import {
   Input,
   Label,
   Textarea,
-} from "../../app/kit";
+} from "../../kit";
 import { sendAccessRequest } from "../accessRequests";
 import { messageOf } from "../logger";
 

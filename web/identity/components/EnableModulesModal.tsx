@@ -7,7 +7,7 @@ import {
   DialogFooter,
   DialogHeader,
   DialogTitle,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
 import { auth } from "../auth";
 import { logger, messageOf } from "../logger";

@@ -7,7 +7,7 @@ import {
   DialogTitle,
   Input,
   Label,
-} from "../../app/kit";
+} from "../../kit";
 import { DEFAULT_ALLOWED_MODULES } from "../accessRules";
 import { messageOf } from "../logger";
 import { sendTeamInvite, type Person } from "../teams";

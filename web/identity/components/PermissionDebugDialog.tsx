@@ -8,7 +8,7 @@ import {
   DialogTitle,
   reportSave,
   saveBlobToFile,
-} from "../../app/kit";
+} from "../../kit";
 import { ALL_MODULES, type Verdict } from "../accessRules";
 import { logger, messageOf } from "../logger";
 import {

@@ -8,7 +8,7 @@ import {
   AlertDialogFooter,
   AlertDialogHeader,
   AlertDialogTitle,
-} from "../../app/kit";
+} from "../../kit";
 import { auth, prepareSignOut } from "../auth";
 import { logger, messageOf } from "../logger";
 

@@ -1,5 +1,5 @@
 import { useQuery } from "@tanstack/react-query";
-import { createPageUrl } from "../../app/kit";
+import { createPageUrl } from "../../kit";
 import { ALL_MODULES } from "../accessRules";
 import { auth } from "../auth";
 import { checkModulesAccess } from "../moduleAccess";

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { createPageUrl, navigateToPage } from "../../app/kit";
+import { createPageUrl, navigateToPage } from "../../kit";
 import { canReachNetwork } from "../../sync";
 import { auth, type CurrentUser } from "../auth";
 import { logger, messageOf } from "../logger";

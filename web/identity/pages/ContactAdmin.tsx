@@ -11,7 +11,7 @@ import {
   Label,
   navigateToPage,
   Textarea,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
 import { auth, type CurrentUser } from "../auth";
 import { adminNotificationEmail, webAppBaseUrl } from "../settings";

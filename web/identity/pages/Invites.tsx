@@ -1,6 +1,6 @@
 import { Loader2 } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
-import { Button, Card, CardContent, navigateToPage } from "../../app/kit";
+import { Button, Card, CardContent, navigateToPage } from "../../kit";
 import { auth, type CurrentUser } from "../auth";
 import { acceptInvite, declineInvite, pendingInvitesFor } from "../teams";
 

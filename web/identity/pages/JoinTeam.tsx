@@ -8,7 +8,7 @@ import {
   CardTitle,
   getUrlParams,
   navigateToPage,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
 import { auth, type CurrentUser } from "../auth";
 import { acceptJoinInvite, findJoinInvite } from "../teams";

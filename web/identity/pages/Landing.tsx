@@ -9,7 +9,7 @@ import {
   Input,
   Label,
   navigateToPage,
-} from "../../app/kit";
+} from "../../kit";
 import { auth } from "../auth";
 import {
   offlineRefusal,

@@ -8,7 +8,7 @@ import {
   CardHeader,
   CardTitle,
   createPageUrl,
-} from "../../app/kit";
+} from "../../kit";
 import { createdDateOf, myAccessRequests } from "../accessRequests";
 import { auth } from "../auth";
 

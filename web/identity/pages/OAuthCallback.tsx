@@ -1,6 +1,6 @@
 import { CheckCircle2, Loader2, XCircle } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Card, CardContent } from "../../app/kit";
+import { Card, CardContent } from "../../kit";
 import { isDesktopHost } from "../../data";
 import { connectWithCode, depositOAuthCode } from "../mailbox";
 

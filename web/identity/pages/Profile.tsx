@@ -11,14 +11,14 @@ import {
   navigateToPage,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { isDesktopHost } from "../../data";
 import { api, StorageImage } from "../../sync";
 import { auth, forgetDeletedAccount, type CurrentUser } from "../auth";
 import { ConnectedEmailCard } from "../components/ConnectedEmailCard";
 import { joinFullName, splitFullName } from "../formRules";
 import { messageOf } from "../logger";
-import { computerTimeZone, timeZoneChoices } from "../timeZones";
+import { computerTimeZone, timeZoneChoices } from "../../places";
 
 /** Profile settings: name, picture, home time zone, mailbox, sign-out and account deletion. */
 export default function Profile() {

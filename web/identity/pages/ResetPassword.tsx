@@ -11,7 +11,7 @@ import {
   CardTitle,
   Input,
   Label,
-} from "../../app/kit";
+} from "../../kit";
 import { adoptSessionFromLink, auth } from "../auth";
 import { passwordProblem } from "../formRules";
 import { logger, messageOf } from "../logger";

@@ -13,7 +13,7 @@ import {
   navigateToPage,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
 import { normalizeEmail, type EffectivePermissions } from "../accessRules";
 import { auth, type CurrentUser } from "../auth";

@@ -15,7 +15,7 @@ import {
   Label,
   navigateToPage,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { api, StorageImage } from "../../sync";
 import { DEFAULT_ALLOWED_MODULES, normalizeEmail } from "../accessRules";
 import { auth, type CurrentUser } from "../auth";

@@ -5,7 +5,7 @@
 import "../../app/styles/index.css";
 import { createRoot } from "react-dom/client";
 import { BrowserRouter, Route, Routes } from "react-router";
-import { ConfirmProvider, Toaster } from "../../app/kit";
+import { ConfirmProvider, Toaster } from "../../kit";
 import { db, ensureDbReady } from "../../data";
 import { auth } from "../auth";
 import Landing from "../pages/Landing";

@@ -1,7 +1,7 @@
 // The merchandise dialogs' labelled inputs and buttons: one label bound to one control (tests find
 // each control by its label), money typed beside its currency, and a dialog's Cancel and save.
 import type { ComponentProps, ReactNode } from "react";
-import { Button, Input, toast } from "../../app/kit";
+import { Button, Input, toast } from "../../kit";
 import { byName, variantsOf, type Row } from "../inventory";
 import { CurrencySelect, Field, messageOf, selectClass } from "./ui";
 

@@ -6,7 +6,7 @@ import {
   savePdf,
   savedOrThrow,
   toast,
-} from "../../app/kit";
+} from "../../kit";
 import { inventoryRows, type Row } from "../inventory";
 import { useOpenedPrices, type Inventory } from "../data";
 import { createLogger } from "../../data/logger";

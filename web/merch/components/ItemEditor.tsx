@@ -2,7 +2,7 @@
 // overrides) and starting stock.
 import { useEffect, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { Button, Input, toast } from "../../app/kit";
+import { Button, Input, toast } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { api, StorageImage } from "../../sync";
 import { MERCH_CURRENCIES, num } from "../money";

@@ -10,7 +10,7 @@ import {
   savePdf,
   savedOrThrow,
   toast,
-} from "../../app/kit";
+} from "../../kit";
 import {
   nightlyCsv,
   nightlyFileName,

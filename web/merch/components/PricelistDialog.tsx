@@ -6,7 +6,7 @@ import {
   PdfPreviewDialog,
   RichTextEditor,
   toast,
-} from "../../app/kit";
+} from "../../kit";
 import type { Row } from "../inventory";
 import { useOpenedPrices, type Inventory } from "../data";
 import {

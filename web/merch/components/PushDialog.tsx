@@ -2,7 +2,7 @@
 // into the budget, at the show day's rates.
 import { useEffect, useMemo, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { Button, Input, toast } from "../../app/kit";
+import { Button, Input, toast } from "../../kit";
 import { createLogger } from "../../data/logger";
 import {
   addMoney,
@@ -10,11 +10,12 @@ import {
   loadScenarios,
   mulMoney,
   sumMoney,
-} from "../../budget";
-import { fetchFxRate, type FxRateResult } from "../../road";
+  fetchFxRate,
+  type FxRateResult,
+} from "../../money";
+import { money } from "../money";
 import { merchKeys, merchRepo as repo } from "../data";
 import type { Row } from "../inventory";
-import { money } from "../money";
 import type { CardProcessor } from "../settlement";
 import {
   cashTag,

@@ -2,7 +2,7 @@
 // review, merge-or-replace and import.
 import { useEffect, useRef, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { Button, Input, toast, useConfirm } from "../../app/kit";
+import { Button, Input, toast, useConfirm } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
 import { auth } from "../../identity";

@@ -1,7 +1,7 @@
 // The day's schedule of the show, as the merchandise seller needs it.
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate } from "react-router";
-import { Button, createPageUrl } from "../../app/kit";
+import { Button, createPageUrl } from "../../kit";
 import { merchRepo as repo } from "../data";
 import type { Row } from "../inventory";
 import { MerchDialog } from "./ui";

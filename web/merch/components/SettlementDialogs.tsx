@@ -2,7 +2,7 @@
 // cash receipts.
 import { useEffect, useRef, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { Button, savePdf, savedOrThrow, toast } from "../../app/kit";
+import { Button, savePdf, savedOrThrow, toast } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
 import { merchKeys, merchRepo as repo, refreshMerch } from "../data";

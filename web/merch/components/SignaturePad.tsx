@@ -6,7 +6,7 @@ import {
   useRef,
   useState,
 } from "react";
-import { Button } from "../../app/kit";
+import { Button } from "../../kit";
 
 export interface SignaturePadHandle {
   isEmpty(): boolean;

@@ -1,7 +1,7 @@
 // Stock adjustments, reconcile and import from a stock sheet.
 import { useEffect, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { Button, Input, Textarea, toast } from "../../app/kit";
+import { Button, Input, Textarea, toast } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { num, symbolOf } from "../money";
 import {

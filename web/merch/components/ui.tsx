@@ -7,7 +7,7 @@ import {
   DialogHeader,
   DialogTitle,
   Label,
-} from "../../app/kit";
+} from "../../kit";
 import { MERCH_CURRENCIES, symbolOf } from "../money";
 
 export const selectClass =

@@ -15,7 +15,7 @@ import {
   savedOrThrow,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { useModuleBackUrl, useModuleGate } from "../../identity";
 import { StorageImage } from "../../sync";
 import { byName, variantsOf, type Row } from "../inventory";

@@ -13,7 +13,7 @@ import {
   Textarea,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { useModuleGate } from "../../identity";
 import { byName, variantsOf, type Row } from "../inventory";
 import {
@@ -27,7 +27,7 @@ import {
   useRecord,
 } from "../data";
 import { money, num, symbolOf } from "../money";
-import { addMoney } from "../../budget";
+import { addMoney } from "../../money";
 import { breakdownRows, calcSettlement, cardProcessorOf } from "../settlement";
 import { receiptPdf } from "../receipts";
 import { loadLogo } from "../logo";

@@ -15,7 +15,7 @@ import {
   SelectValue,
   Textarea,
   toast,
-} from "../../app/kit";
+} from "../../kit";
 import { auth, isSuperAdminAsync, type CurrentUser } from "../../identity";
 import {
   ADMIN_INBOX,

@@ -12,7 +12,7 @@ import {
   Input,
   Label,
   Textarea,
-} from "../../app/kit";
+} from "../../kit";
 import { auth, type CurrentUser } from "../../identity";
 import {
   createdDateOf,

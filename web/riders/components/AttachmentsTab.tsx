@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { Trash2 } from "lucide-react";
-import { Button, Card } from "../../app/kit";
+import { Button, Card } from "../../kit";
 import { repo, type Row } from "../data";
 import { useSection } from "../hooks/useRiderPage";
 import { ATTACHMENT_CATEGORIES, attachmentCategoryLabel } from "../sections";

@@ -11,7 +11,7 @@ import {
   Input,
   Label,
   Textarea,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { repo, type Row } from "../data";
 import { useSection } from "../hooks/useRiderPage";

@@ -12,7 +12,7 @@ import {
   Input,
   Label,
   Textarea,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { STAND_LABELS, nextChannelNumber, renumber } from "../channels";
 import { readSection, repo, type Row } from "../data";

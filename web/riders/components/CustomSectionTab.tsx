@@ -10,7 +10,7 @@ import {
   RichTextEditor,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { repo, type Row } from "../data";
 
 export function CustomSectionTab({

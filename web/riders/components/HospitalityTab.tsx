@@ -7,7 +7,7 @@ import {
   Label,
   RichTextDisplay,
   RichTextEditor,
-} from "../../app/kit";
+} from "../../kit";
 import { repo, type Row } from "../data";
 import { useSection } from "../hooks/useRiderPage";
 import { PrivateFileLink, uploadRiderFile } from "./privateFiles";

@@ -1,6 +1,6 @@
 import { memo, useEffect, useState } from "react";
 import { ChevronDown, ChevronRight } from "lucide-react";
-import { Input } from "../../app/kit";
+import { Input } from "../../kit";
 import {
   ICON_ROOT,
   loadManifest,

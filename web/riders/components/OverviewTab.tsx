@@ -9,7 +9,7 @@ import {
   Label,
   Textarea,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
 import {
   SECTION_ENTITIES,

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { Trash2, X } from "lucide-react";
-import { Button, Card, Input, toast, useConfirm } from "../../app/kit";
+import { Button, Card, Input, toast, useConfirm } from "../../kit";
 import { repo, type Row } from "../data";
 import { useSection } from "../hooks/useRiderPage";
 

@@ -11,7 +11,7 @@ import {
   savePdf,
   savedOrThrow,
   toast,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import type { Row } from "../data";
 import { gatherRiderPdfInput } from "../pdf/gather";

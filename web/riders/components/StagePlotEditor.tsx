@@ -11,7 +11,7 @@ import {
   cn,
   reportSave,
   saveBlobToFile,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { ICON_ROOT, type CatalogueItem } from "../stagePlot/catalogue";
 import {

@@ -9,7 +9,7 @@ import {
   TabsTrigger,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { useQueryClient } from "@tanstack/react-query";
 import { repo, readSection, type Row } from "../data";

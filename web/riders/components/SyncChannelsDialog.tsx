@@ -9,7 +9,7 @@ import {
   DialogHeader,
   DialogTitle,
   Input,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import {
   nextChannelNumber,

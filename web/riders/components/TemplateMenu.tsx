@@ -20,7 +20,7 @@ import {
   Textarea,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { api } from "../../sync";
 import type { Row } from "../data";
 import {

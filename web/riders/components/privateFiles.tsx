@@ -3,7 +3,7 @@
 // URLs; the stored value is the file's storage address, never a public link.
 import { useState } from "react";
 import { Download } from "lucide-react";
-import { openableFileUrl, openExternal } from "../../app/kit";
+import { openableFileUrl, openExternal } from "../../kit";
 import {
   StorageImage,
   api,

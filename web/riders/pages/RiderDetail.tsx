@@ -11,7 +11,7 @@ import {
   createPageUrl,
   getUrlParams,
   toast,
-} from "../../app/kit";
+} from "../../kit";
 import { StorageImage, api } from "../../sync";
 import { useModuleBackUrl } from "../../identity";
 import { useRefresh, useRiderPage, useSection } from "../hooks/useRiderPage";

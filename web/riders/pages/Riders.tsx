@@ -1,7 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "react-router";
 import { ArrowLeft, FileText } from "lucide-react";
-import { Card, createPageUrl } from "../../app/kit";
+import { Card, createPageUrl } from "../../kit";
 import { StorageImage, api } from "../../sync";
 import { useCurrentUser } from "../hooks/useRiderPage";
 import type { Row } from "../data";

@@ -14,8 +14,8 @@ import {
   TabsList,
   TabsTrigger,
   formatMoney,
-} from "../../app/kit";
-import { formatGbp, num } from "../../budget";
+} from "../../kit";
+import { formatGbp, num } from "../../money";
 import { allocationTabs, type LineRow, type LineTab } from "../allocation";
 import { useRoadScenarios, useTourLines } from "../data";
 import { titleCaseKey } from "../expenseMoney";

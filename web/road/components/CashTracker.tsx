@@ -11,8 +11,8 @@ import {
   CardTitle,
   formatDate,
   useConfirm,
-} from "../../app/kit";
-import { num } from "../../budget";
+} from "../../kit";
+import { num } from "../../money";
 import { CASH_CURRENCIES } from "../currencies";
 import {
   cashOnHand,

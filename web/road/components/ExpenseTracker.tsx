@@ -20,11 +20,11 @@ import {
   DAY_FORMAT,
   formatDate,
   formatMoney,
-} from "../../app/kit";
+} from "../../kit";
 import { useNavigate } from "react-router";
 import { createLogger } from "../../data/logger";
 import { api, getSignedUrl } from "../../sync";
-import { PayerSplitEditor } from "../../budget";
+import { PayerSplitEditor } from "../../money";
 import {
   expenseDay,
   foreignRate,

@@ -10,8 +10,8 @@ import {
   DialogHeader,
   DialogTitle,
   ExternalLink,
-} from "../../app/kit";
-import { BUDGET_CATEGORIES } from "../../budget";
+} from "../../kit";
+import { BUDGET_CATEGORIES, fxLatestBaseUrl } from "../../money";
 import { createLogger } from "../../data/logger";
 import { api, resolveStorageUrl } from "../../sync";
 import { EXPENSE_CURRENCIES, currencyLabel } from "../currencies";
@@ -27,7 +27,6 @@ import {
   receiptFields,
   sayReceiptUnread,
 } from "../receiptReading";
-import { fxLatestBaseUrl } from "../settings";
 import { PAYMENT_METHODS, SelectField, TextField } from "./fields";
 
 const log = createLogger("ManualExpenseDialog");

@@ -1,7 +1,7 @@
 // A receipt full size over the whole window: private receipts are opened through a signed
 // address of 3,600 seconds, never through their stored address.
 import { useEffect, useState } from "react";
-import { Button, downloadFile, LAYER, reportSave } from "../../app/kit";
+import { Button, downloadFile, LAYER, reportSave } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { getSignedUrl } from "../../sync";
 import { VIEWER_SIGNED_SECONDS } from "../settings";

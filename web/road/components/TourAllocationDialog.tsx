@@ -12,8 +12,8 @@ import {
   DialogHeader,
   DialogTitle,
   formatMoney,
-} from "../../app/kit";
-import { num } from "../../budget";
+} from "../../kit";
+import { num } from "../../money";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
 import {

@@ -2,14 +2,8 @@
 // the save in the spent-currency convention.
 import { useQuery } from "@tanstack/react-query";
 import { useRef, useState } from "react";
-import {
-  Button,
-  Card,
-  CardContent,
-  CardHeader,
-  CardTitle,
-} from "../../app/kit";
-import { BUDGET_CATEGORIES, toPence } from "../../budget";
+import { Button, Card, CardContent, CardHeader, CardTitle } from "../../kit";
+import { BUDGET_CATEGORIES, toPence } from "../../money";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
 import { EXPENSE_CURRENCIES, currencyLabel } from "../currencies";

@@ -13,8 +13,8 @@ import {
   useConfirm,
   safeUrl,
   formatMoney,
-} from "../../app/kit";
-import { sumMoney } from "../../budget";
+} from "../../kit";
+import { sumMoney } from "../../money";
 import { expenseDay, type ExpenseRow } from "../expenseMoney";
 import { receiptGroups } from "../receiptGroups";
 import { viewableReceiptUrl } from "./ReceiptViewer";

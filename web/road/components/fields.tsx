@@ -1,7 +1,7 @@
 // Small labelled form controls shared by the on-the-road dialogs: native selects keep long lists
 // (155 currencies) quick to render and to pick from with the keyboard.
 import { useId, type ReactNode } from "react";
-import { Input, Label } from "../../app/kit";
+import { Input, Label } from "../../kit";
 
 export const PAYMENT_METHODS: readonly { value: string; label: string }[] = [
   { value: "cash", label: "Cash" },

@@ -12,7 +12,7 @@ import {
   formatDate,
   getUrlParams,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { auth, DuplicateArtistModal, EnableModulesModal } from "../../identity";
 import { api } from "../../sync";

@@ -11,7 +11,7 @@ import {
   TabsList,
   TabsTrigger,
   formatMoney,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { auth, useModuleBackUrl } from "../../identity";
 import { api } from "../../sync";

@@ -10,7 +10,7 @@ import {
   saveBlobToFile,
   openExternal,
   savedOrThrow,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { api, StorageImage } from "../../sync";
 import { ReceiptViewer, viewableReceiptUrl } from "../components/ReceiptViewer";

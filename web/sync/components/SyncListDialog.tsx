@@ -33,7 +33,7 @@ export function SyncListDialog({
         </Dialog.Trigger>
       )}
       <Dialog.Portal>
-        {/* The dialog layer of the app's stacking order (app/kit/ui/layers.ts). */}
+        {/* The dialog layer of the app's stacking order (kit/ui/layers.ts). */}
         <Dialog.Overlay className="fixed inset-0 z-[1100] bg-black/50" />
         <Dialog.Content className="fixed left-1/2 top-1/2 z-[1100] max-h-[80vh] w-[40rem] -translate-x-1/2 -translate-y-1/2 overflow-y-auto rounded-md bg-popover p-4 text-popover-foreground shadow-xl">
           <div className="mb-2 flex items-center justify-between">

@@ -131,7 +131,7 @@ export function SyncQueueIndicator({
       <Popover.Portal>
         <Popover.Content
           sideOffset={6}
-          // The menu layer of the app's stacking order (app/kit/ui/layers.ts).
+          // The menu layer of the app's stacking order (kit/ui/layers.ts).
           className={`z-[1200] w-96 rounded-md border p-3 text-sm shadow-lg ${lightMode ? "bg-white text-slate-900" : "bg-slate-900 text-slate-100"}`}
         >
           <div className="mb-1 font-semibold">Sync queue</div>

@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { Link } from "react-router";
-import { Button, createPageUrl } from "../../app/kit";
-import { belongsToScenario } from "../../budget/index";
+import { Button, createPageUrl } from "../../kit";
+import { belongsToScenario } from "../../money";
 import {
   cardFigures,
   daysRemaining,

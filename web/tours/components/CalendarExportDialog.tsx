@@ -10,7 +10,7 @@ import {
   Label,
   saveExcel,
   savedOrThrow,
-} from "../../app/kit";
+} from "../../kit";
 import { DAY_TYPES, localDate, type CalendarEntry } from "../calendarEntries";
 import { calendarWorkbook, exportRows } from "../calendarWorkbook";
 

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { Link } from "react-router";
-import { createPageUrl } from "../../app/kit";
+import { createPageUrl } from "../../kit";
 import {
   COLOUR_HEX,
   dayCell,

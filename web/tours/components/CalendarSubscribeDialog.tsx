@@ -1,11 +1,6 @@
 import { Check, Copy } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
-import {
-  Dialog,
-  DialogContent,
-  DialogHeader,
-  DialogTitle,
-} from "../../app/kit";
+import { Dialog, DialogContent, DialogHeader, DialogTitle } from "../../kit";
 import { api } from "../../sync/index";
 
 /** The public site's base address, where the gateway serves the feed. */

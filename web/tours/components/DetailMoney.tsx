@@ -2,8 +2,9 @@
 // and the on-the-road expense pieces, saved through the api and followed by a re-read of the page.
 import { Pencil, Trash2 } from "lucide-react";
 import { Suspense, useState } from "react";
-import { Button, useConfirm } from "../../app/kit";
-import { formatGbp, IncomeForm } from "../../budget/index";
+import { Button, useConfirm } from "../../kit";
+import { IncomeForm } from "../../budget";
+import { formatGbp } from "../../money";
 import { createLogger } from "../../data/logger";
 import {
   deleteExpenseAndAllocations,

@@ -1,4 +1,4 @@
-import { formatGbp } from "../../budget/index";
+import { formatGbp } from "../../money";
 import type { DetailFigures, SummaryRow } from "../tourDetail";
 
 const COMMISSIONS = [0, 10, 15, 20, 25];

@@ -1,7 +1,7 @@
 import { Loader2, Pin, PinOff } from "lucide-react";
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { Link } from "react-router";
-import { Button, Popover, PopoverContent, PopoverTrigger } from "../../app/kit";
+import { Button, Popover, PopoverContent, PopoverTrigger } from "../../kit";
 import { api } from "../../sync/index";
 import {
   artistColours,

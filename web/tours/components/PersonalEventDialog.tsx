@@ -10,7 +10,7 @@ import {
   Switch,
   Textarea,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { auth } from "../../identity";
 import { api } from "../../sync/index";
 import {

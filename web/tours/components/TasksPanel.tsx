@@ -1,6 +1,6 @@
 import { Trash2 } from "lucide-react";
 import { useCallback, useEffect, useMemo, useState } from "react";
-import { useConfirm, useUrlContext } from "../../app/kit";
+import { useConfirm, useUrlContext } from "../../kit";
 import { auth } from "../../identity";
 import { api, type EntityRecord } from "../../sync/index";
 import { localDate } from "../calendarEntries";

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { Button, savePdf, savedOrThrow } from "../../app/kit";
+import { Button, savePdf, savedOrThrow } from "../../kit";
 import type { ReportInput } from "../financialReport";
 
 /** "Export Budget Report": the tour's financial report as a PDF. */

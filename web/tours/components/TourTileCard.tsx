@@ -1,6 +1,6 @@
 import { Trash2 } from "lucide-react";
 import { Link } from "react-router";
-import { createPageUrl } from "../../app/kit";
+import { createPageUrl } from "../../kit";
 import {
   localDay,
   tileDates,

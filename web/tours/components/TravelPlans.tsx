@@ -29,7 +29,7 @@ import {
   Textarea,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { drainSoon } from "../../road/index";
 import { api } from "../../sync/index";

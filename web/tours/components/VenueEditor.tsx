@@ -9,7 +9,7 @@ import {
   Label,
   parseLocalDate,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { drainSoon } from "../../road/index";
 import { api, type EntityRecord } from "../../sync/index";

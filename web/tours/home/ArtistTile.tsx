@@ -1,7 +1,7 @@
 import { Loader2, LogOut } from "lucide-react";
 import type { MouseEvent } from "react";
 import { Link } from "react-router";
-import { createPageUrl } from "../../app/kit";
+import { createPageUrl } from "../../kit";
 import { StorageImage } from "../../sync";
 import { artistGradient, artistInitial } from "../artistTile";
 import type { ArtistRecord } from "./types";

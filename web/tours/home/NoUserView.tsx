@@ -1,4 +1,4 @@
-import { Button } from "../../app/kit";
+import { Button } from "../../kit";
 
 export interface NoUserViewProps {
   online: boolean;

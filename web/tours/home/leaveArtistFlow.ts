@@ -1,5 +1,5 @@
 import { messageOf, normalizedEmail, type ArtistRecord } from "./types";
-import type { ConfirmRequest } from "../../app/kit";
+import type { ConfirmRequest } from "../../kit";
 
 /** The owner cannot leave: the button is hidden only when both e-mails are known and equal. */
 export function canLeaveArtist(

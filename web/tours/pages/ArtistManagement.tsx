@@ -7,7 +7,7 @@ import {
   TabsTrigger,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import {
   AccessRequestsPanel,
   auth,

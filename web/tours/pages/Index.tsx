@@ -1,12 +1,7 @@
 import { Loader2, Plus } from "lucide-react";
 import { Link } from "react-router";
-import { SUPPORT_EMAIL } from "../../app/kit";
-import {
-  Button,
-  createPageUrl,
-  navigateToPage,
-  useConfirm,
-} from "../../app/kit";
+import { SUPPORT_EMAIL } from "../../kit";
+import { Button, createPageUrl, navigateToPage, useConfirm } from "../../kit";
 import { invalidateModuleAccessCache, leaveArtist } from "../../identity";
 import { MyCalendar } from "../components/MyCalendar";
 import { TimezoneClock, runtimeZone } from "../components/TimezoneClock";

@@ -1,7 +1,7 @@
 import { ArrowLeft, Loader2 } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
-import { Button, createPageUrl, useConfirm } from "../../app/kit";
+import { Button, createPageUrl, useConfirm } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { auth, type CurrentUser } from "../../identity";
 import { api } from "../../sync/index";

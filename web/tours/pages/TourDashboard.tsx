@@ -6,7 +6,7 @@ import {
   getUrlParams,
   navigateToPage,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import {
   auth,

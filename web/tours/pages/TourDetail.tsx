@@ -18,13 +18,13 @@ import {
   TabsList,
   TabsTrigger,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import {
   budgetSettings,
   BudgetReports,
-  formatGbp,
   type BudgetSettings,
-} from "../../budget/index";
+} from "../../budget";
+import { formatGbp } from "../../money";
 import { createLogger } from "../../data/logger";
 import { TourReceiptsDialog } from "../../road/index";
 import { auth, type CurrentUser } from "../../identity";

@@ -1,12 +1,7 @@
 import { Loader2 } from "lucide-react";
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { Link, useLocation } from "react-router";
-import {
-  Button,
-  createPageUrl,
-  getUrlParams,
-  navigateToPage,
-} from "../../app/kit";
+import { Button, createPageUrl, getUrlParams, navigateToPage } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { auth, EnableModulesModal, type CurrentUser } from "../../identity";
 import { api } from "../../sync/index";

@@ -25,7 +25,7 @@ import {
   SheetHeader,
   SheetTitle,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { applyLightMode } from "../../app/layout/theme";
 
 applyLightMode(

@@ -6,7 +6,7 @@ import {
   DialogContent,
   DialogHeader,
   DialogTitle,
-} from "../../app/kit";
+} from "../../kit";
 import { localToday } from "../tourDates";
 
 const ymd = (d: Date) => localToday(d);

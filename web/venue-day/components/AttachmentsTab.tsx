@@ -7,7 +7,7 @@ import {
   showInFolder,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { api, fileUploadQueue, sanitizeUploadName } from "../../sync";
 import { isManager, visibleByEmail } from "../access";

@@ -9,7 +9,7 @@ import {
   DialogTitle,
   Textarea,
   toast,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
 import type { TourPermission } from "../access";

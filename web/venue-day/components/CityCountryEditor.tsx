@@ -1,7 +1,11 @@
 import { useEffect, useRef, useState } from "react";
-import { COUNTRIES, Input } from "../../app/kit";
-import { searchCities, type CitySuggestion } from "../citySearch";
-import { loadCities, type CityData } from "../timeZones";
+import { COUNTRIES, Input } from "../../kit";
+import {
+  searchCities,
+  type CitySuggestion,
+  loadCities,
+  type CityData,
+} from "../../places";
 
 const matchCountry = (value: string) => {
   const v = value.trim().toLowerCase();

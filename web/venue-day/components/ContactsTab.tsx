@@ -6,7 +6,7 @@ import {
   RichTextDisplay,
   RichTextEditor,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { isManager, visibleByUser } from "../access";
 import { repo, useDayList, useRefresh } from "../data";

@@ -1,7 +1,7 @@
 import { memo } from "react";
 import { Trash2 } from "lucide-react";
 import type { TourDate } from "../data";
-import type { DayType } from "../vocabulary";
+import type { DayType } from "../../places";
 import { NamedIcon } from "./icons";
 
 // One formatter for every card: building one per call costs more than drawing the card.

@@ -11,7 +11,7 @@ import {
   DropdownMenuContent,
   DropdownMenuItem,
   DropdownMenuTrigger,
-} from "../../app/kit";
+} from "../../kit";
 import type { DaySheetDialog } from "../travel/DaySheetExport";
 
 type Open = (dialog: Exclude<DaySheetDialog, null>) => void;

@@ -7,18 +7,14 @@ import {
   DialogHeader,
   DialogTitle,
   Input,
-} from "../../app/kit";
+} from "../../kit";
 import {
   saveDayTypeOverrides,
   useRefreshDayTypes,
   type OverrideRow,
 } from "../dayTypes";
-import {
-  DAY_TYPE_SWATCHES,
-  DAY_TYPES,
-  resolveDayTypes,
-  type Row,
-} from "../vocabulary";
+import { type Row } from "../vocabulary";
+import { DAY_TYPE_SWATCHES, DAY_TYPES, resolveDayTypes } from "../../places";
 
 const rowsOf = (overrides: Row[]): OverrideRow[] =>
   DAY_TYPES.map((d) => {

@@ -9,7 +9,7 @@ import {
   Input,
   Label,
   toast,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { repo, type TourDate } from "../data";
 import { dayDifference, shiftedStay } from "../tourDates";

@@ -15,7 +15,7 @@ import {
   savedOrThrow,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { isManager, selectedByEmail, visibleByEmail } from "../access";
 import { dayListKey, repo, useDayList, useRefresh } from "../data";

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { Link } from "react-router";
 import { ChevronLeft, ChevronRight } from "lucide-react";
-import { Button, Input } from "../../app/kit";
+import { Button, Input } from "../../kit";
 import { isManager } from "../access";
 import { TimezoneClock } from "../../tours";
 import { repo, useDayList, useTourList } from "../data";

@@ -2,7 +2,7 @@ import { useDayList } from "../data";
 import type { DayContext } from "../dayContext";
 import type { DayTypes } from "../dayTypes";
 import { NamedIcon } from "./icons";
-import { NavigateButton } from "./NavigateButton";
+import { NavigateButton } from "../../maps/NavigateButton";
 
 /** The selected date above the narrow layout's tabs: title, place, day type and address. */
 export function NarrowDateCard({

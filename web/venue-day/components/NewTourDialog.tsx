@@ -10,7 +10,7 @@ import {
   DialogTitle,
   Input,
   Label,
-} from "../../app/kit";
+} from "../../kit";
 import { DuplicateArtistModal, EnableModulesModal } from "../../identity";
 import { repo } from "../data";
 import type { Row } from "../vocabulary";

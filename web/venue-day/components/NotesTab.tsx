@@ -11,7 +11,7 @@ import {
   RichTextEditor,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { isManager, visibleNote } from "../access";
 import { repo, useDayList, useRefresh } from "../data";

@@ -8,7 +8,7 @@ import {
   DropdownMenuLabel,
   DropdownMenuSeparator,
   DropdownMenuTrigger,
-} from "../../app/kit";
+} from "../../kit";
 import { cancelReminder, getReminder, scheduleReminder } from "../../tours";
 import type { Row } from "../vocabulary";
 

@@ -1,4 +1,4 @@
-import { Button, Input, Label, RichTextEditor } from "../../app/kit";
+import { Button, Input, Label, RichTextEditor } from "../../kit";
 import type { ScheduleForm as Form } from "../schedule";
 import {
   DATE_OFFSETS,

@@ -9,7 +9,7 @@ import {
   RichTextDisplay,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { SharedAppGroup } from "../../messages";
 import { isManager, visibleByUser } from "../access";
@@ -26,10 +26,10 @@ import {
   scheduleRecord,
   sortSchedule,
 } from "../schedule";
-import { clockInZone } from "../timeZones";
+import { clockInZone } from "../../places";
 import { familyColours, getItemTypeConfig, type Row } from "../vocabulary";
 import { TypeBadge } from "./icons";
-import { NavigateButton } from "./NavigateButton";
+import { NavigateButton } from "../../maps/NavigateButton";
 import { ReminderButton } from "./ReminderButton";
 import { ScheduleForm } from "./ScheduleForm";
 import { SELECT_SOMEONE, visibilityComplete } from "./VisibilitySelector";

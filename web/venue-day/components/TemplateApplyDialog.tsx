@@ -8,7 +8,7 @@ import {
   DialogTitle,
   Input,
   Label,
-} from "../../app/kit";
+} from "../../kit";
 import { useRefresh } from "../data";
 import {
   applyTemplate,

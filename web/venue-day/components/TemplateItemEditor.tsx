@@ -1,4 +1,4 @@
-import { Button, Input } from "../../app/kit";
+import { Button, Input } from "../../kit";
 import type { TemplateItem } from "../templates";
 import {
   DATE_OFFSETS,

@@ -14,7 +14,7 @@ import {
   TabsTrigger,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { repo } from "../data";
 import {
   normaliseTemplateItems,

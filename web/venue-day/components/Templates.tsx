@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { Button } from "../../app/kit";
+import { Button } from "../../kit";
 import type { DayContext } from "../dayContext";
 import { ApplyDialog } from "./TemplateApplyDialog";
 import { ManageDialog } from "./TemplateManager";

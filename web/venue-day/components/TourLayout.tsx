@@ -2,12 +2,7 @@
 // ones a date card above the tabs with a dialog listing every date.
 import { useEffect, useRef, useState } from "react";
 import { ChevronDown, ChevronRight } from "lucide-react";
-import {
-  Dialog,
-  DialogContent,
-  DialogHeader,
-  DialogTitle,
-} from "../../app/kit";
+import { Dialog, DialogContent, DialogHeader, DialogTitle } from "../../kit";
 import type { TourDate } from "../data";
 import type { DayTypes } from "../dayTypes";
 import { pickDefaultDate } from "../tourDates";

@@ -1,6 +1,6 @@
 import { useCallback, useState } from "react";
 import { useSearchParams } from "react-router";
-import { PublicShareStatus, usePublicShare, WEBSITE_URL } from "../../app/kit";
+import { PublicShareStatus, usePublicShare, WEBSITE_URL } from "../../kit";
 import {
   ALL_SECTIONS,
   buildDaySheetHtml,

@@ -2,7 +2,7 @@ import { useMemo, useState } from "react";
 import { Link, Navigate } from "react-router";
 import { useQuery } from "@tanstack/react-query";
 import { Loader2 } from "lucide-react";
-import { Button } from "../../app/kit";
+import { Button } from "../../kit";
 import { auth } from "../../identity";
 import { repo } from "../data";
 import { developerEmails, isPreviousTour, landingView } from "../landing";

@@ -14,7 +14,7 @@ import {
   savePdf,
   StoredFileLink,
   savedOrThrow,
-} from "../../app/kit";
+} from "../../kit";
 import { auth } from "../../identity";
 import { createLogger } from "../../data/logger";
 import {

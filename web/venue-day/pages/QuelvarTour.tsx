@@ -30,7 +30,7 @@ import {
   TabsList,
   TabsTrigger,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import {
   auth,
   EnableModulesModal,
@@ -95,7 +95,7 @@ const Hotels = lazy(() =>
 const VenueDetails = lazy(() =>
   import("../travel/sections").then((m) => ({ default: m.VenueDetails })),
 );
-const DayMapPanel = lazy(() => import("../../maps/DayMapPanel"));
+const DayMapPanel = lazy(() => import("../components/DayMapPanel"));
 const AIDocumentUpload = lazy(() =>
   import("../travel/sections").then((m) => ({ default: m.AIDocumentUpload })),
 );

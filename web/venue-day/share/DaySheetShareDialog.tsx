@@ -15,7 +15,7 @@ import {
   SHARE_EXPIRY_OPTIONS,
   ShareError,
   useShareLinks,
-} from "../../app/kit";
+} from "../../kit";
 import type { TourDate } from "../data";
 import { ALL_SECTIONS } from "../travel/daySheet";
 import { SHARE_SECTIONS, shareCall, type DaySheetShare } from "./shareApi";

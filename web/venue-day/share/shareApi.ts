@@ -1,7 +1,7 @@
 // Day-sheet share links through the server: list, create and revoke for tour admins, and the
 // recipient's read of what a link shows.
 import { edgeFunctions } from "../../sync";
-import type { ListedShare } from "../../app/kit";
+import type { ListedShare } from "../../kit";
 import type { SectionKey } from "../travel/daySheet";
 
 export const SHARE_SECTIONS: {

@@ -10,7 +10,7 @@ import {
   DialogHeader,
   DialogTitle,
   toast,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { inlineReceipt, readAiAnswer } from "../../road";
 import { api, sanitizeUploadName, storedUrlFor } from "../../sync";

@@ -5,7 +5,7 @@ import {
   DialogFooter,
   DialogHeader,
   DialogTitle,
-} from "../../app/kit";
+} from "../../kit";
 
 export interface CachedInfo {
   address?: unknown;

@@ -3,7 +3,7 @@
 // playing the venue sees it. The backend checks that the caller may change a date linked to it.
 import { useState } from "react";
 import { Loader2, Share2 } from "lucide-react";
-import { Button, toast, useConfirm } from "../../app/kit";
+import { Button, toast, useConfirm } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { api, getSignedUrl } from "../../sync";
 import type { Row } from "../vocabulary";

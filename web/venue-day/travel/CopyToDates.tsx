@@ -6,7 +6,7 @@ import {
   DialogFooter,
   DialogHeader,
   DialogTitle,
-} from "../../app/kit";
+} from "../../kit";
 import { repo, type TourDate } from "../data";
 import type { DayContext } from "../dayContext";
 import type { Row } from "../vocabulary";

@@ -11,7 +11,7 @@ import {
   savePdf,
   savedOrThrow,
   WEBSITE_URL,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { getSignedUrl, resolveStorageUrl } from "../../sync";
 import { repo, type TourDate } from "../data";

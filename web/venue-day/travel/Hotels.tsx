@@ -2,26 +2,20 @@
 // form with Auto-Fill from the shared place lookup, copying to other dates, hiding and unhiding.
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import {
-  Button,
-  Input,
-  Label,
-  RichTextDisplay,
-  useConfirm,
-} from "../../app/kit";
+import { Button, Input, Label, RichTextDisplay, useConfirm } from "../../kit";
 import { edgeFunctions } from "../../sync";
 import { CachedInfoDialog } from "./CachedInfoDialog";
 import { createLogger } from "../../data/logger";
 import { isManager, visibleByUser } from "../access";
 import { repo, useDayList } from "../data";
 import { CopyToDates } from "./CopyToDates";
-import { coordinatesReset, keepCoordinates } from "../../maps/keepCoordinates";
+import { coordinatesReset, keepCoordinates } from "./keepCoordinates";
 import { useRereadStays, useTourStays } from "./data";
 import type { DayContext } from "../dayContext";
 import type { Row } from "../vocabulary";
 import { PhoneLink } from "../components/PhoneLink";
-import { NavigateButton } from "../components/NavigateButton";
-import type { Coordinates } from "../navigation";
+import { NavigateButton } from "../../maps/NavigateButton";
+import type { Coordinates } from "../../maps/navigation";
 import {
   SELECT_SOMEONE,
   visibilityComplete,

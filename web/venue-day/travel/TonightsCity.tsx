@@ -33,7 +33,7 @@ import {
   Label,
   toast,
   openExternal,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { isSuperAdminAsync } from "../../identity";
 import { api, edgeFunctions } from "../../sync";

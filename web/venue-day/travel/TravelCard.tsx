@@ -1,7 +1,7 @@
 // The frame the day's travel cards share (hotels, travel legs, venue details): the titled section,
 // a card's manager buttons, and the editor's labelled inputs, notes, visibility and buttons.
 import type { ReactNode } from "react";
-import { Button, Input, Label, RichTextEditor } from "../../app/kit";
+import { Button, Input, Label, RichTextEditor } from "../../kit";
 import type { Row } from "../vocabulary";
 import {
   VisibilitySelector,

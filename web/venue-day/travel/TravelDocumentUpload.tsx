@@ -2,7 +2,7 @@
 // kept as an attachment, read by the language model into one schedule item per leg, and kept
 // on the leg itself with the document-wide details.
 import { useRef, useState } from "react";
-import { Button, Input, Label, useConfirm } from "../../app/kit";
+import { Button, Input, Label, useConfirm } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { readAiAnswer } from "../../road";
 import { api } from "../../sync";

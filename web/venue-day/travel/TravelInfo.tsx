@@ -10,16 +10,16 @@ import {
   RichTextDisplay,
   StoredFileLink,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { edgeFunctions } from "../../sync";
 import { createLogger } from "../../data/logger";
 import { isManager, visibleByUser } from "../access";
 import { repo, useDayList, useRefresh } from "../data";
 import { keepLinkedScheduleItem, useTourStays } from "./data";
 import type { DayContext } from "../dayContext";
-import { durationFromAbbreviations } from "../timeZones";
+import { durationFromAbbreviations } from "../../places";
 import type { Row } from "../vocabulary";
-import type { Coordinates } from "../navigation";
+import type { Coordinates } from "../../maps/navigation";
 import {
   SELECT_SOMEONE,
   visibilityComplete,
@@ -45,7 +45,7 @@ import { VehicleIcon } from "./fleet/VehicleIcon";
 import { RoutePanel, fleetKind, fleetName } from "./fleet/RoutePanel";
 import { dayBefore, hotelForDate, stayCovering } from "./stays";
 import { TravelDocumentUpload } from "./TravelDocumentUpload";
-import { NavigateButton } from "../components/NavigateButton";
+import { NavigateButton } from "../../maps/NavigateButton";
 import {
   CardActions,
   EditorTail,

@@ -13,7 +13,7 @@ import {
   openStoredFile,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { edgeFunctions } from "../../sync";
 import { CachedInfoDialog } from "./CachedInfoDialog";
 import { createLogger } from "../../data/logger";
@@ -22,15 +22,15 @@ import { repo, useDayList, useRefresh } from "../data";
 import type { DayContext } from "../dayContext";
 import type { Row } from "../vocabulary";
 import { PhoneLink } from "../components/PhoneLink";
-import { NavigateButton } from "../components/NavigateButton";
-import type { Coordinates } from "../navigation";
+import { NavigateButton } from "../../maps/NavigateButton";
+import type { Coordinates } from "../../maps/navigation";
 import {
   SELECT_SOMEONE,
   visibilityComplete,
   type Visibility,
 } from "../components/VisibilitySelector";
 import { CopyToDates } from "./CopyToDates";
-import { coordinatesReset, keepCoordinates } from "../../maps/keepCoordinates";
+import { coordinatesReset, keepCoordinates } from "./keepCoordinates";
 import { seedDirectoryVenue, useDirectoryMatch } from "./directoryMatch";
 import {
   AGE_RESTRICTIONS,

@@ -1,7 +1,7 @@
 // The shared directory row a tour date plays, read once per venue and kept for 300 s; the
 // venue details and the nearby places of the date share it.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { safeUrl } from "../../app/kit";
+import { safeUrl } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
 import { repo } from "../data";

@@ -6,7 +6,7 @@ import {
   minutesOfDay,
   zoneAbbreviation,
   zoneOffsetMinutes,
-} from "../timeZones";
+} from "../../places";
 import type { Row } from "../vocabulary";
 
 export const TIME_ZONE_ABBREVIATIONS = Object.keys(

@@ -1,6 +1,6 @@
 // Reading an e-ticket or itinerary for the travel-leg editor: the question put to the model,
 // the answer's shape, and the schedule items its legs become.
-import { durationFromTitle } from "../timeZones";
+import { durationFromTitle } from "../../places";
 import { knownZone } from "./legs";
 
 export const TRAVEL_DOCUMENT_ACCEPT = ".pdf,.jpg,.jpeg,.png,.eml";

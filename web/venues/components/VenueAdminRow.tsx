@@ -6,7 +6,7 @@ import {
   Upload,
 } from "lucide-react";
 import { useRef, useState } from "react";
-import { Button } from "../../app/kit";
+import { Button } from "../../kit";
 import { VenueFieldInput } from "./VenueFieldInput";
 import {
   placeLine,

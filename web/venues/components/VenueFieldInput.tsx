@@ -1,4 +1,4 @@
-import { Input, Label, Textarea } from "../../app/kit";
+import { Input, Label, Textarea } from "../../kit";
 import type { FormField } from "../venueFields";
 
 /** One labelled input of a venue form (text areas have 2 rows). */

@@ -1,4 +1,4 @@
-import { Button } from "../../app/kit";
+import { Button } from "../../kit";
 import type { Submission } from "../venueData";
 import { proposalChanges, safeHref, text } from "../venueFields";
 

@@ -10,7 +10,7 @@ import {
   TabsTrigger,
   toast,
   useConfirm,
-} from "../../app/kit";
+} from "../../kit";
 import { createLogger, messageOf } from "../../data/logger";
 import { auth, isSuperAdminAsync } from "../../identity";
 import { Waiting } from "../components/PublicFrame";

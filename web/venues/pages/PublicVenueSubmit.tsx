@@ -2,7 +2,7 @@ import { useQuery } from "@tanstack/react-query";
 import { ArrowLeft, Loader2 } from "lucide-react";
 import { useEffect, useState, type FormEvent } from "react";
 import { Link, useNavigate, useParams } from "react-router";
-import { Button } from "../../app/kit";
+import { Button } from "../../kit";
 import { createLogger, messageOf } from "../../data/logger";
 import { PublicFrame, Waiting } from "../components/PublicFrame";
 import { VenueFieldInput } from "../components/VenueFieldInput";

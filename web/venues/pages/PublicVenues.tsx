@@ -1,7 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { Link } from "react-router";
-import { Input } from "../../app/kit";
+import { Input } from "../../kit";
 import { PublicFrame, Waiting } from "../components/PublicFrame";
 import { listVenues, PUBLIC_VENUES_KEY } from "../venueData";
 import { capacityLine, matchesSearch, placeLine, text } from "../venueFields";

@@ -9,7 +9,7 @@ import {
   TabsContent,
   TabsList,
   TabsTrigger,
-} from "../../../app/kit";
+} from "../../../kit";
 import { getArtistMembers, getModuleAccessForMember } from "../../../identity";
 import { StorageImage } from "../../../sync";
 import { artistGradient, artistInitial } from "../../artistTile";

@@ -8,7 +8,7 @@ import {
   DialogTitle,
   Input,
   Label,
-} from "../../../app/kit";
+} from "../../../kit";
 
 /** "New artist" / "Rename artist": one required name; submitting closes the dialog at once. */
 export function ArtistDialog(props: {

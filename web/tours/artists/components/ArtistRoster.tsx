@@ -8,7 +8,7 @@ import {
   Users,
 } from "lucide-react";
 import { useRef, useState } from "react";
-import { Button, Card, CardContent, Input } from "../../../app/kit";
+import { Button, Card, CardContent, Input } from "../../../kit";
 import { StorageImage } from "../../../sync";
 import { artistGradient, artistInitial } from "../../artistTile";
 import {

@@ -1,6 +1,6 @@
 import { Eye, EyeOff } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Button, Input, Label, Textarea, toast } from "../../../app/kit";
+import { Button, Input, Label, Textarea, toast } from "../../../kit";
 import { failureText, readBankDetails, repo } from "../artistData";
 import type { Row } from "../artistRoster";
 import {

@@ -1,6 +1,6 @@
 import { Mail, Pencil, Phone, Plus, Trash2, X } from "lucide-react";
 import { useEffect, useState } from "react";
-import { Button, Input, Label, toast, useConfirm } from "../../../app/kit";
+import { Button, Input, Label, toast, useConfirm } from "../../../kit";
 import { failureText, repo } from "../artistData";
 import {
   CONTACT_ROLES,

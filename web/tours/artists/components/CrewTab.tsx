@@ -8,7 +8,7 @@ import {
   toast,
   useConfirm,
   formatMoney,
-} from "../../../app/kit";
+} from "../../../kit";
 import { failureText, repo } from "../artistData";
 import type { Row } from "../artistRoster";
 import {

@@ -1,7 +1,7 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Archive, Bus, Car, Pencil, Plus, Truck } from "lucide-react";
 import { useState } from "react";
-import { Button, toast } from "../../../app/kit";
+import { Button, toast } from "../../../kit";
 import { failureText, repo } from "../artistData";
 import {
   avoidsLine,

@@ -9,7 +9,7 @@ import {
   X,
 } from "lucide-react";
 import { useState } from "react";
-import { Button, Input, Label, Textarea, toast } from "../../../app/kit";
+import { Button, Input, Label, Textarea, toast } from "../../../kit";
 import { failureText, repo } from "../artistData";
 import {
   editedItemChanges,

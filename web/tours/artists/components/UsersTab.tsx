@@ -8,7 +8,7 @@ import {
   Label,
   toast,
   useConfirm,
-} from "../../../app/kit";
+} from "../../../kit";
 import {
   ALL_MODULES,
   getArtistMembers,

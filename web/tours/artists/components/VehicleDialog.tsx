@@ -9,7 +9,7 @@ import {
   DialogTitle,
   Input,
   Label,
-} from "../../../app/kit";
+} from "../../../kit";
 import {
   EMPTY_VEHICLE_FORM,
   VEHICLE_TYPES,

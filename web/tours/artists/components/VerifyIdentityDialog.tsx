@@ -9,7 +9,7 @@ import {
   DialogTitle,
   Input,
   Label,
-} from "../../../app/kit";
+} from "../../../kit";
 import { verifyPassword } from "../artistData";
 
 /**

@@ -18,8 +18,8 @@ import {
   Label,
   Textarea,
   cn,
-} from "../../../app/kit";
-import { exchangeRateService } from "../../../road/index";
+} from "../../../kit";
+import { exchangeRateService } from "../../../money";
 import { api, canReachNetwork, type EntityRecord } from "../../../sync";
 import type { Payload } from "../../pipelines";
 import { parseAmount, type VenueDeal } from "../../venueDeal";

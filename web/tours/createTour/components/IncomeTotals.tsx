@@ -1,4 +1,4 @@
-import { Input, Label } from "../../../app/kit";
+import { Input, Label } from "../../../kit";
 
 /** The dialog's expected and potential income, in the budget's base money. */
 export function IncomeTotals({

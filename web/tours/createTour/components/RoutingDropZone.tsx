@@ -7,7 +7,7 @@ import {
   X,
 } from "lucide-react";
 import { useRef, useState, type DragEvent } from "react";
-import { Button, cn } from "../../../app/kit";
+import { Button, cn } from "../../../kit";
 import { ROUTING_FILE_ACCEPT, uploadedKind } from "../routingImport";
 
 export interface UploadedRoutingFile {

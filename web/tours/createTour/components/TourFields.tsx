@@ -1,6 +1,7 @@
 import { useId } from "react";
-import { COUNTRIES, Input, Label } from "../../../app/kit";
-import { TOUR_CURRENCIES, budgetCurrencyLabel } from "../../venueDeal";
+import { COUNTRIES, Input, Label } from "../../../kit";
+import { TOUR_CURRENCIES } from "../../../money";
+import { budgetCurrencyLabel } from "../../venueDeal";
 import type { TourForm } from "../tourForm";
 
 const SORTED_COUNTRIES = [...COUNTRIES].sort((a, b) =>

@@ -1,5 +1,5 @@
 import { Pencil, Trash2 } from "lucide-react";
-import { Button, COUNTRIES } from "../../../app/kit";
+import { Button, COUNTRIES } from "../../../kit";
 import {
   amountPrefix,
   computeVenueDeal,

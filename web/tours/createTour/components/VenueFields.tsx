@@ -1,8 +1,8 @@
 import { Loader2 } from "lucide-react";
 import { useId, type ReactNode } from "react";
-import { Button, COUNTRIES, Input, Label, Textarea } from "../../../app/kit";
+import { Button, COUNTRIES, Input, Label, Textarea } from "../../../kit";
+import { TOUR_CURRENCIES } from "../../../money";
 import {
-  TOUR_CURRENCIES,
   currencySymbol,
   dealCurrencyLabel,
   parseAmount,

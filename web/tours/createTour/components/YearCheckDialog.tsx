@@ -8,7 +8,7 @@ import {
   DialogHeader,
   DialogTitle,
   Label,
-} from "../../../app/kit";
+} from "../../../kit";
 import { yearCheckTexts, yearOptions } from "../yearCheck";
 
 /** Asks which year an imported list belongs to; `onApply` gets the chosen year. */

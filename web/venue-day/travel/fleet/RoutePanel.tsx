@@ -9,7 +9,7 @@ import {
   PopoverContent,
   PopoverTrigger,
   toast,
-} from "../../../app/kit";
+} from "../../../kit";
 import { messageOf } from "../../../data/logger";
 import type { Row } from "../../vocabulary";
 import { legEndpoints, routeLegVehicle } from "../routing";

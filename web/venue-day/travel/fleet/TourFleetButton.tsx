@@ -7,7 +7,7 @@ import {
   DialogContent,
   DialogHeader,
   DialogTitle,
-} from "../../../app/kit";
+} from "../../../kit";
 import { TourFleetPanel } from "./TourFleetPanel";
 
 export function TourFleetButton({

@@ -9,7 +9,7 @@ import {
   DropdownMenuItem,
   DropdownMenuTrigger,
   toast,
-} from "../../../app/kit";
+} from "../../../kit";
 import { messageOf } from "../../../data/logger";
 import { api } from "../../../sync";
 import { repo } from "../../data";
