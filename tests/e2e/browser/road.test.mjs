@@ -771,13 +771,19 @@ describe("on the road in Chromium", { skip }, () => {
 
   it("keeps all tabs of a full scenario above the lines in the allocation dialog, and a tab's click opens it", async () => {
     await dashboard();
-    await page
-      .getByTestId("expense-row")
-      .filter({ hasText: "Taxi Zürich" })
-      .getByTitle("Edit", { exact: true })
-      .click(WAIT);
-    await page.getByLabel("Allocate to budget line after saving").check();
-    await page.getByRole("button", { name: "Save Expense" }).click();
+    /** Saves the taxi expense again, to be allocated after saving (in a scenario, if given). */
+    const saveTaxiToAllocate = async (scenarioId) => {
+      await page
+        .getByTestId("expense-row")
+        .filter({ hasText: "Taxi Zürich" })
+        .getByTitle("Edit", { exact: true })
+        .click(WAIT);
+      await page.getByLabel("Allocate to budget line after saving").check();
+      if (scenarioId)
+        await page.getByLabel("Budget Scenario").selectOption(scenarioId);
+      await page.getByRole("button", { name: "Save Expense" }).click();
+    };
+    await saveTaxiToAllocate();
     // By its title: the expense dialog, still open while it saves, reads "Allocate to budget
     // line after saving" and has a "Budget Scenario" of its own.
     const allocationDialog = () =>
@@ -845,14 +851,7 @@ describe("on the road in Chromium", { skip }, () => {
 
     // A scenario picked in the expense dialog is the one the allocation dialog opens on.
     await dlg.waitFor({ state: "detached", ...WAIT });
-    await page
-      .getByTestId("expense-row")
-      .filter({ hasText: "Taxi Zürich" })
-      .getByTitle("Edit", { exact: true })
-      .click(WAIT);
-    await page.getByLabel("Allocate to budget line after saving").check();
-    await page.getByLabel("Budget Scenario").selectOption(full.scenarioId);
-    await page.getByRole("button", { name: "Save Expense" }).click();
+    await saveTaxiToAllocate(full.scenarioId);
     const again = allocationDialog();
     await again
       .getByRole("tab", { name: "Production Rehearsal" })

@@ -49,6 +49,22 @@ describe("venue-day forms in Chromium", { skip }, () => {
     clockInstalled = true;
   };
 
+  /** The device's store refuses every write, as a full disk does, until freed. */
+  const fillTheDevice = () =>
+    page.evaluate(() => {
+      const store = IDBObjectStore.prototype;
+      window.__storeWrites = { add: store.add, put: store.put };
+      const full = () => {
+        throw new DOMException("The device is full", "QuotaExceededError");
+      };
+      store.add = full;
+      store.put = full;
+    });
+  const freeTheDevice = () =>
+    page.evaluate(() => {
+      Object.assign(IDBObjectStore.prototype, window.__storeWrites);
+    });
+
   const openTour = async (date, tab) => {
     await page.goto(`${site.url}/quelvar-tour?id=${tourId}&date=${date}`);
     await page.getByTestId("dates-rail").waitFor(WAIT);
@@ -374,23 +390,13 @@ describe("venue-day forms in Chromium", { skip }, () => {
         ? route.abort("connectionrefused")
         : route.fallback(),
     );
-    await page.evaluate(() => {
-      const store = IDBObjectStore.prototype;
-      window.__storeWrites = { add: store.add, put: store.put };
-      const full = () => {
-        throw new DOMException("The device is full", "QuotaExceededError");
-      };
-      store.add = full;
-      store.put = full;
-    });
+    await fillTheDevice();
     await form.getByRole("button", { name: "Add Item" }).click();
     await page
       .getByText("Could not save the schedule item")
       .first()
       .waitFor(WAIT);
-    await page.evaluate(() => {
-      Object.assign(IDBObjectStore.prototype, window.__storeWrites);
-    });
+    await freeTheDevice();
     await page.unroute(items);
     assert.equal(await form.getByLabel("Title").inputValue(), "Curfew");
     assert.equal(await form.getByLabel("Start Time").inputValue(), "23:00");
@@ -576,15 +582,7 @@ describe("venue-day forms in Chromium", { skip }, () => {
         ? route.abort("connectionrefused")
         : route.fallback(),
     );
-    await page.evaluate(() => {
-      const store = IDBObjectStore.prototype;
-      window.__storeWrites = { add: store.add, put: store.put };
-      const full = () => {
-        throw new DOMException("The device is full", "QuotaExceededError");
-      };
-      store.add = full;
-      store.put = full;
-    });
+    await fillTheDevice();
     const names = () =>
       guests
         .getByTestId("guest")
@@ -606,9 +604,7 @@ describe("venue-day forms in Chromium", { skip }, () => {
       "Kept Eve",
     );
     assert.deepEqual(await names(), order, "each guest back in its place");
-    await page.evaluate(() => {
-      Object.assign(IDBObjectStore.prototype, window.__storeWrites);
-    });
+    await freeTheDevice();
     await page.unroute(guestRequests);
 
     // Saved once it can be.

@@ -1,5 +1,5 @@
 import { useQueryClient } from "@tanstack/react-query";
-import { useRef, useState } from "react";
+import { useState } from "react";
 import { Button } from "../../app/kit";
 import { api } from "../../sync";
 import type { Row } from "../data";
@@ -24,17 +24,9 @@ export function ExpectedIncomeEditor({
   const [commission, setCommission] = useState(
     asText(tour.expected_commission_rate),
   );
-  // One write after the other: a write sends the whole stored tour, so one started before the
-  // previous had been stored locally would carry its older figures and could land last.
-  const chain = useRef<Promise<unknown>>(Promise.resolve());
-  const write = (patch: Record<string, unknown>) => {
-    const done = chain.current
-      .catch(() => undefined)
-      .then(() => api.entities.Tour.update(tour.id, patch));
-    chain.current = done;
-    return done.then(() => {
-      void qc.invalidateQueries({ queryKey: ["tour", tour.id] });
-    });
+  const write = async (patch: Record<string, unknown>) => {
+    await api.entities.Tour.update(tour.id, patch);
+    void qc.invalidateQueries({ queryKey: ["tour", tour.id] });
   };
   const rate = (column: string, set: (v: string) => void) => (v: string) => {
     set(v);
