@@ -1,6 +1,7 @@
 /** Stored-file URLs: signing private objects and resolving them for display. */
 import { browserOnline } from "./forcedOffline";
 import { localStore, isLocalStoreBound } from "./localStore";
+import { session } from "./remote";
 import { BACKEND_URL, backendClient } from "./supabaseClient";
 
 export const DEFAULT_SIGNED_URL_SECONDS = 300;
@@ -76,7 +77,47 @@ export async function getSignedUrl(
   return data.signedUrl;
 }
 
+/** Buckets whose objects anyone may read at their stored address; every other one is private. */
+const PUBLIC_BUCKETS: ReadonlySet<string> = new Set([
+  "attachments",
+  "venue-specs",
+]);
+
 const remembered = new Map<string, { value: string; at: number }>();
+
+/**
+ * Whose session the remembered results were made under: a user's pictures are not handed to
+ * the next one on the same page, and what could not load without a session is tried again
+ * with one.
+ */
+let sessionKey = "";
+let sessionUser: string | null = null;
+let watching = false;
+const sessionListeners = new Set<() => void>();
+
+function watchSession() {
+  if (watching) return;
+  watching = true;
+  session.onChange((_event, current) => {
+    const key = current?.access_token ?? "";
+    if (key === sessionKey) return;
+    const user = current?.user?.id ?? null;
+    if (user !== sessionUser) remembered.clear();
+    sessionUser = user;
+    sessionKey = key;
+    for (const listener of sessionListeners) listener();
+  });
+}
+
+/** Calls back whenever the session stored files are read with changes; gives the unsubscribe. */
+export function subscribeStorageSession(listener: () => void): () => void {
+  watchSession();
+  sessionListeners.add(listener);
+  return () => sessionListeners.delete(listener);
+}
+
+/** Changes whenever the session stored files are read with changes (sign-in, refresh, sign-out). */
+export const storageSessionKey = () => sessionKey;
 
 function blobToDataUrl(blob: Blob): Promise<string> {
   return blob.arrayBuffer().then((buf) => {
@@ -89,7 +130,11 @@ function blobToDataUrl(blob: Blob): Promise<string> {
   });
 }
 
-/** A URL an image element can show: cached bytes, downloaded bytes or a signed URL. */
+/**
+ * A URL an image element can show: cached bytes, downloaded bytes or a signed URL. An object
+ * of a private bucket that can be neither downloaded nor signed (offline, or no session yet)
+ * fails: its stored address would only be refused.
+ */
 export async function resolveStorageUrl(url: string): Promise<string> {
   const supabase = await backendClient();
   if (!url || url.startsWith("blob:") || url.startsWith("data:")) return url;
@@ -105,15 +150,20 @@ export async function resolveStorageUrl(url: string): Promise<string> {
   if (!/\/storage\/v1\/object\/(?:public|authenticated|sign)\//.test(url))
     return url;
   const loc = parseStorageUrl(url);
-  if (!loc || !browserOnline()) return url;
+  if (!loc) return url;
+  const unavailable = (why: string) => {
+    if (PUBLIC_BUCKETS.has(loc.bucket)) return url;
+    throw new Error(`Stored file not available: ${why}`);
+  };
+  if (!browserOnline()) return unavailable("offline");
   const { data, error } = await supabase.storage
     .from(loc.bucket)
     .download(loc.path);
   if (error || !data) {
     try {
       return remember(await getSignedUrl(url, 3_600));
-    } catch {
-      return url;
+    } catch (e) {
+      return unavailable(e instanceof Error ? e.message : String(e));
     }
   }
   if (data.size > 100) void store?.cacheImage?.(url, data).catch(() => false);

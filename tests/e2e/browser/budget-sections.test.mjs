@@ -632,11 +632,26 @@ describe(
         true,
         "a negative gross is not saved",
       );
+      // The backend answers the first write late: later writes must not overtake it with
+      // the figures it did not have yet, nor it overwrite them when it lands.
+      let release;
+      const held = new Promise((r) => (release = r));
+      let first = true;
+      const tours = /\/rest\/v1\/tours(\?|$)/;
+      await page.route(tours, async (route) => {
+        if (route.request().method() === "PATCH" && first) {
+          first = false;
+          await held;
+        }
+        await route.fallback();
+      });
       await editor.getByLabel("Tax Rate (%)").fill("20");
       await editor.getByLabel("Commission (%)").fill("15");
       await editor.getByLabel("Gross Income (£)").fill("12000");
       await editor.getByRole("button", { name: "Save" }).click();
+      release();
       await editor.waitFor({ state: "detached", ...WAIT });
+      await page.unroute(tours);
       // The figures may reach the backend as separate writes: wait for all three.
       await eventually(
         () => rows("tours", `id=eq.${world.tourId}`),

@@ -210,8 +210,11 @@ describe("on the road in Chromium", { skip }, () => {
     );
     assert.equal(allocation.budget_line_id, backlineId);
     assert.equal(Number(allocation.allocated_amount), 102);
-    assert.ok(
-      dialogs.includes("✅ Expense allocated to budget line successfully"),
+    // Said once the write has answered, which may be after the row is on the backend.
+    await eventually(
+      () => dialogs,
+      (d) => d.includes("✅ Expense allocated to budget line successfully"),
+      "the allocation's alert",
     );
     const row = page.getByTestId("expense-row").filter({ hasText: "Thomann" });
     await row.getByText("EUR 120.00").waitFor(WAIT);
@@ -749,33 +752,46 @@ describe("on the road in Chromium", { skip }, () => {
 
   it("keeps all tabs of a full scenario above the lines in the allocation dialog, and a tab's click opens it", async () => {
     await dashboard();
-    await page
-      .getByTestId("expense-row")
-      .filter({ hasText: "Taxi Zürich" })
-      .getByTitle("Edit", { exact: true })
-      .click(WAIT);
-    await page.getByLabel("Allocate to budget line after saving").check();
-    await page.getByRole("button", { name: "Save Expense" }).click();
-    const dlg = page
-      .getByRole("dialog")
-      .filter({ hasText: "Allocate to Budget Line" });
+    /** Saves the taxi expense again, to be allocated after saving (in a scenario, if given). */
+    const saveTaxiToAllocate = async (scenarioId) => {
+      await page
+        .getByTestId("expense-row")
+        .filter({ hasText: "Taxi Zürich" })
+        .getByTitle("Edit", { exact: true })
+        .click(WAIT);
+      await page.getByLabel("Allocate to budget line after saving").check();
+      if (scenarioId)
+        await page.getByLabel("Budget Scenario").selectOption(scenarioId);
+      await page.getByRole("button", { name: "Save Expense" }).click();
+    };
+    await saveTaxiToAllocate();
+    // By its title: the expense dialog, still open while it saves, reads "Allocate to budget
+    // line after saving" and has a "Budget Scenario" of its own.
+    const allocationDialog = () =>
+      page.getByRole("dialog", {
+        name: "Allocate to Budget Line",
+        exact: true,
+      });
+    const dlg = allocationDialog();
     await dlg.waitFor(WAIT);
     const scenario = dlg.getByLabel("Budget Scenario");
     const strip = dlg.getByRole("tablist");
     const tabs = strip.getByRole("tab");
-    // Soon after opening, the dialog sometimes falls back to the default scenario's lines; choose
-    // the full scenario again (by way of the default one) until its seven tabs stand.
+    // Picked once, the scenario stays picked while the dialog's data arrives and the page
+    // re-renders around it.
+    await scenario.selectOption(full.scenarioId);
     await eventually(
-      async () => {
-        const shown = await tabs.allInnerTexts();
-        if (shown.length !== 7) {
-          await scenario.selectOption(scenarioId);
-          await scenario.selectOption(full.scenarioId);
-        }
-        return shown;
-      },
-      (t) => t.length === 7,
+      async () => [
+        await scenario.inputValue(),
+        ...(await tabs.allInnerTexts()),
+      ],
+      (v) => v[0] !== full.scenarioId || v.length === 8,
       "seven tabs",
+    );
+    assert.equal(
+      await scenario.inputValue(),
+      full.scenarioId,
+      "the pick holds",
     );
     // Every tab lies inside the strip, and the strip ends above the line list.
     const box = await strip.boundingBox();
@@ -808,9 +824,23 @@ describe("on the road in Chromium", { skip }, () => {
       (r) => r.length === 1,
       "taxi allocation",
     );
+    // The line of the picked scenario, not the default one's.
     assert.deepEqual(
       [allocation.budget_line_type, allocation.budget_line_id],
       ["budget_line_item", full.riserId],
     );
+
+    // A scenario picked in the expense dialog is the one the allocation dialog opens on.
+    await dlg.waitFor({ state: "detached", ...WAIT });
+    await saveTaxiToAllocate(full.scenarioId);
+    const again = allocationDialog();
+    await again
+      .getByRole("tab", { name: "Production Rehearsal" })
+      .waitFor(WAIT);
+    assert.equal(
+      await again.getByLabel("Budget Scenario").inputValue(),
+      full.scenarioId,
+    );
+    await again.getByRole("button", { name: "Cancel" }).click();
   });
 });

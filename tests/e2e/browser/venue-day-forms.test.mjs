@@ -2,7 +2,8 @@
 // admin of a tour of its own: guests shown at once and badged by status, pass and priority;
 // day-sheet templates with descriptions and travel types, applied to a previewed range; rich
 // text in schedule descriptions, contact notes and guest notes; a schedule save the device cannot store;
-// and the day sheet's location for a hotel whose address names no country.
+// the day sheet's location for a hotel whose address names no country; and a guest's status
+// change, edit and deletion shown at once and put back when they cannot be kept.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -37,6 +38,32 @@ describe("venue-day forms in Chromium", { skip }, () => {
     requested_by: admin.email,
     ...extra,
   });
+
+  /**
+   * The page's clock made ours, once (it stays installed): with it paused no periodic read can
+   * show a change, only the page itself.
+   */
+  let clockInstalled = false;
+  const ownClock = async () => {
+    if (!clockInstalled) await page.clock.install();
+    clockInstalled = true;
+  };
+
+  /** The device's store refuses every write, as a full disk does, until freed. */
+  const fillTheDevice = () =>
+    page.evaluate(() => {
+      const store = IDBObjectStore.prototype;
+      window.__storeWrites = { add: store.add, put: store.put };
+      const full = () => {
+        throw new DOMException("The device is full", "QuotaExceededError");
+      };
+      store.add = full;
+      store.put = full;
+    });
+  const freeTheDevice = () =>
+    page.evaluate(() => {
+      Object.assign(IDBObjectStore.prototype, window.__storeWrites);
+    });
 
   const openTour = async (date, tab) => {
     await page.goto(`${site.url}/quelvar-tour?id=${tourId}&date=${date}`);
@@ -363,23 +390,13 @@ describe("venue-day forms in Chromium", { skip }, () => {
         ? route.abort("connectionrefused")
         : route.fallback(),
     );
-    await page.evaluate(() => {
-      const store = IDBObjectStore.prototype;
-      window.__storeWrites = { add: store.add, put: store.put };
-      const full = () => {
-        throw new DOMException("The device is full", "QuotaExceededError");
-      };
-      store.add = full;
-      store.put = full;
-    });
+    await fillTheDevice();
     await form.getByRole("button", { name: "Add Item" }).click();
     await page
       .getByText("Could not save the schedule item")
       .first()
       .waitFor(WAIT);
-    await page.evaluate(() => {
-      Object.assign(IDBObjectStore.prototype, window.__storeWrites);
-    });
+    await freeTheDevice();
     await page.unroute(items);
     assert.equal(await form.getByLabel("Title").inputValue(), "Curfew");
     assert.equal(await form.getByLabel("Start Time").inputValue(), "23:00");
@@ -429,9 +446,9 @@ describe("venue-day forms in Chromium", { skip }, () => {
   it("shows a new guest at once and reads the list again after adding", async () => {
     const day = dates["2031-05-06"];
     const guest = (guest_name, extra) => guestOn(day, guest_name, extra);
-    // The page's clock is ours (last in this file, as it stays installed): no periodic read
-    // can bring the new guest while the write is held, only the page itself.
-    await page.clock.install();
+    // The page's clock is ours (the last tests of this file, as it stays installed): no
+    // periodic read can bring the new guest while the write is held, only the page itself.
+    await ownClock();
     await openTour(day.date, "Contacts & Guests");
     const guests = page.getByRole("region", { name: "Guest List" });
     const row = (name) => guests.getByTestId("guest").filter({ hasText: name });
@@ -493,6 +510,112 @@ describe("venue-day forms in Chromium", { skip }, () => {
       () => rows("guest_list_entries", `id=eq.${ivy.id}`),
       (r) => r.length === 0,
       "the new guest deleted on the backend",
+    );
+  });
+  it("shows a guest's status change, edit and deletion at once and puts it back when the write fails", async () => {
+    const day = dates["2031-05-07"];
+    const guest = (guest_name, extra) => guestOn(day, guest_name, extra);
+    const [hal, eve, gia] = await insert("guest_list_entries", [
+      guest("Held Hal", { status: "pending" }),
+      guest("Edit Eve", { status: "pending" }),
+      guest("Gone Gia", { status: "confirmed" }),
+    ]);
+    await ownClock();
+    await openTour(day.date, "Contacts & Guests");
+    const guests = page.getByRole("region", { name: "Guest List" });
+    const row = (name) => guests.getByTestId("guest").filter({ hasText: name });
+    const status = (name) => row(name).getByTestId("guest-status");
+    await row("Gone Gia").waitFor(WAIT);
+
+    // The backend holds every change back: the list shows each one already.
+    let release;
+    const held = new Promise((r) => (release = r));
+    const guestRequests = /\/rest\/v1\/guest_list_entries(\?|$)/;
+    await page.route(guestRequests, async (route) => {
+      if (["PATCH", "DELETE"].includes(route.request().method())) await held;
+      await route.fallback();
+    });
+    // A second ahead of the page's own time, which earlier tests moved ahead of ours.
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
+    await row("Held Hal").getByRole("button", { name: "Confirm" }).click();
+    await row("Edit Eve").getByRole("button", { name: "Edit" }).click();
+    await guests.getByLabel("Guest Name *").fill("Edited Eve");
+    await guests.getByRole("button", { name: "Update Guest" }).click();
+    await row("Gone Gia").getByRole("button", { name: "Delete" }).click();
+    await page
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Delete", exact: true })
+      .click();
+    // A second of the page's time lets its queued updates run; the list's periodic read is
+    // further away than that.
+    await page.clock.runFor(1_000);
+    await status("Held Hal").getByText("Confirmed").waitFor(WAIT);
+    await row("Edited Eve").waitFor(WAIT);
+    await row("Gone Gia").waitFor({ state: "detached", ...WAIT });
+    const stored = async () =>
+      Object.fromEntries(
+        (await rows("guest_list_entries", `venue_id=eq.${day.id}`)).map((r) => [
+          r.id,
+          r,
+        ]),
+      );
+    const before = await stored();
+    assert.equal(before[hal.id].status, "pending", "not on the backend yet");
+    assert.equal(before[eve.id].guest_name, "Edit Eve");
+    assert.ok(before[gia.id], "not deleted on the backend yet");
+    release();
+    await page.clock.resume();
+    await page.unroute(guestRequests);
+    await eventually(
+      stored,
+      (s) =>
+        s[hal.id]?.status === "confirmed" &&
+        s[eve.id]?.guest_name === "Edited Eve" &&
+        !s[gia.id],
+      "the three changes on the backend",
+    );
+
+    // The backend cannot be reached and the device's store is full: a change cannot be kept,
+    // so the guest shows as stored again, with the reason, and an edit keeps what was typed.
+    await page.route(guestRequests, (route) =>
+      route.request().method() === "PATCH"
+        ? route.abort("connectionrefused")
+        : route.fallback(),
+    );
+    await fillTheDevice();
+    const names = () =>
+      guests
+        .getByTestId("guest")
+        .evaluateAll((els) =>
+          els.map((e) => e.querySelector("span")?.textContent),
+        );
+    const order = await names();
+    await row("Held Hal").getByRole("button", { name: "Collected" }).click();
+    await page.getByText("Could not save the guest").first().waitFor(WAIT);
+    await status("Held Hal").getByText("Confirmed").waitFor(WAIT);
+    await row("Edited Eve").getByRole("button", { name: "Edit" }).click();
+    await guests.getByLabel("Guest Name *").fill("Kept Eve");
+    await guests.getByRole("button", { name: "Update Guest" }).click();
+    await row("Edited Eve").waitFor(WAIT);
+    const form = guests.getByRole("form", { name: "Guest" });
+    await form.getByRole("button", { name: "Update Guest" }).waitFor(WAIT);
+    assert.equal(
+      await form.getByLabel("Guest Name *").inputValue(),
+      "Kept Eve",
+    );
+    assert.deepEqual(await names(), order, "each guest back in its place");
+    await freeTheDevice();
+    await page.unroute(guestRequests);
+
+    // Saved once it can be.
+    await form.getByRole("button", { name: "Update Guest" }).click();
+    await row("Kept Eve").waitFor(WAIT);
+    await eventually(
+      stored,
+      (s) =>
+        s[hal.id]?.status === "confirmed" &&
+        s[eve.id]?.guest_name === "Kept Eve",
+      "the edit on the backend, the refused status change not",
     );
   });
 });

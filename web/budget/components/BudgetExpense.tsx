@@ -56,7 +56,11 @@ export function BudgetExpenseDialog({
 }) {
   const qc = useQueryClient();
   const tourId = tour.id;
-  const [allocating, setAllocating] = useState<Row | null>(null);
+  // The expense being allocated, with the scenario picked for it in the expense dialog.
+  const [allocating, setAllocating] = useState<{
+    expense: Row;
+    scenarioId: string | null;
+  } | null>(null);
 
   const save = async (s: ManualExpenseSave) => {
     const record = budgetExpenseRecord(s.data, tourId);
@@ -92,7 +96,8 @@ export function BudgetExpenseDialog({
       window.alert(
         `✅ Created ${s.newLineCategory} line "${made.name}" and allocated ${String(tour.budget_currency || "GBP")} ${made.allocated.toFixed(2)}`,
       );
-    } else if (s.allocate) setAllocating(saved);
+    } else if (s.allocate)
+      setAllocating({ expense: saved, scenarioId: s.scenarioId });
   };
 
   return (
@@ -113,8 +118,8 @@ export function BudgetExpenseDialog({
           open
           onOpenChange={(o) => !o && setAllocating(null)}
           tourId={tourId}
-          expense={allocating}
-          defaultScenarioId={scenarioId}
+          expense={allocating.expense}
+          defaultScenarioId={allocating.scenarioId ?? scenarioId}
           onAllocate={async (a) => {
             try {
               await api.entities.BudgetAllocation.create({ ...a });

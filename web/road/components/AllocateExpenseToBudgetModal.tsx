@@ -1,5 +1,5 @@
 // Allocate one expense to one budget line of a chosen scenario.
-import { useEffect, useMemo, useState } from "react";
+import { useMemo, useState } from "react";
 import {
   Button,
   cn,
@@ -64,25 +64,29 @@ export function AllocateExpenseToBudgetModal({
 }: AllocateExpenseToBudgetModalProps) {
   const scenarios = useRoadScenarios(tourId);
   const lines = useTourLines(tourId, open);
-  const [scenarioId, setScenarioId] = useState<string | null>(null);
+  const [picked, setPicked] = useState<string | null>(null);
   const [chosen, setChosen] = useState<{ tab: LineTab; line: LineRow } | null>(
     null,
   );
-  const [amount, setAmount] = useState("");
+  const [amount, setAmount] = useState(() => String(num(expense.amount)));
   const [busy, setBusy] = useState(false);
   const scenarioRows = useMemo(() => scenarios.data ?? [], [scenarios.data]);
   const defaultId =
     scenarioRows.find((s) => s.is_default)?.id ?? scenarioRows[0]?.id ?? null;
-
-  useEffect(() => {
-    if (!open) return;
+  // Opening the dialog, or opening it for another expense, starts afresh. This happens while
+  // rendering, not in an effect: an effect runs after the dialog is on screen and would put the
+  // default back over a scenario picked in that moment. A new copy of the same expense (a
+  // re-read) is not a new opening.
+  const openedFor = open ? expense.id : null;
+  const [startedFor, setStartedFor] = useState(openedFor);
+  if (startedFor !== openedFor) {
+    setStartedFor(openedFor);
+    setPicked(null);
     setChosen(null);
     setAmount(String(num(expense.amount)));
-    setScenarioId(defaultScenarioId);
-  }, [open, expense, defaultScenarioId]);
-  useEffect(() => {
-    if (open && !scenarioId && defaultId) setScenarioId(defaultId);
-  }, [open, scenarioId, defaultId]);
+  }
+  // The default stands only until the user picks: scenarios arriving later never replace a pick.
+  const scenarioId = picked ?? defaultScenarioId ?? defaultId;
 
   const tabs = useMemo(
     () =>
@@ -135,7 +139,7 @@ export function AllocateExpenseToBudgetModal({
           placeholder="Select scenario"
           value={scenarioId ?? ""}
           onChange={(v) => {
-            setScenarioId(v);
+            setPicked(v);
             setChosen(null);
           }}
           options={scenarioRows.map((s) => ({

@@ -74,7 +74,11 @@ export default function OnTheRoadDashboard() {
     initial: Record<string, unknown> | null;
     file: File | null;
   } | null>(null);
-  const [allocating, setAllocating] = useState<ExpenseRow | null>(null);
+  // The expense being allocated, with the scenario picked for it in the expense dialog.
+  const [allocating, setAllocating] = useState<{
+    expense: ExpenseRow;
+    scenarioId: string | null;
+  } | null>(null);
 
   const scenarioRows = scenarios.data ?? [];
   const defaultScenarioId =
@@ -198,7 +202,8 @@ export default function OnTheRoadDashboard() {
       } catch (e) {
         log.error("budget line from expense failed", e);
       }
-    } else if (s.allocate) setAllocating(saved);
+    } else if (s.allocate)
+      setAllocating({ expense: saved, scenarioId: s.scenarioId });
   };
 
   const allocate = async (a: AllocationRecord) => {
@@ -318,9 +323,9 @@ export default function OnTheRoadDashboard() {
           open
           onOpenChange={(open) => !open && setAllocating(null)}
           tourId={tourId}
-          expense={allocating}
+          expense={allocating.expense}
           onAllocate={allocate}
-          defaultScenarioId={defaultScenarioId}
+          defaultScenarioId={allocating.scenarioId ?? defaultScenarioId}
         />
       )}
     </div>

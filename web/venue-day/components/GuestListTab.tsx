@@ -148,14 +148,22 @@ export function GuestListTab({ ctx }: { ctx: DayContext }) {
       visible_to: visibleTo,
     };
     if (editing) {
-      try {
-        await repo("GuestListEntry").update(editing, fields);
-        setForm(null);
-        setEditing(null);
-      } catch (e) {
-        log.error("Failed to save guest:", e);
+      const shown = all.find((g) => g.id === editing);
+      const typed = form;
+      setForm(null);
+      setEditing(null);
+      if (!shown) return;
+      const saved = await changeAtOnce(
+        shown,
+        { ...shown, ...fields },
+        () => repo("GuestListEntry").update(shown.id, fields),
+        "Could not save the guest",
+      );
+      // What was typed comes back in the form, so it can be saved again.
+      if (!saved) {
+        setEditing(shown.id);
+        setForm(typed);
       }
-      await refresh("GuestListEntry");
       return;
     }
     await add({
@@ -196,10 +204,53 @@ export function GuestListTab({ ctx }: { ctx: DayContext }) {
       REREAD_AFTER_ADD_MS,
     );
   };
-  const setStatus = async (g: Row, status: string) => {
-    await repo("GuestListEntry").update(g.id, { status });
+  /**
+   * Shows a change of one guest (`next`, or null for its removal) at once, then writes it; a
+   * failed write puts that guest back as it was, in its place, and says so. Only this guest is
+   * put back, so other changes made meanwhile stay on screen.
+   */
+  const changeAtOnce = async (
+    g: Row,
+    next: Row | null,
+    write: () => Promise<unknown>,
+    failed: string,
+  ): Promise<boolean> => {
+    const key = dayListKey("GuestListEntry", tourId, venueId);
+    // A read already under way must not land over the change with what it read before it.
+    await queryClient.cancelQueries({ queryKey: key });
+    let at = -1;
+    queryClient.setQueryData<Row[]>(key, (list) => {
+      if (!list) return list;
+      at = list.findIndex((x) => x.id === g.id);
+      if (next) return list.map((x) => (x.id === g.id ? next : x));
+      return list.filter((x) => x.id !== g.id);
+    });
+    try {
+      await write();
+    } catch (e) {
+      log.error(`${failed}:`, e);
+      queryClient.setQueryData<Row[]>(key, (list) => {
+        const rest = (list ?? []).filter((x) => x.id !== g.id);
+        const place = at < 0 ? rest.length : Math.min(at, rest.length);
+        return [...rest.slice(0, place), g, ...rest.slice(place)];
+      });
+      toast({
+        variant: "destructive",
+        title: failed,
+        description: e instanceof Error ? e.message : String(e),
+      });
+      return false;
+    }
     await refresh("GuestListEntry");
+    return true;
   };
+  const setStatus = (g: Row, status: string) =>
+    changeAtOnce(
+      g,
+      { ...g, status },
+      () => repo("GuestListEntry").update(g.id, { status }),
+      "Could not save the guest",
+    );
   const remove = async (g: Row) => {
     if (
       !(await confirm({
@@ -210,8 +261,12 @@ export function GuestListTab({ ctx }: { ctx: DayContext }) {
       }))
     )
       return;
-    await repo("GuestListEntry").delete(g.id);
-    await refresh("GuestListEntry");
+    await changeAtOnce(
+      g,
+      null,
+      () => repo("GuestListEntry").delete(g.id),
+      "Could not delete the guest",
+    );
   };
   const tourName = String(tour.name || "Tour");
   const venue = date.raw.name ? String(date.raw.name) : "Venue";
