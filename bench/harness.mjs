@@ -1,6 +1,7 @@
 // What every bench does with its samples: the machine's load beside the figures, min and median,
 // warm-up and invalid samples dropped, and each figure printed beside its floor in one shape:
 //   <label>: n=<kept> min <t> median <t> | floor min <t> median <t> | ratio <r>× | goal ≤ <g>: met
+// A goal is a time, or a ratio to the floor measured in the same run (`goal ≤ <r>×`).
 import os from "node:os";
 import { launch } from "../tests/e2e/browser/harness.mjs";
 import { backend, signIn } from "../tests/e2e/browser/backend-session.mjs";
@@ -21,11 +22,13 @@ export const median = (xs) =>
 
 /**
  * Count, min and median of samples after dropping the first `warm` (they load code and warm
- * caches); `of` picks the figure from a sample that holds several.
+ * caches) and the invalid ones, kept in place as null so that the warm-up stays the first runs;
+ * `of` picks the figure from a sample that holds several.
  */
 export function stats(xs, { warm = 0, of = (x) => x } = {}) {
   const v = xs
     .slice(warm)
+    .filter((x) => x != null)
     .map(of)
     .sort((a, b) => a - b);
   return {
@@ -52,41 +55,50 @@ export const inSeconds = (v) => `${(v / 1000).toFixed(2)} s`;
 
 /**
  * Prints one figure beside its floor (either may be left out with null): the samples' count, min
- * and median, the floor's, the ratio of the medians and, with `goal` (ms), whether the median
- * met it. Answers the figure's stats.
+ * and median, the floor's, the ratio of the medians and whether the median met `ratioGoal` (a
+ * ratio to the floor's median) and `goal` (ms). Answers the figure's stats.
  */
 export function besideFloor(
   label,
   samples,
   floor,
-  { goal, warm = 0, of, format = inMs(1) } = {},
+  { goal, ratioGoal, warm = 0, of, format = inMs(1) } = {},
 ) {
+  // No sample left (every run dropped) shows as a dash, not as a failure to print.
+  const show = (v) => (v === undefined ? "—" : format(v));
+  const met = (ok) => (ok ? "met" : "missed");
   const a = stats(samples, { warm, of });
-  const parts = [`${label}: n=${a.n} min ${format(a.min)} median ${format(a.median)}`];
+  const parts = [`${label}: n=${a.n} min ${show(a.min)} median ${show(a.median)}`];
   if (floor) {
     const f = stats(floor, { warm, of });
+    const ratio = a.median / f.median;
     parts.push(
-      `floor min ${format(f.min)} median ${format(f.median)}`,
-      `ratio ${(a.median / f.median).toFixed(2)}×`,
+      `floor min ${show(f.min)} median ${show(f.median)}`,
+      `ratio ${ratio.toFixed(2)}×`,
     );
+    if (ratioGoal !== undefined)
+      parts.push(`goal ≤ ${ratioGoal.toFixed(2)}×: ${met(ratio <= ratioGoal)}`);
   }
   if (goal !== undefined)
-    parts.push(
-      `goal ≤ ${format(goal)}: ${a.median <= goal ? "met" : "missed"}`,
-    );
+    parts.push(`goal ≤ ${show(goal)}: ${met(a.median <= goal)}`);
   console.log(parts.join(" | "));
   return a;
 }
 
 /**
- * Chromium with one page the size of a laptop's screen, signed in to `site` as the user, and a
- * fresh access token of that user for the floors' own reads.
+ * Chromium with one page the size of a laptop's screen, signed in to `site` as the user (within
+ * `timeout` ms), and a fresh access token of that user for the floors' own reads.
  */
-export async function signedInPage(site, email, password) {
+export async function signedInPage(
+  site,
+  email,
+  password,
+  { timeout = 20_000 } = {},
+) {
   const browser = await launch();
   const page = await browser.newPage();
   await page.setViewportSize({ width: 1400, height: 900 });
-  await signIn(page, site, email, password, { timeout: 20_000 });
+  await signIn(page, site, email, password, { timeout });
   const token = (
     await backend("/auth/v1/token?grant_type=password", {
       method: "POST",

@@ -9,17 +9,16 @@
 //   xvfb-run -a -s "-screen 0 1600x1200x24" dbus-run-session -- node bench/budget-reports/desktop.mjs [runs]
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { startApp, startDriver, waitFor } from "../../tests/e2e/desktop/harness.mjs";
 import { assertProgramBackend, openBudget, signIn, waitText } from "../../tests/e2e/desktop/budget-app.mjs";
+import { besideFloor, inSeconds, load, machine, stats } from "../harness.mjs";
 import { LINES, largeBudget, waitForStore } from "../budget/world.mjs";
 
 const RUNS = Math.max(3, Number(process.argv[2] ?? 5)) + 1;
 const here = path.dirname(fileURLToPath(import.meta.url));
 const mods = path.resolve(here, "../../web/node_modules");
-const load = () => os.loadavg().map((l) => l.toFixed(1)).join(" ");
 
 // In the page: waits for a condition over the document, checked on every change.
 const UNTIL = `
@@ -117,23 +116,13 @@ try {
   await world.drop();
 }
 
-const stats = (xs, key = "total") => {
-  const v = xs.slice(1).map((x) => x[key]).sort((a, b) => a - b);
-  return { min: v[0], median: v[Math.floor(v.length / 2)] };
-};
-const fmt = (v) => `${(v / 1000).toFixed(2)} s`;
+// The first run of each is dropped: it loads the libraries' code.
+const warm = 1;
+const fmt = inSeconds;
 // The goals, as ratios to the floor measured in the same run.
 const GOAL = { pdf: 1.3, workbook: 1.5 };
-for (const [name, floor] of [["pdf", "floorPdf"], ["workbook", "floorWorkbook"]]) {
-  const a = stats(results[name]);
-  const f = stats(results[floor]);
-  console.log(
-    `${name.padEnd(9)} ${LINES} lines: n=${RUNS - 1} min ${fmt(a.min)} median ${fmt(a.median)} | floor min ${fmt(f.min)} median ${fmt(f.median)} | ratio ${(a.median / f.median).toFixed(1)}× | goal ≤ ${GOAL[name]}×: ${a.median / f.median <= GOAL[name] ? "met" : "missed"}`,
-  );
-}
-const pb = stats(results.pdf, "build");
-const ps = stats(results.pdf, "save");
-const fb = stats(results.floorPdf, "build");
-const fs_ = stats(results.floorPdf, "save");
-console.log(`pdf split: build median ${fmt(pb.median)} (floor ${fmt(fb.median)}), save median ${fmt(ps.median)} (floor ${fmt(fs_.median)})`);
-console.log(`load ${load()}; ${os.cpus().length} cores`);
+for (const [name, floor] of [["pdf", "floorPdf"], ["workbook", "floorWorkbook"]])
+  besideFloor(`${name.padEnd(9)} ${LINES} lines`, results[name], results[floor], { ratioGoal: GOAL[name], warm, of: (x) => x.total, format: fmt });
+const part = (xs, key) => stats(xs, { warm, of: (x) => x[key] }).median;
+console.log(`pdf split: build median ${fmt(part(results.pdf, "build"))} (floor ${fmt(part(results.floorPdf, "build"))}), save median ${fmt(part(results.pdf, "save"))} (floor ${fmt(part(results.floorPdf, "save"))})`);
+console.log(machine());

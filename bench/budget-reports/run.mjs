@@ -4,33 +4,28 @@
 // and downloaded, with no budget rules, no reads and no links.
 // Run by hand: `node bench/budget-reports/run.mjs [runs]` with QUELVAR_BACKEND_URL and
 // QUELVAR_ANON_KEY set (see scripts/test.sh).
-import assert from "node:assert/strict";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { launch, serve } from "../../tests/e2e/browser/harness.mjs";
-import { backend, buildApp, serviceKey, signIn, signUp } from "../../tests/e2e/browser/backend-session.mjs";
+import { serve } from "../../tests/e2e/browser/harness.mjs";
+import { buildApp, insertRows as post, signUp } from "../../tests/e2e/browser/backend-session.mjs";
+import { tourFixture } from "../../tests/e2e/browser/tour-fixture.mjs";
+import { besideFloor, inSeconds, machine, signedInPage } from "../harness.mjs";
 
 const RUNS = Math.max(3, Number(process.argv[2] ?? 5)) + 1;
-const load = () => os.loadavg().map((l) => l.toFixed(1)).join(" ");
 const LINES = 2000;
 const here = path.dirname(fileURLToPath(import.meta.url));
 const mods = path.resolve(here, "../../web/node_modules");
 const stamp = `${Date.now()}-${process.pid}`;
-const key = serviceKey();
-
-const post = async (table, body) => {
-  const r = await backend(`/rest/v1/${table}`, { method: "POST", key, prefer: "return=representation", body });
-  assert.equal(r.status, 201, `${table}: ${JSON.stringify(r.json).slice(0, 300)}`);
-  return r.json;
-};
 
 const owner = { email: `bench-reports-${stamp}@example.test`, password: "owner-Pass1" };
 owner.id = (await signUp(owner.email, owner.password)).id;
-const [artist] = await post("artists", { name: `Bench Band ${stamp}`, owner_email: owner.email });
-await post("artist_members", { artist_id: artist.id, user_id: owner.id, role: "admin" });
-const [tour] = await post("tours", { name: `Bench Tour ${stamp}`, artist_id: artist.id, artist_name: artist.name, status: "planning", start_date: "2031-01-01", end_date: "2031-06-30" });
+const world = await tourFixture({
+  artist: { name: `Bench Band ${stamp}`, owner_email: owner.email },
+  members: [{ userId: owner.id }],
+  tour: { name: `Bench Tour ${stamp}`, status: "planning", start_date: "2031-01-01", end_date: "2031-06-30" },
+});
+const { tour } = world;
 const t = { tour_id: tour.id };
 const n = LINES / 4;
 const day = (i) => new Date(Date.UTC(2031, 0, 1 + (i % 180))).toISOString().slice(0, 10);
@@ -43,9 +38,8 @@ await post("expenses", Array.from({ length: 200 }, (_, i) => ({ ...t, vendor: `V
 
 const dist = await buildApp("bench-reports");
 const site = await serve(dist);
-const browser = await launch();
-const page = await browser.newPage();
 const WAIT = { timeout: 120_000 };
+const { browser, page } = await signedInPage(site, owner.email, owner.password, WAIT);
 // A run during which the page raised an alert (a failed export) is dropped as invalid.
 let alerts = 0;
 page.on("dialog", (d) => {
@@ -56,7 +50,6 @@ page.on("dialog", (d) => {
 page.on("console", (m) => m.type() === "error" && console.error(`[bench] ${m.text()}`));
 const results = { pdf: [], workbook: [], floorPdf: [], floorWorkbook: [] };
 try {
-  await signIn(page, site, owner.email, owner.password, WAIT);
   await page.goto(`${site.url}/tour-budget?id=${tour.id}`);
   await page.getByText(`£${(n * (2500 + 181 + 400 + 59.97)).toLocaleString("en-GB", { maximumFractionDigits: 0 })} budgeted`, { exact: false }).waitFor(WAIT);
 
@@ -121,27 +114,13 @@ try {
 } finally {
   await browser.close();
   await site.close();
-  await backend(`/rest/v1/tours?id=eq.${tour.id}`, { method: "DELETE", key });
-  await backend(`/rest/v1/artists?id=eq.${artist.id}`, { method: "DELETE", key });
+  await world.drop();
   fs.rmSync(dist, { recursive: true, force: true });
 }
 
-// The first run of each warms the browser's code caches and is dropped, as are invalid runs.
-const stats = (xs) => {
-  const s = xs
-    .slice(1)
-    .filter((x) => x != null)
-    .sort((a, b) => a - b);
-  return { min: s[0], median: s[Math.floor(s.length / 2)] };
-};
-const fmt = (v) => `${(v / 1000).toFixed(2)} s`;
+// The first run of each warms the browser's code caches and is dropped, as are invalid runs (null).
 // The goals, as ratios to the floor measured in the same run.
 const GOAL = { pdf: 1.3, workbook: 1.5 };
-for (const [name, floor] of [["pdf", "floorPdf"], ["workbook", "floorWorkbook"]]) {
-  const a = stats(results[name]);
-  const f = stats(results[floor]);
-  console.log(
-    `${name.padEnd(9)} ${LINES} lines: min ${fmt(a.min)} median ${fmt(a.median)} | floor min ${fmt(f.min)} median ${fmt(f.median)} | ratio ${(a.median / f.median).toFixed(1)}× | goal ≤ ${GOAL[name]}×: ${a.median / f.median <= GOAL[name] ? "met" : "missed"}`,
-  );
-}
-console.log(`load ${load()}; ${os.cpus().length} cores`);
+for (const [name, floor] of [["pdf", "floorPdf"], ["workbook", "floorWorkbook"]])
+  besideFloor(`${name.padEnd(9)} ${LINES} lines`, results[name], results[floor], { ratioGoal: GOAL[name], warm: 1, format: inSeconds });
+console.log(machine());

@@ -7,33 +7,29 @@
 // each kind warms the browser's code caches and is dropped too.
 // Run by hand: `node bench/daysheet/run.mjs [runs] [days]` with QUELVAR_BACKEND_URL and
 // QUELVAR_ANON_KEY set (see scripts/test.sh); runs ≥ 3 (4 by default), days 30 by default.
-import assert from "node:assert/strict";
 import fs from "node:fs";
-import os from "node:os";
-import { launch, serve } from "../../tests/e2e/browser/harness.mjs";
-import { backend, buildApp, serviceKey, signIn, signUp } from "../../tests/e2e/browser/backend-session.mjs";
+import { serve } from "../../tests/e2e/browser/harness.mjs";
+import { buildApp, insertRows as post, signUp } from "../../tests/e2e/browser/backend-session.mjs";
+import { tourFixture } from "../../tests/e2e/browser/tour-fixture.mjs";
+import { besideFloor, inSeconds, load, machine, signedInPage } from "../harness.mjs";
 
 const RUNS = Math.max(3, Number(process.argv[2] ?? 4)) + 1;
 const DAYS = Number(process.argv[3] ?? 30);
 const SOME = Math.min(5, DAYS);
-const load = () => os.loadavg().map((l) => l.toFixed(1)).join(" ");
 const stamp = `${Date.now()}-${process.pid}`;
-const key = serviceKey();
-const post = async (table, body) => {
-  const r = await backend(`/rest/v1/${table}`, { method: "POST", key, prefer: "return=representation", body });
-  assert.equal(r.status, 201, `${table}: ${JSON.stringify(r.json).slice(0, 300)}`);
-  return r.json;
-};
 
 const owner = { email: `bench-daysheet-${stamp}@example.test`, password: "owner-Pass1" };
 owner.id = (await signUp(owner.email, owner.password)).id;
-const [artist] = await post("artists", { name: `Bench Band ${stamp}` });
-await post("artist_members", { artist_id: artist.id, user_id: owner.id, role: "admin" });
-const [tour] = await post("tours", { name: "Bench Tour", artist_id: artist.id, artist_name: "Bench Band", status: "active" });
 const day = (i) => new Date(Date.UTC(2031, 0, 1 + i)).toISOString().slice(0, 10);
 // DAYS full dates, then one empty date (the single-day floor).
-const dates = await post("tour_dates", Array.from({ length: DAYS + 1 }, (_, i) => ({ tour_id: tour.id, date: day(i), name: `Venue ${i}`, city: "Leeds", country: "GB", day_type: "show_day" })));
-const full = dates.slice(0, DAYS);
+const world = await tourFixture({
+  artist: { name: `Bench Band ${stamp}` },
+  members: [{ userId: owner.id }],
+  tour: { name: "Bench Tour", artist_name: "Bench Band" },
+  dates: Array.from({ length: DAYS + 1 }, (_, i) => ({ date: day(i), name: `Venue ${i}`, city: "Leeds", country: "GB", day_type: "show_day" })),
+});
+const { tour } = world;
+const full = world.dates.slice(0, DAYS);
 const per = (make) => full.flatMap((d, i) => make(d.id, i));
 await post("quelvar_schedule_items", per((v) => Array.from({ length: 12 }, (_, j) => ({ tour_id: tour.id, venue_id: v, title: `Item ${j}`, start_time: `${String(8 + j).padStart(2, "0")}:00`, description: "<p>Bring the <b>passes</b></p>" }))));
 await post("quelvar_notes", per((v) => [{ tour_id: tour.id, venue_id: v, section: "production", content: "<p>Power: 3 x 32A CEE, stage left. Barrier from 17:00.</p>" }]));
@@ -43,9 +39,8 @@ await post("quelvar_travel_info", per((v) => [{ tour_id: tour.id, venue_id: v, t
 
 const dist = await buildApp("bench-daysheet");
 const site = await serve(dist);
-const browser = await launch();
-const page = await browser.newPage();
 const WAIT = { timeout: 600_000 };
+const { browser, page } = await signedInPage(site, owner.email, owner.password, WAIT);
 let alerts = 0;
 page.on("dialog", (d) => {
   alerts++;
@@ -96,44 +91,33 @@ const manyDays = async (kind, n) => {
   await timed(kind, () => go.click(), async () => (await page.evaluate(() => window.__labels.size)) >= Math.min(n, 2));
 };
 try {
-  await signIn(page, site, owner.email, owner.password, WAIT);
   console.log(`[bench] ready; load ${load()}`);
   for (let r = 0; r < RUNS; r++) {
     await oneDay("full", day(0));
     await oneDay("empty", day(DAYS));
     await manyDays("some", SOME);
     await manyDays("all", DAYS);
-    const f = (k) => (results[k].at(-1) == null ? "dropped" : `${(results[k].at(-1) / 1000).toFixed(2)} s`);
+    const f = (k) => (results[k].at(-1) == null ? "dropped" : inSeconds(results[k].at(-1)));
     console.log(`[bench] run ${r}: full ${f("full")} empty ${f("empty")} ${SOME} days ${f("some")} ${DAYS} days ${f("all")}; load ${load()}`);
   }
 } finally {
   await browser.close();
   await site.close();
-  await backend(`/rest/v1/tours?id=eq.${tour.id}`, { method: "DELETE", key });
-  await backend(`/rest/v1/artists?id=eq.${artist.id}`, { method: "DELETE", key });
+  await world.drop();
   fs.rmSync(dist, { recursive: true, force: true });
 }
 
-const stats = (xs) => {
-  const s = xs
-    .slice(1)
-    .filter((x) => x != null)
-    .sort((a, b) => a - b);
-  return { n: s.length, min: s[0], median: s[Math.floor(s.length / 2)] };
-};
-const fmt = (v) => (v == null ? "—" : `${(v / 1000).toFixed(2)} s`);
+// The first run of each kind warms the browser's code caches and is dropped, as are invalid runs.
+const warm = 1;
 const kb = (k) => `${Math.round(sizes[k] / 1024)} KB`;
-const one = stats(results.full);
-const empty = stats(results.empty);
-const line = (label, a, floorLabel, floorMin, floorMedian, goal) => {
-  const ratio = a.median / floorMedian;
-  console.log(
-    `${label}: n=${a.n} min ${fmt(a.min)} median ${fmt(a.median)} | ${floorLabel} min ${fmt(floorMin)} median ${fmt(floorMedian)} | ratio ${ratio.toFixed(2)}× | goal ≤ ${goal}×: ${ratio <= goal ? "met" : "missed"}`,
-  );
-};
-line(`one full day (${kb("full")})`, one, `empty day (${kb("empty")})`, empty.min, empty.median, 1.5);
-for (const [k, n] of [["some", SOME], ["all", DAYS]]) line(`${n} days (${kb(k)})`, stats(results[k]), `${n} × one full day`, n * one.min, n * one.median, 1.0);
-const all = stats(results.all);
-console.log(`${DAYS} days ≤ 30 s: ${all.median <= 30_000 ? "met" : "missed"} (median ${fmt(all.median)})`);
+besideFloor(`one full day (${kb("full")}) against an empty day (${kb("empty")})`, results.full, results.empty, { ratioGoal: 1.5, warm, format: inSeconds });
+// The floor of n days in one file: n times one full day's sheet.
+for (const [k, n] of [["some", SOME], ["all", DAYS]])
+  besideFloor(`${n} days (${kb(k)}) against ${n} × one full day`, results[k], results.full.map((x) => (x == null ? null : n * x)), {
+    ratioGoal: 1.0,
+    goal: k === "all" ? 30_000 : undefined,
+    warm,
+    format: inSeconds,
+  });
 if (dropped.length) console.log(`dropped as invalid (alert or no progress shown): ${dropped.join(", ")}`);
-console.log(`load ${load()}; ${os.cpus().length} cores`);
+console.log(machine());

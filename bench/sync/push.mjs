@@ -18,31 +18,34 @@
 // Run with the local backend started (scripts/backend.sh start) and the browser suite's
 // environment (QUELVAR_BACKEND_URL, QUELVAR_ANON_KEY, QUELVAR_VAR):
 //   node bench/sync/push.mjs [runs=3]
-import os from "node:os";
 import { performance } from "node:perf_hooks";
-import { launch, serve } from "../../tests/e2e/browser/harness.mjs";
+import { serve } from "../../tests/e2e/browser/harness.mjs";
 import {
   ANON,
   BACKEND,
   backend,
   buildApp,
+  insertRows as post,
   serviceKey,
-  signIn,
   signUp,
 } from "../../tests/e2e/browser/backend-session.mjs";
+import { tourFixture } from "../../tests/e2e/browser/tour-fixture.mjs";
+import {
+  besideFloor,
+  inMs,
+  keepValid,
+  load,
+  machine,
+  signedInPage,
+} from "../harness.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
 const CHANNELS = 24;
 const SECTIONS = 3;
 const LIMIT_MS = 120_000;
 const POLL_MS = 10;
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const load = () =>
-  os
-    .loadavg()
-    .map((l) => l.toFixed(2))
-    .join(" ");
-const ms = (v) => (v === null ? "—" : `${v.toFixed(0)} ms`);
+const inWholeMs = inMs(0);
+const ms = (v) => (v === null ? "—" : inWholeMs(v));
 
 const stamp = `${Date.now()}-${process.pid}`;
 const email = `push-bench-${stamp}@example.test`;
@@ -50,16 +53,6 @@ const password = "bench-Pass1";
 const key = serviceKey();
 const { id: userId } = await signUp(email, password);
 
-async function post(table, body) {
-  const r = await backend(`/rest/v1/${table}`, {
-    method: "POST",
-    key,
-    prefer: "return=representation",
-    body,
-  });
-  if (r.status !== 201) throw new Error(`${table}: ${JSON.stringify(r.json)}`);
-  return r.json;
-}
 const count = async (table, query) => {
   const r = await backend(`/rest/v1/${table}?select=id&${query}`, { key });
   return Array.isArray(r.json) ? r.json.length : -1;
@@ -106,13 +99,15 @@ await post("rider_templates", {
     party_members: [],
   },
 });
-const artists = await post(
-  "artists",
-  Array.from({ length: runs + 1 }, (_, i) => ({
-    name: `Push Bench ${stamp} ${i}`,
-    owner_email: email,
-  })),
-);
+// One artist per run and one for the floor, each the user's by its owner address.
+const worlds = [];
+for (let i = 0; i <= runs; i++)
+  worlds.push(
+    await tourFixture({
+      artist: { name: `Push Bench ${stamp} ${i}`, owner_email: email },
+    }),
+  );
+const artists = worlds.map((w) => w.artist);
 // The floor writes into a pack of its own, made here: only its rows' sending is timed.
 const [floorPack] = await post("rider_packs", {
   artist_id: artists[runs].id,
@@ -123,16 +118,9 @@ const [floorPack] = await post("rider_packs", {
 
 const dist = await buildApp("push-bench");
 const site = await serve(dist);
-const browser = await launch();
-const page = await browser.newPage();
-await page.setViewportSize({ width: 1400, height: 1000 });
-await signIn(page, site, email, password, { timeout: 60_000 });
-const token = (
-  await backend("/auth/v1/token?grant_type=password", {
-    method: "POST",
-    body: { email, password },
-  })
-).json.access_token;
+const { browser, page, token } = await signedInPage(site, email, password, {
+  timeout: 60_000,
+});
 const WAIT = { timeout: LIMIT_MS };
 // QUELVAR_PROFILE=1: the sync engine's log lines of each applied template, with their time from
 // the click, to see where the wait goes (drains, pushes, the pauses between them).
@@ -257,47 +245,37 @@ async function floorRun() {
 }
 
 console.log(
-  `[bench push] ${CHANNELS} channels + ${SECTIONS} sections; ${runs} runs; load ${load()}; ${os.cpus().length} cores`,
+  `[bench push] ${CHANNELS} channels + ${SECTIONS} sections; ${runs} runs; ${machine()}`,
 );
-const res = { toast: [], onBackend: [], edit: [], floor: [] };
-let dropped = 0;
+const samples = [];
 for (let i = 0; i < runs; i++) {
   const floor = await floorRun();
   const app = await appRun(artists[i]);
   console.log(
     `run ${i + 1}: toast ${ms(app?.toast ?? null)}, on the backend ${ms(app?.onBackend ?? null)}, first edit ${ms(app?.edit ?? null)}; floor ${ms(floor)}; load ${load()}`,
   );
-  if (!app || floor === null) {
-    dropped++;
-    continue;
-  }
-  res.toast.push(app.toast);
-  res.onBackend.push(app.onBackend);
-  res.edit.push(app.edit);
-  res.floor.push(floor);
+  // A run is kept whole or dropped whole: its figures are read against its own floor.
+  samples.push(app && floor !== null ? { ...app, floor } : null);
 }
 await browser.close();
 await site.close();
-for (const a of artists)
-  await backend(`/rest/v1/artists?id=eq.${a.id}`, { method: "DELETE", key });
+for (const w of worlds) await w.drop();
 await backend(`/rest/v1/rider_templates?created_by=eq.${userId}`, {
   method: "DELETE",
   key,
 });
 
-if (res.floor.length === 0) {
+const { kept, dropped } = keepValid(samples, (x) => x !== null);
+if (kept.length === 0) {
   console.log(`every run was dropped (${dropped})`);
   process.exit(1);
 }
-const floor = median(res.floor);
-for (const [name, xs] of Object.entries(res)) {
-  console.log(
-    `${name.padEnd(10)} min ${ms(Math.min(...xs))}, median ${ms(median(xs))}` +
-      (name === "floor"
-        ? ""
-        : `, ${(median(xs) / floor).toFixed(1)}× the floor`),
+const floor = kept.map((x) => x.floor);
+for (const name of ["toast", "onBackend", "edit"])
+  besideFloor(
+    name.padEnd(10),
+    kept.map((x) => x[name]),
+    floor,
+    { format: inWholeMs },
   );
-}
-console.log(
-  `valid runs ${res.floor.length}, dropped ${dropped}; load ${load()}`,
-);
+console.log(`valid runs ${kept.length}, dropped ${dropped}; ${machine()}`);
