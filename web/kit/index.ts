@@ -25,6 +25,17 @@ export * from "./ui/DropdownMenu";
 export * from "./ui/Popover";
 export * from "./ui/Select";
 export { Checkbox, Switch } from "./ui/Checkbox";
+export {
+  Field,
+  TextField,
+  TextAreaField,
+  SelectField,
+  TickField,
+  CancelSaveButtons,
+  type Choice,
+  type TextFieldProps,
+  type SelectFieldProps,
+} from "./forms/FormFields";
 export { ScrollArea, ScrollBar } from "./ui/ScrollArea";
 export * from "./ui/Toast";
 export { Toaster } from "./ui/Toaster";

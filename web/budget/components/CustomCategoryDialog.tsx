@@ -6,6 +6,8 @@ import {
   DialogContent,
   DialogHeader,
   DialogTitle,
+  SelectField,
+  TextField,
 } from "../../kit";
 import { api } from "../../sync";
 import {
@@ -13,7 +15,6 @@ import {
   categoryKeyTaken,
   deriveCategoryKey,
 } from "../../money";
-import { SelectField, TextField } from "./FormFields";
 
 /** Adds a tour's own budget category under one of the three cost tabs. */
 export function CustomCategoryDialog({

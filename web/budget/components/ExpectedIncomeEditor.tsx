@@ -1,9 +1,9 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
-import { Button } from "../../kit";
+import { Button, TextField } from "../../kit";
 import { api } from "../../sync";
 import type { Row } from "../data";
-import { MoneyField, TextField } from "./FormFields";
+import { MoneyField } from "./FormFields";
 
 const asText = (v: unknown) => (v === null || v === undefined ? "" : String(v));
 

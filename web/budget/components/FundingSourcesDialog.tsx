@@ -9,6 +9,10 @@ import {
   DialogTitle,
   toast,
   useConfirm,
+  SelectField,
+  TextAreaField,
+  TextField,
+  TickField,
 } from "../../kit";
 import { api } from "../../sync";
 import { type Row, useFundingSources } from "../data";
@@ -30,13 +34,7 @@ import {
   formatGbp,
   fundingSourceStatus,
 } from "../../money";
-import {
-  MoneyField,
-  SelectField,
-  TextAreaField,
-  TextField,
-  TickField,
-} from "./FormFields";
+import { MoneyField } from "./FormFields";
 import { messageOf } from "../functionCall";
 
 const labelOf = (

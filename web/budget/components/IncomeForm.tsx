@@ -1,5 +1,14 @@
 import { useState } from "react";
-import { Button, Card, Input, Label } from "../../kit";
+import {
+  Button,
+  Card,
+  Input,
+  Label,
+  SelectField,
+  TextAreaField,
+  TextField,
+  TickField,
+} from "../../kit";
 import {
   exchangeRateService,
   TOUR_CURRENCIES,
@@ -17,13 +26,7 @@ import {
   incomeRate,
   whtRateFor,
 } from "../incomeDeal";
-import {
-  MoneyField,
-  SelectField,
-  TextAreaField,
-  TextField,
-  TickField,
-} from "./FormFields";
+import { MoneyField } from "./FormFields";
 
 const COUNTRY_OPTIONS = [
   { value: "", label: "Select country..." },

@@ -1,7 +1,15 @@
 import { Pencil, Plus, Trash2 } from "lucide-react";
 import { useState, type ReactNode } from "react";
-import { Badge, Button, Card, DAY_FORMAT, formatDate } from "../../kit";
-import { FormButtons, MoneyField, SelectField, TextField } from "./FormFields";
+import {
+  Badge,
+  Button,
+  Card,
+  DAY_FORMAT,
+  formatDate,
+  SelectField,
+  TextField,
+} from "../../kit";
+import { FormButtons, MoneyField } from "./FormFields";
 import { lineVariance, type LineActualDetail } from "../actuals";
 import { ActualCell, type ActualWrites } from "./ActualCell";
 import { LineNoteButton, type NoteContext } from "./LineNotes";

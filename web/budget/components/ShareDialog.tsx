@@ -9,10 +9,11 @@ import {
   ShareError,
   useShareLinks,
   type ListedShare,
+  SelectField,
+  TickField,
 } from "../../kit";
 import { callFunction } from "../functionCall";
 import { DialogFrame } from "./DialogFrame";
-import { SelectField, TickField } from "./FormFields";
 import type { Row } from "../data";
 
 interface ShareRecord extends ListedShare {

@@ -36,6 +36,8 @@ import {
   TabsTrigger,
   toast,
   selectClass,
+  SelectField,
+  TextField,
 } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
@@ -55,7 +57,6 @@ import {
   type TemplateCategory,
   type TemplateRow,
 } from "../templates";
-import { SelectField, TextField } from "./FormFields";
 
 const log = createLogger("TemplateSelector");
 const manageLog = createLogger("TemplateManager");

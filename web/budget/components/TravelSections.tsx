@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { Button, Card } from "../../kit";
+import { Button, Card, SelectField, TextField, TickField } from "../../kit";
 import { lineVariance } from "../actuals";
 import type { Row } from "../data";
 import {
@@ -30,13 +30,7 @@ import {
   type AccommodationGroup,
   type BusForm,
 } from "../travelLines";
-import {
-  FormButtons,
-  MoneyField,
-  SelectField,
-  TextField,
-  TickField,
-} from "./FormFields";
+import { FormButtons, MoneyField } from "./FormFields";
 import {
   AllocatedExpenses,
   LineCard,

@@ -2,13 +2,13 @@
 // overrides) and starting stock.
 import { useEffect, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { Button, Input, toast } from "../../kit";
+import { Button, Input, toast, Field } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { api, StorageImage } from "../../sync";
 import { MERCH_CURRENCIES, num } from "../money";
 import { restartedStock, variantsOf, type Row } from "../inventory";
 import { merchRepo as repo, refreshMerch, type Inventory } from "../data";
-import { CurrencySelect, Field, MerchDialog, messageOf } from "./ui";
+import { CurrencySelect, MerchDialog, messageOf } from "./ui";
 
 const log = createLogger("MerchDashboard");
 

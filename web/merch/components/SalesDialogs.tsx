@@ -2,7 +2,14 @@
 // review, merge-or-replace and import.
 import { useEffect, useRef, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { Button, Input, toast, useConfirm } from "../../kit";
+import {
+  Button,
+  Input,
+  toast,
+  useConfirm,
+  CancelSaveButtons,
+  TextField,
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
 import { auth } from "../../identity";
@@ -29,13 +36,7 @@ import {
   shortfalls,
 } from "../data";
 import { MerchDialog, messageOf, plural, selectClass } from "./ui";
-import {
-  DialogButtons,
-  ItemVariantFields,
-  MoneyField,
-  TextField,
-  toastFailure,
-} from "./FormFields";
+import { ItemVariantFields, MoneyField, toastFailure } from "./FormFields";
 
 const log = createLogger("MerchSalesUpload");
 
@@ -186,13 +187,13 @@ export function ManualSaleDialog({
       onOpenChange={onOpenChange}
       title="Add a sale manually"
       footer={
-        <DialogButtons
+        <CancelSaveButtons
           onCancel={() => onOpenChange(false)}
           onSave={() => void save()}
           disabled={!item || price.trim() === "" || saving}
         >
           {saving ? "Saving…" : "Add sale"}
-        </DialogButtons>
+        </CancelSaveButtons>
       }
     >
       <ItemVariantFields
@@ -305,12 +306,12 @@ export function CompDialog({
       onOpenChange={onOpenChange}
       title="Add comp"
       footer={
-        <DialogButtons
+        <CancelSaveButtons
           onCancel={() => onOpenChange(false)}
           onSave={() => void save()}
         >
           Log comp
-        </DialogButtons>
+        </CancelSaveButtons>
       }
     >
       <p className="text-sm text-muted-foreground">

@@ -2,7 +2,14 @@
 // cash receipts.
 import { useEffect, useRef, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { Button, savePdf, savedOrThrow, toast } from "../../kit";
+import {
+  Button,
+  savePdf,
+  savedOrThrow,
+  toast,
+  CancelSaveButtons,
+  TextField,
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
 import { merchKeys, merchRepo as repo, refreshMerch } from "../data";
@@ -15,10 +22,8 @@ import { MerchDialog } from "./ui";
 import {
   ChoiceField,
   choices,
-  DialogButtons,
   MoneyField,
   PercentField,
-  TextField,
   toastFailure,
 } from "./FormFields";
 
@@ -102,13 +107,13 @@ export function ConcessionDialog({
       onOpenChange={onOpenChange}
       title={concession ? "Edit concession" : "Venue concession"}
       footer={
-        <DialogButtons
+        <CancelSaveButtons
           onCancel={() => onOpenChange(false)}
           onSave={() => void save()}
           disabled={saving}
         >
           {saving ? "Saving…" : concession ? "Save changes" : "Add concession"}
-        </DialogButtons>
+        </CancelSaveButtons>
       }
     >
       <p className="text-sm font-medium">Structure</p>
@@ -230,13 +235,13 @@ export function SellerFeeDialog({
       onOpenChange={onOpenChange}
       title={fee ? "Edit seller fee" : "Seller fee"}
       footer={
-        <DialogButtons
+        <CancelSaveButtons
           onCancel={() => onOpenChange(false)}
           onSave={() => void save()}
           disabled={!name.trim()}
         >
           {fee ? "Save changes" : "Add seller"}
-        </DialogButtons>
+        </CancelSaveButtons>
       }
     >
       <TextField
@@ -322,12 +327,12 @@ export function CardFeeDialog({
       onOpenChange={onOpenChange}
       title="Card processor fee"
       footer={
-        <DialogButtons
+        <CancelSaveButtons
           onCancel={() => onOpenChange(false)}
           onSave={() => void save()}
         >
           Save
-        </DialogButtons>
+        </CancelSaveButtons>
       }
     >
       <p className="text-sm text-muted-foreground">
@@ -500,13 +505,13 @@ export function CashReceiptDialog({
       title={seller ? "Seller cash payment" : "Cash receipt to customer"}
       wide
       footer={
-        <DialogButtons
+        <CancelSaveButtons
           onCancel={() => onOpenChange(false)}
           onSave={() => void save()}
           disabled={saving}
         >
           {seller ? "Save + generate PDF" : "Issue receipt"}
-        </DialogButtons>
+        </CancelSaveButtons>
       }
     >
       <TextField

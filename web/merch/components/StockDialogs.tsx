@@ -1,7 +1,7 @@
 // Stock adjustments, reconcile and import from a stock sheet.
 import { useEffect, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { Button, Input, Textarea, toast } from "../../kit";
+import { Button, Input, Textarea, toast, CancelSaveButtons } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { num, symbolOf } from "../money";
 import {
@@ -22,7 +22,7 @@ import {
 import { isCsvFile, parseCsv } from "../csv";
 import { merchRepo as repo, refreshMerch } from "../data";
 import { MerchDialog, plural } from "./ui";
-import { DialogButtons, toastFailure } from "./FormFields";
+import { toastFailure } from "./FormFields";
 
 const log = createLogger("MerchDashboard");
 
@@ -246,13 +246,13 @@ export function ReconcileDialog({
       title="Reconcile stock"
       footer={
         fixes && fixes.length > 0 ? (
-          <DialogButtons
+          <CancelSaveButtons
             onCancel={() => onOpenChange(false)}
             onSave={() => void apply()}
             disabled={saving}
           >
             Apply {plural(fixes.length, "fix", "fixes")}
-          </DialogButtons>
+          </CancelSaveButtons>
         ) : (
           <Button onClick={() => onOpenChange(false)}>Close</Button>
         )

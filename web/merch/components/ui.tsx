@@ -1,36 +1,16 @@
 // Small labelled controls and the dialog frame shared by the merchandise dialogs.
-import { useId, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import {
   Dialog,
   DialogContent,
   DialogFooter,
   DialogHeader,
   DialogTitle,
-  Label,
 } from "../../kit";
 import { MERCH_CURRENCIES, symbolOf } from "../money";
 
 export const selectClass =
   "flex h-9 rounded-md border border-input bg-background px-2 text-sm";
-
-export function Field({
-  label,
-  note,
-  children,
-}: {
-  label: ReactNode;
-  note?: ReactNode;
-  children: (id: string) => ReactNode;
-}) {
-  const id = useId();
-  return (
-    <div className="flex flex-col gap-1">
-      <Label htmlFor={id}>{label}</Label>
-      {children(id)}
-      {note && <p className="text-xs text-muted-foreground">{note}</p>}
-    </div>
-  );
-}
 
 export function CurrencySelect({
   value,

@@ -14,12 +14,13 @@ import {
   TabsList,
   TabsTrigger,
   formatMoney,
+  TextField,
 } from "../../kit";
 import { formatGbp, num } from "../../money";
 import { allocationTabs, type LineRow, type LineTab } from "../allocation";
 import { useRoadScenarios, useTourLines } from "../data";
 import { titleCaseKey } from "../expenseMoney";
-import { SelectField, TextField } from "./fields";
+import { SelectField } from "./fields";
 
 export interface AllocationRecord {
   expense_id: string;
@@ -138,7 +139,7 @@ export function AllocateExpenseToBudgetModal({
           label="Budget Scenario"
           placeholder="Select scenario"
           value={scenarioId ?? ""}
-          onChange={(v) => {
+          onValue={(v) => {
             setPicked(v);
             setChosen(null);
           }}
@@ -152,7 +153,7 @@ export function AllocateExpenseToBudgetModal({
           type="number"
           step="0.01"
           value={amount}
-          onChange={setAmount}
+          onValue={setAmount}
         />
         {tabs.length === 0 ? (
           <p className="text-sm text-muted-foreground">

@@ -11,6 +11,7 @@ import {
   CardTitle,
   formatDate,
   useConfirm,
+  TextField,
 } from "../../kit";
 import { num } from "../../money";
 import { CASH_CURRENCIES } from "../currencies";
@@ -23,7 +24,7 @@ import {
   type ExpenseRow,
 } from "../expenseMoney";
 import type { Row } from "../data";
-import { SelectField, TextField } from "./fields";
+import { SelectField } from "./fields";
 
 export interface CashTrackerProps {
   tour: Row;
@@ -142,7 +143,7 @@ export function CashTracker({
             placeholder="0.00"
             value={starting}
             disabled={!canEdit}
-            onChange={setStarting}
+            onValue={setStarting}
             onBlur={() => {
               const v = Number.parseFloat(starting) || 0;
               if (v !== num(tour.starting_cash)) void onStartingCash(v);
@@ -177,12 +178,12 @@ export function CashTracker({
                 step="0.01"
                 required
                 value={form.amount}
-                onChange={(amount) => setForm((f) => ({ ...f, amount }))}
+                onValue={(amount) => setForm((f) => ({ ...f, amount }))}
               />
               <SelectField
                 label="Currency"
                 value={form.currency}
-                onChange={(currency) => setForm((f) => ({ ...f, currency }))}
+                onValue={(currency) => setForm((f) => ({ ...f, currency }))}
                 options={CASH_CURRENCIES.map((c) => ({ value: c, label: c }))}
               />
               <TextField
@@ -190,7 +191,7 @@ export function CashTracker({
                 required
                 placeholder="e.g. Merch sales"
                 value={form.description}
-                onChange={(description) =>
+                onValue={(description) =>
                   setForm((f) => ({ ...f, description }))
                 }
               />
@@ -203,7 +204,7 @@ export function CashTracker({
                     </>
                   }
                   value={form.source}
-                  onChange={(source) => setForm((f) => ({ ...f, source }))}
+                  onValue={(source) => setForm((f) => ({ ...f, source }))}
                   options={[
                     { value: "", label: "General cash (no source)" },
                     ...fundingSources.map((s) => ({

@@ -10,6 +10,7 @@ import {
   DialogHeader,
   DialogTitle,
   ExternalLink,
+  TextField,
 } from "../../kit";
 import { BUDGET_CATEGORIES, fxLatestBaseUrl } from "../../money";
 import { createLogger } from "../../data/logger";
@@ -27,7 +28,7 @@ import {
   receiptFields,
   sayReceiptUnread,
 } from "../receiptReading";
-import { PAYMENT_METHODS, SelectField, TextField } from "./fields";
+import { PAYMENT_METHODS, SelectField } from "./fields";
 
 const log = createLogger("ManualExpenseDialog");
 
@@ -226,12 +227,12 @@ export function ManualExpenseDialog({
               type="date"
               required
               value={state.date}
-              onChange={(date) => set({ date })}
+              onValue={(date) => set({ date })}
             />
             <SelectField
               label="Category"
               value={state.category}
-              onChange={(category) => set({ category })}
+              onValue={(category) => set({ category })}
               options={BUDGET_CATEGORIES.map((c) => ({
                 value: c.key,
                 label: c.label,
@@ -252,19 +253,19 @@ export function ManualExpenseDialog({
               label="Name (Merchant)"
               placeholder="e.g. Starbucks"
               value={state.name}
-              onChange={(name) => set({ name })}
+              onValue={(name) => set({ name })}
             />
             <TextField
               label="Description"
               required
               placeholder="e.g. Coffee for crew"
               value={state.description}
-              onChange={(description) => set({ description })}
+              onValue={(description) => set({ description })}
             />
             <SelectField
               label="Currency"
               value={state.currency}
-              onChange={(currency) => set({ currency })}
+              onValue={(currency) => set({ currency })}
               options={EXPENSE_CURRENCIES.map((c) => ({
                 value: c.code,
                 label: currencyLabel(c),
@@ -276,7 +277,7 @@ export function ManualExpenseDialog({
               step="0.01"
               required
               value={state.amount_net}
-              onChange={(amount_net) => set({ amount_net })}
+              onValue={(amount_net) => set({ amount_net })}
             />
             <TextField
               label="VAT"
@@ -284,7 +285,7 @@ export function ManualExpenseDialog({
               step="0.01"
               placeholder="0.00"
               value={state.vat_amount}
-              onChange={(vat_amount) => set({ vat_amount })}
+              onValue={(vat_amount) => set({ vat_amount })}
             />
             {foreign && (
               <TextField
@@ -298,14 +299,14 @@ export function ManualExpenseDialog({
                 step="0.01"
                 placeholder="Leave blank to use auto-conversion"
                 value={state.actual_amount_gbp}
-                onChange={(actual_amount_gbp) => set({ actual_amount_gbp })}
+                onValue={(actual_amount_gbp) => set({ actual_amount_gbp })}
                 note="Enter the £ amount that actually hit your bank statement. If left blank, the app converts at today's FX rate."
               />
             )}
             <SelectField
               label="Payment Method"
               value={state.payment_method}
-              onChange={(payment_method) =>
+              onValue={(payment_method) =>
                 set({ payment_method, custom_payment_method: "" })
               }
               options={PAYMENT_METHODS}
@@ -316,7 +317,7 @@ export function ManualExpenseDialog({
                 required
                 placeholder="e.g. Venmo, PayPal"
                 value={state.custom_payment_method}
-                onChange={(custom_payment_method) =>
+                onValue={(custom_payment_method) =>
                   set({ custom_payment_method })
                 }
               />
@@ -391,7 +392,7 @@ export function ManualExpenseDialog({
               step="0.01"
               placeholder="Default: full amount"
               value={allocationAmount}
-              onChange={setAllocationAmount}
+              onValue={setAllocationAmount}
               note="Leave blank to allocate the full expense amount"
             />
           )}
@@ -400,7 +401,7 @@ export function ManualExpenseDialog({
               label="Budget Scenario"
               placeholder="Select scenario"
               value={scenarioId ?? ""}
-              onChange={setScenarioId}
+              onValue={setScenarioId}
               options={scenarios.map((s) => ({
                 value: s.id,
                 label: String(s.name ?? s.id),

@@ -12,6 +12,7 @@ import {
   DialogHeader,
   DialogTitle,
   formatMoney,
+  TextField,
 } from "../../kit";
 import { num } from "../../money";
 import { createLogger } from "../../data/logger";
@@ -29,7 +30,7 @@ import {
   refreshAfterMoneyWrite,
   useTourLines,
 } from "../data";
-import { SelectField, TextField } from "./fields";
+import { SelectField } from "./fields";
 
 const log = createLogger("TourAllocationDialog");
 
@@ -154,7 +155,7 @@ export function TourAllocationDialog({
             label="Budget Line"
             placeholder="Select budget line"
             value={lineKey}
-            onChange={setLineKey}
+            onValue={setLineKey}
             options={options.map((o) => ({ value: o.key, label: o.label }))}
           />
           <TextField
@@ -163,7 +164,7 @@ export function TourAllocationDialog({
             step="0.01"
             placeholder="0.00"
             value={amount}
-            onChange={setAmount}
+            onValue={setAmount}
           />
           <Button type="button" onClick={add}>
             Add Allocation

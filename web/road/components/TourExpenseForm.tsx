@@ -2,7 +2,14 @@
 // the save in the spent-currency convention.
 import { useQuery } from "@tanstack/react-query";
 import { useRef, useState } from "react";
-import { Button, Card, CardContent, CardHeader, CardTitle } from "../../kit";
+import {
+  Button,
+  Card,
+  CardContent,
+  CardHeader,
+  CardTitle,
+  TextField,
+} from "../../kit";
 import { BUDGET_CATEGORIES, toPence } from "../../money";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
@@ -18,7 +25,7 @@ import {
   tourExpenseRecord,
   type TourExpenseFormState,
 } from "../tourExpenseForm";
-import { PAYMENT_METHODS, SelectField, TextField } from "./fields";
+import { PAYMENT_METHODS, SelectField } from "./fields";
 
 const log = createLogger("TourExpenseForm");
 
@@ -205,12 +212,12 @@ export function TourExpenseForm({
               type="date"
               required
               value={form.date}
-              onChange={(date) => set({ date })}
+              onValue={(date) => set({ date })}
             />
             <SelectField
               label="Payment Method"
               value={form.payment_method}
-              onChange={(payment_method) => set({ payment_method })}
+              onValue={(payment_method) => set({ payment_method })}
               options={PAYMENT_METHODS}
             />
           </div>
@@ -220,7 +227,7 @@ export function TourExpenseForm({
               required
               placeholder="e.g. Venmo, PayPal, Trade"
               value={form.custom_payment_method}
-              onChange={(custom_payment_method) =>
+              onValue={(custom_payment_method) =>
                 set({ custom_payment_method })
               }
             />
@@ -228,7 +235,7 @@ export function TourExpenseForm({
           <SelectField
             label="Category"
             value={form.category}
-            onChange={(category) => set({ category })}
+            onValue={(category) => set({ category })}
             options={BUDGET_CATEGORIES.map((c) => ({
               value: c.key,
               label: c.label,
@@ -240,7 +247,7 @@ export function TourExpenseForm({
                 label="Crew Member"
                 placeholder="Select crew member"
                 value={form.description}
-                onChange={(description) => set({ description })}
+                onValue={(description) => set({ description })}
                 options={crew.map((s) => {
                   const v = `${String(s.crew_name ?? "")} - ${String(s.role ?? "")}`;
                   return { value: v, label: v };
@@ -264,7 +271,7 @@ export function TourExpenseForm({
               required
               placeholder="What was this expense for?"
               value={form.description}
-              onChange={(description) => set({ description })}
+              onValue={(description) => set({ description })}
             />
           )}
           <div className="grid gap-3 sm:grid-cols-3">
@@ -275,7 +282,7 @@ export function TourExpenseForm({
               step="0.01"
               required
               value={form.amount_net}
-              onChange={(amount_net) => set({ amount_net })}
+              onValue={(amount_net) => set({ amount_net })}
             />
             <TextField
               label="VAT Amount"
@@ -283,14 +290,14 @@ export function TourExpenseForm({
               step="0.01"
               placeholder="0.00"
               value={form.vat_amount}
-              onChange={(vat_amount) =>
+              onValue={(vat_amount) =>
                 set({ vat_amount, apply_vat: vat_amount !== "" })
               }
             />
             <SelectField
               label="Currency"
               value={form.currency}
-              onChange={(currency) => set({ currency })}
+              onValue={(currency) => set({ currency })}
               options={EXPENSE_CURRENCIES.map((c) => ({
                 value: c.code,
                 label: currencyLabel(c),
@@ -309,7 +316,7 @@ export function TourExpenseForm({
             label="Location"
             placeholder="City or venue"
             value={form.location}
-            onChange={(location) => set({ location })}
+            onValue={(location) => set({ location })}
           />
           {error && (
             <p role="alert" className="text-sm text-red-600">

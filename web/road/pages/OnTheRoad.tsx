@@ -12,11 +12,12 @@ import {
   formatDate,
   getUrlParams,
   useConfirm,
+  TextField,
 } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { auth, DuplicateArtistModal, EnableModulesModal } from "../../identity";
 import { api } from "../../sync";
-import { SelectField, TextField } from "../components/fields";
+import { SelectField } from "../components/fields";
 import {
   isPastTour,
   offeredArtists,
@@ -505,7 +506,7 @@ function OnTheRoadList() {
               label="Tour Name"
               required
               value={form.name}
-              onChange={(name) => setForm((f) => ({ ...f, name }))}
+              onValue={(name) => setForm((f) => ({ ...f, name }))}
             />
             {creatable.length > 0 && (
               <SelectField
@@ -516,7 +517,7 @@ function OnTheRoadList() {
                     ? form.artist
                     : ""
                 }
-                onChange={(v) =>
+                onValue={(v) =>
                   setForm((f) => ({ ...f, artist: v === NEW_ARTIST ? "" : v }))
                 }
                 options={[
@@ -537,20 +538,20 @@ function OnTheRoadList() {
               }
               required
               value={form.artist}
-              onChange={(a) => setForm((f) => ({ ...f, artist: a }))}
+              onValue={(a) => setForm((f) => ({ ...f, artist: a }))}
             />
             <TextField
               label="Start Date"
               type="date"
               required
               value={form.start}
-              onChange={(start) => setForm((f) => ({ ...f, start }))}
+              onValue={(start) => setForm((f) => ({ ...f, start }))}
             />
             <TextField
               label="End Date"
               type="date"
               value={form.end}
-              onChange={(end) => setForm((f) => ({ ...f, end }))}
+              onValue={(end) => setForm((f) => ({ ...f, end }))}
             />
             <Button type="submit">Create Tour</Button>
           </form>
