@@ -114,6 +114,7 @@ export {
   ListedShareRow,
   shareErrorText,
   SharePasswordForm,
+  SharePasswordField,
   useShareLinks,
   usePublicShare,
   PublicShareStatus,

@@ -2,11 +2,10 @@ import { useEffect, useState } from "react";
 import {
   Button,
   CreatedShareLink,
-  Input,
-  Label,
   ListedShareRow,
   SHARE_EXPIRY_OPTIONS,
   ShareError,
+  SharePasswordField,
   useShareLinks,
   type ListedShare,
   SelectField,
@@ -129,18 +128,11 @@ export function ShareDialog({
             onValue={setExpires}
             options={SHARE_EXPIRY_OPTIONS}
           />
-          <Label htmlFor="share-password">Password (optional)</Label>
-          <Input
+          <SharePasswordField
             id="share-password"
-            type="password"
-            maxLength={64}
-            placeholder="Leave blank for no password"
             value={password}
-            onChange={(e) => setPassword(e.target.value)}
+            onValue={setPassword}
           />
-          <p className="text-xs text-muted-foreground">
-            If set, the recipient's browser will prompt them for the password.
-          </p>
           <div className="font-medium">Hide from recipient</div>
           {FLAGS.map(([k, l]) => tick(k, l))}
           <div className="font-medium">Include extra data (opt-in)</div>

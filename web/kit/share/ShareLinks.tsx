@@ -1,5 +1,6 @@
-// The pieces every read-only share-link dialog shows: the expiry choices, the error box, the link
-// shown once after it is made, and one listed link's expiry and views.
+// The pieces every read-only share-link dialog shows: the expiry choices, the error box, the
+// link's optional password, the link shown once after it is made, and one listed link's expiry
+// and views.
 import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { openExternal } from "../links";
 import { Button } from "../ui/Button";
@@ -142,6 +143,38 @@ export function ListedShareRow({
         Revoke
       </Button>
     </div>
+  );
+}
+
+/**
+ * The optional password a share link is made with. It is a new password for the link, so the
+ * browser is told not to fill in the user's own.
+ */
+export function SharePasswordField({
+  id,
+  value,
+  onValue,
+}: {
+  id: string;
+  value: string;
+  onValue: (value: string) => void;
+}) {
+  return (
+    <>
+      <Label htmlFor={id}>Password (optional)</Label>
+      <Input
+        id={id}
+        type="password"
+        autoComplete="new-password"
+        maxLength={64}
+        placeholder="Leave blank for no password"
+        value={value}
+        onChange={(e) => onValue(e.target.value)}
+      />
+      <p className="text-xs text-muted-foreground">
+        If set, the recipient's browser will prompt them for the password.
+      </p>
+    </>
   );
 }
 

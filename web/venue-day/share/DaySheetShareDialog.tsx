@@ -9,11 +9,11 @@ import {
   DialogDescription,
   DialogHeader,
   DialogTitle,
-  Input,
   Label,
   ListedShareRow,
   SHARE_EXPIRY_OPTIONS,
   ShareError,
+  SharePasswordField,
   useShareLinks,
 } from "../../kit";
 import type { TourDate } from "../data";
@@ -161,19 +161,11 @@ export function DaySheetShareDialog({
                 </option>
               ))}
             </select>
-            <Label htmlFor="daysheet-share-password">Password (optional)</Label>
-            <Input
+            <SharePasswordField
               id="daysheet-share-password"
-              type="password"
-              autoComplete="new-password"
-              maxLength={64}
-              placeholder="Leave blank for no password"
               value={password}
-              onChange={(e) => setPassword(e.target.value)}
+              onValue={setPassword}
             />
-            <p className="text-xs text-muted-foreground">
-              If set, the recipient's browser will prompt them for the password.
-            </p>
             <div className="font-medium">Include in the shared view</div>
             {SHARE_SECTIONS.map((s) => (
               <label key={s.key} className="flex items-start gap-2 text-sm">
