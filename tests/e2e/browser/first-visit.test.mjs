@@ -4,20 +4,20 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import { launch, serve } from "./harness.mjs";
+import { serve } from "./harness.mjs";
+import { tourFixture } from "./tour-fixture.mjs";
+import { grantModules, linkModules, onNewDevice } from "./module-member.mjs";
 import {
   backend,
   buildApp,
   insertRows as insert,
   serviceKey,
-  signIn,
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
 import { within } from "../../timeScale.mjs";
 
 const WAIT = { timeout: within(30_000) };
-const MODULES = ["budgeting", "on_the_road", "quelvar"];
 
 describe("module tour lists on a device's first visit", { skip }, () => {
   let site, dist, artistId;
@@ -83,22 +83,12 @@ describe("module tour lists on a device's first visit", { skip }, () => {
     user.id = (await signUp(user.email, user.password)).id;
     // A user who is not an application administrator: the lists show only this artist's tours,
     // and each list only the tours linked to its module.
-    [{ id: artistId }] = await insert("artists", {
-      name: artistName,
-      owner_email: user.email,
+    const { artist } = await tourFixture({
+      artist: { name: artistName, owner_email: user.email },
+      members: [{ userId: user.id }],
     });
-    await insert("artist_members", {
-      artist_id: artistId,
-      user_id: user.id,
-      role: "admin",
-    });
-    await insert("artist_permissions", {
-      user_email: user.email,
-      artist_id: artistId,
-      artist_name: artistName,
-      permission_level: "editor",
-      allowed_modules: MODULES,
-    });
+    artistId = artist.id;
+    await grantModules(user, artist);
     const tours = await insert(
       "tours",
       tourNames.map((name, i) => ({
@@ -110,12 +100,7 @@ describe("module tour lists on a device's first visit", { skip }, () => {
         end_date: `2031-0${i + 3}-20`,
       })),
     );
-    await insert(
-      "tour_module_links",
-      tours.flatMap((t) =>
-        MODULES.map((module_name) => ({ tour_id: t.id, module_name })),
-      ),
-    );
+    await linkModules(tours.map((t) => t.id));
   });
 
   after(async () => {
@@ -140,23 +125,20 @@ describe("module tour lists on a device's first visit", { skip }, () => {
 
   for (const list of pages) {
     it(`${list.name}: the first render on a new device lists what a reload lists`, async () => {
-      const browser = await launch();
-      try {
-        const page = await browser.newPage();
-        await signIn(page, site, user.email, user.password, WAIT);
-        await page.goto(`${site.url}${list.path}`);
-        await list.settled(page).first().waitFor(WAIT);
-        const first = await list.rows(page);
-        await page.reload();
-        await list.settled(page).first().waitFor(WAIT);
-        const again = await list.rows(page);
-        assert.deepEqual(
-          { first, again },
-          { first: tourNames, again: tourNames },
-        );
-      } finally {
-        await browser.close();
-      }
+      const { first, again } = await onNewDevice(
+        { site, user, path: list.path, wait: WAIT },
+        async (page) => {
+          await list.settled(page).first().waitFor(WAIT);
+          const first = await list.rows(page);
+          await page.reload();
+          await list.settled(page).first().waitFor(WAIT);
+          return { first, again: await list.rows(page) };
+        },
+      );
+      assert.deepEqual(
+        { first, again },
+        { first: tourNames, again: tourNames },
+      );
     });
   }
 });

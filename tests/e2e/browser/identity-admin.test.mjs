@@ -7,9 +7,8 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { launch, serve } from "./harness.mjs";
+import { setPrivatePicture } from "./private-picture.mjs";
 import {
-  BACKEND,
-  ANON,
   adminSql,
   backend,
   buildApp,
@@ -26,10 +25,6 @@ const WAIT = { timeout: within(20_000) };
 const SERVICE = serviceKey();
 const skip =
   skipWithoutBackend || (!SERVICE ? "no service key in QUELVAR_VAR" : false);
-const PNG = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
-  "base64",
-);
 
 const asService = (pathname, options = {}) =>
   backend(pathname, { ...options, key: SERVICE });
@@ -79,32 +74,14 @@ describe("identity pages for administrators and members", { skip }, () => {
     });
 
     // The member's picture, uploaded by the member into the private bucket.
-    const objectPath = `receipts/${stamp}-face.png`;
-    const up = await fetch(
-      `${BACKEND}/storage/v1/object/uploads/${objectPath}`,
-      {
-        method: "POST",
-        headers: {
-          apikey: ANON,
-          Authorization: `Bearer ${member.token}`,
-          "Content-Type": "image/png",
-        },
-        body: PNG,
-      },
-    );
-    assert.ok(up.ok, `upload: ${up.status} ${await up.text()}`);
-    const picture = `${BACKEND}/storage/v1/object/authenticated/uploads/${objectPath}`;
+    const picture = await setPrivatePicture(member, `${stamp}-face.png`, {
+      full_name: "Bea Picture",
+    });
     const raw = await fetch(picture);
     assert.ok(
       raw.status >= 400,
       "the private address itself is refused without a token",
     );
-    const set = await backend(`/rest/v1/profiles?id=eq.${member.id}`, {
-      method: "PATCH",
-      token: member.token,
-      body: { full_name: "Bea Picture", profile_image_url: picture },
-    });
-    assert.ok(set.status < 300, JSON.stringify(set.json));
 
     for (const key of ["x", "y"]) {
       artists[key] = await insert("artists", {

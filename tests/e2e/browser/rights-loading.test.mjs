@@ -4,19 +4,23 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import { launch, serve } from "./harness.mjs";
+import { serve } from "./harness.mjs";
+import { tourFixture } from "./tour-fixture.mjs";
+import {
+  MODULES,
+  grantModules,
+  linkModules,
+  onNewDevice,
+} from "./module-member.mjs";
 import {
   buildApp,
   dropTourAndArtist,
-  insertRows as insert,
-  signIn,
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
 import { within } from "../../timeScale.mjs";
 
 const WAIT = { timeout: within(30_000) };
-const MODULES = ["budgeting", "on_the_road", "quelvar"];
 /** What a page says to a user it refuses. */
 const DENIED = /Access Denied|don't have permission|No Artists Assigned/;
 
@@ -57,44 +61,26 @@ describe("module pages while the rights load", { skip }, () => {
     site = await serve(dist);
     user.id = (await signUp(user.email, user.password)).id;
     // Not an application administrator: every right comes from the artist's rows.
-    [{ id: artistId }] = await insert("artists", {
-      name: `Rights Band ${stamp}`,
-      owner_email: `owner-${stamp}@example.test`,
+    const world = await tourFixture({
+      artist: {
+        name: `Rights Band ${stamp}`,
+        owner_email: `owner-${stamp}@example.test`,
+      },
+      members: [{ userId: user.id, role: "editor", modules: MODULES }],
+      tour: { name: `Rights Tour ${stamp}` },
+      dates: [
+        {
+          date: "2031-06-01",
+          name: "Apollo",
+          city: "Manchester",
+          country: "GB",
+          day_type: "show_day",
+        },
+      ],
     });
-    const [member] = await insert("artist_members", {
-      artist_id: artistId,
-      user_id: user.id,
-      role: "editor",
-    });
-    await insert(
-      "user_module_access",
-      MODULES.map((module) => ({ artist_member_id: member.id, module })),
-    );
-    await insert("artist_permissions", {
-      user_email: user.email,
-      artist_id: artistId,
-      artist_name: `Rights Band ${stamp}`,
-      permission_level: "editor",
-      allowed_modules: MODULES,
-    });
-    [{ id: tourId }] = await insert("tours", {
-      name: `Rights Tour ${stamp}`,
-      artist_id: artistId,
-      artist_name: `Rights Band ${stamp}`,
-      status: "active",
-    });
-    await insert(
-      "tour_module_links",
-      MODULES.map((module_name) => ({ tour_id: tourId, module_name })),
-    );
-    await insert("tour_dates", {
-      tour_id: tourId,
-      date: "2031-06-01",
-      name: "Apollo",
-      city: "Manchester",
-      country: "GB",
-      day_type: "show_day",
-    });
+    ({ artistId, tourId } = world);
+    await grantModules(user, world.artist);
+    await linkModules([tourId]);
   });
 
   after(async () => {
@@ -106,35 +92,34 @@ describe("module pages while the rights load", { skip }, () => {
   for (const name of ["budget", "on the road", "venue days", "tours list"]) {
     it(`${name}: a new device right after signing in shows loading, never a refusal`, async () => {
       const shown = pages().find((p) => p.name === name);
-      const browser = await launch();
-      try {
-        const page = await browser.newPage();
+      const denied = await onNewDevice(
+        { site, user, path: shown.path, wait: WAIT },
+        async (page) => {
+          // Its content, or a refusal that stays.
+          await shown
+            .settled(page)
+            .or(page.getByText(DENIED))
+            .first()
+            .waitFor(WAIT);
+          return page.evaluate(() => window.__denied);
+        },
         // Every text the page ever shows, kept from its first frame on.
-        await page.addInitScript((source) => {
-          const denied = new RegExp(source);
-          window.__denied = [];
-          new MutationObserver(() => {
-            const text = document.body?.innerText ?? "";
-            const m = text.match(denied);
-            if (m) window.__denied.push(m[0]);
-          }).observe(document, {
-            subtree: true,
-            childList: true,
-            characterData: true,
-          });
-        }, DENIED.source);
-        await signIn(page, site, user.email, user.password, WAIT);
-        await page.goto(`${site.url}${shown.path}`);
-        // Its content, or a refusal that stays.
-        await shown
-          .settled(page)
-          .or(page.getByText(DENIED))
-          .first()
-          .waitFor(WAIT);
-        assert.deepEqual(await page.evaluate(() => window.__denied), []);
-      } finally {
-        await browser.close();
-      }
+        (page) =>
+          page.addInitScript((source) => {
+            const denied = new RegExp(source);
+            window.__denied = [];
+            new MutationObserver(() => {
+              const text = document.body?.innerText ?? "";
+              const m = text.match(denied);
+              if (m) window.__denied.push(m[0]);
+            }).observe(document, {
+              subtree: true,
+              childList: true,
+              characterData: true,
+            });
+          }, DENIED.source),
+      );
+      assert.deepEqual(denied, []);
     });
   }
 });

@@ -5,10 +5,8 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import { launch, serve } from "./harness.mjs";
+import { setPrivatePicture } from "./private-picture.mjs";
 import {
-  ANON,
-  BACKEND,
-  backend,
   buildApp,
   signIn,
   signUp,
@@ -17,10 +15,6 @@ import {
 import { within } from "../../timeScale.mjs";
 
 const WAIT = { timeout: within(20_000) };
-const PNG = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
-  "base64",
-);
 
 describe("stored pictures in Chromium", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;
@@ -32,28 +26,7 @@ describe("stored pictures in Chromium", { skip }, () => {
     site = await serve(dist);
     Object.assign(user, await signUp(user.email, user.password));
     // The user's picture, in the private bucket.
-    const objectPath = `receipts/${stamp}-face.png`;
-    const up = await fetch(
-      `${BACKEND}/storage/v1/object/uploads/${objectPath}`,
-      {
-        method: "POST",
-        headers: {
-          apikey: ANON,
-          Authorization: `Bearer ${user.token}`,
-          "Content-Type": "image/png",
-        },
-        body: PNG,
-      },
-    );
-    assert.ok(up.ok, `upload: ${up.status} ${await up.text()}`);
-    const set = await backend(`/rest/v1/profiles?id=eq.${user.id}`, {
-      method: "PATCH",
-      token: user.token,
-      body: {
-        profile_image_url: `${BACKEND}/storage/v1/object/authenticated/uploads/${objectPath}`,
-      },
-    });
-    assert.ok(set.status < 300, JSON.stringify(set.json));
+    await setPrivatePicture(user, `${stamp}-face.png`);
     browser = await launch();
   });
 
