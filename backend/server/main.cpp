@@ -118,7 +118,7 @@ int main(int argc, char **argv) {
     DbPool db(config.db_url, config.pool_size);
     DbPool admin(config.admin_db_url, 2);
     DbPool service(config.admin_db_url, 4);
-    BoundedPool hashing(kHashingThreads, kHashingJobs, PoolPriority::background);
+    BoundedPool hashing(kHashingThreads, kHashingJobs);
     BoundedPool outside(kOutsideThreads, kOutsideJobs);
     CatalogueCache catalogue(admin);
     catalogue.reload_now();

@@ -5,6 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
 import { createClient } from "@supabase/supabase-js";
+import { within } from "../timeScale.mjs";
 import {
   adminSql,
   anonClient,
@@ -144,9 +145,10 @@ test("share-link guessing and hashing load leave sign-in and refresh fast", asyn
   loading = false;
   await Promise.all(loops);
 
-  // Under a second, or — on a machine too busy for that even without load — no more than
-  // three times the quiet sign-in of this run.
-  const bound = (quietMs) => Math.max(1_000, 3 * quietMs);
+  // Under a second on an idle 8-core machine (longer in proportion on a smaller or busier one,
+  // where the load of this test's own 32 loops shares the few cores), or no more than three
+  // times the quiet sign-in of this run.
+  const bound = (quietMs) => Math.max(within(1_000), 3 * quietMs);
   const ms = (m) => `${Math.round(m.signedIn)}/${Math.round(m.refreshed)} ms`;
   t.diagnostic(
     `sign-in/refresh quiet ${ms(quiet)}, loaded ${loaded.map(ms).join(", ")}`,

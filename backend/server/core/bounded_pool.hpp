@@ -9,9 +9,6 @@
 
 #include <boost/asio/thread_pool.hpp>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstddef>
 #include <stdexcept>
@@ -46,16 +43,10 @@ private:
   std::atomic<std::size_t> held_{0};
 };
 
-// A background pool's threads run at a lower scheduling priority: on a machine of two cores a
-// flood of share-link guesses keeps its hashing thread busy, and sign-in's own password check
-// must still get the core it needs at once.
-enum class PoolPriority { normal, background };
-
 class BoundedPool {
 public:
-  BoundedPool(std::size_t threads, std::size_t max_jobs,
-              PoolPriority priority = PoolPriority::normal)
-      : workers_(threads), admission_(max_jobs), priority_(priority) {}
+  BoundedPool(std::size_t threads, std::size_t max_jobs)
+      : workers_(threads), admission_(max_jobs) {}
   BoundedPool(const BoundedPool &) = delete;
   BoundedPool &operator=(const BoundedPool &) = delete;
   ~BoundedPool() { workers_.join(); }
@@ -67,21 +58,11 @@ public:
       throw PoolBusy();
     return run_blocking(workers_, [this, fn = std::move(fn)]() mutable {
       const Leave leave{admission_};
-      if (priority_ == PoolPriority::background)
-        lower_this_thread_priority();
       return fn();
     });
   }
 
 private:
-  // Linux keeps a nice value per thread; a thread lowers its own once, on its first job.
-  static void lower_this_thread_priority() {
-    thread_local const bool lowered =
-        setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kBackgroundNice) == 0;
-    (void)lowered;
-  }
-  static constexpr int kBackgroundNice = 10;
-
   struct Leave {
     Admission &admission;
     ~Leave() { admission.leave(); }
@@ -89,7 +70,6 @@ private:
 
   boost::asio::thread_pool workers_;
   Admission admission_;
-  const PoolPriority priority_;
 };
 
 } // namespace quelvar::gateway
