@@ -1,6 +1,16 @@
-// The budget forms' own pieces over the kit's labelled fields: an amount to the penny, and the
-// Cancel and Add/Update buttons under a form.
-import { CancelSaveButtons, TextField, type TextFieldProps } from "../../kit";
+// The budget forms' own pieces over the kit's labelled fields: an amount to the penny, the
+// Cancel and Add/Update buttons under a form, and the frame, state and closing fields the
+// budget sections' line forms share.
+import { useState, type ReactNode } from "react";
+import {
+  CancelSaveButtons,
+  Card,
+  SelectField,
+  TextField,
+  type TextFieldProps,
+} from "../../kit";
+import { formatGbp, VAT_TREATMENTS } from "../../money";
+import type { Row } from "../data";
 
 /** A labelled money input: a number to the penny. */
 export function MoneyField(props: TextFieldProps & { id: string }) {
@@ -31,5 +41,124 @@ export function FormButtons({
         {saveLabel ?? (editing ? "Update" : "Add")}
       </CancelSaveButtons>
     </div>
+  );
+}
+
+/** A stored value as a form's text: empty for a missing one. */
+export const asText = (v: unknown) =>
+  v === null || v === undefined ? "" : String(v);
+
+/**
+ * A section's add/edit form state: the form's values (null while closed) and the line being
+ * edited (null while adding).
+ */
+export function useLineForm<
+  F extends object,
+  E extends { id: string } = Row,
+>() {
+  const [form, setForm] = useState<F | null>(null);
+  const [editing, setEditing] = useState<E | null>(null);
+  const set =
+    <K extends keyof F>(k: K) =>
+    (v: F[K]) =>
+      setForm((f) => (f ? { ...f, [k]: v } : f));
+  return {
+    form,
+    editing,
+    set,
+    /** Opens the form on these values, editing `line` or adding when none is given. */
+    open: (values: F, line: E | null = null) => {
+      setEditing(line);
+      setForm(values);
+    },
+    close: () => {
+      setForm(null);
+      setEditing(null);
+    },
+  };
+}
+
+/** A line's add/edit form: its fields two to a row, what goes above and below them, and its buttons. */
+export function LineFormCard({
+  editing,
+  disabled,
+  onCancel,
+  onSave,
+  above,
+  below,
+  children,
+}: {
+  editing: boolean;
+  disabled?: boolean;
+  onCancel: () => void;
+  onSave: () => void;
+  above?: ReactNode;
+  below?: ReactNode;
+  children: ReactNode;
+}) {
+  return (
+    <Card className="flex flex-col gap-2 p-3">
+      {above}
+      <div className="grid grid-cols-2 gap-2">{children}</div>
+      {below}
+      <FormButtons
+        editing={editing}
+        disabled={disabled}
+        onCancel={onCancel}
+        onSave={onSave}
+      />
+    </Card>
+  );
+}
+
+/** The "VAT Treatment" and "Notes" fields that close most line forms. */
+export function VatAndNotesFields({
+  idPrefix,
+  vatTreatment,
+  notes,
+  onVatTreatment,
+  onNotes,
+}: {
+  idPrefix: string;
+  vatTreatment: string;
+  notes: string;
+  onVatTreatment: (value: string) => void;
+  onNotes: (value: string) => void;
+}) {
+  return (
+    <>
+      <SelectField
+        id={`${idPrefix}-vat`}
+        label="VAT Treatment"
+        value={vatTreatment}
+        onValue={onVatTreatment}
+        options={VAT_TREATMENTS}
+      />
+      <TextField
+        id={`${idPrefix}-notes`}
+        label="Notes"
+        value={notes}
+        onValue={onNotes}
+      />
+    </>
+  );
+}
+
+/** A form's running total, and its VAT when there is any: "Calculated Total: £120.00 · VAT Amount: £20.00". */
+export function CostPreview({
+  label,
+  total,
+  vat = 0,
+}: {
+  label: string;
+  total: number;
+  vat?: number;
+}) {
+  return (
+    <p className="text-sm">
+      {label}
+      <strong>{formatGbp(total)}</strong>
+      {vat > 0 && <> · VAT Amount: {formatGbp(vat)}</>}
+    </p>
   );
 }

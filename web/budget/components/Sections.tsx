@@ -6,10 +6,16 @@ import {
   Card,
   DAY_FORMAT,
   formatDate,
-  SelectField,
   TextField,
 } from "../../kit";
-import { FormButtons, MoneyField } from "./FormFields";
+import {
+  asText,
+  CostPreview,
+  LineFormCard,
+  MoneyField,
+  useLineForm,
+  VatAndNotesFields,
+} from "./FormFields";
 import { lineVariance, type LineActualDetail } from "../actuals";
 import { ActualCell, type ActualWrites } from "./ActualCell";
 import { LineNoteButton, type NoteContext } from "./LineNotes";
@@ -22,7 +28,6 @@ import {
   sumBy,
   applyVat,
   nextOrder,
-  VAT_TREATMENTS,
   type LineType,
 } from "../../money";
 import type { Row } from "../data";
@@ -251,6 +256,18 @@ export function LineNotesText({ notes }: { notes: unknown }) {
   );
 }
 
+/** How a line's VAT was treated, as its card says it: "Plus VAT", "Inclusive of VAT" or nothing. */
+export const vatLabel = (treatment: unknown) =>
+  treatment === "plus_vat"
+    ? "Plus VAT"
+    : treatment === "inclusive"
+      ? "Inclusive of VAT"
+      : "";
+
+/** A line's VAT amount on its card, " (£20.00 VAT)", when it has one. */
+export const vatAmountNote = (line: Row) =>
+  num(line.vat_amount) > 0 ? ` (${formatGbp(line.vat_amount)} VAT)` : "";
+
 export function SectionFrame({
   title,
   lines,
@@ -312,8 +329,6 @@ const SALARY_NUMBERS: readonly [keyof SalaryForm, string, string, string][] = [
   ["number_of_travel_days", "travel-days", "Number of Travel Days", "0.5"],
 ];
 
-const asText = (v: unknown) => (v === null || v === undefined ? "" : String(v));
-
 export function SalariesSection({
   lines,
   budgetLines,
@@ -332,8 +347,7 @@ export function SalariesSection({
     r: Record<string, unknown>,
   ) => Promise<unknown>;
 }) {
-  const [form, setForm] = useState<SalaryForm | null>(null);
-  const [editing, setEditing] = useState<Row | null>(null);
+  const { form, editing, set, open, close } = useLineForm<SalaryForm>();
   const drag = useDragOrder(lines, ops.onUpdate);
   const [perDiem, setPerDiem] = useState(
     () => localStorage.getItem("salary_auto_per_diem") !== "false",
@@ -341,8 +355,6 @@ export function SalariesSection({
   const [airfare, setAirfare] = useState(
     () => localStorage.getItem("salary_auto_airfare") !== "false",
   );
-  const set = (k: keyof SalaryForm) => (value: string) =>
-    setForm((f) => (f ? { ...f, [k]: value } : f));
 
   const save = async () => {
     if (!form || !form.crew_name.trim()) return;
@@ -387,93 +399,93 @@ export function SalariesSection({
       localStorage.setItem("salary_auto_per_diem", String(perDiem));
       localStorage.setItem("salary_auto_airfare", String(airfare));
     }
-    setForm(null);
-    setEditing(null);
+    close();
   };
 
   const preview = form ? salaryRecord(form, 0) : null;
   const formView = form && (
-    <Card className="flex flex-col gap-2 p-3">
-      <div className="grid grid-cols-2 gap-2">
-        <TextField
-          id="crew-name"
-          label="Crew Name *"
-          value={form.crew_name}
-          onValue={set("crew_name")}
-        />
-        <TextField
-          id="crew-role"
-          label="Role/Position"
-          placeholder="e.g., Tour Manager, Sound Engineer"
-          value={form.role}
-          onValue={set("role")}
-        />
-        {SALARY_NUMBERS.map(([key, id, label, step]) => (
-          <TextField
-            key={key}
-            id={id}
-            label={label}
-            type="number"
-            step={step}
-            min="0"
-            value={form[key]}
-            onValue={set(key)}
-          />
-        ))}
-        <MoneyField
-          id="per-diem-rate"
-          label="Per Diem Rate (£/day)"
-          placeholder="Daily per diem allowance"
-          value={form.per_diem_rate}
-          onValue={set("per_diem_rate")}
-        />
-        <TextField
-          id="salary-notes"
-          label="Notes"
-          value={form.notes}
-          onValue={set("notes")}
-        />
-      </div>
-      {preview && preview.per_diem_rate > 0 && (
-        <p className="text-sm">
-          Total per diems: {formatGbp(perDiemFigures(preview).total_cost)}
-        </p>
-      )}
-      {preview && (form.show_day_rate || form.travel_day_rate) && (
-        <p className="text-sm">
-          Calculated Total: <strong>{formatGbp(preview.total_cost)}</strong>
-        </p>
-      )}
-      <div className="rounded border p-2 text-sm">
-        <div className="font-medium">
-          {editing ? "Related budget lines" : "Also add for this crew member"}
-        </div>
-        <label className="mr-4">
-          <input
-            type="checkbox"
-            checked={perDiem}
-            onChange={(e) => setPerDiem(e.target.checked)}
-          />{" "}
-          Per diem line item
-        </label>
-        <label>
-          <input
-            type="checkbox"
-            checked={airfare}
-            onChange={(e) => setAirfare(e.target.checked)}
-          />{" "}
-          Airfare line item
-        </label>
-      </div>
-      <FormButtons
-        editing={!!editing}
-        onCancel={() => {
-          setForm(null);
-          setEditing(null);
-        }}
-        onSave={() => void save()}
+    <LineFormCard
+      editing={!!editing}
+      onCancel={close}
+      onSave={() => void save()}
+      below={
+        <>
+          {preview && preview.per_diem_rate > 0 && (
+            <p className="text-sm">
+              Total per diems: {formatGbp(perDiemFigures(preview).total_cost)}
+            </p>
+          )}
+          {preview && (form.show_day_rate || form.travel_day_rate) && (
+            <CostPreview
+              label="Calculated Total: "
+              total={preview.total_cost}
+            />
+          )}
+          <div className="rounded border p-2 text-sm">
+            <div className="font-medium">
+              {editing
+                ? "Related budget lines"
+                : "Also add for this crew member"}
+            </div>
+            <label className="mr-4">
+              <input
+                type="checkbox"
+                checked={perDiem}
+                onChange={(e) => setPerDiem(e.target.checked)}
+              />{" "}
+              Per diem line item
+            </label>
+            <label>
+              <input
+                type="checkbox"
+                checked={airfare}
+                onChange={(e) => setAirfare(e.target.checked)}
+              />{" "}
+              Airfare line item
+            </label>
+          </div>
+        </>
+      }
+    >
+      <TextField
+        id="crew-name"
+        label="Crew Name *"
+        value={form.crew_name}
+        onValue={set("crew_name")}
       />
-    </Card>
+      <TextField
+        id="crew-role"
+        label="Role/Position"
+        placeholder="e.g., Tour Manager, Sound Engineer"
+        value={form.role}
+        onValue={set("role")}
+      />
+      {SALARY_NUMBERS.map(([key, id, label, step]) => (
+        <TextField
+          key={key}
+          id={id}
+          label={label}
+          type="number"
+          step={step}
+          min="0"
+          value={form[key]}
+          onValue={set(key)}
+        />
+      ))}
+      <MoneyField
+        id="per-diem-rate"
+        label="Per Diem Rate (£/day)"
+        placeholder="Daily per diem allowance"
+        value={form.per_diem_rate}
+        onValue={set("per_diem_rate")}
+      />
+      <TextField
+        id="salary-notes"
+        label="Notes"
+        value={form.notes}
+        onValue={set("notes")}
+      />
+    </LineFormCard>
   );
 
   return (
@@ -482,10 +494,7 @@ export function SalariesSection({
       lines={lines}
       addLabel="Add Crew Member"
       canAdd={!!ops.onAdd && !form}
-      onOpenAdd={() => {
-        setEditing(null);
-        setForm({ ...EMPTY_SALARY });
-      }}
+      onOpenAdd={() => open({ ...EMPTY_SALARY })}
       empty="No crew members added yet"
       form={!editing && formView}
     >
@@ -500,7 +509,6 @@ export function SalariesSection({
               pointers={pointers}
               ops={ops}
               onEdit={() => {
-                setEditing(l);
                 setPerDiem(
                   !!findPerDiemLine(
                     budgetLines,
@@ -515,16 +523,19 @@ export function SalariesSection({
                       airfareDescription(String(l.crew_name ?? "")),
                   ),
                 );
-                setForm({
-                  crew_name: asText(l.crew_name),
-                  role: asText(l.role),
-                  show_day_rate: asText(l.show_day_rate),
-                  number_of_show_days: asText(l.number_of_show_days),
-                  travel_day_rate: asText(l.travel_day_rate),
-                  number_of_travel_days: asText(l.number_of_travel_days),
-                  per_diem_rate: asText(l.per_diem_rate),
-                  notes: asText(l.notes),
-                });
+                open(
+                  {
+                    crew_name: asText(l.crew_name),
+                    role: asText(l.role),
+                    show_day_rate: asText(l.show_day_rate),
+                    number_of_show_days: asText(l.number_of_show_days),
+                    travel_day_rate: asText(l.travel_day_rate),
+                    number_of_travel_days: asText(l.number_of_travel_days),
+                    per_diem_rate: asText(l.per_diem_rate),
+                    notes: asText(l.notes),
+                  },
+                  l,
+                );
               }}
             >
               <div className="font-medium">{String(l.crew_name ?? "")}</div>
@@ -570,11 +581,8 @@ export function CategorySection({
   pointers: Pointers;
   ops: LineOps;
 }) {
-  const [form, setForm] = useState<ItemForm | null>(null);
-  const [editing, setEditing] = useState<Row | null>(null);
+  const { form, editing, set, open, close } = useLineForm<ItemForm>();
   const drag = useDragOrder(lines, ops.onUpdate);
-  const set = (k: keyof ItemForm) => (value: string) =>
-    setForm((f) => (f ? { ...f, [k]: value } : f));
   const save = async () => {
     if (!form || !form.description.trim()) return;
     const record = itemRecord(
@@ -584,76 +592,66 @@ export function CategorySection({
     );
     if (editing) await ops.onUpdate?.(editing.id, record);
     else await ops.onAdd?.(record);
-    setForm(null);
-    setEditing(null);
+    close();
   };
   const vat = form
     ? applyVat(num(form.quantity) * num(form.unit_cost), form.vat_treatment)
     : null;
   const idp = `item-${category}`;
   const formView = form && (
-    <Card className="flex flex-col gap-2 p-3">
-      <div className="grid grid-cols-2 gap-2">
-        <TextField
-          id={`${idp}-description`}
-          label="Description *"
-          placeholder="e.g., Flight from London to New York"
-          value={form.description}
-          onValue={set("description")}
-        />
-        <TextField
-          id={`${idp}-quantity`}
-          label="Quantity"
-          type="number"
-          step="0.01"
-          min="0"
-          value={form.quantity}
-          onValue={set("quantity")}
-        />
-        <MoneyField
-          id={`${idp}-unit`}
-          label="Unit Cost (£)"
-          value={form.unit_cost}
-          onValue={set("unit_cost")}
-        />
-        <TextField
-          id={`${idp}-date`}
-          label="Date"
-          type="date"
-          value={form.date}
-          onValue={set("date")}
-        />
-        <SelectField
-          id={`${idp}-vat`}
-          label="VAT Treatment"
-          value={form.vat_treatment}
-          onValue={set("vat_treatment")}
-          options={VAT_TREATMENTS}
-        />
-        <TextField
-          id={`${idp}-notes`}
-          label="Notes"
-          value={form.notes}
-          onValue={set("notes")}
-        />
-      </div>
-      {vat && form.quantity && form.unit_cost && (
-        <p className="text-sm">
-          Calculated Total: <strong>{formatGbp(vat.total_cost)}</strong>
-          {vat.vat_amount > 0 && (
-            <> · VAT Amount: {formatGbp(vat.vat_amount)}</>
-          )}
-        </p>
-      )}
-      <FormButtons
-        editing={!!editing}
-        onCancel={() => {
-          setForm(null);
-          setEditing(null);
-        }}
-        onSave={() => void save()}
+    <LineFormCard
+      editing={!!editing}
+      onCancel={close}
+      onSave={() => void save()}
+      below={
+        vat &&
+        form.quantity &&
+        form.unit_cost && (
+          <CostPreview
+            label="Calculated Total: "
+            total={vat.total_cost}
+            vat={vat.vat_amount}
+          />
+        )
+      }
+    >
+      <TextField
+        id={`${idp}-description`}
+        label="Description *"
+        placeholder="e.g., Flight from London to New York"
+        value={form.description}
+        onValue={set("description")}
       />
-    </Card>
+      <TextField
+        id={`${idp}-quantity`}
+        label="Quantity"
+        type="number"
+        step="0.01"
+        min="0"
+        value={form.quantity}
+        onValue={set("quantity")}
+      />
+      <MoneyField
+        id={`${idp}-unit`}
+        label="Unit Cost (£)"
+        value={form.unit_cost}
+        onValue={set("unit_cost")}
+      />
+      <TextField
+        id={`${idp}-date`}
+        label="Date"
+        type="date"
+        value={form.date}
+        onValue={set("date")}
+      />
+      <VatAndNotesFields
+        idPrefix={idp}
+        vatTreatment={form.vat_treatment}
+        notes={form.notes}
+        onVatTreatment={set("vat_treatment")}
+        onNotes={set("notes")}
+      />
+    </LineFormCard>
   );
   return (
     <SectionFrame
@@ -661,10 +659,7 @@ export function CategorySection({
       lines={lines}
       addLabel="Add Item"
       canAdd={!!ops.onAdd && !form}
-      onOpenAdd={() => {
-        setEditing(null);
-        setForm({ ...EMPTY_ITEM });
-      }}
+      onOpenAdd={() => open({ ...EMPTY_ITEM })}
       empty="No items added yet"
       form={!editing && formView}
     >
@@ -678,25 +673,26 @@ export function CategorySection({
               expenseCategory={category}
               pointers={pointers}
               ops={ops}
-              onEdit={() => {
-                setEditing(l);
-                setForm({
-                  description: asText(l.description),
-                  quantity: asText(l.quantity),
-                  unit_cost: asText(l.unit_cost),
-                  date: asText(l.date),
-                  vat_treatment: asText(l.vat_treatment) || "no_vat",
-                  notes: asText(l.notes),
-                });
-              }}
+              onEdit={() =>
+                open(
+                  {
+                    description: asText(l.description),
+                    quantity: asText(l.quantity),
+                    unit_cost: asText(l.unit_cost),
+                    date: asText(l.date),
+                    vat_treatment: asText(l.vat_treatment) || "no_vat",
+                    notes: asText(l.notes),
+                  },
+                  l,
+                )
+              }
             >
               <div className="font-medium">{String(l.description ?? "")}</div>
               <div className="text-sm">
                 {num(l.quantity)} × {formatGbp(l.unit_cost)}
                 {l.date ? ` • ${formatDate(String(l.date), DAY_FORMAT)}` : ""}
-                {l.vat_treatment === "plus_vat" && " Plus VAT"}
-                {l.vat_treatment === "inclusive" && " Inclusive of VAT"}
-                {num(l.vat_amount) > 0 && ` (${formatGbp(l.vat_amount)} VAT)`}
+                {vatLabel(l.vat_treatment) && ` ${vatLabel(l.vat_treatment)}`}
+                {vatAmountNote(l)}
               </div>
               <LineNotesText notes={l.notes} />
             </LineCard>

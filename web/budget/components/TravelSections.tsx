@@ -1,4 +1,3 @@
-import { useState } from "react";
 import { Button, Card, SelectField, TextField, TickField } from "../../kit";
 import { lineVariance } from "../actuals";
 import type { Row } from "../data";
@@ -9,7 +8,6 @@ import {
   sumMoney,
   applyVat,
   nextOrder,
-  VAT_TREATMENTS,
 } from "../../money";
 import {
   accommodationNight,
@@ -30,18 +28,25 @@ import {
   type AccommodationGroup,
   type BusForm,
 } from "../travelLines";
-import { FormButtons, MoneyField } from "./FormFields";
+import {
+  asText,
+  CostPreview,
+  LineFormCard,
+  MoneyField,
+  useLineForm,
+  VatAndNotesFields,
+} from "./FormFields";
 import {
   AllocatedExpenses,
   LineCard,
   LineNotesText,
   SectionFrame,
+  vatAmountNote,
+  vatLabel,
   type LineOps,
   type Pointers,
 } from "./Sections";
 import { useDragOrder } from "./DragOrder";
-
-const asText = (v: unknown) => (v === null || v === undefined ? "" : String(v));
 
 /** "YYYY-MM-DD" as a calendar date, read the same in every time zone. */
 function formatDay(
@@ -57,12 +62,16 @@ function formatDay(
 }
 const dayShort = (v: unknown) =>
   formatDay(v, { weekday: "short", day: "numeric", month: "short" });
-const vatLabel = (treatment: unknown) =>
-  treatment === "plus_vat"
-    ? "Plus VAT"
-    : treatment === "inclusive"
-      ? "Inclusive of VAT"
-      : "";
+
+/** The form fields a single night and a group of nights share, from the stored line. */
+const stayFields = (l: Row | AccommodationGroup) => ({
+  location: asText(l.location),
+  hotel_name: asText(l.hotel_name),
+  number_of_rooms: asText(l.number_of_rooms),
+  rate_per_room: asText(l.rate_per_room),
+  vat_treatment: asText(l.vat_treatment) || "no_vat",
+  notes: asText(l.notes),
+});
 
 export function AccommodationSection({
   lines,
@@ -73,17 +82,11 @@ export function AccommodationSection({
   pointers: Pointers;
   ops: LineOps;
 }) {
-  const [form, setForm] = useState<AccommodationForm | null>(null);
-  // The single row or the group being edited.
-  const [editing, setEditing] = useState<Row | AccommodationGroup | null>(null);
-  const set =
-    <K extends keyof AccommodationForm>(k: K) =>
-    (v: AccommodationForm[K]) =>
-      setForm((f) => (f ? { ...f, [k]: v } : f));
-  const close = () => {
-    setForm(null);
-    setEditing(null);
-  };
+  // Editing either a single night's row or a whole group.
+  const { form, editing, set, open, close } = useLineForm<
+    AccommodationForm,
+    Row | AccommodationGroup
+  >();
   const group =
     editing && "is_group" in editing ? (editing as AccommodationGroup) : null;
 
@@ -116,109 +119,107 @@ export function AccommodationSection({
     ? nightDates(form!.start_date, form!.end_date).length
     : 1;
   const formView = form && night && (
-    <Card className="flex flex-col gap-2 p-3">
-      <TickField
-        id="accommodation-range"
-        label="Use date range (book multiple nights)"
-        checked={form.use_range}
-        disabled={!!group}
-        onChecked={set("use_range")}
-      />
-      {form.use_range && !group && (
-        <TickField
-          id="accommodation-consolidate"
-          label="Consolidate to one line in the budget list"
-          checked={form.consolidate}
-          onChecked={set("consolidate")}
-        />
-      )}
-      <div className="grid grid-cols-2 gap-2">
-        {ranged ? (
-          <>
-            <TextField
-              id="accommodation-start"
-              label="Start Date *"
-              type="date"
-              value={form.start_date}
-              onValue={set("start_date")}
-            />
-            <TextField
-              id="accommodation-end"
-              label="End Date *"
-              type="date"
-              value={form.end_date}
-              onValue={set("end_date")}
-            />
-          </>
-        ) : (
-          <TextField
-            id="accommodation-date"
-            label="Date *"
-            type="date"
-            value={form.date}
-            onValue={set("date")}
+    <LineFormCard
+      editing={!!editing}
+      disabled={ranged && !(form.start_date && form.end_date)}
+      onCancel={close}
+      onSave={() => void save()}
+      above={
+        <>
+          <TickField
+            id="accommodation-range"
+            label="Use date range (book multiple nights)"
+            checked={form.use_range}
+            disabled={!!group}
+            onChecked={set("use_range")}
           />
-        )}
-        <TextField
-          id="accommodation-location"
-          label="Location"
-          placeholder="City/Venue"
-          value={form.location}
-          onValue={set("location")}
-        />
-        <TextField
-          id="accommodation-hotel"
-          label="Hotel Name"
-          value={form.hotel_name}
-          onValue={set("hotel_name")}
-        />
-        <TextField
-          id="accommodation-rooms"
-          label="Number of Rooms"
-          type="number"
-          step="0.5"
-          min="0"
-          value={form.number_of_rooms}
-          onValue={set("number_of_rooms")}
-        />
-        <MoneyField
-          id="accommodation-rate"
-          label="Rate per Room (£)"
-          value={form.rate_per_room}
-          onValue={set("rate_per_room")}
-        />
-        <SelectField
-          id="accommodation-vat"
-          label="VAT Treatment"
-          value={form.vat_treatment}
-          onValue={set("vat_treatment")}
-          options={VAT_TREATMENTS}
-        />
-        <TextField
-          id="accommodation-notes"
-          label="Notes"
-          value={form.notes}
-          onValue={set("notes")}
-        />
-      </div>
-      {form.number_of_rooms && form.rate_per_room && (
-        <p className="text-sm">
-          {fullRange
-            ? `Total per night × ${nights} nights: `
-            : "Total per night: "}
-          <strong>{formatGbp(night.total_cost * nights)}</strong>
-          {night.vat_amount > 0 && (
-            <> · VAT Amount: {formatGbp(night.vat_amount * nights)}</>
+          {form.use_range && !group && (
+            <TickField
+              id="accommodation-consolidate"
+              label="Consolidate to one line in the budget list"
+              checked={form.consolidate}
+              onChecked={set("consolidate")}
+            />
           )}
-        </p>
+        </>
+      }
+      below={
+        form.number_of_rooms &&
+        form.rate_per_room && (
+          <CostPreview
+            label={
+              fullRange
+                ? `Total per night × ${nights} nights: `
+                : "Total per night: "
+            }
+            total={night.total_cost * nights}
+            vat={night.vat_amount * nights}
+          />
+        )
+      }
+    >
+      {ranged ? (
+        <>
+          <TextField
+            id="accommodation-start"
+            label="Start Date *"
+            type="date"
+            value={form.start_date}
+            onValue={set("start_date")}
+          />
+          <TextField
+            id="accommodation-end"
+            label="End Date *"
+            type="date"
+            value={form.end_date}
+            onValue={set("end_date")}
+          />
+        </>
+      ) : (
+        <TextField
+          id="accommodation-date"
+          label="Date *"
+          type="date"
+          value={form.date}
+          onValue={set("date")}
+        />
       )}
-      <FormButtons
-        editing={!!editing}
-        disabled={ranged && !(form.start_date && form.end_date)}
-        onCancel={close}
-        onSave={() => void save()}
+      <TextField
+        id="accommodation-location"
+        label="Location"
+        placeholder="City/Venue"
+        value={form.location}
+        onValue={set("location")}
       />
-    </Card>
+      <TextField
+        id="accommodation-hotel"
+        label="Hotel Name"
+        value={form.hotel_name}
+        onValue={set("hotel_name")}
+      />
+      <TextField
+        id="accommodation-rooms"
+        label="Number of Rooms"
+        type="number"
+        step="0.5"
+        min="0"
+        value={form.number_of_rooms}
+        onValue={set("number_of_rooms")}
+      />
+      <MoneyField
+        id="accommodation-rate"
+        label="Rate per Room (£)"
+        value={form.rate_per_room}
+        onValue={set("rate_per_room")}
+      />
+      <VatAndNotesFields
+        idPrefix="accommodation"
+        vatTreatment={form.vat_treatment}
+        notes={form.notes}
+        onVatTreatment={set("vat_treatment")}
+        onNotes={set("notes")}
+      />
+    </LineFormCard>
   );
 
   const shown = consolidateAccommodationRows(lines);
@@ -228,10 +229,7 @@ export function AccommodationSection({
       lines={lines}
       addLabel="Add Accommodation"
       canAdd={!!ops.onAdd && !form}
-      onOpenAdd={() => {
-        setEditing(null);
-        setForm({ ...EMPTY_ACCOMMODATION });
-      }}
+      onOpenAdd={() => open({ ...EMPTY_ACCOMMODATION })}
       empty="No accommodation added yet"
       form={!editing && formView}
     >
@@ -244,19 +242,16 @@ export function AccommodationSection({
               ops={ops}
               onEdit={() => {
                 const g = l as AccommodationGroup;
-                setEditing(g);
-                setForm({
-                  ...EMPTY_ACCOMMODATION,
-                  use_range: true,
-                  start_date: g.start_date,
-                  end_date: g.end_date,
-                  location: asText(g.location),
-                  hotel_name: asText(g.hotel_name),
-                  number_of_rooms: asText(g.number_of_rooms),
-                  rate_per_room: asText(g.rate_per_room),
-                  vat_treatment: asText(g.vat_treatment) || "no_vat",
-                  notes: asText(g.notes),
-                });
+                open(
+                  {
+                    ...EMPTY_ACCOMMODATION,
+                    ...stayFields(g),
+                    use_range: true,
+                    start_date: g.start_date,
+                    end_date: g.end_date,
+                  },
+                  g,
+                );
               }}
             />
             {editing?.id === l.id && formView}
@@ -269,19 +264,16 @@ export function AccommodationSection({
               expenseCategory="accommodation"
               pointers={pointers}
               ops={ops}
-              onEdit={() => {
-                setEditing(l);
-                setForm({
-                  ...EMPTY_ACCOMMODATION,
-                  date: asText(l.date),
-                  location: asText(l.location),
-                  hotel_name: asText(l.hotel_name),
-                  number_of_rooms: asText(l.number_of_rooms),
-                  rate_per_room: asText(l.rate_per_room),
-                  vat_treatment: asText(l.vat_treatment) || "no_vat",
-                  notes: asText(l.notes),
-                });
-              }}
+              onEdit={() =>
+                open(
+                  {
+                    ...EMPTY_ACCOMMODATION,
+                    ...stayFields(l),
+                    date: asText(l.date),
+                  },
+                  l,
+                )
+              }
             >
               <div className="font-medium">
                 {formatDay(l.date, {
@@ -296,7 +288,7 @@ export function AccommodationSection({
               <div className="text-sm">
                 {num(l.number_of_rooms)} room(s) × {formatGbp(l.rate_per_room)}{" "}
                 {vatLabel(l.vat_treatment)}
-                {num(l.vat_amount) > 0 && ` (${formatGbp(l.vat_amount)} VAT)`}
+                {vatAmountNote(l)}
               </div>
               <LineNotesText notes={l.notes} />
             </LineCard>
@@ -427,15 +419,8 @@ export function BusSection({
   pointers: Pointers;
   ops: LineOps;
 }) {
-  const [form, setForm] = useState<BusForm | null>(null);
-  const [editing, setEditing] = useState<Row | null>(null);
+  const { form, editing, set, open, close } = useLineForm<BusForm>();
   const drag = useDragOrder(lines, ops.onUpdate);
-  const set = (k: keyof BusForm) => (v: string) =>
-    setForm((f) => (f ? { ...f, [k]: v } : f));
-  const close = () => {
-    setForm(null);
-    setEditing(null);
-  };
   const save = async () => {
     if (!form || !busFormValid(form)) return;
     const record = busRecord(
@@ -453,126 +438,117 @@ export function BusSection({
   const figures = form ? applyVat(busNet(form), form.vat_treatment) : null;
   const litres = form ? litresFor(form.miles_driven) : 0;
   const formView = form && figures && (
-    <Card className="flex flex-col gap-2 p-3">
-      <div className="grid grid-cols-2 gap-2">
-        <SelectField
-          id="bus-type"
-          label="Expense Type *"
-          value={form.expense_type}
-          onValue={set("expense_type")}
-          options={BUS_EXPENSE_TYPES.map((t) => ({
-            value: t.key,
-            label: t.label,
-          }))}
-        />
-        <TextField
-          id="bus-date"
-          label="Date"
-          type="date"
-          value={form.date}
-          onValue={set("date")}
-        />
-        <TextField
-          id="bus-description"
-          label="Description"
-          placeholder="e.g., Bus rental for London to Manchester"
-          value={form.description}
-          onValue={set("description")}
-        />
-        {form.expense_type === "custom" && (
-          <TextField
-            id="bus-custom"
-            label="Custom Expense Type Name *"
-            placeholder="e.g., Equipment Transport"
-            value={form.custom_expense_type}
-            onValue={set("custom_expense_type")}
+    <LineFormCard
+      editing={!!editing}
+      disabled={!busFormValid(form)}
+      onCancel={close}
+      onSave={() => void save()}
+      below={
+        figures.total_cost > 0 && (
+          <CostPreview
+            label="Total Cost: "
+            total={figures.total_cost}
+            vat={figures.vat_amount}
           />
-        )}
-        {rateDays && (
-          <>
-            <MoneyField
-              id={`bus-${rateDays.rate}`}
-              label="Daily Rate (£)"
-              value={form[rateDays.rate]}
-              onValue={set(rateDays.rate)}
-            />
-            <TextField
-              id={`bus-${rateDays.days}`}
-              label="Number of Days"
-              type="number"
-              step={rateDays.step}
-              value={form[rateDays.days]}
-              onValue={set(rateDays.days)}
-            />
-          </>
-        )}
-        {singleCost && (
-          <MoneyField
-            id={`bus-${singleCost.key}`}
-            label={singleCost.label}
-            placeholder={singleCost.placeholder}
-            value={form[singleCost.key]}
-            onValue={set(singleCost.key)}
-          />
-        )}
-        {pricing === "mileage" && (
-          <>
-            <p className="col-span-2 text-xs text-muted-foreground">
-              Diesel cost is automatically calculated based on 24 MPG and the
-              price per litre you enter
-            </p>
-            <TextField
-              id="bus-miles"
-              label="Miles Driven"
-              type="number"
-              step="0.1"
-              value={form.miles_driven}
-              onValue={set("miles_driven")}
-            />
-            <MoneyField
-              id="bus-diesel"
-              label="Diesel Price per Litre (£)"
-              value={form.diesel_price_per_litre}
-              onValue={set("diesel_price_per_litre")}
-            />
-            {form.miles_driven && form.diesel_price_per_litre && (
-              <p className="col-span-2 text-sm">
-                Gallons used (24 MPG):{" "}
-                {(num(form.miles_driven) / 24).toFixed(2)} gal · Litres used:{" "}
-                {litres.toFixed(2)} L
-              </p>
-            )}
-          </>
-        )}
-        <SelectField
-          id="bus-vat"
-          label="VAT Treatment"
-          value={form.vat_treatment}
-          onValue={set("vat_treatment")}
-          options={VAT_TREATMENTS}
-        />
-        <TextField
-          id="bus-notes"
-          label="Notes"
-          value={form.notes}
-          onValue={set("notes")}
-        />
-      </div>
-      {figures.total_cost > 0 && (
-        <p className="text-sm">
-          Total Cost: <strong>{formatGbp(figures.total_cost)}</strong>
-          {figures.vat_amount > 0 && (
-            <> · VAT Amount: {formatGbp(figures.vat_amount)}</>
-          )}
-        </p>
-      )}
-      <FormButtons
-        editing={!!editing}
-        disabled={!busFormValid(form)}
-        onCancel={close}
-        onSave={() => void save()}
+        )
+      }
+    >
+      <SelectField
+        id="bus-type"
+        label="Expense Type *"
+        value={form.expense_type}
+        onValue={set("expense_type")}
+        options={BUS_EXPENSE_TYPES.map((t) => ({
+          value: t.key,
+          label: t.label,
+        }))}
       />
-    </Card>
+      <TextField
+        id="bus-date"
+        label="Date"
+        type="date"
+        value={form.date}
+        onValue={set("date")}
+      />
+      <TextField
+        id="bus-description"
+        label="Description"
+        placeholder="e.g., Bus rental for London to Manchester"
+        value={form.description}
+        onValue={set("description")}
+      />
+      {form.expense_type === "custom" && (
+        <TextField
+          id="bus-custom"
+          label="Custom Expense Type Name *"
+          placeholder="e.g., Equipment Transport"
+          value={form.custom_expense_type}
+          onValue={set("custom_expense_type")}
+        />
+      )}
+      {rateDays && (
+        <>
+          <MoneyField
+            id={`bus-${rateDays.rate}`}
+            label="Daily Rate (£)"
+            value={form[rateDays.rate]}
+            onValue={set(rateDays.rate)}
+          />
+          <TextField
+            id={`bus-${rateDays.days}`}
+            label="Number of Days"
+            type="number"
+            step={rateDays.step}
+            value={form[rateDays.days]}
+            onValue={set(rateDays.days)}
+          />
+        </>
+      )}
+      {singleCost && (
+        <MoneyField
+          id={`bus-${singleCost.key}`}
+          label={singleCost.label}
+          placeholder={singleCost.placeholder}
+          value={form[singleCost.key]}
+          onValue={set(singleCost.key)}
+        />
+      )}
+      {pricing === "mileage" && (
+        <>
+          <p className="col-span-2 text-xs text-muted-foreground">
+            Diesel cost is automatically calculated based on 24 MPG and the
+            price per litre you enter
+          </p>
+          <TextField
+            id="bus-miles"
+            label="Miles Driven"
+            type="number"
+            step="0.1"
+            value={form.miles_driven}
+            onValue={set("miles_driven")}
+          />
+          <MoneyField
+            id="bus-diesel"
+            label="Diesel Price per Litre (£)"
+            value={form.diesel_price_per_litre}
+            onValue={set("diesel_price_per_litre")}
+          />
+          {form.miles_driven && form.diesel_price_per_litre && (
+            <p className="col-span-2 text-sm">
+              Gallons used (24 MPG): {(num(form.miles_driven) / 24).toFixed(2)}{" "}
+              gal · Litres used: {litres.toFixed(2)} L
+            </p>
+          )}
+        </>
+      )}
+      <VatAndNotesFields
+        idPrefix="bus"
+        vatTreatment={form.vat_treatment}
+        notes={form.notes}
+        onVatTreatment={set("vat_treatment")}
+        onNotes={set("notes")}
+      />
+    </LineFormCard>
   );
 
   return (
@@ -581,10 +557,7 @@ export function BusSection({
       lines={lines}
       addLabel="Add Expense"
       canAdd={!!ops.onAdd && !form}
-      onOpenAdd={() => {
-        setEditing(null);
-        setForm({ ...EMPTY_BUS });
-      }}
+      onOpenAdd={() => open({ ...EMPTY_BUS })}
       empty="No bus expenses added yet"
       form={!editing && formView}
     >
@@ -600,11 +573,10 @@ export function BusSection({
               pointers={pointers}
               ops={ops}
               onEdit={() => {
-                setEditing(l);
                 const f = { ...EMPTY_BUS };
                 for (const k of Object.keys(f) as (keyof BusForm)[])
                   if (l[k] !== null && l[k] !== undefined) f[k] = asText(l[k]);
-                setForm(f);
+                open(f, l);
               }}
             >
               <div className={`font-medium ${l.notes ? "text-amber-700" : ""}`}>
@@ -626,7 +598,7 @@ export function BusSection({
                   num(l.fixed_cost) > 0 &&
                   `Fixed cost: ${formatGbp(l.fixed_cost)} `}
                 {vatLabel(l.vat_treatment)}
-                {num(l.vat_amount) > 0 && ` (${formatGbp(l.vat_amount)} VAT)`}
+                {vatAmountNote(l)}
               </div>
               <LineNotesText notes={l.notes} />
             </LineCard>
