@@ -1,7 +1,7 @@
 import { createRoot } from "react-dom/client";
 import { isDesktopHost, loadBrowserStore } from "../data";
 import App from "./App";
-import { applyLightMode, readStoredLightMode } from "./layout/theme";
+import { applyLightMode, readStoredLightMode } from "../kit/theme";
 import "./styles/index.css";
 
 async function start(): Promise<void> {

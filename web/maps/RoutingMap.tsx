@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { Loader2 } from "lucide-react";
 import { Button, formatMoney } from "../kit";
 import { createLogger } from "../data/logger";
-import { api, type EntityRecord } from "../sync/index";
+import type { EntityRecord } from "../sync/index";
 import { calculateRoute, type RouteResult } from "./routing";
 import { useMapLibrary } from "./useMapLibrary";
 
@@ -66,14 +66,20 @@ function RouteCanvas({ result }: { result: RouteResult }) {
 
 /**
  * The routing map over the tour's rows as the page holds them, so a venue just added or edited
- * is routed too. Coordinates found are written to the rows, and `onPlaced` lets the page read
- * them again, so the next calculation looks up only the rows still without a place.
+ * is routed too. Coordinates found are written to the rows through `savePlace`, and `onPlaced`
+ * lets the page read them again, so the next calculation looks up only the rows still without a
+ * place.
  */
 export function RoutingMap({
   rows,
+  savePlace,
   onPlaced,
 }: {
   rows: EntityRecord[] | null;
+  savePlace: (
+    id: string,
+    at: { latitude: number; longitude: number },
+  ) => Promise<unknown>;
   onPlaced: () => unknown;
 }) {
   const [busy, setBusy] = useState(false);
@@ -91,7 +97,7 @@ export function RoutingMap({
       setResult(
         await calculateRoute(list, async (id, at) => {
           placedAny = true;
-          return api.entities.Venue.update(id, at);
+          return savePlace(id, at);
         }),
       );
     } catch (e) {

@@ -1,13 +1,11 @@
 // A tour's shows on one map in show order, joined by lines styled by how the party travelled
-// between them, with a resizable list of every date.
+// between them, with a resizable list of every date. The page that shows it reads the records.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { Link, useNavigate } from "react-router";
-import { useQuery } from "@tanstack/react-query";
+import { useNavigate } from "react-router";
 import { ArrowLeft, Loader2 } from "lucide-react";
 import type * as Leaflet from "leaflet";
-import { Button, createPageUrl, getTourIdFromUrl } from "../kit";
+import { Button } from "../kit";
 import { createLogger } from "../data/logger";
-import { api } from "../sync";
 import { NavigateTo, Swatch } from "./DayMap";
 import { geocodeAddress } from "./geocode";
 import { circleMarker, styledLine, useLeafletMap } from "./leafletMap";
@@ -35,30 +33,6 @@ const monthDay = new Intl.DateTimeFormat("en-US", {
   timeZone: "UTC",
 });
 const text = (v: unknown) => (typeof v === "string" ? v.trim() : "");
-
-function useTourRecords(tourId: string) {
-  return useQuery({
-    queryKey: ["tourMap", tourId],
-    queryFn: async () => {
-      const [tours, dates, travel] = await Promise.all([
-        api.entities.Tour.filter({ id: tourId }),
-        api.entities.QuelvarTourDate.filter(
-          { tour_id: tourId },
-          undefined,
-          1000,
-        ),
-        api.entities.QuelvarTravelInfo.filter(
-          { tour_id: tourId },
-          undefined,
-          1000,
-        ),
-      ]);
-      return { tour: tours[0] ?? null, dates, travel };
-    },
-    enabled: !!tourId,
-    networkMode: "offlineFirst",
-  });
-}
 
 /** Each date geocoded once per visit: a position, or "failed". */
 function usePositions(dates: Row[]) {
@@ -90,10 +64,21 @@ function dayTitle(d: Row): string {
   return words.charAt(0).toUpperCase() + words.slice(1);
 }
 
-export default function TourMapPage() {
-  const tourId = getTourIdFromUrl() ?? "";
+export function TourMapView({
+  tourName,
+  dates,
+  travel,
+  loading,
+}: {
+  tourName: string;
+  /** The tour's dates, in any order. */
+  dates: Row[];
+  /** The tour's travel records, which style the lines between shows. */
+  travel: Row[];
+  /** The records are still being read. */
+  loading: boolean;
+}) {
   const navigate = useNavigate();
-  const records = useTourRecords(tourId);
   const { maps, busy, error } = useMapLibrary();
   const ref = useRef<HTMLDivElement>(null);
   const map = useLeafletMap(maps, ref, START);
@@ -104,8 +89,6 @@ export default function TourMapPage() {
     null,
   );
 
-  const dates = useMemo(() => records.data?.dates ?? [], [records.data]);
-  const travel = useMemo(() => records.data?.travel ?? [], [records.data]);
   const { sorted, shows, number } = useMemo(() => tourShows(dates), [dates]);
   const types = useMemo(() => legTypes(sorted, travel), [sorted, travel]);
   const positions = usePositions(sorted);
@@ -164,16 +147,6 @@ export default function TourMapPage() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [map, maps, shows, types, positions, selected]);
 
-  if (!tourId)
-    return (
-      <div className="p-6">
-        <p>No tour selected.</p>
-        <Link className="underline" to={createPageUrl("Tours")}>
-          Back to tours
-        </Link>
-      </div>
-    );
-
   const choose = (d: Row) => {
     setSelected(String(d.id));
     const p = pos(d);
@@ -210,7 +183,7 @@ export default function TourMapPage() {
         <div>
           <h1 className="text-lg font-bold">Tour Map</h1>
           <p className="text-sm text-muted-foreground">
-            {text(records.data?.tour?.name) || "Tour"} · {count}
+            {text(tourName) || "Tour"} · {count}
           </p>
         </div>
       </header>
@@ -222,7 +195,7 @@ export default function TourMapPage() {
           </div>
         ) : (
           <>
-            {(busy || records.isLoading) && (
+            {(busy || loading) && (
               <Loader2
                 aria-label="Loading map"
                 className="absolute left-1/2 top-1/2 z-[500] h-6 w-6 animate-spin"

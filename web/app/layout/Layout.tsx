@@ -20,7 +20,7 @@ import {
   applyLightMode,
   storeAndAnnounceLightMode,
   THEME_CHANGE_EVENT,
-} from "./theme";
+} from "../../kit/theme";
 import { UpdatePrompt } from "../update/UpdatePrompt";
 import { useLayoutUser } from "./useLayoutUser";
 import { useMembershipFeed } from "./useMembershipFeed";

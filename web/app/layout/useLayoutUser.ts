@@ -9,7 +9,11 @@ import {
   superAdmin,
   type LayoutUser,
 } from "./layoutServices";
-import { applyLightMode, readStoredLightMode, resolveLightMode } from "./theme";
+import {
+  applyLightMode,
+  readStoredLightMode,
+  resolveLightMode,
+} from "../../kit/theme";
 
 const logger = createLogger("Layout");
 

@@ -141,3 +141,7 @@ SelectSeparator.displayName = "SelectSeparator";
 
 /** The classes of a plain `<select>` in a form row. */
 export const selectClass = "h-9 rounded-md border bg-transparent px-2 text-sm";
+
+/** The classes of a plain `<select>` as wide as the inputs above and below it. */
+export const wideSelectClass =
+  "flex h-9 w-full rounded-md border border-input bg-transparent px-3 py-1 text-sm shadow-sm disabled:opacity-50";

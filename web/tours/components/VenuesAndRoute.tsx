@@ -43,7 +43,11 @@ export function VenuesAndRoute({
       ) : (
         <VenueList rows={rows} />
       )}
-      <RoutingMap rows={rows} onPlaced={read} />
+      <RoutingMap
+        rows={rows}
+        savePlace={(id, at) => api.entities.Venue.update(id, at)}
+        onPlaced={read}
+      />
     </div>
   );
 }

@@ -26,7 +26,7 @@ import {
   SheetTitle,
   useConfirm,
 } from "../../kit";
-import { applyLightMode } from "../../app/layout/theme";
+import { applyLightMode } from "../../kit/theme";
 
 applyLightMode(
   new URLSearchParams(location.search).get("theme") === "light",

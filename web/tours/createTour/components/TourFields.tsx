@@ -1,5 +1,5 @@
 import { useId } from "react";
-import { COUNTRIES, Input, Label } from "../../../kit";
+import { COUNTRIES, Input, Label, wideSelectClass } from "../../../kit";
 import { TOUR_CURRENCIES } from "../../../money";
 import { budgetCurrencyLabel } from "../../venueDeal";
 import type { TourForm } from "../tourForm";
@@ -7,8 +7,6 @@ import type { TourForm } from "../tourForm";
 const SORTED_COUNTRIES = [...COUNTRIES].sort((a, b) =>
   a.name.localeCompare(b.name),
 );
-const selectClass =
-  "flex h-9 w-full rounded-md border border-input bg-transparent px-3 py-1 text-sm shadow-sm";
 
 /** Name, dates, budget currency and home country of the new tour. */
 export function TourFields({
@@ -57,7 +55,7 @@ export function TourFields({
         <Label htmlFor={`${id}-currency`}>Budget Currency</Label>
         <select
           id={`${id}-currency`}
-          className={selectClass}
+          className={wideSelectClass}
           value={form.budget_currency}
           onChange={(e) => set("budget_currency", e.target.value)}
         >
@@ -72,7 +70,7 @@ export function TourFields({
         <Label htmlFor={`${id}-home`}>Home Country</Label>
         <select
           id={`${id}-home`}
-          className={selectClass}
+          className={wideSelectClass}
           value={form.home_country}
           onChange={(e) => set("home_country", e.target.value)}
         >

@@ -1,6 +1,13 @@
 import { Loader2 } from "lucide-react";
 import { useId, type ReactNode } from "react";
-import { Button, COUNTRIES, Input, Label, Textarea } from "../../../kit";
+import {
+  Button,
+  COUNTRIES,
+  Input,
+  Label,
+  Textarea,
+  wideSelectClass,
+} from "../../../kit";
 import { TOUR_CURRENCIES } from "../../../money";
 import {
   currencySymbol,
@@ -18,9 +25,6 @@ import {
 const SORTED_COUNTRIES = [...COUNTRIES].sort((a, b) =>
   a.name.localeCompare(b.name),
 );
-
-const selectClass =
-  "flex h-9 w-full rounded-md border border-input bg-transparent px-3 py-1 text-sm shadow-sm disabled:opacity-50";
 
 /** A money field of a deal (0 or more, two decimals), with anything shown under it. */
 function AmountField({
@@ -105,7 +109,7 @@ export function VenueFields({
         <Label htmlFor={`${id}-country`}>Country</Label>
         <select
           id={`${id}-country`}
-          className={selectClass}
+          className={wideSelectClass}
           value={form.country}
           onChange={(e) => onChange(withCountry(form, e.target.value))}
         >
@@ -148,7 +152,7 @@ export function VenueFields({
         <div className="flex items-center gap-2">
           <select
             id={`${id}-currency`}
-            className={selectClass}
+            className={wideSelectClass}
             value={form.currency}
             disabled={rateLoading}
             onChange={(e) => onCurrency(e.target.value)}
