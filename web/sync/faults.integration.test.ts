@@ -143,11 +143,17 @@ describe.skipIf(!backendConfigured)(
     it("an update whose answer was lost is counted as sent, and the next one is not a conflict", async () => {
       const tour = await newTour("lost answer");
       proxy.cutNext(writeTo("tours", tour.id as string));
+      // The queued entry goes to a drain at once, which first reads the row: that read waits
+      // here, so the entry is still queued when looked at, however fast the drain is.
+      const drainRead = proxy.holdNext(
+        readOf("tours", (u) => u.includes(`id=eq.${String(tour.id)}`)),
+      );
       await api().Tour.update(tour.id as string, { notes: "arrived" });
       expect((await serverRow("tours", tour.id))!.notes).toBe("arrived");
       expect((await queue()).map((e) => e.operation)).toEqual(["update"]);
       await api().Tour.update(tour.id as string, { name: "lost answer 2" });
       reconnect();
+      drainRead.release();
       await page.drain();
       expect(await queue()).toEqual([]);
       expect(await page.db.table("_conflicts").count()).toBe(0);
