@@ -11,10 +11,12 @@ logs="$(mktemp -d /tmp/quelvar-test-logs.XXXXXX)"
 failures=()
 timings=()
 
-# side_by_side name 'command' [name 'command' ...]: runs the suites together (one after the
-# other on a machine of fewer than 4 cores) and records how each ended.
+# side_by_side [--always] name 'command' [name 'command' ...]: runs the suites together (one
+# after the other on a machine of fewer than 4 cores, unless --always) and records how each ended.
 side_by_side() {
-  local names=() pids=()
+  local names=() pids=() together=0
+  if [ "$(nproc)" -ge 4 ]; then together=1; fi
+  if [ "$1" = "--always" ]; then together=1; shift; fi
   while [ $# -gt 0 ]; do
     local name="$1" command="$2"
     shift 2
@@ -27,7 +29,7 @@ side_by_side() {
     ) &
     names+=("$name")
     pids+=($!)
-    if [ "$(nproc)" -lt 4 ]; then wait $!; fi
+    if [ "$together" -eq 0 ]; then wait $!; fi
   done
   local i status seconds result
   for i in "${!names[@]}"; do
@@ -68,9 +70,11 @@ side_by_side \
   vitest "cd web && npx vitest run"
 # The desktop suite (at most 4 files at a time) ends well before the browser suite, so the
 # browser suite takes three quarters of the cores rather than half: the cores the desktop suite
-# leaves stay busy to the end.
+# leaves stay busy to the end. The two run together even on two cores: a desktop file mostly
+# waits on the program and its window (a quarter of two cores busy when it ran alone), which
+# leaves room beside a browser file.
 browser_jobs="${QUELVAR_E2E_JOBS:-$(($(nproc) * 3 / 4))}"
-side_by_side \
+side_by_side --always \
   browser-e2e "QUELVAR_E2E_JOBS=$browser_jobs tests/e2e/browser/run.sh" \
   desktop-e2e "tests/e2e/desktop/run.sh"
 
