@@ -9,7 +9,7 @@ import {
 } from "./inventory";
 import { currencyOf, money, num, PenceByCurrency, fromPence } from "./money";
 import {
-  breakdownRows,
+  breakdownTable,
   calcSettlement,
   type CardProcessor,
   type Settlement,
@@ -274,29 +274,8 @@ export function nightlyCsv(input: NightlyInput): string {
   block("Concessions / venue cut", st.concessionLines);
   block("Seller fees", st.feeLines);
   block("Card processor fees", st.processorLines, false);
-  const rows = breakdownRows(st);
-  const withCard = rows.some((r) => r.card > 0);
-  lines.push(
-    [],
-    ["NET SETTLEMENT"],
-    [
-      "Currency",
-      "Gross",
-      "Venue cut",
-      "Seller fees",
-      ...(withCard ? ["Card fees"] : []),
-      "Net",
-    ],
-  );
-  for (const r of rows)
-    lines.push([
-      r.currency,
-      money(r.currency, r.gross),
-      money(r.currency, r.venue),
-      money(r.currency, r.fees),
-      ...(withCard ? [money(r.currency, r.card)] : []),
-      money(r.currency, r.net),
-    ]);
+  const table = breakdownTable(st);
+  lines.push([], ["NET SETTLEMENT"], table.head, ...table.body);
   return lines.map((l) => csvLine(l)).join("\n");
 }
 
@@ -439,9 +418,8 @@ export async function nightlyPdf(
     doc.text(l, 40, y);
     y += 14;
   }
-  const rows = breakdownRows(st);
-  if (rows.length) {
-    const withCard = rows.some((r) => r.card > 0);
+  const table = breakdownTable(st);
+  if (table.body.length) {
     doc.setFont("helvetica", "bold");
     doc.text("Net settlement", 40, y + 6);
     autoTable(doc, {
@@ -449,24 +427,8 @@ export async function nightlyPdf(
       margin: { left: 40, right: 40 },
       styles: { fontSize: 9 },
       headStyles: { fillColor: [255, 106, 27] },
-      head: [
-        [
-          "Currency",
-          "Gross",
-          "Venue cut",
-          "Seller fees",
-          ...(withCard ? ["Card fees"] : []),
-          "Net",
-        ],
-      ],
-      body: rows.map((r) => [
-        r.currency,
-        money(r.currency, r.gross),
-        money(r.currency, r.venue),
-        money(r.currency, r.fees),
-        ...(withCard ? [money(r.currency, r.card)] : []),
-        money(r.currency, r.net),
-      ]),
+      head: [table.head],
+      body: table.body,
     });
   }
   doc.setFont("helvetica", "normal");

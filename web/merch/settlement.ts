@@ -12,6 +12,7 @@ import {
   percentOfPence,
   shortNumber,
   fromPence,
+  money,
   toPence,
 } from "./money";
 
@@ -226,4 +227,34 @@ export function breakdownRows(s: Settlement) {
     card: s.processorDeductionsByCurrency[currency] ?? 0,
     net: s.netByCurrency[currency] ?? 0,
   }));
+}
+
+/**
+ * The net settlement as a table of text, as the CSV and the PDFs show it: its heading row and a
+ * row per currency, with a "Card fees" column only when a card fee was taken.
+ */
+export function breakdownTable(s: Settlement): {
+  head: string[];
+  body: string[][];
+} {
+  const rows = breakdownRows(s);
+  const withCard = rows.some((r) => r.card > 0);
+  return {
+    head: [
+      "Currency",
+      "Gross",
+      "Venue cut",
+      "Seller fees",
+      ...(withCard ? ["Card fees"] : []),
+      "Net",
+    ],
+    body: rows.map((r) => [
+      r.currency,
+      money(r.currency, r.gross),
+      money(r.currency, r.venue),
+      money(r.currency, r.fees),
+      ...(withCard ? [money(r.currency, r.card)] : []),
+      money(r.currency, r.net),
+    ]),
+  };
 }

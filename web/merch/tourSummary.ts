@@ -9,7 +9,7 @@ import {
 import { drawLogo, type Logo } from "./logo";
 import { currencyOf, fromPence, money, num, PenceByCurrency } from "./money";
 import {
-  breakdownRows,
+  breakdownTable,
   calcSettlement,
   salePence,
   type CardProcessor,
@@ -322,8 +322,7 @@ export async function tourSummaryPdf(
     doc.addPage("a4", "landscape");
     y = 50;
   }
-  const rows = breakdownRows(st);
-  const withCard = rows.some((r) => r.card > 0);
+  const table = breakdownTable(st);
   doc.setFont("helvetica", "bold");
   doc.text("Net settlement", M, y + 6);
   autoTable(doc, {
@@ -331,24 +330,8 @@ export async function tourSummaryPdf(
     margin: { left: M, right: M },
     styles: { fontSize: 9 },
     headStyles: { fillColor: [255, 106, 27] },
-    head: [
-      [
-        "Currency",
-        "Gross",
-        "Venue cut",
-        "Seller fees",
-        ...(withCard ? ["Card fees"] : []),
-        "Net",
-      ],
-    ],
-    body: rows.map((r) => [
-      r.currency,
-      money(r.currency, r.gross),
-      money(r.currency, r.venue),
-      money(r.currency, r.fees),
-      ...(withCard ? [money(r.currency, r.card)] : []),
-      money(r.currency, r.net),
-    ]),
+    head: [table.head],
+    body: table.body,
   });
   const today = new Intl.DateTimeFormat("en-GB", {
     day: "numeric",
