@@ -5,7 +5,12 @@
  */
 export { cn } from "./ui/cn";
 export { LAYER } from "./ui/layers";
-export { Button, buttonVariants, type ButtonProps } from "./ui/Button";
+export {
+  BackButton,
+  Button,
+  buttonVariants,
+  type ButtonProps,
+} from "./ui/Button";
 export { Badge, badgeVariants } from "./ui/Badge";
 export {
   Card,

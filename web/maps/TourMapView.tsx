@@ -2,9 +2,9 @@
 // between them, with a resizable list of every date. The page that shows it reads the records.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
-import { ArrowLeft, Loader2 } from "lucide-react";
+import { Loader2 } from "lucide-react";
 import type * as Leaflet from "leaflet";
-import { Button } from "../kit";
+import { BackButton } from "../kit";
 import { createLogger } from "../data/logger";
 import { NavigateTo, Swatch } from "./DayMap";
 import { geocodeAddress } from "./geocode";
@@ -172,14 +172,7 @@ export function TourMapView({
     // Its own stacking context: the map's overlays and the sheet stay under dialogs and menus.
     <div className="relative isolate flex h-[calc(100vh-4rem)] flex-col">
       <header className="flex items-center gap-3 p-3">
-        <Button
-          variant="ghost"
-          size="icon"
-          aria-label="Back"
-          onClick={() => navigate(-1)}
-        >
-          <ArrowLeft className="h-4 w-4" />
-        </Button>
+        <BackButton onClick={() => navigate(-1)} />
         <div>
           <h1 className="text-lg font-bold">Tour Map</h1>
           <p className="text-sm text-muted-foreground">

@@ -1,6 +1,7 @@
-import { ArrowLeft, Camera, Loader2 } from "lucide-react";
+import { Camera, Loader2 } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import {
+  BackButton,
   Button,
   Card,
   CardContent,
@@ -125,14 +126,7 @@ export default function Profile() {
   return (
     <div className="mx-auto max-w-3xl space-y-4 p-6">
       <div className="flex items-center gap-3">
-        <Button
-          variant="ghost"
-          size="icon"
-          aria-label="Back"
-          onClick={() => navigateToPage("Index")}
-        >
-          <ArrowLeft className="h-4 w-4" />
-        </Button>
+        <BackButton onClick={() => navigateToPage("Index")} />
         <div>
           <h1 className="text-2xl font-bold">Profile Settings</h1>
           <p className="text-muted-foreground">Manage your account</p>

@@ -1,6 +1,7 @@
-import { ArrowLeft, Loader2, Trash2 } from "lucide-react";
+import { Loader2, Trash2 } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 import {
+  BackButton,
   Badge,
   Button,
   Dialog,
@@ -162,14 +163,9 @@ export default function TourUsers() {
   return (
     <div className="mx-auto max-w-3xl space-y-4 p-6">
       <div className="flex items-center gap-2">
-        <Button
-          variant="ghost"
-          size="icon"
-          aria-label="Back"
+        <BackButton
           onClick={() => window.location.assign(`#/tour-detail?id=${tourId}`)}
-        >
-          <ArrowLeft className="h-4 w-4" />
-        </Button>
+        />
         <div className="flex-1">
           <h1 className="text-2xl font-bold">Tour Members</h1>
           <p className="text-muted-foreground">{String(tour?.name ?? "")}</p>

@@ -1,6 +1,7 @@
 import { Slot } from "@radix-ui/react-slot";
 import { cva, type VariantProps } from "class-variance-authority";
 import { forwardRef, type ButtonHTMLAttributes } from "react";
+import { ArrowLeft } from "lucide-react";
 import { cn } from "./cn";
 
 export const buttonVariants = cva(
@@ -51,3 +52,12 @@ export const Button = forwardRef<HTMLButtonElement, ButtonProps>(
   },
 );
 Button.displayName = "Button";
+
+/** A page header's back arrow: an icon button named "Back" for screen readers. */
+export function BackButton({ onClick }: { onClick: () => void }) {
+  return (
+    <Button variant="ghost" size="icon" aria-label="Back" onClick={onClick}>
+      <ArrowLeft className="h-4 w-4" />
+    </Button>
+  );
+}

@@ -1,8 +1,9 @@
 import { format } from "date-fns";
-import { Archive, ArrowLeft, Loader2, Mail, MailOpen } from "lucide-react";
+import { Archive, Loader2, Mail, MailOpen } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import {
+  BackButton,
   Button,
   Card,
   CardContent,
@@ -142,14 +143,7 @@ export default function AdminMessages() {
   return (
     <div className="mx-auto max-w-6xl space-y-4 p-6">
       <div className="flex items-center gap-3">
-        <Button
-          variant="ghost"
-          size="icon"
-          aria-label="Back"
-          onClick={() => navigate("/user-management")}
-        >
-          <ArrowLeft className="h-4 w-4" />
-        </Button>
+        <BackButton onClick={() => navigate("/user-management")} />
         <div className="flex-1">
           <h1 className="text-2xl font-bold">Messages</h1>
           <p className="text-muted-foreground" data-testid="unread-line">

@@ -1,7 +1,8 @@
-import { ArrowLeft, Loader2, MessageCircle, Plus } from "lucide-react";
+import { Loader2, MessageCircle, Plus } from "lucide-react";
 import { useCallback, useEffect, useState, type FormEvent } from "react";
 import { useNavigate } from "react-router";
 import {
+  BackButton,
   Badge,
   Button,
   Card,
@@ -94,14 +95,7 @@ export default function Messages() {
   return (
     <div className="mx-auto max-w-6xl space-y-4 p-6">
       <div className="flex items-center gap-3">
-        <Button
-          variant="ghost"
-          size="icon"
-          aria-label="Back"
-          onClick={() => navigate("/")}
-        >
-          <ArrowLeft className="h-4 w-4" />
-        </Button>
+        <BackButton onClick={() => navigate("/")} />
         <div className="flex-1">
           <h1 className="text-2xl font-bold">Messages</h1>
           <p className="text-muted-foreground">
