@@ -3,6 +3,7 @@ import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { anonClient, baseUrl, env, runId } from "./helpers.mjs";
 import { dropTeam, makeTeam } from "./team_fixture.mjs";
+import { within } from "../timeScale.mjs";
 
 // Team "red": owner + an editor; team "blue": a stranger to red's files.
 let red;
@@ -166,12 +167,22 @@ test("signed URLs open the object until they expire; altered tokens are refused"
   );
   assert.equal(other.status, 400);
 
+  // The token counts whole seconds, so a URL of n seconds opens for between n - 1 and n; its
+  // life follows the machine's speed, so the first fetch comes well inside it.
+  const life = Math.ceil(within(2_000) / 1_000);
   const short = await red.owner.client.storage
     .from("uploads")
-    .createSignedUrl(path, 1);
+    .createSignedUrl(path, life);
   assert.equal((await fetch(short.data.signedUrl)).status, 200);
-  await sleep(2100);
-  const expired = await fetch(short.data.signedUrl);
+  // Then it expires: refused as expired once its life is over, and not before.
+  const openedAt = Date.now();
+  let expired;
+  for (;;) {
+    expired = await fetch(short.data.signedUrl);
+    if (expired.status !== 200) break;
+    assert.ok(Date.now() - openedAt < (life + 1) * 1_000, "still opens");
+    await sleep(100);
+  }
   assert.equal(expired.status, 400);
   assert.match((await expired.json()).message, /expired/);
 
