@@ -68,14 +68,12 @@ side_by_side \
 side_by_side \
   contract "tests/contract/run.sh" \
   vitest "cd web && npx vitest run"
-# The desktop suite (at most 4 files at a time) ends well before the browser suite, so the
-# browser suite takes three quarters of the cores rather than half: the cores the desktop suite
-# leaves stay busy to the end. The two run together even on two cores: a desktop file mostly
-# waits on the program and its window (a quarter of two cores busy when it ran alone), which
-# leaves room beside a browser file.
-browser_jobs="${QUELVAR_E2E_JOBS:-$(($(nproc) * 3 / 4))}"
+# Each takes half the cores (the desktop suite at most 4 files at a time): three quarters for the
+# browser files loaded an 8-core machine to 35 and was no faster. The two run together even on
+# two cores: a desktop file mostly waits on the program and its window (a quarter of two cores
+# busy when it ran alone), which leaves room beside a browser file.
 side_by_side --always \
-  browser-e2e "QUELVAR_E2E_JOBS=$browser_jobs tests/e2e/browser/run.sh" \
+  browser-e2e "tests/e2e/browser/run.sh" \
   desktop-e2e "tests/e2e/desktop/run.sh"
 
 echo
