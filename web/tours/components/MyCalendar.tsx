@@ -357,15 +357,16 @@ export function MyCalendar({ artists, lightMode = false }: MyCalendarProps) {
             const newMonth =
               i === 0 || MONTH.format(asDate(listed[i - 1]!.date)) !== heading;
             return (
-              <li key={e.id} className={e.date < today ? "opacity-60" : ""}>
+              <li key={e.id}>
                 {newMonth && (
                   <h3 className="bg-slate-100 px-2 py-1 font-semibold text-slate-800">
                     {heading}
                   </h3>
                 )}
+                {/* A past entry is dimmed, never the month's heading above it. */}
                 <Link
                   to={entryHref(e)}
-                  className={`flex gap-3 p-2 ${e.date === today ? "ring-2 ring-purple-500" : ""}`}
+                  className={`flex gap-3 p-2 ${e.date === today ? "ring-2 ring-purple-500" : ""} ${e.date < today ? "opacity-60" : ""}`}
                 >
                   <span className="w-20">
                     {ROW_DAY.format(d)} {d.getDate()} {ROW_MONTH.format(d)}
