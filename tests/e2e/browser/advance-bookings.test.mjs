@@ -9,7 +9,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import ExcelJS from "exceljs";
-import { launch, serve } from "./harness.mjs";
+import { launch, recordTextsShown, serve } from "./harness.mjs";
 import {
   backend,
   buildApp,
@@ -131,11 +131,13 @@ describe("advance bookings in Chromium", { skip }, () => {
     );
 
     // Synced to both dates: two legs, two schedule items; the first date's leg is linked.
+    // The notice of a sync stays three seconds.
+    const shown = await recordTextsShown(page);
     await flight.getByRole("button", { name: "Sync to Quelvar" }).click();
     const dialog = page.getByRole("dialog");
     await dialog.getByRole("button", { name: /Barrowland/ }).click();
     await dialog.getByRole("button", { name: "Sync to Quelvar" }).click();
-    await page.getByText("Synced to 2 Quelvar dates").waitFor(WAIT);
+    await shown("Synced to 2 Quelvar dates", WAIT);
     const legs = await rows(
       "quelvar_travel_info",
       `tour_id=eq.${tourId}&order=date`,
@@ -171,7 +173,7 @@ describe("advance bookings in Chromium", { skip }, () => {
       .getByRole("dialog")
       .getByRole("button", { name: "Sync to Quelvar" })
       .click();
-    await page.getByText("Synced to 1 Quelvar date").waitFor(WAIT);
+    await shown("Synced to 1 Quelvar date", WAIT);
     const [stay] = await rows("accommodations", `tour_id=eq.${tourId}`);
     assert.equal(stay.venue_id, dates["2031-07-06"].id);
     assert.equal(stay.check_in_date, "2031-07-06");

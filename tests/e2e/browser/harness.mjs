@@ -96,3 +96,34 @@ export async function launch({ userDataDir } = {}) {
     },
   };
 }
+
+/**
+ * Records every text the page shows from now on (until it navigates), and resolves to a wait for
+ * one of them. A notice that stays a few seconds can come and go between two looks of a locator
+ * on a busy machine; recorded as it is added, it is never missed.
+ */
+export async function recordTextsShown(page) {
+  await page.evaluate(() => {
+    const shown = (window.__textsShown ??= []);
+    const note = (node) => {
+      const text = node.textContent?.trim();
+      if (text) shown.push(text);
+    };
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        if (change.type === "characterData") note(change.target);
+        change.addedNodes.forEach(note);
+      }
+    }).observe(document.body, {
+      subtree: true,
+      childList: true,
+      characterData: true,
+    });
+  });
+  return (text, { timeout }) =>
+    page.waitForFunction(
+      (t) => window.__textsShown.some((s) => s.includes(t)),
+      text,
+      { timeout, polling: 100 },
+    );
+}
