@@ -890,7 +890,10 @@ describe("merchandise in Chromium", { skip }, () => {
       .getByRole("checkbox")
       .check();
     await dialog().getByRole("button", { name: "Push", exact: true }).click();
-    await page.getByText("Pushed to Cash Tracker").waitFor(WAIT);
+    // The first push's "… + Budget" toast may still be up on a slow machine.
+    await page
+      .getByText("Pushed to Cash Tracker", { exact: true })
+      .waitFor(WAIT);
     assert.equal(
       (await rows("cash_entries", `tour_id=eq.${tourId}`)).length,
       1,
