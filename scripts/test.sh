@@ -11,6 +11,29 @@ logs="$(mktemp -d /tmp/quelvar-test-logs.XXXXXX)"
 failures=()
 timings=()
 
+# A suite still running after this many seconds is stopped, with everything it started, and
+# fails: a test that hangs must not hold the whole run until CI's own limit, with no log shown.
+SUITE_LIMIT="${QUELVAR_SUITE_LIMIT:-3000}"
+
+# run_limited name command: runs the suite into its log, in a session of its own so that once
+# over the limit the processes it is still running are listed in the log and then stopped.
+run_limited() {
+  local name="$1" log="$logs/$1.log"
+  setsid bash -c "$2" >"$log" 2>&1 &
+  local suite=$! deadline=$((SECONDS + SUITE_LIMIT))
+  while kill -0 "$suite" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 2; done
+  if kill -0 "$suite" 2>/dev/null; then
+    {
+      echo "[test] $name still running after $SUITE_LIMIT s: stopped. What it was running:"
+      ps -o pid,etimes,args -s "$suite"
+    } >>"$log"
+    pkill -TERM -s "$suite"
+    sleep 10
+    pkill -KILL -s "$suite"
+  fi
+  wait "$suite"
+}
+
 # side_by_side [--always] name 'command' [name 'command' ...]: runs the suites together (one
 # after the other on a machine of fewer than 4 cores, unless --always) and records how each ended.
 side_by_side() {
@@ -23,7 +46,7 @@ side_by_side() {
     echo "[test] $name started"
     (
       start=$SECONDS
-      bash -c "$command" >"$logs/$name.log" 2>&1
+      run_limited "$name" "$command"
       status=$?
       echo "$status $((SECONDS - start))" >"$logs/$name.end"
     ) &

@@ -775,8 +775,7 @@ describe("on the road in Chromium", { skip }, () => {
     const dlg = allocationDialog();
     await dlg.waitFor(WAIT);
     const scenario = dlg.getByLabel("Budget Scenario");
-    const strip = dlg.getByRole("tablist");
-    const tabs = strip.getByRole("tab");
+    const tabs = dlg.getByRole("tablist").getByRole("tab");
     // Picked once, the scenario stays picked while the dialog's data arrives and the page
     // re-renders around it.
     await scenario.selectOption(full.scenarioId);
@@ -793,18 +792,32 @@ describe("on the road in Chromium", { skip }, () => {
       full.scenarioId,
       "the pick holds",
     );
-    // Every tab lies inside the strip, and the strip ends above the line list.
-    const box = await strip.boundingBox();
-    for (const t of await tabs.all()) {
-      const b = await t.boundingBox();
+    // Every tab lies inside the strip, and the strip ends above the line list. Read in one
+    // frame: while the dialog's opening animation runs, boxes read one at a time belong to
+    // different frames.
+    const layout = await dlg.evaluate((d) => {
+      const span = (el) => {
+        const r = el.getBoundingClientRect();
+        return { top: r.top, bottom: r.bottom };
+      };
+      const tablist = d.querySelector('[role="tablist"]');
+      return {
+        strip: span(tablist),
+        panel: span(d.querySelector('[role="tabpanel"]:not([hidden])')),
+        tabs: [...tablist.querySelectorAll('[role="tab"]')].map((t) => ({
+          name: t.innerText,
+          ...span(t),
+        })),
+      };
+    });
+    for (const t of layout.tabs)
       assert.ok(
-        b.y >= box.y - 0.5 && b.y + b.height <= box.y + box.height + 0.5,
-        `tab "${await t.innerText()}" inside the strip`,
+        t.top >= layout.strip.top - 0.5 &&
+          t.bottom <= layout.strip.bottom + 0.5,
+        `tab "${t.name}" inside the strip`,
       );
-    }
-    const panel = dlg.locator('[role="tabpanel"]:not([hidden])');
     assert.ok(
-      box.y + box.height <= (await panel.boundingBox()).y + 0.5,
+      layout.strip.bottom <= layout.panel.top + 0.5,
       "the strip ends above the lines",
     );
 

@@ -39,9 +39,14 @@ done
 jobs="${QUELVAR_E2E_JOBS:-$(($(nproc) / 2))}"
 [ "$jobs" -ge 1 ] || jobs=1
 echo "[browser-e2e] ${#together[@]} files, $jobs at a time; then ${#after[@]} alone"
+# A file that hangs fails after 20 minutes (the longest takes 7 on a loaded machine), and a file
+# whose tests are done ends even if something it started still holds it open.
+limits=(--test-timeout=1200000 --test-force-exit)
 status=0
 if [ "${#together[@]}" -gt 0 ]; then
-  node --test --test-concurrency="$jobs" "${together[@]}" || status=1
+  node --test "${limits[@]}" --test-concurrency="$jobs" "${together[@]}" || status=1
 fi
-if [ "${#after[@]}" -gt 0 ]; then node --test --test-concurrency=1 "${after[@]}" || status=1; fi
+if [ "${#after[@]}" -gt 0 ]; then
+  node --test "${limits[@]}" --test-concurrency=1 "${after[@]}" || status=1
+fi
 exit "$status"

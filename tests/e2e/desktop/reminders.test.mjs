@@ -6,11 +6,11 @@ import {
   freshDirs,
   hasNotificationServer,
   notificationsTaken,
+  startApp,
   startDriverBeside,
   waitFor,
 } from "./harness.mjs";
 import { pageProbe } from "./probe.mjs";
-import { within } from "../../timeScale.mjs";
 
 const toursProbe = pageProbe({
   entry: "tours-probe.ts",
@@ -48,9 +48,9 @@ describe(
 
     it("keeps a reminder across a restart and shows it when due", async () => {
       const dirs = freshDirs();
-      // A start three minutes on (to the whole minute; longer on a slow or busy machine),
-      // reminded one minute early: due well after the program has been opened twice.
-      const start = new Date(Date.now() + 2 * 60_000 + within(60_000));
+      // A start well ahead, reminded one minute early; its stored fire time is then brought
+      // forward, so the restart and not the clock decides how long the test runs.
+      const start = new Date(Date.now() + 10 * 60_000);
       const pad = (n) => String(n).padStart(2, "0");
       const request = {
         itemId: `item-${process.pid}-${Date.now()}`,
@@ -62,12 +62,22 @@ describe(
         venueName: "Paradiso",
       };
 
+      const opening = Date.now();
       let app = await toursProbe.open(driver, dirs);
+      // Due a few restarts' time from now, as measured on this machine in this run: late enough
+      // that the program is open again, soon enough that the test does not wait minutes.
+      const lead = 4 * (Date.now() - opening) + 10_000;
       try {
         const armed = await probe(
           app,
-          "const r = await p.scheduleReminder(args[0]); return { ok: r.ok, reason: r.reason ?? null };",
+          `const r = await p.scheduleReminder(args[0]);
+           const key = "reminder:" + args[0].itemId;
+           const record = JSON.parse(localStorage.getItem(key));
+           localStorage.setItem(key, JSON.stringify({
+             ...record, fireAtIso: new Date(Date.now() + args[1]).toISOString() }));
+           return { ok: r.ok, reason: r.reason ?? null };`,
           request,
+          lead,
         );
         assert.deepEqual(armed, { ok: true, reason: null });
       } finally {
@@ -75,20 +85,25 @@ describe(
       }
 
       const before = taken();
-      app = await toursProbe.open(driver, dirs);
+      // The application itself this time, not the probe's document: its start re-arms the
+      // stored reminders, and its page must stay to fire them.
+      app = await startApp(driver, { dirs });
       try {
-        const kept = await probe(
-          app,
-          "await p.rearmReminders(); return p.getReminder(args[0]);",
-          request.itemId,
+        const stored = await app.page(
+          "return localStorage.getItem(args[0]);",
+          "reminder:" + request.itemId,
         );
-        assert.equal(kept?.title, "Soundcheck");
-        assert.equal(kept?.body, "1 min until start · Paradiso");
+        const kept = JSON.parse(stored.value ?? "null");
+        assert.ok(
+          kept,
+          "the reminder was still ahead when the program started again",
+        );
+        assert.equal(kept.title, "Soundcheck");
+        assert.equal(kept.body, "1 min until start · Paradiso");
         const due = new Date(kept.fireAtIso).getTime();
-        assert.equal(taken(), before, "nothing shown before it is due");
         const shown = await waitFor(
           () => taken() > before,
-          due - Date.now() + 15_000,
+          Math.max(0, due - Date.now()) + 15_000,
         );
         assert.ok(shown, "the reminder reached the notification server");
         assert.ok(Date.now() >= due - 1_000, "not shown early");

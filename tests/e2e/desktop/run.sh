@@ -41,4 +41,7 @@ fi
 jobs="${QUELVAR_E2E_JOBS:-$(($(nproc) / 2))}"
 [ "$jobs" -ge 1 ] || jobs=1
 [ "$jobs" -le 4 ] || jobs=4
-node --test --test-concurrency="$jobs" --test-reporter=spec "$@"
+# A file that hangs fails after 20 minutes (the longest takes 2 on a loaded machine), and a file
+# whose tests are done ends even if a driver or program it started still holds it open.
+node --test --test-timeout=1200000 --test-force-exit --test-concurrency="$jobs" \
+  --test-reporter=spec "$@"

@@ -9,17 +9,12 @@ import {
   createTourForArtist,
   type Payload,
 } from "../../../web/tours/pipelines";
-import {
-  getReminder,
-  rearmReminders,
-  scheduleReminder,
-} from "../../../web/tours/reminders";
+import { getReminder, scheduleReminder } from "../../../web/tours/reminders";
 
 const probe = {
   ...baseProbe,
   scheduleReminder,
   getReminder,
-  rearmReminders,
   /** Runs the artist's tours pipeline; any duplicate-name question is answered yes. */
   createTour: async (
     payload: Payload,
