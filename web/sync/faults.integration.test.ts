@@ -170,6 +170,35 @@ describe.skipIf(!backendConfigured)(
       });
     });
 
+    it("an edit made while the record's earlier push is on its way lands after it", async () => {
+      const tour = await newTour("overtaken");
+      const id = tour.id as string;
+      const writes = () => proxy.seen.filter(writeTo("tours", id)).length;
+      const created = writes();
+      const slow = proxy.delayNext(writeTo("tours", id));
+      const first = api().Tour.update(id, { notes: "sent first" });
+      await slow.arrived;
+      const second = api().Tour.update(id, { name: "overtaken 2" });
+      // Each push sends the whole stored tour: the second must not go out while the first,
+      // which lacks its name, is still on its way to land over it.
+      await Promise.race([second, sleep(within(1_000))]);
+      expect(writes() - created).toBe(1);
+      slow.release();
+      await Promise.all([first, second]);
+      const server = await serverRow("tours", id);
+      expect(server).toMatchObject({
+        notes: "sent first",
+        name: "overtaken 2",
+      });
+      expect(await localRow("tours", id)).toMatchObject({
+        notes: "sent first",
+        name: "overtaken 2",
+        _pendingSync: false,
+        _lastSyncedUpdatedAt: server!.updated_at,
+      });
+      expect(await queue()).toEqual([]);
+    });
+
     // Last: it replaces the page with a restarted one.
     it("a restart between a push and its recording neither loses nor conflicts the edits", async () => {
       const tour = await newTour("restart mid-push");

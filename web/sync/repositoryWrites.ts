@@ -1,6 +1,7 @@
 /**
  * The write side of a repository: local store first, then the backend at once when it can
  * be reached with a valid session and no earlier change of the record waits, else the queue.
+ * A record's pushes go one after the other, in the order of its local writes.
  */
 import { failureOf } from "./backendErrors";
 import { noteLocalChange, whileDeleting } from "./backendRows";
@@ -76,6 +77,36 @@ async function writeLocal(
   }
 }
 
+/** Per record: the end of its chain of pushes, and how many pushes the chain still holds. */
+const pushChains = new Map<string, { tail: Promise<void>; count: number }>();
+const chainKey = (table: string, id: string) => `${table}/${id}`;
+
+/**
+ * Runs a record's push once every push of that record begun before it is over. A push sends
+ * the whole stored record: one that overtook an earlier push still on its way would be
+ * overwritten by the earlier, older figures when they land.
+ */
+function inPushOrder<T>(
+  table: string,
+  id: string,
+  push: () => Promise<T>,
+): Promise<T> {
+  const key = chainKey(table, id);
+  const chain = pushChains.get(key) ?? { tail: Promise.resolve(), count: 0 };
+  pushChains.set(key, chain);
+  chain.count++;
+  const run = chain.tail.then(push);
+  chain.tail = run
+    .then(
+      () => undefined,
+      () => undefined,
+    )
+    .then(() => {
+      if (--chain.count === 0) pushChains.delete(key);
+    });
+  return run;
+}
+
 /** After the backend confirmed a push: the local copy is what the backend holds. */
 async function recordPushed(
   db: LocalDb,
@@ -86,9 +117,12 @@ async function recordPushed(
   noteLocalChange(table, id);
   // A table the browser's store does not keep lives on the backend only: nothing to mark.
   if (updatedAt === undefined || !hasTable(db, table)) return;
-  await db
-    .table(table)
-    .update(id, { _pendingSync: false, _lastSyncedUpdatedAt: updatedAt });
+  // A later edit still waiting to be pushed keeps the record pending.
+  const laterWaits = (pushChains.get(chainKey(table, id))?.count ?? 0) > 1;
+  await db.table(table).update(id, {
+    ...(laterWaits ? {} : { _pendingSync: false }),
+    _lastSyncedUpdatedAt: updatedAt,
+  });
 }
 
 export function createRepositoryWrites(table: string): RepositoryWrites {
@@ -105,6 +139,15 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
     const id = record.id as string;
     const db = await readyDb();
     await writeLocal(table, id, () => db.table(table).put(record), "create");
+    return inPushOrder(table, id, () => pushCreate(db, record, options));
+  }
+
+  async function pushCreate(
+    db: LocalDb,
+    record: EntityRecord,
+    options: CreateOptions,
+  ) {
+    const id = record.id as string;
     if (await canPushNow(db, table, id)) {
       const supabase = await backendClient();
       const row = withoutLocalFields(record);
@@ -182,6 +225,10 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
       _lastSyncedUpdatedAt: local?._lastSyncedUpdatedAt ?? local?.updated_at,
     };
     await writeLocal(table, id, () => db.table(table).put(merged), "update");
+    return inPushOrder(table, id, () => pushUpdate(db, id, merged));
+  }
+
+  async function pushUpdate(db: LocalDb, id: string, merged: EntityRecord) {
     if (await canPushNow(db, table, id)) {
       const row = withoutLocalFields(merged);
       delete row._deleted;
@@ -209,25 +256,29 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
     // From the local delete until the queue holds it or the backend confirmed it.
     await whileDeleting(table, id, async () => {
       await writeLocal(table, id, () => db.table(table).delete(id), "delete");
-      if (await canPushNow(db, table, id)) {
-        const supabase = await backendClient();
-        const failure = failureOf(
-          await supabase.from(table).delete().eq("id", id),
-        );
-        if (!failure) {
-          await recordPushed(db, table, id, undefined);
-          logger.log(
-            `[OfflineDB] Immediately deleted ${table}/${id} from Supabase`,
-          );
-          return;
-        }
-        logger.warn(
-          `[OfflineDB] Immediate delete failed for ${table}, queuing:`,
-          failure.message,
-        );
-      }
-      await enqueueSyncItem(table, "delete", id, null);
+      await inPushOrder(table, id, () => pushDelete(db, id));
     });
+  }
+
+  async function pushDelete(db: LocalDb, id: string) {
+    if (await canPushNow(db, table, id)) {
+      const supabase = await backendClient();
+      const failure = failureOf(
+        await supabase.from(table).delete().eq("id", id),
+      );
+      if (!failure) {
+        await recordPushed(db, table, id, undefined);
+        logger.log(
+          `[OfflineDB] Immediately deleted ${table}/${id} from Supabase`,
+        );
+        return;
+      }
+      logger.warn(
+        `[OfflineDB] Immediate delete failed for ${table}, queuing:`,
+        failure.message,
+      );
+    }
+    await enqueueSyncItem(table, "delete", id, null);
   }
 
   return { create, bulkCreate, update, delete: remove };

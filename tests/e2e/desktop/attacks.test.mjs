@@ -154,8 +154,11 @@ describe("a page script attacking the host", () => {
         const own = { ok: true, value: ["app://localhost", "object"] };
         const shown = () =>
           app.page("return [location.origin, typeof window.__hostBridge];");
+        // A look taken while the window replaces the page is cut short by the unload: not yet.
         await waitFor(
-          async () => JSON.stringify(await shown()) === JSON.stringify(own),
+          async () =>
+            JSON.stringify(await shown().catch(() => null)) ===
+            JSON.stringify(own),
           10_000,
         );
         assert.deepEqual(await shown(), own, address);

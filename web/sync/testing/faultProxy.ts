@@ -1,8 +1,7 @@
 /**
  * Test support: an HTTP proxy in front of the local backend that can lose or hold back the
- * backend's answers. The request always reaches the backend and is applied there; only
- * what comes back is tampered with, as when a timeout or a dropped connection hits after
- * the backend did its work.
+ * backend's answers, as when a timeout or a dropped connection hits after the backend did its
+ * work, or hold a request back before it reaches the backend, as a slow network does.
  */
 import http from "node:http";
 import type { AddressInfo } from "node:net";
@@ -18,6 +17,8 @@ type Match = (req: SeenRequest) => boolean;
 
 interface Hold {
   match: Match;
+  /** Whether the request itself waits, not only its answer. */
+  beforeBackend: boolean;
   /** Resolves when a matching request got its answer from the backend (held from then on). */
   arrived: Promise<void>;
   markArrived: () => void;
@@ -28,7 +29,8 @@ interface Hold {
 }
 
 export interface HeldAnswer {
-  /** Resolves when the backend has answered the matching request (and the answer waits). */
+  /** Resolves when the backend has answered the matching request (and the answer waits), or
+   * for a delayed request, when it reached the proxy. */
   arrived: Promise<void>;
   /** Lets the held answer go to the page. */
   release(): void;
@@ -44,6 +46,8 @@ export interface FaultProxy {
   cutNext(match: Match): void;
   /** The next request matching: forwarded and applied, its answer held until released. */
   holdNext(match: Match): HeldAnswer;
+  /** The next request matching: held before it reaches the backend until released. */
+  delayNext(match: Match): HeldAnswer;
   close(): Promise<void>;
 }
 
@@ -80,6 +84,14 @@ export async function startFaultProxy(target: string): Promise<FaultProxy> {
     for (const [k, v] of Object.entries(req.headers)) {
       if (!HOP_HEADERS.has(k) && typeof v === "string") headers[k] = v;
     }
+    if (hold?.beforeBackend) {
+      hold.markArrived();
+      await hold.released;
+      if (hold.cut) {
+        req.socket.destroy();
+        return;
+      }
+    }
     let upstream: Response;
     try {
       upstream = await fetch(target + info.url, {
@@ -97,7 +109,7 @@ export async function startFaultProxy(target: string): Promise<FaultProxy> {
       req.socket.destroy();
       return;
     }
-    if (hold) {
+    if (hold && !hold.beforeBackend) {
       hold.markArrived();
       await hold.released;
       if (hold.cut) {
@@ -119,38 +131,42 @@ export async function startFaultProxy(target: string): Promise<FaultProxy> {
   await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
   const port = (server.address() as AddressInfo).port;
 
+  function hold(match: Match, beforeBackend: boolean): HeldAnswer {
+    let markArrived = () => undefined as void;
+    let release = () => undefined as void;
+    const arrived = new Promise<void>((r) => (markArrived = r));
+    const released = new Promise<void>((r) => (release = r));
+    const held: Hold = {
+      match,
+      beforeBackend,
+      arrived,
+      markArrived,
+      release,
+      released,
+      cut: false,
+    };
+    holds.push(held);
+    return {
+      arrived,
+      release,
+      drop() {
+        // A hold no request has reached yet is withdrawn, so it cannot cut a later one.
+        const waiting = holds.indexOf(held);
+        if (waiting >= 0) holds.splice(waiting, 1);
+        held.cut = true;
+        release();
+      },
+    };
+  }
+
   return {
     url: `http://127.0.0.1:${port}`,
     seen,
     cutNext(match) {
       cuts.push(match);
     },
-    holdNext(match) {
-      let markArrived = () => undefined as void;
-      let release = () => undefined as void;
-      const arrived = new Promise<void>((r) => (markArrived = r));
-      const released = new Promise<void>((r) => (release = r));
-      const hold: Hold = {
-        match,
-        arrived,
-        markArrived,
-        release,
-        released,
-        cut: false,
-      };
-      holds.push(hold);
-      return {
-        arrived,
-        release,
-        drop() {
-          // A hold no request has reached yet is withdrawn, so it cannot cut a later one.
-          const waiting = holds.indexOf(hold);
-          if (waiting >= 0) holds.splice(waiting, 1);
-          hold.cut = true;
-          release();
-        },
-      };
-    },
+    holdNext: (match) => hold(match, false),
+    delayNext: (match) => hold(match, true),
     async close() {
       for (const h of holds) {
         h.cut = true;
