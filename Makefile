@@ -19,9 +19,9 @@ secrets: setup
 web: secrets
 	cd web && npm run build
 
-build: web
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
+# The packages, then the web build (with its secrets) and the C++ side by side.
+build:
+	BUILD='$(BUILD)' JOBS='$(JOBS)' CMAKE_FLAGS='$(CMAKE_FLAGS)' bash scripts/build.sh
 
 run: build
 	bash scripts/run.sh

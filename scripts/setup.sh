@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need: Debian packages and npm packages only.
 # Idempotent: packages already present are skipped, so a second run is quick.
+# Usage: scripts/setup.sh [packages|npm]   (the Debian packages or the npm packages only)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+only="${1:-}"
 
 DEB_PACKAGES=(
   # build
@@ -28,32 +30,43 @@ DEB_PACKAGES=(
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
-missing=()
-for p in "${DEB_PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    # nodejs/npm may come from another source (e.g. a newer Node already on PATH)
-    if { [ "$p" = nodejs ] || [ "$p" = npm ]; } && command -v "${p/nodejs/node}" >/dev/null; then continue; fi
-    missing+=("$p")
+debian_packages() {
+  local missing=() p
+  for p in "${DEB_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      # nodejs/npm may come from another source (e.g. a newer Node already on PATH)
+      if { [ "$p" = nodejs ] || [ "$p" = npm ]; } && command -v "${p/nodejs/node}" >/dev/null; then continue; fi
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "[setup] installing Debian packages: ${missing[*]}"
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "[setup] installing Debian packages: ${missing[*]}"
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+}
 
 # npm packages of the front end and the test drivers (lock file pins them).
 # Installed again only when the lock file's content changed since the last install (a checkout
 # gives files new times without changing them).
-if [ -f "$here/web/package.json" ]; then
-  lock_sum="$(sha256sum "$here/web/package-lock.json" | cut -d' ' -f1)"
-  installed_sum="$(cat "$here/web/node_modules/.quelvar-lock-sum" 2>/dev/null || true)"
-  if [ ! -d "$here/web/node_modules/.bin" ] || [ "$lock_sum" != "$installed_sum" ]; then
-    echo "[setup] installing npm packages"
-    (cd "$here/web" && npm ci --no-audit --no-fund)
-    echo "$lock_sum" >"$here/web/node_modules/.quelvar-lock-sum"
+npm_packages() {
+  if [ -f "$here/web/package.json" ]; then
+    local lock_sum installed_sum
+    lock_sum="$(sha256sum "$here/web/package-lock.json" | cut -d' ' -f1)"
+    installed_sum="$(cat "$here/web/node_modules/.quelvar-lock-sum" 2>/dev/null || true)"
+    if [ ! -d "$here/web/node_modules/.bin" ] || [ "$lock_sum" != "$installed_sum" ]; then
+      echo "[setup] installing npm packages"
+      (cd "$here/web" && npm ci --no-audit --no-fund)
+      echo "$lock_sum" >"$here/web/node_modules/.quelvar-lock-sum"
+    fi
   fi
-fi
-# Test suites outside web/ (tests/contract, tests/e2e) resolve packages through this link.
-ln -sfn ../web/node_modules "$here/tests/node_modules"
+  # Test suites outside web/ (tests/contract, tests/e2e) resolve packages through this link.
+  ln -sfn ../web/node_modules "$here/tests/node_modules"
+}
+
+case "$only" in
+  packages) debian_packages ;;
+  npm) npm_packages ;;
+  *) debian_packages; npm_packages ;;
+esac
 mkdir -p "$here/var"
