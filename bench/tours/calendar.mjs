@@ -26,7 +26,7 @@ import {
   signUp,
 } from "../../tests/e2e/browser/backend-session.mjs";
 import { tourFixture } from "../../tests/e2e/browser/tour-fixture.mjs";
-import { besideFloor, signedInPage } from "../harness.mjs";
+import { besideFloor, machine, signedInPage } from "../harness.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
 const TOURS = 50;
@@ -159,14 +159,18 @@ const { browser, page, token } = await signedInPage(site, email, password);
 const ym = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}`;
 const thisMonth = ym(first);
 const nextMonth = ym(new Date(first.getFullYear(), first.getMonth() + 1, 1));
-// Every day of the shown month carries entries; its first day is enough to know it is drawn.
+// Every day of the shown month carries entries; its first day is enough to know it is drawn. A
+// day's personal events come before its tour dates, so its three shown entries may be of either
+// kind.
+const ENTRY =
+  ":is([data-testid=calendar-entry], [data-testid=calendar-personal])";
 const drawn = (month) =>
   page.waitForFunction(
-    (m) =>
+    ([m, entry]) =>
       document.querySelectorAll(
-        `[data-testid=calendar-day][data-date="${m}-01"] [data-testid=calendar-entry]`,
+        `[data-testid=calendar-day][data-date="${m}-01"] ${entry}`,
       ).length === 3,
-    month,
+    [month, ENTRY],
     { timeout: 60_000, polling: 5 },
   );
 
@@ -180,12 +184,12 @@ async function clickUntilDrawn(selector, month) {
   await button.waitFor({ timeout: 60_000 });
   const handle = await button.elementHandle();
   return handle.evaluate(
-    (b, m) =>
+    (b, [m, entry]) =>
       new Promise((resolve, reject) => {
         const t0 = performance.now();
         // The 1st of the next month is also a trailing day of the current grid (dimmed there):
         // only an undimmed cell is the shown month's.
-        const cell = `[data-testid=calendar-day][data-date="${m}-01"]:not(.opacity-40) [data-testid=calendar-entry]`;
+        const cell = `[data-testid=calendar-day][data-date="${m}-01"]:not(.opacity-40) ${entry}`;
         const check = () => {
           if (document.querySelectorAll(cell).length === 3)
             resolve(performance.now() - t0);
@@ -196,7 +200,7 @@ async function clickUntilDrawn(selector, month) {
         b.click();
         check();
       }),
-    month,
+    [month, ENTRY],
   );
 }
 
@@ -302,3 +306,4 @@ report(
   1000,
 );
 report("month switch", switchMonth, switchFloor, 100);
+console.log(machine());

@@ -7,7 +7,9 @@
 //
 // 1. Date switch: the time from a click on a rail card to the frame that shows the new date's
 //    40 rows. Floor, in the same run: switching back to a date already shown (its rows are in
-//    memory, so only the render remains). Goal: <= 100 ms.
+//    memory, so only the render remains). Goals: <= 1.2x that floor, <= 100 ms.
+//    A second floor, the true one: the same 40 rows drawn as plain elements in the same page,
+//    waiting for the same two frames.
 // 2. Refresh: the longest main-thread stall (gap of a 0 ms timer chain) over 31 s, which spans
 //    two 15,000 ms refreshes, with the 40-row schedule shown; floor: the same window on the
 //    notes tab of an empty date, where the refreshes have nothing to render. Goal: <= 50 ms.
@@ -130,6 +132,46 @@ const SWITCH = `
     check();
   });`;
 
+// In the page, the true floor of a switch: the shown date's rows drawn as plain elements (time,
+// title, a checkbox and three buttons each, as a schedule row has) below the page, then the
+// same two frames SWITCH waits for (the frame that shows the rows, and the next). Resolves to
+// the time and the count of rows drawn.
+const PLAIN = `
+  const rows = [...document.querySelectorAll('[data-testid="schedule-row"]')].map((r) => [
+    r.querySelector('[data-testid="schedule-time"]')?.textContent ?? "",
+    r.textContent,
+  ]);
+  const t0 = performance.now();
+  const box = document.createElement("ul");
+  for (const [time, text] of rows) {
+    const li = document.createElement("li");
+    li.style.cssText = "display:flex;gap:8px;padding:8px;border-left:4px solid #888";
+    const check = document.createElement("input");
+    check.type = "checkbox";
+    const when = document.createElement("span");
+    when.textContent = time;
+    const title = document.createElement("span");
+    title.textContent = text;
+    li.append(check, when, title);
+    for (const name of ["Set reminder", "Edit", "Delete"]) {
+      const b = document.createElement("button");
+      b.title = name;
+      b.textContent = "·";
+      li.append(b);
+    }
+    box.append(li);
+  }
+  document.body.append(box);
+  return await new Promise((resolve) =>
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        const ms = performance.now() - t0;
+        box.remove();
+        resolve({ ms, rows: rows.length });
+      }),
+    ),
+  );`;
+
 // In the page: the longest gap of a 0 ms timer chain over `ms` milliseconds.
 const STALLS = `
   const [ms] = args;
@@ -158,7 +200,6 @@ async function longestStall(app) {
   return worst;
 }
 
-
 async function signIn(app, user) {
   await app.session.get(`${ORIGIN}/#/landing`);
   await waitFor(
@@ -182,6 +223,8 @@ async function main() {
   const driver = await startDriver();
   const switches = [];
   const floors = [];
+  const plainFloors = [];
+  let plainDropped = 0;
   const refresh = [];
   const refreshFloor = [];
   let dropped = 0;
@@ -210,6 +253,11 @@ async function main() {
           }
           switches.push(fresh.value);
           floors.push(back.value);
+          const plain = await app.page(PLAIN);
+          // A plain floor that drew fewer rows than the schedule shows is not the same work.
+          if (plain.ok && plain.value.rows === ITEMS)
+            plainFloors.push(plain.value.ms);
+          else plainDropped++;
         }
         refresh.push(await longestStall(app));
         // Floor: the notes tab (an empty list) of the same date, over the same window.
@@ -241,9 +289,20 @@ async function main() {
     "date switch (new date), floor the date already shown",
     switches,
     floors,
-    { goal: 100 },
+    { goal: 100, ratioGoal: 1.2 },
   );
   console.log(`date switch (new date) max ${inMs(1)(sw.max)}`);
+  besideFloor(
+    "date switch (new date), floor the same rows as plain elements",
+    switches,
+    plainFloors,
+  );
+  besideFloor(
+    "date switch (date already shown), floor the same rows as plain elements",
+    floors,
+    plainFloors,
+  );
+  if (plainDropped) console.log(`plain floor samples dropped ${plainDropped}`);
   besideFloor(
     "refresh, longest stall, floor the empty list",
     refresh,

@@ -23,6 +23,29 @@ export function sortSchedule<T extends Row>(items: T[]): T[] {
 
 export const hhmm = (t: unknown) => String(t ?? "").slice(0, 5);
 
+/**
+ * Whether two reads of a record carry the same values (nested values compared by content).
+ * Each read of a date's list brings new objects for unchanged records; a row drawn from one
+ * that equals the last is not drawn again.
+ */
+export function sameRecord(a: Row, b: Row): boolean {
+  if (a === b) return true;
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  return keys.every((k) => {
+    const x: unknown = a[k];
+    const y: unknown = b[k];
+    if (!(k in b)) return false;
+    if (Object.is(x, y)) return true;
+    if (typeof x !== "object" || typeof y !== "object") return false;
+    return x !== null && y !== null && JSON.stringify(x) === JSON.stringify(y);
+  });
+}
+
+/** Whether two reads of a list carry the same records in the same order. */
+export const sameRecords = (a: Row[], b: Row[]) =>
+  a === b || (a.length === b.length && a.every((r, i) => sameRecord(r, b[i]!)));
+
 export function formatDuration(minutes: number): string {
   if (minutes < 60) return `${minutes} mins`;
   const h = Math.floor(minutes / 60);

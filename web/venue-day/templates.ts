@@ -81,17 +81,17 @@ export const rangeTargets = (dates: TourDate[], from: string, to: string) =>
     .filter((d) => d.date >= from && d.date <= to)
     .sort((a, b) => a.date.localeCompare(b.date));
 
+// Made once: a formatter costs far more to build than to use.
+const SHOW_DATE = new Intl.DateTimeFormat("en-GB", {
+  weekday: "short",
+  day: "numeric",
+  month: "short",
+  year: "numeric",
+});
 /** A show's date as the template dialogs write it: "Tue, 5 May 2026". */
 export const showDateText = (ymd: string) => {
   const d = new Date(`${ymd}T00:00:00`);
-  return Number.isNaN(d.getTime())
-    ? ymd
-    : d.toLocaleDateString("en-GB", {
-        weekday: "short",
-        day: "numeric",
-        month: "short",
-        year: "numeric",
-      });
+  return Number.isNaN(d.getTime()) ? ymd : SHOW_DATE.format(d);
 };
 
 /** How many of a range's shows the preview names; the rest are counted. */

@@ -7,6 +7,8 @@ import {
   formatDuration,
   itemDuration,
   nowLine,
+  sameRecord,
+  sameRecords,
   scheduleRecord,
   sortSchedule,
 } from "./schedule";
@@ -127,6 +129,48 @@ describe("schedule", () => {
     expect(
       scheduleRecord(timed, "t", "v", false).estimated_duration_minutes,
     ).toBe(120);
+  });
+});
+
+describe("a row drawn again only when its record changed", () => {
+  const row: Row = {
+    id: "i1",
+    title: "Doors",
+    start_time: "19:00",
+    end_time: null,
+    visible_to: ["u1", "u2"],
+    meta: { colour: "red" },
+  };
+  it.each([
+    ["a fresh read of the same values", { ...row }, true],
+    [
+      "nested values equal by content",
+      { ...row, visible_to: ["u1", "u2"] },
+      true,
+    ],
+    ["a changed title", { ...row, title: "Doors open" }, false],
+    ["null becoming a time", { ...row, end_time: "20:00" }, false],
+    ["a field gone", (({ end_time: _, ...r }) => r)(row), false],
+    ["a field added", { ...row, notes: "x" }, false],
+    [
+      "undefined in place of a missing field",
+      (({ end_time: _, ...r }) => ({ ...r, other: undefined }))(row),
+      false,
+    ],
+    ["a nested list changed", { ...row, visible_to: ["u1"] }, false],
+    ["a nested value changed", { ...row, meta: { colour: "blue" } }, false],
+    ["an object in place of null", { ...row, end_time: {} }, false],
+  ])("%s", (_, other, same) => {
+    expect(sameRecord(row, other as Row)).toBe(same);
+    expect(sameRecord(other as Row, row)).toBe(same);
+  });
+  it("compares lists record by record, in order", () => {
+    const a = { ...row, id: "a" };
+    const b = { ...row, id: "b" };
+    expect(sameRecords([a, b], [{ ...a }, { ...b }])).toBe(true);
+    expect(sameRecords([a, b], [b, a])).toBe(false);
+    expect(sameRecords([a, b], [a])).toBe(false);
+    expect(sameRecords([a], [{ ...a, title: "x" }])).toBe(false);
   });
 });
 

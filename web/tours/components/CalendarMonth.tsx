@@ -65,14 +65,16 @@ export function CalendarMonth({
           {d}
         </div>
       ))}
-      {monthGrid(year, month).map((date) => {
+      {/* Cells are keyed by their place in the grid, so that a switch of month redraws the
+          same 42 cells rather than replacing them. */}
+      {monthGrid(year, month).map((date, place) => {
         const list = days.get(date) ?? [];
         const expanded = open.has(date);
         const { shown, toggle } = dayCell(list, expanded, narrow);
         const inMonth = date.startsWith(prefix);
         return (
           <div
-            key={date}
+            key={place}
             data-testid="calendar-day"
             data-date={date}
             className={`min-h-[6rem] cursor-pointer bg-card p-1 text-card-foreground ${inMonth ? "" : "opacity-40"} ${date === today ? "ring-2 ring-purple-500" : ""}`}

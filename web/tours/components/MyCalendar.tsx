@@ -52,7 +52,19 @@ const asDate = (d: string) =>
   );
 
 /** Every tour date of the user's artists, with the user's own events, by month or as a list. */
-export function MyCalendar({ artists, lightMode = false }: MyCalendarProps) {
+export function MyCalendar({
+  artists: given,
+  lightMode = false,
+}: MyCalendarProps) {
+  // Home hands over a new list after every sync even when no artist changed; the calendar
+  // reads every tour date again only when the artists it shows (their ids and names) change.
+  const artistKey = given
+    .map((a) => `${String(a.id)}\u0000${String(a.name ?? "")}`)
+    .join("\u0001");
+  const [[artists, shownKey], setArtists] = useState<
+    [MyCalendarProps["artists"], string]
+  >([given, artistKey]);
+  if (shownKey !== artistKey) setArtists([given, artistKey]);
   const now = new Date();
   const today = localDate(now);
   const [entries, setEntries] = useState<CalendarEntry[] | null>(null);

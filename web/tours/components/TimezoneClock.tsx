@@ -29,6 +29,41 @@ export function runtimeZone(): string | null {
   }
 }
 
+/**
+ * One formatter per zone and kind, made once: building an Intl.DateTimeFormat costs far more than
+ * formatting with it, and the clock is drawn again with every render of the card it sits on.
+ * A zone the runtime refuses is remembered as null. The machine's own zone (no zone given) is
+ * not kept: it follows the machine when that moves.
+ */
+const formatters = new Map<string, Intl.DateTimeFormat | null>();
+function formatterOf(
+  kind: "time" | "zone",
+  zone: string | null | undefined,
+): Intl.DateTimeFormat | null {
+  const key = `${kind} ${zone ?? ""}`;
+  let f = zone ? formatters.get(key) : undefined;
+  if (f === undefined) {
+    try {
+      f =
+        kind === "time"
+          ? new Intl.DateTimeFormat("en-GB", {
+              hour: "2-digit",
+              minute: "2-digit",
+              hourCycle: "h23",
+              ...(zone ? { timeZone: zone } : {}),
+            })
+          : new Intl.DateTimeFormat("en-GB", {
+              timeZone: zone ?? undefined,
+              timeZoneName: "short",
+            });
+    } catch {
+      f = null;
+    }
+    if (zone) formatters.set(key, f);
+  }
+  return f;
+}
+
 export function resolveHomeZone(homeIana: string | null | undefined): string {
   return homeIana || runtimeZone() || "UTC";
 }
@@ -39,12 +74,7 @@ export function formatClockTime(
   zone: string | null | undefined,
 ): string | null {
   try {
-    return new Intl.DateTimeFormat("en-GB", {
-      hour: "2-digit",
-      minute: "2-digit",
-      hourCycle: "h23",
-      ...(zone ? { timeZone: zone } : {}),
-    }).format(now);
+    return formatterOf("time", zone)?.format(now) ?? null;
   } catch {
     return null;
   }
@@ -53,11 +83,8 @@ export function formatClockTime(
 /** The runtime's short name of `zone` at `now` ("BST", "GMT+2"…); null when unknown. */
 export function zoneShortName(now: Date, zone: string): string | null {
   try {
-    const part = new Intl.DateTimeFormat("en-GB", {
-      timeZone: zone,
-      timeZoneName: "short",
-    })
-      .formatToParts(now)
+    const part = formatterOf("zone", zone)
+      ?.formatToParts(now)
       .find((p) => p.type === "timeZoneName");
     return part?.value ?? null;
   } catch {

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { memo, useEffect, useState } from "react";
 import {
   Button,
   Dialog,
@@ -39,7 +39,11 @@ const blank = (r: OverrideRow): OverrideRow => ({
   color_to_hero: "",
 });
 
-export function DayTypeColoursDialog({
+/**
+ * The dialog is drawn with the tour page, whose every switch of date would build its closed
+ * content again; memoised, it is drawn again only when its own inputs change.
+ */
+export const DayTypeColoursDialog = memo(function DayTypeColoursDialog({
   open,
   onOpenChange,
   artistId,
@@ -159,4 +163,4 @@ export function DayTypeColoursDialog({
       </DialogContent>
     </Dialog>
   );
-}
+});

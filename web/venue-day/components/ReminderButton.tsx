@@ -39,6 +39,7 @@ export function ReminderButton({
   venueName?: string | null;
 }) {
   const [open, setOpen] = useState(false);
+  const [armed, setArmed] = useState(false);
   const [busy, setBusy] = useState(false);
   const [minutes, setMinutes] = useState<number | null>(null);
   const read = useCallback(
@@ -76,22 +77,37 @@ export function ReminderButton({
     cancelReminder(item.id);
     setMinutes(null);
   };
+  const bell = (
+    <Bell
+      className={`h-4 w-4 ${minutes !== null ? "fill-orange-500 text-orange-500" : ""}`}
+    />
+  );
+  const title =
+    minutes !== null ? `Reminder set: ${minutes} min before` : "Set reminder";
+  // A schedule shows a bell on every row and a date switch draws them all anew: until its menu
+  // is first asked for, a bell is a plain button, not a whole menu.
+  if (!armed)
+    return (
+      <Button
+        size="icon"
+        variant="ghost"
+        disabled={busy}
+        title={title}
+        aria-haspopup="menu"
+        aria-expanded={false}
+        onClick={() => {
+          setArmed(true);
+          setOpen(true);
+        }}
+      >
+        {bell}
+      </Button>
+    );
   return (
     <DropdownMenu open={open} onOpenChange={setOpen}>
       <DropdownMenuTrigger asChild>
-        <Button
-          size="icon"
-          variant="ghost"
-          disabled={busy}
-          title={
-            minutes !== null
-              ? `Reminder set: ${minutes} min before`
-              : "Set reminder"
-          }
-        >
-          <Bell
-            className={`h-4 w-4 ${minutes !== null ? "fill-orange-500 text-orange-500" : ""}`}
-          />
+        <Button size="icon" variant="ghost" disabled={busy} title={title}>
+          {bell}
         </Button>
       </DropdownMenuTrigger>
       <DropdownMenuContent align="end">

@@ -23,6 +23,8 @@ import {
   itemDuration,
   navigationTarget,
   nowLine,
+  sameRecord,
+  sameRecords,
   scheduleRecord,
   sortSchedule,
 } from "../schedule";
@@ -278,7 +280,25 @@ export function ScheduleTab({
 
 const NO_ROWS: Row[] = [];
 
-const ScheduleRow = memo(function ScheduleRow({
+/**
+ * A row is drawn again only when what it shows changed: a read that brings equal records (the
+ * date's first read after its quick local picture, each refresh) leaves it as it is.
+ */
+const sameRowProps = (
+  a: Parameters<typeof ScheduleRowView>[0],
+  b: Parameters<typeof ScheduleRowView>[0],
+) =>
+  (Object.keys(a) as (keyof typeof a)[]).every((k) =>
+    k === "item"
+      ? sameRecord(a.item, b.item)
+      : k === "travel"
+        ? sameRecords(a.travel, b.travel)
+        : Object.is(a[k], b[k]),
+  ) && Object.keys(a).length === Object.keys(b).length;
+
+const ScheduleRow = memo(ScheduleRowView, sameRowProps);
+
+function ScheduleRowView({
   item,
   showDate,
   tourName,
@@ -450,4 +470,4 @@ const ScheduleRow = memo(function ScheduleRow({
       </div>
     </li>
   );
-});
+}

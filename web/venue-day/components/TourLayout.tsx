@@ -149,13 +149,18 @@ export function DateListDialog({
   );
 }
 
-export const longDate = (d: string) =>
-  new Date(`${d}T00:00:00`).toLocaleDateString("en-GB", {
-    weekday: "long",
-    day: "numeric",
-    month: "long",
-    year: "numeric",
-  });
+// Made once: building a formatter costs far more than using it, and the page draws this date
+// on every switch of date.
+const LONG_DATE = new Intl.DateTimeFormat("en-GB", {
+  weekday: "long",
+  day: "numeric",
+  month: "long",
+  year: "numeric",
+});
+export const longDate = (d: string) => {
+  const at = new Date(`${d}T00:00:00`);
+  return Number.isNaN(at.getTime()) ? "Invalid Date" : LONG_DATE.format(at);
+};
 
 const SCHEDULE_VIEW_KEY = "quelvar_schedule_view";
 export type ScheduleView = "comfort" | "compact";

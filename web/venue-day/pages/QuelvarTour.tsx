@@ -164,8 +164,13 @@ function Centered({ children }: { children: React.ReactNode }) {
   );
 }
 
-const ddmmyyyy = (d: unknown) =>
-  d ? new Date(`${String(d)}T00:00:00`).toLocaleDateString("en-GB") : "";
+// Formatters made once: the header is drawn again on every switch of date.
+const DDMMYYYY = new Intl.DateTimeFormat("en-GB");
+const ddmmyyyy = (d: unknown) => {
+  if (!d) return "";
+  const at = new Date(`${String(d)}T00:00:00`);
+  return Number.isNaN(at.getTime()) ? "Invalid Date" : DDMMYYYY.format(at);
+};
 
 const shortDate = (d: string) =>
   new Date(`${d}T00:00:00`).toLocaleDateString("en-GB", {
