@@ -8,7 +8,7 @@ import path from "node:path";
 import { createRequire } from "node:module";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { startApp, startDriver, waitFor } from "../../tests/e2e/desktop/harness.mjs";
-import { median } from "../harness.mjs";
+import { machine, median } from "../harness.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, "../..");
@@ -94,7 +94,10 @@ try {
       await app.stop();
     }
   }
-  console.log(`bulkPut ${n} through the real program / one-transaction SQLite: min ${Math.min(...ratios).toFixed(2)}x, median ${median(ratios).toFixed(2)}x (${runs} runs)`);
+  console.log(
+    `bulkPut ${n} through the real program / one-transaction SQLite: min ${Math.min(...ratios).toFixed(2)}x, ` +
+      `median ${median(ratios).toFixed(2)}x (${runs} runs); ${machine()}`,
+  );
 } finally {
   await driver.stop();
 }

@@ -14,12 +14,14 @@ import { createRequire } from "node:module";
 import { freshDirs, startDriver } from "../../tests/e2e/desktop/harness.mjs";
 import { ANON_KEY, BACKEND_URL, pageProbe, skipWithoutBackend } from "../../tests/e2e/desktop/probe.mjs";
 import { seedLargeTeam, VENUE_DAY } from "./largeTeam.mjs";
-import { median } from "../harness.mjs";
+import { machine, median } from "../harness.mjs";
 
 const need = createRequire(path.resolve("tests/e2e/desktop/harness.mjs"));
 const Database = need("better-sqlite3");
 const { createClient } = need("@supabase/supabase-js");
 const runs = Number(process.env.RUNS || 3);
+// QUELVAR_PROFILE=1: each run also prints where the sync's time went (those runs are slower).
+const profiled = process.env.QUELVAR_PROFILE === "1";
 
 const SYNCED = ["artists", "tours", "tour_dates", ...VENUE_DAY.map(([t]) => t)];
 
@@ -72,6 +74,7 @@ async function floor(team, schema) {
     for (let i = 0; i < team.tourIds.length; i += 100)
       rows[table].push(...(await fetchAll(table, `tour_id=${inList(team.tourIds.slice(i, i + 100))}`)));
   }
+  const fetchMs = performance.now() - started;
   const db = new Database(path.join(dir, "floor.db"));
   for (const p of ["journal_mode=WAL", "synchronous=NORMAL", "cache_size=-64000", "temp_store=MEMORY"]) db.pragma(p);
   db.exec(schema.map((q) => q.trim().replace(/;$/, "")).join(";\n"));
@@ -86,7 +89,7 @@ async function floor(team, schema) {
   const ms = performance.now() - started;
   db.close();
   rmSync(dir, { recursive: true, force: true });
-  return { ms, count: Object.values(rows).reduce((n, r) => n + r.length, 0) };
+  return { ms, fetchMs, count: Object.values(rows).reduce((n, r) => n + r.length, 0) };
 }
 
 const probe = pageProbe({ entry: "../../../bench/sync/desktop-sync-probe.ts", globalName: "__fullSyncBench" });
@@ -102,7 +105,7 @@ try {
       const schema = await probe.run(app, "return p.schema();");
       // Which goes first alternates, so neither always meets the colder backend.
       const programSync = async () => {
-        await probe.run(app, "p.startFullSync(args[0]);", team.userId);
+        await probe.run(app, "p.startFullSync(args[0], args[1]);", team.userId, profiled);
         // Asked twice a second: each question is a script call into the page being timed.
         for (;;) {
           await new Promise((r) => setTimeout(r, 500));
@@ -130,6 +133,12 @@ try {
         `run ${i + 1}: program full sync ${sync.ms.toFixed(0)} ms (${count} rows), ` +
           `fetch + one-transaction SQLite ${f.ms.toFixed(0)} ms (${f.count} rows), ratio ${(sync.ms / f.ms).toFixed(2)}x`,
       );
+      const s = sync.stages;
+      if (s) console.log(
+        `  the sync's time: backend reads in flight ${s.fetchMs.toFixed(0)} ms (${s.fetches} requests), ` +
+          `store bulkGet ${s.bulkGetMs.toFixed(0)} ms, bulkPut ${s.bulkPutMs.toFixed(0)} ms; ` +
+          `floor: fetch ${f.fetchMs.toFixed(0)} ms, SQLite ${(f.ms - f.fetchMs).toFixed(0)} ms; ${machine()}`,
+      );
     } finally {
       await app.stop();
     }
@@ -137,7 +146,7 @@ try {
   if (ratios.length === 0) throw new Error("no valid run");
   console.log(
     `full sync of ${team.total} records through the real program / fetch + one-transaction SQLite: ` +
-      `min ${Math.min(...ratios).toFixed(2)}x, median ${median(ratios).toFixed(2)}x (${ratios.length} valid of ${runs} runs)`,
+      `min ${Math.min(...ratios).toFixed(2)}x, median ${median(ratios).toFixed(2)}x (${ratios.length} valid of ${runs} runs); ${machine()}`,
   );
 } finally {
   await driver.stop();
