@@ -207,8 +207,12 @@ const filterFloor = [];
 const filterAllFloor = [];
 const query = `${BACKEND}/rest/v1/expenses?select=*&tour_id=eq.${tour.id}&order=expense_date.desc&limit=500`;
 try {
-  if (process.env.QUELVAR_PROFILE)
+  if (process.env.QUELVAR_PROFILE) {
+    // Every timed run follows an earlier load of the page: the profiled render does too, so that
+    // it shows what they measure rather than the store's first fill.
+    await drawnAfterNavigation(`${site.url}/on-the-road-dashboard?id=${tour.id}&run=warm`);
     await profileFirstRender(`${site.url}/on-the-road-dashboard?id=${tour.id}&run=profile`);
+  }
   for (let i = 0; i < runs; i++) {
     first.push(
       await drawnAfterNavigation(
@@ -262,14 +266,15 @@ try {
   fs.rmSync(dist, { recursive: true, force: true });
 }
 
-const report = (label, xs, floor, goal) =>
-  besideFloor(label, xs, floor, { goal });
+const report = (label, xs, floor, goal, ratioGoal) =>
+  besideFloor(label, xs, floor, { goal, ratioGoal });
 console.log(`${COUNT} expenses, ${runs} runs each`);
 report(
   "first render of the expense log (500 newest rows)",
   first,
   firstFloor,
   1000,
+  2,
 );
 report(
   `filter change in the gallery, first screenful visible (${SCREENFUL} of ${COUNT / CATEGORIES.length} cards)`,
