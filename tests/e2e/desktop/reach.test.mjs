@@ -238,11 +238,13 @@ describe("every page by clicking in the desktop program", { skip }, () => {
 
   /** The control of the page that `step` names (by its link, else by its name), or null. */
   const find = async (step) => {
+    // A recorded step holds the app's address; a control just scanned, its full address.
+    const href = step.href && (local(step.href) ?? step.href);
     const scan = async () =>
       ((await call(scanControls)) ?? []).find(
         (c) =>
           c.overlay === step.overlay &&
-          (step.href ? c.href === step.href : c.key === step.key),
+          (href ? local(c.href) === href : c.key === step.key),
       ) ?? null;
     // A menu's items appear once it has opened, a page's rows once they have loaded.
     return waitFor(scan, step.overlay ? 5_000 : 10_000);
@@ -347,7 +349,13 @@ describe("every page by clicking in the desktop program", { skip }, () => {
    * artist chosen shows its tours): the way to a page linked only from that view passes them.
    */
   let pageSteps = [];
-  const step = (x) => ({ key: x.key, href: x.href, overlay: x.overlay });
+  // A link by the app's own address: a full load (a press that set the address) changes the
+  // document's own path, which the links' full addresses carry.
+  const step = (x) => ({
+    key: x.key,
+    href: x.href && local(x.href),
+    overlay: x.overlay,
+  });
 
   /** Records where the last press led from `entry` and goes back to `entry`. */
   const arrived = async (entry, now, queue) => {
@@ -414,10 +422,10 @@ describe("every page by clicking in the desktop program", { skip }, () => {
       if (now && !on(now, entry)) await arrived(entry, now, queue);
       const controls = (await call(scanControls)) ?? [];
       const link = controls.find(
-        (c) => !c.overlay && leadsOn(c) && !pressed.has(c.href),
+        (c) => !c.overlay && leadsOn(c) && !pressed.has(local(c.href)),
       );
       if (link) {
-        pressed.add(link.href);
+        pressed.add(local(link.href));
         note(`${entry.url}: follow "${link.name}"`);
         await follow(entry, link, [], queue);
         continue;
