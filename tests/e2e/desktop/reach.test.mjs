@@ -336,7 +336,8 @@ describe("every page by clicking in the desktop program", { skip }, () => {
       via,
       steps: [...entry.steps, ...pageSteps, ...before.map(step), step(c)],
     };
-    const { now } = await press(c.id);
+    const { now, clicked } = await press(c.id);
+    lastClicked = clicked;
     if (!now || on(now, entry)) return false;
     await arrived(entry, now, queue);
     return true;
@@ -344,6 +345,8 @@ describe("every page by clicking in the desktop program", { skip }, () => {
 
   /** The last press, for a page that moves on only a while after it. */
   let lastPress = null;
+  /** Whether the last press's click reached its control (nothing covered it). */
+  let lastClicked = true;
   /**
    * The presses on the page being explored that changed what it shows without leaving it (an
    * artist chosen shows its tours): the way to a page linked only from that view passes them.
@@ -450,6 +453,13 @@ describe("every page by clicking in the desktop program", { skip }, () => {
       if (!next.chrome) clicksOn.set(route, total() + 1);
       note(`${entry.url}: press "${next.name}"`);
       if (await follow(entry, next, [], queue)) continue;
+      if (!lastClicked) {
+        // Something covered it: it is pressed again on a later visit.
+        (next.chrome ? pressedChrome : pressed).delete(next.key);
+        note(`  "${next.name}" was covered`);
+        await dismiss();
+        continue;
+      }
       const overlay = await call(openOverlay);
       if (!overlay) {
         // A panel of the header (the to-do list) stays open over the page: close it.
@@ -483,6 +493,9 @@ describe("every page by clicking in the desktop program", { skip }, () => {
       }
       await dismiss();
     }
+    // The round's last press may have moved the page on after its press was looked at.
+    const now = await waitFor(location, 1_000);
+    if (now && !on(now, entry)) await arrived(entry, now, queue);
     return total() < CLICKS_PER_PAGE;
   };
 
