@@ -166,7 +166,11 @@ export async function seedCrawl({ email, person, prefix, stamp }) {
       merch_module_enabled: true,
     },
     members: [{ userId: admin.id }],
-    tour: { name: `${prefix} Tour ${stamp}`, start_date: day(0), end_date: day(3) },
+    tour: {
+      name: `${prefix} Tour ${stamp}`,
+      start_date: day(0),
+      end_date: day(3),
+    },
     dates: [0, 1, 2].map((n) => ({
       date: day(n),
       name: `${prefix} Hall ${n + 1}`,

@@ -49,7 +49,7 @@ const SETTLE_MS = 30_000;
 // The app's history answers at once; longer means the press left no entry to go back to.
 const BACK_MS = 5_000;
 /** Buttons, tabs and menus pressed on one page in one round. */
-const ROUND_CLICKS = 3;
+const ROUND_CLICKS = 5;
 
 // Errors of a click that a re-render, or an overlay still opening or closing, can cause.
 const CLICK_MISSED = [
@@ -206,14 +206,19 @@ describe("every page by clicking in the desktop program", { skip }, () => {
     );
     if (now && now !== before && routeAt(now) !== routeAt(before)) {
       await settle(now);
-    } else {
-      await inPage(
-        `for (const el of document.querySelectorAll("[data-crawl-stale]"))
-           el.removeAttribute("data-crawl-stale");`,
-      );
-      if (now !== before) await settle(now);
+      return { clicked, now };
     }
-    return { clicked, now };
+    await inPage(
+      `for (const el of document.querySelectorAll("[data-crawl-stale]"))
+         el.removeAttribute("data-crawl-stale");`,
+    );
+    // A press may move on only once what it started has finished (a save, a lookup): the page
+    // is let come to rest before the address is read again.
+    await settle(now ?? before);
+    const later = (await location()) ?? now;
+    if (later && later !== now && routeAt(later) !== routeAt(now ?? before))
+      await settle(later);
+    return { clicked, now: later };
   };
 
   /** Loads the page shown anew: whatever a press left open over it is gone. */
@@ -419,6 +424,8 @@ describe("every page by clicking in the desktop program", { skip }, () => {
       : CLICKS_PER_PAGE;
     lastPress = null;
     pageSteps = [];
+    /** Controls something covered on this visit: pressed again on a later one. */
+    const covered = new Set();
     while (total() < limit) {
       if (done()) return false;
       const now = await location();
@@ -441,13 +448,18 @@ describe("every page by clicking in the desktop program", { skip }, () => {
           !c.overlay &&
           !c.toolbar &&
           !seen(c) &&
+          !covered.has(c.key) &&
           !foreign(c) &&
           (buttons || c.popup === "menu") &&
           c.name &&
           !UNSAFE.test(c.name),
       );
-      // The shown tab's own controls first: another tab hides them.
-      const next = candidates.find((c) => !c.tab) ?? candidates[0];
+      // This file's own rows first (an artist's group opens to its tours' links), then the shown
+      // tab's own controls: another tab hides them.
+      const next =
+        candidates.find((c) => c.name.includes(stamp)) ??
+        candidates.find((c) => !c.tab) ??
+        candidates[0];
       if (!next) return false;
       (next.chrome ? pressedChrome : pressed).add(next.key);
       if (!next.chrome) clicksOn.set(route, total() + 1);
@@ -456,6 +468,8 @@ describe("every page by clicking in the desktop program", { skip }, () => {
       if (!lastClicked) {
         // Something covered it: it is pressed again on a later visit.
         (next.chrome ? pressedChrome : pressed).delete(next.key);
+        if (!next.chrome) clicksOn.set(route, total() - 1);
+        covered.add(next.key);
         note(`  "${next.name}" was covered`);
         await dismiss();
         continue;
@@ -494,7 +508,7 @@ describe("every page by clicking in the desktop program", { skip }, () => {
       await dismiss();
     }
     // The round's last press may have moved the page on after its press was looked at.
-    const now = await waitFor(location, 1_000);
+    const now = await location();
     if (now && !on(now, entry)) await arrived(entry, now, queue);
     return total() < CLICKS_PER_PAGE;
   };
