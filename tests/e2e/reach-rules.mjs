@@ -110,6 +110,7 @@ export function scanControls() {
       // Formatting buttons of a text editor change text, not the page.
       toolbar: !!el.closest("[role=toolbar], .ql-toolbar"),
       popup: el.getAttribute("aria-haspopup"),
+      pressed: el.getAttribute("aria-pressed"),
       tab: role === "tab",
     });
   }

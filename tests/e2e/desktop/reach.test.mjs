@@ -59,6 +59,16 @@ const CLICK_MISSED = [
   "NoSuchElementError",
 ];
 
+/** In the page: the names of the switches that are on (aria-pressed). */
+function pressedSwitches() {
+  return [...document.querySelectorAll("[aria-pressed=true]")].map((el) =>
+    (el.getAttribute("aria-label") || el.textContent || "")
+      .trim()
+      .replace(/\s+/g, " ")
+      .slice(0, 80),
+  );
+}
+
 /** No click leads back to the page being explored. */
 class Lost extends Error {}
 
@@ -410,7 +420,7 @@ describe("every page by clicking in the desktop program", { skip }, () => {
       if (!(e instanceof Lost)) throw e;
       note(`${entry.url}: no way back, left`);
     }
-    if (!buttons) queue.buttons.push(entry);
+    if (!buttons && !queue.buttons.includes(entry)) queue.buttons.push(entry);
     return buttons && more;
   };
 
@@ -426,6 +436,9 @@ describe("every page by clicking in the desktop program", { skip }, () => {
     pageSteps = [];
     /** Controls something covered on this visit: pressed again on a later one. */
     const covered = new Set();
+    // The page's switches as found: a view chosen here (Home's calendar instead of its artists)
+    // would hide what every later way through this page clicks.
+    const switchedOn = buttons ? ((await call(pressedSwitches)) ?? []) : [];
     while (total() < limit) {
       if (done()) return false;
       const now = await location();
@@ -510,6 +523,14 @@ describe("every page by clicking in the desktop program", { skip }, () => {
     // The round's last press may have moved the page on after its press was looked at.
     const now = await location();
     if (now && !on(now, entry)) await arrived(entry, now, queue);
+    await dismiss();
+    const offNow = ((await call(scanControls)) ?? []).filter(
+      (c) => switchedOn.includes(c.name) && c.pressed === "false",
+    );
+    for (const c of offNow) {
+      note(`${entry.url}: "${c.name}" switched back on`);
+      await press(c.id);
+    }
     return total() < CLICKS_PER_PAGE;
   };
 
@@ -522,7 +543,14 @@ describe("every page by clicking in the desktop program", { skip }, () => {
       reached.set("/", start);
       await settle("/");
       const queue = { links: [start], buttons: [], later: [] };
+      // Home's links once more when every page's links have been followed: rows still syncing
+      // at the first look (an artist's tile) have come since.
+      let homeAgain = true;
       while (Date.now() < deadline && missing().length) {
+        if (!queue.links.length && homeAgain) {
+          homeAgain = false;
+          queue.links.push(start);
+        }
         // The next round of buttons, in the same order.
         if (!queue.links.length && !queue.buttons.length)
           queue.buttons = queue.later.splice(0);
