@@ -1,10 +1,18 @@
 // What the page crawlers share, in a browser and in the desktop program: the route table, the
 // routes a user opens from outside the app (with the reason), the controls a crawler never
 // presses, the pages whose controls it leaves alone, and the functions it runs inside the page
-// to find controls, open overlays and a page that has come to rest.
+// to find controls, open overlays and a page that has come to rest; and the data they crawl.
+import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import {
+  backend,
+  insertRows,
+  serviceKey,
+  signUp,
+} from "./browser/backend-session.mjs";
+import { tourFixture } from "./browser/tour-fixture.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const ROUTES_FILE = path.resolve(here, "../../web/app/routing/routes.tsx");
@@ -102,6 +110,7 @@ export function scanControls() {
       // Formatting buttons of a text editor change text, not the page.
       toolbar: !!el.closest("[role=toolbar], .ql-toolbar"),
       popup: el.getAttribute("aria-haspopup"),
+      pressed: el.getAttribute("aria-pressed"),
       tab: role === "tab",
     });
   }
@@ -130,4 +139,52 @@ export function settledCheck(inLayout) {
     if (box.width && box.height) return false;
   }
   return !inLayout || !!document.querySelector("[aria-label='User menu']");
+}
+
+/**
+ * The crawlers' data: an administrator (`email`, full name `person`), an artist "<prefix> Band
+ * <stamp>" with merchandise on, a tour "<prefix> Tour <stamp>" from today with every module
+ * linked, and three show dates "<prefix> Hall n" from today.
+ */
+export async function seedCrawl({ email, person, prefix, stamp }) {
+  const admin = { email, password: "crawl-Pass1" };
+  const user = await signUp(admin.email, admin.password);
+  admin.id = user.id;
+  const prof = await backend(`/rest/v1/profiles?id=eq.${admin.id}`, {
+    method: "PATCH",
+    key: serviceKey(),
+    body: { role: "admin", full_name: person },
+  });
+  assert.ok(prof.status < 300, JSON.stringify(prof.json));
+  const today = new Date();
+  const day = (n) =>
+    new Date(today.getTime() + n * 86_400_000).toISOString().slice(0, 10);
+  const artistName = `${prefix} Band ${stamp}`;
+  const { artistId, tourId, dates } = await tourFixture({
+    artist: {
+      name: artistName,
+      owner_email: admin.email,
+      merch_module_enabled: true,
+    },
+    members: [{ userId: admin.id }],
+    tour: {
+      name: `${prefix} Tour ${stamp}`,
+      start_date: day(0),
+      end_date: day(3),
+    },
+    dates: [0, 1, 2].map((n) => ({
+      date: day(n),
+      name: `${prefix} Hall ${n + 1}`,
+      city: "London",
+      country: "GB",
+      day_type: "show_day",
+    })),
+  });
+  await insertRows(
+    "tour_module_links",
+    ["budgeting", "on_the_road", "quelvar", "advance", "riders", "merch"].map(
+      (m) => ({ tour_id: tourId, module_name: m }),
+    ),
+  );
+  return { admin, artistName, artistId, tourId, dates };
 }

@@ -17,16 +17,12 @@ import { fileURLToPath } from "node:url";
 import { within } from "../../timeScale.mjs";
 import { launch, serve } from "./harness.mjs";
 import {
-  backend,
   buildApp,
   dropTourAndArtist,
-  insertRows,
   serviceKey,
   signIn,
-  signUp,
   skipWithoutBackend,
 } from "./backend-session.mjs";
-import { insertArtistTour } from "./tour-fixture.mjs";
 import {
   CLICKS_PER_PAGE,
   FROM_OUTSIDE,
@@ -36,6 +32,7 @@ import {
   routeOf,
   routeTable,
   scanControls,
+  seedCrawl,
   settledCheck,
 } from "../reach-rules.mjs";
 
@@ -60,11 +57,7 @@ const SETTLE = { timeout: within(30_000) };
 
 describe("every page by clicking, readable in both themes", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;
-  const admin = {
-    email: `crawler-${stamp}@example.test`,
-    password: "crawl-Pass1",
-  };
-  const artistName = `Crawl Band ${stamp}`;
+  let admin;
   const shots = fs.mkdtempSync(path.join(os.tmpdir(), "quelvar-reach-"));
   const routes = routeTable();
   let dist, site, browser, page, artistId, tourId;
@@ -78,43 +71,12 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
   const unsettled = [];
 
   before(async () => {
-    const user = await signUp(admin.email, admin.password);
-    admin.id = user.id;
-    const prof = await backend(`/rest/v1/profiles?id=eq.${admin.id}`, {
-      method: "PATCH",
-      key: SERVICE,
-      body: { role: "admin", full_name: "Cora Crawler" },
-    });
-    assert.ok(prof.status < 300, JSON.stringify(prof.json));
-    const today = new Date();
-    const day = (n) =>
-      new Date(today.getTime() + n * 86_400_000).toISOString().slice(0, 10);
-    ({ artistId, tourId } = await insertArtistTour(
-      admin.id,
-      {
-        name: artistName,
-        owner_email: admin.email,
-        merch_module_enabled: true,
-      },
-      { name: `Crawl Tour ${stamp}`, start_date: day(0), end_date: day(3) },
-    ));
-    await insertRows(
-      "tour_module_links",
-      ["budgeting", "on_the_road", "quelvar", "advance", "riders", "merch"].map(
-        (m) => ({ tour_id: tourId, module_name: m }),
-      ),
-    );
-    await insertRows(
-      "tour_dates",
-      [0, 1, 2].map((n) => ({
-        tour_id: tourId,
-        date: day(n),
-        name: `Crawl Hall ${n + 1}`,
-        city: "London",
-        country: "GB",
-        day_type: "show_day",
-      })),
-    );
+    ({ admin, artistId, tourId } = await seedCrawl({
+      email: `crawler-${stamp}@example.test`,
+      person: "Cora Crawler",
+      prefix: "Crawl",
+      stamp,
+    }));
     dist = await buildApp("reach-app", {
       settings: { VITE_SUPER_ADMIN_EMAILS: admin.email },
     });
