@@ -46,7 +46,8 @@ debian_packages() {
   fi
 }
 
-# npm packages of the front end and the test drivers (lock file pins them).
+# npm packages of the front end and the test drivers (the lock file pins them and their
+# checksums, so a copy in npm's cache is taken without asking the registry again).
 # Installed again only when the lock file's content changed since the last install (a checkout
 # gives files new times without changing them).
 npm_packages() {
@@ -56,7 +57,7 @@ npm_packages() {
     installed_sum="$(cat "$here/web/node_modules/.quelvar-lock-sum" 2>/dev/null || true)"
     if [ ! -d "$here/web/node_modules/.bin" ] || [ "$lock_sum" != "$installed_sum" ]; then
       echo "[setup] installing npm packages"
-      (cd "$here/web" && npm ci --no-audit --no-fund)
+      (cd "$here/web" && npm ci --no-audit --no-fund --prefer-offline)
       echo "$lock_sum" >"$here/web/node_modules/.quelvar-lock-sum"
     fi
   fi
