@@ -96,14 +96,10 @@ function inPushOrder<T>(
   pushChains.set(key, chain);
   chain.count++;
   const run = chain.tail.then(push);
-  chain.tail = run
-    .then(
-      () => undefined,
-      () => undefined,
-    )
-    .then(() => {
-      if (--chain.count === 0) pushChains.delete(key);
-    });
+  const settled = () => {
+    if (--chain.count === 0) pushChains.delete(key);
+  };
+  chain.tail = run.then(settled, settled);
   return run;
 }
 
