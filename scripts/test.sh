@@ -34,6 +34,20 @@ run_limited() {
   wait "$suite"
 }
 
+# failure_digest name: the lines of a failed suite's log that name what failed (Vitest's FAIL with
+# its error's first line, node's "not ok" and ✖, CTest's and prove's failures), or its last lines
+# when none do. They are printed again after the wall times, where a viewer that keeps only the
+# end of the output still shows them.
+failure_digest() {
+  local lines
+  lines="$(sed 's/\x1b\[[0-9;]*m//g' "$logs/$1.log" |
+    awk '/^ *FAIL |^ *not ok |✖|\*\*\*Failed|Failed tests?:|still running after/ {
+           if (!seen[$0]++) print; cause = /^ *FAIL /; next }
+         cause && NF { print "      " $0; cause = 0 }' | head -60)"
+  echo "[test] $1 failed:"
+  if [ -n "$lines" ]; then echo "$lines"; else tail -15 "$logs/$1.log"; fi
+}
+
 # side_by_side [--always] name 'command' [name 'command' ...]: runs the suites together (one
 # after the other on a machine of fewer than 4 cores, unless --always) and records how each ended.
 side_by_side() {
@@ -61,7 +75,11 @@ side_by_side() {
     echo "=== [${names[$i]}]"
     cat "$logs/${names[$i]}.log"
     result=passed
-    if [ "$status" -ne 0 ]; then result=FAILED; failures+=("${names[$i]}"); fi
+    if [ "$status" -ne 0 ]; then
+      result=FAILED
+      failures+=("${names[$i]}")
+      failure_digest "${names[$i]}" >>"$logs/digest"
+    fi
     timings+=("$(printf '%-17s %5d s  %s' "${names[$i]}" "$seconds" "$result")")
   done
 }
@@ -103,6 +121,10 @@ echo
 echo "[test] wall time per suite ($(nproc) cores, time scale $(node tests/timeScale.mjs), load $(cut -d' ' -f1-3 /proc/loadavg)):"
 printf '  %s\n' "${timings[@]}"
 echo "  total             $(printf '%5d' "$SECONDS") s"
-[ ${#failures[@]} -gt 0 ] && echo "[test] failed suites: ${failures[*]}"
+if [ ${#failures[@]} -gt 0 ]; then
+  echo
+  cat "$logs/digest"
+  echo "[test] failed suites: ${failures[*]}"
+fi
 echo "suites: $((${#timings[@]} - ${#failures[@]})) passed, ${#failures[@]} failed"
 [ ${#failures[@]} -eq 0 ]
