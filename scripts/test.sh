@@ -48,39 +48,40 @@ failure_digest() {
   if [ -n "$lines" ]; then echo "$lines"; else tail -15 "$logs/$1.log"; fi
 }
 
-# side_by_side [--always] name 'command' [name 'command' ...]: runs the suites together (one
-# after the other on a machine of fewer than 4 cores, unless --always) and records how each ended.
-side_by_side() {
-  local names=() pids=() together=0
+# start_suite [--always] name 'command': starts a suite (and waits for it on a machine of fewer
+# than 4 cores, unless --always); finish_suites name...: waits for the suites named, prints their
+# logs and records how each ended.
+declare -A suite_pids
+start_suite() {
+  local together=0
   if [ "$(nproc)" -ge 4 ]; then together=1; fi
   if [ "$1" = "--always" ]; then together=1; shift; fi
-  while [ $# -gt 0 ]; do
-    local name="$1" command="$2"
-    shift 2
-    echo "[test] $name started"
-    (
-      start=$SECONDS
-      run_limited "$name" "$command"
-      status=$?
-      echo "$status $((SECONDS - start))" >"$logs/$name.end"
-    ) &
-    names+=("$name")
-    pids+=($!)
-    if [ "$together" -eq 0 ]; then wait $!; fi
-  done
-  local i status seconds result
-  for i in "${!names[@]}"; do
-    wait "${pids[$i]}"
-    read -r status seconds <"$logs/${names[$i]}.end"
-    echo "=== [${names[$i]}]"
-    cat "$logs/${names[$i]}.log"
+  local name="$1" command="$2"
+  echo "[test] $name started"
+  (
+    start=$SECONDS
+    run_limited "$name" "$command"
+    status=$?
+    echo "$status $((SECONDS - start))" >"$logs/$name.end"
+  ) &
+  suite_pids[$name]=$!
+  if [ "$together" -eq 0 ]; then wait $!; fi
+}
+finish_suites() {
+  local name status seconds result
+  for name in "$@"; do
+    # (Already waited for where the suites ran one after the other: the .end file tells.)
+    wait "${suite_pids[$name]}" 2>/dev/null
+    read -r status seconds <"$logs/$name.end"
+    echo "=== [$name]"
+    cat "$logs/$name.log"
     result=passed
     if [ "$status" -ne 0 ]; then
       result=FAILED
-      failures+=("${names[$i]}")
-      failure_digest "${names[$i]}" >>"$logs/digest"
+      failures+=("$name")
+      failure_digest "$name" >>"$logs/digest"
     fi
-    timings+=("$(printf '%-17s %5d s  %s' "${names[$i]}" "$seconds" "$result")")
+    timings+=("$(printf '%-17s %5d s  %s' "$name" "$seconds" "$result")")
   done
 }
 
@@ -98,24 +99,25 @@ export BUILD
 
 # The database suite re-applies every migration inside one transaction, locking whole tables:
 # it runs beside the suites that do not use this backend only (lint, C++ units, and the private
-# checkout, which brings up a backend of its own). The browser and desktop suites run last and
-# together: started beside Vitest and the others, they loaded the machine past what Vitest's
-# first renders and the contract suite's timings allow.
-side_by_side \
-  lint "bash scripts/lint.sh" \
-  ctest "ctest --test-dir '$BUILD' --output-on-failure -j $(nproc) --timeout 300" \
-  sql "backend/tests/sql/run.sh '$(env_get ADMIN_DB_URL)'" \
-  private-checkout "tests/scripts/private-checkout.test.sh"
-side_by_side \
-  contract "tests/contract/run.sh" \
-  vitest "cd web && npx vitest run"
+# checkout, which brings up a backend of its own). Lint, the longest of them and the only one
+# that needs neither the backend nor the build, goes on beside the contract suite and Vitest.
+# The browser and desktop suites run last and together: started beside Vitest and the others,
+# they loaded the machine past what Vitest's first renders and the contract suite's timings allow.
+start_suite lint "bash scripts/lint.sh"
+start_suite ctest "ctest --test-dir '$BUILD' --output-on-failure -j $(nproc) --timeout 300"
+start_suite sql "backend/tests/sql/run.sh '$(env_get ADMIN_DB_URL)'"
+start_suite private-checkout "tests/scripts/private-checkout.test.sh"
+finish_suites ctest sql private-checkout
+start_suite contract "tests/contract/run.sh"
+start_suite vitest "cd web && npx vitest run"
+finish_suites lint contract vitest
 # Each takes half the cores (the desktop suite at most 4 files at a time): three quarters for the
 # browser files loaded an 8-core machine to 35 and was no faster. The two run together even on
 # two cores: a desktop file mostly waits on the program and its window (a quarter of two cores
 # busy when it ran alone), which leaves room beside a browser file.
-side_by_side --always \
-  browser-e2e "tests/e2e/browser/run.sh" \
-  desktop-e2e "tests/e2e/desktop/run.sh"
+start_suite --always browser-e2e "tests/e2e/browser/run.sh"
+start_suite --always desktop-e2e "tests/e2e/desktop/run.sh"
+finish_suites browser-e2e desktop-e2e
 
 echo
 echo "[test] wall time per suite ($(nproc) cores, time scale $(node tests/timeScale.mjs), load $(cut -d' ' -f1-3 /proc/loadavg)):"

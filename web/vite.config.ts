@@ -70,9 +70,11 @@ export default defineConfig(({ mode }) => {
       exclude: ["node_modules/**", "dist/**"],
       environment: "node",
       // Last-resort limits, longer on a busy or small machine; a test passes once its
-      // condition holds.
-      testTimeout: within(5_000),
-      hookTimeout: within(10_000),
+      // condition holds. The scale is taken once, from the load when the run starts, so the
+      // limits also leave room for load that comes later (the suites beside, a burner): the
+      // slowest ordinary test takes about a second and a half on an idle machine.
+      testTimeout: within(15_000),
+      hookTimeout: within(30_000),
       teardownTimeout: within(10_000),
       // Vitest's default of one worker fewer than the cores gives a two-core machine a single
       // worker, and its second core waits on the main process, which has little to do.

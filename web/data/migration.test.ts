@@ -118,7 +118,7 @@ describe("one-time migration into SQLite", () => {
     }) as StorageAdapter;
     void migrateIndexedDBToSQLite(dying);
     await expect
-      .poll(() => readMigrationProgress()?.current, { timeout: within(3000) })
+      .poll(() => readMigrationProgress()?.current, { timeout: within(10_000) })
       .toBe(101);
     expect(readMigrationProgress()).toMatchObject({
       phase: "migrating",

@@ -7,5 +7,5 @@ import { within } from "../../../tests/timeScale.mjs";
 
 if (typeof document !== "undefined") {
   const { configure } = await import("@testing-library/dom");
-  configure({ asyncUtilTimeout: within(3_000) });
+  configure({ asyncUtilTimeout: within(10_000) });
 }

@@ -10,23 +10,19 @@ import Quill from "quill";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { RichTextEditor } from "./RichTextEditor";
-import { within } from "../../../tests/timeScale.mjs";
 
 afterEach(cleanup);
 
 /** Renders the editor and waits for Quill (a lazily loaded chunk) to take over its frame. */
 async function mount(ui: React.ReactElement) {
   const view = render(ui);
-  const box = await waitFor(
-    () => {
-      const el = view.container.querySelector<HTMLElement>(
-        ".ql-editor[role=textbox]",
-      );
-      if (!el) throw new Error("editor not ready");
-      return el;
-    },
-    { timeout: within(5000) },
-  );
+  const box = await waitFor(() => {
+    const el = view.container.querySelector<HTMLElement>(
+      ".ql-editor[role=textbox]",
+    );
+    if (!el) throw new Error("editor not ready");
+    return el;
+  });
   return { ...view, box };
 }
 
