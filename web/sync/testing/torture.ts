@@ -129,6 +129,10 @@ export async function runTorture(
   };
 
   async function restart(midPush: boolean) {
+    // A page's reads and syncs die with it. Here they would go on in the test's process and
+    // store what they read into the next page's database, behind that page's back: they end
+    // first, as if they had finished just before the page closed.
+    await Promise.all(background.splice(0));
     await settle();
     let held: ReturnType<FaultProxy["holdNext"]> | null = null;
     if (midPush && online && (await page.db.table("_sync_queue").count()) > 0) {
