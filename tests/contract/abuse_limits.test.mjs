@@ -138,6 +138,7 @@ test("share-link guessing and hashing load leave sign-in and refresh fast", asyn
       answers[r.status] = (answers[r.status] ?? 0) + 1;
     }
   };
+  const loadStart = performance.now();
   const loops = Array.from({ length: 32 }, (_, i) => loop(i));
   // Sign in three times under that load.
   const loaded = [];
@@ -163,8 +164,14 @@ test("share-link guessing and hashing load leave sign-in and refresh fast", asyn
       `refresh took ${Math.round(m.refreshed)} ms (quiet ${Math.round(quiet.refreshed)} ms)`,
     );
   }
+  // Each link checks five wrong guesses, then one more after each wait (1 s, doubling); the
+  // rest wait (429) or, while the hashing pool is full (a busy machine checks few), are turned
+  // away uncounted and unchecked (503).
+  const perLink =
+    5 + Math.floor(Math.log2((performance.now() - loadStart) / 1000 + 1));
   assert.ok(
-    answers[429] > 0,
+    (answers[401] ?? 0) <= perLink * guessed.length &&
+      (answers[429] ?? 0) + (answers[503] ?? 0) > 0,
     `guesses were limited: ${JSON.stringify(answers)}`,
   );
   assert.ok(
