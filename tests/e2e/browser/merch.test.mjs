@@ -793,8 +793,11 @@ describe("merchandise in Chromium", { skip }, () => {
     assert.ok(receipt.issuer_signature_url && receipt.recipient_signature_url);
     assert.equal((await rows("expenses", `tour_id=eq.${tourId}`)).length, 0);
 
+    // The first payment's toast closes first, so the one waited for is the second's.
+    const recorded = page.getByText("Payment recorded + receipt generated");
+    await recorded.waitFor({ ...WAIT, state: "hidden" });
     await pay("USD", "50");
-    await page.getByText("Payment recorded + receipt generated").waitFor(WAIT);
+    await recorded.waitFor(WAIT);
     const [expense] = await eventually(
       () => rows("expenses", `tour_id=eq.${tourId}`),
       (r) => r.length === 1,
