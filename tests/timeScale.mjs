@@ -1,7 +1,9 @@
 // How much longer than on an idle 8-core machine the tests may wait for anything. Every timeout
 // of the suites goes through `within`, so a busy or small machine gets longer last-resort limits
 // while a test still passes the moment its condition holds. QUELVAR_TIME_SCALE overrides the
-// figure; otherwise it follows the cores this process may use and the machine's load.
+// figure; otherwise it follows the cores this process may use and the machine's load at the
+// moment a limit is set: the suites load the machine themselves once they are under way, after
+// their files have started.
 import os from "node:os";
 
 function machineScale() {
@@ -14,11 +16,13 @@ function machineScale() {
 }
 
 const set = Number(process.env.QUELVAR_TIME_SCALE);
-export const timeScale = set > 0 ? set : machineScale();
+const scaleNow = () => (set > 0 ? set : machineScale());
+/** The figure when this module was loaded. */
+export const timeScale = scaleNow();
 
-/** `ms` (the limit on an idle 8-core machine) scaled to this machine. */
+/** `ms` (the limit on an idle 8-core machine) scaled to this machine as it is now. */
 export function within(ms) {
-  return Math.round(ms * timeScale);
+  return Math.round(ms * scaleNow());
 }
 
 // `node tests/timeScale.mjs` prints the figure (the test script hands it to every suite).
