@@ -59,6 +59,34 @@ export async function serve(root, port = 0) {
   };
 }
 
+// What each page of this file did last: every address it went to and its last console lines,
+// printed when the file fails. A test that fails because its page was somewhere else, or stuck,
+// then says where and why, which a locator's timeout cannot.
+const trails = [];
+function pageTrail() {
+  const trail = { visits: [], lines: [] };
+  trails.push(trail);
+  const stamp = () => new Date().toISOString().slice(11, 23);
+  return {
+    note(line) {
+      trail.lines.push(`${stamp()} ${line.slice(0, 400)}`);
+      if (trail.lines.length > 80) trail.lines.shift();
+    },
+    navigated(url) {
+      trail.visits.push(`${stamp()} ${url}`);
+      this.note(`navigated: ${url}`);
+    },
+  };
+}
+process.on("exit", (code) => {
+  if (!(code || process.exitCode)) return;
+  trails.forEach((t, i) => {
+    const out = [`[page ${i + 1}] addresses:`, ...t.visits.slice(-40)];
+    out.push(`[page ${i + 1}] last lines:`, ...t.lines);
+    process.stderr.write(out.map((l) => `  ${l}`).join("\n") + "\n");
+  });
+});
+
 /**
  * Starts headless Chromium with a fresh profile folder. Resolves to { context, newPage,
  * userDataDir, close }. Console errors of every page are collected in `consoleErrors`.
@@ -76,11 +104,24 @@ export async function launch({ userDataDir } = {}) {
   context.setDefaultNavigationTimeout(within(30_000));
   const consoleErrors = [];
   const watch = (page) => {
-    page.on(
-      "console",
-      (m) => m.type() === "error" && consoleErrors.push(m.text()),
+    const trail = pageTrail();
+    page.on("console", (m) => {
+      if (m.type() === "error") consoleErrors.push(m.text());
+      trail.note(`console.${m.type()}: ${m.text()}`);
+    });
+    page.on("pageerror", (e) => {
+      consoleErrors.push(String(e));
+      trail.note(`page error: ${String(e)}`);
+    });
+    page.on("framenavigated", (frame) => {
+      if (frame === page.mainFrame()) trail.navigated(frame.url());
+    });
+    page.on("requestfailed", (r) =>
+      trail.note(
+        `request failed: ${r.method()} ${r.url()} ${r.failure()?.errorText ?? ""}`,
+      ),
     );
-    page.on("pageerror", (e) => consoleErrors.push(String(e)));
+    page.on("crash", () => trail.note("the page crashed"));
   };
   context.pages().forEach(watch);
   context.on("page", watch);
