@@ -18,12 +18,22 @@ cmake -S . -B "$BUILD" -G Ninja "${flags[@]}"
 (bash scripts/setup.sh npm && bash scripts/backend.sh init && cd web && npm run build) &
 web=$!
 # At a lower priority: the web build's way (npm's unpacking, then Vite) is the longer one, so the
-# C++ compiles on the cores it leaves.
-cpp=0
-nice -n 10 cmake --build "$BUILD" -j "$JOBS" --target backend/server/all host/services/all \
-  host/bridge/all host/config/all || cpp=$?
+# C++ compiles on the cores it leaves. Once the web build is done it has nothing to yield to, and
+# beside a busy machine's other work a low priority would starve it: whatever it has not compiled
+# by then is left to the full build below, at the normal priority.
+setsid nice -n 10 cmake --build "$BUILD" -j "$JOBS" --target backend/server/all host/services/all \
+  host/bridge/all host/config/all &
+cpp=$!
+# Its own session does not get the terminal's interrupt: it goes when this script goes.
+trap 'kill -TERM -- "-$cpp" 2>/dev/null || true' EXIT
 web_status=0
 wait "$web" || web_status=$?
+if kill -0 "$cpp" 2>/dev/null; then
+  kill -TERM -- "-$cpp" 2>/dev/null || true
+  wait "$cpp" 2>/dev/null || true
+elif ! wait "$cpp"; then
+  echo "[build] the C++ build failed"
+  exit 1
+fi
 if [ "$web_status" -ne 0 ]; then echo "[build] the web build failed"; exit "$web_status"; fi
-if [ "$cpp" -ne 0 ]; then echo "[build] the C++ build failed"; exit "$cpp"; fi
 cmake --build "$BUILD" -j "$JOBS"
