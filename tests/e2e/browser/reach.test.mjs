@@ -126,10 +126,29 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
     return page.waitForFunction(settledCheck, !(route in FROM_OUTSIDE), SETTLE);
   };
 
+  /**
+   * `page.evaluate`, again once the page has loaded when a full page load replaced the page
+   * under it: a press's load may begin only after the crawler has already moved on.
+   */
+  const inPage = async (fn, arg) => {
+    for (let attempt = 0; ; attempt++) {
+      try {
+        return await page.evaluate(fn, arg);
+      } catch (e) {
+        if (attempt >= 2 || !/context was destroyed|navigat/i.test(e?.message))
+          throw e;
+        log(
+          `  the page moved on under the crawler: ${e.message.split("\n")[0]}`,
+        );
+        await page.waitForLoadState("load");
+      }
+    }
+  };
+
   let lightNow = false;
   /** Stores the theme on the device and tells the open page, as the header's switch does. */
   const storeTheme = (light) =>
-    page.evaluate((l) => {
+    inPage((l) => {
       localStorage.setItem("light_mode", String(l));
       window.dispatchEvent(
         new CustomEvent("themeChange", { detail: { lightMode: l } }),
@@ -154,7 +173,7 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
     if (fresh || sameRoute || here === null)
       await page.goto(`${site.url}${url}`);
     else
-      await page.evaluate((u) => {
+      await inPage((u) => {
         // The shown page's nodes are marked: the new route has rendered once they are gone.
         for (const el of document.querySelectorAll("main > *"))
           el.setAttribute("data-crawl-stale", "");
@@ -189,9 +208,9 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
   };
 
   const auditOnce = async (where, theme, overlay) => {
-    if (!(await page.evaluate(() => "axe" in window)))
+    if (!(await inPage(() => "axe" in window)))
       await page.addScriptTag({ content: AXE_SOURCE });
-    const found = await page.evaluate(async (inOverlay) => {
+    const found = await inPage(async (inOverlay) => {
       const ctx = inOverlay
         ? (document.querySelector(
             "[role=dialog][data-state=open],[role=alertdialog][data-state=open]",
@@ -235,7 +254,7 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
         .locator(`[data-crawl="${id}"]`)
         .click({ timeout: within(5_000) });
       // Two frames: whatever the click navigates to or opens has been rendered.
-      await page.evaluate(
+      await inPage(
         () =>
           new Promise((r) =>
             requestAnimationFrame(() => requestAnimationFrame(r)),
@@ -257,7 +276,7 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
     } catch {
       /* waited below by reopening */
     }
-    if (await page.evaluate(`(${openOverlay.toString()})()`)) await reopen(url);
+    if (await inPage(`(${openOverlay.toString()})()`)) await reopen(url);
   };
 
   /** Explores one page: its links, then its buttons, tabs and menus (menus one level deep). */
@@ -272,7 +291,7 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
     const seen = (c) => (c.chrome ? pressedChrome : pressed).has(c.key);
     const onThisPage = () => local(page.url()) === landed;
     for (let clicks = 0; clicks < CLICKS_PER_PAGE && Date.now() < deadline;) {
-      const controls = await page.evaluate(scanControls);
+      const controls = await inPage(scanControls);
       for (const c of controls)
         if (c.href && !c.external) note(c.href, url, c.name, queue);
       if (LINKS_ONLY.has(route)) break;
@@ -289,7 +308,7 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
       if (!(await press(next.id))) {
         // Something the last press left open covers the control: start the page afresh.
         await reopen(landed);
-        const again = (await page.evaluate(scanControls)).find(
+        const again = (await inPage(scanControls)).find(
           (c) => c.key === next.key,
         );
         if (!again || !(await press(again.id))) continue;
@@ -299,15 +318,13 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
         await reopen(landed);
         continue;
       }
-      const overlay = await page.evaluate(`(${openOverlay.toString()})()`);
+      const overlay = await inPage(`(${openOverlay.toString()})()`);
       if (!overlay) {
         // A panel of the header (the to-do list) stays open over the page: close it.
         if (next.chrome) await reopen(landed);
         continue;
       }
-      const inside = (await page.evaluate(scanControls)).filter(
-        (c) => c.overlay,
-      );
+      const inside = (await inPage(scanControls)).filter((c) => c.overlay);
       for (const c of inside)
         if (c.href && !c.external)
           note(c.href, url, `${next.name} › ${c.name}`, queue);
@@ -322,25 +339,24 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
       for (const item of inside.filter(
         (c) => !c.href && c.name && !UNSAFE.test(c.name),
       )) {
-        if (!(await page.evaluate(`(${openOverlay.toString()})()`))) {
-          const again = (await page.evaluate(scanControls)).find(
+        if (!(await inPage(`(${openOverlay.toString()})()`))) {
+          const again = (await inPage(scanControls)).find(
             (c) => c.key === next.key,
           );
           if (!again || !(await press(again.id))) break;
         }
-        const now = (await page.evaluate(scanControls)).find(
+        const now = (await inPage(scanControls)).find(
           (c) => c.key === item.key && c.overlay,
         );
         if (!now || !(await press(now.id))) continue;
         if (!onThisPage()) {
           note(page.url(), url, `${next.name} › ${item.name}`, queue);
           await reopen(landed);
-        } else if (await page.evaluate(`(${openOverlay.toString()})()`)) {
+        } else if (await inPage(`(${openOverlay.toString()})()`)) {
           await dismiss(landed);
         }
       }
-      if (await page.evaluate(`(${openOverlay.toString()})()`))
-        await dismiss(landed);
+      if (await inPage(`(${openOverlay.toString()})()`)) await dismiss(landed);
     }
   };
 
@@ -376,11 +392,11 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
         await audit(url, "light");
         await shot(`light ${url}`);
         for (const name of dialogs.get(url) ?? []) {
-          const c = (await page.evaluate(scanControls)).find(
+          const c = (await inPage(scanControls)).find(
             (x) => x.name === name && !x.overlay,
           );
           if (!c || !(await press(c.id))) continue;
-          if (await page.evaluate(`(${openOverlay.toString()})()`)) {
+          if (await inPage(`(${openOverlay.toString()})()`)) {
             await audit(`${url} › ${name}`, "light", true);
             await dismiss(url);
           }
@@ -416,7 +432,7 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
         await page.setViewportSize({ width, height: 800 });
         await open(r.url, false);
         await page.getByRole("tablist").first().waitFor(SETTLE);
-        const m = await page.evaluate(() => ({
+        const m = await inPage(() => ({
           page: document.documentElement.scrollWidth,
           window: window.innerWidth,
           tabs: [...document.querySelectorAll("[role=tab]")].map((t) =>

@@ -266,6 +266,33 @@ describe("every page by clicking in the desktop program", { skip }, () => {
   };
 
   /**
+   * Per route, the switches that were on when its page was first seen with any: the view every
+   * recorded way through the page expects (Home's artists, not its calendar). A page may show
+   * its switches only once its rows have loaded, so they are noted before each press.
+   */
+  const switchesOf = new Map();
+  const noteSwitches = async (route) => {
+    if (switchesOf.has(route)) return;
+    const names = (await call(pressedSwitches)) ?? [];
+    if (names.length) switchesOf.set(route, names);
+  };
+  /** Switches back on what a press on `route`'s page switched off, once they are shown. */
+  const restoreSwitches = async (route) => {
+    const names = switchesOf.get(route);
+    if (!names) return;
+    const shown = await waitFor(async () => {
+      const all = ((await call(scanControls)) ?? []).filter((c) =>
+        names.includes(c.name),
+      );
+      return all.length ? all : null;
+    }, 10_000);
+    for (const c of (shown ?? []).filter((x) => x.pressed === "false")) {
+      note(`${route}: "${c.name}" switched back on`);
+      await press(c.id);
+    }
+  };
+
+  /**
    * Brings the app to `entry` by clicks: nothing to do when it is shown; otherwise the header's
    * link home, then the recorded clicks from Home.
    */
@@ -284,12 +311,13 @@ describe("every page by clicking in the desktop program", { skip }, () => {
       );
       if (home) await press(home.id);
     }
+    if (entry.steps.length) await restoreSwitches("/");
     for (const [i, s] of entry.steps.entries()) {
       const c = await find(s);
       if (!c) {
         note(`${entry.url}: "${s.key}" not found on ${await location()}`);
-        // A press that only changed the view may not be needed again.
-        if (i === entry.steps.length - 1) return false;
+        // A press that only changed the view may not be needed again; a link is.
+        if (s.href || i === entry.steps.length - 1) return false;
         continue;
       }
       await press(c.id);
@@ -436,13 +464,11 @@ describe("every page by clicking in the desktop program", { skip }, () => {
     pageSteps = [];
     /** Controls something covered on this visit: pressed again on a later one. */
     const covered = new Set();
-    // The page's switches as found: a view chosen here (Home's calendar instead of its artists)
-    // would hide what every later way through this page clicks.
-    const switchedOn = buttons ? ((await call(pressedSwitches)) ?? []) : [];
     while (total() < limit) {
       if (done()) return false;
       const now = await location();
       if (now && !on(now, entry)) await arrived(entry, now, queue);
+      await noteSwitches(route);
       const controls = (await call(scanControls)) ?? [];
       const link = controls.find(
         (c) => !c.overlay && leadsOn(c) && !pressed.has(local(c.href)),
@@ -524,13 +550,8 @@ describe("every page by clicking in the desktop program", { skip }, () => {
     const now = await location();
     if (now && !on(now, entry)) await arrived(entry, now, queue);
     await dismiss();
-    const offNow = ((await call(scanControls)) ?? []).filter(
-      (c) => switchedOn.includes(c.name) && c.pressed === "false",
-    );
-    for (const c of offNow) {
-      note(`${entry.url}: "${c.name}" switched back on`);
-      await press(c.id);
-    }
+    // A view chosen here would hide what every later way through this page clicks.
+    await restoreSwitches(route);
     return total() < CLICKS_PER_PAGE;
   };
 
