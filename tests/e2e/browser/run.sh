@@ -6,8 +6,12 @@ here="$(cd "$(dirname "$0")" && pwd)"
 # Files named on the command line (relative to the caller's folder) run alone.
 files=()
 for arg in "$@"; do files+=("$(cd "$(dirname "$arg")" && pwd)/$(basename "$arg")"); done
-# The whole suite runs longest files first, so the last ones to start are short.
-[ "${#files[@]}" -gt 0 ] || mapfile -t files < <(ls -S "$here"/*.test.mjs)
+# The whole suite runs its longest files first, so the last ones to start are short (the
+# slowest as measured in a full run, then the rest largest first).
+source "$here/../run-files.sh"
+[ "${#files[@]}" -gt 0 ] || mapfile -t files < <(slowest_first reach.test.mjs \
+  merch.test.mjs travel.test.mjs tour-pages.test.mjs budget-sections.test.mjs fleet.test.mjs \
+  venue-day.test.mjs -- "$here"/*.test.mjs)
 cd "$here"
 [ -d ../../node_modules ] || { echo "[browser-e2e] tests/node_modules is missing (link to web/node_modules)"; exit 1; }
 [ -x "${CHROMIUM_BIN:-/usr/bin/chromium}" ] || { echo "[browser-e2e] chromium not found"; exit 1; }
@@ -41,12 +45,12 @@ jobs="${QUELVAR_E2E_JOBS:-$(($(nproc) / 2))}"
 echo "[browser-e2e] ${#together[@]} files, $jobs at a time; then ${#after[@]} alone"
 # A file that hangs fails after 20 minutes (the longest takes 7 on a loaded machine), and a file
 # whose tests are done ends even if something it started still holds it open.
-limits=(--test-timeout=1200000 --test-force-exit)
+limits="--test-timeout=1200000 --test-force-exit"
 status=0
 if [ "${#together[@]}" -gt 0 ]; then
-  node --test "${limits[@]}" --test-concurrency="$jobs" "${together[@]}" || status=1
+  run_files "$jobs" "$limits" "${together[@]}" || status=1
 fi
 if [ "${#after[@]}" -gt 0 ]; then
-  node --test "${limits[@]}" --test-concurrency=1 "${after[@]}" || status=1
+  run_files 1 "$limits" "${after[@]}" || status=1
 fi
 exit "$status"

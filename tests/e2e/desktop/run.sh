@@ -32,9 +32,12 @@ for arg in "$@"; do
   shift
 done
 cd "$here"
+source "$here/../run-files.sh"
 if [ "$#" -eq 0 ]; then
-  # Longest files first, so the last ones to start are short.
-  mapfile -t all < <(ls -S ./*.test.mjs)
+  # Longest files first, so the last ones to start are short (the slowest as measured in a full
+  # run, then the rest largest first).
+  mapfile -t all < <(slowest_first reach.test.mjs serving.test.mjs reminders.test.mjs \
+    attacks.test.mjs identity.test.mjs -- ./*.test.mjs)
   set -- "${all[@]}"
 fi
 # Each file drives its own program sessions (own data folders, own driver) on the one display.
@@ -43,5 +46,4 @@ jobs="${QUELVAR_E2E_JOBS:-$(($(nproc) / 2))}"
 [ "$jobs" -le 4 ] || jobs=4
 # A file that hangs fails after 20 minutes (the longest takes 2 on a loaded machine), and a file
 # whose tests are done ends even if a driver or program it started still holds it open.
-node --test --test-timeout=1200000 --test-force-exit --test-concurrency="$jobs" \
-  --test-reporter=spec "$@"
+run_files "$jobs" "--test-timeout=1200000 --test-force-exit --test-reporter=spec" "$@"
