@@ -25,6 +25,24 @@ export function within(ms) {
   return Math.round(ms * scaleNow());
 }
 
+/**
+ * A budget of `ms` on an idle 8-core machine, spent at the pace the machine allows: each stretch
+ * of time counts scaled down by the load as it is then, so a long crawl whose machine became busy
+ * after it started is not cut short. `left()` answers whether some of it is left.
+ */
+export function budget(ms) {
+  let spent = 0;
+  let last = Date.now();
+  return {
+    left() {
+      const now = Date.now();
+      spent += (now - last) / scaleNow();
+      last = now;
+      return spent < ms;
+    },
+  };
+}
+
 // `node tests/timeScale.mjs` prints the figure (the test script hands it to every suite).
 if (process.argv[1] && import.meta.url === `file://${process.argv[1]}`)
   console.log(timeScale.toFixed(2));

@@ -14,7 +14,7 @@ import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
-import { within } from "../../timeScale.mjs";
+import { budget, within } from "../../timeScale.mjs";
 import { launch, serve } from "./harness.mjs";
 import {
   buildApp,
@@ -52,7 +52,8 @@ const SERVICE = serviceKey();
 const skip =
   skipWithoutBackend || (!SERVICE ? "no service key in QUELVAR_VAR" : false);
 
-const CRAWL_BUDGET_MS = within(4 * 60_000);
+// On an idle 8-core machine; a busy one is given more (`budget`).
+const CRAWL_BUDGET_MS = 5 * 60_000;
 const SETTLE = { timeout: within(30_000) };
 
 describe("every page by clicking, readable in both themes", { skip }, () => {
@@ -280,7 +281,7 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
   };
 
   /** Explores one page: its links, then its buttons, tabs and menus (menus one level deep). */
-  const explore = async (url, queue, deadline) => {
+  const explore = async (url, queue, crawl) => {
     const route = routeOf(routes, new URL(url, site.url).pathname);
     await open(url, false);
     const landed = local(page.url());
@@ -290,7 +291,7 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
     const pressed = new Set();
     const seen = (c) => (c.chrome ? pressedChrome : pressed).has(c.key);
     const onThisPage = () => local(page.url()) === landed;
-    for (let clicks = 0; clicks < CLICKS_PER_PAGE && Date.now() < deadline;) {
+    for (let clicks = 0; clicks < CLICKS_PER_PAGE && crawl.left();) {
       const controls = await inPage(scanControls);
       for (const c of controls)
         if (c.href && !c.external) note(c.href, url, c.name, queue);
@@ -362,13 +363,13 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
 
   it(
     "reaches every route of the route table by clicking from Home",
-    { timeout: within(6 * 60_000) },
+    { timeout: within(12 * 60_000) },
     async () => {
-      const deadline = Date.now() + CRAWL_BUDGET_MS;
+      const crawl = budget(CRAWL_BUDGET_MS);
       const queue = ["/"];
       reached.set("/", { url: "/", from: "(start)", via: "signing in" });
-      while (queue.length && Date.now() < deadline)
-        await explore(queue.shift(), queue, deadline);
+      while (queue.length && crawl.left())
+        await explore(queue.shift(), queue, crawl);
 
       const table = [...reached].map(
         ([route, r]) => `${route.padEnd(24)} ${r.from} → "${r.via}"`,

@@ -129,26 +129,44 @@ const RETRIED = [
   "ElementNotInteractableError",
 ];
 
+/** Runs `act` on `el`; false when a re-render replaced it or something covers it. */
+async function tryOn(el, act) {
+  try {
+    return await act(el);
+  } catch (e) {
+    if (RETRIED.includes(e?.name)) return false;
+    throw e;
+  }
+}
+
 /** Clicks the button showing `text` (or titled `text`), waiting for it. */
 export async function clickButton(app, text, within) {
   const clicked = await waitFor(async () => {
     const el = await findButton(app, text, within);
-    if (!el) return false;
-    try {
-      if (!(await el.isEnabled())) return false;
-      // Fixed bars of the layout may cover a button near the window's edge.
-      await app.session.executeScript(
-        `arguments[0].scrollIntoView({ block: "center" });`,
-        el,
-      );
-      await el.click();
-      return true;
-    } catch (e) {
-      if (RETRIED.includes(e?.name)) return false;
-      throw e;
-    }
+    return (
+      !!el &&
+      tryOn(el, async () => {
+        if (!(await el.isEnabled())) return false;
+        // Fixed bars of the layout may cover a button near the window's edge.
+        await app.session.executeScript(
+          `arguments[0].scrollIntoView({ block: "center" });`,
+          el,
+        );
+        await el.click();
+        return true;
+      })
+    );
   }, LOAD_MS);
   assert.ok(clicked, `button "${text}"`);
+}
+
+/** Clicks the first element `locator` finds, waiting for it; fails naming `what`. */
+export async function clickFound(app, locator, what, ms = LOAD_MS) {
+  const clicked = await waitFor(async () => {
+    const [el] = await app.session.findElements(locator);
+    return !!el && tryOn(el, async () => (await el.click(), true));
+  }, ms);
+  assert.ok(clicked, what);
 }
 
 /** Signs `email` in on the landing page of a freshly started program. */

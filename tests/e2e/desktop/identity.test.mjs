@@ -16,6 +16,7 @@ import {
   webdriver,
 } from "./harness.mjs";
 import { within } from "../../timeScale.mjs";
+import { clickFound } from "./budget-app.mjs";
 
 const { By, Key } = webdriver;
 
@@ -511,21 +512,20 @@ describe("signing in inside the desktop program", { skip }, () => {
         FORCE_OFFLINE_KEY,
       );
       await userMenuName(app);
-      await app.session
-        .findElement(
-          By.xpath("//*[@role='menuitem'][normalize-space()='Sign Out']"),
-        )
-        .click();
-      const confirm = await waitFor(async () => {
-        const found = await app.session.findElements(
-          By.xpath(
-            "//*[@role='alertdialog']//button[normalize-space()='Sign Out' and not(@disabled)]",
-          ),
-        );
-        return found[0] ?? null;
-      }, 10000);
-      assert.ok(confirm, "the sign-out dialog offers to sign out");
-      await confirm.click();
+      // The layout may draw the menu again while the device's first sync reports progress.
+      await clickFound(
+        app,
+        By.xpath("//*[@role='menuitem'][normalize-space()='Sign Out']"),
+        "the user menu offers to sign out",
+      );
+      await clickFound(
+        app,
+        By.xpath(
+          "//*[@role='alertdialog']//button[normalize-space()='Sign Out' and not(@disabled)]",
+        ),
+        "the sign-out dialog offers to sign out",
+        10000,
+      );
       await waitForRoute(
         app,
         (r) => r === "/landing",

@@ -13,7 +13,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { within } from "../../timeScale.mjs";
+import { budget, within } from "../../timeScale.mjs";
 import { startApp, startDriver, waitFor, webdriver } from "./harness.mjs";
 import { skipWithoutBackend } from "./probe.mjs";
 import { assertProgramBackend, LOAD_MS, signIn } from "./budget-app.mjs";
@@ -43,7 +43,8 @@ const skip =
   skipWithoutBackend("the desktop page crawler") ||
   (!SERVICE ? "no service key in QUELVAR_VAR" : false);
 
-const CRAWL_BUDGET_MS = within(3 * 60_000);
+// On an idle 8-core machine; a busy one is given more (`budget`).
+const CRAWL_BUDGET_MS = 5 * 60_000;
 // A page's first opening may wait for its first sync of the tour.
 const SETTLE_MS = 30_000;
 // The app's history answers at once; longer means the press left no entry to go back to.
@@ -439,11 +440,11 @@ describe("every page by clicking in the desktop program", { skip }, () => {
    * visit. Either ends when every route is reached or the page has had its presses. Answers
    * whether the page has presses left for another visit.
    */
-  const explore = async (entry, queue, deadline, buttons) => {
+  const explore = async (entry, queue, crawl, buttons) => {
     let more = false;
     try {
       if (await reach(entry))
-        more = await exploreHere(entry, queue, deadline, buttons);
+        more = await exploreHere(entry, queue, crawl, buttons);
     } catch (e) {
       if (!(e instanceof Lost)) throw e;
       note(`${entry.url}: no way back, left`);
@@ -452,10 +453,10 @@ describe("every page by clicking in the desktop program", { skip }, () => {
     return buttons && more;
   };
 
-  const exploreHere = async (entry, queue, deadline, buttons) => {
+  const exploreHere = async (entry, queue, crawl, buttons) => {
     const route = routeAt(entry.url);
     const pressed = seenKeys(route);
-    const done = () => Date.now() > deadline || missing().length === 0;
+    const done = () => !crawl.left() || missing().length === 0;
     const total = () => clicksOn.get(route) ?? 0;
     const limit = buttons
       ? Math.min(CLICKS_PER_PAGE, total() + ROUND_CLICKS)
@@ -557,9 +558,9 @@ describe("every page by clicking in the desktop program", { skip }, () => {
 
   it(
     "reaches every route of the route table by clicking from Home",
-    { timeout: within(6 * 60_000) },
+    { timeout: within(12 * 60_000) },
     async () => {
-      const deadline = Date.now() + CRAWL_BUDGET_MS;
+      const crawl = budget(CRAWL_BUDGET_MS);
       const start = { url: "/", from: "(start)", via: "signing in", steps: [] };
       reached.set("/", start);
       await settle("/");
@@ -567,7 +568,7 @@ describe("every page by clicking in the desktop program", { skip }, () => {
       // Home's links once more when every page's links have been followed: rows still syncing
       // at the first look (an artist's tile) have come since.
       let homeAgain = true;
-      while (Date.now() < deadline && missing().length) {
+      while (crawl.left() && missing().length) {
         if (!queue.links.length && homeAgain) {
           homeAgain = false;
           queue.links.push(start);
@@ -585,8 +586,7 @@ describe("every page by clicking in the desktop program", { skip }, () => {
           ? queue.links.shift()
           : queue.buttons.splice(Math.max(first, 0), 1)[0];
         if (!entry) break;
-        if (await explore(entry, queue, deadline, !links))
-          queue.later.push(entry);
+        if (await explore(entry, queue, crawl, !links)) queue.later.push(entry);
       }
 
       const table = [...reached].map(

@@ -156,12 +156,6 @@ describe(
           .select("id")
           .eq("id", expenseId);
         assert.equal(early.length, 0, "nothing sent while offline");
-        // The network is back by the time the program starts again.
-        await probe(
-          app,
-          "localStorage.removeItem(args[0]);",
-          FORCE_OFFLINE_KEY,
-        );
       } finally {
         await app.stop();
       }
@@ -184,6 +178,13 @@ describe(
           "the expense has no receipt yet",
         );
 
+        // The network is back only now: back before the restart, the first program's running
+        // sync could send the photo while it was being stopped, before the restart was looked at.
+        await probe(
+          app,
+          "localStorage.removeItem(args[0]);",
+          FORCE_OFFLINE_KEY,
+        );
         // Only the background work the page starts with: no "online" event, no page asking.
         await probe(app, "p.startSync();");
         const arrived = await waitFor(async () => {
