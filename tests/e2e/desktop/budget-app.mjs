@@ -129,10 +129,10 @@ const RETRIED = [
   "ElementNotInteractableError",
 ];
 
-/** Runs `act` on `el`; false when a re-render replaced it or something covers it. */
-async function tryOn(el, act) {
+/** Runs `act` (a step on an element); false when a re-render replaced it or something covers it. */
+async function tryOn(act) {
   try {
-    return await act(el);
+    return await act();
   } catch (e) {
     if (RETRIED.includes(e?.name)) return false;
     throw e;
@@ -145,7 +145,7 @@ export async function clickButton(app, text, within) {
     const el = await findButton(app, text, within);
     return (
       !!el &&
-      tryOn(el, async () => {
+      tryOn(async () => {
         if (!(await el.isEnabled())) return false;
         // Fixed bars of the layout may cover a button near the window's edge.
         await app.session.executeScript(
@@ -164,7 +164,13 @@ export async function clickButton(app, text, within) {
 export async function clickFound(app, locator, what, ms = LOAD_MS) {
   const clicked = await waitFor(async () => {
     const [el] = await app.session.findElements(locator);
-    return !!el && tryOn(el, async () => (await el.click(), true));
+    return (
+      !!el &&
+      tryOn(async () => {
+        await el.click();
+        return true;
+      })
+    );
   }, ms);
   assert.ok(clicked, what);
 }
