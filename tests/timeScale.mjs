@@ -26,6 +26,16 @@ export function within(ms) {
 }
 
 /**
+ * Options `{ timeout }` whose limit is `within(ms)` at the moment a wait reads it, not when a test
+ * file was loaded: the files that start first start on a machine the suites have not yet loaded.
+ */
+export const limit = (ms) => ({
+  get timeout() {
+    return within(ms);
+  },
+});
+
+/**
  * A budget of `ms` on an idle 8-core machine, spent at the pace the machine allows: each stretch
  * of time counts scaled down by the load as it is then, so a long crawl whose machine became busy
  * after it started is not cut short. `left()` answers whether some of it is left.

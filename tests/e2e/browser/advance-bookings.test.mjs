@@ -27,9 +27,9 @@ import {
   startFakeModel,
   startGatewayWithAi,
 } from "../road-fakes.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(25_000) };
+const WAIT = limit(25_000);
 
 describe("advance bookings in Chromium", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;

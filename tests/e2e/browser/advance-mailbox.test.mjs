@@ -21,9 +21,9 @@ import {
 } from "./backend-session.mjs";
 import { tourFixture } from "./tour-fixture.mjs";
 import { skipWithoutGateway, startGateway } from "./ai-gateway-fake.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(20_000) };
+const WAIT = limit(20_000);
 const skip = skipWithoutBackend || skipWithoutGateway;
 
 /**

@@ -15,9 +15,9 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(15_000) };
+const WAIT = limit(15_000);
 
 describe("artist management in Chromium", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;

@@ -21,9 +21,9 @@ import {
   signIn,
   signUp,
 } from "./backend-session.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(30_000) };
+const WAIT = limit(30_000);
 describe("budget assistant in Chromium", { skip: skipWithoutGateway }, () => {
   const stamp = `${Date.now()}-${process.pid}`;
   const owner = {

@@ -19,9 +19,9 @@ import {
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
 import { budgetWorld } from "./budget-fixture.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(20_000) };
+const WAIT = limit(20_000);
 const AMBER = "rgb(245, 158, 11)";
 
 describe("budget cards and sections in Chromium", { skip }, () => {

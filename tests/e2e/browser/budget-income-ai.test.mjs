@@ -13,9 +13,9 @@ import {
 import { launch, serve } from "./harness.mjs";
 import { buildApp, signIn } from "./backend-session.mjs";
 import { budgetWorld } from "./budget-fixture.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(30_000) };
+const WAIT = limit(30_000);
 const NOTES =
   "Fee €10,000 less 15% German withholding, 10% to the agent, €500 buyout for catering";
 

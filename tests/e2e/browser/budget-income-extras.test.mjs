@@ -17,9 +17,9 @@ import {
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
 import { budgetWorld } from "./budget-fixture.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(20_000) };
+const WAIT = limit(20_000);
 const DATES = [
   { date: "2026-03-02", name: "Roundhouse", city: "London", country: "GB" },
   { date: "2026-03-01", name: "Barrowland", city: "Glasgow", country: null },

@@ -19,9 +19,9 @@ import {
 } from "./backend-session.mjs";
 import { budgetWorld } from "./budget-fixture.mjs";
 import { startRateService } from "../road-fakes.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(20_000) };
+const WAIT = limit(20_000);
 const LATEST = { EUR: { GBP: 0.85 } };
 
 describe("budget income form in Chromium", { skip }, () => {

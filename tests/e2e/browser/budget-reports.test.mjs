@@ -20,9 +20,9 @@ import {
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
 import { tourFixture } from "./tour-fixture.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(30_000) };
+const WAIT = limit(30_000);
 
 describe("budget reports in Chromium", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;

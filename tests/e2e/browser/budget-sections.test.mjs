@@ -20,9 +20,9 @@ import {
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
 import { budgetWorld } from "./budget-fixture.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit, within } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(20_000) };
+const WAIT = limit(20_000);
 const STANDARD = "a0000000-0000-0000-0000-000000000001";
 
 describe(

@@ -18,9 +18,9 @@ import {
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
 import { budgetWorld } from "./budget-fixture.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(20_000) };
+const WAIT = limit(20_000);
 
 describe("tour budget in Chromium", { skip }, () => {
   let site, dist, browser, page, tourId, tourName, owner, viewer, world;

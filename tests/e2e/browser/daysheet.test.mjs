@@ -27,9 +27,9 @@ import {
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
 import { insertArtistTour } from "./tour-fixture.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(30_000) };
+const WAIT = limit(30_000);
 const DEAD = "This share link is not valid or has expired";
 
 /** A 24 x 24 PNG of pure blue: a logo no other part of the sheet is drawn in. */

@@ -27,9 +27,9 @@ import { insertArtistTour } from "./tour-fixture.mjs";
 import { startGatewayWithAi } from "../road-fakes.mjs";
 import { startStructuredModel } from "../travel-fakes.mjs";
 import { startMapServices } from "../map-fakes.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit, within } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(20_000) };
+const WAIT = limit(20_000);
 const pdf = (name) => ({
   name,
   mimeType: "application/pdf",

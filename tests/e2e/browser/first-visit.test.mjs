@@ -15,9 +15,9 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(30_000) };
+const WAIT = limit(30_000);
 
 describe("module tour lists on a device's first visit", { skip }, () => {
   let site, dist, artistId;

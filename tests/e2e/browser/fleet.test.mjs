@@ -23,9 +23,9 @@ import {
 import { addMember, tourFixture } from "./tour-fixture.mjs";
 import { startGatewayWithAi } from "../road-fakes.mjs";
 import { startStructuredModel, startTravelServices } from "../travel-fakes.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(20_000) };
+const WAIT = limit(20_000);
 const VENUE = "Chalk Farm Road, London NW1 8EH";
 const ORIGIN = "Premier Inn, Manchester";
 

@@ -99,9 +99,17 @@ export async function launch({ userDataDir } = {}) {
     headless: true,
     args: CHROMIUM_ARGS,
   });
-  // Playwright's own limits (30 s) are last resorts: longer where the machine is busy or small.
-  context.setDefaultTimeout(within(30_000));
-  context.setDefaultNavigationTimeout(within(30_000));
+  // Playwright's own limits (30 s) are last resorts: longer where the machine is busy or small,
+  // and kept in step with the load while the context lives, since the suites load the machine
+  // only once they are under way.
+  const scaleLimits = () => {
+    context.setDefaultTimeout(within(30_000));
+    context.setDefaultNavigationTimeout(within(30_000));
+  };
+  scaleLimits();
+  const rescale = setInterval(scaleLimits, 5_000);
+  rescale.unref();
+  context.on("close", () => clearInterval(rescale));
   const consoleErrors = [];
   const watch = (page) => {
     const trail = pageTrail();
@@ -136,6 +144,24 @@ export async function launch({ userDataDir } = {}) {
         fs.rmSync(dir, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * `page.evaluate`, again once the page has loaded when a full page load replaced the page under
+ * it: a load that a press or a timer starts can begin after the caller saw the old page at rest.
+ * `onRetry` hears the error each time.
+ */
+export async function evaluateSettled(page, fn, arg, onRetry = () => {}) {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      return await page.evaluate(fn, arg);
+    } catch (e) {
+      if (attempt >= 2 || !/context was destroyed|navigat/i.test(e?.message))
+        throw e;
+      onRetry(e);
+      await page.waitForLoadState("load");
+    }
+  }
 }
 
 /**

@@ -4,7 +4,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import { launch, serve } from "./harness.mjs";
+import { evaluateSettled, launch, serve } from "./harness.mjs";
 import {
   backend,
   BACKEND,
@@ -194,7 +194,8 @@ describe("identity pages in Chromium", { skip }, () => {
   });
 
   it("the reset page without a valid link shows the link error and disables the form", async () => {
-    await page.evaluate(() =>
+    // The last test's page goes on to the landing page by itself a moment after it passed.
+    await evaluateSettled(page, () =>
       window.__identity.auth.signOut({ navigate: false }),
     );
     await page.goto(`${site.url}/reset-password`);

@@ -24,9 +24,9 @@ import {
 import { insertArtistTour } from "./tour-fixture.mjs";
 import { startGatewayWithAi } from "../road-fakes.mjs";
 import { startMapServices } from "../map-fakes.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(20_000) };
+const WAIT = limit(20_000);
 const VENUE = "Chalk Farm Road, London NW1 8EH";
 const HOTEL = "Hotel Arts, Camden, London";
 const LOST = "Nowhere Lodge, Atlantis";

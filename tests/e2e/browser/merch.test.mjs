@@ -31,9 +31,9 @@ import {
   startGatewayWithAi,
   startRateService,
 } from "../road-fakes.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(20_000) };
+const WAIT = limit(20_000);
 // EUR has no rate anywhere: a seller paid in euros must not be booked at 1:1.
 const LATEST = { USD: { GBP: 0.8 } };
 

@@ -28,9 +28,9 @@ import {
   startTravelServices,
   startWeatherServices,
 } from "../travel-fakes.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(20_000) };
+const WAIT = limit(20_000);
 const VENUE = { lat: 51.5432, lng: -0.1519 };
 // Metres per degree of latitude on the sphere the server measures with.
 const PER_DEGREE = (6_371_000 * Math.PI) / 180;

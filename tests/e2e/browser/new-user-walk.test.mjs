@@ -16,9 +16,9 @@ import {
   serviceKey,
   skipWithoutBackend,
 } from "./backend-session.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit, within } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(20_000) };
+const WAIT = limit(20_000);
 const SERVICE = serviceKey();
 const skip =
   skipWithoutBackend || (!SERVICE ? "no service key in QUELVAR_VAR" : false);

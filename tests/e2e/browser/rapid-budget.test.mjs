@@ -18,9 +18,9 @@ import {
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
 import { tourFixture } from "./tour-fixture.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(30_000) };
+const WAIT = limit(30_000);
 
 describe("rapid budget wizard in Chromium", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;

@@ -14,8 +14,8 @@ import os from "node:os";
 import path from "node:path";
 import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
-import { budget, within } from "../../timeScale.mjs";
-import { launch, serve } from "./harness.mjs";
+import { budget, limit, within } from "../../timeScale.mjs";
+import { evaluateSettled, launch, serve } from "./harness.mjs";
 import {
   buildApp,
   dropTourAndArtist,
@@ -54,7 +54,7 @@ const skip =
 
 // On an idle 8-core machine; a busy one is given more (`budget`).
 const CRAWL_BUDGET_MS = 5 * 60_000;
-const SETTLE = { timeout: within(30_000) };
+const SETTLE = limit(30_000);
 
 describe("every page by clicking, readable in both themes", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;
@@ -127,24 +127,10 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
     return page.waitForFunction(settledCheck, !(route in FROM_OUTSIDE), SETTLE);
   };
 
-  /**
-   * `page.evaluate`, again once the page has loaded when a full page load replaced the page
-   * under it: a press's load may begin only after the crawler has already moved on.
-   */
-  const inPage = async (fn, arg) => {
-    for (let attempt = 0; ; attempt++) {
-      try {
-        return await page.evaluate(fn, arg);
-      } catch (e) {
-        if (attempt >= 2 || !/context was destroyed|navigat/i.test(e?.message))
-          throw e;
-        log(
-          `  the page moved on under the crawler: ${e.message.split("\n")[0]}`,
-        );
-        await page.waitForLoadState("load");
-      }
-    }
-  };
+  const inPage = (fn, arg) =>
+    evaluateSettled(page, fn, arg, (e) =>
+      log(`  the page moved on under the crawler: ${e.message.split("\n")[0]}`),
+    );
 
   let lightNow = false;
   /** Stores the theme on the device and tells the open page, as the header's switch does. */

@@ -20,9 +20,9 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(20_000) };
+const WAIT = limit(20_000);
 
 /** Reads a binary PPM (P6) as { width, height, px(x, y) -> [r, g, b] }. */
 function readPpm(file) {

@@ -18,9 +18,9 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(30_000) };
+const WAIT = limit(30_000);
 /** What a page says to a user it refuses. */
 const DENIED = /Access Denied|don't have permission|No Artists Assigned/;
 

@@ -30,9 +30,9 @@ import {
   startGatewayWithAi,
   startRateService,
 } from "../road-fakes.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(20_000) };
+const WAIT = limit(20_000);
 const LATEST = { EUR: { GBP: 0.85 }, USD: { GBP: 0.79 } };
 
 describe("on the road in Chromium", { skip }, () => {

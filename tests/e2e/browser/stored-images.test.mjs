@@ -12,9 +12,9 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(20_000) };
+const WAIT = limit(20_000);
 
 describe("stored pictures in Chromium", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;

@@ -18,9 +18,9 @@ import {
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
 import { startMapServices } from "../map-fakes.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit, within } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(30_000) };
+const WAIT = limit(30_000);
 const POLL = { timeoutMs: 20_000, intervalMs: 300 };
 const HALL = "1 Hall Street, Leeds";
 const ARENA = "2 Arena Way, York";

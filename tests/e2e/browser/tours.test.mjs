@@ -21,10 +21,10 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit, within } from "../../timeScale.mjs";
 
 const DAY_MS = 86_400_000;
-const WAIT = { timeout: within(30_000) };
+const WAIT = limit(30_000);
 const POLL = { timeoutMs: 20_000, intervalMs: 300 };
 
 describe("tours in Chromium", { skip }, () => {

@@ -22,9 +22,9 @@ import {
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
 import { insertArtistTour } from "./tour-fixture.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(20_000) };
+const WAIT = limit(20_000);
 const today = () => new Intl.DateTimeFormat("en-CA").format(new Date());
 const pwned = (p) => p.evaluate(() => window.__pwned ?? null);
 

@@ -19,9 +19,9 @@ import {
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
 import { insertArtistTour } from "./tour-fixture.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(20_000) };
+const WAIT = limit(20_000);
 
 describe("venue-day forms in Chromium", { skip }, () => {
   const stamp = `${Date.now()}-${process.pid}`;
@@ -589,7 +589,15 @@ describe("venue-day forms in Chromium", { skip }, () => {
         .evaluateAll((els) =>
           els.map((e) => e.querySelector("span")?.textContent),
         );
-    const order = await names();
+    // The order to keep is the list as the backend holds it: the reads the three changes set
+    // off may still be landing.
+    const order = await eventually(
+      names,
+      (n) =>
+        ["Held Hal", "Edited Eve"].every((name) => n.includes(name)) &&
+        !n.some((name) => ["Edit Eve", "Gone Gia"].includes(name)),
+      "the list as stored",
+    );
     await row("Held Hal").getByRole("button", { name: "Collected" }).click();
     await page.getByText("Could not save the guest").first().waitFor(WAIT);
     await status("Held Hal").getByText("Confirmed").waitFor(WAIT);

@@ -23,9 +23,9 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
-import { within } from "../../timeScale.mjs";
+import { limit, within } from "../../timeScale.mjs";
 
-const WAIT = { timeout: within(20_000) };
+const WAIT = limit(20_000);
 
 /** The calendar date ("YYYY-MM-DD") in a zone at an instant. */
 const dateIn = (zone, at = new Date()) =>

@@ -334,10 +334,18 @@ describe("system handlers, process, events, resources, notifications", () => {
 
   it("allows restart and refuses exit", async () => {
     await withApp(driver, {}, async (app) => {
-      assert.equal((await app.call("HostProcess.exit", {})).ok, false);
-      await app.page(
-        `bridge.invokeHost("HostProcess.restart", {}).catch(() => {});`,
+      // The host answers before it relaunches, so the answer says the call was taken. On a busy
+      // machine the first page may still be on its way (no bridge yet): ask again until it is.
+      const restart = await waitFor(() =>
+        app.call("HostProcess.restart", {}).then(
+          (r) => (r.ok ? r : null),
+          () => null,
+        ),
       );
+      assert.ok(restart, "the restart was never taken");
+      const exit = await app.call("HostProcess.exit", {});
+      assert.equal(exit.ok, false);
+      assert.match(String(exit.error), /HostProcess\.exit/);
       await waitFor(() => existsSync(app.dirs.relaunchLog));
       assert.equal(readFileSync(app.dirs.relaunchLog, "utf8"), "relaunch\n");
     });
