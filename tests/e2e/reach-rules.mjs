@@ -110,7 +110,12 @@ export function scanControls() {
       // Formatting buttons of a text editor change text, not the page.
       toolbar: !!el.closest("[role=toolbar], .ql-toolbar"),
       popup: el.getAttribute("aria-haspopup"),
-      pressed: el.getAttribute("aria-pressed"),
+      // On or off: a switch, or a section that folds (what opens a menu or a dialog is neither).
+      pressed:
+        el.getAttribute("aria-pressed") ??
+        (el.hasAttribute("aria-haspopup")
+          ? null
+          : el.getAttribute("aria-expanded")),
       tab: role === "tab",
     });
   }

@@ -60,9 +60,13 @@ const CLICK_MISSED = [
   "NoSuchElementError",
 ];
 
-/** In the page: the names of the switches that are on (aria-pressed). */
+/**
+ * In the page: the names of the switches that are on, and of the sections that are unfolded
+ * (a fold the crawler closes stays closed on the device, hiding what a later way clicks).
+ */
 function pressedSwitches() {
-  return [...document.querySelectorAll("[aria-pressed=true]")].map((el) =>
+  const on = "[aria-pressed=true], [aria-expanded=true]:not([aria-haspopup])";
+  return [...document.querySelectorAll(on)].map((el) =>
     (el.getAttribute("aria-label") || el.textContent || "")
       .trim()
       .replace(/\s+/g, " ")
