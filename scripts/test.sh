@@ -114,8 +114,10 @@ finish_suites lint contract vitest
 # Each takes half the cores (the desktop suite at most 4 files at a time): three quarters for the
 # browser files loaded an 8-core machine to 35 and was no faster. The two run together even on
 # two cores: a desktop file mostly waits on the program and its window (a quarter of two cores
-# busy when it ran alone), which leaves room beside a browser file.
-start_suite --always browser-e2e "tests/e2e/browser/run.sh"
+# busy when it ran alone), which leaves room beside a browser file. The desktop suite ends first;
+# the browser files left then take part of its room.
+start_suite --always browser-e2e \
+  "QUELVAR_E2E_MORE_JOBS_WHEN='$logs/desktop-e2e.end' tests/e2e/browser/run.sh"
 start_suite --always desktop-e2e "tests/e2e/desktop/run.sh"
 finish_suites browser-e2e desktop-e2e
 

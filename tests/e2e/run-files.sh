@@ -20,13 +20,16 @@ slowest_first() {
 # the order given; a file's output is printed whole when it ends. Ends with the files that
 # failed, and fails when any did.
 run_files() {
-  local jobs="$1" opts="$2" out status=0
+  local jobs="$1" opts="$2" out status=0 pool
   shift 2
   out="$(mktemp -d /tmp/quelvar-e2e-files.XXXXXX)"
-  printf '%s\0' "$@" | xargs -0 -P "$jobs" -I{} bash -c '
+  xargs -0 -P "$jobs" -I{} bash -c '
     log="$(mktemp "$0/file.XXXXXX")"
     node --test '"$opts"' "$1" >"$log" 2>&1 || echo "$1" >>"$0/failed"
-    flock "$0/print" cat "$log"' "$out" {} || status=1
+    flock "$0/print" cat "$log"' "$out" {} < <(printf '%s\0' "$@") &
+  pool=$!
+  more_jobs_when_free "$pool"
+  wait "$pool" || status=1
   if [ -s "$out/failed" ]; then
     echo "[e2e] files that failed:"
     sed 's/^/  /' "$out/failed"
@@ -34,4 +37,25 @@ run_files() {
   fi
   rm -rf "$out"
   return "$status"
+}
+
+# While the pool `$1` runs: once the file QUELVAR_E2E_MORE_JOBS_WHEN names exists (a suite that
+# shared the machine has ended), QUELVAR_E2E_MORE_JOBS more files run at a time (xargs takes one
+# more for each SIGUSR1).
+more_jobs_when_free() {
+  local pool="$1"
+  [ -n "${QUELVAR_E2E_MORE_JOBS_WHEN:-}" ] && [ "${QUELVAR_E2E_MORE_JOBS:-0}" -gt 0 ] || return 0
+  (
+    while sleep 2 && kill -0 "$pool" 2>/dev/null; do
+      # xargs takes the signal once it has started a file; before, the signal would end it.
+      if [ -e "$QUELVAR_E2E_MORE_JOBS_WHEN" ] && pgrep -P "$pool" >/dev/null; then
+        echo "[e2e] the machine has room: $QUELVAR_E2E_MORE_JOBS more files at a time"
+        for ((n = 0; n < QUELVAR_E2E_MORE_JOBS; n++)); do
+          kill -USR1 "$pool" 2>/dev/null
+          sleep 0.5 # one signal at a time: two sent at once may arrive as one
+        done
+        exit 0
+      fi
+    done
+  ) &
 }

@@ -42,6 +42,8 @@ for f in "${files[@]}"; do
 done
 jobs="${QUELVAR_E2E_JOBS:-$(($(nproc) / 2))}"
 [ "$jobs" -ge 1 ] || jobs=1
+# Half as many again once the desktop suite beside it has ended, when `make test` says so.
+export QUELVAR_E2E_MORE_JOBS="${QUELVAR_E2E_MORE_JOBS:-$(((jobs + 1) / 2))}"
 echo "[browser-e2e] ${#together[@]} files, $jobs at a time; then ${#after[@]} alone"
 # A file that hangs fails after 20 minutes (the longest takes 7 on a loaded machine), and a file
 # whose tests are done ends even if something it started still holds it open.
@@ -51,6 +53,6 @@ if [ "${#together[@]}" -gt 0 ]; then
   run_files "$jobs" "$limits" "${together[@]}" || status=1
 fi
 if [ "${#after[@]}" -gt 0 ]; then
-  run_files 1 "$limits" "${after[@]}" || status=1
+  QUELVAR_E2E_MORE_JOBS=0 run_files 1 "$limits" "${after[@]}" || status=1
 fi
 exit "$status"
