@@ -110,17 +110,23 @@ export function scanControls() {
       // Formatting buttons of a text editor change text, not the page.
       toolbar: !!el.closest("[role=toolbar], .ql-toolbar"),
       popup: el.getAttribute("aria-haspopup"),
-      // On or off: a switch, or a section that folds (what opens a menu or a dialog is neither).
-      pressed:
-        el.getAttribute("aria-pressed") ??
-        (el.hasAttribute("aria-haspopup")
-          ? null
-          : el.getAttribute("aria-expanded")),
+      pressed: el.getAttribute("aria-pressed"),
+      // A section that folds: "true" while open (what opens a menu or a dialog is no fold).
+      expanded: el.hasAttribute("aria-haspopup")
+        ? null
+        : el.getAttribute("aria-expanded"),
       tab: role === "tab",
     });
   }
   return out;
 }
+
+/**
+ * Whether pressing control `c` (of `scanControls`) would fold a section shown open: it reveals
+ * nothing, and a page that keeps its folds on the device (the merchandise dashboard's shows)
+ * would hide what every later way through it clicks.
+ */
+export const closesFold = (c) => c.expanded === "true";
 
 /** In the page: the open overlay (dialog, alert dialog or menu), if any. */
 export function openOverlay() {

@@ -28,6 +28,7 @@ import {
   FROM_OUTSIDE,
   LINKS_ONLY,
   UNSAFE,
+  closesFold,
   openOverlay,
   routeOf,
   routeTable,
@@ -284,7 +285,12 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
       if (LINKS_ONLY.has(route)) break;
       const candidates = controls.filter(
         (c) =>
-          !c.href && !c.overlay && !seen(c) && c.name && !UNSAFE.test(c.name),
+          !c.href &&
+          !c.overlay &&
+          !seen(c) &&
+          !closesFold(c) &&
+          c.name &&
+          !UNSAFE.test(c.name),
       );
       // The shown tab's own controls first: another tab hides them.
       const next = candidates.find((c) => !c.tab) ?? candidates[0];

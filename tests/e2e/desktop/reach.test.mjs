@@ -26,6 +26,7 @@ import {
 import {
   CLICKS_PER_PAGE,
   FROM_OUTSIDE,
+  closesFold,
   LINKS_ONLY,
   UNSAFE,
   openOverlay,
@@ -60,13 +61,9 @@ const CLICK_MISSED = [
   "NoSuchElementError",
 ];
 
-/**
- * In the page: the names of the switches that are on, and of the sections that are unfolded
- * (a fold the crawler closes stays closed on the device, hiding what a later way clicks).
- */
+/** In the page: the names of the switches that are on (aria-pressed). */
 function pressedSwitches() {
-  const on = "[aria-pressed=true], [aria-expanded=true]:not([aria-haspopup])";
-  return [...document.querySelectorAll(on)].map((el) =>
+  return [...document.querySelectorAll("[aria-pressed=true]")].map((el) =>
     (el.getAttribute("aria-label") || el.textContent || "")
       .trim()
       .replace(/\s+/g, " ")
@@ -494,6 +491,7 @@ describe("every page by clicking in the desktop program", { skip }, () => {
           !seen(c) &&
           !covered.has(c.key) &&
           !foreign(c) &&
+          !closesFold(c) &&
           (buttons || c.popup === "menu") &&
           c.name &&
           !UNSAFE.test(c.name),
