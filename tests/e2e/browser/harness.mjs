@@ -70,7 +70,7 @@ function pageTrail() {
   return {
     note(line) {
       trail.lines.push(`${stamp()} ${line.slice(0, 400)}`);
-      if (trail.lines.length > 80) trail.lines.shift();
+      if (trail.lines.length > 400) trail.lines.shift();
     },
     navigated(url) {
       trail.visits.push(`${stamp()} ${url}`);

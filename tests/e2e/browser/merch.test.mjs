@@ -11,7 +11,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { launch, serve } from "./harness.mjs";
+import { launch, recordTextsShown, serve } from "./harness.mjs";
 import {
   backend,
   buildApp,
@@ -31,7 +31,7 @@ import {
   startGatewayWithAi,
   startRateService,
 } from "../road-fakes.mjs";
-import { limit } from "../../timeScale.mjs";
+import { limit, within } from "../../timeScale.mjs";
 
 const WAIT = limit(20_000);
 // EUR has no rate anywhere: a seller paid in euros must not be booked at 1:1.
@@ -57,8 +57,17 @@ describe("merchandise in Chromium", { skip }, () => {
   const items = {};
 
   const download = async (click) => {
+    // What the page shows from here on tells why a file never came (a refusal, a failed step).
+    await recordTextsShown(page);
     const [d] = await Promise.all([
-      page.waitForEvent("download", WAIT),
+      page.waitForEvent("download", WAIT).catch(async (e) => {
+        const shown = await page
+          .evaluate(() => window.__textsShown.slice(-20))
+          .catch(() => []);
+        throw new Error(
+          `${e.message}\nlast texts shown: ${JSON.stringify(shown)}`,
+        );
+      }),
       click(),
     ]);
     const file = path.join(
@@ -80,13 +89,28 @@ describe("merchandise in Chromium", { skip }, () => {
         `item_id=eq.${itemId}&variant=eq.${encodeURIComponent(variant)}`,
       )
     )[0];
+  /**
+   * Draws a stroke on the signature pad named `label` until the pad holds it ("Sign here" is
+   * gone): on a busy machine the dialog may still be sliding into place when its box is read,
+   * and a stroke drawn beside the pad leaves it empty.
+   */
   const sign = async (label) => {
-    const box = await page.getByLabel(label, { exact: true }).boundingBox();
-    await page.mouse.move(box.x + 20, box.y + 40);
-    await page.mouse.down();
-    await page.mouse.move(box.x + 80, box.y + 70, { steps: 5 });
-    await page.mouse.move(box.x + 140, box.y + 30, { steps: 5 });
-    await page.mouse.up();
+    const pad = page.getByLabel(label, { exact: true });
+    const placeholder = pad.locator("xpath=..").getByText("Sign here");
+    for (let attempt = 0; ; attempt++) {
+      const box = await pad.boundingBox();
+      await page.mouse.move(box.x + 20, box.y + 40);
+      await page.mouse.down();
+      await page.mouse.move(box.x + 80, box.y + 70, { steps: 5 });
+      await page.mouse.move(box.x + 140, box.y + 30, { steps: 5 });
+      await page.mouse.up();
+      const held = await placeholder
+        .waitFor({ state: "detached", timeout: within(2_000) })
+        .then(() => true)
+        .catch(() => false);
+      if (held) return;
+      assert.ok(attempt < 4, `the pad "${label}" never took a stroke`);
+    }
   };
 
   before(async () => {
