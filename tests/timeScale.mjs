@@ -2,7 +2,7 @@
 // of the suites goes through `within`, so a busy or small machine gets longer last-resort limits
 // while a test still passes the moment its condition holds. QUELVAR_TIME_SCALE overrides the
 // figure; otherwise it follows the cores this process may use and the machine's load at the
-// moment a limit is set: the suites load the machine themselves once they are under way, after
+// moment a limit is read: the suites load the machine themselves once they are under way, after
 // their files have started.
 import os from "node:os";
 

@@ -26,9 +26,9 @@ import {
 import {
   CLICKS_PER_PAGE,
   FROM_OUTSIDE,
-  closesFold,
   LINKS_ONLY,
   UNSAFE,
+  closesFold,
   openOverlay,
   routeOf,
   routeTable,
