@@ -511,18 +511,29 @@ describe("signing in inside the desktop program", { skip }, () => {
         "localStorage.setItem(args[0], '1');",
         FORCE_OFFLINE_KEY,
       );
-      await userMenuName(app);
-      // The layout may draw the menu again while the device's first sync reports progress.
-      await clickFound(
-        app,
-        By.xpath("//*[@role='menuitem'][normalize-space()='Sign Out']"),
-        "the user menu offers to sign out",
+      // The layout may draw the menu again while the device's first sync reports progress, and
+      // a press it swallowed opens no dialog: the menu is opened and pressed again.
+      const confirmSignOut = By.xpath(
+        "//*[@role='alertdialog']//button[normalize-space()='Sign Out' and not(@disabled)]",
       );
+      for (let attempt = 0; ; attempt++) {
+        await userMenuName(app);
+        await clickFound(
+          app,
+          By.xpath("//*[@role='menuitem'][normalize-space()='Sign Out']"),
+          "the user menu offers to sign out",
+        );
+        const asked = await waitFor(
+          async () =>
+            (await app.session.findElements(confirmSignOut)).length > 0,
+          10000,
+        );
+        if (asked) break;
+        assert.ok(attempt < 2, "the sign-out dialog offers to sign out");
+      }
       await clickFound(
         app,
-        By.xpath(
-          "//*[@role='alertdialog']//button[normalize-space()='Sign Out' and not(@disabled)]",
-        ),
+        confirmSignOut,
         "the sign-out dialog offers to sign out",
         10000,
       );

@@ -464,8 +464,9 @@ describe("every page by clicking in the desktop program", { skip }, () => {
       : CLICKS_PER_PAGE;
     lastPress = null;
     pageSteps = [];
-    /** Controls something covered on this visit: pressed again on a later one. */
+    /** Controls something covered on this visit twice: pressed again on a later one. */
     const covered = new Set();
+    const coveredOnce = new Set();
     while (total() < limit) {
       if (done()) return false;
       const now = await location();
@@ -508,10 +509,12 @@ describe("every page by clicking in the desktop program", { skip }, () => {
       note(`${entry.url}: press "${next.name}"`);
       if (await follow(entry, next, [], queue)) continue;
       if (!lastClicked) {
-        // Something covered it: it is pressed again on a later visit.
+        // Something covered it (often an overlay still closing): it is pressed once more when
+        // the page is clear, then left for a later visit.
         (next.chrome ? pressedChrome : pressed).delete(next.key);
         if (!next.chrome) clicksOn.set(route, total() - 1);
-        covered.add(next.key);
+        if (coveredOnce.has(next.key)) covered.add(next.key);
+        coveredOnce.add(next.key);
         note(`  "${next.name}" was covered`);
         await dismiss();
         continue;
