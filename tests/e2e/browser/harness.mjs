@@ -171,7 +171,9 @@ export async function evaluateSettled(page, fn, arg, onRetry = () => {}) {
  */
 export async function recordTextsShown(page) {
   await page.evaluate(() => {
-    const shown = (window.__textsShown ??= []);
+    // One recorder per document: a second call on the same page keeps the first.
+    if (window.__textsShown) return;
+    const shown = (window.__textsShown = []);
     const note = (node) => {
       const text = node.textContent?.trim();
       if (text) shown.push(text);
