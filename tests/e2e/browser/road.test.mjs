@@ -413,16 +413,49 @@ describe("on the road in Chromium", { skip }, () => {
 
   it("keeps cash on hand per currency", async () => {
     await page.getByRole("tab", { name: "Cash Tracker" }).click();
-    for (const [amount, currency, description] of [
-      ["200", "EUR", "Merch sales"],
-      ["100", "GBP", "Float"],
-    ]) {
+    const fill = async (amount, currency, description) => {
       await page.getByLabel("Amount", { exact: true }).fill(amount);
       await page.getByLabel("Currency").selectOption(currency);
       await page.getByLabel("Description / Source").fill(description);
-      await page.getByRole("button", { name: "Add Entry" }).click();
-      await page.getByTestId("cash-log").getByText(description).waitFor(WAIT);
-    }
+    };
+    const logged = (description) =>
+      page.getByTestId("cash-log").getByText(description).waitFor(WAIT);
+    // The backend answers the first entry late. The entry is logged before that, and the next
+    // one, typed meanwhile, is still in the form when the answer comes.
+    let release;
+    const held = new Promise((r) => (release = r));
+    const cashWrites = /\/rest\/v1\/cash_entries(\?|$)/;
+    await page.route(cashWrites, async (route) => {
+      if (route.request().method() === "POST") await held;
+      await route.fallback();
+    });
+    await fill("200", "EUR", "Merch sales");
+    await page.getByRole("button", { name: "Add Entry" }).click();
+    await logged("Merch sales");
+    await fill("100", "GBP", "Float");
+    const answered = page.waitForEvent("console", {
+      predicate: (m) => m.text().includes("Immediately synced cash_entries/"),
+      ...WAIT,
+    });
+    release();
+    await answered;
+    await page.unroute(cashWrites);
+    await eventually(
+      () => rows("cash_entries", `tour_id=eq.${tourId}`),
+      (r) => r.length === 1,
+      "first cash entry on the backend",
+    );
+    assert.deepEqual(
+      [
+        await page.getByLabel("Amount", { exact: true }).inputValue(),
+        await page.getByLabel("Currency").inputValue(),
+        await page.getByLabel("Description / Source").inputValue(),
+      ],
+      ["100", "GBP", "Float"],
+      "the entry typed while the first was sent is kept",
+    );
+    await page.getByRole("button", { name: "Add Entry" }).click();
+    await logged("Float");
     // 500 + 200 − 120 EUR; 100 GBP; the CHF cash taxi of 30 CHF (the card purchase is not cash).
     const onHand = page.getByTestId("cash-on-hand");
     await eventually(

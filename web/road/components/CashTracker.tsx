@@ -1,7 +1,7 @@
 // The cash tracker: cash on hand per currency, the starting cash, the cash-income form and the
 // ledger of cash in and out.
 import { Pencil, Trash2 } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import {
   Badge,
   Button,
@@ -68,6 +68,8 @@ export function CashTracker({
 }: CashTrackerProps) {
   const confirm = useConfirm();
   const [form, setForm] = useState(emptyForm);
+  const shown = useRef(form);
+  shown.current = form;
   const [editing, setEditing] = useState<string | null>(null);
   const [starting, setStarting] = useState(String(tour.starting_cash ?? ""));
   useEffect(
@@ -106,14 +108,29 @@ export function CashTracker({
 
   const submit = async (ev: React.FormEvent) => {
     ev.preventDefault();
-    await onSaveEntry(editing, {
-      amount: Number.parseFloat(form.amount) || 0,
-      currency: form.currency,
-      description: form.description,
-      funding_source_id: form.source || null,
-    });
+    const typed = form;
+    const entryId = editing;
+    // The entry is in the log as soon as it is stored on the device, long before the backend
+    // answers: the form empties now, so that the next entry typed meanwhile is not wiped then.
     setForm(emptyForm);
     setEditing(null);
+    try {
+      await onSaveEntry(entryId, {
+        amount: Number.parseFloat(typed.amount) || 0,
+        currency: typed.currency,
+        description: typed.description,
+        funding_source_id: typed.source || null,
+      });
+    } catch (e) {
+      // Nothing was stored: the typed entry comes back, unless another one was begun since.
+      if (shown.current === emptyForm || shown.current === typed) {
+        setForm(typed);
+        setEditing(entryId);
+      }
+      window.alert(
+        `Failed to save cash entry: ${e instanceof Error ? e.message : String(e)}`,
+      );
+    }
   };
 
   const budgetCurrency = String(tour.budget_currency || "GBP");
