@@ -433,10 +433,13 @@ describe("on the road in Chromium", { skip }, () => {
     await page.getByRole("button", { name: "Add Entry" }).click();
     await logged("Merch sales");
     await fill("100", "GBP", "Float");
-    const answered = page.waitForEvent("console", {
-      predicate: (m) => m.text().includes("Immediately synced cash_entries/"),
-      ...WAIT,
-    });
+    // The page's own request may have given up on the held answer by now: the queue then sends
+    // the entry again, and that answer is the one the page takes.
+    const answered = page.waitForResponse(
+      (r) =>
+        cashWrites.test(r.url()) && r.request().method() === "POST" && r.ok(),
+      WAIT,
+    );
     release();
     await answered;
     await page.unroute(cashWrites);
