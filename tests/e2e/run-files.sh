@@ -16,6 +16,15 @@ slowest_first() {
   done
 }
 
+# file_limit: node's limit for one file, in ms: 20 minutes on an idle 8-core machine, longer on a
+# busy or small one as it is when the suite starts (the crawls' own budgets follow the load),
+# and never past 45 minutes, which leaves a hung file's failure inside the suite's own limit.
+file_limit() {
+  node --input-type=module -e '
+    const { within } = await import(process.argv[1]);
+    console.log(Math.min(within(20 * 60_000), 45 * 60_000));' "$(dirname "${BASH_SOURCE[0]}")/../timeScale.mjs"
+}
+
 # run_files jobs 'node options' file...: runs each file with `node --test`, `jobs` at a time in
 # the order given; a file's output is printed whole when it ends. Ends with the files that
 # failed, and fails when any did.

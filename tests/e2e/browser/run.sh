@@ -45,9 +45,9 @@ jobs="${QUELVAR_E2E_JOBS:-$(($(nproc) / 2))}"
 # Half as many again once the desktop suite beside it has ended, when `make test` says so.
 export QUELVAR_E2E_MORE_JOBS="${QUELVAR_E2E_MORE_JOBS:-$(((jobs + 1) / 2))}"
 echo "[browser-e2e] ${#together[@]} files, $jobs at a time; then ${#after[@]} alone"
-# A file that hangs fails after 20 minutes (the longest takes 7 on a loaded machine), and a file
-# whose tests are done ends even if something it started still holds it open.
-limits="--test-timeout=1200000 --test-force-exit"
+# A file that hangs fails at its limit (the longest takes 8 minutes on a loaded machine), and a
+# file whose tests are done ends even if something it started still holds it open.
+limits="--test-timeout=$(file_limit) --test-force-exit"
 status=0
 if [ "${#together[@]}" -gt 0 ]; then
   run_files "$jobs" "$limits" "${together[@]}" || status=1

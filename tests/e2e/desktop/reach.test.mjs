@@ -44,8 +44,10 @@ const skip =
   skipWithoutBackend("the desktop page crawler") ||
   (!SERVICE ? "no service key in QUELVAR_VAR" : false);
 
-// On an idle 8-core machine; a busy one is given more (`budget`).
-const CRAWL_BUDGET_MS = 5 * 60_000;
+// On an idle 8-core machine; a busy one is given more (`budget`). The crawl ends as soon as every
+// route is reached, which has taken up to 5 minutes of this budget in a loaded run: the rest is
+// room, not a wait.
+const CRAWL_BUDGET_MS = 8 * 60_000;
 // A page's first opening may wait for its first sync of the tour.
 const SETTLE_MS = 30_000;
 // The app's history answers at once; longer means the press left no entry to go back to.
@@ -563,7 +565,8 @@ describe("every page by clicking in the desktop program", { skip }, () => {
 
   it(
     "reaches every route of the route table by clicking from Home",
-    { timeout: within(12 * 60_000) },
+    // No limit of its own: the budget, paced by the load as the crawl goes, ends it, and the
+    // file's limit is the last resort.
     async () => {
       const crawl = budget(CRAWL_BUDGET_MS);
       const start = { url: "/", from: "(start)", via: "signing in", steps: [] };
