@@ -50,11 +50,26 @@ export function beginRead(): ReadTicket {
   return { startedAt: clock };
 }
 
+/** Reads begun and not yet stored: many are started and not awaited (a list's refresh). */
+const readsRunning = new Set<Promise<unknown>>();
+
 /** Runs a backend read and whatever stores its answer, with the ticket of its start. */
 export function withRead<T>(
   work: (read: ReadTicket) => Promise<T>,
 ): Promise<T> {
-  return work(beginRead());
+  const running = work(beginRead());
+  readsRunning.add(running);
+  const done = () => readsRunning.delete(running);
+  running.then(done, done);
+  return running;
+}
+
+/**
+ * Resolves once every backend read begun so far, and any begun while waiting, has stored its
+ * answer or failed: what a page about to close waits for, since its reads' clock dies with it.
+ */
+export async function readsSettled(): Promise<void> {
+  while (readsRunning.size) await Promise.allSettled([...readsRunning]);
 }
 
 /**

@@ -121,11 +121,17 @@ export async function runTorture(
     page.sync.reportReachability(true);
   };
   const engine = async () => import("../syncEngine");
-  /** Waits for the page's background work to end, as a page does before it is closed. */
+  /**
+   * Waits for the page's background work to end, as a page does before it is closed. Its
+   * reads too: a read still running when the next page opens would store its answer into that
+   * page's store, unseen by that page's clock of local changes, over edits made since.
+   */
   const settle = async () => {
+    const reads = await import("../backendRows");
     await (await engine()).waitForDrain();
     await sleep(150);
     await (await engine()).waitForDrain();
+    await reads.readsSettled();
   };
 
   async function restart(midPush: boolean) {
