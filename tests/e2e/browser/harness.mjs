@@ -147,6 +147,22 @@ export async function launch({ userDataDir } = {}) {
 }
 
 /**
+ * Holds the page's requests of `methods` to the backend table `table` until `release()`, as a
+ * backend that answers late. `url` matches the table's requests; `stop()` lets later ones through.
+ */
+export async function holdBackendRequests(page, table, methods) {
+  let release;
+  const held = new Promise((r) => (release = r));
+  const url = new RegExp(`/rest/v1/${table}(\\?|$)`);
+  const handler = async (route) => {
+    if (methods.includes(route.request().method())) await held;
+    await route.fallback();
+  };
+  await page.route(url, handler);
+  return { url, release, stop: () => page.unroute(url, handler) };
+}
+
+/**
  * `page.evaluate`, again once the page has loaded when a full page load replaced the page under
  * it: a load that a press or a timer starts can begin after the caller saw the old page at rest.
  * `onRetry` hears the error each time.

@@ -91,24 +91,44 @@ describe("merchandise in Chromium", { skip }, () => {
     )[0];
   /**
    * Draws a stroke on the signature pad named `label` until the pad holds it ("Sign here" is
-   * gone): on a busy machine the dialog may still be sliding into place when its box is read,
-   * and a stroke drawn beside the pad leaves it empty.
+   * gone). Each point of the stroke is first found on the pad itself: on a busy machine the
+   * dialog may still be sliding into place, or a toast may cover the pad, and a press beside
+   * the pad leaves it empty, or lands outside the dialog, which then closes.
    */
   const sign = async (label) => {
     const pad = page.getByLabel(label, { exact: true });
     const placeholder = pad.locator("xpath=..").getByText("Sign here");
+    const clearStroke = () =>
+      pad.evaluate((c) => {
+        const r = c.getBoundingClientRect();
+        const points = [
+          [20, 40],
+          [80, 70],
+          [140, 30],
+        ].map(([x, y]) => [r.x + x, r.y + y]);
+        return points.every(([x, y]) => document.elementFromPoint(x, y) === c)
+          ? points
+          : null;
+      });
     for (let attempt = 0; ; attempt++) {
-      const box = await pad.boundingBox();
-      await page.mouse.move(box.x + 20, box.y + 40);
+      const [from, via, to] = await eventually(
+        clearStroke,
+        Boolean,
+        `the pad "${label}" clear to sign`,
+      );
+      await page.mouse.move(...from);
       await page.mouse.down();
-      await page.mouse.move(box.x + 80, box.y + 70, { steps: 5 });
-      await page.mouse.move(box.x + 140, box.y + 30, { steps: 5 });
+      await page.mouse.move(...via, { steps: 5 });
+      await page.mouse.move(...to, { steps: 5 });
       await page.mouse.up();
       const held = await placeholder
         .waitFor({ state: "detached", timeout: within(2_000) })
         .then(() => true)
         .catch(() => false);
-      if (held) return;
+      if (held) {
+        assert.equal(await pad.count(), 1, `the pad "${label}" went away`);
+        return;
+      }
       assert.ok(attempt < 4, `the pad "${label}" never took a stroke`);
     }
   };
@@ -817,7 +837,10 @@ describe("merchandise in Chromium", { skip }, () => {
     assert.ok(receipt.issuer_signature_url && receipt.recipient_signature_url);
     assert.equal((await rows("expenses", `tour_id=eq.${tourId}`)).length, 0);
 
-    // The first payment's toast closes first, so the one waited for is the second's.
+    // The file comes before the save has finished: its dialog closes, with its toast, only
+    // after the page has read the receipts again. The next payment starts once it has closed,
+    // and the first toast is gone, so the one waited for is the second's.
+    await dialog().waitFor({ state: "detached", ...WAIT });
     const recorded = page.getByText("Payment recorded + receipt generated");
     await recorded.waitFor({ ...WAIT, state: "hidden" });
     await pay("USD", "50");

@@ -11,7 +11,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import JSZip from "jszip";
-import { launch, serve } from "./harness.mjs";
+import { holdBackendRequests, launch, serve } from "./harness.mjs";
 import {
   buildApp,
   dropTourAndArtist,
@@ -422,13 +422,7 @@ describe("on the road in Chromium", { skip }, () => {
       page.getByTestId("cash-log").getByText(description).waitFor(WAIT);
     // The backend answers the first entry late. The entry is logged before that, and the next
     // one, typed meanwhile, is still in the form when the answer comes.
-    let release;
-    const held = new Promise((r) => (release = r));
-    const cashWrites = /\/rest\/v1\/cash_entries(\?|$)/;
-    await page.route(cashWrites, async (route) => {
-      if (route.request().method() === "POST") await held;
-      await route.fallback();
-    });
+    const hold = await holdBackendRequests(page, "cash_entries", ["POST"]);
     await fill("200", "EUR", "Merch sales");
     await page.getByRole("button", { name: "Add Entry" }).click();
     await logged("Merch sales");
@@ -437,12 +431,12 @@ describe("on the road in Chromium", { skip }, () => {
     // the entry again, and that answer is the one the page takes.
     const answered = page.waitForResponse(
       (r) =>
-        cashWrites.test(r.url()) && r.request().method() === "POST" && r.ok(),
+        hold.url.test(r.url()) && r.request().method() === "POST" && r.ok(),
       WAIT,
     );
-    release();
+    hold.release();
     await answered;
-    await page.unroute(cashWrites);
+    await hold.stop();
     await eventually(
       () => rows("cash_entries", `tour_id=eq.${tourId}`),
       (r) => r.length === 1,

@@ -7,7 +7,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import { launch, serve } from "./harness.mjs";
+import { holdBackendRequests, launch, serve } from "./harness.mjs";
 import {
   buildApp,
   dropTourAndArtist,
@@ -454,13 +454,9 @@ describe("venue-day forms in Chromium", { skip }, () => {
     const row = (name) => guests.getByTestId("guest").filter({ hasText: name });
     await guests.getByText("Guest List (0/10)").waitFor(WAIT);
     // The backend holds the new guest back: the page lists it already, and counts it.
-    let release;
-    const held = new Promise((r) => (release = r));
-    const guestRequests = /\/rest\/v1\/guest_list_entries(\?|$)/;
-    await page.route(guestRequests, async (route) => {
-      if (route.request().method() === "POST") await held;
-      await route.fallback();
-    });
+    const hold = await holdBackendRequests(page, "guest_list_entries", [
+      "POST",
+    ]);
     await page.clock.pauseAt(Date.now() + 1_000);
     await guests.getByRole("button", { name: "Add Guest" }).click();
     await guests.getByLabel("Guest Name *").fill("Instant Ivy");
@@ -485,10 +481,10 @@ describe("venue-day forms in Chromium", { skip }, () => {
       "guest_list_entries",
       guest("Other Otto", { status: "pending" }),
     );
-    release();
+    hold.release();
     await page.clock.resume();
     await row("Other Otto").waitFor(WAIT);
-    await page.unroute(guestRequests);
+    await hold.stop();
     const [ivy] = await eventually(
       () =>
         rows(
@@ -528,13 +524,10 @@ describe("venue-day forms in Chromium", { skip }, () => {
     await row("Gone Gia").waitFor(WAIT);
 
     // The backend holds every change back: the list shows each one already.
-    let release;
-    const held = new Promise((r) => (release = r));
-    const guestRequests = /\/rest\/v1\/guest_list_entries(\?|$)/;
-    await page.route(guestRequests, async (route) => {
-      if (["PATCH", "DELETE"].includes(route.request().method())) await held;
-      await route.fallback();
-    });
+    const hold = await holdBackendRequests(page, "guest_list_entries", [
+      "PATCH",
+      "DELETE",
+    ]);
     // A second ahead of the page's own time, which earlier tests moved ahead of ours.
     await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
     await row("Held Hal").getByRole("button", { name: "Confirm" }).click();
@@ -563,9 +556,9 @@ describe("venue-day forms in Chromium", { skip }, () => {
     assert.equal(before[hal.id].status, "pending", "not on the backend yet");
     assert.equal(before[eve.id].guest_name, "Edit Eve");
     assert.ok(before[gia.id], "not deleted on the backend yet");
-    release();
+    hold.release();
     await page.clock.resume();
-    await page.unroute(guestRequests);
+    await hold.stop();
     await eventually(
       stored,
       (s) =>
@@ -577,7 +570,7 @@ describe("venue-day forms in Chromium", { skip }, () => {
 
     // The backend cannot be reached and the device's store is full: a change cannot be kept,
     // so the guest shows as stored again, with the reason, and an edit keeps what was typed.
-    await page.route(guestRequests, (route) =>
+    await page.route(hold.url, (route) =>
       route.request().method() === "PATCH"
         ? route.abort("connectionrefused")
         : route.fallback(),
@@ -613,7 +606,7 @@ describe("venue-day forms in Chromium", { skip }, () => {
     );
     assert.deepEqual(await names(), order, "each guest back in its place");
     await freeTheDevice();
-    await page.unroute(guestRequests);
+    await page.unroute(hold.url);
 
     // Saved once it can be.
     await form.getByRole("button", { name: "Update Guest" }).click();

@@ -44,6 +44,6 @@ fi
 jobs="${QUELVAR_E2E_JOBS:-$(($(nproc) / 2))}"
 [ "$jobs" -ge 1 ] || jobs=1
 [ "$jobs" -le 4 ] || jobs=4
-# A file that hangs fails at its limit (the crawl takes 14 minutes on a loaded machine), and a
+# A file that hangs fails at its limit (the crawl has taken 16 minutes on a loaded machine), and a
 # file whose tests are done ends even if a driver or program it started still holds it open.
 run_files "$jobs" "--test-timeout=$(file_limit) --test-force-exit --test-reporter=spec" "$@"
