@@ -744,7 +744,39 @@ describe("advancing in Chromium", { skip }, () => {
     await page.getByRole("button", { name: "Edit Forms" }).click();
     const editor = page.getByRole("dialog");
     await editor.getByRole("tab", { name: "Hospitality" }).click();
-    await editor.getByLabel("Form Title").fill("Green Room Basics");
+    const title = editor.getByLabel("Form Title");
+    await eventually(
+      () => title.inputValue(),
+      (v) => v === "Hospitality Advance",
+      "the stored template in the form",
+    );
+    await title.fill("Green Room Basics");
+    // A colleague changes the same template while this one is typed; a reconnect makes the page
+    // read the templates again, and what was typed stays.
+    adminSql(
+      `update advance_form_templates set description = 'Backstage only' where tour_id = '${tourId}' and name = 'hospitality'`,
+    );
+    const reread = page.waitForResponse(
+      (r) =>
+        r.url().includes("/advance_form_templates") &&
+        r.request().method() === "GET",
+      WAIT,
+    );
+    await page.context().setOffline(true);
+    await page.context().setOffline(false);
+    await (await reread).finished();
+    // Two frames: the answer is parsed, stored in the page's queries and rendered.
+    await page.evaluate(
+      () =>
+        new Promise((r) =>
+          requestAnimationFrame(() => requestAnimationFrame(r)),
+        ),
+    );
+    assert.equal(
+      await title.inputValue(),
+      "Green Room Basics",
+      "what was typed outlives another read of the template",
+    );
     await editor.getByRole("button", { name: "Add Question" }).click();
     await editor.getByLabel("Question text").last().fill("Rider Signed?");
     await editor.getByRole("button", { name: "Save Template" }).click();

@@ -73,9 +73,14 @@ export function TemplateEditor({
   const stored = templates.find((t) => t.name === category);
   const [form, setForm] = useState<Form>(formOf(stored));
   const [dragged, setDragged] = useState<number | null>(null);
+  // The form is refilled when the dialog opens, another category is chosen or its stored
+  // template first arrives; a later read of the same template (another user's save, a reconnect)
+  // would otherwise wipe what is being typed.
+  const storedId = stored?.id;
   useEffect(() => {
     if (open) setForm(formOf(stored));
-  }, [open, category, stored]);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [open, category, storedId]);
 
   const patch = (p: Partial<Form>) => setForm((f) => ({ ...f, ...p }));
   const setQuestion = (i: number, p: Partial<Question>) =>
