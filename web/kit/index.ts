@@ -41,6 +41,7 @@ export {
   type TextFieldProps,
   type SelectFieldProps,
 } from "./forms/FormFields";
+export { useStoredForm } from "./forms/useStoredForm";
 export { ScrollArea, ScrollBar } from "./ui/ScrollArea";
 export * from "./ui/Toast";
 export { Toaster } from "./ui/Toaster";

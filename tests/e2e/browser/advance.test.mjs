@@ -752,25 +752,16 @@ describe("advancing in Chromium", { skip }, () => {
     );
     await title.fill("Green Room Basics");
     // A colleague changes the same template while this one is typed; a reconnect makes the page
-    // read the templates again, and what was typed stays.
+    // read the templates again: the field edited here keeps what was typed, the others follow.
     adminSql(
       `update advance_form_templates set description = 'Backstage only' where tour_id = '${tourId}' and name = 'hospitality'`,
     );
-    const reread = page.waitForResponse(
-      (r) =>
-        r.url().includes("/advance_form_templates") &&
-        r.request().method() === "GET",
-      WAIT,
-    );
     await page.context().setOffline(true);
     await page.context().setOffline(false);
-    await (await reread).finished();
-    // Two frames: the answer is parsed, stored in the page's queries and rendered.
-    await page.evaluate(
-      () =>
-        new Promise((r) =>
-          requestAnimationFrame(() => requestAnimationFrame(r)),
-        ),
+    await eventually(
+      () => editor.getByLabel("Description").inputValue(),
+      (v) => v === "Backstage only",
+      "the colleague's description in the form",
     );
     assert.equal(
       await title.inputValue(),
@@ -791,6 +782,7 @@ describe("advancing in Chromium", { skip }, () => {
       "the saved template",
     );
     assert.equal(template.title, "Green Room Basics");
+    assert.equal(template.description, "Backstage only");
     assert.deepEqual(
       JSON.parse(template.questions_json)
         .map((q) => q.label)

@@ -645,6 +645,63 @@ describe("venue-day tour page in Chromium", { skip }, () => {
     );
   });
 
+  it("saves day-type labels, keeping what is typed when a colleague's change is read meanwhile", async () => {
+    await openTour(page, london);
+    await page.getByRole("button", { name: "Day type colours" }).click();
+    const dialog = page.getByRole("dialog");
+    const showLabel = dialog.getByLabel("Show Day label");
+    const offLabel = dialog.getByLabel("Day Off label");
+    await eventually(
+      () => offLabel.inputValue(),
+      (v) => v === "Beach Day",
+      "the stored label in the dialog",
+    );
+    await showLabel.fill("Gig Night");
+    // A colleague renames the day off meanwhile, and the page reads the day types again, as it
+    // does when its sync announces that it is done.
+    adminSql(
+      `update day_type_overrides set label = 'Lazy Sunday' where artist_id = '${artistId}' and type_key = 'day_off'`,
+    );
+    await eventually(
+      async () => {
+        await page.evaluate(() =>
+          window.dispatchEvent(
+            new CustomEvent("syncComplete", { detail: { success: true } }),
+          ),
+        );
+        return offLabel.inputValue();
+      },
+      (v) => v === "Lazy Sunday",
+      "the colleague's label in the dialog",
+    );
+    assert.equal(
+      await showLabel.inputValue(),
+      "Gig Night",
+      "what was typed outlives another read of the day types",
+    );
+    await dialog.getByRole("button", { name: "Save changes" }).click();
+    await dialog.waitFor({ state: "detached", ...WAIT });
+    await eventually(
+      () =>
+        rows(
+          "day_type_overrides",
+          `artist_id=eq.${artistId}&select=type_key,label&order=type_key`,
+        ),
+      (r) =>
+        JSON.stringify(r) ===
+        JSON.stringify([
+          { type_key: "day_off", label: "Lazy Sunday" },
+          { type_key: "show_day", label: "Gig Night" },
+        ]),
+      "both labels on the backend",
+    );
+    await page
+      .getByTestId("date-card")
+      .nth(2)
+      .getByText("Lazy Sunday")
+      .waitFor(WAIT);
+  });
+
   it("refuses a broadcast from a non-admin and records an admin's with the token's sender", async () => {
     const send = (token, body) =>
       backend("/functions/v1/send-push", { method: "POST", token, body });

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useMemo, useState } from "react";
 import { GripVertical, Plus, Trash2, X } from "lucide-react";
 import {
   Button,
@@ -15,6 +15,7 @@ import {
   TabsList,
   TabsTrigger,
   Textarea,
+  useStoredForm,
 } from "../../kit";
 import { api } from "../../sync";
 import { createLogger } from "../../data/logger";
@@ -71,18 +72,10 @@ export function TemplateEditor({
 }) {
   const [category, setCategory] = useState<Category>("general");
   const stored = templates.find((t) => t.name === category);
-  const [form, setForm] = useState<Form>(formOf(stored));
+  const fresh = useMemo(() => formOf(stored), [stored]);
+  const [form, patch] = useStoredForm(open, category, fresh);
   const [dragged, setDragged] = useState<number | null>(null);
-  // The form is refilled when the dialog opens, another category is chosen or its stored
-  // template first arrives; a later read of the same template (another user's save, a reconnect)
-  // would otherwise wipe what is being typed.
-  const storedId = stored?.id;
-  useEffect(() => {
-    if (open) setForm(formOf(stored));
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [open, category, storedId]);
 
-  const patch = (p: Partial<Form>) => setForm((f) => ({ ...f, ...p }));
   const setQuestion = (i: number, p: Partial<Question>) =>
     patch({
       questions: form.questions.map((q, j) => (j === i ? { ...q, ...p } : q)),

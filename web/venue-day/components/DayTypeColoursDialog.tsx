@@ -1,4 +1,4 @@
-import { memo, useEffect, useState } from "react";
+import { memo, useMemo, useState } from "react";
 import {
   Button,
   Dialog,
@@ -7,6 +7,7 @@ import {
   DialogHeader,
   DialogTitle,
   Input,
+  useStoredForm,
 } from "../../kit";
 import {
   saveDayTypeOverrides,
@@ -56,14 +57,17 @@ export const DayTypeColoursDialog = memo(function DayTypeColoursDialog({
   artistName: string;
   overrides: Row[];
 }) {
-  const [rows, setRows] = useState<OverrideRow[]>(() => rowsOf(overrides));
+  // Keyed by day type: a day type edited here keeps its edits when the overrides are read again.
+  const stored = useMemo(
+    () => Object.fromEntries(rowsOf(overrides).map((r) => [r.type_key, r])),
+    [overrides],
+  );
+  const [byType, patchTypes] = useStoredForm(open, artistId, stored);
+  const rows = DAY_TYPES.map((d) => byType[d.key]);
   const [saving, setSaving] = useState(false);
   const refresh = useRefreshDayTypes();
-  useEffect(() => {
-    if (open) setRows(rowsOf(overrides));
-  }, [open, overrides]);
   const patch = (i: number, p: Partial<OverrideRow>) =>
-    setRows(rows.map((r, j) => (j === i ? { ...r, ...p } : r)));
+    patchTypes({ [rows[i].type_key]: { ...rows[i], ...p } });
   const save = async () => {
     setSaving(true);
     try {
@@ -148,7 +152,14 @@ export const DayTypeColoursDialog = memo(function DayTypeColoursDialog({
           );
         })}
         <div className="flex justify-between gap-2">
-          <Button variant="ghost" onClick={() => setRows(rows.map(blank))}>
+          <Button
+            variant="ghost"
+            onClick={() =>
+              patchTypes(
+                Object.fromEntries(rows.map((r) => [r.type_key, blank(r)])),
+              )
+            }
+          >
             Reset all to defaults
           </Button>
           <span className="flex gap-2">
