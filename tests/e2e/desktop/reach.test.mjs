@@ -634,6 +634,10 @@ describe("every page by clicking in the desktop program", { skip }, () => {
       );
       for (const entry of entries) {
         note(`light: ${entry.url}`);
+        if (await reach(entry)) continue;
+        // Once more from Home: on a machine loaded past its cores a menu's press was seen to go
+        // unanswered once (its item never showed), and a user would press again.
+        note(`light: ${entry.url} again`);
         if (!(await reach(entry))) lost.push(entry.url);
       }
       assert.equal(await theme(), "Switch to Dark Mode", "still light");
