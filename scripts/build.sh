@@ -14,26 +14,32 @@ bash scripts/setup.sh packages
 eval "flags=(${CMAKE_FLAGS:-})"
 cmake -S . -B "$BUILD" -G Ninja "${flags[@]}"
 
-# The front end: its npm packages, the generated secrets and settings it is built with, the build.
-(bash scripts/setup.sh npm && bash scripts/backend.sh init && cd web && npm run build) &
-web=$!
-# At a lower priority: the web build's way (npm's unpacking, then Vite) is the longer one, so the
-# C++ compiles on the cores it leaves. Once the web build is done it has nothing to yield to, and
-# beside a busy machine's other work a low priority would starve it: whatever it has not compiled
-# by then is left to the full build below, at the normal priority.
-setsid nice -n 10 cmake --build "$BUILD" -j "$JOBS" --target backend/server/all host/services/all \
-  host/bridge/all host/config/all &
+# The C++ that needs no web build, from the start: most of the C++ time is the gateway, and it
+# is the longest way through the build. The store and the program, which embed the front end
+# (and the shell, which includes the store's generated header), wait for the full build below.
+cpp_first=(backend/server/all host/services/all host/bridge/all host/config/all)
+[ -d bench/gateway ] && cpp_first+=(bench/gateway/all)
+setsid cmake --build "$BUILD" -j "$JOBS" --target "${cpp_first[@]}" &
 cpp=$!
 # Its own session does not get the terminal's interrupt: it goes when this script goes.
 trap 'kill -TERM -- "-$cpp" 2>/dev/null || true' EXIT
+# The front end beside it: its npm packages unpacked, the generated secrets and settings it is
+# built with, the build. The packages' install scripts (a compile of SQLite that only the tests
+# need) run beside the web build.
+front_end() {
+  bash scripts/setup.sh npm-unpack
+  bash scripts/setup.sh npm-scripts &
+  local scripts=$! status=0
+  { bash scripts/backend.sh init && (cd web && npm run build); } || status=$?
+  wait "$scripts" || { echo "[build] the npm packages' install scripts failed"; status=1; }
+  return "$status"
+}
+front_end &
+web=$!
 web_status=0
 wait "$web" || web_status=$?
-if kill -0 "$cpp" 2>/dev/null; then
-  kill -TERM -- "-$cpp" 2>/dev/null || true
-  wait "$cpp" 2>/dev/null || true
-elif ! wait "$cpp"; then
-  echo "[build] the C++ build failed"
-  exit 1
-fi
+cpp_status=0
+wait "$cpp" || cpp_status=$?
 if [ "$web_status" -ne 0 ]; then echo "[build] the web build failed"; exit "$web_status"; fi
+if [ "$cpp_status" -ne 0 ]; then echo "[build] the C++ build failed"; exit "$cpp_status"; fi
 cmake --build "$BUILD" -j "$JOBS"

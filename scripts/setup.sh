@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need: Debian packages and npm packages only.
 # Idempotent: packages already present are skipped, so a second run is quick.
-# Usage: scripts/setup.sh [packages|npm]   (the Debian packages or the npm packages only)
+# Usage: scripts/setup.sh [packages|npm|npm-unpack|npm-scripts]   (the Debian packages or the npm
+# packages only, or either step of the npm packages)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 only="${1:-}"
@@ -47,27 +48,34 @@ debian_packages() {
 }
 
 # npm packages of the front end and the test drivers (the lock file pins them and their
-# checksums, so a copy in npm's cache is taken without asking the registry again).
-# Installed again only when the lock file's content changed since the last install (a checkout
-# gives files new times without changing them).
-npm_packages() {
-  if [ -f "$here/web/package.json" ]; then
-    local lock_sum installed_sum
-    lock_sum="$(sha256sum "$here/web/package-lock.json" | cut -d' ' -f1)"
-    installed_sum="$(cat "$here/web/node_modules/.quelvar-lock-sum" 2>/dev/null || true)"
-    if [ ! -d "$here/web/node_modules/.bin" ] || [ "$lock_sum" != "$installed_sum" ]; then
-      echo "[setup] installing npm packages"
-      (cd "$here/web" && npm ci --no-audit --no-fund --prefer-offline)
-      echo "$lock_sum" >"$here/web/node_modules/.quelvar-lock-sum"
-    fi
+# checksums, so a copy in npm's cache is taken without asking the registry again), in two steps:
+# unpacking, which the web build needs, and the packages' own install scripts (better-sqlite3's
+# compile of SQLite, a minute on one core), which only the tests need, so `make build` runs them
+# beside the web build. Both are run again only when the lock file's content changed since the
+# last complete install (a checkout gives files new times without changing them).
+lock_sum() { sha256sum "$here/web/package-lock.json" | cut -d' ' -f1; }
+installed_sum() { cat "$here/web/node_modules/.quelvar-lock-sum" 2>/dev/null || true; }
+npm_unpack() {
+  if [ -f "$here/web/package.json" ] && [ "$(lock_sum)" != "$(installed_sum)" ]; then
+    echo "[setup] installing npm packages"
+    (cd "$here/web" && npm ci --no-audit --no-fund --prefer-offline --ignore-scripts)
   fi
   # Test suites outside web/ (tests/contract, tests/e2e) resolve packages through this link.
   ln -sfn ../web/node_modules "$here/tests/node_modules"
 }
+npm_scripts() {
+  if [ -f "$here/web/package.json" ] && [ "$(lock_sum)" != "$(installed_sum)" ]; then
+    echo "[setup] running the npm packages' install scripts"
+    (cd "$here/web" && npm rebuild)
+    lock_sum >"$here/web/node_modules/.quelvar-lock-sum"
+  fi
+}
 
 case "$only" in
   packages) debian_packages ;;
-  npm) npm_packages ;;
-  *) debian_packages; npm_packages ;;
+  npm) npm_unpack; npm_scripts ;;
+  npm-unpack) npm_unpack ;;
+  npm-scripts) npm_scripts ;;
+  *) debian_packages; npm_unpack; npm_scripts ;;
 esac
 mkdir -p "$here/var"

@@ -119,6 +119,68 @@ export async function eventually(
 }
 
 /**
+ * The app's build-time settings read at run time instead: in a build for these tests, every
+ * `import.meta.env` of web/'s own sources reads the object a script beside index.html sets
+ * (`settingsScript`). One build of the app then serves every file, whatever its settings: each
+ * copies it and writes its own settings, instead of spending a build's CPU on the same bundle.
+ */
+const SETTINGS_SCRIPT = "quelvar-test-settings.js";
+const SETTINGS_GLOBAL = "globalThis.__quelvarTestSettings";
+const settingsAtRunTime = {
+  name: "quelvar-settings-at-run-time",
+  enforce: "pre",
+  transform(code, id) {
+    if (
+      !id.startsWith(web + path.sep) ||
+      id.includes(`${path.sep}node_modules${path.sep}`)
+    )
+      return null;
+    if (!code.includes("import.meta.env")) return null;
+    return {
+      code: code.replaceAll("import.meta.env", SETTINGS_GLOBAL),
+      map: null,
+    };
+  },
+};
+
+/**
+ * Writes the settings a build of vite.config.ts would inline (var/web.env's VITE_* lines, then the
+ * environment's, which win) into the folder's settings script, and has index.html load it before
+ * the app's modules.
+ */
+function writeSettings(outDir) {
+  const values = {
+    BASE_URL: "/",
+    DEV: false,
+    MODE: "production",
+    PROD: true,
+    SSR: false,
+  };
+  const webEnv = path.resolve(web, "../var/web.env");
+  if (fs.existsSync(webEnv))
+    for (const line of fs.readFileSync(webEnv, "utf8").split("\n")) {
+      const match = /^(VITE_[A-Z0-9_]+)=(.*)$/.exec(line.trim());
+      if (match) values[match[1]] = match[2];
+    }
+  for (const [k, v] of Object.entries(process.env))
+    if (k.startsWith("VITE_")) values[k] = v;
+  fs.writeFileSync(
+    path.join(outDir, SETTINGS_SCRIPT),
+    `${SETTINGS_GLOBAL} = ${JSON.stringify(values)};\n`,
+  );
+  const index = path.join(outDir, "index.html");
+  const html = fs.readFileSync(index, "utf8");
+  if (!html.includes(SETTINGS_SCRIPT))
+    fs.writeFileSync(
+      index,
+      html.replace(
+        "<head>",
+        `<head><script src="/${SETTINGS_SCRIPT}"></script>`,
+      ),
+    );
+}
+
+/**
  * Builds web/ into a fresh folder (named after `name`) with the backend's address and key and any
  * further VITE_* `settings`; resolves to the folder. With `page` (an HTML file under web/) only that
  * page is built, and it is also served as the folder's index.html.
@@ -132,24 +194,28 @@ export async function buildApp(name, { settings = {}, page } = {}) {
   };
   // Vite also reads VITE_* settings from the environment of the build.
   Object.assign(process.env, all);
-  // The suite's runner builds the whole app once with no further setting
-  // (QUELVAR_E2E_SHARED_APP); a file that needs just that gets its own copy, which it may
-  // change or delete.
+  // The suite's runner builds the whole app once (QUELVAR_E2E_SHARED_APP); a file gets its own
+  // copy, which it may change or delete.
   const shared = process.env.QUELVAR_E2E_SHARED_APP;
-  if (shared && !page && Object.keys(settings).length === 0) {
+  if (shared && !page) {
     fs.cpSync(shared, outDir, { recursive: true });
+    writeSettings(outDir);
     return outDir;
   }
   await build({
     configFile: path.join(web, "vite.config.ts"),
     root: web,
     logLevel: "error",
-    define: Object.fromEntries(
-      Object.entries(all).map(([k, v]) => [
-        `import.meta.env.${k}`,
-        JSON.stringify(v),
-      ]),
-    ),
+    ...(page
+      ? {
+          define: Object.fromEntries(
+            Object.entries(all).map(([k, v]) => [
+              `import.meta.env.${k}`,
+              JSON.stringify(v),
+            ]),
+          ),
+        }
+      : { plugins: [settingsAtRunTime] }),
     build: {
       outDir,
       emptyOutDir: true,
@@ -158,6 +224,7 @@ export async function buildApp(name, { settings = {}, page } = {}) {
   });
   if (page)
     fs.copyFileSync(path.join(outDir, page), path.join(outDir, "index.html"));
+  else writeSettings(outDir);
   return outDir;
 }
 
