@@ -74,6 +74,25 @@ export const COLOUR_HEX: Record<string, string> = {
   lime: "#65a30d",
   yellow: "#ca8a04",
 };
+/** The same colours a step lighter, for an artist's name written on the dark theme's page. */
+export const COLOUR_HEX_ON_DARK: Record<string, string> = {
+  purple: "#c084fc",
+  blue: "#60a5fa",
+  emerald: "#34d399",
+  orange: "#fb923c",
+  pink: "#f472b6",
+  cyan: "#22d3ee",
+  amber: "#fbbf24",
+  indigo: "#818cf8",
+  red: "#f87171",
+  rose: "#fb7185",
+  fuchsia: "#e879f9",
+  violet: "#a78bfa",
+  sky: "#38bdf8",
+  teal: "#2dd4bf",
+  lime: "#a3e635",
+  yellow: "#facc15",
+};
 
 /** Tour dates of the given artists' live tours, as entries sorted by date. */
 export function tourEntries(

@@ -1,5 +1,11 @@
 import { Loader2, Pin, PinOff } from "lucide-react";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import {
+  useCallback,
+  useEffect,
+  useMemo,
+  useState,
+  type CSSProperties,
+} from "react";
 import { Link } from "react-router";
 import { Button, Popover, PopoverContent, PopoverTrigger } from "../../kit";
 import { api } from "../../sync/index";
@@ -8,6 +14,7 @@ import {
   byDate,
   clampMonth,
   COLOUR_HEX,
+  COLOUR_HEX_ON_DARK,
   DAY_TYPES,
   dayTypeLabel,
   filterEntries,
@@ -44,6 +51,12 @@ const readJson = <T,>(key: string, fallback: T): T => {
     return fallback;
   }
 };
+/** An artist's name in its colour: a lighter shade on the dark theme (see .artist-colour-text). */
+const artistColour = (colour: string) =>
+  ({
+    "--artist-colour": COLOUR_HEX[colour],
+    "--artist-colour-on-dark": COLOUR_HEX_ON_DARK[colour],
+  }) as CSSProperties;
 const asDate = (d: string) =>
   new Date(
     Number(d.slice(0, 4)),
@@ -384,10 +397,8 @@ export function MyCalendar({
                     {ROW_DAY.format(d)} {d.getDate()} {ROW_MONTH.format(d)}
                   </span>
                   <span
-                    className="w-40 font-medium"
-                    style={{
-                      color: COLOUR_HEX[colours[e.artistId] ?? "purple"],
-                    }}
+                    className="artist-colour-text w-40 font-medium"
+                    style={artistColour(colours[e.artistId] ?? "purple")}
                   >
                     {e.artistName}
                   </span>
