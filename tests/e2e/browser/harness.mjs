@@ -9,6 +9,28 @@ import { within } from "../../timeScale.mjs";
 
 export const CHROMIUM = process.env.CHROMIUM_BIN || "/usr/bin/chromium";
 
+// Headless Chromium builds its address bar's pop-ups as two pages of its own (WebUI renderers)
+// in every window; nobody sees them here, and they were a sixth of a test file's browser CPU.
+// A second --disable-features replaces Playwright's own, so this list carries Playwright's too
+// less its Windows and Edge ones (as of the locked playwright-core: compare with its
+// chromiumSwitches when upgrading it).
+const PLAYWRIGHT_DISABLED_FEATURES = [
+  "AimEnabled",
+  "AvoidCorsURLLoaderRestartOnRedirect",
+  "AvoidUnnecessaryBeforeUnloadCheckSync",
+  "DestroyProfileOnBrowserClose",
+  "HttpsFirstBalancedModeAutoEnable",
+  "HttpsUpgrades",
+  "LensOverlay",
+  "MediaRouter",
+  "NetworkTimeServiceQuerying",
+  "OptimizationHints",
+  "PaintHolding",
+  "PreconnectToSearch",
+  "SuppressFullscreenFromUnfocusedView",
+  "ThirdPartyStoragePartitioning",
+];
+
 const CHROMIUM_ARGS = [
   "--no-sandbox",
   "--disable-gpu",
@@ -16,6 +38,11 @@ const CHROMIUM_ARGS = [
   "--disable-component-update",
   "--disable-sync",
   "--no-first-run",
+  `--disable-features=${[
+    ...PLAYWRIGHT_DISABLED_FEATURES,
+    "WebUIOmniboxPopup",
+    "WebUIOmniboxAimPopup",
+  ].join(",")}`,
 ];
 
 const TYPES = {
