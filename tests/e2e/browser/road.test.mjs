@@ -183,7 +183,10 @@ describe("on the road in Chromium", { skip }, () => {
     await page.getByLabel("Payment Method").selectOption("cash");
     await page.getByLabel("Allocate to budget line after saving").check();
     await page.getByRole("button", { name: "Save Expense" }).click();
-    await page.getByText("Allocate to Budget Line").waitFor(WAIT);
+    // The expense form may still be closing, with its "Allocate to budget line after saving".
+    await page
+      .getByRole("heading", { name: "Allocate to Budget Line", exact: true })
+      .waitFor(WAIT);
     await page.getByRole("tab", { name: "Production Expenses" }).waitFor(WAIT);
     await page.getByRole("button", { name: /Backline/ }).click();
     await page.getByRole("button", { name: "Allocate", exact: true }).click();
