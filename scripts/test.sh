@@ -99,9 +99,10 @@ export BUILD
 
 # The database suite re-applies every migration inside one transaction, locking whole tables:
 # it runs beside the suites that do not use this backend only (lint, C++ units, and the private
-# checkout, which brings up a backend of its own). Everything else then runs together where the
-# cores allow (after each other below 4 cores): the end-to-end suites are most of the run's CPU,
-# and started after the others they left cores idle while their longest files ran on alone.
+# checkout, which brings up a backend of its own). Lint, the longest of them and the only one
+# that needs neither the backend nor the build, goes on beside the contract suite and Vitest.
+# The browser and desktop suites run last and together: started beside Vitest and the others,
+# they loaded the machine past what Vitest's first renders and the contract suite's timings allow.
 start_suite lint "bash scripts/lint.sh"
 start_suite ctest "ctest --test-dir '$BUILD' --output-on-failure -j $(nproc) --timeout 300"
 start_suite sql "backend/tests/sql/run.sh '$(env_get ADMIN_DB_URL)'"
@@ -109,15 +110,16 @@ start_suite private-checkout "tests/scripts/private-checkout.test.sh"
 finish_suites ctest sql private-checkout
 start_suite contract "tests/contract/run.sh"
 start_suite vitest "cd web && npx vitest run"
-# Each end-to-end suite takes half the cores (the desktop suite at most 4 files at a time):
-# three quarters for the browser files loaded an 8-core machine to 35 and was no faster. The two
-# run together even on two cores: a desktop file mostly waits on the program and its window (a
-# quarter of two cores busy when it ran alone), which leaves room beside a browser file. The
-# desktop suite ends first; the browser files left then take part of its room.
+finish_suites lint contract vitest
+# Each takes half the cores (the desktop suite at most 4 files at a time): three quarters for the
+# browser files loaded an 8-core machine to 35 and was no faster. The two run together even on
+# two cores: a desktop file mostly waits on the program and its window (a quarter of two cores
+# busy when it ran alone), which leaves room beside a browser file. The desktop suite ends first;
+# the browser files left then take part of its room.
 start_suite --always browser-e2e \
   "QUELVAR_E2E_MORE_JOBS_WHEN='$logs/desktop-e2e.end' tests/e2e/browser/run.sh"
 start_suite --always desktop-e2e "tests/e2e/desktop/run.sh"
-finish_suites lint contract vitest browser-e2e desktop-e2e
+finish_suites browser-e2e desktop-e2e
 
 echo
 echo "[test] wall time per suite ($(nproc) cores, time scale $(node tests/timeScale.mjs), load $(cut -d' ' -f1-3 /proc/loadavg)):"
