@@ -121,7 +121,7 @@ export async function eventually(
 /**
  * The app's build-time settings read at run time instead: in a build for these tests, every
  * `import.meta.env` of web/'s own sources reads the object a script beside index.html sets
- * (`settingsScript`). One build of the app then serves every file, whatever its settings: each
+ * (`writeSettings`). One build of the app then serves every file, whatever its settings: each
  * copies it and writes its own settings, instead of spending a build's CPU on the same bundle.
  */
 const SETTINGS_SCRIPT = "quelvar-test-settings.js";

@@ -33,26 +33,27 @@ fi
 # Files run side by side where the cores allow: each has its own Chromium profile, its own users
 # and data on the one backend, and its own ports. A file whose user sees every user's rows (the
 # tours file's owner is an application administrator, whose to-do list shows every task) runs
-# alone once the others are done.
+# alone before the others start: then the desktop suite's files beside it keep the cores busy,
+# where at the end it ran on an emptied machine.
 alone=(tours.test.mjs)
 together=()
-after=()
+first=()
 for f in "${files[@]}"; do
-  if [[ " ${alone[*]} " == *" $(basename "$f") "* ]]; then after+=("$f"); else together+=("$f"); fi
+  if [[ " ${alone[*]} " == *" $(basename "$f") "* ]]; then first+=("$f"); else together+=("$f"); fi
 done
 jobs="${QUELVAR_E2E_JOBS:-$(($(nproc) / 2))}"
 [ "$jobs" -ge 1 ] || jobs=1
 # Half as many again once the desktop suite beside it has ended, when `make test` says so.
 export QUELVAR_E2E_MORE_JOBS="${QUELVAR_E2E_MORE_JOBS:-$(((jobs + 1) / 2))}"
-echo "[browser-e2e] ${#together[@]} files, $jobs at a time; then ${#after[@]} alone"
+echo "[browser-e2e] ${#first[@]} alone; then ${#together[@]} files, $jobs at a time"
 # A file that hangs fails at its limit (the longest takes 8 minutes on a loaded machine), and a
 # file whose tests are done ends even if something it started still holds it open.
 limits="--test-timeout=$(file_limit) --test-force-exit"
 status=0
+if [ "${#first[@]}" -gt 0 ]; then
+  QUELVAR_E2E_MORE_JOBS=0 run_files 1 "$limits" "${first[@]}" || status=1
+fi
 if [ "${#together[@]}" -gt 0 ]; then
   run_files "$jobs" "$limits" "${together[@]}" || status=1
-fi
-if [ "${#after[@]}" -gt 0 ]; then
-  QUELVAR_E2E_MORE_JOBS=0 run_files 1 "$limits" "${after[@]}" || status=1
 fi
 exit "$status"
