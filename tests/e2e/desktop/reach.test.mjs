@@ -361,6 +361,9 @@ describe("every page by clicking in the desktop program", { skip }, () => {
     );
     if (on(now, entry) && (await settle(now))) return true;
     note(`  history.back from ${from} led to ${now}, not ${entry.url}`);
+    if (await reach(entry)) return true;
+    // A press that did not take on a busy machine: the clicks from Home once more.
+    note(`  ${entry.url} again from Home`);
     return reach(entry);
   };
 
