@@ -74,20 +74,26 @@ export class AdapterTable {
     return a.remove(this.name, key);
   }
 
-  /** 1 when the record was found and changed, else 0. Queue entries change in place. */
+  /**
+   * 1 when the record was found and changed, else 0. Queue entries change in place; a record
+   * is read and written back in one step (see `StorageAdapter.update`).
+   */
   async update(key: RecordKey, changes: Changes): Promise<number> {
     const a = await this.adapter();
-    const record = await a.get(this.name, key);
-    if (!record) return 0;
     if (this.isQueue) {
+      const record = await a.get(this.name, key);
+      if (!record) return 0;
       const fields =
         typeof changes === "function" ? applyChanges(record, changes) : changes;
       const { localId: _omit, ...rest } = fields;
       await a.updateSyncQueueItem(Number(key), rest as Partial<SyncQueueEntry>);
-    } else {
-      await a.put(this.name, applyChanges(record, changes));
+      return 1;
     }
-    return 1;
+    return a.update(this.name, key, (record) =>
+      typeof changes === "function"
+        ? changes(record)
+        : Object.assign(record, changes),
+    );
   }
 
   async bulkPut<T extends StoredRecord>(records: T[]) {

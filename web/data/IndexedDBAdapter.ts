@@ -121,6 +121,16 @@ export class IndexedDBAdapter extends StorageAdapter {
     });
   }
 
+  override update(
+    table: string,
+    key: RecordKey,
+    change: (record: StoredRecord) => void,
+  ): Promise<number> {
+    return this.on(table, `update(${table}, ${key})`, 0, (t) =>
+      t.update(key, (record) => change(record as StoredRecord)),
+    );
+  }
+
   remove(table: string, key: RecordKey): Promise<void> {
     return this.on(table, `remove(${table}, ${key})`, undefined, (t) =>
       t.delete(key),

@@ -355,6 +355,20 @@ export class SQLiteAdapter extends StorageAdapter {
     }
   }
 
+  override update(
+    table: string,
+    key: RecordKey,
+    change: (record: StoredRecord) => void,
+  ): Promise<number> {
+    return this.transaction([table], "rw", async (t) => {
+      const record = await t.get(table, key);
+      if (!record) return 0;
+      change(record);
+      await t.put(table, record);
+      return 1;
+    });
+  }
+
   /** True when the record has no key for a table whose rows are found by one. */
   private _lacksKey(table: string, record: StoredRecord): boolean {
     if (isDataTable(table)) return recordKeyOf(record) === undefined;

@@ -64,6 +64,17 @@ export abstract class StorageAdapter {
   ): Promise<T & StoredRecord> {
     return notImplemented();
   }
+  /**
+   * Changes one record, read and written back in one step: a delete or a newer copy written
+   * in between would otherwise be undone. 1 when the record was found, else 0.
+   */
+  update(
+    _table: string,
+    _key: RecordKey,
+    _change: (record: StoredRecord) => void,
+  ): Promise<number> {
+    return notImplemented();
+  }
   remove(_table: string, _key: RecordKey): Promise<void> {
     return notImplemented();
   }

@@ -22,7 +22,7 @@ let clock = 0;
 const lastChange = new Map<string, number>();
 const deleting = new Map<string, number>();
 
-/** When a backend read started, on the page's change clock. */
+/** A time on the page's change clock: when a backend read, or a push, began. */
 export interface ReadTicket {
   readonly startedAt: number;
 }
@@ -31,9 +31,13 @@ function key(table: string, id: string): string {
   return `${table}\u0000${id}`;
 }
 
-/** Notes that a record changed on this device (a local write or a confirmed push) [I8]. */
-export function noteLocalChange(table: string, id: string): void {
+/**
+ * Notes that a record changed on this device (a local write or a confirmed push) [I8]. Gives
+ * the clock's time of the note, after which `changedSince` tells a later change.
+ */
+export function noteLocalChange(table: string, id: string): ReadTicket {
   lastChange.set(key(table, id), ++clock);
+  return { startedAt: clock };
 }
 
 /** Whether the record changed on this device after the read began. */

@@ -4,9 +4,14 @@
  * A record's pushes go one after the other, in the order of its local writes.
  */
 import { failureOf } from "./backendErrors";
-import { noteLocalChange, whileDeleting } from "./backendRows";
+import {
+  beginRead,
+  noteLocalChange,
+  whileDeleting,
+  type ReadTicket,
+} from "./backendRows";
 import { errorText, logger } from "./logger";
-import { hasTable, readyDb } from "./localStore";
+import { readyDb } from "./localStore";
 import { withoutLocalFields } from "./queueRules";
 import { publicRecord } from "./recordQuery";
 import {
@@ -17,6 +22,7 @@ import {
 import {
   enqueueSyncItem,
   enqueueSyncItems,
+  recordConfirmed,
   updateRowById,
   withColumnStripping,
 } from "./syncEngine";
@@ -103,21 +109,20 @@ function inPushOrder<T>(
   return run;
 }
 
-/** After the backend confirmed a push: the local copy is what the backend holds. */
-async function recordPushed(
+/** After the backend confirmed a push begun at `pushBegan`: the local copy is what it holds. */
+function recordPushed(
   db: LocalDb,
   table: string,
   id: string,
   updatedAt: unknown,
+  pushBegan: ReadTicket,
 ) {
-  noteLocalChange(table, id);
-  // A table the browser's store does not keep lives on the backend only: nothing to mark.
-  if (updatedAt === undefined || !hasTable(db, table)) return;
-  // A later edit still waiting to be pushed keeps the record pending.
-  const laterWaits = (pushChains.get(chainKey(table, id))?.count ?? 0) > 1;
-  await db.table(table).update(id, {
-    ...(laterWaits ? {} : { _pendingSync: false }),
-    _lastSyncedUpdatedAt: updatedAt,
+  return recordConfirmed(db, table, id, {
+    lastSynced: updatedAt,
+    pushBegan,
+    // A later edit still waiting in this record's chain of pushes.
+    laterChanges: async () => () =>
+      (pushChains.get(chainKey(table, id))?.count ?? 0) > 1,
   });
 }
 
@@ -145,6 +150,7 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
   ) {
     const id = record.id as string;
     if (await canPushNow(db, table, id)) {
+      const began = beginRead();
       const supabase = await backendClient();
       const row = withoutLocalFields(record);
       let failure = await withColumnStripping(table, row, (r) =>
@@ -168,7 +174,7 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
         failure = failureOf(await supabase.from(table).upsert(row));
       }
       if (!failure) {
-        await recordPushed(db, table, id, record.updated_at);
+        await recordPushed(db, table, id, record.updated_at, began);
         logger.log(`[OfflineDB] Immediately synced ${table}/${id} to Supabase`);
         return publicRecord(record);
       }
@@ -206,33 +212,43 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
 
   async function update(id: string, changes: EntityRecord) {
     const db = await readyDb();
-    let local: EntityRecord | null = null;
-    try {
-      local = ((await db.table(table).get(id)) as EntityRecord | null) ?? null;
-    } catch {
-      local = null;
-    }
-    const merged: EntityRecord = {
+    const now = new Date().toISOString();
+    const edited = (local: EntityRecord | null): EntityRecord => ({
       ...(local ?? {}),
       ...changes,
       id,
-      updated_at: new Date().toISOString(),
+      updated_at: now,
       _pendingSync: true,
       _lastSyncedUpdatedAt: local?._lastSyncedUpdatedAt ?? local?.updated_at,
-    };
-    await writeLocal(table, id, () => db.table(table).put(merged), "update");
+    });
+    let merged = edited(null);
+    // Read and written back in one step: a push confirmed in between would otherwise have its
+    // sync time written over with the older one, and this change taken for a conflict.
+    await writeLocal(
+      table,
+      id,
+      async () => {
+        const found = await db.table(table).update(id, (record) => {
+          merged = edited(record);
+          Object.assign(record, merged);
+        });
+        if (!found) await db.table(table).put(merged);
+      },
+      "update",
+    );
     return inPushOrder(table, id, () => pushUpdate(db, id, merged));
   }
 
   async function pushUpdate(db: LocalDb, id: string, merged: EntityRecord) {
     if (await canPushNow(db, table, id)) {
+      const began = beginRead();
       const row = withoutLocalFields(merged);
       delete row._deleted;
       const { failure, written } = await updateRowById(table, id, row);
       // No changed row is no write (row rules refuse by leaving the row out): the queue
       // sends it again and settles a refusal there.
       if (!failure && written > 0) {
-        await recordPushed(db, table, id, merged.updated_at);
+        await recordPushed(db, table, id, merged.updated_at, began);
         logger.log(
           `[OfflineDB] Immediately synced update ${table}/${id} to Supabase`,
         );
@@ -263,7 +279,7 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
         await supabase.from(table).delete().eq("id", id),
       );
       if (!failure) {
-        await recordPushed(db, table, id, undefined);
+        noteLocalChange(table, id);
         logger.log(
           `[OfflineDB] Immediately deleted ${table}/${id} from Supabase`,
         );

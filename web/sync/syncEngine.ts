@@ -29,7 +29,12 @@ import {
   type BackendFailure,
 } from "./backendErrors";
 import { logger, errorText } from "./logger";
-import { noteLocalChange } from "./backendRows";
+import {
+  beginRead,
+  changedSince,
+  noteLocalChange,
+  type ReadTicket,
+} from "./backendRows";
 import { hasTable, localStore, readyDb } from "./localStore";
 import {
   classifyFailure,
@@ -236,27 +241,60 @@ async function markRecordSynced(
   db: LocalDb,
   entry: SyncQueueEntry,
   lastSynced: string | undefined,
+  pushBegan?: ReadTicket,
 ): Promise<void> {
-  noteLocalChange(entry.tableName, entry.recordId);
-  const others = await entriesOfRecord(db, entry.tableName, entry.recordId);
-  const rest = others.filter((o) => o.localId !== entry.localId);
-  const later = rest.filter((o) => o.status === "pending");
-  // Any entry left (also a failed or conflicted one) means the backend lacks a change.
-  const stillQueued = rest.length > 0;
-  // Later edits of this record were made on top of the version just pushed: that version,
-  // not the older one they saw when queued, is their basis for conflict detection.
-  if (lastSynced) {
-    for (const o of later)
-      await queue(db).update(o.localId, {
-        lastKnownServerUpdatedAt: lastSynced,
-      });
-  }
-  const changes: Record<string, unknown> = {};
-  if (lastSynced) changes._lastSyncedUpdatedAt = lastSynced;
-  if (!stillQueued) changes._pendingSync = false;
-  if (Object.keys(changes).length && hasTable(db, entry.tableName)) {
-    await db.table(entry.tableName).update(entry.recordId, changes);
-  }
+  const { tableName, recordId } = entry;
+  await recordConfirmed(db, tableName, recordId, {
+    lastSynced,
+    pushBegan,
+    laterChanges: async () => {
+      const others = await entriesOfRecord(db, tableName, recordId);
+      const rest = others.filter((o) => o.localId !== entry.localId);
+      // Later edits of this record were made on top of the version just pushed: that
+      // version, not the older one they saw when queued, is their basis for conflict
+      // detection.
+      if (lastSynced) {
+        for (const o of rest.filter((o) => o.status === "pending"))
+          await queue(db).update(o.localId, {
+            lastKnownServerUpdatedAt: lastSynced,
+          });
+      }
+      // Any entry left (also a failed or conflicted one) means the backend lacks a change.
+      return () => rest.length > 0;
+    },
+  });
+}
+
+/**
+ * Marks the local copy of a record whose push the backend confirmed: its last synced time,
+ * and not pending unless a change is left to send. A change left is one `laterChanges` knows
+ * of, or an edit made since the push began, whose own push or queue entry may not have
+ * started yet. The decision is taken inside the write of the local copy, so an edit landing
+ * meanwhile is either seen or written after it.
+ */
+export async function recordConfirmed(
+  db: LocalDb,
+  table: string,
+  id: string,
+  confirmed: {
+    lastSynced: unknown;
+    pushBegan?: ReadTicket;
+    laterChanges: () => Promise<() => boolean>;
+  },
+): Promise<void> {
+  const { lastSynced, pushBegan } = confirmed;
+  const editedDuringPush =
+    pushBegan !== undefined && changedSince(table, id, pushBegan);
+  const noted = noteLocalChange(table, id);
+  const laterWaits = await confirmed.laterChanges();
+  // A table the browser's store does not keep lives on the backend only: nothing to mark.
+  if (!hasTable(db, table)) return;
+  await db.table(table).update(id, (record) => {
+    if (lastSynced) record._lastSyncedUpdatedAt = lastSynced;
+    const changeLeft =
+      laterWaits() || editedDuringPush || changedSince(table, id, noted);
+    if (!changeLeft) record._pendingSync = false;
+  });
 }
 
 /** Pushes one entry to its backend table; throws its failure (a `ConflictError` for conflicts). */
@@ -265,6 +303,7 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
   const db = await readyDb();
   const table = entry.tableName;
   const id = entry.recordId;
+  const began = beginRead();
   if (entry.operation === "create") {
     const row = prepareForServer(table, entry.data ?? { id });
     logger.log(`[SyncEngine] Creating ${table}/${id}:`, Object.keys(row));
@@ -283,7 +322,12 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
       if (!failure && update.written === 0) failure = refusal;
     }
     if (failure) throw failure;
-    await markRecordSynced(db, entry, row.updated_at as string | undefined);
+    await markRecordSynced(
+      db,
+      entry,
+      row.updated_at as string | undefined,
+      began,
+    );
     return;
   }
   if (entry.operation === "update") {
@@ -320,7 +364,7 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
         logger.log(
           `[SyncEngine] Already on the backend: ${table}/${id} — counted as sent`,
         );
-        await markRecordSynced(db, entry, server.updated_at as string);
+        await markRecordSynced(db, entry, server.updated_at as string, began);
         return;
       }
       if (own !== "earlier") throw new ConflictError(server);
@@ -330,7 +374,12 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
     const { failure, written } = await updateRowById(table, id, row);
     if (failure) throw failure;
     if (written === 0) throw new RefusedUpdateError(server);
-    await markRecordSynced(db, entry, row.updated_at as string | undefined);
+    await markRecordSynced(
+      db,
+      entry,
+      row.updated_at as string | undefined,
+      began,
+    );
     return;
   }
   logger.log(`[SyncEngine] Deleting ${table}/${id}`);
@@ -651,12 +700,14 @@ async function pushCreateBatch(
 async function recordSent(
   db: LocalDb,
   entry: SyncQueueEntry,
+  pushBegan: ReadTicket,
 ): Promise<Outcome> {
   try {
     await markRecordSynced(
       db,
       entry,
       createRow(entry).updated_at as string | undefined,
+      pushBegan,
     );
     await queue(db).delete(entry.localId);
     logger.log(
@@ -698,6 +749,7 @@ async function drain(): Promise<void> {
       const batch = i >= oneByOneUntil ? createBatchAt(entries, i) : [];
       let outcomes: Outcome[];
       if (batch.length > 1) {
+        const began = beginRead();
         const failure = await pushCreateBatch(batch);
         if (failure && classifyFailure(failure) !== "network") {
           logger.warn(
@@ -715,7 +767,9 @@ async function drain(): Promise<void> {
           outcomes = batch.map(() => "network");
         } else {
           // Each entry's bookkeeping touches only its own record and entries: side by side.
-          outcomes = await Promise.all(batch.map((e) => recordSent(db, e)));
+          outcomes = await Promise.all(
+            batch.map((e) => recordSent(db, e, began)),
+          );
         }
       } else {
         outcomes = [await pushOne(db, entries[i]!, earlierLeftUnsent)];

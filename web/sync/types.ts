@@ -89,7 +89,11 @@ export interface LocalTable<T = EntityRecord> {
   put(record: T): Promise<unknown>;
   add(record: T): Promise<unknown>;
   delete(key: unknown): Promise<unknown>;
-  update(key: unknown, changes: Record<string, unknown>): Promise<number>;
+  /** Changes in place, or a function that changes a copy of the record; read and written in one step. */
+  update(
+    key: unknown,
+    changes: Record<string, unknown> | ((record: T) => void),
+  ): Promise<number>;
   bulkPut(records: T[]): Promise<unknown>;
   bulkDelete(keys: unknown[]): Promise<unknown>;
   toArray(): Promise<T[]>;

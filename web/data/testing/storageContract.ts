@@ -4,6 +4,7 @@
  * Each case starts from empty tables, runs operations and gives a plain value that must
  * equal `expected`, whichever adapter served it.
  */
+import { AdapterTable } from "../AdapterTable";
 import type { StorageAdapter } from "../StorageAdapter";
 import type { StoredRecord } from "../types";
 
@@ -252,6 +253,37 @@ export const contractCases: ContractCase[] = [
       revived: { id: "e1", amount: 9 },
       count: 2,
     },
+  },
+  {
+    name: "a change to a record undoes no write of it made meanwhile: a delete stays, a newer copy is kept",
+    tables: ["expenses"],
+    run: async (a) => {
+      const table = new AdapterTable("expenses", () => Promise.resolve(a));
+      await a.bulkPut("expenses", [
+        { id: "gone", tour_id: "T", amount: 5 },
+        { id: "newer", tour_id: "T", amount: 5, vendor: "old" },
+      ]);
+      // Each write starts while the change is reading the record.
+      const changed = await Promise.all([
+        table.update("gone", { description: "edited" }),
+        a.remove("expenses", "gone"),
+        table.update("newer", (r) => {
+          r.description = "edited";
+        }),
+        a.put("expenses", {
+          id: "newer",
+          tour_id: "T",
+          amount: 5,
+          vendor: "new",
+        }),
+      ]);
+      return {
+        gone: await a.get("expenses", "gone"),
+        newer: pick(await a.get("expenses", "newer"), ["vendor"]),
+        changedNewer: changed[2],
+      };
+    },
+    expected: { gone: null, newer: { vendor: "new" }, changedNewer: 1 },
   },
   {
     name: "bulk writes, bulk deletes, filter and clear",
