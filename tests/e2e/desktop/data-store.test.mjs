@@ -194,6 +194,69 @@ describe("local store in the desktop program", () => {
     }
   });
 
+  // Such bodies arrive in many reads of the request's body stream: every byte must land once,
+  // in order, and a failure inside SQLite must still come back as its own text.
+  it("carries multi-megabyte byte calls whole and exact", async () => {
+    const FILE_SIZE = 5 * 1024 * 1024 + 3; // not a whole number of reads
+    const app = await openStore(freshDirs());
+    try {
+      const rows = 3000;
+      // Row i: a key with text beyond ASCII, i, and 1 KiB of bytes made from i: ~3.2 MB packed.
+      const makeRows = `(n, prefix, last) => Array.from({ length: n }, (_, i) => {
+          const b = new Uint8Array(1024);
+          for (let j = 0; j < b.length; j++) b[j] = (i * 31 + j * 7) % 256;
+          return [prefix + i + " Zürich 🎸", i === n - 1 ? last : i, b];
+        })`;
+      const query = "INSERT INTO big_probe (k, n, b) VALUES (?, ?, ?)";
+      const page = await probe(
+        app,
+        `const makeRows = ${makeRows};
+        await p.execute("CREATE TABLE big_probe (k TEXT PRIMARY KEY, n INTEGER CHECK (n >= 0), b BLOB)");
+        const written = await p.batch(args[0], makeRows(args[1], "k", args[1] - 1));
+        // A batch as large whose last row breaks the CHECK rule: SQLite's own error, as text.
+        const failed = await p.batch(args[0], makeRows(args[1], "x", -1)).then(() => "written", String);
+        await bridge.invokeHost("HostFiles.mkdir", { path: args[2], options: { recursive: true } });
+        const file = new Uint8Array(args[3]);
+        for (let i = 0; i < file.length; i++) file[i] = (i * 13 + (i >>> 11)) % 256;
+        await bridge.invokeHost("HostFiles.write_file", file, {
+          headers: { path: encodeURIComponent(args[2] + "/big file.bin"), options: "{}" } });
+        return { written: written.rowsAffected, failed };`,
+        query,
+        rows,
+        path.join(app.dirs.data, "attachments"),
+        FILE_SIZE,
+      );
+      assert.equal(page.written, rows);
+      assert.match(page.failed, /CHECK constraint failed/);
+
+      const expected = Array.from({ length: rows }, (_, i) => ({
+        k: `k${i} Zürich 🎸`,
+        n: i,
+        b: Buffer.from(
+          Array.from({ length: 1024 }, (_, j) => (i * 31 + j * 7) % 256),
+        ),
+      }));
+      const stored = app.sqlite("quelvarsuite.db");
+      try {
+        assert.deepEqual(
+          stored.prepare("SELECT k, n, b FROM big_probe ORDER BY rowid").all(),
+          expected,
+        );
+      } finally {
+        stored.close();
+      }
+      const file = readFileSync(
+        path.join(app.dirs.data, "attachments", "big file.bin"),
+      );
+      const want = Buffer.alloc(FILE_SIZE);
+      for (let i = 0; i < want.length; i++)
+        want[i] = (i * 13 + (i >>> 11)) % 256;
+      assert.ok(file.equals(want), `file of ${file.length} bytes differs`);
+    } finally {
+      await app.stop();
+    }
+  });
+
   it("writes a batch through the real host all or nothing, with every kind of value intact", async () => {
     const app = await openStore(freshDirs());
     try {
