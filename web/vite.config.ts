@@ -44,7 +44,7 @@ function pdfFonts(): Plugin {
 
 // Build-time settings (backend address, anonymous key, service addresses) come from
 // VITE_* variables that setup writes into ../var/web.env.
-export default defineConfig(({ mode }) => {
+export default defineConfig(async ({ mode }) => {
   takeWebEnv(path.resolve(__dirname, "../var/web.env"));
   const env = loadEnv(mode, path.resolve(__dirname, "../var"), "VITE_");
   return {
@@ -80,6 +80,13 @@ export default defineConfig(({ mode }) => {
       // worker, and its second core waits on the main process, which has little to do.
       maxWorkers: Math.max(2, availableParallelism() - 1),
       setupFiles: ["data/testing/lateLogs.ts", "data/testing/timeouts.ts"],
+      // Only Vitest loads its own runner's code; a build of the app does not.
+      ...(mode === "test" && {
+        sequence: {
+          sequencer: (await import("./data/testing/integrationFirst"))
+            .IntegrationFirst,
+        },
+      }),
     },
   };
 });
