@@ -81,7 +81,10 @@ export async function byText(app, css, text) {
 /** Waits for `byText` to find an element; fails naming what was awaited. */
 export async function waitText(app, css, text, ms = LOAD_MS) {
   const el = await waitFor(() => byText(app, css, text), ms);
-  assert.ok(el, `"${text}" (${css}) on screen`);
+  if (!el)
+    assert.fail(
+      `"${text}" (${css}) on screen; the window shows ${await app.shows()}`,
+    );
   return el;
 }
 
@@ -95,7 +98,10 @@ export async function control(app, label) {
       ),
     LOAD_MS,
   );
-  assert.ok(el, `control labelled "${label}"`);
+  if (!el)
+    assert.fail(
+      `control labelled "${label}"; the window shows ${await app.shows()}`,
+    );
   return el;
 }
 
@@ -157,7 +163,8 @@ export async function clickButton(app, text, within) {
       })
     );
   }, LOAD_MS);
-  assert.ok(clicked, `button "${text}"`);
+  if (!clicked)
+    assert.fail(`button "${text}"; the window shows ${await app.shows()}`);
 }
 
 /** Clicks the first element `locator` finds, waiting for it; fails naming `what`. */
@@ -172,7 +179,7 @@ export async function clickFound(app, locator, what, ms = LOAD_MS) {
       })
     );
   }, ms);
-  assert.ok(clicked, what);
+  if (!clicked) assert.fail(`${what}; the window shows ${await app.shows()}`);
 }
 
 /** Signs `email` in on the landing page of a freshly started program. */

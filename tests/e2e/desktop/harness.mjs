@@ -179,6 +179,22 @@ export async function startApp(
         args,
       );
     },
+    /**
+     * What the window shows, for a failure's message: the page's address, the open dialogs'
+     * text, the end of the page's text and the last native dialogs the page asked for (an
+     * alert among them).
+     */
+    async shows() {
+      const page = await session
+        .executeScript(
+          `const text = (el) => el.innerText.replace(/\\s+/g, " ").trim();
+           return { at: location.href,
+             dialogs: [...document.querySelectorAll("[role=dialog], [role=alertdialog]")].map(text),
+             page: text(document.body).slice(-600) };`,
+        )
+        .catch((e) => ({ error: String(e) }));
+      return JSON.stringify({ ...page, native: app.dialogsShown().slice(-3) });
+    },
     dialogsShown() {
       const file = dirs.answers + ".shown";
       if (!existsSync(file)) return [];
