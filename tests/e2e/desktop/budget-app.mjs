@@ -145,8 +145,8 @@ async function tryOn(act) {
   }
 }
 
-/** Clicks the button showing `text` (or titled `text`), waiting for it. */
-export async function clickButton(app, text, within) {
+/** Clicks the button showing `text` (or titled `text`), waiting for it (at most `ms`, scaled). */
+export async function clickButton(app, text, within, ms = LOAD_MS) {
   const clicked = await waitFor(async () => {
     const el = await findButton(app, text, within);
     return (
@@ -162,7 +162,7 @@ export async function clickButton(app, text, within) {
         return true;
       })
     );
-  }, LOAD_MS);
+  }, ms);
   if (!clicked)
     assert.fail(`button "${text}"; the window shows ${await app.shows()}`);
 }

@@ -23,6 +23,9 @@ import { budgetWorld } from "../browser/budget-fixture.mjs";
 
 const skip = skipWithoutBackend("the desktop budget reports test");
 const DIALOG = "[role=dialog]";
+// A document is built in the page before its save can begin: under load that has taken longer
+// than a page load's limit.
+const BUILD_MS = 3 * LOAD_MS;
 
 describe("budget documents saved by the desktop program", { skip }, () => {
   let driver, world;
@@ -116,7 +119,7 @@ describe("budget documents saved by the desktop program", { skip }, () => {
 
       await clickButton(app, "Final Report (PDF)");
       await clickButton(app, "Generate PDF", DIALOG);
-      await clickButton(app, "Download", DIALOG);
+      await clickButton(app, "Download", DIALOG, BUILD_MS);
       const first = await waitFor(
         () => app.dialogsShown().length >= 1 && app.dialogsShown(),
       );
@@ -174,7 +177,7 @@ describe("budget documents saved by the desktop program", { skip }, () => {
       await clickButton(app, "Spreadsheet (Excel)");
       const xlsx = path.join(d, "budget.xlsx");
       assert.ok(
-        await waitFor(() => existsSync(xlsx), LOAD_MS),
+        await waitFor(() => existsSync(xlsx), BUILD_MS),
         "the workbook was saved",
       );
       const shown = app.dialogsShown();
