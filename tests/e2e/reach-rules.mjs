@@ -171,6 +171,7 @@ export async function seedCrawl({ email, person, prefix, stamp }) {
   const day = (n) =>
     new Date(today.getTime() + n * 86_400_000).toISOString().slice(0, 10);
   const artistName = `${prefix} Band ${stamp}`;
+  const tourName = `${prefix} Tour ${stamp}`;
   const { artistId, tourId, dates } = await tourFixture({
     artist: {
       name: artistName,
@@ -179,7 +180,7 @@ export async function seedCrawl({ email, person, prefix, stamp }) {
     },
     members: [{ userId: admin.id }],
     tour: {
-      name: `${prefix} Tour ${stamp}`,
+      name: tourName,
       start_date: day(0),
       end_date: day(3),
     },
@@ -197,5 +198,5 @@ export async function seedCrawl({ email, person, prefix, stamp }) {
       (m) => ({ tour_id: tourId, module_name: m }),
     ),
   );
-  return { admin, artistName, artistId, tourId, dates };
+  return { admin, artistName, tourName, artistId, tourId, dates };
 }

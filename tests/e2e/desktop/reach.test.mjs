@@ -5,7 +5,8 @@
 // back to a page is the app's own history (what the window's back gesture does) or clicks from
 // Home, never a typed address. Every route reached is recorded with the click that led there; a
 // route of the route table that is neither reached nor in the short table of routes opened from
-// outside the app fails the test, as does a page that never stops loading. Then the header's
+// outside the app fails the test, as does a page that never stops loading. The ways earlier crawls
+// found are taken first; the search is left the routes they no longer reach. Then the header's
 // theme switch is pressed and every route reached is reached again by the same clicks in the
 // light theme.
 import { after, before, describe, it } from "node:test";
@@ -73,6 +74,81 @@ function pressedSwitches() {
   );
 }
 
+/**
+ * The ways to the routes that earlier crawls found, by the controls pressed from Home: a label, a
+ * link, a menu's item (`menu`), or this file's own row (`row`: a control whose name holds every
+ * part, a link only with `linkOnly`, and left out when already open or not shown, with
+ * `optional`). They are tried before the search, which is then left only the routes they no
+ * longer reach: a blind search presses every page's buttons in turn, and on a busy machine took
+ * up to 15 minutes to find the last of them.
+ */
+function knownWays({ band, tour, hall }) {
+  const label = (...names) => ({ is: (c) => names.includes(c.name) });
+  // Home's view switch is named "Artists" too.
+  const link = (...names) => ({
+    is: (c) => !!c.href && names.includes(c.name),
+  });
+  const menu = (name) => ({ ...label(name), overlay: true });
+  const row = (parts, { linkOnly = false, optional = false } = {}) => ({
+    is: (c) =>
+      (!linkOnly || !!c.href) &&
+      c.expanded !== "true" &&
+      parts.every((p) => c.name.includes(p)) &&
+      // A group's heading holds its tours' names too: it starts with the artist's.
+      (optional ? c.name.startsWith(band) : !c.name.startsWith(band)),
+    optional,
+  });
+  const modules = (item) => [label("Modules"), menu(item)];
+  const userMenu = (item) => [label("User menu"), menu(item)];
+  const group = row([band], { optional: true });
+  const dashboard = [
+    row([band, "View tours"], { linkOnly: true }),
+    row([tour]),
+  ];
+  const onTheRoad = [...modules("On The Road"), group, row([tour])];
+  const quelvarTour = [...modules("Quelvar"), group, row([tour])];
+  const starts = (text) => ({ is: (c) => c.name.startsWith(text) });
+  return {
+    "/artist-management": [link("Artists")],
+    "/user-management": [link("Users")],
+    // Home's tile is named after what waits there.
+    "/admin-messages": [link("Unread Messages", "Support")],
+    "/admin-venues": [link("Venues DB")],
+    "/privacy": [link("Privacy Policy")],
+    "/terms": [link("Terms of Service")],
+    "/tours": modules("Budgeting"),
+    "/on-the-road": modules("On The Road"),
+    "/quelvar": modules("Quelvar"),
+    "/riders": modules("Riders"),
+    "/budget-data-recovery": modules("Budget Data Recovery"),
+    "/profile": userMenu("Profile"),
+    "/messages": userMenu("Messages"),
+    "/invites": userMenu("Team Invites"),
+    "/my-access-requests": userMenu("My Access Requests"),
+    "/contact-admin": userMenu("Contact Admin"),
+    "/rapid-budget": [...modules("Budgeting"), label("Rapid Budget")],
+    "/tour-bin": [...modules("Budgeting"), label("Bin")],
+    "/tour-detail": [
+      ...modules("Budgeting"),
+      group,
+      row([tour], { linkOnly: true }),
+    ],
+    "/rider-detail": [...modules("Riders"), row([band, "Technical Rider"])],
+    "/artist-tours": dashboard.slice(0, 1),
+    "/tour-dashboard": dashboard,
+    "/tour-users": [...dashboard, label("Members")],
+    "/tour-budget": [...dashboard, starts("Budgeting")],
+    "/advance": [...dashboard, starts("Advance")],
+    "/merch-dashboard": [...dashboard, starts("Merch")],
+    "/merch-show": [...dashboard, starts("Merch"), row([hall])],
+    "/on-the-road-dashboard": onTheRoad,
+    "/shared-receipts": [...onTheRoad, label("Gallery")],
+    "/quelvar-tour": quelvarTour,
+    "/tour-map": [...quelvarTour, label("Map")],
+    "/quelvar-today": [...quelvarTour, label("Today View")],
+  };
+}
+
 /** No click leads back to the page being explored. */
 class Lost extends Error {}
 
@@ -93,7 +169,7 @@ describe("every page by clicking in the desktop program", { skip }, () => {
   let admin;
   const log = fs.mkdtempSync(path.join(os.tmpdir(), "quelvar-desk-reach-"));
   const routes = routeTable();
-  let driver, app, artistId, tourId;
+  let driver, app, artistId, tourId, ways;
   /** Ids and names of this file's own rows, as they appear in the app's addresses. */
   let own = [];
   /** route → { url, from, via, steps }: `steps` are the clicks from Home that lead there. */
@@ -121,13 +197,15 @@ describe("every page by clicking in the desktop program", { skip }, () => {
 
   before(async () => {
     driver = await startDriver();
-    let dates, artistName;
-    ({ admin, artistName, artistId, tourId, dates } = await seedCrawl({
-      email: `desk-crawler-${stamp}@example.test`,
-      person: "Dora Desk",
-      prefix: "Desk",
-      stamp,
-    }));
+    let dates, artistName, tourName;
+    ({ admin, artistName, tourName, artistId, tourId, dates } = await seedCrawl(
+      {
+        email: `desk-crawler-${stamp}@example.test`,
+        person: "Dora Desk",
+        prefix: "Desk",
+        stamp,
+      },
+    ));
     // The owner's full access, given to this user alone (the program's build names no owner).
     await insertRows("user_roles", { email: admin.email, role: "super_admin" });
     own = [
@@ -136,6 +214,11 @@ describe("every page by clicking in the desktop program", { skip }, () => {
       ...dates.map((d) => d.id),
       encodeURIComponent(artistName),
     ];
+    ways = knownWays({
+      band: artistName,
+      tour: tourName,
+      hall: dates[0].name,
+    });
     app = await startApp(driver, { prompts: "dismiss" });
     await app.session
       .manage()
@@ -410,6 +493,39 @@ describe("every page by clicking in the desktop program", { skip }, () => {
     overlay: x.overlay,
   });
 
+  /**
+   * Follows `way` (of `knownWays`) from Home, recording each new route it passes; answers whether
+   * it ended on `route`.
+   */
+  const takeWay = async (start, route, way) => {
+    if (!(await reach(start))) return false;
+    const matches = (m, c) => !!m && m.is(c) && c.overlay === !!m.overlay;
+    const names = [];
+    const steps = [];
+    for (const [i, m] of way.entries()) {
+      // A fold already open, or rows not grouped, show the next control at once.
+      const c = await waitFor(
+        async () => {
+          const all = await call(scanControls);
+          const hit = all?.find((x) => matches(m, x));
+          if (hit || !m.optional) return hit ?? null;
+          return all?.some((x) => matches(way[i + 1], x)) ? "skip" : null;
+        },
+        m.overlay ? 5_000 : 10_000,
+      );
+      if (c === "skip") continue;
+      if (!c) {
+        note(`  step ${i + 1} not found on ${await location()}`);
+        return false;
+      }
+      names.push(c.name);
+      steps.push(step(c));
+      const { now } = await press(c.id);
+      record(start, now, names.join(" › "), [...steps]);
+    }
+    return routeAt((await location()) ?? "") === route;
+  };
+
   /** Records where the last press led from `entry` and goes back to `entry`. */
   const arrived = async (entry, now, queue) => {
     if (lastPress && record(entry, now, lastPress.via, lastPress.steps))
@@ -575,7 +691,18 @@ describe("every page by clicking in the desktop program", { skip }, () => {
       const start = { url: "/", from: "(start)", via: "signing in", steps: [] };
       reached.set("/", start);
       await settle("/");
-      const queue = { links: [start], buttons: [], later: [] };
+      for (const [route, way] of Object.entries(ways)) {
+        if (reached.has(route) || !crawl.left()) continue;
+        note(`known way to ${route}`);
+        if (await takeWay(start, route, way)) continue;
+        // Once more: on a busy machine a press was seen to go unanswered, and a user would
+        // press again.
+        note(`  ${route} again`);
+        if (!(await takeWay(start, route, way)))
+          note(`  the known way no longer leads to ${route}`);
+      }
+      // What the known ways missed is searched for from every page they reached.
+      const queue = { links: [...reached.values()], buttons: [], later: [] };
       // Home's links once more when every page's links have been followed: rows still syncing
       // at the first look (an artist's tile) have come since.
       let homeAgain = true;

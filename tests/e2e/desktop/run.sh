@@ -36,14 +36,16 @@ source "$here/../run-files.sh"
 if [ "$#" -eq 0 ]; then
   # Longest files first, so the last ones to start are short (the slowest as measured in a full
   # run, then the rest largest first).
-  mapfile -t all < <(slowest_first reach.test.mjs serving.test.mjs reminders.test.mjs \
-    attacks.test.mjs identity.test.mjs -- ./*.test.mjs)
+  mapfile -t all < <(slowest_first bridge.test.mjs services.test.mjs app-shell.test.mjs \
+    budget-offline.test.mjs identity.test.mjs data-store.test.mjs updater.test.mjs \
+    budget-reports.test.mjs reach.test.mjs -- ./*.test.mjs)
   set -- "${all[@]}"
 fi
 # Each file drives its own program sessions (own data folders, own driver) on the one display.
 jobs="${QUELVAR_E2E_JOBS:-$(($(nproc) / 2))}"
 [ "$jobs" -ge 1 ] || jobs=1
 [ "$jobs" -le 4 ] || jobs=4
-# A file that hangs fails at its limit (the crawl has taken 16 minutes on a loaded machine), and a
-# file whose tests are done ends even if a driver or program it started still holds it open.
+# A file that hangs fails at its limit (the crawl took 16 minutes on a loaded machine when it
+# searched for every route), and a file whose tests are done ends even if a driver or program it
+# started still holds it open.
 run_files "$jobs" "--test-timeout=$(file_limit) --test-force-exit --test-reporter=spec" "$@"
