@@ -32,9 +32,17 @@ run_files() {
   local jobs="$1" opts="$2" out status=0 pool
   shift 2
   out="$(mktemp -d /tmp/quelvar-e2e-files.XXXXXX)"
+  # Each file runs in a session of its own, as Playwright's Chromium does: where the kernel
+  # shares the CPU between sessions (autogroups), the desktop suite's four programs and their
+  # WebKit processes otherwise shared one session's part while every browser file's Chromium had
+  # its own, and ran three to ten times slower on a busy machine. A file stopped from outside
+  # (the suite's limit, an interrupt) stops its session's processes with it.
   xargs -0 -P "$jobs" -I{} bash -c '
     log="$(mktemp "$0/file.XXXXXX")"
-    node --test '"$opts"' "$1" >"$log" 2>&1 || echo "$1" >>"$0/failed"
+    setsid node --test '"$opts"' "$1" >"$log" 2>&1 &
+    file=$!
+    trap "pkill -TERM -s $file" TERM INT HUP
+    wait "$file" || echo "$1" >>"$0/failed"
     flock "$0/print" cat "$log"' "$out" {} < <(printf '%s\0' "$@") &
   pool=$!
   more_jobs_when_free "$pool"
