@@ -160,6 +160,17 @@ export async function launch({ userDataDir } = {}) {
   };
   context.pages().forEach(watch);
   context.on("page", watch);
+  // A native alert or confirmation leaves no trace in the page (Playwright dismisses it when no
+  // test listens): its text goes to the console too, and so into the trail a failure prints.
+  await context.addInitScript(() => {
+    for (const kind of ["alert", "confirm", "prompt"]) {
+      const native = window[kind];
+      window[kind] = (...args) => {
+        console.warn(`[${kind}] ${String(args[0] ?? "")}`);
+        return native.apply(window, args);
+      };
+    }
+  });
   return {
     context,
     userDataDir: dir,
@@ -233,9 +244,19 @@ export async function recordTextsShown(page) {
     });
   });
   return (text, { timeout }) =>
-    page.waitForFunction(
-      (t) => window.__textsShown.some((s) => s.includes(t)),
-      text,
-      { timeout, polling: 100 },
-    );
+    page
+      .waitForFunction(
+        (t) => window.__textsShown.some((s) => s.includes(t)),
+        text,
+        { timeout, polling: 100 },
+      )
+      .catch(async (e) => {
+        // What was shown instead (another count, an error's notice) tells a slow page from a
+        // wrong one.
+        const shown = await page
+          .evaluate(() => window.__textsShown?.slice(-30))
+          .catch(() => null);
+        e.message += `\nTexts shown meanwhile: ${JSON.stringify(shown)}`;
+        throw e;
+      });
 }
