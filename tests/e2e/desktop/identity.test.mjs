@@ -516,19 +516,29 @@ describe("signing in inside the desktop program", { skip }, () => {
       const confirmSignOut = By.xpath(
         "//*[@role='alertdialog']//button[normalize-space()='Sign Out' and not(@disabled)]",
       );
+      const signOutItem = By.xpath(
+        "//*[@role='menuitem'][normalize-space()='Sign Out']",
+      );
       for (let attempt = 0; ; attempt++) {
         await userMenuName(app);
-        await clickFound(
-          app,
-          By.xpath("//*[@role='menuitem'][normalize-space()='Sign Out']"),
-          "the user menu offers to sign out",
+        // The menu drawn again can also close before its item is pressed: it is opened again.
+        const offered = await waitFor(
+          async () => (await app.session.findElements(signOutItem)).length > 0,
+          5000,
         );
-        const asked = await waitFor(
-          async () =>
-            (await app.session.findElements(confirmSignOut)).length > 0,
-          10000,
-        );
-        if (asked) break;
+        if (offered || attempt >= 2) {
+          await clickFound(
+            app,
+            signOutItem,
+            "the user menu offers to sign out",
+          );
+          const asked = await waitFor(
+            async () =>
+              (await app.session.findElements(confirmSignOut)).length > 0,
+            10000,
+          );
+          if (asked) break;
+        }
         assert.ok(attempt < 2, "the sign-out dialog offers to sign out");
       }
       await clickFound(
