@@ -96,11 +96,32 @@ export class AdapterTable {
     );
   }
 
+  /** `update` with a function for each of these records, in one write where the store can. */
+  async bulkUpdate(
+    keys: RecordKey[],
+    change: (record: StoredRecord) => void,
+  ): Promise<number> {
+    if (this.isQueue) {
+      const found = await Promise.all(keys.map((k) => this.update(k, change)));
+      return found.reduce((a, b) => a + b, 0);
+    }
+    return (await this.adapter()).bulkUpdate(this.name, keys, change);
+  }
+
   async bulkPut<T extends StoredRecord>(records: T[]) {
     return (await this.adapter()).bulkPut(this.name, records);
   }
+  /** Adds the records in one write (queue entries: all or none, failures reach the caller). */
+  async bulkAdd<T extends StoredRecord>(records: T[]): Promise<void> {
+    const a = await this.adapter();
+    if (this.isQueue)
+      return a.addManySyncQueueItems(records as Partial<SyncQueueEntry>[]);
+    for (const record of records) await a.add(this.name, record);
+  }
   async bulkDelete(keys: RecordKey[]) {
-    return (await this.adapter()).bulkDelete(this.name, keys);
+    const a = await this.adapter();
+    if (this.isQueue) return a.removeSyncQueueItems(keys.map(Number));
+    return a.bulkDelete(this.name, keys);
   }
   async toArray() {
     return (await this.adapter()).toArray(this.name);

@@ -10,6 +10,21 @@ import type {
   TransactionMode,
 } from "./types";
 
+/** A queue entry as stored, with the defaults of the fields left out. */
+function queueRow(entry: Partial<SyncQueueEntry>) {
+  return {
+    tableName: entry.tableName,
+    operation: entry.operation,
+    recordId: entry.recordId,
+    data: entry.data ?? null,
+    timestamp: entry.timestamp ?? new Date().toISOString(),
+    status: entry.status ?? "pending",
+    retryCount: entry.retryCount ?? 0,
+    lastError: entry.lastError ?? null,
+    lastKnownServerUpdatedAt: entry.lastKnownServerUpdatedAt ?? null,
+  };
+}
+
 /**
  * The local store in an ordinary browser: the browser-side store (IndexedDB through Dexie).
  * Records are stored whole, flags included; deletes are physical. A table the store does
@@ -128,6 +143,25 @@ export class IndexedDBAdapter extends StorageAdapter {
   ): Promise<number> {
     return this.on(table, `update(${table}, ${key})`, 0, (t) =>
       t.update(key, (record) => change(record as StoredRecord)),
+    );
+  }
+
+  override bulkUpdate(
+    table: string,
+    keys: RecordKey[],
+    change: (record: StoredRecord) => void,
+  ): Promise<number> {
+    if (keys.length === 0) return Promise.resolve(0);
+    // One transaction instead of one per record: each still reads and writes back its record.
+    return this.on(table, `bulkUpdate(${table})`, 0, (t) =>
+      this.dexieDb.transaction("rw", t, async () => {
+        const found = await Promise.all(
+          keys.map((key) =>
+            t.update(key, (record) => change(record as StoredRecord)),
+          ),
+        );
+        return found.reduce((a, b) => a + b, 0);
+      }),
     );
   }
 
@@ -252,18 +286,24 @@ export class IndexedDBAdapter extends StorageAdapter {
 
   async addToSyncQueue(entry: Partial<SyncQueueEntry>): Promise<number> {
     const t = await this.queue();
-    const row = {
-      tableName: entry.tableName,
-      operation: entry.operation,
-      recordId: entry.recordId,
-      data: entry.data ?? null,
-      timestamp: entry.timestamp ?? new Date().toISOString(),
-      status: entry.status ?? "pending",
-      retryCount: entry.retryCount ?? 0,
-      lastError: entry.lastError ?? null,
-      lastKnownServerUpdatedAt: entry.lastKnownServerUpdatedAt ?? null,
-    };
-    return Number(await t.add(row));
+    return Number(await t.add(queueRow(entry)));
+  }
+
+  override async addManySyncQueueItems(
+    entries: Partial<SyncQueueEntry>[],
+  ): Promise<void> {
+    if (entries.length === 0) return;
+    const t = await this.queue();
+    // In a transaction of its own, a refused entry undoes the others (bulkAdd alone keeps them).
+    await this.dexieDb.transaction("rw", t, () =>
+      t.bulkAdd(entries.map(queueRow)),
+    );
+  }
+
+  override async removeSyncQueueItems(localIds: number[]): Promise<void> {
+    if (localIds.length === 0) return;
+    const t = await this.queue();
+    await t.bulkDelete(localIds);
   }
 
   async getSyncQueueItemsByStatus(status: string): Promise<SyncQueueEntry[]> {

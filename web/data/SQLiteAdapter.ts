@@ -11,7 +11,12 @@ import {
   isInternalTable,
 } from "./schema";
 import { SideFileStore } from "./SideFileStore";
-import { SqliteRowCodec, dataRowWrite } from "./SqliteRowCodec";
+import {
+  QUEUE_INSERT,
+  SqliteRowCodec,
+  dataRowWrite,
+  queueInsertValues,
+} from "./SqliteRowCodec";
 import { RefusedName, bindable, type Row } from "./sqlValues";
 import { StorageAdapter, recordKeyOf } from "./StorageAdapter";
 import type {
@@ -763,6 +768,31 @@ export class SQLiteAdapter extends StorageAdapter {
   async removeSyncQueueItem(localId: number): Promise<void> {
     await this._locked(() =>
       this._exec("DELETE FROM _sync_queue WHERE localId = ?", [localId]),
+    );
+  }
+
+  override async addManySyncQueueItems(
+    entries: Partial<SyncQueueEntry>[],
+  ): Promise<void> {
+    if (entries.length === 0) return;
+    // One host call and one transaction: every entry is added or none.
+    await this._locked(() =>
+      HostDatabase.executeBatch(
+        this.db!,
+        QUEUE_INSERT,
+        entries.map((e) => queueInsertValues(e).map(bindable)),
+      ),
+    );
+  }
+
+  override async removeSyncQueueItems(localIds: number[]): Promise<void> {
+    if (localIds.length === 0) return;
+    await this._locked(() =>
+      HostDatabase.executeBatch(
+        this.db!,
+        "DELETE FROM _sync_queue WHERE localId = ?",
+        localIds.map((id) => [id]),
+      ),
     );
   }
 }

@@ -15,12 +15,32 @@ import {
   type Row,
 } from "./sqlValues";
 import { recordKeyOf } from "./StorageAdapter";
-import type { RecordKey, StoredRecord } from "./types";
+import type { RecordKey, StoredRecord, SyncQueueEntry } from "./types";
 
 /** The write form of a data-table record; its values come from `dataRowValues`. */
 export const dataRowWrite = (table: string) =>
   `INSERT OR REPLACE INTO ${table} (id, data, updated_at, _pending_sync, _last_synced_updated_at, _deleted) ` +
   "VALUES (?, ?, ?, ?, ?, 0)";
+
+/** The write form of a queue entry; its values come from `queueInsertValues`. */
+export const QUEUE_INSERT =
+  "INSERT INTO _sync_queue (tableName, operation, recordId, data, timestamp, status, retryCount, " +
+  "lastError, lastKnownServerUpdatedAt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+/** A queue entry's values for `QUEUE_INSERT`, with the defaults of the fields left out. */
+export function queueInsertValues(r: Partial<SyncQueueEntry>): unknown[] {
+  return [
+    r.tableName,
+    r.operation,
+    r.recordId,
+    r.data === undefined || r.data === null ? null : JSON.stringify(r.data),
+    r.timestamp ?? now(),
+    r.status ?? "pending",
+    r.retryCount ?? 0,
+    r.lastError ?? null,
+    r.lastKnownServerUpdatedAt ?? null,
+  ];
+}
 
 /** The statements a codec may run: the adapter's own, on its one connection. */
 export interface SqlRunner {
@@ -159,21 +179,8 @@ export class SqliteRowCodec {
     switch (table) {
       case "_sync_queue": {
         const res = await this.sql.exec(
-          "INSERT INTO _sync_queue (tableName, operation, recordId, data, timestamp, status, retryCount, " +
-            "lastError, lastKnownServerUpdatedAt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-          [
-            r.tableName,
-            r.operation,
-            r.recordId,
-            r.data === undefined || r.data === null
-              ? null
-              : JSON.stringify(r.data),
-            r.timestamp ?? now(),
-            r.status ?? "pending",
-            r.retryCount ?? 0,
-            r.lastError ?? null,
-            r.lastKnownServerUpdatedAt ?? null,
-          ],
+          QUEUE_INSERT,
+          queueInsertValues(r as Partial<SyncQueueEntry>),
         );
         return { ...record, localId: res.lastInsertId };
       }

@@ -75,6 +75,20 @@ export abstract class StorageAdapter {
   ): Promise<number> {
     return notImplemented();
   }
+  /**
+   * `update` of each of these records, each read and written back in one step; a store that
+   * can does them all in one write. How many were found.
+   */
+  async bulkUpdate(
+    table: string,
+    keys: RecordKey[],
+    change: (record: StoredRecord) => void,
+  ): Promise<number> {
+    const found = await Promise.all(
+      keys.map((key) => this.update(table, key, change)),
+    );
+    return found.reduce((a, b) => a + b, 0);
+  }
   remove(_table: string, _key: RecordKey): Promise<void> {
     return notImplemented();
   }
@@ -175,6 +189,14 @@ export abstract class StorageAdapter {
     return notImplemented();
   }
   removeSyncQueueItem(_localId: number): Promise<void> {
+    return notImplemented();
+  }
+  /** Adds entries in one write: a drain reading the queue meanwhile finds all of them or none. */
+  addManySyncQueueItems(_entries: Partial<SyncQueueEntry>[]): Promise<void> {
+    return notImplemented();
+  }
+  /** Removes entries in one write; failures reach the caller. */
+  removeSyncQueueItems(_localIds: number[]): Promise<void> {
     return notImplemented();
   }
 }

@@ -88,12 +88,16 @@ export interface LocalTable<T = EntityRecord> {
   bulkGet?(keys: unknown[]): Promise<Array<T | null | undefined>>;
   put(record: T): Promise<unknown>;
   add(record: T): Promise<unknown>;
+  /** Adds the records in one write: the queue takes all of them or none. */
+  bulkAdd?(records: T[]): Promise<unknown>;
   delete(key: unknown): Promise<unknown>;
   /** Changes in place, or a function that changes a copy of the record; read and written in one step. */
   update(
     key: unknown,
     changes: Record<string, unknown> | ((record: T) => void),
   ): Promise<number>;
+  /** `update` with a function for each of these records, in one write where the store can. */
+  bulkUpdate?(keys: unknown[], change: (record: T) => void): Promise<number>;
   bulkPut(records: T[]): Promise<unknown>;
   bulkDelete(keys: unknown[]): Promise<unknown>;
   toArray(): Promise<T[]>;

@@ -412,6 +412,64 @@ export const contractCases: ContractCase[] = [
     },
   },
   {
+    name: "the sync queue in one write: entries added in order with their defaults, removed by localId",
+    tables: ["_sync_queue"],
+    run: async (a) => {
+      const same = "2025-05-01T10:00:00.000Z";
+      await a.addManySyncQueueItems(
+        ["x", "y", "z"].map((recordId) => ({
+          tableName: "tours",
+          operation: "create",
+          recordId,
+          data: { id: recordId },
+          timestamp: same,
+        })),
+      );
+      const added = await a.getPendingSyncItems();
+      await a.removeSyncQueueItems([added[0]!.localId!, added[2]!.localId!]);
+      return {
+        order: added.map((e) => e.recordId),
+        defaults: pick(added[1] as unknown as StoredRecord, [
+          "status",
+          "retryCount",
+          "lastError",
+          "data",
+        ]),
+        left: (await a.getAllSyncQueueItems()).map((e) => e.recordId),
+      };
+    },
+    expected: {
+      order: ["x", "y", "z"],
+      defaults: {
+        status: "pending",
+        retryCount: 0,
+        lastError: null,
+        data: { id: "y" },
+      },
+      left: ["y"],
+    },
+  },
+  {
+    name: "bulkUpdate changes each found record in place and counts them",
+    tables: ["tours"],
+    run: async (a) => {
+      await a.bulkPut("tours", [
+        { id: "t1", name: "one", updated_at: T },
+        { id: "t2", name: "two", updated_at: T },
+      ]);
+      const found = await a.bulkUpdate("tours", ["t1", "t2", "none"], (r) => {
+        r.name = `${String(r.name)}!`;
+      });
+      return {
+        found,
+        names: (await a.bulkGet("tours", ["t1", "t2", "none"])).map(
+          (r) => r?.name ?? null,
+        ),
+      };
+    },
+    expected: { found: 2, names: ["one!", "two!", null] },
+  },
+  {
     name: "sync metadata, conflicts and the upload queue round-trip",
     tables: ["_sync_meta", "_conflicts", "_file_upload_queue"],
     run: async (a) => {
