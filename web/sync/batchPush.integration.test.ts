@@ -17,6 +17,7 @@ import {
   BACKEND_URL,
   openAccountWithArtist,
   SKIP_MESSAGE,
+  waitFor,
 } from "./testing/page";
 import type { EntityRecord } from "./types";
 import { within } from "../../tests/timeScale.mjs";
@@ -134,6 +135,58 @@ describe.skipIf(!backendConfigured)(
         insertsInto("expenses", from),
       ]).toEqual([[inc.map((r) => r.id)], [exp.map((r) => r.id)]]);
       expect(await ws.queue()).toEqual([]);
+    });
+
+    it("batches of other tables go beside a batch on its way, a batch naming its records waits for it", async () => {
+      const tour = await ws.newTour("batches at once");
+      page().offline();
+      const expenses = await api().Expense.bulkCreate(
+        incomes(tour.id, ["e1", "e2"]),
+      );
+      const tours = await api().Tour.bulkCreate(
+        ["t1", "t2"].map((name) => ({
+          name: `at once ${name}`,
+          artist_id: ws.artist.id,
+          artist_name: ws.artist.name,
+        })),
+      );
+      // Rows of a tour created in the batch before: they must reach the backend after it.
+      const children = await api().Income.bulkCreate(
+        incomes(tours[0]!.id, ["c1", "c2"]),
+      );
+      const from = proxy.seen.length;
+      const held = proxy.holdNext(writeTo("expenses"));
+      reconnect();
+      const drained = page().drain();
+      await held.arrived;
+      // The tours' insert goes while the expenses' answer is still held, and lands.
+      await waitFor(() => ws.serverRow("tours", tours[1]!.id), within(8_000));
+      expect(insertsInto("income", from)).toEqual([]);
+      held.release();
+      await drained;
+      await page().drain();
+
+      const ids = (rows: EntityRecord[]) => rows.map((r) => r.id);
+      expect([
+        insertsInto("expenses", from),
+        insertsInto("tours", from),
+        insertsInto("income", from),
+      ]).toEqual([[ids(expenses)], [ids(tours)], [ids(children)]]);
+      expect(await ws.queue()).toEqual([]);
+      expect(
+        (await backendRows("income", tours[0]!.id)).map((r) => r.description),
+      ).toEqual(["c1", "c2"]);
+      for (const r of [...expenses, ...tours, ...children])
+        expect(
+          await ws.localRow(
+            expenses.includes(r)
+              ? "expenses"
+              : tours.includes(r)
+                ? "tours"
+                : "income",
+            r.id,
+          ),
+        ).toMatchObject({ _pendingSync: false });
     });
 
     it("entries queued while a drain runs are sent when it ends, not at the next timer", async () => {

@@ -13,7 +13,9 @@
  *   failed/conflicted ──retryFailedItems──▶ pending
  *
  * A run of queued creates of one table goes in one insert; a run the backend refuses as a
- * whole is sent again entry by entry, each to its own outcome above.
+ * whole is sent again entry by entry, each to its own outcome above. Runs of other tables that
+ * follow it, none naming a record another of them creates, are sent at the same time and
+ * settled in queue order.
  *
  * | transition                       | function              |
  * |----------------------------------|-----------------------|
@@ -182,7 +184,12 @@ export async function enqueueSyncItems(
     // One time for the whole batch, taken when it is added: the drain's order is the order
     // in which batches were added.
     const timestamp = new Date().toISOString();
-    for (const e of entries) await queue(db).add({ ...e, timestamp });
+    const stamped = entries.map((e) => ({ ...e, timestamp }));
+    const q = queue(db);
+    // One write: a drain started meanwhile, by whatever started it, finds the whole batch or
+    // none of it, so the batch is not split between two inserts.
+    if (q.bulkAdd) await q.bulkAdd(stamped);
+    else for (const e of stamped) await q.add(e);
   });
   batchesAdded = adding.catch(() => undefined);
   await adding;
@@ -295,6 +302,41 @@ export async function recordConfirmed(
       laterWaits() || editedDuringPush || changedSince(table, id, noted);
     if (!changeLeft) record._pendingSync = false;
   });
+}
+
+/**
+ * `recordConfirmed` for several records of one table whose later entries are already known,
+ * their local copies marked in one write where the store can.
+ */
+async function recordsConfirmed(
+  db: LocalDb,
+  table: string,
+  confirmed: { id: string; lastSynced: unknown; laterWaits: boolean }[],
+  pushBegan: ReadTicket,
+): Promise<void> {
+  const marks = new Map(
+    confirmed.map((c) => [
+      c.id,
+      {
+        ...c,
+        editedDuringPush: changedSince(table, c.id, pushBegan),
+        noted: noteLocalChange(table, c.id),
+      },
+    ]),
+  );
+  if (!hasTable(db, table)) return;
+  const change = (record: EntityRecord) => {
+    const m = marks.get(String(record.id));
+    if (!m) return;
+    if (m.lastSynced) record._lastSyncedUpdatedAt = m.lastSynced;
+    const changeLeft =
+      m.laterWaits || m.editedDuringPush || changedSince(table, m.id, m.noted);
+    if (!changeLeft) record._pendingSync = false;
+  };
+  const t = db.table(table);
+  const ids = [...marks.keys()];
+  if (t.bulkUpdate) await t.bulkUpdate(ids, change);
+  else await Promise.all(ids.map((id) => t.update(id, change)));
 }
 
 /** Pushes one entry to its backend table; throws its failure (a `ConflictError` for conflicts). */
@@ -696,29 +738,133 @@ async function pushCreateBatch(
   }
 }
 
-/** Bookkeeping of a create the backend confirmed as part of a batch. */
-async function recordSent(
+/**
+ * Bookkeeping of a batch of creates the backend confirmed: each record marked as the backend
+ * holds it, then the batch's entries taken out of the queue in one write. The queue is read
+ * once for the later entries of all the batch's records, not once per record.
+ */
+async function recordBatchSent(
   db: LocalDb,
-  entry: SyncQueueEntry,
+  batch: SyncQueueEntry[],
   pushBegan: ReadTicket,
-): Promise<Outcome> {
+): Promise<Outcome[]> {
+  const table = batch[0]!.tableName;
   try {
-    await markRecordSynced(
+    const sent = new Set(batch.map((e) => e.localId));
+    const records = new Set(batch.map((e) => e.recordId));
+    const later = new Map<string, SyncQueueEntry[]>();
+    for (const o of await queue(db)
+      .where("tableName")
+      .equals(table)
+      .toArray()) {
+      if (sent.has(o.localId) || !records.has(o.recordId)) continue;
+      later.set(o.recordId, [...(later.get(o.recordId) ?? []), o]);
+    }
+    // Later edits were made on top of the version just sent: it is their basis [I9].
+    for (const entry of batch) {
+      const lastSynced = createRow(entry).updated_at;
+      if (typeof lastSynced !== "string") continue;
+      for (const o of later.get(entry.recordId) ?? [])
+        if (o.status === "pending")
+          await queue(db).update(o.localId, {
+            lastKnownServerUpdatedAt: lastSynced,
+          });
+    }
+    await recordsConfirmed(
       db,
-      entry,
-      createRow(entry).updated_at as string | undefined,
+      table,
+      batch.map((entry) => ({
+        id: entry.recordId,
+        lastSynced: createRow(entry).updated_at,
+        // Any entry left (also a failed or conflicted one) means the backend lacks a change.
+        laterWaits: later.has(entry.recordId),
+      })),
       pushBegan,
     );
-    await queue(db).delete(entry.localId);
-    logger.log(
-      `[SyncEngine] Synced: ${entry.tableName}/create/${entry.recordId}`,
-    );
-    return "synced";
+    await queue(db).bulkDelete([...sent]);
   } catch (e) {
-    // The backend holds the row: the next drain's insert finds it and counts it as sent.
+    // The backend holds the rows: the next drain's insert finds them and counts them as sent.
     logger.warn("[SyncEngine] Queue processing error:", errorText(e));
-    return "retry";
+    return batch.map(() => "retry");
   }
+  for (const entry of batch)
+    logger.log(`[SyncEngine] Synced: ${table}/create/${entry.recordId}`);
+  return batch.map(() => "synced");
+}
+
+function count(summary: DrainSummary, outcome: Outcome): void {
+  if (outcome === "synced") summary.synced++;
+  else if (outcome === "spurious") summary.conflictsSpurious++;
+  else if (outcome === "conflict") summary.conflictsReal++;
+  else if (outcome === "permanent") summary.permanentFailures++;
+  else if (outcome === "retry" || outcome === "failed") summary.retries++;
+  else if (outcome === "network") summary.networkAborts++;
+}
+
+/** A batch of creates sent: the backend's refusal, or the outcomes of its bookkeeping. */
+interface SentBatch {
+  batch: SyncQueueEntry[];
+  failure: BackendFailure | null;
+  outcomes: Outcome[];
+}
+
+/** Sends one batch and, once the backend holds it, does its bookkeeping. */
+async function sendBatch(
+  db: LocalDb,
+  batch: SyncQueueEntry[],
+): Promise<SentBatch> {
+  const began = beginRead();
+  const failure = await pushCreateBatch(batch);
+  if (failure) return { batch, failure, outcomes: [] };
+  return { batch, failure, outcomes: await recordBatchSent(db, batch, began) };
+}
+
+/** Most batches of creates sent side by side. */
+const MAX_BATCHES_AT_ONCE = 4;
+
+/** The ids a create's row names in its own fields (the records it points to). */
+function namedIds(batch: SyncQueueEntry[]): Set<unknown> {
+  const named = new Set<unknown>();
+  for (const e of batch)
+    for (const [field, value] of Object.entries(createRow(e)))
+      if (field !== "id" && typeof value === "string") named.add(value);
+  return named;
+}
+
+/**
+ * The batches of creates from `i` on that can go side by side: consecutive in drain order, each
+ * of another table, and none naming a record another of them creates (a row pointing to its
+ * parent must wait until the parent's insert is done). Creates of records that neither point
+ * to each other have no order between them; everything else keeps the queue's order [I3].
+ * Empty when no batch starts at `i`.
+ */
+function independentBatchesAt(
+  entries: SyncQueueEntry[],
+  i: number,
+): { start: number; batch: SyncQueueEntry[] }[] {
+  const out: { start: number; batch: SyncQueueEntry[] }[] = [];
+  const tables = new Set<string>();
+  const created = new Set<unknown>();
+  const named = new Set<unknown>();
+  for (let j = i; j < entries.length && out.length < MAX_BATCHES_AT_ONCE;) {
+    const batch = createBatchAt(entries, j);
+    if (batch.length === 0) break;
+    const ids = batch.map((e) => e.recordId);
+    const names = namedIds(batch);
+    if (
+      out.length > 0 &&
+      (tables.has(batch[0]!.tableName) ||
+        ids.some((id) => named.has(id) || created.has(id)) ||
+        [...names].some((id) => created.has(id)))
+    )
+      break;
+    out.push({ start: j, batch });
+    tables.add(batch[0]!.tableName);
+    for (const id of ids) created.add(id);
+    for (const id of names) named.add(id);
+    j += batch.length;
+  }
+  return out;
 }
 
 async function drain(): Promise<void> {
@@ -745,12 +891,26 @@ async function drain(): Promise<void> {
     let earlierLeftUnsent = false;
     // Entries of a batch the backend refused as a whole go one by one, each to its own outcome.
     let oneByOneUntil = 0;
+    // Batches sent side by side with an earlier one, by the index of their first entry: each is
+    // settled when the walk in queue order reaches it.
+    const sentAhead = new Map<number, SentBatch>();
     for (let i = 0; i < entries.length;) {
-      const batch = i >= oneByOneUntil ? createBatchAt(entries, i) : [];
+      let sent = sentAhead.get(i);
+      sentAhead.delete(i);
+      if (!sent && i >= oneByOneUntil) {
+        const batches = independentBatchesAt(entries, i);
+        if (batches.length > 0) {
+          const results = await Promise.all(
+            batches.map((b) => sendBatch(db, b.batch)),
+          );
+          batches.forEach((b, k) => sentAhead.set(b.start, results[k]!));
+          sent = sentAhead.get(i);
+          sentAhead.delete(i);
+        }
+      }
       let outcomes: Outcome[];
-      if (batch.length > 1) {
-        const began = beginRead();
-        const failure = await pushCreateBatch(batch);
+      if (sent) {
+        const { batch, failure } = sent;
         if (failure && classifyFailure(failure) !== "network") {
           logger.warn(
             `[SyncEngine] Batch of ${batch.length} ${batch[0]!.tableName} creates refused, sending one by one:`,
@@ -766,22 +926,14 @@ async function drain(): Promise<void> {
             );
           outcomes = batch.map(() => "network");
         } else {
-          // Each entry's bookkeeping touches only its own record and entries: side by side.
-          outcomes = await Promise.all(
-            batch.map((e) => recordSent(db, e, began)),
-          );
+          outcomes = sent.outcomes;
         }
       } else {
         outcomes = [await pushOne(db, entries[i]!, earlierLeftUnsent)];
       }
       i += outcomes.length;
       for (const outcome of outcomes) {
-        if (outcome === "synced") summary.synced++;
-        else if (outcome === "spurious") summary.conflictsSpurious++;
-        else if (outcome === "conflict") summary.conflictsReal++;
-        else if (outcome === "permanent") summary.permanentFailures++;
-        else if (outcome === "retry" || outcome === "failed") summary.retries++;
-        else if (outcome === "network") summary.networkAborts++;
+        count(summary, outcome);
         if (
           outcome === "conflict" ||
           outcome === "retry" ||
@@ -793,6 +945,9 @@ async function drain(): Promise<void> {
       // Everything after a network abort waits too, unchanged and in order [I4].
       if (outcomes.includes("network")) break;
     }
+    // Batches sent beside one whose answer was lost are settled all the same.
+    for (const { failure, outcomes } of sentAhead.values())
+      if (!failure) for (const outcome of outcomes) count(summary, outcome);
     if (summary.total > 0) {
       logger.log(drainSummaryLine(summary));
       globalThis.__lastSyncDrain = summary;
