@@ -1,8 +1,8 @@
 // Rider templates: a snapshot of a pack's reusable parts, and applying one to another pack.
 //
-// Invariant T1: applying a template first snapshots the pack; when the create step fails, the
-// pack's content is put back from that snapshot, so a failed apply never leaves a half-emptied
-// pack behind. Contacts, the stage plot and attachments are never touched.
+// Invariant T1: applying a template snapshots the pack's content as it was before the apply;
+// when the create step fails, the pack's content is put back from that snapshot, so a failed
+// apply never leaves a half-emptied pack behind. Contacts, the stage plot and attachments are never touched.
 import { createLogger } from "../data/logger";
 import { bySortOrder, readSection, recordCopy, repo, type Row } from "./data";
 
@@ -108,45 +108,79 @@ export function packChangesFor(
 /** Deletes the given rows of each replaced section (read afresh when not given). */
 async function deleteAll(packId: string, replaced?: Row[][]) {
   const rows = replaced ?? (await readReplaced(packId));
-  for (const [i, entity] of REPLACED.entries()) {
-    for (const r of rows[i] ?? [])
-      await repo(entity)
-        .delete(r.id)
-        .catch(() => undefined);
-  }
+  // Each delete is a record of its own: they go side by side, not one round trip after another.
+  await Promise.all(
+    REPLACED.flatMap((entity, i) =>
+      (rows[i] ?? []).map((r) =>
+        repo(entity)
+          .delete(r.id)
+          .catch(() => undefined),
+      ),
+    ),
+  );
 }
 
-async function createContent(packId: string, t: TemplateData) {
-  const own = (r: Record<string, unknown>) => ({ ...r, rider_pack_id: packId });
+type NewRow = Record<string, unknown> & { id: string };
+
+/** A template's rows for the pack, each with the id it will be created under. */
+function contentOf(packId: string, t: TemplateData) {
+  const own = (r: Record<string, unknown>): NewRow => ({
+    ...r,
+    id: crypto.randomUUID(),
+    rider_pack_id: packId,
+  });
+  return {
+    channels: (t.channels ?? []).map(own),
+    backline: (t.backline ?? []).map(own),
+    hospitality: t.hospitality ? own(t.hospitality) : null,
+    sections: (t.custom_sections ?? []).map((s, i) =>
+      own({
+        title: s.title || "Section",
+        body: s.body || "",
+        sort_order: s.sort_order ?? i,
+      }),
+    ),
+    party: (t.party_members ?? []).map((m, i) =>
+      own({
+        name: m.name ?? "",
+        role: m.role || "",
+        custom_fields: m.custom_fields || {},
+        sort_order: m.sort_order ?? i,
+      }),
+    ),
+  };
+}
+type Content = ReturnType<typeof contentOf>;
+
+const idsOf = (c: Content) =>
+  new Set(
+    [
+      ...c.channels,
+      ...c.backline,
+      ...(c.hospitality ? [c.hospitality] : []),
+      ...c.sections,
+      ...c.party,
+    ].map((r) => r.id),
+  );
+
+async function createContent(c: Content) {
   await Promise.all([
-    repo("RiderChannel").bulkCreate((t.channels ?? []).map(own)),
-    repo("RiderBackline").bulkCreate((t.backline ?? []).map(own)),
-    t.hospitality
-      ? repo("RiderHospitality").create(own(t.hospitality))
+    repo("RiderChannel").bulkCreate(c.channels),
+    repo("RiderBackline").bulkCreate(c.backline),
+    c.hospitality
+      ? repo("RiderHospitality").create(c.hospitality)
       : Promise.resolve(null),
-    repo("RiderCustomSection").bulkCreate(
-      (t.custom_sections ?? []).map((s, i) =>
-        own({
-          title: s.title || "Section",
-          body: s.body || "",
-          sort_order: s.sort_order ?? i,
-        }),
-      ),
-    ),
-    repo("RiderPartyMember").bulkCreate(
-      (t.party_members ?? []).map((m, i) =>
-        own({
-          name: m.name ?? "",
-          role: m.role || "",
-          custom_fields: m.custom_fields || {},
-          sort_order: m.sort_order ?? i,
-        }),
-      ),
-    ),
+    repo("RiderCustomSection").bulkCreate(c.sections),
+    repo("RiderPartyMember").bulkCreate(c.party),
   ]);
 }
 
-/** Replaces the pack's channels, backline, hospitality, custom sections and party (T1). */
+/**
+ * Replaces the pack's channels, backline, hospitality, custom sections and party (T1). The
+ * pack's current rows are read while the new ones are written (the read leaves the new ones
+ * out by their ids), and deleted once both are done: the writes reach the queue, and the
+ * backend, without waiting for the read's round trips.
+ */
 export async function applyTemplateToPack(
   pack: Row | null | undefined,
   templateData: TemplateData | null | undefined,
@@ -154,28 +188,36 @@ export async function applyTemplateToPack(
   if (!pack?.id) throw new Error("applyTemplateToPack: pack.id required");
   if (!templateData)
     throw new Error("applyTemplateToPack: templateData required");
-  // One read of the pack's sections serves both the snapshot and the delete.
-  const replaced = await readReplaced(pack.id);
-  const before = templateDataOf(pack, replaced);
   const beforeFields = {
     notes: pack.notes ?? "",
     channel_notes: pack.channel_notes ?? "",
     custom_backline_categories: pack.custom_backline_categories ?? null,
     party_custom_columns: pack.party_custom_columns ?? null,
   };
-  await deleteAll(pack.id, replaced);
-  try {
-    await repo("RiderPack").update(pack.id, packChangesFor(pack, templateData));
-    await createContent(pack.id, templateData);
-  } catch (e) {
-    log.error("apply failed, restoring the pack:", e);
+  const content = contentOf(pack.id, templateData);
+  const fresh = idsOf(content);
+  // One read of the pack's sections serves both the snapshot and the delete; it never fails.
+  const reading = readReplaced(pack.id).then((sections) =>
+    sections.map((rows) => rows.filter((r) => !fresh.has(r.id))),
+  );
+  const failure = await Promise.all([
+    repo("RiderPack").update(pack.id, packChangesFor(pack, templateData)),
+    createContent(content),
+  ]).then(
+    () => null,
+    (e: unknown) => e ?? new Error("apply failed"),
+  );
+  const replaced = await reading;
+  if (failure) {
+    log.error("apply failed, restoring the pack:", failure);
     await deleteAll(pack.id);
     await repo("RiderPack")
       .update(pack.id, beforeFields)
       .catch(() => undefined);
-    await createContent(pack.id, before).catch((re) =>
-      log.error("restore failed:", re),
-    );
-    throw e;
+    await createContent(
+      contentOf(pack.id, templateDataOf(pack, replaced)),
+    ).catch((re) => log.error("restore failed:", re));
+    throw failure;
   }
+  await deleteAll(pack.id, replaced);
 }
