@@ -18,6 +18,7 @@
 // Run with the local backend started (scripts/backend.sh start) and the browser suite's
 // environment (QUELVAR_BACKEND_URL, QUELVAR_ANON_KEY, QUELVAR_VAR):
 //   node bench/sync/push.mjs [runs=3]
+import fs from "node:fs";
 import { performance } from "node:perf_hooks";
 import { serve } from "../../tests/e2e/browser/harness.mjs";
 import {
@@ -259,6 +260,7 @@ for (let i = 0; i < runs; i++) {
 }
 await browser.close();
 await site.close();
+fs.rmSync(dist, { recursive: true, force: true });
 for (const w of worlds) await w.drop();
 await backend(`/rest/v1/rider_templates?created_by=eq.${userId}`, {
   method: "DELETE",
