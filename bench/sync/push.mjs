@@ -261,6 +261,13 @@ for (let i = 0; i < runs; i++) {
 await browser.close();
 await site.close();
 fs.rmSync(dist, { recursive: true, force: true });
+// The packs go first: dropping an artist leaves its rider packs behind, and every pack left on
+// the backend makes the rider rules of later runs, the floor's included, slower.
+for (const a of artists)
+  await backend(`/rest/v1/rider_packs?artist_id=eq.${a.id}`, {
+    method: "DELETE",
+    key,
+  });
 for (const w of worlds) await w.drop();
 await backend(`/rest/v1/rider_templates?created_by=eq.${userId}`, {
   method: "DELETE",
