@@ -101,18 +101,21 @@ export class SQLiteAdapter extends StorageAdapter {
       this.db = await HostDatabase.load(DATABASE_URL);
       this._isOpen = true;
       log.info("[SQLiteAdapter] Database connection established");
-      try {
-        for (const pragma of PRAGMAS) await this._exec(pragma);
-        log.info(
-          "[SQLiteAdapter] SQLite PRAGMA settings applied (WAL mode, 30s busy timeout)",
-        );
-      } catch (error) {
-        log.warn(
-          "[SQLiteAdapter] Failed to apply PRAGMA settings:",
-          messageOf(error),
-        );
-      }
-      await this._runMigrations();
+      // The settings go in one call, beside the schema's: every page's first read waits for
+      // this open, and a round trip per statement made it slow. The connection's settings
+      // and the schema's transaction do not depend on each other's order.
+      const settings = this._exec(PRAGMAS.join(";\n")).then(
+        () =>
+          log.info(
+            "[SQLiteAdapter] SQLite PRAGMA settings applied (WAL mode, 30s busy timeout)",
+          ),
+        (error: unknown) =>
+          log.warn(
+            "[SQLiteAdapter] Failed to apply PRAGMA settings:",
+            messageOf(error),
+          ),
+      );
+      await Promise.all([settings, this._runMigrations()]);
       log.info("[SQLiteAdapter] Database opened successfully");
       return this;
     } catch (error) {
@@ -125,15 +128,17 @@ export class SQLiteAdapter extends StorageAdapter {
 
   /** Brings the schema up to date; safe to run at every open (schema invariant S2). */
   private async _runMigrations(): Promise<void> {
-    let stored = 0;
-    try {
-      const rows = await this._select(
-        `SELECT value FROM ${SCHEMA_VERSION_TABLE} WHERE key = 'version'`,
-      );
-      stored = Number(rows[0]?.value ?? 0) || 0;
-    } catch {
-      stored = 0;
-    }
+    // The stored version is asked beside the schema's statements, which do not depend on it;
+    // read before or after them it is the same (a store without the version table, or
+    // with the table but no row yet, reads as version 0).
+    const version = this._select(
+      `SELECT value FROM ${SCHEMA_VERSION_TABLE} WHERE key = 'version'`,
+    ).then(
+      (rows) => Number(rows[0]?.value ?? 0) || 0,
+      () => 0,
+    );
+    const reconciled = this._applySchema();
+    const stored = await version;
     if (stored < SCHEMA_VERSION) {
       log.info(
         `[SQLiteAdapter] Migrating schema from v${stored} to v${SCHEMA_VERSION}`,
@@ -143,6 +148,18 @@ export class SQLiteAdapter extends StorageAdapter {
         `[SQLiteAdapter] Reconciling schema (version ${stored}) — ensuring all tables exist`,
       );
     }
+    await reconciled;
+    if (stored < SCHEMA_VERSION) {
+      await this._exec(
+        `INSERT OR REPLACE INTO ${SCHEMA_VERSION_TABLE} (key, value) VALUES ('version', ?)`,
+        [SCHEMA_VERSION],
+      );
+    }
+    log.info("[SQLiteAdapter] Schema migration complete");
+  }
+
+  /** Every table and index of the schema, made where missing (schema invariant S2). */
+  private async _applySchema(): Promise<void> {
     const statements = buildSchemaStatements().map((statement) =>
       statement.trim(),
     );
@@ -169,13 +186,6 @@ export class SQLiteAdapter extends StorageAdapter {
         }
       }
     }
-    if (stored < SCHEMA_VERSION) {
-      await this._exec(
-        `INSERT OR REPLACE INTO ${SCHEMA_VERSION_TABLE} (key, value) VALUES ('version', ?)`,
-        [SCHEMA_VERSION],
-      );
-    }
-    log.info("[SQLiteAdapter] Schema migration complete");
   }
 
   async close(): Promise<void> {

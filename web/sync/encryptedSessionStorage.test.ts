@@ -41,6 +41,27 @@ describe("sealed session storage", () => {
     expect(localStorage.getItem("sess")).toBeNull();
   });
 
+  it("reads what another page or a restart wrote since, not the text it read before", async () => {
+    const mine = new EncryptedSessionStorage(localStorage);
+    const other = new EncryptedSessionStorage(localStorage);
+    await other.setItem("sess", session);
+    expect(await mine.getItem("sess")).toBe(session);
+    const refreshed = session.replace("refresh-token-secret-123", "rotated");
+    await other.setItem("sess", refreshed);
+    expect(await mine.getItem("sess")).toBe(refreshed);
+    await other.removeItem("sess");
+    expect(await mine.getItem("sess")).toBeNull();
+    // Text sealed by someone else and then tampered with is no session, even after a good read.
+    await other.setItem("sess", session);
+    expect(await mine.getItem("sess")).toBe(session);
+    const raw = localStorage.getItem("sess")!;
+    localStorage.setItem(
+      "sess",
+      raw.slice(0, -4) + (raw.endsWith("AAAA") ? "BBBB" : "AAAA"),
+    );
+    expect(await mine.getItem("sess")).toBeNull();
+  });
+
   it("the sealing key cannot be exported", async () => {
     const s = new EncryptedSessionStorage(localStorage);
     await s.setItem("k", "v");

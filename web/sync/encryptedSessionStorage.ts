@@ -95,6 +95,12 @@ export class EncryptedSessionStorage implements SessionStorageLike {
   private keyPromise: Promise<CryptoKey | null> | null = null;
   /** Fallback when sealing is impossible: values live for this page only. */
   private readonly memory = new Map<string, string>();
+  /**
+   * The last sealed text read or written under each name, with its clear text. The backend
+   * client reads the session before every request, one read at a time: unsealing the same
+   * text again each time kept a page's requests waiting behind one another.
+   */
+  private readonly opened = new Map<string, { sealed: string; text: string }>();
 
   constructor(
     private readonly backing: Storage | undefined = globalThis.localStorage,
@@ -110,6 +116,10 @@ export class EncryptedSessionStorage implements SessionStorageLike {
     if (!key || !this.backing) return this.memory.get(name) ?? null;
     const sealed = this.backing.getItem(name);
     if (!sealed || !sealed.startsWith(PREFIX)) return null;
+    // Another page or a restart may have written it since: only the same sealed text gives
+    // the same clear text.
+    const known = this.opened.get(name);
+    if (known?.sealed === sealed) return known.text;
     const [iv, data] = sealed.slice(PREFIX.length).split(".");
     try {
       const plain = await crypto.subtle.decrypt(
@@ -117,7 +127,9 @@ export class EncryptedSessionStorage implements SessionStorageLike {
         key,
         unb64(data ?? "") as BufferSource,
       );
-      return new TextDecoder().decode(plain);
+      const text = new TextDecoder().decode(plain);
+      this.opened.set(name, { sealed, text });
+      return text;
     } catch {
       // Sealed under another key (storage reset) or tampered with: treat as no session.
       return null;
@@ -136,14 +148,14 @@ export class EncryptedSessionStorage implements SessionStorageLike {
       key,
       new TextEncoder().encode(value),
     );
-    this.backing.setItem(
-      name,
-      `${PREFIX}${b64(iv)}.${b64(new Uint8Array(sealed))}`,
-    );
+    const text = `${PREFIX}${b64(iv)}.${b64(new Uint8Array(sealed))}`;
+    this.backing.setItem(name, text);
+    this.opened.set(name, { sealed: text, text: value });
   }
 
   async removeItem(name: string): Promise<void> {
     this.memory.delete(name);
+    this.opened.delete(name);
     this.backing?.removeItem(name);
   }
 }

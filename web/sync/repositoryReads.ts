@@ -11,6 +11,7 @@ import { errorText, logger } from "./logger";
 import { readyDb } from "./localStore";
 import { readMatching, tellLocalRowsRefreshed } from "./localReads";
 import { isPendingRecord } from "./queueRules";
+import { afterForegroundReads, foregroundRead } from "./readPriority";
 import {
   localCopyWins,
   matchesCriteria,
@@ -132,6 +133,7 @@ export function createRepositoryReads(table: string): RepositoryReads {
     limit?: number,
   ): void {
     void withRead(async (read) => {
+      await afterForegroundReads();
       const res = await backendQuery(await backendClient(), table, {
         criteria,
         sort: null,
@@ -155,6 +157,7 @@ export function createRepositoryReads(table: string): RepositoryReads {
    */
   function refreshShown(db: LocalDb, local: EntityRecord[], q: Query): void {
     void withRead(async (read) => {
+      await afterForegroundReads();
       const rows = await fetchRows(
         q,
         `[OfflineDB] Background read of ${table} failed, keeping local:`,
@@ -361,6 +364,7 @@ export function createRepositoryReads(table: string): RepositoryReads {
       if (local) {
         if (browserOnline()) {
           void withRead(async (read) => {
+            await afterForegroundReads();
             const supabase = await backendClient();
             const res = await supabase
               .from(table)
@@ -430,5 +434,10 @@ export function createRepositoryReads(table: string): RepositoryReads {
     return channel;
   }
 
-  return { list, filter, get, subscribe };
+  return {
+    list: (...args) => foregroundRead(() => list(...args)),
+    filter: (...args) => foregroundRead(() => filter(...args)),
+    get: (...args) => foregroundRead(() => get(...args)),
+    subscribe,
+  };
 }

@@ -531,6 +531,28 @@ describe.skipIf(!backendConfigured)(
         await other.from("tours").delete().eq("id", tour.id);
       });
 
+      it("a table whose fill finished with no rows answers a page's first read from the store at once; its pull brings what came since", async () => {
+        const tour = await newTour("finished empty");
+        await page.db.table("manual_actuals").clear();
+        await page.db
+          .table("_sync_meta")
+          .put({ tableName: "manual_actuals", lastSyncedAt: iso(-60_000) });
+        page.sync.clearHydrationState(["manual_actuals"]);
+        const made = await other
+          .from("manual_actuals")
+          .insert({ tour_id: tour.id, line_type: "salary", amount: 12 })
+          .select("id")
+          .single();
+        expect(made.error).toBeNull();
+        // The store's answer, without a full fetch of the table first.
+        expect(await api().ManualActual.list()).toEqual([]);
+        await waitFor(
+          async () =>
+            !!(await page.db.table("manual_actuals").get(made.data!.id)),
+        );
+        await other.from("tours").delete().eq("id", tour.id);
+      });
+
       it("a full fetch pages past the backend's row cap", async () => {
         const tour = await newTour("many dates");
         const rows = Array.from({ length: 1_100 }, (_, i) => ({

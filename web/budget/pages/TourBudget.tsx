@@ -247,7 +247,27 @@ export default function TourBudget() {
   const mine = <T extends Row>(rows: T[] | undefined) =>
     rowsOfScenario(rows ?? [], scenarioId, scenarioRows);
 
+  const loading =
+    tour.isLoading ||
+    salaries.isLoading ||
+    accommodations.isLoading ||
+    budgetLines.isLoading ||
+    busLines.isLoading ||
+    scenarios.isLoading ||
+    !user ||
+    gate.allowed !== true;
+  // Whether the budget itself shows (each wait and refusal below shows something else): its
+  // figures are worked out only then, not again as each of the page's reads comes in while
+  // it opens.
+  const shown =
+    !!tourId &&
+    !loading &&
+    !!tour.data &&
+    !!rights?.canView &&
+    !(scenarioRows.length > 0 && !scenarioId);
+
   const view = useMemo(() => {
+    if (!shown) return null;
     const lines = {
       salaries: mine(salaries.data),
       accommodations: mine(accommodations.data),
@@ -320,6 +340,7 @@ export default function TourBudget() {
     rights,
     user,
     notes.data,
+    shown,
   ]);
 
   const salaryOps = useLineWrites("salaries", tourId, scenarioId);
@@ -361,15 +382,6 @@ export default function TourBudget() {
         <Button onClick={() => navigateToPage("Index")}>Return to Home</Button>
       </Centered>
     );
-  const loading =
-    tour.isLoading ||
-    salaries.isLoading ||
-    accommodations.isLoading ||
-    budgetLines.isLoading ||
-    busLines.isLoading ||
-    scenarios.isLoading ||
-    !user ||
-    gate.allowed !== true;
   if (loading && !(tour.isFetched && !tour.data))
     return (
       <Centered>
@@ -424,6 +436,7 @@ export default function TourBudget() {
       </Centered>
     );
 
+  if (!view) return null; // not reached: `shown` holds whenever the checks above pass
   const { lines, pointers, summary } = view;
   const itemsOf = (key: string) =>
     lines.budgetLineItems.filter((l) => l.category === key);
