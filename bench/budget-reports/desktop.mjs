@@ -14,7 +14,7 @@ import { fileURLToPath } from "node:url";
 import { startApp, startDriver, waitFor } from "../../tests/e2e/desktop/harness.mjs";
 import { assertProgramBackend, openBudget, signIn, waitText } from "../../tests/e2e/desktop/budget-app.mjs";
 import { besideFloor, inSeconds, load, machine, stats } from "../harness.mjs";
-import { LINES, largeBudget, waitForStore } from "../budget/world.mjs";
+import { ACTUALS, INCOMES, LINES, largeBudget, waitForStore } from "../budget/world.mjs";
 
 const RUNS = Math.max(3, Number(process.argv[2] ?? 5)) + 1;
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -78,12 +78,38 @@ const FLOOR_WORKBOOK = `${FLOOR_SAVE}
   await save(new Uint8Array(await wb.xlsx.writeBuffer()), "floor.xlsx");
   return { total: performance.now() - t0 };`;
 
+// The same floors over every table the documents hold, not the 2,000 lines alone: the tour's
+// 300 incomes (twice in the PDF: the income schedule and its deductions) and 1,000 expenses are
+// rows the user needs too. [rows, columns] of each table or sheet; printed beside the goals.
+const n = LINES / 4;
+const PDF_TABLES = [[n, 9], [n / 4, 7], [n, 7], [n, 7], [n / 4, 7], [n / 4, 7], [n / 4, 7], [INCOMES, 7], [INCOMES, 6], [ACTUALS, 8]];
+const SHEETS = [[n + n / 4, 10], [n, 12], [n, 11], [(3 * n) / 4, 10], [INCOMES, 15], [ACTUALS, 8]];
+const FLOOR_PDF_SAME = `${FLOOR_SAVE}
+  const t0 = performance.now();
+  const doc = new window.jspdf.jsPDF({ unit: "mm", format: "a4" });
+  for (const [rows, cols] of args[0])
+    doc.autoTable({ head: [Array.from({ length: cols }, (_, c) => "Col " + c)],
+      body: Array.from({ length: rows }, (_, i) => Array.from({ length: cols }, (_, c) => c === 0 ? "Line " + i : c % 2 ? "£19.99" : "3")) });
+  const t1 = performance.now();
+  await save(new Uint8Array(doc.output("arraybuffer")), "floor.pdf");
+  const t2 = performance.now();
+  return { build: t1 - t0, save: t2 - t1, total: t2 - t0 };`;
+const FLOOR_WORKBOOK_SAME = `${FLOOR_SAVE}
+  const t0 = performance.now();
+  const wb = new window.ExcelJS.Workbook();
+  for (const [k, [rows, cols]] of args[0].entries()) {
+    const ws = wb.addWorksheet("Sheet " + k);
+    for (let i = 0; i < rows; i++) ws.addRow(Array.from({ length: cols }, (_, c) => c === 0 ? "Line " + i : c % 2 ? 19.99 : 3));
+  }
+  await save(new Uint8Array(await wb.xlsx.writeBuffer()), "floor.xlsx");
+  return { total: performance.now() - t0 };`;
+
 const { world } = await largeBudget("bench-reports-desk");
-const results = { pdf: [], workbook: [], floorPdf: [], floorWorkbook: [] };
+const results = { pdf: [], workbook: [], floorPdf: [], floorWorkbook: [], floorPdfSame: [], floorWorkbookSame: [] };
 const driver = await startDriver();
 let app;
 try {
-  const answers = (dirs) => Array.from({ length: 4 * RUNS }, (_, i) => path.join(dirs.downloads, `out-${i}`));
+  const answers = (dirs) => Array.from({ length: 6 * RUNS }, (_, i) => path.join(dirs.downloads, `out-${i}`));
   app = await startApp(driver, { dialogAnswers: answers });
   await app.session.manage().setTimeouts({ script: 300_000, pageLoad: 120_000 });
   await assertProgramBackend(app);
@@ -109,6 +135,8 @@ try {
   for (let r = 0; r < RUNS; r++) {
     results.floorPdf.push(await timed(FLOOR_PDF, LINES));
     results.floorWorkbook.push(await timed(FLOOR_WORKBOOK, LINES));
+    results.floorPdfSame.push(await timed(FLOOR_PDF_SAME, PDF_TABLES));
+    results.floorWorkbookSame.push(await timed(FLOOR_WORKBOOK_SAME, SHEETS));
   }
 } finally {
   await app?.stop();
@@ -123,6 +151,8 @@ const fmt = inSeconds;
 const GOAL = { pdf: 1.3, workbook: 1.5 };
 for (const [name, floor] of [["pdf", "floorPdf"], ["workbook", "floorWorkbook"]])
   besideFloor(`${name.padEnd(9)} ${LINES} lines`, results[name], results[floor], { ratioGoal: GOAL[name], warm, of: (x) => x.total, format: fmt });
+for (const [name, floor] of [["pdf", "floorPdfSame"], ["workbook", "floorWorkbookSame"]])
+  besideFloor(`${name.padEnd(9)} beside a floor of all its tables`, results[name], results[floor], { warm, of: (x) => x.total, format: fmt });
 const part = (xs, key) => stats(xs, { warm, of: (x) => x[key] }).median;
 console.log(`pdf split: build median ${fmt(part(results.pdf, "build"))} (floor ${fmt(part(results.floorPdf, "build"))}), save median ${fmt(part(results.pdf, "save"))} (floor ${fmt(part(results.floorPdf, "save"))})`);
 console.log(machine());

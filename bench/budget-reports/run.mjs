@@ -48,7 +48,13 @@ page.on("dialog", (d) => {
   void d.dismiss();
 });
 page.on("console", (m) => m.type() === "error" && console.error(`[bench] ${m.text()}`));
-const results = { pdf: [], workbook: [], floorPdf: [], floorWorkbook: [] };
+const results = { pdf: [], workbook: [], floorPdf: [], floorWorkbook: [], floorPdfSame: [], floorWorkbookSame: [] };
+// The same floors over every table the documents hold, not the 2,000 lines alone: the 100
+// incomes (twice in the PDF: the income schedule and its deductions), the 200 expenses and the
+// routing page's 181 days are rows the user needs too. [rows, columns] of each table or sheet;
+// printed beside the goals.
+const PDF_TABLES = [[n, 9], [n / 4, 7], [n, 7], [n, 7], [n / 4, 7], [n / 4, 7], [n / 4, 7], [100, 7], [100, 6], [200, 8], [181, 5]];
+const SHEETS = [[n + n / 4, 10], [n, 12], [n, 11], [(3 * n) / 4, 10], [100, 15], [200, 8]];
 try {
   await page.goto(`${site.url}/tour-budget?id=${tour.id}`);
   await page.getByText(`£${(n * (2500 + 181 + 400 + 59.97)).toLocaleString("en-GB", { maximumFractionDigits: 0 })} budgeted`, { exact: false }).waitFor(WAIT);
@@ -110,6 +116,32 @@ try {
         }, LINES),
       ),
     );
+    results.floorPdfSame.push(
+      await timed(() =>
+        page.evaluate((tables) => {
+          const doc = new window.jspdf.jsPDF({ unit: "mm", format: "a4" });
+          for (const [rows, cols] of tables)
+            doc.autoTable({ head: [Array.from({ length: cols }, (_, c) => `Col ${c}`)], body: Array.from({ length: rows }, (_, i) => Array.from({ length: cols }, (_, c) => (c === 0 ? `Line ${i}` : c % 2 ? "£19.99" : "3"))) });
+          doc.save("floor.pdf");
+        }, PDF_TABLES),
+      ),
+    );
+    results.floorWorkbookSame.push(
+      await timed(() =>
+        page.evaluate(async (sheets) => {
+          const wb = new window.ExcelJS.Workbook();
+          for (const [k, [rows, cols]] of sheets.entries()) {
+            const ws = wb.addWorksheet(`Sheet ${k}`);
+            for (let i = 0; i < rows; i++) ws.addRow(Array.from({ length: cols }, (_, c) => (c === 0 ? `Line ${i}` : c % 2 ? 19.99 : 3)));
+          }
+          const buf = await wb.xlsx.writeBuffer();
+          const a = document.createElement("a");
+          a.href = URL.createObjectURL(new Blob([buf]));
+          a.download = "floor.xlsx";
+          a.click();
+        }, SHEETS),
+      ),
+    );
   }
 } finally {
   await browser.close();
@@ -123,4 +155,6 @@ try {
 const GOAL = { pdf: 1.3, workbook: 1.5 };
 for (const [name, floor] of [["pdf", "floorPdf"], ["workbook", "floorWorkbook"]])
   besideFloor(`${name.padEnd(9)} ${LINES} lines`, results[name], results[floor], { ratioGoal: GOAL[name], warm: 1, format: inSeconds });
+for (const [name, floor] of [["pdf", "floorPdfSame"], ["workbook", "floorWorkbookSame"]])
+  besideFloor(`${name.padEnd(9)} beside a floor of all its tables`, results[name], results[floor], { warm: 1, format: inSeconds });
 console.log(machine());

@@ -24,6 +24,7 @@ import {
   tourDays,
 } from "./format";
 import { busTypeLabel } from "../travelLines";
+import { measureOnce, skipRightToLeftSteps } from "./pdfWork";
 
 type RGB = [number, number, number];
 const C: Record<string, RGB> = {
@@ -93,6 +94,8 @@ export async function buildBudgetPdf(
   // each time (a tenth of the export on a 2,000-line budget); this document never adds a font.
   const fonts = pdf.getFontList();
   pdf.getFontList = () => fonts;
+  measureOnce(pdf);
+  skipRightToLeftSteps(pdf);
   const W = pdf.internal.pageSize.getWidth();
   const H = pdf.internal.pageSize.getHeight();
   const links = opts.links ?? new Map<string, string>();
@@ -218,20 +221,26 @@ export async function buildBudgetPdf(
         if (raw === "View") data.cell.styles.textColor = C.link;
         extra.cellHook?.(data);
       },
-      didDrawCell: (data) => {
-        if (data.section !== "body" || !extra.links) return;
-        const target = extra.links.get(
-          `${data.row.index}:${data.column.index}`,
-        );
-        if (target)
-          pdf.link(
-            data.cell.x,
-            data.cell.y,
-            data.cell.width,
-            data.cell.height,
-            { url: target },
-          );
-      },
+      // Only a table with links draws anything after its cells: the plugin makes a hook's
+      // data object for every cell it is given a hook for.
+      ...(extra.links?.size
+        ? {
+            didDrawCell: (data: CellHookData) => {
+              if (data.section !== "body") return;
+              const target = extra.links!.get(
+                `${data.row.index}:${data.column.index}`,
+              );
+              if (target)
+                pdf.link(
+                  data.cell.x,
+                  data.cell.y,
+                  data.cell.width,
+                  data.cell.height,
+                  { url: target },
+                );
+            },
+          }
+        : {}),
     });
     y =
       (pdf as unknown as { lastAutoTable: { finalY: number } }).lastAutoTable

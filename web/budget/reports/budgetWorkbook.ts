@@ -98,10 +98,22 @@ function header(ws: ExcelJS.Worksheet, names: string[], color = A.primary) {
   return r;
 }
 
+// The parts of a style that thousands of line cells carry are one object each: the styles are
+// shared by what they hold once the workbook is complete (see `shareStyles`), and an object seen
+// before is not read again. No part object is ever changed after it is set on a cell.
+const THIN_BOTTOM: Partial<ExcelJS.Borders> = {
+  bottom: { style: "thin", color: { argb: A.border } },
+};
+const BOLD: Partial<ExcelJS.Font> = { bold: true };
+const VARIANCE_FONT = {
+  ok: { color: { argb: A.green } } as Partial<ExcelJS.Font>,
+  over: { color: { argb: A.red } } as Partial<ExcelJS.Font>,
+};
+
 function dataRow(ws: ExcelJS.Worksheet, values: unknown[]) {
   const r = ws.addRow(values.map(sheetValue));
   r.eachCell({ includeEmpty: false }, (c) => {
-    c.border = { bottom: { style: "thin", color: { argb: A.border } } };
+    c.border = THIN_BOTTOM;
   });
   return r;
 }
@@ -136,7 +148,9 @@ function money(
 }
 
 function varianceColor(cell: ExcelJS.Cell, ok: boolean) {
-  cell.font = { ...(cell.font ?? {}), color: { argb: ok ? A.green : A.red } };
+  cell.font = cell.font
+    ? { ...cell.font, color: { argb: ok ? A.green : A.red } }
+    : VARIANCE_FONT[ok ? "ok" : "over"];
 }
 
 /** Product formulas reproduce the stored total except for plus-VAT lines and mileage lines. */
@@ -433,7 +447,7 @@ export async function buildBudgetWorkbook(
       "C#*D#+E#*F#",
       [l.notes],
     );
-    row.getCell(7).font = { bold: true };
+    row.getCell(7).font = BOLD;
     moneyCols(row, [3, 5]);
   }
   totals(sal, "TOTAL", first, [7, 8, 9], 10);
@@ -823,10 +837,21 @@ export async function buildBudgetWorkbook(
  */
 function shareStyles(wb: ExcelJS.Workbook) {
   const shared = new Map<string, Partial<ExcelJS.Style>>();
+  // A style's key is what JSON.stringify(style) would say, built from one text per part object:
+  // the parts are mostly the same few objects, each written out once.
+  const partText = new WeakMap<object, string>();
+  const text = (part: unknown) => {
+    if (typeof part !== "object" || part === null) return JSON.stringify(part);
+    let t = partText.get(part);
+    if (t === undefined) partText.set(part, (t = JSON.stringify(part)));
+    return t;
+  };
   wb.eachSheet((ws) =>
     ws.eachRow({ includeEmpty: true }, (row) =>
       row.eachCell({ includeEmpty: true }, (cell) => {
-        const key = JSON.stringify(cell.style);
+        const s = cell.style as Record<string, unknown>;
+        let key = "";
+        for (const k in s) if (s[k] !== undefined) key += `${k}:${text(s[k])},`;
         const style = shared.get(key);
         if (style) cell.style = style;
         else shared.set(key, cell.style);

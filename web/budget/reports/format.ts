@@ -3,12 +3,30 @@
 // through binary floating point.
 import { num } from "../../money";
 
+// A long budget's documents print the same few amounts thousands of times, and both steps
+// below cost microseconds a call in the desktop program's engine (toPrecision, Intl): each
+// result is remembered, in a store emptied once it holds more than a long budget needs.
+const REMEMBERED = 20_000;
+const remember = <V>(store: Map<number, V>, key: number, make: () => V): V => {
+  let v = store.get(key);
+  if (v === undefined) {
+    v = make();
+    if (store.size >= REMEMBERED) store.clear();
+    store.set(key, v);
+  }
+  return v;
+};
+const truncated = new Map<number, number>();
+const digits = new Map<number, string>();
+
 /** The amount truncated toward zero to whole pence: 12.349 → 12.34, 19.99 → 19.99. */
 export function truncateMoney(value: unknown): number {
   const n = num(value);
-  // Twelve significant digits are plenty for money and drop the binary noise of n × 100.
-  const pence = Math.trunc(Number((Math.abs(n) * 100).toPrecision(12)));
-  return pence === 0 ? 0 : (Math.sign(n) * pence) / 100;
+  return remember(truncated, n, () => {
+    // Twelve significant digits are plenty for money and drop the binary noise of n × 100.
+    const pence = Math.trunc(Number((Math.abs(n) * 100).toPrecision(12)));
+    return pence === 0 ? 0 : (Math.sign(n) * pence) / 100;
+  });
 }
 
 const grouped = new Intl.NumberFormat("en-GB", {
@@ -18,7 +36,8 @@ const grouped = new Intl.NumberFormat("en-GB", {
 
 /** "1,234.50" of the truncated absolute amount. */
 export function moneyDigits(value: unknown): string {
-  return grouped.format(Math.abs(truncateMoney(value)));
+  const t = Math.abs(truncateMoney(value));
+  return remember(digits, t, () => grouped.format(t));
 }
 
 /** "£1,234.56" or "-£1,234.56", truncated to pence. */
