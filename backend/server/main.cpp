@@ -31,6 +31,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -116,6 +117,11 @@ int main(int argc, char **argv) {
     // results back to them.
     HttpThreads http(config.http_threads);
     DbPool db(config.db_url, config.pool_size);
+    // REST statements run on their HTTP thread's own connections, twice that thread's share of
+    // the pool each; beyond them (slow statements holding them all) on the pool's workers.
+    db.attach(http.contexts(),
+              std::max<std::size_t>(2, 2 * config.pool_size /
+                                           std::max<std::size_t>(1, config.http_threads)));
     DbPool admin(config.admin_db_url, 2);
     DbPool service(config.admin_db_url, 4);
     BoundedPool hashing(kHashingThreads, kHashingJobs);
