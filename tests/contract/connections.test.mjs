@@ -65,9 +65,10 @@ test("requests are answered while statements wait on every HTTP thread", async (
     `select 1 from (select pg_advisory_xact_lock_shared(${key})) _`,
     async () => {
       const release = await lockHolder(key);
-      // Eight keep-alive connections: the gateway spreads them over its HTTP threads (at most
-      // eight), so each thread has a request waiting in the database.
-      const waiting = 8;
+      // Four keep-alive connections: the gateway spreads them over its HTTP threads, so on up to
+      // eight cores each thread has a request waiting in the database (and on one or two cores
+      // they fit in the thread's own connections, leaving the pool to the others).
+      const waiting = 4;
       let slow;
       try {
         // A query builder is sent when awaited or then'd: these are sent now.
