@@ -31,6 +31,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -47,6 +48,7 @@ constexpr std::size_t kHashingJobs = 8;
 // Outside calls mostly wait on the network, so more of them may run at once.
 constexpr std::size_t kOutsideThreads = 8;
 constexpr std::size_t kOutsideJobs = 64;
+constexpr std::size_t kMaxLocalConnections = 32;
 
 std::filesystem::path env_file_from(int argc, char **argv) {
   for (int i = 1; i + 1 < argc; ++i)
@@ -116,6 +118,12 @@ int main(int argc, char **argv) {
     // results back to them.
     HttpThreads http(config.http_threads);
     DbPool db(config.db_url, config.pool_size);
+    // REST statements run on their HTTP thread's own connections: together as many as the
+    // pool's, at most kMaxLocalConnections (PostgreSQL allows 100 clients); beyond them (slow
+    // statements holding them all) on the pool's workers.
+    db.attach(http.contexts(),
+              std::max<std::size_t>(2, std::min(config.pool_size, kMaxLocalConnections) /
+                                           std::max<std::size_t>(1, config.http_threads)));
     DbPool admin(config.admin_db_url, 2);
     DbPool service(config.admin_db_url, 4);
     BoundedPool hashing(kHashingThreads, kHashingJobs);

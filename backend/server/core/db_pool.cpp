@@ -1,5 +1,7 @@
 #include "db_pool.hpp"
 
+#include <boost/asio/this_coro.hpp>
+
 #include <stdexcept>
 
 namespace quelvar::gateway {
@@ -46,6 +48,64 @@ DbPool::Lease::~Lease() {
     pool_.idle_.push_back(std::move(conn_));
   }
   pool_.released_.notify_one();
+}
+
+LocalLease::~LocalLease() {
+  if (conn_ == nullptr)
+    return;
+  if (conn_->reusable()) {
+    lane_->idle.push_back(std::move(conn_));
+    return;
+  }
+  conn_.reset();
+  --lane_->open;
+}
+
+void DbPool::attach(const std::vector<boost::asio::io_context *> &contexts,
+                    std::size_t per_context) {
+  for (auto *io : contexts) {
+    auto lane = std::make_shared<detail::Lane>();
+    lane->io = io;
+    lane->limit = per_context;
+    lanes_.push_back(std::move(lane));
+  }
+}
+
+boost::asio::awaitable<LocalLease> DbPool::local() {
+  namespace asio = boost::asio;
+  auto ex = co_await asio::this_coro::executor;
+  const auto &here = asio::query(ex, asio::execution::context_as<asio::execution_context &>);
+  std::shared_ptr<detail::Lane> lane;
+  for (const auto &l : lanes_)
+    if (static_cast<asio::execution_context *>(l->io) == &here)
+      lane = l;
+  if (!lane)
+    co_return LocalLease{};
+  while (!lane->idle.empty()) {
+    std::unique_ptr<AsyncPgConn> conn = std::move(lane->idle.back());
+    lane->idle.pop_back();
+    if (conn->conn().idle_and_open())
+      co_return LocalLease{lane, std::move(conn)};
+    --lane->open; // ended by the server while idle
+  }
+  if (lane->open >= lane->limit)
+    co_return LocalLease{};
+  // The slot is taken before the wait, so that concurrent requests do not overshoot the share.
+  ++lane->open;
+  struct Slot {
+    detail::Lane &lane;
+    bool kept = false;
+    ~Slot() {
+      if (!kept)
+        --lane.open;
+    }
+  } slot{*lane};
+  // Connecting blocks (name lookup, authentication): on a worker, rarely.
+  PgConn fresh = co_await run_blocking(workers_, [this] { return PgConn(conninfo_); });
+  if (!fresh.ok())
+    throw std::runtime_error("database unavailable: " + fresh.error());
+  slot.kept = true;
+  co_return LocalLease{lane, std::make_unique<AsyncPgConn>(*lane->io, std::move(fresh))};
 }
 
 } // namespace quelvar::gateway

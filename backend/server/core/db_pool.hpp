@@ -1,18 +1,53 @@
 // Shared core header: a small libpq connection pool whose work runs on its own thread pool.
 #pragma once
 
+#include "async_pg.hpp"
 #include "pg.hpp"
 #include "run_blocking.hpp"
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace quelvar::gateway {
+
+namespace detail {
+// The connections of one io_context (DbPool::attach), touched only by the thread running it.
+struct Lane {
+  boost::asio::io_context *io = nullptr;
+  std::size_t limit = 0;
+  std::size_t open = 0; // idle and leased
+  std::vector<std::unique_ptr<AsyncPgConn>> idle;
+};
+} // namespace detail
+
+// A connection lent to one coroutine by its own io_context's lane (DbPool::local); empty when
+// that context has none to spare. Back in the lane when reusable at the end, else closed, so a
+// transaction left open or a pipeline cut short never reaches the next request.
+class LocalLease {
+public:
+  LocalLease() = default;
+  LocalLease(std::shared_ptr<detail::Lane> lane, std::unique_ptr<AsyncPgConn> conn)
+      : lane_(std::move(lane)), conn_(std::move(conn)) {}
+  LocalLease(LocalLease &&) noexcept = default;
+  LocalLease &operator=(LocalLease &&) = delete;
+  LocalLease(const LocalLease &) = delete;
+  LocalLease &operator=(const LocalLease &) = delete;
+  ~LocalLease();
+
+  explicit operator bool() const { return conn_ != nullptr; }
+  AsyncPgConn &conn() { return *conn_; }
+
+private:
+  std::shared_ptr<detail::Lane> lane_; // keeps the lane while a frame holds the lease
+  std::unique_ptr<AsyncPgConn> conn_;
+};
 
 // Connections are opened lazily and reused; `size` bounds both the connections and the worker
 // threads, so a worker never waits long for a connection.
@@ -32,6 +67,17 @@ public:
       return fn(lease.conn());
     });
   }
+
+  // Gives each of `contexts` up to `per_context` connections of its own for local(). Called
+  // before those contexts run; they must outlive every coroutine holding a LocalLease.
+  void attach(const std::vector<boost::asio::io_context *> &contexts, std::size_t per_context);
+
+  // A connection driven by the calling coroutine's own io_context, with no hop to a worker: an
+  // idle one, or a new one while the context has fewer than its share. Empty when the context
+  // is not attached or all its connections are busy (a slow statement then holds up no other
+  // request: the caller uses run() instead). Throws as run() does when no connection can be
+  // made.
+  boost::asio::awaitable<LocalLease> local();
 
   boost::asio::thread_pool &workers() { return workers_; }
   const std::string &conninfo() const { return conninfo_; }
@@ -58,6 +104,7 @@ private:
   std::vector<PgConn> idle_; // guarded by mutex_
   std::size_t open_ = 0;     // connections in existence; guarded by mutex_
   boost::asio::thread_pool workers_;
+  std::vector<std::shared_ptr<detail::Lane>> lanes_; // set by attach(), read-only afterwards
 };
 
 } // namespace quelvar::gateway

@@ -1,5 +1,8 @@
 #include "pg.hpp"
 
+#include <cerrno>
+#include <sys/socket.h>
+
 namespace quelvar::gateway {
 
 PgResult &PgResult::operator=(PgResult &&other) noexcept {
@@ -80,9 +83,18 @@ std::string PgConn::error() const {
 bool PgConn::ensure_connected() {
   if (conn_ == nullptr)
     return false;
-  if (PQstatus(conn_) != CONNECTION_OK)
+  if (!idle_and_open())
     PQreset(conn_);
   return PQstatus(conn_) == CONNECTION_OK;
+}
+
+bool PgConn::idle_and_open() const {
+  if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK ||
+      PQtransactionStatus(conn_) != PQTRANS_IDLE)
+    return false;
+  char byte = 0;
+  const auto n = ::recv(PQsocket(conn_), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
 PgResult PgConn::exec(std::string_view sql) const { return exec(sql, {}); }
@@ -110,6 +122,12 @@ PgResult PgConn::exec(std::string_view sql, const std::vector<PgParam> &params) 
                                nullptr, 0));
 }
 
+bool PgConn::send(const PgStatementRef &statement) const {
+  const Bound b(statement.sql, statement.params);
+  return PQsendQueryParams(conn_, b.text.c_str(), b.count(), nullptr, b.values.data(), nullptr,
+                           nullptr, 0) == 1;
+}
+
 std::vector<PgResult> PgConn::exec_pipeline(const std::vector<PgStatementRef> &statements) const {
   std::vector<PgResult> out;
   out.reserve(statements.size());
@@ -120,9 +138,7 @@ std::vector<PgResult> PgConn::exec_pipeline(const std::vector<PgStatementRef> &s
   }
   std::size_t sent = 0;
   for (const auto &s : statements) {
-    const Bound b(s.sql, s.params);
-    if (PQsendQueryParams(conn_, b.text.c_str(), b.count(), nullptr, b.values.data(), nullptr,
-                          nullptr, 0) != 1)
+    if (!send(s))
       break;
     ++sent;
   }

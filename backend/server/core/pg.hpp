@@ -63,6 +63,10 @@ public:
   std::string error() const;
   // Reconnects when the connection broke (server restart); true when usable afterwards.
   bool ensure_connected();
+  // False when the server sent something to this idle connection (only a connection being
+  // ended gets anything unasked) or closed it. libpq notices that only at the next statement,
+  // which would then fail.
+  bool idle_and_open() const;
   PgResult exec(std::string_view sql) const;
   PgResult exec(std::string_view sql, const std::vector<PgParam> &params) const;
   // Sends every statement, then reads every result: one network round trip for all of them
@@ -70,6 +74,9 @@ public:
   // the server skips the rest (their results are not ok) and an explicit transaction is left
   // failed, for the caller to roll back.
   std::vector<PgResult> exec_pipeline(const std::vector<PgStatementRef> &statements) const;
+  // Queues one statement of a pipeline without waiting (PQsendQueryParams); false when libpq
+  // refused it.
+  bool send(const PgStatementRef &statement) const;
   PGconn *get() const { return conn_; }
 
 private:

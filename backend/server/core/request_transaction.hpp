@@ -48,6 +48,30 @@ private:
   bool open_ = false;    // begun and neither committed nor rolled back
 };
 
+// RequestTransaction's counterpart on a connection of the request's own io_context
+// (DbPool::local), for the REST routes' fixed pattern: the set-up and the statements in one
+// round trip, COMMIT in it or after it. The same invariant: every statement runs under the
+// caller's role and claims. Nothing is rolled back behind the caller's back: a transaction left
+// open (roll_back not awaited, an exception) makes the lease close the connection.
+class LocalTransaction {
+public:
+  LocalTransaction(AsyncPgConn &conn, const Claims &claims) : conn_(conn), claims_(claims) {}
+  LocalTransaction(const LocalTransaction &) = delete;
+  LocalTransaction &operator=(const LocalTransaction &) = delete;
+
+  // As RequestTransaction::exec_all, once, as the transaction's first round trip.
+  boost::asio::awaitable<std::vector<PgResult>>
+  exec_all(const std::vector<PgStatementRef> &statements, bool commit);
+  boost::asio::awaitable<PgResult> commit();
+  // Rolls back when open, so the connection serves the next request.
+  boost::asio::awaitable<void> roll_back();
+
+private:
+  AsyncPgConn &conn_;
+  const Claims &claims_; // outlives the transaction (the caller's frame holds it)
+  bool open_ = false;    // begun and neither committed nor rolled back
+};
+
 // Running database work from a coroutine.
 //
 // GCC 12 can destroy the temporaries of a co_await expression twice (the by-value arguments of

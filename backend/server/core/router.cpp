@@ -4,7 +4,30 @@
 
 #include <boost/beast/http/field.hpp>
 
+#include <optional>
+#include <unordered_map>
+
 namespace quelvar::gateway {
+
+namespace {
+
+// Tokens this thread has verified, with their claims. A session's token comes with each of its
+// requests for up to an hour, and decoding, parsing and checking it again took a quarter of the
+// gateway's time on a single-row read. Only tokens that verified are kept (under the secret
+// that verified them), and their expiry is checked again on every use.
+struct VerifiedToken {
+  std::string secret;
+  std::optional<double> exp;
+  Claims claims;
+};
+constexpr std::size_t kVerifiedTokensPerThread = 256; // then the thread starts afresh
+
+std::unordered_map<std::string, VerifiedToken> &verified_tokens() {
+  thread_local std::unordered_map<std::string, VerifiedToken> tokens;
+  return tokens;
+}
+
+} // namespace
 
 bool prefix_matches(std::string_view prefix, std::string_view path) {
   if (path.size() < prefix.size() || path.substr(0, prefix.size()) != prefix)
@@ -65,15 +88,35 @@ RequestAuth authenticate(const Request &req, const Config &config) {
   }
   if (token.empty())
     return auth;
+  const std::int64_t now = unix_now();
+  auto &known = verified_tokens();
+  if (auto it = known.find(token); it != known.end() && it->second.secret == config.jwt_secret) {
+    if (it->second.exp && *it->second.exp <= static_cast<double>(now)) {
+      known.erase(it);
+      auth.error = std::string(jwt_status_message(JwtStatus::expired));
+    } else {
+      auth.claims = it->second.claims;
+    }
+    auth.token = std::move(token);
+    return auth;
+  }
   auth.token = token;
-  auto verdict = verify_jwt(token, config.jwt_secret, unix_now());
+  auto verdict = verify_jwt(token, config.jwt_secret, now);
   if (verdict.status != JwtStatus::ok) {
     auth.error = std::string(jwt_status_message(verdict.status));
     return auth;
   }
   auth.claims = claims_from_payload(verdict.payload);
-  if (!auth.claims)
+  if (!auth.claims) {
     auth.error = std::string(jwt_status_message(JwtStatus::bad_role));
+    return auth;
+  }
+  std::optional<double> exp;
+  if (auto e = verdict.payload.find("exp"); e != verdict.payload.end() && e->is_number())
+    exp = e->get<double>();
+  if (known.size() >= kVerifiedTokensPerThread)
+    known.clear();
+  known.insert_or_assign(std::move(token), VerifiedToken{config.jwt_secret, exp, *auth.claims});
   return auth;
 }
 

@@ -44,6 +44,9 @@ asio::awaitable<void> Server::listen(asio::ip::tcp::acceptor acceptor) {
       fail(ec, "accept");
       continue;
     }
+    // An answer is written whole at once; Nagle's wait for an acknowledgement would only
+    // hold back the last segment of a long one.
+    socket.set_option(asio::ip::tcp::no_delay(true), ec);
     asio::co_spawn(home, session(std::move(socket)), asio::detached);
   }
 }

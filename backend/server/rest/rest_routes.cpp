@@ -40,18 +40,17 @@ std::size_t to_size(const std::string &text) {
   }
 }
 
-// Runs `stmt` (and the optional count) inside a transaction as the caller; commits only when
-// the single-object rule holds, so a rejected write leaves nothing behind.
-Outcome run_statement(RequestTransaction &tx, const SqlStatement &stmt, const SqlStatement *count,
-                      bool single_object, bool authenticated) {
-  Outcome out;
-  // One round trip in the common case: set-up, statement(s) and COMMIT together. The
-  // single-object rule is judged on the result, so that case commits afterwards.
-  const bool commit_now = !single_object;
+std::vector<PgStatementRef> batch_of(const SqlStatement &stmt, const SqlStatement *count) {
   std::vector<PgStatementRef> batch{{stmt.text, &stmt.params}};
   if (count != nullptr)
     batch.push_back({count->text, &count->params});
-  auto results = tx.exec_all(batch, commit_now);
+  return batch;
+}
+
+// What `stmt` (results[0]) and the optional count (results[1]) produced, before any commit.
+Outcome outcome_of(const std::vector<PgResult> &results, const SqlStatement &stmt, bool counted,
+                   bool single_object, bool authenticated) {
+  Outcome out;
   const PgResult &res = results[0];
   if (!res.ok()) {
     out.ok = false;
@@ -64,7 +63,7 @@ Outcome run_statement(RequestTransaction &tx, const SqlStatement &stmt, const Sq
     out.json = res.is_null(0, 0) ? std::string{} : res.value(0, 0);
     out.rows = to_size(res.value(0, 1));
   }
-  if (count != nullptr) {
+  if (counted) {
     const PgResult &c = results[1];
     if (!c.ok()) {
       out.ok = false;
@@ -80,14 +79,57 @@ Outcome run_statement(RequestTransaction &tx, const SqlStatement &stmt, const Sq
                          "JSON object requested, multiple (or no) rows returned",
                          "The result contains " + std::to_string(out.rows) + " rows",
                          {}};
-    return out;
   }
-  const PgResult done = commit_now ? std::move(results.back()) : tx.commit();
+  return out;
+}
+
+void take_commit(Outcome &out, const PgResult &done, bool authenticated) {
   if (!done.ok()) {
     out.ok = false;
     out.error = api_error_from_pg(done, authenticated);
   }
+}
+
+// Runs `stmt` (and the optional count) inside a transaction as the caller; commits only when
+// the single-object rule holds, so a rejected write leaves nothing behind.
+// One round trip in the common case: set-up, statement(s) and COMMIT together. The
+// single-object rule is judged on the result, so that case commits afterwards.
+Outcome run_statement(RequestTransaction &tx, const SqlStatement &stmt, const SqlStatement *count,
+                      bool single_object, bool authenticated) {
+  const bool commit_now = !single_object;
+  auto results = tx.exec_all(batch_of(stmt, count), commit_now);
+  Outcome out = outcome_of(results, stmt, count != nullptr, single_object, authenticated);
+  if (out.ok)
+    take_commit(out, commit_now ? std::move(results.back()) : tx.commit(), authenticated);
   return out;
+}
+
+// run_statement on a connection of the request's own HTTP thread when it has one to spare, so
+// the round trip wakes no other thread; else on the pool's workers.
+boost::asio::awaitable<Outcome> run_statement_as(AppContext &app, const Claims &claims,
+                                                 const SqlStatement &stmt,
+                                                 const SqlStatement *count, bool single_object,
+                                                 bool authenticated) {
+  LocalLease lease = co_await app.db.local();
+  if (!lease) {
+    auto job = [&stmt, count, single_object, authenticated](RequestTransaction &tx) {
+      return run_statement(tx, stmt, count, single_object, authenticated);
+    };
+    co_return co_await run_as(app.db, claims, job);
+  }
+  LocalTransaction tx(lease.conn(), claims);
+  const bool commit_now = !single_object;
+  const std::vector<PgStatementRef> batch = batch_of(stmt, count);
+  const std::vector<PgResult> results = co_await tx.exec_all(batch, commit_now);
+  Outcome out = outcome_of(results, stmt, count != nullptr, single_object, authenticated);
+  if (out.ok && commit_now) {
+    take_commit(out, results.back(), authenticated);
+  } else if (out.ok) {
+    const PgResult done = co_await tx.commit();
+    take_commit(out, done, authenticated);
+  }
+  co_await tx.roll_back();
+  co_return out;
 }
 
 std::string single_of(const std::string &array_json) {
@@ -141,13 +183,10 @@ boost::asio::awaitable<Response> handle_table(HandlerInput in, const Claims &cla
     auto plan = plan_read(*cat, *table, r, in.app.config.row_cap);
     if (auto *e = std::get_if<ApiError>(&plan))
       co_return rest_error(req, *e);
-    auto read = std::get<ReadPlan>(std::move(plan));
-    bool single = r.single_object;
-    bool counted = r.want_count;
-    auto job = [read, single, counted, authenticated](RequestTransaction &tx) {
-      return run_statement(tx, read.rows, counted ? &read.count : nullptr, single, authenticated);
-    };
-    Outcome out = co_await run_as(in.app.db, claims, job);
+    const auto read = std::get<ReadPlan>(std::move(plan));
+    const SqlStatement *count = r.want_count ? &read.count : nullptr;
+    Outcome out =
+        co_await run_statement_as(in.app, claims, read.rows, count, r.single_object, authenticated);
     http::status status = http::status::ok;
     if (out.ok && out.total && r.offset + out.rows < *out.total && !r.single_object)
       status = http::status::partial_content;
@@ -173,12 +212,9 @@ boost::asio::awaitable<Response> handle_table(HandlerInput in, const Claims &cla
   auto plan = plan_write(*cat, *table, kind, r, body);
   if (auto *e = std::get_if<ApiError>(&plan))
     co_return rest_error(req, *e);
-  auto stmt = std::get<SqlStatement>(std::move(plan));
-  bool single = r.single_object;
-  auto job = [stmt, single, authenticated](RequestTransaction &tx) {
-    return run_statement(tx, stmt, nullptr, single, authenticated);
-  };
-  Outcome out = co_await run_as(in.app.db, claims, job);
+  const auto stmt = std::get<SqlStatement>(std::move(plan));
+  Outcome out =
+      co_await run_statement_as(in.app, claims, stmt, nullptr, r.single_object, authenticated);
   if (out.ok && r.want_count)
     out.total = out.rows;
   bool representation = r.want_representation || r.single_object;
@@ -217,10 +253,8 @@ boost::asio::awaitable<Response> handle_rpc(HandlerInput in, const Claims &claim
   auto rpc = std::get<RpcPlan>(std::move(plan));
   bool authenticated = claims.role != "anon";
   bool single = r.single_object;
-  auto job = [rpc, single, authenticated](RequestTransaction &tx) {
-    return run_statement(tx, rpc.call, nullptr, single && !rpc.returns_single, authenticated);
-  };
-  Outcome out = co_await run_as(in.app.db, claims, job);
+  Outcome out = co_await run_statement_as(in.app, claims, rpc.call, nullptr,
+                                          single && !rpc.returns_single, authenticated);
   if (!out.ok)
     co_return rest_error(req, out.error);
   if (rpc.returns_void)
