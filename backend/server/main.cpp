@@ -49,6 +49,9 @@ constexpr std::size_t kHashingJobs = 8;
 constexpr std::size_t kOutsideThreads = 8;
 constexpr std::size_t kOutsideJobs = 64;
 constexpr std::size_t kMaxLocalConnections = 32;
+// The REST pool's and the HTTP threads' connections together stay within this, leaving the rest
+// of PostgreSQL's 100 clients to the admin and service pools, the realtime listener and tools.
+constexpr std::size_t kRestConnections = 80;
 
 std::filesystem::path env_file_from(int argc, char **argv) {
   for (int i = 1; i + 1 < argc; ++i)
@@ -119,10 +122,13 @@ int main(int argc, char **argv) {
     HttpThreads http(config.http_threads);
     DbPool db(config.db_url, config.pool_size);
     // REST statements run on their HTTP thread's own connections: together as many as the
-    // pool's, at most kMaxLocalConnections (PostgreSQL allows 100 clients); beyond them (slow
-    // statements holding them all) on the pool's workers.
+    // pool's, at most kMaxLocalConnections, and within kRestConnections with the pool's; beyond
+    // them (slow statements holding them all) on the pool's workers.
+    const std::size_t local_connections =
+        std::min({config.pool_size, kMaxLocalConnections,
+                  kRestConnections - std::min(config.pool_size, kRestConnections)});
     db.attach(http.contexts(),
-              std::max<std::size_t>(2, std::min(config.pool_size, kMaxLocalConnections) /
+              std::max<std::size_t>(1, local_connections /
                                            std::max<std::size_t>(1, config.http_threads)));
     DbPool admin(config.admin_db_url, 2);
     DbPool service(config.admin_db_url, 4);
