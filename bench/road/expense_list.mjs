@@ -18,11 +18,12 @@ import { serve } from "../../tests/e2e/browser/harness.mjs";
 import {
   BACKEND,
   buildApp,
+  dropTourAndArtist,
   insertRows,
   signUp,
 } from "../../tests/e2e/browser/backend-session.mjs";
 import { tourFixture } from "../../tests/e2e/browser/tour-fixture.mjs";
-import { besideFloor, inMs, signedInPage } from "../harness.mjs";
+import { besideFloor, inMs, machine, signedInPage } from "../harness.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
 const COUNT = 5_000;
@@ -44,6 +45,14 @@ const world = await tourFixture({
   tour: { name: `Bench Tour ${stamp}` },
 });
 const tour = world.tour;
+// A second tour of the same artist without expenses: its log is the app's own start (scripts,
+// session, local store, rights) with nothing to draw, the floor of what the app adds.
+const [emptyTour] = await insertRows("tours", {
+  artist_id: world.artistId,
+  artist_name: world.artist.name,
+  status: "active",
+  name: `Bench Empty Tour ${stamp}`,
+});
 const expenses = Array.from({ length: COUNT }, (_, i) => {
   const day = new Date(Date.UTC(2031, 0, 1) + (i % 365) * 86_400_000)
     .toISOString()
@@ -91,16 +100,26 @@ const { browser, page, token } = await signedInPage(site, email, password);
 // Both first renders are timed inside the page, from its navigation start (the page's own
 // clock origin) until the rows are in the document: a watcher installed before any page script
 // notes the moment. Timing from the test process would add the browser driver's round trips.
+// A second moment is when the frame holding them has been drawn: a task queued from the next
+// animation frame runs once that frame's style, layout and paint are done, so style work the
+// page leaves for the frame counts as it does for the user. The empty tour's log is done when
+// it says it has no expenses.
 await page.addInitScript(() => {
+  const empty = new URLSearchParams(location.search).has("empty");
   const selector = location.pathname.endsWith("floor.html")
     ? "[data-row]"
     : "[data-testid=expense-row]";
+  const drawn = () =>
+    empty
+      ? document.body?.textContent?.includes("No expenses yet")
+      : document.querySelectorAll(selector).length >= 500;
   const look = () => {
-    if (
-      window.__drawnAt === undefined &&
-      document.querySelectorAll(selector).length >= 500
-    )
+    if (window.__drawnAt === undefined && drawn()) {
       window.__drawnAt = performance.now();
+      requestAnimationFrame(() =>
+        setTimeout(() => (window.__paintedAt = performance.now())),
+      );
+    }
   };
   new MutationObserver(look).observe(document, {
     childList: true,
@@ -109,11 +128,13 @@ await page.addInitScript(() => {
 });
 async function drawnAfterNavigation(url) {
   await page.goto(url);
-  const at = await page.waitForFunction(() => window.__drawnAt, null, {
-    timeout: 60_000,
-    polling: 10,
-  });
-  return at.jsonValue();
+  const at = await page.waitForFunction(
+    () => window.__paintedAt && [window.__drawnAt, window.__paintedAt],
+    null,
+    { timeout: 60_000, polling: 10 },
+  );
+  const [drawn, painted] = await at.jsonValue();
+  return { drawn, painted };
 }
 
 // A filter change is timed inside the page like its floor: a DOM click, then the page watches for
@@ -152,7 +173,7 @@ async function profileFirstRender(url) {
   await cdp.send("Profiler.enable");
   await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
   await cdp.send("Profiler.start");
-  const at = await drawnAfterNavigation(url);
+  const { drawn: at } = await drawnAfterNavigation(url);
   const { profile } = await cdp.send("Profiler.stop");
   const requests = await page.evaluate(() =>
     performance
@@ -201,6 +222,7 @@ async function profileFirstRender(url) {
 
 const first = [];
 const firstFloor = [];
+const firstEmpty = [];
 const filter = [];
 const filterAll = [];
 const filterFloor = [];
@@ -222,6 +244,11 @@ try {
     firstFloor.push(
       await drawnAfterNavigation(
         `${site.url}/floor.html?run=${i}#${new URLSearchParams({ url: query, anon: process.env.QUELVAR_ANON_KEY, token })}`,
+      ),
+    );
+    firstEmpty.push(
+      await drawnAfterNavigation(
+        `${site.url}/on-the-road-dashboard?id=${emptyTour.id}&empty=1&run=${i}`,
       ),
     );
   }
@@ -262,19 +289,40 @@ try {
 } finally {
   await browser.close();
   await site.close();
+  await dropTourAndArtist(emptyTour.id, null);
   await world.drop();
   fs.rmSync(dist, { recursive: true, force: true });
 }
 
 const report = (label, xs, floor, goal, ratioGoal) =>
   besideFloor(label, xs, floor, { goal, ratioGoal });
-console.log(`${COUNT} expenses, ${runs} runs each`);
+console.log(`${COUNT} expenses, ${runs} runs each; ${machine()}`);
+const drawn = (xs) => xs.map((x) => x.drawn);
+const painted = (xs) => xs.map((x) => x.painted);
 report(
   "first render of the expense log (500 newest rows)",
-  first,
-  firstFloor,
+  drawn(first),
+  drawn(firstFloor),
   1000,
   2,
+);
+report(
+  "  the same, until its frame is drawn",
+  painted(first),
+  painted(firstFloor),
+  1000,
+  2,
+);
+// The app's own start beside the same floor: what any page of the app costs before its data.
+report(
+  "  an empty tour's log (the app's start, no rows)",
+  drawn(firstEmpty),
+  drawn(firstFloor),
+);
+report(
+  "  expense log against the empty tour's log (what 500 rows add)",
+  drawn(first),
+  drawn(firstEmpty),
 );
 report(
   `filter change in the gallery, first screenful visible (${SCREENFUL} of ${COUNT / CATEGORIES.length} cards)`,

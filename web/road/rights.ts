@@ -64,26 +64,33 @@ export async function readRoadFacts(
       assigned,
       artistId,
     };
-  // Independent reads, asked at once: the page waits for all of them before it shows.
-  const [perms, members] = await Promise.all([
-    api.entities.ArtistUserPermission.filter({ user_email: user?.email }).catch(
-      () => [],
-    ) as Promise<Row[]>,
+  // Independent reads, asked at once: the page waits for all of them before it shows. The
+  // member's modules follow the membership alone, not the older permissions beside it.
+  const permsRead = api.entities.ArtistUserPermission.filter({
+    user_email: user?.email,
+  }).catch(() => []) as Promise<Row[]>;
+  const memberRead = (
     artistId
-      ? (api.entities.ArtistMember.filter({
+      ? api.entities.ArtistMember.filter({
           artist_id: artistId,
           user_id: user?.id,
+        }).catch(() => [])
+      : Promise.resolve([])
+  ).then((rows) => (rows as Row[])[0] ?? null);
+  const accessRead = memberRead.then((member) =>
+    member
+      ? (api.entities.UserModuleAccess.filter({
+          artist_member_id: member.id,
         }).catch(() => []) as Promise<Row[]>)
-      : Promise.resolve([] as Row[]),
+      : ([] as Row[]),
+  );
+  const [perms, member, access] = await Promise.all([
+    permsRead,
+    memberRead,
+    accessRead,
   ]);
   const permission =
     perms.find((p) => p.artist_name === tour.artist_name) ?? null;
-  const member = members[0] ?? null;
-  const access = member
-    ? ((await api.entities.UserModuleAccess.filter({
-        artist_member_id: member.id,
-      }).catch(() => [])) as Row[])
-    : [];
   return {
     isAdmin: false,
     permission,

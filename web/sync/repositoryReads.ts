@@ -126,17 +126,21 @@ export function createRepositoryReads(table: string): RepositoryReads {
 
   /**
    * Background refresh after a local read: stored under the invariants, failures ignored;
-   * listeners hear of it when it changed the local copy.
+   * listeners hear of it when it changed the local copy. A read of the first `limit` rows in
+   * an order refreshes those rows, not every row its criteria match: a tour's log of its 500
+   * newest expenses would otherwise fetch and compare all of the tour's thousands while the
+   * page draws.
    */
   function backgroundRefresh(
     criteria: Record<string, unknown>,
     limit?: number,
+    sort: SortSpec | null = null,
   ): void {
     void withRead(async (read) => {
       await afterForegroundReads();
       const res = await backendQuery(await backendClient(), table, {
         criteria,
-        sort: null,
+        sort,
         limit,
       });
       if (res.error || !res.data) return;
@@ -352,7 +356,12 @@ export function createRepositoryReads(table: string): RepositoryReads {
       return sortAndLimit(local, q.sort, q.limit).map(publicRecord);
     }
     if (online && local.length === 0) return fetchMissing(db, q);
-    if (online) backgroundRefresh(criteria);
+    if (online)
+      backgroundRefresh(
+        criteria,
+        q.sort ? q.limit : undefined,
+        q.sort ? q.sort : null,
+      );
     return sortAndLimit(local, q.sort, q.limit).map(publicRecord);
   }
 

@@ -553,6 +553,55 @@ describe.skipIf(!backendConfigured)(
         await other.from("tours").delete().eq("id", tour.id);
       });
 
+      it("a read of the newest rows answers from the local copy, then takes the backend's edit of one of them and says so", async () => {
+        const tour = await newTour("newest expenses");
+        const day = (i: number) =>
+          new Date(Date.UTC(2031, 0, 1 + i)).toISOString().slice(0, 10);
+        const rows = Array.from({ length: 40 }, (_, i) => ({
+          id: crypto.randomUUID(),
+          tour_id: tour.id,
+          description: `e${i}`,
+          amount: i,
+          expense_date: day(i),
+          created_at: iso(),
+          updated_at: iso(),
+        }));
+        expect((await other.from("expenses").insert(rows)).error).toBeNull();
+        // A whole read waits for the table's fill: the local copy then holds all 40.
+        expect(await api().Expense.filter({ tour_id: tour.id })).toHaveLength(
+          40,
+        );
+        const newest = async () =>
+          (
+            await api().Expense.filter({ tour_id: tour.id }, "-expense_date", 5)
+          ).map((r) => String(r.description));
+        expect(await newest()).toEqual(["e39", "e38", "e37", "e36", "e35"]);
+        // The refresh that read started ends before the backend changes under it.
+        await (await import("./backendRows")).readsSettled();
+
+        const heard: string[] = [];
+        const stop = page.sync.onLocalRowsRefreshed((t) => heard.push(t));
+        try {
+          await other
+            .from("expenses")
+            .update({ description: "e37 elsewhere", updated_at: iso(5_000) })
+            .eq("id", rows[37]!.id);
+          // The local copy answers before the backend is asked.
+          expect(await newest()).toEqual(["e39", "e38", "e37", "e36", "e35"]);
+          await waitFor(async () => heard.includes("expenses"));
+          expect(await newest()).toEqual([
+            "e39",
+            "e38",
+            "e37 elsewhere",
+            "e36",
+            "e35",
+          ]);
+        } finally {
+          stop();
+          await other.from("tours").delete().eq("id", tour.id);
+        }
+      });
+
       it("a full fetch pages past the backend's row cap", async () => {
         const tour = await newTour("many dates");
         const rows = Array.from({ length: 1_100 }, (_, i) => ({

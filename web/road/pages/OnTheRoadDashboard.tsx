@@ -1,6 +1,6 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft, Loader2 } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import {
   Button,
@@ -88,11 +88,20 @@ export default function OnTheRoadDashboard() {
     tour: tour.data as { id?: string; artist_name?: string | null } | null,
   });
 
+  // Who the user is does not depend on the tour: the first check asks beside the tour's read
+  // instead of after it, since the page shows nothing until both are known. Later checks (the
+  // tour read again) ask anew.
+  const firstMe = useRef<ReturnType<typeof auth.me> | null>();
+  if (firstMe.current === undefined) {
+    firstMe.current = auth.me();
+    firstMe.current.catch(() => undefined);
+  }
   useEffect(() => {
     if (!tour.data) return;
     let live = true;
-    void auth
-      .me()
+    const me = firstMe.current ?? auth.me();
+    firstMe.current = null;
+    void me
       .then((u) => readRoadFacts(u as never, tour.data!))
       .then((f) => live && setFacts(f))
       .catch((e) => log.error("Auth error:", e))
