@@ -3,6 +3,7 @@
 # against the local backend's PostgreSQL (started by scripts/backend.sh).
 #
 #   bash bench/riders/row_rules_bench.sh [runs] [artists] [packs]
+#   RULES=0220 bash bench/riders/row_rules_bench.sh ...   # the rules as 0220 generated them
 #
 # Seeds, inside one transaction that is rolled back, <artists> artists and <packs> rider packs
 # (8 channels each) of other users, plus one member editor's own artist, pack and 24 channels.
@@ -15,15 +16,23 @@ here="$(cd "$(dirname "$0")" && pwd)"
 runs="${1:-5}"
 artists="${2:-500}"
 packs="${3:-200}"
+rules="${RULES:-current}"
 set -a
 . "$here/../../var/backend.env"
 set +a
-echo "load: $(cut -d' ' -f1-3 /proc/loadavg)  runs=$runs artists=$artists packs=$packs"
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)  runs=$runs artists=$artists packs=$packs rules=$rules"
 psql "$ADMIN_DB_URL" -X -q -v ON_ERROR_STOP=1 -v runs="$runs" -v artists="$artists" \
-  -v packs="$packs" <<'SQL'
+  -v packs="$packs" -v rules="$rules" <<'SQL'
 begin;
 set local bench.runs = :runs;
 set client_min_messages = warning;
+select :'rules' = '0220' as earlier_rules \gset
+\if :earlier_rules
+call private.scope_parent_helpers('rider_section', 'rider_packs', 'rider_pack_id', 'rider_editor',
+                                  '{tour_id,artist_id,artist_name}');
+call private.scope_table('rider_packs', '{tour_id,artist_id,artist_name}', 'can_read_rider_owner',
+                         'can_write_rider_editor', 'Rider readers', 'Rider writers');
+\endif
 create temp table me (sub uuid, email text);
 insert into me values ('00000000-0000-0000-0000-0000000000b1', 'bench-editor@q.test');
 insert into auth.users (id, email, email_confirmed_at)
