@@ -109,6 +109,27 @@ revoke execute on function private.writable_rider_section_ids(), private.readabl
 grant execute on function private.writable_rider_section_ids(), private.readable_rider_section_ids()
   to anon, authenticated, service_role;
 
--- Reading packs follows the same set: the rule of 0220 called artist_id_by_name for every pack.
+-- The folded names of the artists the caller may read, for packs naming their artist by name.
+create or replace function private.readable_artist_folded_names() returns setof text
+language plpgsql stable security definer set search_path = ''
+as $$
+begin
+  return query
+  select lower(btrim(a.name)) from public.artists a
+   where a.id in (select r.id from private.readable_artist_ids() as r(id));
+end
+$$;
+revoke execute on function private.readable_artist_folded_names() from public;
+grant execute on function private.readable_artist_folded_names() to anon, authenticated,
+  service_role;
+
+-- Reading packs asks the same of the pack's own columns: the rule of 0220 called
+-- artist_id_by_name for every pack, and a set of pack ids would not hold a pack being made,
+-- which its maker reads back in the same statement.
 alter policy "Rider readers can read rider_packs" on public.rider_packs
-  using ((select private.is_app_admin()) or id in (select private.readable_rider_section_ids()));
+  using ((select private.is_app_admin())
+         or tour_id in (select private.readable_tour_ids())
+         or (nullif(artist_id, '') is not null
+             and artist_id in (select private.readable_artist_ids()))
+         or (nullif(artist_id, '') is null
+             and lower(btrim(artist_name)) in (select private.readable_artist_folded_names())));

@@ -79,7 +79,14 @@ insert into cases values
   ('c_perm_editor', $$insert into rider_backline (rider_pack_id) values ('pc-name')$$,
    'ok:1', 'a permission editor by name adds to a pack named by name'),
   ('c_member_editor', $$insert into rider_backline (rider_pack_id) values ('pc-unknown')$$,
-   '42501', 'nobody but administrators adds to a pack without an artist');
+   '42501', 'nobody but administrators adds to a pack without an artist'),
+  -- A new pack is read back by its maker in the statement that makes it.
+  ('c_member_editor', $$insert into rider_packs (id, artist_id, artist_name, title)
+                         values ('pc-new-id', 'artist-c', 'Band C', 'New') returning id$$,
+   'ok:1', 'a member editor reads back the pack made for an artist by id'),
+  ('c_perm_editor', $$insert into rider_packs (id, artist_id, artist_name, title)
+                       values ('pc-new-name', null, ' BAND C', 'New') returning id$$,
+   'ok:1', 'a permission editor reads back the pack made for an artist by name');
 
 -- The pack ids a persona's sets give, next to the packs the per-pack checks admit.
 create function pg_temp.sets_as(persona text, out set_read text, out per_pack_read text,
