@@ -56,9 +56,9 @@ export const CLICKS_PER_PAGE = 10;
 /** The route table's paths, read from its source ("index" is "/"). */
 export function routeTable() {
   const src = fs.readFileSync(ROUTES_FILE, "utf8");
-  const paths = [...src.matchAll(/\[\s*"([^"]+)",\s*(?:lazy|page|\(\)|[A-Z])/g)].map(
-    (m) => m[1],
-  );
+  const paths = [
+    ...src.matchAll(/\[\s*"([^"]+)",\s*(?:lazy|page|\(\)|[A-Z])/g),
+  ].map((m) => m[1]);
   return paths.map((p) =>
     p === "index" ? "/" : p.startsWith("/") ? p : `/${p}`,
   );
