@@ -49,23 +49,22 @@ export async function ensureHydrated(table: string): Promise<void> {
         return;
       }
       if (!b.db.isOpen()) await b.db.open();
+      const count = await b.db.table(table).count();
       // Rows without a finished fill (the program closed during one, or only single reads
       // stored them) are not the whole table: they are completed before they answer reads.
-      // A finished fill that found nothing is the whole table too, so an empty table is not
-      // fetched again at each page's first read (its pull brings what came since). The
-      // artist-based tables have no fill of their own: rows there are the whole table.
-      const artistBased = ARTIST_BASED.includes(table);
-      const rows = () => b.db.table(table).count();
-      const filled = artistBased
-        ? (await rows()) > 0
-        : !!(await b.db.table("_sync_meta").get(table));
+      // An empty table is filled again: a page shows what its reads give it, and rows that a
+      // pull would bring later would not reach it.
+      const filled =
+        count > 0 &&
+        (ARTIST_BASED.includes(table) ||
+          !!(await b.db.table("_sync_meta").get(table)));
       if (!filled && canReachNetwork()) {
         decide(true);
-        if ((await rows()) === 0) await hydrateTable(table);
+        if (count === 0) await hydrateTable(table);
         else await pullSync(table);
         // Reads answered by the backend during the fill may show less than the table now holds.
         tellLocalRowsRefreshed(table);
-      } else if (filled && canReachNetwork())
+      } else if (count > 0 && canReachNetwork())
         void afterForegroundReads().then(() => pullSync(table));
     } catch (e) {
       logger.warn(`[OfflineDB] Hydration error for ${table}:`, errorText(e));

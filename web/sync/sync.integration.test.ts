@@ -531,28 +531,6 @@ describe.skipIf(!backendConfigured)(
         await other.from("tours").delete().eq("id", tour.id);
       });
 
-      it("a table whose fill finished with no rows answers a page's first read from the store at once; its pull brings what came since", async () => {
-        const tour = await newTour("finished empty");
-        await page.db.table("manual_actuals").clear();
-        await page.db
-          .table("_sync_meta")
-          .put({ tableName: "manual_actuals", lastSyncedAt: iso(-60_000) });
-        page.sync.clearHydrationState(["manual_actuals"]);
-        const made = await other
-          .from("manual_actuals")
-          .insert({ tour_id: tour.id, line_type: "salary", amount: 12 })
-          .select("id")
-          .single();
-        expect(made.error).toBeNull();
-        // The store's answer, without a full fetch of the table first.
-        expect(await api().ManualActual.list()).toEqual([]);
-        await waitFor(
-          async () =>
-            !!(await page.db.table("manual_actuals").get(made.data!.id)),
-        );
-        await other.from("tours").delete().eq("id", tour.id);
-      });
-
       it("a read of the newest rows answers from the local copy, then takes the backend's edit of one of them and says so", async () => {
         const tour = await newTour("newest expenses");
         const day = (i: number) =>
