@@ -155,40 +155,69 @@ nlohmann::json column_value(sqlite3_stmt *stmt, int i) {
   }
 }
 
-// The page never needs SQL that reaches beyond its one database file: another file
-// (ATTACH, which VACUUM INTO also goes through), extension code, or the catalogue's raw
-// text. Everything else is allowed.
+// Pragmas a page statement may run: the settings the page applies when it opens a database
+// and harmless looks at the schema and the file. Every other pragma is refused, among them
+// the ones that would loosen the rules below (writable_schema, trusted_schema,
+// cell_size_check) or point SQLite at other folders (temp_store_directory,
+// data_store_directory).
+constexpr const char *kAllowedPragmas[] = {
+    "busy_timeout", "cache_size",     "foreign_keys",      "journal_mode",     "mmap_size",
+    "synchronous",  "temp_store",     "foreign_key_check", "foreign_key_list", "index_info",
+    "index_list",   "index_xinfo",    "integrity_check",   "quick_check",      "table_info",
+    "table_xinfo",  "user_version",   "page_count",        "page_size",        "freelist_count",
+    "data_version", "wal_checkpoint",
+};
+
+// Functions no page statement may call: extension code, and fts3_tokenizer, which answers
+// a tokenizer's address in the library with one argument and plants any pointer as a
+// tokenizer with two (bound values included, which SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER
+// does not stop); the next full-text table would then call through it.
+constexpr const char *kDeniedFunctions[] = {"fts3_tokenizer", "load_extension"};
+
+template <std::size_t N> bool listed(const char *const (&names)[N], const char *name) {
+  if (name == nullptr) {
+    return false;
+  }
+  for (const char *listed_name : names) {
+    if (sqlite3_stricmp(listed_name, name) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The page never needs SQL that reaches beyond its one database file (ATTACH, which VACUUM
+// and VACUUM INTO also go through: the app never vacuums), native code or addresses, or the
+// catalogue's raw text. Everything else is allowed.
+// Function calls are authorized when a statement is prepared, also those of the views and
+// triggers it runs, so a function refused here cannot be reached through the schema either.
 int authorize(void *, int action, const char *arg1, const char *arg2, const char *, const char *) {
   switch (action) {
   case SQLITE_ATTACH:
   case SQLITE_DETACH:
     return SQLITE_DENY;
   case SQLITE_PRAGMA:
-    if (arg1 != nullptr && (sqlite3_stricmp(arg1, "writable_schema") == 0 ||
-                            sqlite3_stricmp(arg1, "temp_store_directory") == 0 ||
-                            sqlite3_stricmp(arg1, "data_store_directory") == 0)) {
-      return SQLITE_DENY;
-    }
-    return SQLITE_OK;
+    return listed(kAllowedPragmas, arg1) ? SQLITE_OK : SQLITE_DENY;
   case SQLITE_FUNCTION:
-    if (arg2 != nullptr && sqlite3_stricmp(arg2, "load_extension") == 0) {
-      return SQLITE_DENY;
-    }
-    return SQLITE_OK;
+    return listed(kDeniedFunctions, arg2) ? SQLITE_DENY : SQLITE_OK;
   default:
     return SQLITE_OK;
   }
 }
 
 // Limits what statements sent by the page can reach (see `authorize`); throws SqliteError.
-// The schema stays trusted: it is written only by the page's own migrations (no other file can
-// be attached and the catalogue cannot be written), and its JSON expression indexes use
-// json_extract, which SQLite refuses in an untrusted schema.
+// The settings below hold even where the authorizer does not look (statements the host
+// runs itself). The schema stays trusted (SQLITE_DBCONFIG_TRUSTED_SCHEMA on): it is written
+// only by the page's own statements (no other file can be attached and the catalogue cannot
+// be written), and its JSON expression indexes use json_extract, which SQLite refuses in an
+// untrusted schema; what an untrusted schema would keep out of views and triggers is refused
+// by the authorizer wherever it is called from.
 void confine(sqlite3 *db) {
   sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
   const int settings[][2] = {
       {SQLITE_DBCONFIG_DEFENSIVE, 1},
       {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
+      {SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0},
   };
   for (const auto &[option, value] : settings) {
     if (sqlite3_db_config(db, option, value, nullptr) != SQLITE_OK) {

@@ -249,24 +249,40 @@ TEST_F(DatabaseServiceTest, StatementsCannotReachBeyondTheirOwnFile) {
   struct Case {
     std::string sql;
     std::string expected; // SQLite's own text
+    json values = json::array();
   };
+  const std::string tokenizer = "not authorized to use function: fts3_tokenizer";
   const Case cases[] = {
       {"ATTACH DATABASE '" + outside.string() + "' AS o", "not authorized"},
       {"ATTACH '" + outside.string() + "' AS o; CREATE TABLE o.t(x)", "not authorized"},
       {"VACUUM INTO '" + into.string() + "'", "authorization denied"},
+      {"VACUUM", "authorization denied"}, // SQLite vacuums through an attached copy
       {"DETACH DATABASE main", "not authorized"},
       {"PRAGMA writable_schema = ON", "not authorized"},
       {"PRAGMA writable_schema", "not authorized"},
       {"PRAGMA temp_store_directory = '" + dir.path.string() + "'", "not authorized"},
       {"SELECT load_extension('/usr/lib/x86_64-linux-gnu/libsqlite3.so.0')",
        "not authorized to use function: load_extension"},
+      {"PRAGMA trusted_schema = OFF", "not authorized"},
+      {"PRAGMA cell_size_check = OFF", "not authorized"},
+      // A tokenizer's address in the library, and a pointer planted as a tokenizer.
+      {"SELECT hex(fts3_tokenizer('simple'))", tokenizer},
+      {"SELECT fts3_tokenizer('simple', x'4141414141414141')", tokenizer},
+      {"SELECT fts3_tokenizer(?, ?)", tokenizer, json::array({"simple", json::array({65, 65})})},
+      {"CREATE TRIGGER IF NOT EXISTS p AFTER INSERT ON k BEGIN SELECT fts3_tokenizer('simple', "
+       "x'41'); END; "
+       "INSERT INTO k VALUES (1)",
+       tokenizer},
       // Even with the pragma's effect, defensive mode keeps the catalogue's text read-only.
       {"UPDATE sqlite_master SET sql = 'CREATE TABLE k(y)' WHERE name = 'k'",
        "table sqlite_master may not be modified"},
   };
   for (const auto &c : cases) {
-    EXPECT_EQ(error("execute", {{"db", "sqlite:t.db"}, {"query", c.sql}}), c.expected) << c.sql;
-    EXPECT_EQ(error("select", {{"db", "sqlite:t.db"}, {"query", c.sql}}), c.expected) << c.sql;
+    for (const char *op : {"execute", "select"}) {
+      EXPECT_EQ(error(op, {{"db", "sqlite:t.db"}, {"query", c.sql}, {"values", c.values}}),
+                c.expected)
+          << op << ' ' << c.sql;
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(outside));
   EXPECT_FALSE(std::filesystem::exists(into));
@@ -276,6 +292,11 @@ TEST_F(DatabaseServiceTest, StatementsCannotReachBeyondTheirOwnFile) {
   // What the page does need still works: its own pragmas.
   EXPECT_EQ(select("PRAGMA journal_mode=WAL"), json::parse(R"([{"journal_mode":"wal"}])"));
   exec("PRAGMA busy_timeout=30000; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY");
+  // Full-text tables keep their built-in tokenizers.
+  exec("CREATE VIRTUAL TABLE f USING fts4(body, tokenize=simple)");
+  exec("INSERT INTO f VALUES ('kept words')");
+  EXPECT_EQ(select("SELECT body FROM f WHERE f MATCH 'words'"),
+            json::parse(R"([{"body":"kept words"}])"));
 }
 
 TEST_F(DatabaseServiceTest, BatchWritesEveryRowOrNone) {

@@ -1,6 +1,7 @@
 // Attacks a page script can make on the real program, each refused with nothing changed on
-// disk: SQL that reaches other files, links in the data folder, capturing the invoke key,
-// moving the window to a foreign site, and arguments nested deep enough to exhaust a stack.
+// disk: SQL that reaches other files or native pointers, links in the data folder, capturing
+// the invoke key, moving the window to a foreign site, and arguments nested deep enough to
+// exhaust a stack.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
@@ -32,7 +33,14 @@ describe("a page script attacking the host", () => {
       const cases = [
         [`ATTACH DATABASE '${outside}' AS o`, "not authorized"],
         [`VACUUM INTO '${copy}'`, "authorization denied"],
+        ["DETACH DATABASE main", "not authorized"],
         ["PRAGMA writable_schema = ON", "not authorized"],
+        ["PRAGMA trusted_schema = OFF", "not authorized"],
+        [`PRAGMA temp_store_directory = '${app.dirs.root}'`, "not authorized"],
+        [
+          "SELECT load_extension('/usr/lib/x86_64-linux-gnu/libsqlite3.so.0')",
+          "not authorized to use function: load_extension",
+        ],
         [
           "UPDATE sqlite_master SET sql = 'CREATE TABLE k(y)' WHERE name = 'k'",
           "table sqlite_master may not be modified",
@@ -58,6 +66,69 @@ describe("a page script attacking the host", () => {
           "CREATE TABLE k(x)",
         );
         assert.equal(db.prepare("SELECT x FROM k").get().x, "kept");
+      } finally {
+        db.close();
+      }
+    });
+  });
+
+  it("cannot learn or plant a native pointer through SQL", async () => {
+    await withApp(driver, {}, async (app) => {
+      const setup = await app.page(
+        `await bridge.invokeHost("HostDatabase.load", { url: args[0] });
+         return await bridge.invokeHost("HostDatabase.execute", { db: args[0],
+           query: "CREATE TABLE k(x); INSERT INTO k VALUES ('kept')", values: [] });`,
+        DB,
+      );
+      assert.ok(setup.ok, setup.error);
+      const refused = {
+        ok: false,
+        error: "not authorized to use function: fts3_tokenizer",
+      };
+      const pointer = [0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41];
+      const cases = [
+        // The address of the built-in tokenizer inside the library.
+        ["SELECT hex(fts3_tokenizer('simple')) AS a", []],
+        // A pointer planted as the tokenizer, written in the statement and bound.
+        ["SELECT fts3_tokenizer('simple', x'4141414141414141')", []],
+        ["SELECT fts3_tokenizer(?, ?)", ["simple", pointer]],
+        // The same from a trigger the page plants for itself.
+        [
+          "CREATE TRIGGER IF NOT EXISTS p AFTER INSERT ON k BEGIN " +
+            "SELECT fts3_tokenizer('simple', x'4141414141414141'); END; " +
+            "INSERT INTO k VALUES ('planted')",
+          [],
+        ],
+      ];
+      for (const [query, values] of cases) {
+        for (const op of ["execute", "select"]) {
+          const r = await app.call(`HostDatabase.${op}`, {
+            db: DB,
+            query,
+            values,
+          });
+          assert.deepEqual(r, refused, `${op} ${query}`);
+        }
+      }
+      // A full-text table still uses the real tokenizer, and the program lives on.
+      const fts = await app.call("HostDatabase.select", {
+        db: DB,
+        query:
+          "CREATE VIRTUAL TABLE f USING fts3(body, tokenize=simple); " +
+          "INSERT INTO f VALUES ('still alive'); " +
+          "SELECT body FROM f WHERE f MATCH 'alive'",
+        values: [],
+      });
+      assert.deepEqual(fts, { ok: true, value: [{ body: "still alive" }] });
+      const db = app.sqlite("attack.db");
+      try {
+        assert.deepEqual(
+          db
+            .prepare("SELECT x FROM k")
+            .all()
+            .map((r) => r.x),
+          ["kept"],
+        );
       } finally {
         db.close();
       }
