@@ -82,6 +82,14 @@ Effective effective(const std::shared_future<UpdaterConfig> &future) {
   return e;
 }
 
+SemVer running_version(const Effective &settings) {
+  auto version = SemVer::parse(settings.current_version);
+  if (!version) {
+    throw std::runtime_error("the running version is not a semantic version");
+  }
+  return std::move(*version);
+}
+
 /// Sends indexed messages to one page channel, then its end marker.
 class ChannelWriter {
 public:
@@ -113,8 +121,9 @@ std::uint32_t channel_id(const HostCall &call) {
   throw std::invalid_argument(command_name(call) + ": argument onEvent must be a channel");
 }
 
-/// Downloads the package of `pending`, streaming events, verifies it (U3) and returns the
-/// program it holds.
+/// Downloads the package of `pending`, streaming events, verifies it (U3) and that it is
+/// signed for the offered version, newer than the running one, and returns the program it
+/// holds.
 std::vector<std::uint8_t> fetch_verified(const PendingUpdate &pending, const Effective &settings,
                                          ChannelWriter &events) {
   const MinisignVerifier verifier(settings.pubkey);
@@ -129,7 +138,8 @@ std::vector<std::uint8_t> fetch_verified(const PendingUpdate &pending, const Eff
         events.send({{"event", "Progress"}, {"data", {{"chunkLength", chunk}}}});
       });
   events.send({{"event", "Finished"}});
-  verifier.verify(bytes, pending.manifest.signature);
+  const std::string comment = verifier.verify(bytes, pending.manifest.signature);
+  check_signed_version(comment, pending.manifest.version, running_version(settings));
   return PackageUnpacker::program_bytes(bytes); // from the verified bytes in memory
 }
 
@@ -169,15 +179,12 @@ void UpdaterService::check(const Responder &respond) {
   Effective settings = effective(config_);
   MinisignVerifier{settings.pubkey}; // a malformed built-in key fails every check
   post_reply(*pool_, respond, [settings = std::move(settings), resources = resources_] {
-    const auto current = SemVer::parse(settings.current_version);
-    if (!current) {
-      throw std::runtime_error("the running version is not a semantic version");
-    }
+    const SemVer current = running_version(settings);
     const HttpsFetcher fetcher(settings.loopback_ca);
     const auto body = fetcher.get(settings.endpoint, kMaxManifestBytes);
     auto manifest = UpdateManifest::parse(
         std::string_view(reinterpret_cast<const char *>(body.data()), body.size()));
-    if (!(manifest.version > *current)) { // U2: never offer the same or an older version
+    if (!(manifest.version > current)) { // U2: never offer the same or an older version
       return HostReply::nothing();
     }
     HttpsFetcher::check_url(manifest.url); // U1

@@ -93,6 +93,43 @@ TEST(SemVer, AnUpdateIsOnlyAStrictlyNewerVersion) {
   }
 }
 
+TEST(UpdateManifest, APackageInstallsOnlyAsTheNewerVersionItsSignatureNames) {
+  struct Case {
+    const char *comment; // the signature's trusted comment
+    const char *offered; // the manifest's version
+    const char *error;   // nullptr: may be installed
+  };
+  const std::vector<Case> cases = {
+      {"timestamp:1765000000\tfile:quelvarsuite\tversion:1.2.1", "1.2.1", nullptr},
+      {"version:1.2.1", "1.2.1", nullptr},
+      {"timestamp:1765000000 version:2.0.0-rc.1 hashed", "2.0.0-rc.1", nullptr},
+      // An older release, validly signed, offered as a newer one.
+      {"version:0.0.1", "99.0.0", "signed for version 0.0.1, not the offered version 99.0.0"},
+      {"version:1.2.1+build.2", "1.2.1", "not the offered version"},
+      {"version:1.2.10", "1.2.1", "not the offered version"},
+      {"timestamp:1765000000\tfile:quelvarsuite\thashed", "1.2.1", "names no version"},
+      {"version 1.2.1", "1.2.1", "names no version"},
+      {"xversion:1.2.1", "1.2.1", "names no version"},
+      {"version:1.2.1 version:9.0.0", "1.2.1", "more than one version"},
+      // Signed for the version offered, but not newer than the running one.
+      {"version:1.2.0", "1.2.0", "not newer than the running version 1.2.0"},
+      {"version:1.1.0", "1.1.0", "not newer than the running version 1.2.0"},
+  };
+  const auto running = SemVer::parse("1.2.0");
+  for (const auto &c : cases) {
+    const auto offered = SemVer::parse(c.offered);
+    ASSERT_TRUE(offered) << c.offered;
+    try {
+      check_signed_version(c.comment, *offered, *running);
+      EXPECT_EQ(c.error, nullptr) << c.comment << ": accepted";
+    } catch (const ManifestError &e) {
+      ASSERT_NE(c.error, nullptr) << c.comment << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos)
+          << c.comment << ": " << e.what();
+    }
+  }
+}
+
 TEST(HttpsFetcher, AcceptsOnlyHttpsAddresses) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"https://updates.example/latest.json", true},

@@ -2,7 +2,9 @@
 
 #include "host/services/json_depth.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace quelvar::host::updater {
 namespace {
@@ -50,6 +52,34 @@ std::string required_text(const json &object, const char *key, const std::string
 }
 
 } // namespace
+
+void check_signed_version(std::string_view comment, const SemVer &offered, const SemVer &running) {
+  constexpr std::string_view kField = "version:";
+  std::optional<std::string_view> named;
+  std::size_t at = 0;
+  while (at < comment.size()) {
+    const std::size_t end = std::min(comment.find_first_of(" \t", at), comment.size());
+    const std::string_view field = comment.substr(at, end - at);
+    if (field.starts_with(kField)) {
+      if (named) {
+        throw ManifestError("the package's signature names more than one version");
+      }
+      named = field.substr(kField.size());
+    }
+    at = end + 1;
+  }
+  if (!named) {
+    throw ManifestError("the package's signature names no version");
+  }
+  if (*named != offered.text()) {
+    throw ManifestError("the package is signed for version " + std::string(*named) +
+                        ", not the offered version " + offered.text());
+  }
+  if (!(offered > running)) {
+    throw ManifestError("version " + offered.text() + " is not newer than the running version " +
+                        running.text());
+  }
+}
 
 bool is_rfc3339(std::string_view s) {
   // YYYY-MM-DDTHH:MM:SS[.frac](Z|+HH:MM|-HH:MM)

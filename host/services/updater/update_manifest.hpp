@@ -41,6 +41,15 @@ struct UpdateManifest {
   static UpdateManifest parse(std::string_view text, std::string_view platform = kPlatformKey);
 };
 
+/// Checks that a verified package may be installed for the offer `offered` over the running
+/// version: its signed trusted comment names exactly the offered version, as the field
+/// "version:<version>" (fields are separated by blanks or tabs, like minisign's own
+/// "timestamp:<seconds>" and "file:<name>"), and that version is newer than `running`. So a
+/// package signed for one release cannot be offered as another. Throws ManifestError naming
+/// what fails.
+void check_signed_version(std::string_view trusted_comment, const SemVer &offered,
+                          const SemVer &running);
+
 /// True when `text` is an RFC 3339 date-time with a valid calendar date and time.
 bool is_rfc3339(std::string_view text);
 

@@ -76,7 +76,8 @@ function makeCertificates() {
   );
 }
 
-function sign(name) {
+// The trusted comment names the version the package is (minisign's fields are kept).
+function sign(name, version) {
   execFileSync(
     "minisign",
     [
@@ -87,15 +88,17 @@ function sign(name) {
       file(name),
       "-x",
       file(name + ".minisig"),
+      "-t",
+      `timestamp:${Math.floor(Date.now() / 1000)}\tfile:${name}\tversion:${version}`,
     ],
     { stdio: "ignore", input: "" },
   );
   return readFileSync(file(name + ".minisig")).toString("base64");
 }
 
-/** A tiny "new program" of exactly 1,000 bytes: records that it was started, and how. */
-function newProgram() {
-  const head = `#!/bin/sh\necho "quelvarsuite 1.2.1 $*" > '${file("relaunched.txt")}'\n#`;
+/** A tiny program of exactly 1,000 bytes: records that it was started, and how. */
+function newProgram(version = "1.2.1") {
+  const head = `#!/bin/sh\necho "quelvarsuite ${version} $*" > '${file("relaunched.txt")}'\n#`;
   return Buffer.from(head.padEnd(999, "-") + "\n");
 }
 
@@ -257,8 +260,13 @@ before(async () => {
   );
   const program = newProgram();
   writeFileSync(file("new-program"), program);
-  signatures.set("/new-program", sign("new-program"));
+  signatures.set("/new-program", sign("new-program", "1.2.1"));
   server.packages.set("/new-program", program);
+  // An old release, validly signed for what it is.
+  const old = newProgram("0.0.1");
+  writeFileSync(file("old-program"), old);
+  signatures.set("/old-program", sign("old-program", "0.0.1"));
+  server.packages.set("/old-program", old);
   // The same signature over a package with one byte changed.
   const tampered = Buffer.from(program);
   tampered[600] ^= 1;
@@ -350,6 +358,35 @@ describe("UpdatePrompt in the desktop program", () => {
       await (await app.button("Later")).click();
       await sleep(300);
       assert.equal((await app.prompt()).length, 0);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it("refuses an old release validly signed for 0.0.1 and offered as 99.0.0", async () => {
+    offer("99.0.0", "/old-program");
+    const app = await startProgram();
+    try {
+      const original = sha(readFileSync(app.program));
+      await app.button("Update Now");
+      assert.match(
+        await (await app.prompt())[0].getText(),
+        /Version 99\.0\.0 is ready to install/,
+      );
+      await (await app.button("Update Now")).click();
+      await app.session.wait(
+        async () => (await app.seen()).log.length > 0,
+        within(20000),
+      );
+      // Downloaded and verified, then refused for the version it is signed for.
+      assert.match(
+        (await app.seen()).log[0],
+        /^\[Updater\] Update failed: the package is signed for version 0\.0\.1, not the offered version 99\.0\.0/,
+      );
+      await app.button("Update Now");
+      assert.equal(sha(readFileSync(app.program)), original);
+      assert.equal(existsSync(app.dirs.relaunchLog), false);
+      assert.equal(existsSync(file("relaunched.txt")), false);
     } finally {
       await app.stop();
     }
