@@ -4,6 +4,11 @@ import { existsSync, readFileSync } from "node:fs";
 import { availableParallelism } from "node:os";
 import path from "node:path";
 import { within } from "../tests/timeScale.mjs";
+import {
+  POLICY_FILE,
+  contentSecurityPolicy,
+  inlineScriptHashes,
+} from "./contentSecurityPolicy";
 
 /**
  * The VITE_* lines setup writes into ../var/web.env. Vite itself reads only `.env` files,
@@ -42,6 +47,29 @@ function pdfFonts(): Plugin {
   };
 }
 
+/**
+ * The content-security policy for these settings, written beside the pages for the desktop
+ * program to serve with them; the pages' inline scripts are allowed by their hashes.
+ */
+function policyFile(env: Record<string, string>): Plugin {
+  return {
+    name: "content-security-policy",
+    enforce: "post",
+    generateBundle(_options, bundle) {
+      const hashes = Object.values(bundle).flatMap((file) =>
+        file.type === "asset" && file.fileName.endsWith(".html")
+          ? inlineScriptHashes(String(file.source))
+          : [],
+      );
+      this.emitFile({
+        type: "asset",
+        fileName: POLICY_FILE,
+        source: contentSecurityPolicy(env, hashes),
+      });
+    },
+  };
+}
+
 // Build-time settings (backend address, anonymous key, service addresses) come from
 // VITE_* variables that setup writes into ../var/web.env.
 export default defineConfig(async ({ mode }) => {
@@ -51,7 +79,7 @@ export default defineConfig(async ({ mode }) => {
     root: __dirname,
     base: "/",
     envDir: path.resolve(__dirname, "../var"),
-    plugins: [react(), pdfFonts()],
+    plugins: [react(), pdfFonts(), policyFile(env)],
     define: Object.fromEntries(
       Object.entries(env).map(([k, v]) => [
         `import.meta.env.${k}`,

@@ -1,5 +1,10 @@
 #include "application_context.hpp"
 
+#include <algorithm>
+
+#include "host/store/decoder.hpp"
+#include "host/store/embedded_store.hpp"
+
 #ifndef QUELVAR_UPDATE_ENDPOINT
 #define QUELVAR_UPDATE_ENDPOINT ""
 #endif
@@ -71,6 +76,35 @@ WindowsResources windows_resources() {
   return r;
 }
 
+// What a page may load when the front end carries no policy: its own files only.
+constexpr std::string_view kOwnFilesOnly =
+    "default-src 'self'; style-src 'self' 'unsafe-inline'; object-src 'none'; base-uri 'self'";
+constexpr std::size_t kMaxPolicyBytes = 16 * 1024;
+
+// The content-security policy the front end's build wrote beside its pages. One that cannot
+// be read, or could not travel as a header value, gives way to the strictest useful one.
+std::string content_security_policy(const store::EmbeddedStore &store) {
+  const auto entry = store.find(kContentSecurityPolicyFile);
+  if (!entry || entry->size > kMaxPolicyBytes) {
+    return std::string(kOwnFilesOnly);
+  }
+  std::string policy;
+  store::Decoder decoder(*entry);
+  const auto end = decoder.drain([&](std::span<const std::uint8_t> bytes) {
+    policy.append(bytes.begin(), bytes.end());
+    return true;
+  });
+  while (!policy.empty() && (policy.back() == '\n' || policy.back() == ' ')) {
+    policy.pop_back();
+  }
+  const bool printable =
+      std::all_of(policy.begin(), policy.end(), [](char c) { return c >= ' ' && c <= '~'; });
+  if (end.status != store::DecodeStatus::done || policy.empty() || !printable) {
+    return std::string(kOwnFilesOnly);
+  }
+  return policy;
+}
+
 } // namespace
 
 ApplicationContext buildApplicationContext(const store::EmbeddedStore &store) {
@@ -78,6 +112,7 @@ ApplicationContext buildApplicationContext(const store::EmbeddedStore &store) {
   context.identity = identity();
   context.window = main_window();
   context.front_end.dev_server_url = std::string(kDevServerOrigin);
+  context.front_end.content_security_policy = content_security_policy(store);
   context.updater = updater();
   context.windows = windows_resources();
   context.store = &store;

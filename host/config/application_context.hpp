@@ -61,11 +61,17 @@ struct WindowSettings {
 /// The local development server a development run loads the page from (`--dev-server`).
 inline constexpr std::string_view kDevServerOrigin = "http://localhost:5173";
 
+/// The store file holding the content-security policy of the front end's pages.
+inline constexpr std::string_view kContentSecurityPolicyFile = "/content-security-policy.txt";
+
 struct FrontEndSettings {
   /// Where development builds load the page from instead of the embedded store.
   std::string dev_server_url;
-  /// No content-security policy is configured (the store's hash lists are empty).
-  std::optional<std::string> content_security_policy;
+  /// The content-security policy served with every page file: the one the front end's build
+  /// wrote into the store (`kContentSecurityPolicyFile`), else one that allows the page's own
+  /// files only. Its inline scripts are allowed by the hashes in the policy itself, so the
+  /// store's hash lists stay empty.
+  std::string content_security_policy;
 };
 
 struct UpdaterSettings {

@@ -178,8 +178,9 @@ void GtkShell::run(const host::ApplicationContext &context,
   if (context.store == nullptr) {
     throw std::runtime_error("the application context has no front-end store");
   }
-  scheme_ =
-      std::make_unique<SchemeHandler>(*context.store, dispatcher, shown_, options_.dev_origin);
+  scheme_ = std::make_unique<SchemeHandler>(*context.store, dispatcher, shown_,
+                                            context.front_end.content_security_policy,
+                                            options_.dev_origin);
   scheme_->install(web_context_.get());
 
   auto manager = make_content_manager(start_scripts);

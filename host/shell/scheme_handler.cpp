@@ -26,7 +26,7 @@ void fail(WebKitURISchemeRequest *request, GQuark domain, int code, const std::s
 // set_http_headers replaces the whole map, so Content-Type goes into it as well.
 void finish(WebKitURISchemeRequest *request, GInputStream *body, gint64 length, unsigned status,
             const std::string &content_type, const char *host_response,
-            const std::string &reader_origin = {}) {
+            const std::string &reader_origin = {}, const std::string &policy = {}) {
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(body, length));
   webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
@@ -35,6 +35,9 @@ void finish(WebKitURISchemeRequest *request, GInputStream *body, gint64 length, 
   if (host_response != nullptr) {
     soup_message_headers_replace(headers, "Host-Response", host_response);
     soup_message_headers_replace(headers, "Cache-Control", "no-store");
+  }
+  if (!policy.empty()) {
+    soup_message_headers_replace(headers, "Content-Security-Policy", policy.c_str());
   }
   if (!reader_origin.empty()) {
     soup_message_headers_replace(headers, "Access-Control-Allow-Origin", reader_origin.c_str());
@@ -171,7 +174,7 @@ void SchemeHandler::serve_file(WebKitURISchemeRequest *request, const char *path
   }
   GObjectPtr<GInputStream> body(decode_stream_new(*entry));
   finish(request, body.get(), static_cast<gint64>(entry->size), 200,
-         std::string(store::content_type_for(entry->path)), nullptr);
+         std::string(store::content_type_for(entry->path)), nullptr, {}, policy_);
 }
 
 void SchemeHandler::serve_call(WebKitURISchemeRequest *request, const char *path) {

@@ -23,10 +23,12 @@ public:
   /// `dev_origin`: in a development run, the development server's origin, whose page calls
   /// the host from another origin and so may read the replies; none otherwise.
   /// `shown` names the page the view shows; it must outlive this object.
+  /// `policy`: the content-security policy served with every page file (none when empty).
   SchemeHandler(const store::EmbeddedStore &store, host::HostDispatcher &dispatcher,
-                const ShownPage &shown,
+                const ShownPage &shown, std::string policy,
                 std::optional<std::string> dev_origin = std::nullopt) noexcept
-      : store_(store), dispatcher_(dispatcher), shown_(shown), dev_origin_(std::move(dev_origin)) {}
+      : store_(store), dispatcher_(dispatcher), shown_(shown), policy_(std::move(policy)),
+        dev_origin_(std::move(dev_origin)) {}
   SchemeHandler(const SchemeHandler &) = delete;
   SchemeHandler &operator=(const SchemeHandler &) = delete;
 
@@ -41,6 +43,7 @@ private:
   const store::EmbeddedStore &store_;
   host::HostDispatcher &dispatcher_;
   const ShownPage &shown_;
+  const std::string policy_;
   const std::optional<std::string> dev_origin_;
 };
 

@@ -8,9 +8,9 @@
 namespace quelvar::store {
 
 /// Hashes ("sha256-…") of inline scripts and styles that a content-security policy would
-/// have to allow. The desktop configuration sets no such policy, so both lists are empty
-/// and pages are served exactly as stored; they are kept as data so a configuration that
-/// adds a policy has a place to put them.
+/// have to allow. Both lists are empty: the policy the front end's build writes already names
+/// the hashes of its pages' inline scripts (see FrontEndSettings), so pages are served exactly
+/// as stored; the lists are kept as data for a store whose policy is made elsewhere.
 struct ContentSecurityHashes {
   /// Hashes that apply to every page.
   std::vector<std::string> global;

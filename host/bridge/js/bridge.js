@@ -40,6 +40,8 @@
   const mapHas = MapRef.prototype.has;
   const mapDelete = MapRef.prototype.delete;
   const push = Array.prototype.push;
+  const charCodeAt = StringRef.prototype.charCodeAt;
+  const indexOf = StringRef.prototype.indexOf;
   const shift = Array.prototype.shift;
 
   // Calls a method taken at start-up, whatever the page did to the prototype since.
@@ -182,6 +184,33 @@
     return copy;
   }
 
+  // Why a page header cannot be sent, or null. fetch rejects such a header exactly as it
+  // rejects an unreachable endpoint, so it must be refused here: otherwise one bad value
+  // would move every later call of the page to the much slower message channel.
+  const TOKEN = "!#$%&'*+-.^_`|~"; // the marks a header name may hold beside letters and digits
+  function headerProblem(name, value) {
+    if (name.length === 0) {
+      return "a header has no name";
+    }
+    for (let i = 0; i < name.length; i++) {
+      const c = call(charCodeAt, name, i);
+      const letterOrDigit = (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122);
+      if (!letterOrDigit && call(indexOf, TOKEN, name[i]) < 0) {
+        return "header name " + stringify(name) + " is not valid";
+      }
+    }
+    for (let i = 0; i < value.length; i++) {
+      const c = call(charCodeAt, value, i);
+      if (c === 10 || c === 13) {
+        return "header " + name + " holds a line break";
+      }
+      if (c === 0 || c > 255) {
+        return "header " + name + " holds a character a header cannot carry";
+      }
+    }
+    return null;
+  }
+
   function requestHeaders(headers, encoded, successId, errorId) {
     const all = pageHeaders(headers);
     all["Content-Type"] = encoded.contentType;
@@ -291,7 +320,20 @@
       runHostCallback(errorId, "invalid arguments for " + command + ": " + StringRef(e));
       return;
     }
-    const headers = (options && options.headers) || {};
+    let headers;
+    try {
+      headers = pageHeaders((options && options.headers) || {});
+    } catch (e) {
+      runHostCallback(errorId, "invalid headers for " + command + ": " + StringRef(e));
+      return;
+    }
+    for (const name of keys(headers)) {
+      const problem = headerProblem(name, headers[name]);
+      if (problem !== null) {
+        runHostCallback(errorId, "Refused " + command + ": " + problem);
+        return;
+      }
+    }
     const fail = function (e) {
       runHostCallback(errorId, StringRef(e && e.message ? e.message : e));
     };

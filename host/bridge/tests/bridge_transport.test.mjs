@@ -127,6 +127,22 @@ test("the endpoint first, the message channel once it is unreachable, never a re
       posts: 0,
     },
     {
+      // The real fetch rejects such a header like an unreachable endpoint.
+      what: "a header no request can carry: refused, the endpoint kept",
+      plan: [ok],
+      calls: ["HostFiles.write_file", "HostPaths.join"],
+      headers: { path: "a\r\nb" },
+      results: [
+        {
+          ok: false,
+          value: "Refused HostFiles.write_file: header path holds a line break",
+        },
+        { ok: true, value: [1, 2] },
+      ],
+      fetches: 1,
+      posts: 0,
+    },
+    {
       what: "endpoint unreachable and no relay: the call fails",
       plan: ["unreachable"],
       relay: false,
@@ -141,9 +157,10 @@ test("the endpoint first, the message channel once it is unreachable, never a re
       relay: c.relay !== false,
     });
     const results = [];
-    for (const command of c.calls) {
+    for (const [i, command] of c.calls.entries()) {
+      const options = i === 0 && c.headers ? { headers: c.headers } : undefined;
       results.push(
-        await bridge.invokeHost(command, { a: 1 }).then(
+        await bridge.invokeHost(command, { a: 1 }, options).then(
           (value) => ({ ok: true, value }),
           (value) => ({ ok: false, value }),
         ),

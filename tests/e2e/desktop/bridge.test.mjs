@@ -76,10 +76,17 @@ describe("calls refused before anything runs", () => {
 
   it("refuses a call from a frame of another origin", async () => {
     await withApp(driver, {}, async (app) => {
-      // The frame has an opaque origin and no bridge; it guesses at the endpoint.
+      // The frame has an opaque origin and no bridge; it guesses at the endpoint. The page's
+      // content-security policy already refuses such a frame; should it load, the host must
+      // still refuse its call.
       const r = await app.page(`
         const frame = document.createElement("iframe");
-        const answer = new Promise((resolve) => addEventListener("message", (e) => resolve(e.data)));
+        const answer = new Promise((resolve) => {
+          addEventListener("message", (e) => resolve(e.data));
+          document.addEventListener("securitypolicyviolation", (e) => {
+            if (e.effectiveDirective === "frame-src") resolve(["frame refused", "", "undefined"]);
+          });
+        });
         frame.src = "data:text/html," + encodeURIComponent(\`<script>
           fetch("app://localhost/__host/HostDatabase.load", { method: "POST", body: "{}",
             headers: { "Host-Invoke-Key": "01234567890123456789" } })
@@ -91,9 +98,11 @@ describe("calls refused before anything runs", () => {
       assert.ok(r.ok, r.error);
       const [response, body, bridgeInFrame] = r.value;
       assert.equal(bridgeInFrame, "undefined");
-      // Either the engine blocks the request outright or the host refuses it.
+      // The policy refuses the frame, the engine blocks the request, or the host refuses it.
       assert.ok(
-        response === "rejected" || /^Refused HostDatabase.load/.test(body),
+        response === "frame refused" ||
+          response === "rejected" ||
+          /^Refused HostDatabase.load/.test(body),
         JSON.stringify(r.value),
       );
     });
@@ -107,7 +116,13 @@ describe("calls refused before anything runs", () => {
       const r = await app.page(`
         const handlerHere = typeof window.webkit?.messageHandlers?.quelvarHost;
         const frame = document.createElement("iframe");
-        const fromFrame = new Promise((resolve) => addEventListener("message", (e) => resolve(e.data)));
+        const fromFrame = new Promise((resolve) => {
+          addEventListener("message", (e) => resolve(e.data));
+          // The page's content-security policy refuses the frame before it can try anything.
+          document.addEventListener("securitypolicyviolation", (e) => {
+            if (e.effectiveDirective === "frame-src") resolve("frame refused");
+          });
+        });
         frame.src = "data:text/html," + encodeURIComponent(\`<script>
           const tried = [];
           const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quelvarHost;
@@ -128,11 +143,13 @@ describe("calls refused before anything runs", () => {
         await new Promise((resolve) => setTimeout(resolve, 300));
         return { handlerHere, tried, replies };`);
       assert.ok(r.ok, r.error);
-      assert.deepEqual(r.value, {
-        handlerHere: "undefined",
-        tried: ["undefined", "refused"],
-        replies: [],
-      });
+      const { tried, ...rest } = r.value;
+      assert.deepEqual(rest, { handlerHere: "undefined", replies: [] });
+      assert.ok(
+        tried === "frame refused" ||
+          JSON.stringify(tried) === '["undefined","refused"]',
+        JSON.stringify(tried),
+      );
       // The app page's own call through the relay works, and the relay adds the key.
       const own = await app.page(`
         const reply = new Promise((resolve) =>
