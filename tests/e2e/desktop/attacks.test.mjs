@@ -25,18 +25,31 @@ after(async () => {
 
 const DB = "sqlite:attack.db";
 
+/** Opens the attack database with one table `k` holding the row 'kept'. */
+async function keptTable(app) {
+  const setup = await app.page(
+    `await bridge.invokeHost("HostDatabase.load", { url: args[0] });
+     return await bridge.invokeHost("HostDatabase.execute", { db: args[0],
+       query: "CREATE TABLE k(x); INSERT INTO k VALUES ('kept')", values: [] });`,
+    DB,
+  );
+  assert.ok(setup.ok, setup.error);
+}
+
+/** Runs `query` as a statement and as a read; both must answer `expected`. */
+async function bothAnswer(app, query, values, expected) {
+  for (const op of ["execute", "select"]) {
+    const r = await app.call(`HostDatabase.${op}`, { db: DB, query, values });
+    assert.deepEqual(r, expected, `${op} ${query}`);
+  }
+}
+
 describe("a page script attacking the host", () => {
   it("cannot reach files beyond its database through SQL", async () => {
     await withApp(driver, {}, async (app) => {
       const outside = path.join(app.dirs.root, "outside.db");
       const copy = path.join(app.dirs.root, "copy.db");
-      const setup = await app.page(
-        `await bridge.invokeHost("HostDatabase.load", { url: args[0] });
-         return await bridge.invokeHost("HostDatabase.execute", { db: args[0],
-           query: "CREATE TABLE k(x); INSERT INTO k VALUES ('kept')", values: [] });`,
-        DB,
-      );
-      assert.ok(setup.ok, setup.error);
+      await keptTable(app);
       const cases = [
         [`ATTACH DATABASE '${outside}' AS o`, "not authorized"],
         [`VACUUM INTO '${copy}'`, "authorization denied"],
@@ -53,16 +66,8 @@ describe("a page script attacking the host", () => {
           "table sqlite_master may not be modified",
         ],
       ];
-      for (const [query, expected] of cases) {
-        for (const op of ["execute", "select"]) {
-          const r = await app.call(`HostDatabase.${op}`, {
-            db: DB,
-            query,
-            values: [],
-          });
-          assert.deepEqual(r, { ok: false, error: expected }, `${op} ${query}`);
-        }
-      }
+      for (const [query, error] of cases)
+        await bothAnswer(app, query, [], { ok: false, error });
       assert.equal(existsSync(outside), false);
       assert.equal(existsSync(copy), false);
       const db = app.sqlite("attack.db");
@@ -81,13 +86,7 @@ describe("a page script attacking the host", () => {
 
   it("cannot learn or plant a native pointer through SQL", async () => {
     await withApp(driver, {}, async (app) => {
-      const setup = await app.page(
-        `await bridge.invokeHost("HostDatabase.load", { url: args[0] });
-         return await bridge.invokeHost("HostDatabase.execute", { db: args[0],
-           query: "CREATE TABLE k(x); INSERT INTO k VALUES ('kept')", values: [] });`,
-        DB,
-      );
-      assert.ok(setup.ok, setup.error);
+      await keptTable(app);
       const refused = {
         ok: false,
         error: "not authorized to use function: fts3_tokenizer",
@@ -107,16 +106,8 @@ describe("a page script attacking the host", () => {
           [],
         ],
       ];
-      for (const [query, values] of cases) {
-        for (const op of ["execute", "select"]) {
-          const r = await app.call(`HostDatabase.${op}`, {
-            db: DB,
-            query,
-            values,
-          });
-          assert.deepEqual(r, refused, `${op} ${query}`);
-        }
-      }
+      for (const [query, values] of cases)
+        await bothAnswer(app, query, values, refused);
       // A full-text table still uses the real tokenizer, and the program lives on.
       const fts = await app.call("HostDatabase.select", {
         db: DB,
