@@ -16,11 +16,10 @@ import {
   header,
   lineRow,
   m,
-  money,
   moneyCols,
   shareStyles,
   sheet,
-  sumCol,
+  sumInto,
   title,
   totalRow,
   totals,
@@ -274,10 +273,7 @@ function otherBlock(
   }
   const tr = other.addRow([`Total ${label}`]);
   for (const c of [5, 6, 7, 9])
-    money(
-      tr.getCell(c),
-      sumCol(c, first, tr.number - 1) as { formula: string },
-    );
+    sumInto(other, tr.getCell(c), c, first, tr.number - 1);
   tr.eachCell({ includeEmpty: true }, (c) => {
     c.font = { bold: true };
     c.fill = fill(A.border);
@@ -346,7 +342,7 @@ function incomeCells(i: Row): unknown[] {
     currency,
     m(g),
     m(pa),
-    currency === "GBP" ? "-" : rate.toFixed(4),
+    currency === "GBP" ? "-" : rate,
     m(i.amount_gbp),
     m(i.withholding_tax_amount_gbp),
     m(i.agent_commission_amount_gbp),
@@ -377,6 +373,8 @@ const incomeSheet: SheetWriter = ({ wb, d }) => {
     const row = dataRow(inc, incomeCells(i));
     row.getCell(5).numFmt = "#,##0.00";
     row.getCell(6).numFmt = "#,##0.00";
+    if (typeof row.getCell(7).value === "number")
+      row.getCell(7).numFmt = "0.0000";
     moneyCols(row, [8, 9, 10, 11, 12, 13, 14, 15]);
   }
   const tr = totals(

@@ -91,21 +91,21 @@ const CASES: [string, () => BudgetDocInput, boolean, string, string][] = [
     fixtureInput,
     true,
     "2c691ddfc339377eeb8fcb805943ca1e945ab89c05968da64a313d8cf3c8d6dc",
-    "87a4790c60b3bb2a97332104d300d1a01e02edeabde77860bec5f2e2479d6d58",
+    "7e6455b3d810bf43ae9068695099098dcf1f0e2bfa62115f9672c9ef2aaed35e",
   ],
   [
     "foreign income",
     foreignInput,
     false,
     "ef7ff392366030d30f15358bb72bf5315157aab0b00010086d291d5e88b68ca4",
-    "be262acbfcb1ba3909dd252c40e16471e6320cea4274f40bb7f9f72fae6b447d",
+    "5460fc88ceabd3d84ac3a90a4aaf58f810c50db5cf7c2410adb7071a3dfe9222",
   ],
   [
     "money owed to the band",
     owedInput,
     true,
     "ebbb06d5c785e6cb0af64f1c6bf85380f422efa364b369bb3041d1c6a3c7f5ea",
-    "11f88f941b8437b84ab32f059eebade755382fb5b03f42c070da1c939fe91e36",
+    "ff8faecdfff2dbec1f08625975f78310d80906638ed384bff45eab6a42c3be27",
   ],
 ];
 

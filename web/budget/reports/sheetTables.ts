@@ -3,6 +3,7 @@
 // with its cached result). Each sheet of the workbook is a section writer over these.
 import type ExcelJS from "exceljs";
 import { sheetValue } from "../../kit";
+import { fromPence, toPence } from "../../money";
 import type { BudgetDoc, DocLine, Row } from "./docData";
 import { truncateMoney } from "./format";
 
@@ -178,6 +179,31 @@ export function lineRow(
   return row;
 }
 
+/**
+ * A SUM over rows `from` to `to` of column `c` into `cell`, with the sum as its cached result:
+ * a reader that does not recalculate (a preview, a phone) shows the figure, not a blank.
+ */
+export function sumInto(
+  ws: ExcelJS.Worksheet,
+  cell: ExcelJS.Cell,
+  c: number,
+  from: number,
+  to: number,
+) {
+  let pence = 0;
+  for (let r = from; r <= to; r++) {
+    const v = ws.getCell(r, c).value;
+    const n =
+      typeof v === "number"
+        ? v
+        : v && typeof v === "object" && "result" in v
+          ? v.result
+          : 0;
+    if (typeof n === "number") pence += toPence(n);
+  }
+  money(cell, sumCol(c, from, to) as { formula: string }, fromPence(pence));
+}
+
 /** A total row under the rows from `first`: a SUM of each of `cols`. */
 export function totals(
   ws: ExcelJS.Worksheet,
@@ -189,8 +215,7 @@ export function totals(
 ) {
   const last = ws.rowCount;
   const row = totalRow(ws, [label, ...Array(width - 1).fill("")], color);
-  for (const c of cols)
-    money(row.getCell(c), sumCol(c, first, last) as { formula: string });
+  for (const c of cols) sumInto(ws, row.getCell(c), c, first, last);
   return row;
 }
 
