@@ -6,9 +6,10 @@
 //   node scripts/layers.mjs why A B  print the files of folder A that import folder B
 //
 // The layers, bottom to top. A folder imports only folders of its own layer or below; within a
-// layer the edges may not close a circle. Nothing imports the shell (web/app) but its own files
+// layer the edges may not close a circle, nor may the files of one folder import each other in a
+// circle. Nothing imports the shell (web/app) but its own files
 // and the page's entry (index.html loads app/main.tsx).
-import { readdirSync, readFileSync, statSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -48,20 +49,48 @@ function folderOf(file, isImport = false) {
   return rel.length > 1 || isImport ? rel[0] : "";
 }
 
-/** Every import of the front end that crosses from one folder of web/ into another. */
-export function crossings() {
+/** A relative import's file: the path as written, or with a TypeScript ending or index file. */
+function resolved(target) {
+  for (const ending of ["", ".ts", ".tsx", "/index.ts", "/index.tsx"]) {
+    const file = target + ending;
+    if (/\.tsx?$/.test(file) && existsSync(file) && statSync(file).isFile()) return file;
+  }
+  return null;
+}
+
+/** Every relative import of the front end's sources inside web/, as importing file and target. */
+function imports() {
   const found = [];
   for (const file of sources(web)) {
-    const from = folderOf(file);
-    if (!from) continue;
     const info = ts.preProcessFile(readFileSync(file, "utf8"), true, true);
     for (const { fileName } of info.importedFiles) {
       if (!fileName.startsWith(".")) continue;
       const target = path.resolve(path.dirname(file), fileName);
-      if (!target.startsWith(web + path.sep)) continue;
-      const to = folderOf(target, true);
-      if (to && to !== from) found.push({ file: path.relative(root, file), from, to });
+      if (target.startsWith(web + path.sep)) found.push({ file, target });
     }
+  }
+  return found;
+}
+
+/** Every import of the front end that crosses from one folder of web/ into another. */
+export function crossings(list = imports()) {
+  const found = [];
+  for (const { file, target } of list) {
+    const from = folderOf(file);
+    const to = folderOf(target, true);
+    if (from && to && to !== from) found.push({ file: path.relative(root, file), from, to });
+  }
+  return found;
+}
+
+/** The imports between two files of one folder of web/ (files named from the checkout). */
+export function innerImports(list = imports()) {
+  const found = [];
+  for (const { file, target } of list) {
+    const to = resolved(target);
+    const from = folderOf(file);
+    if (from && to && folderOf(to) === from)
+      found.push({ from: path.relative(root, file), to: path.relative(root, to) });
   }
   return found;
 }
@@ -116,8 +145,12 @@ function circles(edges) {
   return groups;
 }
 
-/** The findings: imports into the shell, imports that climb a layer, circles, unknown folders. */
-export function findings(list = crossings()) {
+/**
+ * The findings: imports into the shell, imports that climb a layer, circles between folders and
+ * between the files of one folder, unknown folders.
+ */
+export function findings(all = imports()) {
+  const list = crossings(all);
   const out = [];
   const seen = new Set();
   for (const { file, from, to } of list) {
@@ -140,6 +173,13 @@ export function findings(list = crossings()) {
       .filter(({ from, to }) => group.includes(from) && group.includes(to))
       .map(({ file, to }) => `    ${file} → ${to}`);
     out.push(`circle between ${group.map((f) => `web/${f}`).join(", ")}:\n${[...new Set(files)].join("\n")}`);
+  }
+  const inner = innerImports(all);
+  for (const group of circles(inner)) {
+    const files = inner
+      .filter(({ from, to }) => group.includes(from) && group.includes(to))
+      .map(({ from, to }) => `    ${from} → ${to}`);
+    out.push(`circle between files of web/${folderOf(path.join(root, group[0]))}:\n${files.join("\n")}`);
   }
   return out;
 }

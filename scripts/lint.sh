@@ -48,7 +48,8 @@ step() {
 }
 step tsc bash -c "cd web && '$bin/tsc' --noEmit -p . && '$bin/tsc' --noEmit -p ../tests"
 step eslint "$bin/eslint" --max-warnings=0 web tests
-# The import picture of web/: no import of a higher layer, no circle between folders.
+# The import picture of web/: no import of a higher layer, no circle between folders nor between
+# the files of one folder.
 step layers node scripts/layers.mjs
 step prettier "$bin/prettier" --check --log-level warn web tests
 step clang-format bash -c "git ls-files -z -- '*.cpp' '*.hpp' '*.h' '*.cc' | xargs -0 clang-format --dry-run --Werror"

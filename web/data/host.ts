@@ -11,6 +11,7 @@
  * promise rejects with the host's error text when the host fails or refuses the call.
  */
 import { packBatch } from "./packedBatch";
+import type { SqlValue } from "./sqlValues";
 
 export interface HostBridge {
   invokeHost<T = unknown>(
@@ -61,7 +62,7 @@ export function invokeHost<T = unknown>(
   }
 }
 
-export type SqlValue = string | number | null | Uint8Array | number[] | boolean;
+export type { SqlValue };
 
 export const HostDatabase = {
   /** Opens (creating when missing) "sqlite:<file>" in the program's data folder; resolves to the db key. */

@@ -13,7 +13,7 @@
  *   rows × columns values, each a one-byte tag and its body:
  *     0 NULL | 1 INTEGER, i64 | 2 REAL, f64 | 3 TEXT, u32 length + UTF-8 | 4 BLOB, u32 length + bytes
  */
-import type { SqlValue } from "./host";
+import type { SqlValue } from "./sqlValues";
 
 export const PACKED_BATCH_MAGIC = "QVB1";
 

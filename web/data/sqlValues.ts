@@ -1,4 +1,5 @@
-import type { SqlValue } from "./host";
+/** A value bound to a statement, or read back from one. */
+export type SqlValue = string | number | null | Uint8Array | number[] | boolean;
 
 /** A name the schema's lists do not hold; refused before any SQL text is built. */
 export class RefusedName extends Error {}

@@ -88,6 +88,7 @@ export {
 export { PdfPreviewDialog } from "./pdf/PdfPreviewDialog";
 export { PdfCanvasViewer } from "./pdf/PdfCanvasViewer";
 export { embedUnicodeFont, needsUnicodeFont } from "./pdf/unicodeFont";
+export { PdfPages, type FontStyle, type RGB } from "./pdf/pdfPages";
 export { RichTextEditor } from "./richtext/RichTextEditor";
 export { RichTextDisplay } from "./richtext/RichTextDisplay";
 export { parseLocalDate, formatDate, DAY_FORMAT } from "./dates";

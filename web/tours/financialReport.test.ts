@@ -4,6 +4,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
+import { documentDigest, pdfBytes } from "../data/testing/documentBytes";
 import { buildFinancialReport, type ReportInput } from "./financialReport";
 
 const EMPTY = {
@@ -108,4 +109,150 @@ describe("tour financial report", () => {
       expect(text).toMatch(/Lead tech/);
     },
   );
+});
+
+describe("tour financial report byte for byte", () => {
+  // A deliberate change to the report updates its digest; the bytes of the last run are left
+  // in <tmp>/quelvar-documents to compare with the ones before.
+  const FULL: ReportInput = {
+    tour: {
+      id: "t",
+      name: "Spring Run",
+      artist_name: "The Larks",
+      start_date: "2025-03-30",
+      end_date: "2025-04-02",
+      status: "confirmed",
+      management_commission_percent: 15,
+      expected_income_gbp: 9000,
+    },
+    lines: {
+      salaries: [
+        { id: "s1", crew_name: "Ann Lee", role: "TM", total_cost: 850 },
+        { id: "s2", crew_name: "Bo", total_cost: 400, vat_amount: 80 },
+      ],
+      accommodations: [
+        {
+          id: "a1",
+          date: "2025-03-30",
+          location: "Leeds",
+          hotel_name: "Premier Inn",
+          rooms: 2,
+          rate: 90,
+          total_cost: 216,
+          vat_amount: 36,
+          vat_treatment: "plus_vat",
+        },
+      ],
+      busExpenses: [
+        {
+          id: "b1",
+          expense_type: "bus_day_rate",
+          description: "Sleeper",
+          date: "2025-03-31",
+          total_cost: 1200,
+          vat_amount: 200,
+          vat_treatment: "inclusive",
+        },
+      ],
+      budgetLineItems: [
+        {
+          id: "p1",
+          category: "per_diems",
+          description: "Per diems",
+          quantity: 12,
+          unit_cost: 30,
+          total_cost: 360,
+        },
+        {
+          id: "m1",
+          category: "misc_expenses",
+          description: "Strings",
+          quantity: 4,
+          unit_cost: 8.5,
+          total_cost: 34,
+          vat_amount: 5.67,
+        },
+        {
+          id: "c1",
+          category: "merch_costs",
+          description: "T-shirts",
+          quantity: 100,
+          unit_cost: 5.5,
+          total_cost: 550,
+        },
+      ],
+    },
+    incomes: [
+      {
+        date: "2025-03-31",
+        description: "Leeds Brudenell",
+        location: "Leeds",
+        currency: "GBP",
+        amount: 6000,
+        amount_gbp: 6000,
+        withholding_tax_rate: 5,
+        net_income_gbp: 5700,
+        notes: "Door deal",
+      },
+      {
+        date: "2025-04-01",
+        description: "Paris",
+        city: "Paris",
+        currency: "EUR",
+        amount: 3000,
+        amount_gbp: 2550,
+      },
+    ],
+    expenses: [
+      {
+        date: "2025-03-31",
+        category: "salaries",
+        payment_method: "bank_transfer",
+        description: "Pay Ann Lee",
+        amount: 850,
+      },
+      {
+        date: "2025-03-30",
+        category: "misc_expenses",
+        payment_method: "cash",
+        description: "Strings and picks for the whole band",
+        location: "Leeds city centre",
+        amount: 40.5,
+        notes: "Receipt lost",
+      },
+    ],
+    customCategories: [{ key: "merch_costs", label: "Merch Costs" }],
+    notes: [
+      { line_item_type: "salary", line_item_id: "s1", note: "Lead" },
+      { line_item_type: "budget_line_item", line_item_id: "p1", note: "Two" },
+    ],
+    today: new Date(2025, 3, 20),
+  };
+
+  it.each([
+    [
+      "full",
+      FULL,
+      "fffbb97f22f5ef063725cbf3449cd5c314ebea3df81d811ded3f015a70537f5b",
+    ],
+    [
+      "empty",
+      {
+        ...FULL,
+        lines: EMPTY,
+        incomes: [],
+        expenses: [],
+        customCategories: [],
+        notes: [],
+      },
+      "2e66cdb476a90eb28f863b0a506300f3a79872ef0916da0166b60a4bc1855bd0",
+    ],
+  ])("%s", (name, input, digest) => {
+    expect(
+      documentDigest(
+        `tour-report-${name}.pdf`,
+        pdfBytes(buildFinancialReport(input)),
+      ),
+    ).toBe(digest);
+  });
 });

@@ -114,32 +114,77 @@ export function LineFormCard({
 /** The "VAT Treatment" and "Notes" fields that close most line forms. */
 export function VatAndNotesFields({
   idPrefix,
-  vatTreatment,
-  notes,
-  onVatTreatment,
-  onNotes,
+  form,
+  set,
 }: {
   idPrefix: string;
-  vatTreatment: string;
-  notes: string;
-  onVatTreatment: (value: string) => void;
-  onNotes: (value: string) => void;
+  form: { vat_treatment: string; notes: string };
+  set: (key: "vat_treatment" | "notes") => (value: string) => void;
 }) {
   return (
     <>
       <SelectField
         id={`${idPrefix}-vat`}
         label="VAT Treatment"
-        value={vatTreatment}
-        onValue={onVatTreatment}
+        value={form.vat_treatment}
+        onValue={set("vat_treatment")}
         options={VAT_TREATMENTS}
       />
       <TextField
         id={`${idPrefix}-notes`}
         label="Notes"
-        value={notes}
-        onValue={onNotes}
+        value={form.notes}
+        onValue={set("notes")}
       />
+    </>
+  );
+}
+
+/** The keys of a form whose values are text. */
+type TextKey<F> = {
+  [K in keyof F]: F[K] extends string ? K : never;
+}[keyof F];
+
+/** One text field of a line form: its form key, input id and label, and what it holds. */
+export interface FieldSpec<F> {
+  key: TextKey<F>;
+  id: string;
+  label: string;
+  /** A number (with `step`), an amount to the penny, a date, or text when none is given. */
+  kind?: "number" | "money" | "date";
+  step?: string;
+  min?: string;
+  placeholder?: string;
+}
+
+/** A line form's text fields, written as a table of what each holds. */
+export function FieldList<F>({
+  fields,
+  form,
+  set,
+}: {
+  fields: readonly FieldSpec<F>[];
+  form: F;
+  set: <K extends keyof F>(key: K) => (value: F[K]) => void;
+}) {
+  return (
+    <>
+      {fields.map(({ key, kind, ...f }) => {
+        const props = {
+          ...f,
+          value: form[key] as string,
+          onValue: set(key) as (value: string) => void,
+        };
+        return kind === "money" ? (
+          <MoneyField key={f.id} {...props} />
+        ) : (
+          <TextField
+            key={f.id}
+            type={kind === "number" || kind === "date" ? kind : undefined}
+            {...props}
+          />
+        );
+      })}
     </>
   );
 }

@@ -1,20 +1,14 @@
 import { Pencil, Plus, Trash2 } from "lucide-react";
 import { useState, type ReactNode } from "react";
-import {
-  Badge,
-  Button,
-  Card,
-  DAY_FORMAT,
-  formatDate,
-  TextField,
-} from "../../kit";
+import { Badge, Button, Card, DAY_FORMAT, formatDate } from "../../kit";
 import {
   asText,
   CostPreview,
+  FieldList,
   LineFormCard,
-  MoneyField,
   useLineForm,
   VatAndNotesFields,
+  type FieldSpec,
 } from "./FormFields";
 import { lineVariance, type LineActualDetail } from "../actuals";
 import { ActualCell, type ActualWrites } from "./ActualCell";
@@ -42,6 +36,7 @@ import {
   type SalaryForm,
 } from "../lineForms";
 import { useDragOrder } from "./DragOrder";
+import { itemSection, SALARIES, type SectionKind } from "./sectionKinds";
 
 export interface Pointers {
   allocations: Row[];
@@ -211,30 +206,32 @@ export function LineCard({
           }
         />
       </div>
-      <div className="mt-2 grid grid-cols-3 gap-2 text-sm">
-        <div>
-          <div className="text-muted-foreground">Budgeted</div>
-          <div data-testid="line-budgeted">{formatGbp(line.total_cost)}</div>
-        </div>
-        <div>
-          <div className="text-muted-foreground">Actual</div>
-          <ActualCell
-            lineType={lineType}
-            lineId={line.id}
-            detail={pointers.detailOf(lineType, line.id)}
-            writes={pointers.writes}
-          />
-        </div>
-        <div>
-          <div className="text-muted-foreground">Variance</div>
-          <div
-            data-testid="line-variance"
-            className={variance >= 0 ? "text-green-600" : "text-red-600"}
-          >
-            {variance >= 0 ? formatVariance(variance) : formatGbp(-variance)}
-          </div>
-        </div>
-      </div>
+      <FigureGrid
+        cells={[
+          [
+            "Budgeted",
+            <div data-testid="line-budgeted">{formatGbp(line.total_cost)}</div>,
+          ],
+          [
+            "Actual",
+            <ActualCell
+              lineType={lineType}
+              lineId={line.id}
+              detail={pointers.detailOf(lineType, line.id)}
+              writes={pointers.writes}
+            />,
+          ],
+          [
+            "Variance",
+            <div
+              data-testid="line-variance"
+              className={variance >= 0 ? "text-green-600" : "text-red-600"}
+            >
+              {variance >= 0 ? formatVariance(variance) : formatGbp(-variance)}
+            </div>,
+          ],
+        ]}
+      />
       <AllocatedExpenses
         lineType={lineType}
         lineIds={[line.id]}
@@ -310,45 +307,149 @@ export function SectionFrame({
   );
 }
 
-const EMPTY_SALARY: SalaryForm = {
-  crew_name: "",
-  role: "",
-  show_day_rate: "",
-  number_of_show_days: "",
-  travel_day_rate: "",
-  number_of_travel_days: "",
-  per_diem_rate: "",
-  notes: "",
-};
+/** A card's figures side by side, each under its label. */
+export function FigureGrid({ cells }: { cells: [string, ReactNode][] }) {
+  return (
+    <div className="mt-2 grid grid-cols-3 gap-2 text-sm">
+      {cells.map(([label, value]) => (
+        <div key={label}>
+          <div className="text-muted-foreground">{label}</div>
+          {value}
+        </div>
+      ))}
+    </div>
+  );
+}
 
-// The salary form's day rates and day counts: key, input id, label, step.
-const SALARY_NUMBERS: readonly [keyof SalaryForm, string, string, string][] = [
-  ["show_day_rate", "show-rate", "Show Day Rate (£)", "0.01"],
-  ["number_of_show_days", "show-days", "Number of Show Days", "0.5"],
-  ["travel_day_rate", "travel-rate", "Travel Day Rate (£)", "0.01"],
-  ["number_of_travel_days", "travel-days", "Number of Travel Days", "0.5"],
-];
-
-export function SalariesSection({
-  lines,
-  budgetLines,
-  pointers,
-  ops,
-  addBudgetLine,
-  updateBudgetLine,
-}: {
+/** What a section component is given: its lines, the actuals and notes behind them, the writes. */
+export interface SectionProps {
   lines: Row[];
-  budgetLines: Row[];
   pointers: Pointers;
   ops: LineOps;
-  addBudgetLine?: (r: Record<string, unknown>) => Promise<unknown>;
-  updateBudgetLine?: (
-    id: string,
-    r: Record<string, unknown>,
-  ) => Promise<unknown>;
+}
+
+/**
+ * The card frame every budget section shares: the section's frame with its "Add" button and
+ * add form (the children), then a card per line in drag order (or the given rows, in their
+ * order) with the edit form under the card being edited.
+ */
+export function LineSection<F extends object>({
+  kind,
+  lines,
+  rows,
+  pointers,
+  ops,
+  form,
+  onEdit,
+  body,
+  card,
+  children,
+}: SectionProps & {
+  kind: SectionKind<F>;
+  /** The cards to show when they are not the lines themselves (grouped rows do not drag). */
+  rows?: Row[];
+  form: {
+    form: F | null;
+    editing: { id: string } | null;
+    open: (values: F) => void;
+  };
+  onEdit: (line: Row) => void;
+  /** What a line's card says above its figures. */
+  body: (line: Row) => ReactNode;
+  /** A card of its own for a row that is not one line (a group of nights). */
+  card?: (line: Row) => ReactNode;
+  /** The add/edit form. */
+  children: ReactNode;
 }) {
-  const { form, editing, set, open, close } = useLineForm<SalaryForm>();
   const drag = useDragOrder(lines, ops.onUpdate);
+  const withForm = (l: Row) => (
+    <>
+      {card?.(l) ?? (
+        <LineCard
+          line={l}
+          lineType={kind.lineType}
+          expenseCategory={kind.expenseCategory}
+          pointers={pointers}
+          ops={ops}
+          onEdit={() => onEdit(l)}
+        >
+          {body(l)}
+        </LineCard>
+      )}
+      {form.editing?.id === l.id && children}
+    </>
+  );
+  return (
+    <SectionFrame
+      title={kind.title}
+      lines={lines}
+      addLabel={kind.addLabel}
+      canAdd={!!ops.onAdd && !form.form}
+      onOpenAdd={() => form.open({ ...kind.blank })}
+      empty={kind.empty}
+      form={!form.editing && children}
+    >
+      {rows
+        ? rows.map((l) => <div key={l.id}>{withForm(l)}</div>)
+        : drag.items.map((l, i) => drag.row(i, withForm(l)))}
+    </SectionFrame>
+  );
+}
+
+const SALARY_FIELDS: readonly FieldSpec<SalaryForm>[] = [
+  { key: "crew_name", id: "crew-name", label: "Crew Name *" },
+  {
+    key: "role",
+    id: "crew-role",
+    label: "Role/Position",
+    placeholder: "e.g., Tour Manager, Sound Engineer",
+  },
+  ...(
+    [
+      ["show_day_rate", "show-rate", "Show Day Rate (£)", "0.01"],
+      ["number_of_show_days", "show-days", "Number of Show Days", "0.5"],
+      ["travel_day_rate", "travel-rate", "Travel Day Rate (£)", "0.01"],
+      ["number_of_travel_days", "travel-days", "Number of Travel Days", "0.5"],
+    ] as const
+  ).map(([key, id, label, step]) => ({
+    key,
+    id,
+    label,
+    kind: "number" as const,
+    step,
+    min: "0",
+  })),
+  {
+    key: "per_diem_rate",
+    id: "per-diem-rate",
+    label: "Per Diem Rate (£/day)",
+    kind: "money",
+    placeholder: "Daily per diem allowance",
+  },
+  { key: "notes", id: "salary-notes", label: "Notes" },
+];
+
+/** A form's values from a stored line: each of the blank form's keys the line holds, as text. */
+export function fromLine<F extends object>(blank: F, line: Row): F {
+  const f = { ...blank } as Record<string, unknown>;
+  for (const k of Object.keys(f))
+    if (line[k] !== null && line[k] !== undefined) f[k] = asText(line[k]);
+  return f as F;
+}
+
+export function SalariesSection(
+  props: SectionProps & {
+    budgetLines: Row[];
+    addBudgetLine?: (r: Record<string, unknown>) => Promise<unknown>;
+    updateBudgetLine?: (
+      id: string,
+      r: Record<string, unknown>,
+    ) => Promise<unknown>;
+  },
+) {
+  const { lines, budgetLines, ops, addBudgetLine, updateBudgetLine } = props;
+  const lineForm = useLineForm<SalaryForm>();
+  const { form, editing, set, open, close } = lineForm;
   const [perDiem, setPerDiem] = useState(
     () => localStorage.getItem("salary_auto_per_diem") !== "false",
   );
@@ -447,142 +548,80 @@ export function SalariesSection({
         </>
       }
     >
-      <TextField
-        id="crew-name"
-        label="Crew Name *"
-        value={form.crew_name}
-        onValue={set("crew_name")}
-      />
-      <TextField
-        id="crew-role"
-        label="Role/Position"
-        placeholder="e.g., Tour Manager, Sound Engineer"
-        value={form.role}
-        onValue={set("role")}
-      />
-      {SALARY_NUMBERS.map(([key, id, label, step]) => (
-        <TextField
-          key={key}
-          id={id}
-          label={label}
-          type="number"
-          step={step}
-          min="0"
-          value={form[key]}
-          onValue={set(key)}
-        />
-      ))}
-      <MoneyField
-        id="per-diem-rate"
-        label="Per Diem Rate (£/day)"
-        placeholder="Daily per diem allowance"
-        value={form.per_diem_rate}
-        onValue={set("per_diem_rate")}
-      />
-      <TextField
-        id="salary-notes"
-        label="Notes"
-        value={form.notes}
-        onValue={set("notes")}
-      />
+      <FieldList fields={SALARY_FIELDS} form={form} set={set} />
     </LineFormCard>
   );
 
   return (
-    <SectionFrame
-      title="Salaries"
-      lines={lines}
-      addLabel="Add Crew Member"
-      canAdd={!!ops.onAdd && !form}
-      onOpenAdd={() => open({ ...EMPTY_SALARY })}
-      empty="No crew members added yet"
-      form={!editing && formView}
-    >
-      {drag.items.map((l, i) =>
-        drag.row(
-          i,
-          <>
-            <LineCard
-              line={l}
-              lineType="salary"
-              expenseCategory="salaries"
-              pointers={pointers}
-              ops={ops}
-              onEdit={() => {
-                setPerDiem(
-                  !!findPerDiemLine(
-                    budgetLines,
-                    String(l.crew_name ?? ""),
-                    null,
-                  ),
-                );
-                setAirfare(
-                  budgetLines.some(
-                    (b) =>
-                      b.description ===
-                      airfareDescription(String(l.crew_name ?? "")),
-                  ),
-                );
-                open(
-                  {
-                    crew_name: asText(l.crew_name),
-                    role: asText(l.role),
-                    show_day_rate: asText(l.show_day_rate),
-                    number_of_show_days: asText(l.number_of_show_days),
-                    travel_day_rate: asText(l.travel_day_rate),
-                    number_of_travel_days: asText(l.number_of_travel_days),
-                    per_diem_rate: asText(l.per_diem_rate),
-                    notes: asText(l.notes),
-                  },
-                  l,
-                );
-              }}
-            >
-              <div className="font-medium">{String(l.crew_name ?? "")}</div>
-              {!!l.role && (
-                <div className="text-sm text-muted-foreground">
-                  {String(l.role)}
-                </div>
-              )}
-              <div className="text-sm">
-                Show Days {num(l.number_of_show_days)} ×{" "}
-                {formatGbp(l.show_day_rate)} · Travel Days{" "}
-                {num(l.number_of_travel_days)} × {formatGbp(l.travel_day_rate)}
-              </div>
-              <LineNotesText notes={l.notes} />
-            </LineCard>
-            {editing?.id === l.id && formView}
-          </>,
-        ),
+    <LineSection
+      {...props}
+      kind={SALARIES}
+      form={lineForm}
+      onEdit={(l) => {
+        setPerDiem(
+          !!findPerDiemLine(budgetLines, String(l.crew_name ?? ""), null),
+        );
+        setAirfare(
+          budgetLines.some(
+            (b) =>
+              b.description === airfareDescription(String(l.crew_name ?? "")),
+          ),
+        );
+        open(fromLine(SALARIES.blank, l), l);
+      }}
+      body={(l) => (
+        <>
+          <div className="font-medium">{String(l.crew_name ?? "")}</div>
+          {!!l.role && (
+            <div className="text-sm text-muted-foreground">
+              {String(l.role)}
+            </div>
+          )}
+          <div className="text-sm">
+            Show Days {num(l.number_of_show_days)} ×{" "}
+            {formatGbp(l.show_day_rate)} · Travel Days{" "}
+            {num(l.number_of_travel_days)} × {formatGbp(l.travel_day_rate)}
+          </div>
+          <LineNotesText notes={l.notes} />
+        </>
       )}
-    </SectionFrame>
+    >
+      {formView}
+    </LineSection>
   );
 }
 
-const EMPTY_ITEM: ItemForm = {
-  description: "",
-  quantity: "1",
-  unit_cost: "",
-  date: "",
-  vat_treatment: "no_vat",
-  notes: "",
-};
+/** An item form's fields; the ids carry the category, as one page holds several. */
+const itemFields = (idp: string): FieldSpec<ItemForm>[] => [
+  {
+    key: "description",
+    id: `${idp}-description`,
+    label: "Description *",
+    placeholder: "e.g., Flight from London to New York",
+  },
+  {
+    key: "quantity",
+    id: `${idp}-quantity`,
+    label: "Quantity",
+    kind: "number",
+    step: "0.01",
+    min: "0",
+  },
+  {
+    key: "unit_cost",
+    id: `${idp}-unit`,
+    label: "Unit Cost (£)",
+    kind: "money",
+  },
+  { key: "date", id: `${idp}-date`, label: "Date", kind: "date" },
+];
 
-export function CategorySection({
-  title,
-  category,
-  lines,
-  pointers,
-  ops,
-}: {
-  title: string;
-  category: string;
-  lines: Row[];
-  pointers: Pointers;
-  ops: LineOps;
-}) {
-  const { form, editing, set, open, close } = useLineForm<ItemForm>();
-  const drag = useDragOrder(lines, ops.onUpdate);
+export function CategorySection(
+  props: SectionProps & { title: string; category: string },
+) {
+  const { lines, ops, title, category } = props;
+  const lineForm = useLineForm<ItemForm>();
+  const { form, editing, set, open, close } = lineForm;
   const save = async () => {
     if (!form || !form.description.trim()) return;
     const record = itemRecord(
@@ -615,91 +654,42 @@ export function CategorySection({
         )
       }
     >
-      <TextField
-        id={`${idp}-description`}
-        label="Description *"
-        placeholder="e.g., Flight from London to New York"
-        value={form.description}
-        onValue={set("description")}
-      />
-      <TextField
-        id={`${idp}-quantity`}
-        label="Quantity"
-        type="number"
-        step="0.01"
-        min="0"
-        value={form.quantity}
-        onValue={set("quantity")}
-      />
-      <MoneyField
-        id={`${idp}-unit`}
-        label="Unit Cost (£)"
-        value={form.unit_cost}
-        onValue={set("unit_cost")}
-      />
-      <TextField
-        id={`${idp}-date`}
-        label="Date"
-        type="date"
-        value={form.date}
-        onValue={set("date")}
-      />
-      <VatAndNotesFields
-        idPrefix={idp}
-        vatTreatment={form.vat_treatment}
-        notes={form.notes}
-        onVatTreatment={set("vat_treatment")}
-        onNotes={set("notes")}
-      />
+      <FieldList fields={itemFields(idp)} form={form} set={set} />
+      <VatAndNotesFields idPrefix={idp} form={form} set={set} />
     </LineFormCard>
   );
   return (
-    <SectionFrame
-      title={title}
-      lines={lines}
-      addLabel="Add Item"
-      canAdd={!!ops.onAdd && !form}
-      onOpenAdd={() => open({ ...EMPTY_ITEM })}
-      empty="No items added yet"
-      form={!editing && formView}
-    >
-      {drag.items.map((l, i) =>
-        drag.row(
-          i,
-          <>
-            <LineCard
-              line={l}
-              lineType="budget_line_item"
-              expenseCategory={category}
-              pointers={pointers}
-              ops={ops}
-              onEdit={() =>
-                open(
-                  {
-                    description: asText(l.description),
-                    quantity: asText(l.quantity),
-                    unit_cost: asText(l.unit_cost),
-                    date: asText(l.date),
-                    vat_treatment: asText(l.vat_treatment) || "no_vat",
-                    notes: asText(l.notes),
-                  },
-                  l,
-                )
-              }
-            >
-              <div className="font-medium">{String(l.description ?? "")}</div>
-              <div className="text-sm">
-                {num(l.quantity)} × {formatGbp(l.unit_cost)}
-                {l.date ? ` • ${formatDate(String(l.date), DAY_FORMAT)}` : ""}
-                {vatLabel(l.vat_treatment) && ` ${vatLabel(l.vat_treatment)}`}
-                {vatAmountNote(l)}
-              </div>
-              <LineNotesText notes={l.notes} />
-            </LineCard>
-            {editing?.id === l.id && formView}
-          </>,
-        ),
+    <LineSection
+      {...props}
+      kind={itemSection(title, category)}
+      form={lineForm}
+      onEdit={(l) =>
+        open(
+          {
+            description: asText(l.description),
+            quantity: asText(l.quantity),
+            unit_cost: asText(l.unit_cost),
+            date: asText(l.date),
+            vat_treatment: asText(l.vat_treatment) || "no_vat",
+            notes: asText(l.notes),
+          },
+          l,
+        )
+      }
+      body={(l) => (
+        <>
+          <div className="font-medium">{String(l.description ?? "")}</div>
+          <div className="text-sm">
+            {num(l.quantity)} × {formatGbp(l.unit_cost)}
+            {l.date ? ` • ${formatDate(String(l.date), DAY_FORMAT)}` : ""}
+            {vatLabel(l.vat_treatment) && ` ${vatLabel(l.vat_treatment)}`}
+            {vatAmountNote(l)}
+          </div>
+          <LineNotesText notes={l.notes} />
+        </>
       )}
-    </SectionFrame>
+    >
+      {formView}
+    </LineSection>
   );
 }

@@ -18,7 +18,6 @@ import {
   busTypeLabel,
   consolidateAccommodationRows,
   EMPTY_ACCOMMODATION,
-  EMPTY_BUS,
   groupEdit,
   litresFor,
   newAccommodationRows,
@@ -31,22 +30,26 @@ import {
 import {
   asText,
   CostPreview,
+  FieldList,
   LineFormCard,
   MoneyField,
   useLineForm,
   VatAndNotesFields,
+  type FieldSpec,
 } from "./FormFields";
 import {
   AllocatedExpenses,
-  LineCard,
+  FigureGrid,
+  fromLine,
   LineNotesText,
-  SectionFrame,
+  LineSection,
   vatAmountNote,
   vatLabel,
   type LineOps,
   type Pointers,
+  type SectionProps,
 } from "./Sections";
-import { useDragOrder } from "./DragOrder";
+import { ACCOMMODATION, BUS } from "./sectionKinds";
 
 /** "YYYY-MM-DD" as a calendar date, read the same in every time zone. */
 function formatDay(
@@ -73,20 +76,45 @@ const stayFields = (l: Row | AccommodationGroup) => ({
   notes: asText(l.notes),
 });
 
-export function AccommodationSection({
-  lines,
-  pointers,
-  ops,
-}: {
-  lines: Row[];
-  pointers: Pointers;
-  ops: LineOps;
-}) {
+const dateField = (
+  key: "date" | "start_date" | "end_date",
+  id: string,
+  label: string,
+): FieldSpec<AccommodationForm> => ({ key, id, label, kind: "date" });
+const NIGHT_FIELDS = [dateField("date", "accommodation-date", "Date *")];
+const RANGE_FIELDS = [
+  dateField("start_date", "accommodation-start", "Start Date *"),
+  dateField("end_date", "accommodation-end", "End Date *"),
+];
+const STAY_FIELDS: FieldSpec<AccommodationForm>[] = [
+  {
+    key: "location",
+    id: "accommodation-location",
+    label: "Location",
+    placeholder: "City/Venue",
+  },
+  { key: "hotel_name", id: "accommodation-hotel", label: "Hotel Name" },
+  {
+    key: "number_of_rooms",
+    id: "accommodation-rooms",
+    label: "Number of Rooms",
+    kind: "number",
+    step: "0.5",
+    min: "0",
+  },
+  {
+    key: "rate_per_room",
+    id: "accommodation-rate",
+    label: "Rate per Room (£)",
+    kind: "money",
+  },
+];
+
+export function AccommodationSection(props: SectionProps) {
+  const { lines, pointers, ops } = props;
   // Editing either a single night's row or a whole group.
-  const { form, editing, set, open, close } = useLineForm<
-    AccommodationForm,
-    Row | AccommodationGroup
-  >();
+  const lineForm = useLineForm<AccommodationForm, Row | AccommodationGroup>();
+  const { form, editing, set, open, close } = lineForm;
   const group =
     editing && "is_group" in editing ? (editing as AccommodationGroup) : null;
 
@@ -158,145 +186,78 @@ export function AccommodationSection({
         )
       }
     >
-      {ranged ? (
-        <>
-          <TextField
-            id="accommodation-start"
-            label="Start Date *"
-            type="date"
-            value={form.start_date}
-            onValue={set("start_date")}
-          />
-          <TextField
-            id="accommodation-end"
-            label="End Date *"
-            type="date"
-            value={form.end_date}
-            onValue={set("end_date")}
-          />
-        </>
-      ) : (
-        <TextField
-          id="accommodation-date"
-          label="Date *"
-          type="date"
-          value={form.date}
-          onValue={set("date")}
-        />
-      )}
-      <TextField
-        id="accommodation-location"
-        label="Location"
-        placeholder="City/Venue"
-        value={form.location}
-        onValue={set("location")}
+      <FieldList
+        fields={[...(ranged ? RANGE_FIELDS : NIGHT_FIELDS), ...STAY_FIELDS]}
+        form={form}
+        set={set}
       />
-      <TextField
-        id="accommodation-hotel"
-        label="Hotel Name"
-        value={form.hotel_name}
-        onValue={set("hotel_name")}
-      />
-      <TextField
-        id="accommodation-rooms"
-        label="Number of Rooms"
-        type="number"
-        step="0.5"
-        min="0"
-        value={form.number_of_rooms}
-        onValue={set("number_of_rooms")}
-      />
-      <MoneyField
-        id="accommodation-rate"
-        label="Rate per Room (£)"
-        value={form.rate_per_room}
-        onValue={set("rate_per_room")}
-      />
-      <VatAndNotesFields
-        idPrefix="accommodation"
-        vatTreatment={form.vat_treatment}
-        notes={form.notes}
-        onVatTreatment={set("vat_treatment")}
-        onNotes={set("notes")}
-      />
+      <VatAndNotesFields idPrefix="accommodation" form={form} set={set} />
     </LineFormCard>
   );
 
-  const shown = consolidateAccommodationRows(lines);
+  const stayBody = (l: Row) => (
+    <>
+      <div className="font-medium">
+        {formatDay(l.date, {
+          weekday: "short",
+          month: "short",
+          day: "numeric",
+          year: "numeric",
+        })}
+        {l.location ? ` • ${String(l.location)}` : ""}
+      </div>
+      {!!l.hotel_name && <div>{String(l.hotel_name)}</div>}
+      <div className="text-sm">
+        {num(l.number_of_rooms)} room(s) × {formatGbp(l.rate_per_room)}{" "}
+        {vatLabel(l.vat_treatment)}
+        {vatAmountNote(l)}
+      </div>
+      <LineNotesText notes={l.notes} />
+    </>
+  );
+
   return (
-    <SectionFrame
-      title="Accommodation"
-      lines={lines}
-      addLabel="Add Accommodation"
-      canAdd={!!ops.onAdd && !form}
-      onOpenAdd={() => open({ ...EMPTY_ACCOMMODATION })}
-      empty="No accommodation added yet"
-      form={!editing && formView}
-    >
-      {shown.map((l) =>
+    <LineSection
+      {...props}
+      kind={ACCOMMODATION}
+      rows={consolidateAccommodationRows(lines)}
+      form={lineForm}
+      card={(l) =>
         "is_group" in l ? (
-          <div key={l.id}>
-            <GroupCard
-              group={l as AccommodationGroup}
-              pointers={pointers}
-              ops={ops}
-              onEdit={() => {
-                const g = l as AccommodationGroup;
-                open(
-                  {
-                    ...EMPTY_ACCOMMODATION,
-                    ...stayFields(g),
-                    use_range: true,
-                    start_date: g.start_date,
-                    end_date: g.end_date,
-                  },
-                  g,
-                );
-              }}
-            />
-            {editing?.id === l.id && formView}
-          </div>
-        ) : (
-          <div key={l.id}>
-            <LineCard
-              line={l}
-              lineType="accommodation"
-              expenseCategory="accommodation"
-              pointers={pointers}
-              ops={ops}
-              onEdit={() =>
-                open(
-                  {
-                    ...EMPTY_ACCOMMODATION,
-                    ...stayFields(l),
-                    date: asText(l.date),
-                  },
-                  l,
-                )
-              }
-            >
-              <div className="font-medium">
-                {formatDay(l.date, {
-                  weekday: "short",
-                  month: "short",
-                  day: "numeric",
-                  year: "numeric",
-                })}
-                {l.location ? ` • ${String(l.location)}` : ""}
-              </div>
-              {!!l.hotel_name && <div>{String(l.hotel_name)}</div>}
-              <div className="text-sm">
-                {num(l.number_of_rooms)} room(s) × {formatGbp(l.rate_per_room)}{" "}
-                {vatLabel(l.vat_treatment)}
-                {vatAmountNote(l)}
-              </div>
-              <LineNotesText notes={l.notes} />
-            </LineCard>
-            {editing?.id === l.id && formView}
-          </div>
-        ),
-      )}
-    </SectionFrame>
+          <GroupCard
+            group={l as AccommodationGroup}
+            pointers={pointers}
+            ops={ops}
+            onEdit={() => {
+              const g = l as AccommodationGroup;
+              open(
+                {
+                  ...EMPTY_ACCOMMODATION,
+                  ...stayFields(g),
+                  use_range: true,
+                  start_date: g.start_date,
+                  end_date: g.end_date,
+                },
+                g,
+              );
+            }}
+          />
+        ) : undefined
+      }
+      onEdit={(l) =>
+        open(
+          {
+            ...EMPTY_ACCOMMODATION,
+            ...stayFields(l),
+            date: asText(l.date),
+          },
+          l,
+        )
+      }
+      body={stayBody}
+    >
+      {formView}
+    </LineSection>
   );
 }
 
@@ -333,24 +294,23 @@ function GroupCard({
         {formatGbp(group.rate_per_room)} {vatLabel(group.vat_treatment)}
       </div>
       <LineNotesText notes={group.notes} />
-      <div className="mt-2 grid grid-cols-3 gap-2 text-sm">
-        <div>
-          <div className="text-muted-foreground">
-            Budgeted ({group.nights} nights)
-          </div>
-          <div data-testid="line-budgeted">{formatGbp(group.total_cost)}</div>
-        </div>
-        <div>
-          <div className="text-muted-foreground">Actual</div>
-          <div data-testid="line-actual">{formatGbp(actual)}</div>
-        </div>
-        <div>
-          <div className="text-muted-foreground">Variance</div>
-          <div className={variance >= 0 ? "text-green-600" : "text-red-600"}>
-            {formatVariance(variance)}
-          </div>
-        </div>
-      </div>
+      <FigureGrid
+        cells={[
+          [
+            `Budgeted (${group.nights} nights)`,
+            <div data-testid="line-budgeted">
+              {formatGbp(group.total_cost)}
+            </div>,
+          ],
+          ["Actual", <div data-testid="line-actual">{formatGbp(actual)}</div>],
+          [
+            "Variance",
+            <div className={variance >= 0 ? "text-green-600" : "text-red-600"}>
+              {formatVariance(variance)}
+            </div>,
+          ],
+        ]}
+      />
       {ops.onUpdate && (
         <div className="mt-2 flex flex-wrap gap-2">
           <Button size="sm" variant="outline" onClick={onEdit}>
@@ -410,17 +370,35 @@ const SINGLE_COST: Partial<
   tolls: { key: "toll_cost", label: "Toll Cost (£)" },
 };
 
-export function BusSection({
-  lines,
-  pointers,
-  ops,
-}: {
-  lines: Row[];
-  pointers: Pointers;
-  ops: LineOps;
-}) {
-  const { form, editing, set, open, close } = useLineForm<BusForm>();
-  const drag = useDragOrder(lines, ops.onUpdate);
+const BUS_FIELDS: FieldSpec<BusForm>[] = [
+  { key: "date", id: "bus-date", label: "Date", kind: "date" },
+  {
+    key: "description",
+    id: "bus-description",
+    label: "Description",
+    placeholder: "e.g., Bus rental for London to Manchester",
+  },
+];
+const MILEAGE_FIELDS: FieldSpec<BusForm>[] = [
+  {
+    key: "miles_driven",
+    id: "bus-miles",
+    label: "Miles Driven",
+    kind: "number",
+    step: "0.1",
+  },
+  {
+    key: "diesel_price_per_litre",
+    id: "bus-diesel",
+    label: "Diesel Price per Litre (£)",
+    kind: "money",
+  },
+];
+
+export function BusSection(props: SectionProps) {
+  const { lines, ops } = props;
+  const lineForm = useLineForm<BusForm>();
+  const { form, editing, set, open, close } = lineForm;
   const save = async () => {
     if (!form || !busFormValid(form)) return;
     const record = busRecord(
@@ -463,20 +441,7 @@ export function BusSection({
           label: t.label,
         }))}
       />
-      <TextField
-        id="bus-date"
-        label="Date"
-        type="date"
-        value={form.date}
-        onValue={set("date")}
-      />
-      <TextField
-        id="bus-description"
-        label="Description"
-        placeholder="e.g., Bus rental for London to Manchester"
-        value={form.description}
-        onValue={set("description")}
-      />
+      <FieldList fields={BUS_FIELDS} form={form} set={set} />
       {form.expense_type === "custom" && (
         <TextField
           id="bus-custom"
@@ -519,20 +484,7 @@ export function BusSection({
             Diesel cost is automatically calculated based on 24 MPG and the
             price per litre you enter
           </p>
-          <TextField
-            id="bus-miles"
-            label="Miles Driven"
-            type="number"
-            step="0.1"
-            value={form.miles_driven}
-            onValue={set("miles_driven")}
-          />
-          <MoneyField
-            id="bus-diesel"
-            label="Diesel Price per Litre (£)"
-            value={form.diesel_price_per_litre}
-            onValue={set("diesel_price_per_litre")}
-          />
+          <FieldList fields={MILEAGE_FIELDS} form={form} set={set} />
           {form.miles_driven && form.diesel_price_per_litre && (
             <p className="col-span-2 text-sm">
               Gallons used (24 MPG): {(num(form.miles_driven) / 24).toFixed(2)}{" "}
@@ -541,71 +493,52 @@ export function BusSection({
           )}
         </>
       )}
-      <VatAndNotesFields
-        idPrefix="bus"
-        vatTreatment={form.vat_treatment}
-        notes={form.notes}
-        onVatTreatment={set("vat_treatment")}
-        onNotes={set("notes")}
-      />
+      <VatAndNotesFields idPrefix="bus" form={form} set={set} />
     </LineFormCard>
   );
 
-  return (
-    <SectionFrame
-      title="Bus and Trucking Expenses"
-      lines={lines}
-      addLabel="Add Expense"
-      canAdd={!!ops.onAdd && !form}
-      onOpenAdd={() => open({ ...EMPTY_BUS })}
-      empty="No bus expenses added yet"
-      form={!editing && formView}
-    >
-      {drag.items.map((l, i) => {
-        const p = pricingOf(String(l.expense_type ?? ""));
-        return drag.row(
-          i,
-          <>
-            <LineCard
-              line={l}
-              lineType="bus_expense"
-              expenseCategory="bus_expenses"
-              pointers={pointers}
-              ops={ops}
-              onEdit={() => {
-                const f = { ...EMPTY_BUS };
-                for (const k of Object.keys(f) as (keyof BusForm)[])
-                  if (l[k] !== null && l[k] !== undefined) f[k] = asText(l[k]);
-                open(f, l);
-              }}
-            >
-              <div className={`font-medium ${l.notes ? "text-amber-700" : ""}`}>
-                {busTypeLabel(l)}
-                {l.date
-                  ? ` • ${formatDay(l.date, { month: "short", day: "numeric", year: "numeric" })}`
-                  : ""}
-              </div>
-              {!!l.description && <div>{String(l.description)}</div>}
-              <div className="text-sm">
-                {(p === "day_rate" || p === "parking") &&
-                  num(
-                    p === "day_rate" ? l.bus_day_rate : l.parking_daily_rate,
-                  ) > 0 &&
-                  `${formatGbp(p === "day_rate" ? l.bus_day_rate : l.parking_daily_rate)}/day × ${num(p === "day_rate" ? l.number_of_days : l.parking_num_days)} day(s) `}
-                {p === "mileage" &&
-                  `${num(l.miles_driven)} miles @ ${formatGbp(l.diesel_price_per_litre)}/L (${litresFor(l.miles_driven).toFixed(1)}L used) `}
-                {p === "fixed" &&
-                  num(l.fixed_cost) > 0 &&
-                  `Fixed cost: ${formatGbp(l.fixed_cost)} `}
-                {vatLabel(l.vat_treatment)}
-                {vatAmountNote(l)}
-              </div>
-              <LineNotesText notes={l.notes} />
-            </LineCard>
-            {editing?.id === l.id && formView}
-          </>,
-        );
-      })}
-    </SectionFrame>
+  const busBody = (l: Row) => (
+    <>
+      <div className={`font-medium ${l.notes ? "text-amber-700" : ""}`}>
+        {busTypeLabel(l)}
+        {l.date
+          ? ` • ${formatDay(l.date, { month: "short", day: "numeric", year: "numeric" })}`
+          : ""}
+      </div>
+      {!!l.description && <div>{String(l.description)}</div>}
+      <div className="text-sm">
+        {busFigures(l)}
+        {vatLabel(l.vat_treatment)}
+        {vatAmountNote(l)}
+      </div>
+      <LineNotesText notes={l.notes} />
+    </>
   );
+
+  return (
+    <LineSection
+      {...props}
+      kind={BUS}
+      form={lineForm}
+      onEdit={(l) => open(fromLine(BUS.blank, l), l)}
+      body={busBody}
+    >
+      {formView}
+    </LineSection>
+  );
+}
+
+/** How a bus line was priced, as its card says it. */
+function busFigures(l: Row): string {
+  const p = pricingOf(String(l.expense_type ?? ""));
+  if (p === "day_rate" || p === "parking") {
+    const rate = p === "day_rate" ? l.bus_day_rate : l.parking_daily_rate;
+    const days = p === "day_rate" ? l.number_of_days : l.parking_num_days;
+    return num(rate) > 0 ? `${formatGbp(rate)}/day × ${num(days)} day(s) ` : "";
+  }
+  if (p === "mileage")
+    return `${num(l.miles_driven)} miles @ ${formatGbp(l.diesel_price_per_litre)}/L (${litresFor(l.miles_driven).toFixed(1)}L used) `;
+  if (p === "fixed" && num(l.fixed_cost) > 0)
+    return `Fixed cost: ${formatGbp(l.fixed_cost)} `;
+  return "";
 }

@@ -307,3 +307,23 @@ export function prepareBudgetDoc(input: BudgetDocInput): BudgetDoc {
 
 /** The money written into a workbook cell: truncated to whole pence. */
 export const cellMoney = (v: unknown) => truncateMoney(v);
+
+/** Unit cost and units of a bus line: day rate, else parking rate, else diesel price. */
+export function busUnits(row: Row): { unitCost: number | null; units: number } {
+  if (num(row.bus_day_rate) > 0)
+    return {
+      unitCost: num(row.bus_day_rate),
+      units: num(row.number_of_days) || 1,
+    };
+  if (num(row.parking_daily_rate) > 0)
+    return {
+      unitCost: num(row.parking_daily_rate),
+      units: num(row.parking_num_days) || 1,
+    };
+  if (num(row.diesel_price_per_litre) > 0)
+    return {
+      unitCost: num(row.diesel_price_per_litre),
+      units: num(row.miles_driven) || 1,
+    };
+  return { unitCost: null, units: 1 };
+}

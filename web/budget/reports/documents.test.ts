@@ -3,6 +3,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import ExcelJS from "exceljs";
+import JSZip from "jszip";
 import { describe, expect, it } from "vitest";
 import { buildBudgetPdf } from "./budgetPdf";
 import { buildBudgetWorkbook, workbookName } from "./budgetWorkbook";
@@ -350,5 +351,64 @@ describe("document links", () => {
     });
     expect(asked.every(([, s]) => s === 1_814_400)).toBe(true);
     expect(asked.filter(([u]) => u === "stored/a.jpg")).toHaveLength(1);
+  });
+});
+
+describe("budget workbook for readers that do not recalculate", () => {
+  it("gives every SUM its computed total and the income's rate as a number", async () => {
+    const input = fixtureInput();
+    input.incomes = [
+      ...input.incomes!,
+      {
+        id: "i2",
+        date: "2025-04-01",
+        description: "Paris",
+        currency: "EUR",
+        amount: 3000,
+        guaranteed_amount: 3000,
+        exchange_rate_to_gbp: 0.85,
+        guaranteed_net_gbp: 2295,
+        amount_gbp: 2550,
+      },
+    ];
+    const built = await buildBudgetWorkbook(prepareBudgetDoc(input), {
+      links: LINKS,
+    });
+    const bytes = (await built.xlsx.writeBuffer()) as ArrayBuffer;
+    // Every SUM of every sheet is written with a cached value...
+    const zip = await JSZip.loadAsync(bytes);
+    let sums = 0;
+    for (const name of Object.keys(zip.files).filter((n) =>
+      n.startsWith("xl/worksheets/sheet"),
+    )) {
+      const xml = await zip.files[name]!.async("string");
+      for (const m of xml.matchAll(/<f>SUM\([^<]*\)<\/f>(<v>)?/g)) {
+        sums++;
+        expect(m[1], `${name}: ${m[0]}`).toBe("<v>");
+      }
+    }
+    expect(sums).toBeGreaterThanOrEqual(22);
+    // ...and the value is the total of what it sums (ExcelJS reads a cached 0 back as none).
+    const wb = new ExcelJS.Workbook();
+    await wb.xlsx.load(bytes);
+    wb.eachSheet((ws) =>
+      ws.eachRow((row) =>
+        row.eachCell((cell) => {
+          const m = /^SUM\(([A-Z])(\d+):\1(\d+)\)$/.exec(formulaOf(cell) ?? "");
+          if (!m) return;
+          let want = 0;
+          for (let r = Number(m[2]); r <= Number(m[3]); r++)
+            want += resultOf(ws.getCell(`${m[1]}${r}`)) ?? 0;
+          expect(
+            resultOf(cell) ?? 0,
+            `${ws.name}!${cell.address} = ${formulaOf(cell)}`,
+          ).toBeCloseTo(want, 2);
+        }),
+      ),
+    );
+    const inc = wb.getWorksheet("Income")!;
+    const paris = rowOf(inc, "2025-04-01").getCell(7);
+    expect([paris.value, paris.numFmt]).toEqual([0.85, "0.0000"]);
+    expect(rowOf(inc, "2025-03-31").getCell(7).value).toBe("-");
   });
 });

@@ -3,6 +3,8 @@
 // through binary floating point.
 import { num } from "../../money";
 
+export const PRODUCT_NAME = "Quelvar Suite";
+
 // A long budget's documents print the same few amounts thousands of times, and both steps
 // below cost microseconds a call in the desktop program's engine (toPrecision, Intl): each
 // result is remembered, in a store emptied once it holds more than a long budget needs.

@@ -4,7 +4,7 @@ import "quill/dist/quill.snow.css";
 import "./richTextEditor.css";
 import { cn } from "../ui/cn";
 import { emittedHtml, safeLinkTarget, sanitizeEditorHtml } from "./editorHtml";
-import type { RichTextEditorProps } from "./RichTextEditor";
+import type { RichTextEditorProps } from "./editorProps";
 import { formatsFor, toolsFor } from "./toolbar";
 
 const BaseLink = Quill.import("formats/link") as unknown as {

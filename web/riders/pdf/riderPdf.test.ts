@@ -2,9 +2,10 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { afterAll, describe, expect, it } from "vitest";
+import { afterAll, describe, expect, it, vi } from "vitest";
 import { jsPDF } from "jspdf";
-import { buildRiderPdf } from "./riderPdf";
+import { documentDigest, pdfBytes } from "../../data/testing/documentBytes";
+import { buildRiderPdf, type RiderPdfInput } from "./riderPdf";
 
 const DPI = 100;
 const PX_PER_MM = DPI / 25.4;
@@ -79,4 +80,109 @@ describe("rider PDF cover", () => {
       ).toBeLessThan(0.3);
     },
   );
+});
+
+describe("rider PDF byte for byte", () => {
+  // A deliberate change to the rider updates its digest; the bytes of the last run are left in
+  // <tmp>/quelvar-documents to compare with the ones before.
+  const PNG =
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==";
+  const channels = Array.from({ length: 48 }, (_, i) => ({
+    id: `ch${i}`,
+    channel_number: 48 - i,
+    source_name: `Source ${48 - i}`,
+    mic_di: i % 3 ? "SM57" : "DI",
+    stand: i % 2 ? "Short" : "",
+    notes: i === 5 ? "Pad" : "",
+  }));
+  const FULL: RiderPdfInput = {
+    rider: {
+      id: "pack",
+      tm_contact: "Ann Lee +44 7700 900000",
+      foh_contact: "Bo",
+      notes: "Four piece – “loud” band…\nA r r i v e s at noon",
+      channel_notes: "Channels 1–8 are the drum kit.",
+      party_custom_columns: ["Diet"],
+    },
+    artistName: "The Larks",
+    stagePlot: { id: "plot", stage_width: "10m", stage_depth: "8m" },
+    channels,
+    backline: [
+      {
+        id: "b1",
+        category: "drums",
+        item: "Kick",
+        qty: 1,
+        provided_by: "band",
+      },
+      {
+        id: "b2",
+        category: "drums",
+        item: "Snare",
+        notes: "Spare skin • please",
+      },
+      {
+        id: "b3",
+        category: "keys",
+        item: "Nord",
+        qty: 2,
+        provided_by: "venue",
+      },
+    ],
+    hospitality: {
+      id: "hosp",
+      text_requirements: "Water, towels\nHot food at six",
+      accommodation: "Two twins",
+      dietary_notes: "",
+      buyout_policy: "£15 a head",
+    },
+    attachments: [
+      { id: "f1", category: "stage_plot", file_name: "plot.pdf" },
+      { id: "f2", category: "other", file_name: "map.png" },
+    ],
+    customSections: [
+      { id: "c2", title: "Parking", body: "Two bays", sort_order: 2 },
+      { id: "c1", title: "Merch", body: "", sort_order: 1 },
+    ],
+    partyMembers: [
+      {
+        id: "m1",
+        name: "Ann Lee",
+        role: "TM",
+        custom_fields: { Diet: "Vegan" },
+      },
+      { id: "m2", name: "Bo", role: "FOH" },
+    ],
+  };
+
+  it.each([
+    [
+      "text",
+      FULL,
+      "67c392b731784578569648f94edfa8ad721043003911b229748b5426d032b6f9",
+    ],
+    [
+      "images",
+      {
+        ...FULL,
+        logoData: PNG,
+        logoDims: { w: 3, h: 1 },
+        options: {
+          fontScale: 1.1,
+          stagePlotImage: PNG,
+          sectionOrder: ["custom:c2", "stagePlot", "channels", "attachments"],
+        },
+      },
+      "3a25acfdfcb7341dcbe1c35b88028f493e567207c1fcb4ed95efc1804e861d79",
+    ],
+  ])("%s", async (name, input, digest) => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date(2025, 5, 1));
+    try {
+      const doc = await buildRiderPdf(input);
+      expect(documentDigest(`rider-${name}.pdf`, pdfBytes(doc))).toBe(digest);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });
