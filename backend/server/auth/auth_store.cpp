@@ -24,7 +24,8 @@ select json_build_object('id', u.id, 'aud', u.aud, 'role', u.role, 'email', u.em
   'user_metadata', coalesce(u.raw_user_meta_data, '{}'), 'identities', '[]'::json,
   'created_at', u.created_at, 'updated_at', u.updated_at, 'is_anonymous', false)::text,
   u.id::text, u.email, coalesce(u.encrypted_password, ''),
-  coalesce(u.banned_until > now(), false), u.email_confirmed_at is not null
+  coalesce(u.banned_until > now(), false) or exists (select 1 from public.profiles p
+    where p.id = u.id::text and p.status = 'disabled'), u.email_confirmed_at is not null
 from auth.users u )SQL";
 
 std::string text_field(const nlohmann::json &body, const char *key) {
@@ -311,6 +312,8 @@ AuthReply AuthStore::get_user(const Claims &claims) {
   if (!user.found)
     return AuthReply::fail(http::status::forbidden, "user_not_found",
                            "User from sub claim in JWT does not exist");
+  if (user.banned)
+    return AuthReply::fail(http::status::forbidden, "user_banned", "User is banned");
   return AuthReply::ok(user.json);
 }
 
