@@ -2,9 +2,11 @@
 // account's tokens still open, and what a stolen session can do to the password.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
 import { createClient } from "@supabase/supabase-js";
 import {
   adminSql,
+  env,
   anonClient,
   anonKey,
   baseUrl,
@@ -139,5 +141,47 @@ test("a disabled account signs in to nothing, refreshes nothing and its token re
     refresh_token: second.data.session.refresh_token,
   });
   assert.ok(old.error, "a session ended by disabling does not come back");
+  await serviceClient().from("artists").delete().eq("id", artist.id);
+});
+
+test("a deleted account's token is refused with 401, and its private files go with it", async () => {
+  const gone = await signedInUser("deleted");
+  const { data: artist } = await gone.client
+    .from("artists")
+    .insert({ name: `Deleted Band ${runId}`, owner_email: gone.email })
+    .select()
+    .single();
+  const own = `private-${runId}/notes.txt`;
+  const team = `artists/${artist.id}/rider-${runId}.txt`;
+  for (const name of [own, team]) {
+    const { error } = await gone.client.storage
+      .from("uploads")
+      .upload(name, new Blob([name]), { contentType: "text/plain" });
+    assert.ifError(error);
+  }
+  const deleted = await gone.client.functions.invoke("delete-account", {
+    body: {},
+  });
+  assert.ifError(deleted.error);
+
+  refused(
+    await answersTo(
+      gone.session.access_token,
+      artist.id,
+      `private-${runId}/after.txt`,
+    ),
+  );
+  // The private file is gone, row and bytes; the file filed under the team's artist stays.
+  const stored = (name) =>
+    adminSql(
+      "select count(*) from storage.objects where bucket_id = 'uploads' and name = :'name'",
+      { name },
+    )[0];
+  assert.equal(stored(own), "0");
+  assert.equal(stored(`private-${runId}/after.txt`), "0");
+  assert.equal(stored(team), "1");
+  assert.equal(existsSync(`${env.QUELVAR_VAR}/storage/uploads/${own}`), false);
+  assert.equal(existsSync(`${env.QUELVAR_VAR}/storage/uploads/${team}`), true);
+  await serviceClient().storage.from("uploads").remove([team]);
   await serviceClient().from("artists").delete().eq("id", artist.id);
 });

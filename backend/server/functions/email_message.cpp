@@ -18,6 +18,38 @@ std::string string_field(const nlohmann::json &body, const char *key) {
   return it != body.end() && it->is_string() ? it->get<std::string>() : std::string{};
 }
 
+// The length of the character at `i` when it is one a mail must not carry from outside text:
+// a C1 control, or an invisible format character that reorders or hides what is shown (bidi
+// overrides and isolates such as U+202E, zero-width characters, line and paragraph separators,
+// the byte-order mark). 0 otherwise.
+std::size_t invisible_at(std::string_view t, std::size_t i) {
+  const auto at = [&](std::size_t k) {
+    return i + k < t.size() ? static_cast<unsigned char>(t[i + k]) : 0U;
+  };
+  if (at(0) == 0xC2 && at(1) >= 0x80 && at(1) <= 0x9F)
+    return 2; // U+0080-U+009F
+  if (at(0) == 0xD8 && at(1) == 0x9C)
+    return 2; // U+061C
+  if (at(0) == 0xE2 && at(1) == 0x80 &&
+      ((at(2) >= 0x8B && at(2) <= 0x8F) || (at(2) >= 0xA8 && at(2) <= 0xAE)))
+    return 3; // U+200B-U+200F, U+2028-U+202E
+  if (at(0) == 0xE2 && at(1) == 0x81 && at(2) >= 0xA0 && at(2) <= 0xAF)
+    return 3; // U+2060-U+206F
+  if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF)
+    return 3; // U+FEFF
+  return 0;
+}
+
+// The length of the character at `i` when it is a full stop that host names read as "."
+// (U+3002, U+FF0E, U+FF61). 0 otherwise.
+std::size_t wide_dot_at(std::string_view t, std::size_t i) {
+  const std::string_view rest = t.substr(i);
+  for (const std::string_view dot : {"\xE3\x80\x82", "\xEF\xBC\x8E", "\xEF\xBD\xA1"})
+    if (rest.starts_with(dot))
+      return dot.size();
+  return 0;
+}
+
 } // namespace
 
 bool valid_email_address(std::string_view a) {
@@ -72,6 +104,12 @@ std::string mail_safe_phrase(std::string_view text) {
     }
     if (kLeftOut.find(ch) != std::string_view::npos)
       continue;
+    if (const std::size_t skip = invisible_at(text, i); skip > 0) {
+      i += skip - 1;
+      continue;
+    }
+    // A host name's wide full stop is a dot too, and never shown as one.
+    const std::size_t wide_dot = wide_dot_at(text, i);
     const bool starts_char = (c & 0xC0) != 0x80; // not a UTF-8 continuation byte
     if (starts_char && chars + (blank ? 1 : 0) >= kMaxPhraseChars)
       break;
@@ -82,10 +120,14 @@ std::string mail_safe_phrase(std::string_view text) {
     }
     const bool dot_in_word = ch == '.' && i + 1 < text.size() &&
                              std::isalnum(static_cast<unsigned char>(text[i + 1])) != 0;
-    if (dot_in_word)
+    if (wide_dot > 0) {
       kept += kDotLeader;
-    else
+      i += wide_dot - 1;
+    } else if (dot_in_word) {
+      kept += kDotLeader;
+    } else {
       kept.push_back(ch);
+    }
     if (starts_char)
       ++chars;
   }

@@ -44,8 +44,10 @@ std::string mail_display_name(std::string_view name);
 
 // Outside text (a venue's name) as it may appear in a system mail: one line of at most 80
 // characters between quotation marks, without controls or the characters that make mail
-// readers see markup, addresses or links ("<>/:@\"`\\[]()"), a dot inside a word shown as a
-// dot leader (U+2024). "" when nothing is left.
+// readers see markup, addresses or links ("<>/:@\"`\\[]()") or invisible format characters
+// (bidi overrides such as U+202E, zero-width characters, C1 controls), a dot inside a word and
+// every wide full stop (U+3002, U+FF0E, U+FF61) shown as a dot leader (U+2024). "" when nothing
+// is left.
 std::string mail_safe_phrase(std::string_view text);
 
 // The message in a send-email body {to, subject, body, html, from_name}, or the reason it is

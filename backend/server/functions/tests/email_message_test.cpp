@@ -97,6 +97,10 @@ TEST(EmailMessage, OutsideTextBecomesAQuotedPhraseWithoutLinks) {
       {"\"\\", ""},
       {std::string(100, 'a'), "\"" + std::string(80, 'a') + "\""},
       {std::string(79, 'a') + " Zoë", "\"" + std::string(79, 'a') + "\""},
+      // Invisible controls that reorder or hide text are left out; wide full stops are dots.
+      {"Club \u202Emoc.live\u202C Hall", "\"Club moc\u2024live Hall\""},
+      {"Zero\u200Bwidth\u2066 \uFEFFBar\u0085", "\"Zerowidth Bar\""},
+      {"evil\u3002example\uFF0Ecom\uFF61x", "\"evil\u2024example\u2024com\u2024x\""},
   };
   for (const Case &c : cases)
     EXPECT_EQ(mail_safe_phrase(c.text), c.phrase) << c.text;
