@@ -140,8 +140,10 @@ EOF
 
 pg_port() { env_get QUELVAR_PG_PORT; }
 
-# psql as the privileged login over TCP (password from backend.env).
+# psql as the privileged login over TCP (password from backend.env), without the login's time
+# limits: a migration may take longer than any request should.
 admin_psql() {
+  PGOPTIONS="-c statement_timeout=0 -c idle_in_transaction_session_timeout=0" \
   PGPASSWORD="$(env_get ADMIN_PASSWORD)" "$PGBIN/psql" -X -q -v ON_ERROR_STOP=1 \
     -h 127.0.0.1 -p "$(pg_port)" -U quelvar_admin -d postgres "$@"
 }

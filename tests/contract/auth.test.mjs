@@ -175,11 +175,48 @@ test("password change and metadata update through PUT /user", async () => {
   const meta = await client.auth.updateUser({ data: { light_mode: true } });
   assert.equal(meta.error, null);
   assert.equal(meta.data.user.user_metadata.light_mode, true);
-  const same = await client.auth.updateUser({ password });
+  // Another device's session, whose refresh token the change must end.
+  const other = createClient(baseUrl, anonKey, { auth: noSession });
+  const elsewhere = await other.auth.signInWithPassword({ email, password });
+  assert.equal(elsewhere.error, null);
+  // A token alone changes nothing: the current password comes with the new one (the client
+  // sends the attributes it is given as they are).
+  for (const [what, current] of [
+    ["no current password", undefined],
+    ["a wrong current password", "guessed-pass-9"],
+  ]) {
+    const { error } = await client.auth.updateUser({
+      password: "changed-pass-2",
+      current_password: current,
+    });
+    assert.equal(error?.code, "current_password_mismatch", what);
+  }
+  const same = await client.auth.updateUser({
+    password,
+    current_password: password,
+  });
   assert.equal(same.error?.code, "same_password");
   assert.equal(
-    (await client.auth.updateUser({ password: "changed-pass-2" })).error,
+    (
+      await client.auth.updateUser({
+        password: "changed-pass-2",
+        current_password: password,
+      })
+    ).error,
     null,
+  );
+  assert.ok(
+    (
+      await other.auth.refreshSession({
+        refresh_token: elsewhere.data.session.refresh_token,
+      })
+    ).error,
+    "the other session's refresh token no longer works",
+  );
+  assert.equal(
+    (await client.auth.getUser()).error,
+    null,
+    "the session that changed it goes on",
   );
   const fresh = createClient(baseUrl, anonKey, { auth: noSession });
   assert.equal(
@@ -224,6 +261,25 @@ test("password reset mail goes to the outbox and its link signs the user in", as
   const fragment = new URLSearchParams(location.split("#")[1]);
   assert.equal(fragment.get("type"), "recovery");
   assert.ok(fragment.get("access_token") && fragment.get("refresh_token"));
+  // The link's session sets a new password without the old one, as the reset page does.
+  const reset = createClient(baseUrl, anonKey, { auth: noSession });
+  await reset.auth.setSession({
+    access_token: fragment.get("access_token"),
+    refresh_token: fragment.get("refresh_token"),
+  });
+  assert.equal(
+    (await reset.auth.updateUser({ password: "after-reset-3" })).error,
+    null,
+  );
+  assert.equal(
+    (
+      await client.auth.signInWithPassword({
+        email,
+        password: "after-reset-3",
+      })
+    ).error,
+    null,
+  );
   // A link works once.
   const again = await fetch(link, { redirect: "manual" });
   assert.match(again.headers.get("location"), /error_code=otp_expired/);

@@ -106,17 +106,20 @@ test("send-email records the message in the outbox and refuses header tricks", a
   assert.equal(sent.data.success, true);
   const { data: rows, error } = await svc
     .from("email_outbox")
-    .select("to_address, subject, html, body_text, sent_at")
+    .select("to_address, subject, html, body_text, sent_at, reply_to")
     .eq("to_address", to)
     .eq("subject", subject);
   assert.equal(error, null);
+  // The mail names the account that sent it, for replies and in a closing line.
+  const by = `Sent by <${team.owner.email}> through Quelvar Suite.`;
   assert.deepEqual(rows, [
     {
       to_address: to,
       subject,
-      html: "<p>Hello &lt;friend&gt;</p>",
-      body_text: "plain text",
+      html: `<p>Hello &lt;friend&gt;</p><hr><p>${by.replace("<", "&lt;").replace(">", "&gt;")}</p>`,
+      body_text: `plain text\n\n-- \n${by}`,
       sent_at: null,
+      reply_to: team.owner.email,
     },
   ]);
   // Users never read the outbox themselves.

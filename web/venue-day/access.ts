@@ -3,6 +3,7 @@
 import { api, canReachNetwork } from "../sync";
 import { createLogger } from "../data/logger";
 import type { Row } from "./vocabulary";
+import type { DayLists } from "./travel/daySheet";
 
 const log = createLogger("QuelvarTour");
 
@@ -72,6 +73,29 @@ export function visibleNote(
   if (status === "pending")
     return norm(note.submitted_by) === norm(user?.email);
   return status === "approved" && visibleByUser(note, user?.id, permission);
+}
+
+/**
+ * A date's lists as the user sees them on the tour page, for a day sheet that includes restricted
+ * records: nothing the exporter may not see is printed, rows the device kept from before a change
+ * of rights included.
+ */
+export function seenBy<T extends DayLists>(
+  lists: T,
+  user: VenueUser,
+  permission: TourPermission,
+): T {
+  // The sheet's rows are records of the page's lists, read without their ids' type.
+  const byUser = (r: object) => visibleByUser(r as Row, user.id, permission);
+  return {
+    ...lists,
+    notes: lists.notes.filter((n) => visibleNote(n as Row, user, permission)),
+    contacts: lists.contacts.filter(byUser),
+    stays: lists.stays.filter(byUser),
+    travel: lists.travel.filter(byUser),
+    venueDetails: lists.venueDetails.filter(byUser),
+    guests: lists.guests.filter((g) => visibleByEmail(g as Row, user.email)),
+  };
 }
 
 /** The tour's artist id: its artist_id, else the artist named like its artist_name. */

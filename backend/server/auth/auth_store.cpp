@@ -24,7 +24,8 @@ select json_build_object('id', u.id, 'aud', u.aud, 'role', u.role, 'email', u.em
   'user_metadata', coalesce(u.raw_user_meta_data, '{}'), 'identities', '[]'::json,
   'created_at', u.created_at, 'updated_at', u.updated_at, 'is_anonymous', false)::text,
   u.id::text, u.email, coalesce(u.encrypted_password, ''),
-  coalesce(u.banned_until > now(), false), u.email_confirmed_at is not null
+  coalesce(u.banned_until > now(), false) or exists (select 1 from public.profiles p
+    where p.id = u.id::text and p.status = 'disabled'), u.email_confirmed_at is not null
 from auth.users u )SQL";
 
 std::string text_field(const nlohmann::json &body, const char *key) {
@@ -48,6 +49,23 @@ AuthReply db_failure(const PgResult &res, std::string_view what) {
   fail(what, res.message());
   return AuthReply::fail(http::status::internal_server_error, "unexpected_failure",
                          "Database error: " + std::string(what));
+}
+
+// The amr method of a session opened by a mailed link: a reset link's session may set a new
+// password without the current one.
+std::string_view sign_in_method(const std::string &link_type) {
+  return link_type == "recovery" ? "recovery" : "password";
+}
+
+// Whether the token's session was opened by a password-reset link.
+bool recovery_session(const Claims &claims) {
+  auto amr = claims.raw.find("amr");
+  if (amr == claims.raw.end() || !amr->is_array())
+    return false;
+  for (const auto &entry : *amr)
+    if (entry.is_object() && entry.value("method", "") == "recovery")
+      return true;
+  return false;
 }
 
 std::string form_encode(std::string_view text) {
@@ -83,7 +101,7 @@ AuthStore::UserRow AuthStore::load_user(std::string_view where_sql, const std::s
 }
 
 nlohmann::json AuthStore::session_json(const UserRow &user, const std::string &session_id,
-                                       const std::string &refresh_token) {
+                                       const std::string &refresh_token, std::string_view method) {
   const auto now = unix_now();
   const auto exp = now + config_.jwt_expiry_seconds;
   nlohmann::json claims = {
@@ -98,7 +116,7 @@ nlohmann::json AuthStore::session_json(const UserRow &user, const std::string &s
       {"user_metadata", user.json.at("user_metadata")},
       {"role", "authenticated"},
       {"aal", "aal1"},
-      {"amr", nlohmann::json::array({{{"method", "password"}, {"timestamp", now}}})},
+      {"amr", nlohmann::json::array({{{"method", method}, {"timestamp", now}}})},
       {"session_id", session_id},
       {"is_anonymous", false}};
   return {{"access_token", sign_jwt(claims, config_.jwt_secret)},
@@ -109,7 +127,8 @@ nlohmann::json AuthStore::session_json(const UserRow &user, const std::string &s
           {"user", user.json}};
 }
 
-std::optional<nlohmann::json> AuthStore::start_session(const UserRow &user) {
+std::optional<nlohmann::json> AuthStore::start_session(const UserRow &user,
+                                                       std::string_view method) {
   auto session = conn_.exec("insert into auth.sessions (id, user_id, created_at, updated_at) "
                             "values (gen_random_uuid(), $1::uuid, now(), now()) returning id::text",
                             {user.id});
@@ -130,7 +149,7 @@ std::optional<nlohmann::json> AuthStore::start_session(const UserRow &user) {
   }
   (void)conn_.exec("update auth.users set last_sign_in_at = now() where id = $1::uuid", {user.id});
   UserRow fresh = load_user("where u.id = $1::uuid", user.id);
-  return session_json(fresh.found ? fresh : user, session_id, token);
+  return session_json(fresh.found ? fresh : user, session_id, token, method);
 }
 
 std::string AuthStore::safe_redirect(const std::string &requested, const Config &config) {
@@ -311,6 +330,8 @@ AuthReply AuthStore::get_user(const Claims &claims) {
   if (!user.found)
     return AuthReply::fail(http::status::forbidden, "user_not_found",
                            "User from sub claim in JWT does not exist");
+  if (user.banned)
+    return AuthReply::fail(http::status::forbidden, "user_banned", "User is banned");
   return AuthReply::ok(user.json);
 }
 
@@ -323,6 +344,14 @@ AuthReply AuthStore::update_user(const Claims &claims, const nlohmann::json &bod
     if (password.size() < kMinPasswordLength)
       return weak_password();
     UserRow user = load_user("where u.id = $1::uuid", claims.sub);
+    // A token alone does not change the password (it may have been taken): the current password
+    // comes with it, unless the session was opened by a reset link mailed to the address.
+    if (!recovery_session(claims)) {
+      std::string current = text_field(body, "current_password");
+      if (current.empty() || !verify_password(current, user.password_hash))
+        return AuthReply::fail(http::status::bad_request, "current_password_mismatch",
+                               "Current password required when setting new password.");
+    }
     if (verify_password(password, user.password_hash))
       return AuthReply::fail(http::status::unprocessable_entity, "same_password",
                              "New password should be different from the old password.");
@@ -331,6 +360,12 @@ AuthReply AuthStore::update_user(const Claims &claims, const nlohmann::json &bod
                           {claims.sub, hash_password(password)});
     if (!res.ok())
       return db_failure(res, "password change");
+    // Every other session ends with its refresh tokens: whoever held one signs in anew.
+    auto others = conn_.exec("delete from auth.sessions where user_id = $1::uuid "
+                             "and id::text is distinct from nullif($2, '')",
+                             {claims.sub, claims.session_id});
+    if (!others.ok())
+      return db_failure(others, "ending other sessions");
   }
   if (body.contains("data") && body["data"].is_object()) {
     auto res = conn_.exec("update auth.users set raw_user_meta_data = coalesce(raw_user_meta_data, "
@@ -406,7 +441,7 @@ AuthReply AuthStore::verify_link(const std::string &token, const std::string &ty
   if (check.status != http::status::ok)
     return AuthReply::redirect(target + "#error=access_denied&error_code=" + check.error_code +
                                "&error_description=" + form_encode(check.message));
-  auto session = start_session(user);
+  auto session = start_session(user, sign_in_method(type));
   if (!session)
     return AuthReply::redirect(target + "#error=server_error");
   const auto &s = *session;
@@ -434,7 +469,7 @@ AuthReply AuthStore::verify_otp(const nlohmann::json &body) {
   AuthReply check = consume_one_time_token(hash, type, user);
   if (check.status != http::status::ok)
     return check;
-  auto session = start_session(user);
+  auto session = start_session(user, sign_in_method(type));
   if (!session)
     return AuthReply::fail(http::status::internal_server_error, "unexpected_failure",
                            "session failed");

@@ -50,9 +50,13 @@ private:
   };
   UserRow load_user(std::string_view where_sql, const std::string &key);
   // Creates a session and its first refresh token, returns the session JSON.
-  std::optional<nlohmann::json> start_session(const UserRow &user);
+  // `method` is the sign-in method the token's amr claim names ("recovery" for a session opened
+  // by a password-reset link, which may set a new password without the current one).
+  std::optional<nlohmann::json> start_session(const UserRow &user,
+                                              std::string_view method = "password");
   nlohmann::json session_json(const UserRow &user, const std::string &session_id,
-                              const std::string &refresh_token);
+                              const std::string &refresh_token,
+                              std::string_view method = "password");
   std::string issue_one_time_token(const std::string &user_id, const std::string &kind);
   bool send_mail(const std::string &to, const std::string &subject, const std::string &link,
                  const std::string &kind);

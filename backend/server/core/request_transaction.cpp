@@ -16,7 +16,9 @@ const char *role_statement(const std::string &role) {
 constexpr std::string_view kSetClaims = "select set_config('request.jwt.claims', $1, true), "
                                         "set_config('request.jwt.claim.sub', $2, true), "
                                         "set_config('request.jwt.claim.role', $3, true), "
-                                        "set_config('request.jwt.claim.email', $4, true)";
+                                        "set_config('request.jwt.claim.email', $4, true), "
+                                        // Refuses (PT401) a disabled or deleted account's token.
+                                        "private.assert_account_usable($2)";
 constexpr std::size_t kSetUpStatements = 3; // BEGIN, SET LOCAL ROLE, set_config
 
 // The set-up, then `statements`, then COMMIT when `commit`; the claims' bound values go to
@@ -40,9 +42,13 @@ std::vector<PgStatementRef> with_set_up(const Claims &claims, std::vector<PgPara
 void take_set_up(std::vector<PgResult> &results) {
   static constexpr const char *kWhat[] = {
       "cannot begin transaction: ", "cannot set role: ", "cannot set claims: "};
-  for (std::size_t i = 0; i < kSetUpStatements; ++i)
-    if (!results[i].ok())
-      throw std::runtime_error(kWhat[i] + results[i].message());
+  for (std::size_t i = 0; i < kSetUpStatements; ++i) {
+    if (results[i].ok())
+      continue;
+    if (results[i].sqlstate() == kAccountRefusedState)
+      throw AccountRefused(results[i].message());
+    throw std::runtime_error(kWhat[i] + results[i].message());
+  }
   results.erase(results.begin(), results.begin() + kSetUpStatements);
 }
 

@@ -17,14 +17,24 @@
 
 namespace quelvar::gateway {
 
+// SQLSTATE of the request set-up's refusal of a disabled or deleted account's token.
+inline constexpr std::string_view kAccountRefusedState = "PT401";
+
+// Thrown when the set-up refuses the token's account (disabled, banned or deleted): the request
+// is answered 401 and none of its statements ran.
+class AccountRefused : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 // Invariant 1: every statement run for a caller runs inside this guard, so it sees exactly the
 // rows PostgreSQL's row security grants to the caller's role and claims.
 //
 // The set-up (BEGIN; SET LOCAL ROLE <claims.role>; set_config of request.jwt.claims and
 // request.jwt.claim.{sub,role,email}, transaction-local) is sent together with the first
 // statement, in one round trip; exec_all() can add COMMIT to that same round trip. The
-// destructor rolls back whatever was not committed. Throws std::runtime_error when the set-up
-// fails.
+// destructor rolls back whatever was not committed. Throws AccountRefused when the token's
+// account may no longer act, std::runtime_error when the set-up fails otherwise.
 class RequestTransaction {
 public:
   RequestTransaction(PgConn &conn, const Claims &claims) : conn_(conn), claims_(claims) {}

@@ -23,7 +23,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kUserRows
 
 } // namespace
 
-DeletionResult delete_user_account(PgConn &admin, const std::string &user_id) {
+DeletionResult delete_user_account(PgConn &admin, const storage::ObjectStore &files,
+                                   const std::string &user_id) {
   DeletionResult result;
   if (!admin.exec("begin").ok()) {
     result.error = admin.error();
@@ -55,12 +56,20 @@ DeletionResult delete_user_account(PgConn &admin, const std::string &user_id) {
       admin.exec("rollback to savepoint cleanup");
     }
   }
+  const PgResult private_files =
+      admin.exec("delete from storage.objects o where o.owner = $1::uuid and o.bucket_id = "
+                 "'uploads' and private.storage_scope_kind(o.name) is null returning o.name",
+                 {user_id});
+  if (!private_files.ok())
+    return abort(private_files);
   const PgResult del = admin.exec("delete from auth.users where id = $1::uuid", {user_id});
   if (!del.ok())
     return abort(del);
   const PgResult commit = admin.exec("commit");
   if (!commit.ok())
     return abort(commit);
+  for (int row = 0; row < private_files.rows(); ++row)
+    files.remove("uploads", private_files.value(row, 0));
   result.outcome = DeletionOutcome::deleted;
   return result;
 }

@@ -18,8 +18,9 @@ boost::asio::awaitable<FunctionReply> admin_delete_user(FunctionCall &call) {
     co_return function_error(http::status::bad_request, "targetUserId is required");
   }
   const std::string user_id = target->get<std::string>();
+  const storage::ObjectStore files(call.app.config.var_dir / "storage");
   const DeletionResult r = co_await run_on(
-      call.app.service, [&](PgConn &conn) { return delete_user_account(conn, user_id); });
+      call.app.service, [&](PgConn &conn) { return delete_user_account(conn, files, user_id); });
   co_return deletion_reply(r, "Failed to delete user: ");
 }
 

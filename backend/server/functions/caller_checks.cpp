@@ -1,5 +1,4 @@
 #include "caller_checks.hpp"
-#include "../core/request_transaction.hpp"
 
 #include "../core/request_transaction.hpp"
 
@@ -17,6 +16,11 @@ boost::asio::awaitable<bool> caller_is_super_admin(AppContext &app, const Claims
       throw std::runtime_error("super admin check failed: " + r.message());
     return r.rows() == 1 && r.value(0, 0) == "t";
   });
+}
+
+boost::asio::awaitable<void> require_usable_account(AppContext &app, const Claims &claims) {
+  // The set-up sent with this statement is the check.
+  (void)co_await run_as(app.db, claims, [](RequestTransaction &tx) { return tx.exec("select 1"); });
 }
 
 bool looks_like_uuid(std::string_view text) {

@@ -15,6 +15,10 @@ namespace quelvar::gateway::functions {
 // (private.is_super_admin) under the caller's role and claims. The service role counts as one.
 boost::asio::awaitable<bool> caller_is_super_admin(AppContext &app, const Claims &claims);
 
+// Throws AccountRefused when the caller's account is disabled, banned or deleted: the request
+// set-up's own check, for functions that otherwise work on the service login only.
+boost::asio::awaitable<void> require_usable_account(AppContext &app, const Claims &claims);
+
 // Whether `text` has the shape of a uuid (the form of every account id).
 bool looks_like_uuid(std::string_view text);
 

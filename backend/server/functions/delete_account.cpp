@@ -14,8 +14,9 @@ boost::asio::awaitable<FunctionReply> delete_account(FunctionCall &call) {
     co_return function_error(http::status::unauthorized, "Not authenticated");
   }
   const std::string user_id = call.claims->sub;
+  const storage::ObjectStore files(call.app.config.var_dir / "storage");
   const DeletionResult r = co_await run_on(
-      call.app.service, [&](PgConn &conn) { return delete_user_account(conn, user_id); });
+      call.app.service, [&](PgConn &conn) { return delete_user_account(conn, files, user_id); });
   co_return deletion_reply(r, "Failed to delete account: ");
 }
 

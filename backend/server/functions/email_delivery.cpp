@@ -17,12 +17,13 @@ boost::asio::awaitable<EmailDelivery> deliver_email(AppContext &app, const Email
   const std::string id = co_await run_on(app.service, [&](PgConn &conn) {
     const PgResult r = conn.exec(
         "insert into public.email_outbox (to_address, subject, html, body_text, kind, "
-        "cc_addresses, attachment_names, sender_id) "
-        "values ($1, $2, $3, $4, $5, $6, $7, $8::uuid) returning id",
+        "cc_addresses, attachment_names, sender_id, reply_to) "
+        "values ($1, $2, $3, $4, $5, $6, $7, $8::uuid, $9) returning id",
         {message.to, message.subject, message.html.empty() ? PgParam{} : PgParam{message.html},
          message.text.empty() ? PgParam{} : PgParam{message.text}, kind,
          cc.empty() ? PgParam{} : PgParam{cc}, names.empty() ? PgParam{} : PgParam{names},
-         sender_id.empty() ? PgParam{} : PgParam{sender_id}});
+         sender_id.empty() ? PgParam{} : PgParam{sender_id},
+         message.reply_to.empty() ? PgParam{} : PgParam{message.reply_to}});
     if (!r.ok())
       throw std::runtime_error("outbox insert failed: " + r.message());
     return r.value(0, 0);

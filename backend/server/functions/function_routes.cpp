@@ -2,7 +2,9 @@
 #include "../core/json_input.hpp"
 #include "../core/text.hpp"
 
+#include "../core/request_transaction.hpp"
 #include "calendar_feed.hpp"
+#include "caller_checks.hpp"
 #include "function_registry.hpp"
 
 #include "../core/log.hpp"
@@ -57,15 +59,22 @@ boost::asio::awaitable<Response> handle(HandlerInput in) {
     }
   }
   functions::FunctionCall call{in.req, signed_in ? claims : nullptr, std::move(body), in.app};
-  std::string busy_text; // set when a pool of the function was full
+  std::string busy_text;    // set when a pool of the function was full
+  std::string refused_text; // set when the token's account may no longer act
   try {
+    if (call.claims != nullptr && call.claims->is_user())
+      co_await functions::require_usable_account(in.app, *call.claims);
     const functions::FunctionReply result = co_await spec->handler(call);
     co_return reply(in.req, result);
+  } catch (const AccountRefused &refused) {
+    refused_text = refused.what();
   } catch (const PoolBusy &busy) {
     busy_text = busy.what();
   } catch (const std::exception &e) {
     fail("function " + name, e.what());
   }
+  if (!refused_text.empty())
+    co_return reply(in.req, function_error(http::status::unauthorized, refused_text));
   if (!busy_text.empty())
     co_return reply(in.req, function_error(http::status::service_unavailable, busy_text));
   co_return reply(in.req, function_error(http::status::internal_server_error, "Function failed"));

@@ -3,8 +3,10 @@
 // sent (or given the delivery error), without SMTP the row waits there.
 //
 // It carries only the mails the app itself sends, to the addresses their features name, a
-// limited number an hour per account: the database decides (private.authorize_send_email), so a
-// signed-in account cannot use the backend as a relay to any address.
+// limited number an hour per account and per recipient: the database decides
+// (private.authorize_send_email), so a signed-in account cannot use the backend as a relay to
+// any address. A mail an account sends names it (Reply-To and a closing line) under the
+// system's display name, with its HTML reduced to formatting and links.
 #include "budget_sql.hpp"
 #include "builtin_functions.hpp"
 #include "email_delivery.hpp"
@@ -30,6 +32,7 @@ boost::asio::awaitable<FunctionReply> send_email(FunctionCall &call) {
   if (!message)
     co_return function_error(http::status::bad_request, error);
   std::string sender;
+  EmailMessage mail = *message;
   if (call.claims->is_user()) {
     const std::string sql =
         "select private.authorize_send_email($1, $2, regexp_split_to_array($3, ','))";
@@ -39,8 +42,11 @@ boost::asio::awaitable<FunctionReply> send_email(FunctionCall &call) {
     if (allowed.status != http::status::ok)
       co_return allowed;
     sender = call.claims->sub;
+    // The account is named as the mail's sender; the display name stays the system's.
+    sign_as_sender(mail, body_text(allowed.body, "sender_name").value_or(""),
+                   body_text(allowed.body, "sender_email").value_or(""));
   }
-  const EmailDelivery sent = co_await deliver_email(call.app, *message, "send-email", sender);
+  const EmailDelivery sent = co_await deliver_email(call.app, mail, "send-email", sender);
   if (sent.queued)
     co_return FunctionReply{http::status::ok,
                             {{"success", true}, {"queued", true}, {"id", sent.id}}};

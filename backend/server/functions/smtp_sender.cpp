@@ -64,6 +64,8 @@ std::string send_smtp(const SmtpSettings &settings, const EmailMessage &message)
   headers = curl_slist_append(headers, ("To: " + to).c_str());
   if (!cc_header.empty())
     headers = curl_slist_append(headers, cc_header.c_str());
+  if (!message.reply_to.empty())
+    headers = curl_slist_append(headers, ("Reply-To: <" + message.reply_to + ">").c_str());
   headers = curl_slist_append(headers, ("Subject: " + header_text(message.subject)).c_str());
   std::unique_ptr<curl_slist, SlistDeleter> header_list(headers);
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());

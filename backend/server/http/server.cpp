@@ -2,6 +2,7 @@
 
 #include "../core/api_error.hpp"
 #include "../core/log.hpp"
+#include "../core/request_transaction.hpp"
 #include "cors.hpp"
 #include "static_files.hpp"
 
@@ -70,6 +71,8 @@ asio::awaitable<Response> Server::handle(const Request &req) const {
       res = rest_error(req, GatewayError::not_found, "PGRST125",
                        "Invalid path specified in request URL");
     }
+  } catch (const AccountRefused &refused) {
+    res = rest_error(req, GatewayError::unauthorized, "PGRST301", refused.what());
   } catch (const std::exception &e) {
     fail("request " + std::string(req.method_string()) + " " + std::string(path), e.what());
     std::string_view what = e.what();

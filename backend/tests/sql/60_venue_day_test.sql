@@ -17,10 +17,14 @@ values ('contact-hidden', 'tour-a1', 'date-a1', 'Promoter', 'selected_users', '[
 insert into public.guest_list_entries (id, tour_id, venue_id, guest_name, status, requested_by,
                                        visible_to) values
   ('guest-hidden', 'tour-a1', 'date-a1', 'Secret', 'confirmed', 'owner@q.test', '["editor@q.test"]'),
-  ('guest-open', 'tour-a1', 'date-a1', 'Open', 'pending', 'editor@q.test', '[]');
+  ('guest-open', 'tour-a1', 'date-a1', 'Open', 'pending', 'editor@q.test', '[]'),
+  ('guest-for-other', 'tour-a1', 'date-a1', 'Other', 'confirmed', 'assigned@q.test', '["assigned@q.test"]');
 insert into public.quelvar_attachments (id, tour_id, venue_id, file_name, visible_to) values
   ('file-hidden', 'tour-a1', 'date-a1', 'fees.pdf', '["Editor@q.test"]'),
   ('file-open', 'tour-a1', 'date-a1', 'plot.pdf', '"not a list"');
+insert into public.quelvar_attachments (id, tour_id, venue_id, file_name, visible_to, uploaded_by)
+values ('file-for-other', 'tour-a1', 'date-a1', 'deal.pdf', '["assigned@q.test"]',
+        '00000000-0000-0000-0000-000000000009');
 
 create temp table cases (persona text, stmt text, expected text, about text);
 grant select on cases to public;
@@ -46,7 +50,21 @@ insert into cases values
   ('owner', $$insert into guest_list_limits (tour_id, venue_id, max_guests) values ('tour-a1', 'date-a1', 0)$$, '23514', 'a cap of 0 is refused'),
   ('owner', $$insert into guest_list_limits (tour_id, venue_id, max_guests) values ('tour-a1', 'date-a1', 4)$$, 'ok:1', 'a cap of 4 is kept'),
   ('viewer', $$select 1 from quelvar_attachments where tour_id = 'tour-a1'$$, 'ok:1', 'a viewer reads only files open to everyone'),
-  ('editor', $$select 1 from quelvar_attachments where id = 'file-hidden'$$, 'ok:1', 'the listed address reads its file, in any letter case');
+  ('editor', $$select 1 from quelvar_attachments where id = 'file-hidden'$$, 'ok:1', 'the listed address reads its file, in any letter case'),
+  -- Writing the tour opens no record listed for others; the author still reads what they added.
+  ('owner', $$select 1 from guest_list_entries where id = 'guest-for-other'$$, 'ok:0', 'a tour administrator does not read a guest listed for others'),
+  ('editor', $$select 1 from guest_list_entries where id = 'guest-for-other'$$, 'ok:0', 'an editor does not read a guest listed for others'),
+  ('owner', $$select 1 from guest_list_entries where id = 'guest-hidden'$$, 'ok:1', 'the requester reads the guest they listed for someone else'),
+  ('owner', $$select 1 from quelvar_attachments where id in ('file-for-other', 'file-hidden')$$, 'ok:0', 'a tour administrator does not read files listed for others'),
+  ('assigned', $$select 1 from quelvar_attachments where id = 'file-for-other'$$, 'ok:1', 'the listed uploader reads the file'),
+  ('owner', $$update guest_list_entries set visible_to = '[]'$$, 'ok:2', 'an unfiltered update passes over the guest listed for others'),
+  ('owner', $$delete from guest_list_entries$$, 'ok:2', 'an unfiltered delete passes over the guest listed for others'),
+  ('owner', $$update quelvar_attachments set visible_to = '[]'$$, 'ok:1', 'an unfiltered update passes over files listed for others'),
+  ('editor', $$delete from quelvar_attachments$$, 'ok:2', 'an unfiltered delete passes over the file listed for others'),
+  ('editor', $$insert into quelvar_attachments (tour_id, venue_id, file_name, visible_to, uploaded_by) values ('tour-a1', 'date-a1', 'x.pdf', '["viewer@q.test"]', '00000000-0000-0000-0000-000000000003') returning id$$, 'ok:1', 'an editor uploads a file for others and reads it back'),
+  ('owner', $$insert into guest_list_entries (tour_id, venue_id, guest_name, status, requested_by, visible_to) values ('tour-a1', 'date-a1', 'G', 'confirmed', 'owner@q.test', '["viewer@q.test"]') returning id$$, 'ok:1', 'a tour administrator lists a guest for others and reads it back'),
+  ('owner', $$update guest_list_entries set visible_to = '["viewer@q.test"]' where id = 'guest-open'$$, '42501', 'a writer does not list someone else''s guest for others only (it would leave their sight)'),
+  ('owner', $$update guest_list_entries set visible_to = '["viewer@q.test", "owner@q.test"]' where id = 'guest-open'$$, 'ok:1', 'a writer lists a guest for others and themselves');
 
 select plan((select count(*)::int from cases) + 5);
 select is(tests.run_as(persona, stmt), expected, persona || ': ' || about) from cases;

@@ -607,8 +607,11 @@ describe(
       assert.equal(mail.subject, `New comment on ${world.tourName} budget`);
       assert.equal(mail.html, null, "plain text only");
       assert.match(mail.body_text, /Comment: "Confirm <day> rate"/);
+      // The link ends the app's text; the closing line naming the sender follows it.
       assert.ok(
-        mail.body_text.endsWith(`/tour-budget?id=${world.tourId}`),
+        mail.body_text.includes(
+          `/tour-budget?id=${world.tourId}\n\n-- \nSent by `,
+        ),
         mail.body_text,
       );
 

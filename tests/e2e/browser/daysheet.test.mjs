@@ -247,6 +247,15 @@ describe("day-sheet export in Chromium", { skip }, () => {
         guest_name: "Pending Pete",
         status: "pending",
       },
+      // Listed for someone else: the exporter, a tour administrator, may not see it at all.
+      {
+        tour_id: tourId,
+        venue_id: first,
+        guest_name: "Hidden Hana",
+        status: "confirmed",
+        requested_by: "tm@elsewhere.test",
+        visible_to: ["tm@elsewhere.test"],
+      },
     ]);
     await insert("quelvar_notes", {
       tour_id: tourId,
@@ -347,6 +356,7 @@ describe("day-sheet export in Chromium", { skip }, () => {
       .getByRole("checkbox", { name: /Include private items/ })
       .check();
     await dialog.getByText("Contacts (2)").waitFor(WAIT);
+    await dialog.getByText("Guest List (2)").waitFor(WAIT);
     const [all] = await Promise.all([
       page.waitForEvent("download", WAIT),
       dialog.getByRole("button", { name: "Export PDF" }).click(),
@@ -354,7 +364,8 @@ describe("day-sheet export in Chromium", { skip }, () => {
     const everything = await pdfText(all);
     for (const words of ["Secret Sam", "Restricted memo", "Unapproved idea"])
       assert.ok(everything.includes(words), `${words} in:\n${everything}`);
-    assert.ok(!everything.includes("Manager meeting"));
+    for (const words of ["Manager meeting", "Hidden Hana"])
+      assert.ok(!everything.includes(words), `${words} must not be printed`);
   });
 
   it("exports several days into one file, a page per day", async () => {

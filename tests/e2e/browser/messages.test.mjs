@@ -124,10 +124,14 @@ describe("user and administrator messages", { skip }, () => {
       "the reply e-mail in the outbox",
     );
     assert.equal(mail.subject, `Re: ${subject}`);
+    // The reply names the administrator who sent it, after the app's own text.
+    const [text, closing] = mail.body_text.split("\n\n-- \n");
     assert.equal(
-      mail.body_text,
+      text,
       `You have received a reply to your message:\n\n${answer}\n\n---\nQuelvar Tours Team`,
     );
+    assert.match(closing, /^Sent by .*<.+@.+> through Quelvar Suite\.$/);
+    assert.equal(mail.reply_to, closing.match(/<(.+)>/)[1]);
     const [answered] = await rows("messages", `id=eq.${stored.id}`);
     assert.equal(answered.admin_reply, answer);
     assert.ok(answered.replied_at, "the answer is dated");

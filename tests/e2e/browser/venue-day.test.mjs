@@ -399,6 +399,13 @@ describe("venue-day tour page in Chromium", { skip }, () => {
       body: { tour_id: tourId, venue_id: dates.Roundhouse.id, max_guests: 0 },
     });
     assert.equal(zero.status, 400, "a cap below 1 is refused");
+    // Listed for another member only: the tour administrator neither sees nor counts it.
+    await insert("guest_list_entries", {
+      ...guest("confirmed", { plus_ones: 5 }),
+      guest_name: "Someone Else's Guest",
+      requested_by: "crew@elsewhere.test",
+      visible_to: ["crew@elsewhere.test"],
+    });
 
     await openTour(page, london);
     await page.getByRole("tab", { name: "Contacts & Guests" }).click();
@@ -434,6 +441,7 @@ describe("venue-day tour page in Chromium", { skip }, () => {
       csvDownload.suggestedFilename(),
       /^Guest_List_Venue_Day_Tour_.*_Roundhouse\.csv$/,
     );
+    assert.ok(!csv.includes("Someone Else"), "no hidden guest is exported");
     const lines = csv.split("\n");
     assert.equal(
       lines[0],

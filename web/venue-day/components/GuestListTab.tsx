@@ -87,8 +87,9 @@ export function GuestListTab({ ctx }: { ctx: DayContext }) {
   const limits = useDayList("GuestListLimit", tourId, venueId);
   const limit = limits.data?.[0] ?? null;
   const all = entries.data ?? [];
-  const figures = guestFigures(all, limit);
   const visible = all.filter((g) => visibleByEmail(g, user.email));
+  // Counted over the entries shown: a figure must not reveal guests listed for other people.
+  const figures = guestFigures(visible, limit);
   const [capText, setCapText] = useState(String(figures.cap));
   useEffect(() => setCapText(String(figures.cap)), [figures.cap]);
   const [form, setForm] = useState<GuestForm | null>(null);

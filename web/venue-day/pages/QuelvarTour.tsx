@@ -371,6 +371,7 @@ export default function QuelvarTour() {
           name: t.name as string,
           artist_name: t.artist_name as string,
           artist_id: access.data?.artistId ?? null,
+          exporter: { user: me, permission: effective },
         }}
         dates={dates}
         selected={selected}

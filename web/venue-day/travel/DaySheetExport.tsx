@@ -17,6 +17,7 @@ import { getSignedUrl, resolveStorageUrl } from "../../sync";
 import { repo, type TourDate } from "../data";
 import { DaySheetShareDialog } from "../share/DaySheetShareDialog";
 import type { Row } from "../vocabulary";
+import { seenBy, type TourPermission, type VenueUser } from "../access";
 import { staysForDate } from "./stays";
 import {
   ALL_SECTIONS,
@@ -38,6 +39,13 @@ export interface ExportTour {
   artist_name?: string;
   /** The tour's artist, whose logo heads the sheet. */
   artist_id?: string | null;
+  /** Who exports, and their permission on the tour: a sheet never shows more than their page. */
+  exporter: Exporter;
+}
+
+interface Exporter {
+  user: VenueUser;
+  permission: TourPermission;
 }
 
 const quiet = (p: Promise<Row[]>) => p.catch(() => [] as Row[]);
@@ -50,6 +58,7 @@ async function dayLists(
   tourId: string,
   date: TourDate,
   allStays: Row[],
+  exporter: Exporter,
   everything = false,
 ) {
   const read = (entity: string, limit: number) =>
@@ -72,7 +81,7 @@ async function dayLists(
   const stays = staysForDate(allStays, date.id, date.date).map((s) => s.stay);
   const lists = { schedule, contacts, venueDetails, notes, travel, guests };
   return everything
-    ? { ...lists, stays }
+    ? seenBy({ ...lists, stays }, exporter.user, exporter.permission)
     : sharedWithEveryone({ ...lists, stays });
 }
 
@@ -209,6 +218,7 @@ export function DaySheetPdf({
   const [include, setInclude] = useState(ALL_SECTIONS);
   const [everything, setEverything] = useState(false);
   const [busy, setBusy] = useState(false);
+  const { user, permission } = tour.exporter;
   useEffect(() => {
     if (open) {
       setInclude(ALL_SECTIONS);
@@ -221,12 +231,14 @@ export function DaySheetPdf({
     setLists(null);
     let live = true;
     void readStays(tour.id)
-      .then((stays) => dayLists(tour.id, date, stays, everything))
+      .then((stays) =>
+        dayLists(tour.id, date, stays, { user, permission }, everything),
+      )
       .then((l) => live && setLists(l));
     return () => {
       live = false;
     };
-  }, [open, tour.id, date, everything]);
+  }, [open, tour.id, date, everything, user, permission]);
   const place = lists
     ? deriveCityCountry(date.raw, lists.venueDetails, lists.stays)
     : null;
@@ -331,7 +343,7 @@ export async function exportDaySheets(
         sheetInput(
           tour,
           ordered[i],
-          await dayLists(tour.id, ordered[i], stays, everything),
+          await dayLists(tour.id, ordered[i], stays, tour.exporter, everything),
           logo,
           ALL_SECTIONS,
         ),
