@@ -163,22 +163,26 @@ test("a session begun on one gateway reads, refreshes and ends on the other", as
   );
 });
 
-test("a change written through one gateway reaches a subscriber of the other", async () => {
+// The owner's subscription to tour_dates through the second gateway: the changes it hears and
+// every status its channel reports (SUBSCRIBED again after each join).
+function listenOnSecond(name) {
   const listener = clientOn(second.url, team.owner.session.access_token);
   const events = [];
-  const channel = listener
-    .channel(`twogw_${runId}`)
+  const joins = [];
+  listener
+    .channel(`${name}_${runId}`)
     .on(
       "postgres_changes",
       { event: "*", schema: "public", table: "tour_dates" },
       (c) => events.push(c),
-    );
-  const status = await new Promise((resolve) =>
-    channel.subscribe((s, err) => {
-      if (s !== "SUBSCRIBED" || !err) resolve(err ? `${s}: ${err.message}` : s);
-    }),
-  );
-  assert.equal(status, "SUBSCRIBED");
+    )
+    .subscribe((status) => joins.push(status));
+  return { listener, events, joins };
+}
+
+test("a change written through one gateway reaches a subscriber of the other", async () => {
+  const { listener, events, joins } = listenOnSecond("twogw");
+  await until(() => joins.includes("SUBSCRIBED"), 10000, "the join");
   try {
     const writer = clientOn(baseUrl, team.editor.session.access_token);
     const dateId = `twogw-date-${runId}`;
@@ -229,17 +233,7 @@ test("share-link password guesses are counted once across gateways", async () =>
 });
 
 test("a channel whose gateway restarts joins again; what changed meanwhile is not replayed", async () => {
-  const listener = clientOn(second.url, team.owner.session.access_token);
-  const events = [];
-  const joins = [];
-  const channel = listener
-    .channel(`twogw_restart_${runId}`)
-    .on(
-      "postgres_changes",
-      { event: "*", schema: "public", table: "tour_dates" },
-      (c) => events.push(c),
-    );
-  channel.subscribe((status) => joins.push(status));
+  const { listener, events, joins } = listenOnSecond("twogw_restart");
   try {
     await until(() => joins.includes("SUBSCRIBED"), 10000, "the first join");
     await stopSecondGateway();
