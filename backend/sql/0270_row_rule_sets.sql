@@ -65,9 +65,7 @@ $$;
 revoke execute on function private.owned_team_ids() from public;
 grant execute on function private.owned_team_ids() to anon, authenticated, service_role;
 
-alter policy "Artist readers and invitees can read artists" on public.artists
-  using ((select private.is_app_admin()) or id in (select private.readable_artist_ids())
-         or id in (select private.invited_artist_ids()));
+\ir lib/artist_reads.sql
 
 alter policy "Owners, members and invitees can read teams" on public.teams
   using (owner_user_id = (select auth.uid())::text or id in (select private.member_team_ids())

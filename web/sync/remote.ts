@@ -386,6 +386,11 @@ export const storage = {
 };
 
 export interface FeedChange {
+  /**
+   * INSERT, UPDATE, DELETE; or RESUMED, without rows, when the channel joined again after its
+   * connection dropped (a gateway restarted, the network came back): changes made meanwhile
+   * were never sent, so whoever listens reads again what it shows.
+   */
   eventType: string;
   new?: Record<string, unknown>;
   old?: Record<string, unknown>;
@@ -433,6 +438,12 @@ function subscribe(
       (payload: FeedChange) => s.onChange(payload),
     );
   }
-  channel.subscribe();
+  let joined = false;
+  channel.subscribe((status) => {
+    if (status !== "SUBSCRIBED") return;
+    if (joined)
+      for (const s of subscriptions) s.onChange({ eventType: "RESUMED" });
+    joined = true;
+  });
   return () => void supabase.removeChannel(channel);
 }

@@ -9,6 +9,7 @@ import { browserOnline } from "./forcedOffline";
 import { localCopyReady } from "./hydration";
 import { errorText, logger } from "./logger";
 import { readyDb } from "./localStore";
+import { pullSync } from "./pullSync";
 import { readMatching, tellLocalRowsRefreshed } from "./localReads";
 import { isPendingRecord } from "./queueRules";
 import { afterForegroundReads, foregroundRead } from "./readPriority";
@@ -439,7 +440,15 @@ export function createRepositoryReads(table: string): RepositoryReads {
         });
       },
     );
-    channel.subscribe();
+    // A join after the first is a channel back from a dropped connection: what changed
+    // meanwhile was never sent, so the table is pulled and the listener told to read again.
+    let joined = false;
+    channel.subscribe((status) => {
+      if (status !== "SUBSCRIBED") return;
+      if (joined)
+        void pullSync(table).finally(() => callback({ eventType: "RESUMED" }));
+      joined = true;
+    });
     return channel;
   }
 

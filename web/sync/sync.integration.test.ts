@@ -422,7 +422,28 @@ describe.skipIf(!backendConfigured)(
               ?.notes === "via realtime",
         );
         expect(seen.length).toBeGreaterThan(0);
-        await (await page.sync.backendClient()).removeChannel(channel);
+
+        // A change made while the connection is down is never sent: when the channel joins
+        // again the table is pulled and the listener told to read again.
+        const client = await page.sync.backendClient();
+        // The socket drops as a network or a restarting gateway drops it; the client library
+        // connects again by itself.
+        (
+          client.realtime as unknown as { conn: { close(): void } | null }
+        ).conn?.close();
+        await other
+          .from("tours")
+          .update({ notes: "while away", updated_at: iso(2_000) })
+          .eq("id", tour.id);
+        await waitFor(async () =>
+          seen.some(
+            (c) => (c as { eventType?: string }).eventType === "RESUMED",
+          ),
+        );
+        expect(await page.db.table("tours").get(tour.id)).toMatchObject({
+          notes: "while away",
+        });
+        await client.removeChannel(channel);
       });
 
       it("deletion reconcile removes rows deleted elsewhere, and nothing on a failed read", async () => {

@@ -3,7 +3,6 @@
 #include "budget_sql.hpp"
 
 #include "../auth/secrets.hpp"
-#include "../core/attempt_limiter.hpp"
 #include "../core/request_transaction.hpp"
 
 #include <array>
@@ -30,16 +29,23 @@ struct FoundLink {
   std::optional<std::string> password_hash;
 };
 
-// Wrong passwords per link (by its token's hash), across both kinds of link.
-AttemptLimiter &password_attempts() {
-  static AttemptLimiter limiter;
-  return limiter;
+// Wrong passwords per link (by its token's hash), across both kinds of link, are counted in the
+// database (private.share_password_*), so every gateway on it shares one count.
+// Runs one of those functions on the link: the seconds to wait, when it answers a number.
+std::optional<std::string> password_attempts(PgConn &conn, const char *sql,
+                                             const std::string &token_hash) {
+  const PgResult r = conn.exec(sql, {token_hash});
+  if (!r.ok())
+    throw std::runtime_error("share password limit failed: " + r.message());
+  if (r.rows() == 1 && r.columns() == 1 && !r.is_null(0, 0) && !r.value(0, 0).empty())
+    return r.value(0, 0);
+  return std::nullopt;
 }
 
-FunctionReply too_many_attempts(std::chrono::seconds wait) {
+FunctionReply too_many_attempts(const std::string &wait_seconds) {
   return function_error(http::status::too_many_requests,
                         "Too many password attempts for this link, please try again in " +
-                            std::to_string(wait.count()) + " seconds");
+                            wait_seconds + " seconds");
 }
 
 } // namespace
@@ -137,11 +143,12 @@ boost::asio::awaitable<FunctionReply> open_share_link(FunctionCall &call, const 
   if (token.empty())
     co_return function_error(http::status::bad_request, "token is required");
   const std::string token_hash = sha256_hex(token);
-  AttemptLimiter &attempts = password_attempts();
-  // A link that is waiting out its guesses is answered before any database or hashing work.
-  if (const auto wait = attempts.wait_for(token_hash, AttemptLimiter::Clock::now()))
-    co_return too_many_attempts(*wait);
+  std::optional<std::string> wait;
   const FoundLink link = co_await run_on(call.app.service, [&](PgConn &conn) {
+    // A link that is waiting out its guesses is answered before any other work.
+    wait = password_attempts(conn, "select private.share_password_wait($1)", token_hash);
+    if (wait)
+      return FoundLink{};
     const PgResult found = conn.exec(find_sql, {token_hash});
     if (!found.ok())
       throw std::runtime_error("share lookup failed: " + found.message());
@@ -151,25 +158,38 @@ boost::asio::awaitable<FunctionReply> open_share_link(FunctionCall &call, const 
                      found.is_null(0, 1) ? std::nullopt
                                          : std::optional<std::string>(found.value(0, 1))};
   });
+  if (wait)
+    co_return too_many_attempts(*wait);
   // One answer for unknown, revoked and expired links, so none can be told apart.
   if (!link.live)
     co_return function_error(http::status::not_found, std::string(kDeadLink));
   if (link.password_hash) {
     if (password.empty())
       co_return function_error(http::status::unauthorized, "Password required");
-    if (const auto wait = attempts.begin(token_hash, AttemptLimiter::Clock::now()))
+    wait = co_await run_on(call.app.service, [&](PgConn &conn) {
+      return password_attempts(conn, "select private.share_password_begin($1)", token_hash);
+    });
+    if (wait)
       co_return too_many_attempts(*wait);
     auto check = [&] { return verify_password(password, *link.password_hash); };
     bool right = false;
+    bool busy = false;
     try {
       right = co_await call.app.hashing.run(check);
     } catch (const PoolBusy &) {
-      attempts.withdraw(token_hash);
-      throw;
+      busy = true;
     }
+    if (busy || right)
+      (void)co_await run_on(call.app.service, [&](PgConn &conn) {
+        return password_attempts(conn,
+                                 busy ? "select private.share_password_withdraw($1)"
+                                      : "select private.share_password_succeeded($1)",
+                                 token_hash);
+      });
+    if (busy)
+      throw PoolBusy();
     if (!right)
       co_return function_error(http::status::unauthorized, "Incorrect password");
-    attempts.succeeded(token_hash);
   }
   const std::optional<nlohmann::json> shown =
       co_await run_on(call.app.service, [&](PgConn &conn) -> std::optional<nlohmann::json> {

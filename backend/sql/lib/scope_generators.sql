@@ -2,14 +2,50 @@
 -- first) and by 0126_generated_helpers.sql (which brings databases made before they existed to
 -- the same definitions). Re-running it changes nothing.
 
+-- The rows a named access check admits, administrators aside, as conditions whose union is
+-- the check's policy_expression: each one a column compared with the set as an array, which an
+-- index on the column answers however small the planner believes the table to be (an OR of
+-- probes, or a CASE, makes it read the whole table). A check
+-- without such branches is its policy_expression with the administrator test left out.
+create or replace function private.policy_branches(check_name text, args text[]) returns text[]
+language plpgsql stable set search_path = ''
+as $$
+declare
+  level text := case when check_name like 'can\_read\_%' then 'readable'
+                     when check_name like 'can\_write\_%' then 'writable' end;
+  subject text := regexp_replace(check_name, '^can_(read|write)_', '');
+  id_set text := level || '_' || subject || '_ids';
+  tours text := format('= any (array(select private.%I()))', level || '_tour_ids');
+  artists text := format('= any (array(select private.%I()))', level || '_artist_ids');
+  dates text := format('= any (array(select private.%I()))', level || '_tour_date_ids');
+begin
+  case
+    when level is not null and cardinality(args) = 1
+         and to_regprocedure(format('private.%I()', id_set)) is not null then
+      return array[format('%s = any (array(select private.%I()))', args[1], id_set)];
+    when subject = 'day' and cardinality(args) = 2 then
+      return array[format('%s %s', args[1], dates),
+                   format('%s is null and %s %s', args[1], args[2], tours)];
+    when subject = 'tour_or_artist' and cardinality(args) = 2 then
+      return array[format('%s %s', args[1], tours),
+                   format('%s is null and %s %s', args[1], args[2], artists)];
+    else
+      return array[replace(private.policy_expression(check_name, args),
+                           '(select private.is_app_admin())', 'false')];
+  end case;
+end
+$$;
+revoke execute on function private.policy_branches(text, text[]) from public;
+
 -- Writes the four access helpers of a subject reached through a parent record, e.g.
 -- ('advance_request', 'advance_requests', 'advance_request_id', 'tour', '{tour_id}'):
 --   can_read_<subject>(<param>) / can_write_<subject>(<param>): the parent check (here
 --     can_read_tour / can_write_tour) applied to the parent row's link columns; an id that
 --     names no parent row answers as for administrators only;
---   readable_<subject>_ids() / writable_<subject>_ids(): the parent rows the check admits,
---     written by policy_expression (so in its set form), which makes them the set form of the
---     two per-row checks for scope_table policies on <param> (administrators included).
+--   readable_<subject>_ids() / writable_<subject>_ids(): the parent rows the check admits
+--     (administrators: every row), which makes them the set form of the two per-row checks for
+--     scope_table policies on <param>. Written as policy_branches' index-friendly branches, one
+--     query each, so they cost what the caller's own rows cost however large the table is.
 -- Call it after the parent check and its sets exist.
 create or replace procedure private.scope_parent_helpers(subject text, parent_table text,
                                                          param text, parent_check text,
@@ -22,6 +58,7 @@ declare
   check_fn text;
   set_fn text;
   cols text[];
+  branches text;
 begin
   select array_agg(format('p.%I', l) order by n) into cols
     from unnest(links) with ordinality as u(l, n);
@@ -36,11 +73,22 @@ begin
                          private.is_app_admin())
        $body$', check_fn, param, 'can_' || level || '_' || parent_check,
       array_to_string(cols, ', '), parent_table);
+    select string_agg(format('select p.id from public.%I p where %s', parent_table, b),
+                      ' union all ')
+      into branches
+      from unnest(private.policy_branches('can_' || level || '_' || parent_check, cols)) as u(b);
     execute format(
       'create or replace function private.%I() returns setof text
-       language sql stable security definer set search_path = ''''
-       as $body$ select p.id from public.%I p where %s $body$', set_fn, parent_table,
-      private.policy_expression('can_' || level || '_' || parent_check, cols));
+       language plpgsql stable security definer set search_path = '''' rows 100
+       as $body$
+       begin
+         if private.is_app_admin() then
+           return query select p.id from public.%I p;
+         else
+           return query %s;
+         end if;
+       end
+       $body$', set_fn, parent_table, branches);
     execute format('revoke execute on function private.%I(text), private.%I() from public',
                    check_fn, set_fn);
     execute format('grant execute on function private.%I(text), private.%I() '

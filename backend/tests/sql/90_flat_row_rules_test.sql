@@ -1,0 +1,128 @@
+-- Row rules whose cost follows the caller's own data: beside a crowd of other teams, a team
+-- member's reads and writes read about as many rows as the team's own, whatever the crowd.
+begin;
+\ir lib/fixture.psql
+
+-- Artist A's budget and its line, and a day's guest.
+insert into public.budgets (id, tour_id, name) values ('budget-a1', 'tour-a1', 'Main');
+update public.budget_items set budget_id = 'budget-a1' where id = 'line-a1';
+insert into public.guest_list_entries (id, tour_id, venue_id, guest_name)
+values ('guest-a1', 'tour-a1', 'date-a1', 'Guest');
+
+-- The crowd (triggers off: the rows are whole already): 400 other teams, each an artist with a member and a permission row, a tour
+-- assigned to two addresses (every other one naming its artist by name only), 30 dates with
+-- two schedule items and a guest each, and a budget of 20 lines.
+set local session_replication_role = replica;
+insert into public.artists (id, name, owner_email)
+select 'crowd-a-' || i, 'Crowd ' || i, 'crowd' || i || '@q.test' from generate_series(1, 400) i;
+insert into public.artist_members (id, artist_id, user_id, role)
+select 'crowd-m-' || i, 'crowd-a-' || i, md5('crowd' || i)::uuid::text, 'editor'
+  from generate_series(1, 400) i;
+insert into public.artist_permissions (id, user_email, artist_id, artist_name, permission_level)
+select 'crowd-p-' || i, 'agent' || i || '@q.test', null, 'Crowd ' || i, 'viewer'
+  from generate_series(1, 400) i;
+insert into public.tours (id, name, artist_id, artist_name, assigned_users)
+select 'crowd-t-' || i, 'Tour ' || i, case when i % 2 = 0 then 'crowd-a-' || i end, 'Crowd ' || i,
+       jsonb_build_array('crew' || i || '@q.test', 'driver' || i || '@q.test')
+  from generate_series(1, 400) i;
+insert into public.tour_dates (id, tour_id, date)
+select 'crowd-d-' || i || '-' || d, 'crowd-t-' || i, date '2027-01-01' + d
+  from generate_series(1, 400) i, generate_series(1, 30) d;
+insert into public.quelvar_schedule_items (id, tour_id, venue_id, title)
+select 'crowd-s-' || i || '-' || d || '-' || k, 'crowd-t-' || i, 'crowd-d-' || i || '-' || d, 'Item'
+  from generate_series(1, 400) i, generate_series(1, 30) d, generate_series(1, 2) k;
+insert into public.guest_list_entries (id, tour_id, venue_id, guest_name)
+select 'crowd-g-' || i || '-' || d, 'crowd-t-' || i, 'crowd-d-' || i || '-' || d, 'Guest'
+  from generate_series(1, 400) i, generate_series(1, 30) d;
+insert into public.budgets (id, tour_id, name)
+select 'crowd-b-' || i, 'crowd-t-' || i, 'Main' from generate_series(1, 400) i;
+insert into public.budget_items (id, tour_id, budget_id, description, total_cost)
+select 'crowd-l-' || i || '-' || k, 'crowd-t-' || i, 'crowd-b-' || i, 'Line', 10
+  from generate_series(1, 400) i, generate_series(1, 20) k;
+set local session_replication_role = origin;
+analyze public.artists, public.artist_members, public.artist_permissions, public.tours,
+        public.tour_members, public.tour_dates, public.quelvar_schedule_items,
+        public.guest_list_entries, public.budgets, public.budget_items;
+
+-- A crowd this small fits in a few pages, which the planner rightly reads whole; a large one it
+-- reads through indexes where a query lets it. With sequential scans discouraged, a rule that
+-- leaves no way in through an index (an OR across sets, a CASE, a set the planner cannot probe)
+-- still reads the whole crowd, and that is what the cases below catch.
+set local enable_seqscan = off;
+
+-- Rows of the crowded tables that one statement reads as a persona (by sequential and index
+-- scans, inside the row rules' functions too), from this transaction's table statistics.
+create function pg_temp.rows_read() returns bigint
+language sql as $$
+  select sum(pg_stat_get_xact_tuples_returned(c.oid) + pg_stat_get_xact_tuples_fetched(c.oid))::bigint
+    from pg_class c
+   where c.oid in ('public.artists'::regclass, 'public.artist_members'::regclass,
+                   'public.artist_permissions'::regclass, 'public.tours'::regclass,
+                   'public.tour_dates'::regclass, 'public.quelvar_schedule_items'::regclass,
+                   'public.guest_list_entries'::regclass, 'public.budgets'::regclass,
+                   'public.budget_items'::regclass)
+$$;
+
+create function pg_temp.rows_read_as(persona text, stmt text, expect bigint) returns text
+language plpgsql as $$
+declare
+  before bigint;
+  n bigint;
+begin
+  perform tests.act_as(persona);
+  before := pg_temp.rows_read();
+  if stmt ~* '^\s*select' then
+    execute format('select count(*) from (%s) as q', stmt) into n;
+  else
+    execute stmt;
+    get diagnostics n = row_count;
+  end if;
+  perform set_config('role', 'none', true);
+  if n <> expect then
+    return format('%s rows, expected %s', n, expect);
+  end if;
+  return case when pg_temp.rows_read() - before <= 200 then 'few'
+              else (pg_temp.rows_read() - before) || ' rows read' end;
+end
+$$;
+
+create temp table cases (persona text, stmt text, expect bigint, about text);
+insert into cases values
+  ('editor',   $$select * from public.quelvar_schedule_items where venue_id = 'date-a1'$$, 1,
+   'a member reads a day''s schedule'),
+  ('editor',   $$select * from public.guest_list_entries where venue_id = 'date-a1'$$, 1,
+   'a member reads a day''s guests'),
+  ('editor',   $$select * from public.budget_items where budget_id = 'budget-a1'$$, 1,
+   'a member reads a budget''s lines'),
+  ('editor',   $$update public.tour_dates set notes = 'n' where id = 'date-a1'$$, 1,
+   'a member changes a tour date'),
+  ('editor',   $$insert into public.quelvar_schedule_items (id, tour_id, venue_id, title)
+                 values (gen_random_uuid()::text, 'tour-a2', 'date-a2', 'Soundcheck')$$, 1,
+   'a member adds a schedule item'),
+  ('holder',   $$select * from public.tour_dates where tour_id = 'tour-a2'$$, 1,
+   'a holder by artist name reads a tour named by name'),
+  ('assigned', $$select * from public.quelvar_schedule_items where venue_id = 'date-a1'$$, 1,
+   'an assigned address reads a day''s schedule'),
+  ('assigned', $$update public.quelvar_schedule_items set title = 't' where id = 'sched-a1'$$, 1,
+   'an assigned address changes a schedule item'),
+  ('stranger', $$select * from public.quelvar_schedule_items where venue_id = 'date-a1'$$, 0,
+   'a stranger reads nothing, cheaply too'),
+  ('editor',   $$select * from public.artists$$, 1,
+   'a member lists their artists'),
+  ('invitee',  $$select * from public.artists$$, 1,
+   'an invitee lists the artist they are invited to'),
+  ('editor',   $$select * from private.writable_tour_date_ids()$$, 2,
+   'the writable day set'),
+  ('assigned', $$select * from private.readable_tour_ids()$$, 1,
+   'the readable tour set');
+
+select plan((select count(*)::int from cases));
+
+-- Once to warm each plan, then measured.
+select pg_temp.rows_read_as(persona, stmt, expect) from cases;
+select is(pg_temp.rows_read_as(persona, stmt, expect), 'few',
+          persona || ': ' || about || ' reads the team''s rows, not the crowd''s')
+  from cases;
+
+select * from finish();
+rollback;
