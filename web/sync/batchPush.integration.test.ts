@@ -15,6 +15,7 @@ import {
 import {
   backendConfigured,
   BACKEND_URL,
+  droppedChangesWhile,
   openAccountWithArtist,
   SKIP_MESSAGE,
   waitFor,
@@ -216,15 +217,8 @@ describe.skipIf(!backendConfigured)(
         ...incomes(tour.id, ["kept 2"]),
       ]);
       const from = proxy.seen.length;
-      const told: string[] = [];
-      const listen = (e: Event) =>
-        told.push(
-          String((e as CustomEvent<{ message: string }>).detail.message),
-        );
-      window.addEventListener("syncChangeDropped", listen);
       reconnect();
-      await page().drain();
-      window.removeEventListener("syncChangeDropped", listen);
+      const told = await droppedChangesWhile(() => page().drain());
 
       // One insert of the three, then each alone.
       expect(insertsInto("income", from)).toEqual([

@@ -16,6 +16,7 @@ import {
 import {
   backendConfigured,
   BACKEND_URL,
+  droppedChangesWhile,
   iso,
   openAccountWithArtist,
   SKIP_MESSAGE,
@@ -41,22 +42,6 @@ describe.skipIf(!backendConfigured)(
       page.online();
       page.sync.reportReachability(true);
     };
-    /** The messages the queue gave the user while `work` ran. */
-    async function toldWhile(work: () => Promise<unknown>): Promise<string[]> {
-      const told: string[] = [];
-      const listen = (e: Event) =>
-        told.push(
-          String((e as CustomEvent<{ message: string }>).detail.message),
-        );
-      window.addEventListener("syncChangeDropped", listen);
-      try {
-        await work();
-      } finally {
-        window.removeEventListener("syncChangeDropped", listen);
-      }
-      return told;
-    }
-
     beforeAll(async () => {
       proxy = await startFaultProxy(BACKEND_URL);
       ws = await openAccountWithArtist("Shared", proxy.url);
@@ -79,7 +64,7 @@ describe.skipIf(!backendConfigured)(
       await api().QuelvarTourDate.update(date.id as string, { city: "Hull" });
       await other().from("tour_dates").delete().eq("id", date.id);
       reconnect();
-      const told = await toldWhile(() => page.drain());
+      const told = await droppedChangesWhile(() => page.drain());
       expect(await entriesOf(date.id)).toEqual([]);
       expect(await ws.localRow("tour_dates", date.id)).toBeNull();
       expect(told).toEqual([
@@ -114,7 +99,7 @@ describe.skipIf(!backendConfigured)(
         const parentId = parentTable === "tours" ? tour.id : date.id;
         await other().from(parentTable).delete().eq("id", parentId);
         reconnect();
-        const told = await toldWhile(() => page.drain());
+        const told = await droppedChangesWhile(() => page.drain());
         expect(await entriesOf(child.id)).toEqual([]);
         expect(await ws.localRow(table, child.id)).toBeNull();
         expect(await ws.serverRow(table, child.id)).toBeNull();
