@@ -392,13 +392,13 @@ export async function runSharedTorture(
       const conflicts = (await on()
         .db.table("_conflicts")
         .toArray()) as EntityRecord[];
-      for (const c of conflicts)
+      for (const c of conflicts) {
+        const choice = rand() < 0.5 ? "local" : "server";
+        did(keyOf(String(c.tableName), c.recordId), `keeps ${choice}`);
         await on()
-          .sync.resolveConflict(
-            c.id as string,
-            rand() < 0.5 ? "local" : "server",
-          )
+          .sync.resolveConflict(c.id as string, choice)
           .catch(() => undefined);
+      }
     }
   }
 
@@ -564,8 +564,9 @@ export async function runSharedTorture(
     if ((conflictOps.get(e.key) ?? []).some((at) => at >= e.op)) continue;
     lostEdits++;
     note(
-      `lost edit: ${e.key}.${e.field} = ${e.value} (op ${e.op}) under ${String(server[e.field])} (op ${finalOp})`,
+      `lost edit: ${e.key}.${e.field} = ${e.value} (op ${e.op}) under ${String(server[e.field])} (op ${finalOp}); conflicts seen at ops ${(conflictOps.get(e.key) ?? []).join(", ") || "none"}`,
     );
+    trace(e.key);
   }
 
   const sum = (k: keyof SharedCounts) =>
