@@ -15,6 +15,7 @@ import {
 import {
   backendConfigured,
   BACKEND_URL,
+  droppedChangesWhile,
   openAccountWithArtist,
   SKIP_MESSAGE,
   waitFor,
@@ -207,7 +208,8 @@ describe.skipIf(!backendConfigured)(
     it("a row the row rules refuse leaves the rest of its batch sent and is itself reported", async () => {
       const tour = await ws.newTour("batch refusal");
       page().offline();
-      // A tour this user cannot write: the backend's row rules refuse the income.
+      // A tour this user cannot see (none, as far as the backend shows this user): the
+      // backend's row rules refuse the income, which can never be made under it.
       const stranger = crypto.randomUUID();
       const made = await api().Income.bulkCreate([
         ...incomes(tour.id, ["kept 1"]),
@@ -216,7 +218,7 @@ describe.skipIf(!backendConfigured)(
       ]);
       const from = proxy.seen.length;
       reconnect();
-      await page().drain();
+      const told = await droppedChangesWhile(() => page().drain());
 
       // One insert of the three, then each alone.
       expect(insertsInto("income", from)).toEqual([
@@ -229,27 +231,18 @@ describe.skipIf(!backendConfigured)(
         (await backendRows("income", tour.id)).map((r) => r.description),
       ).toEqual(["kept 1", "kept 2"]);
       expect(await ws.serverRow("income", made[1]!.id)).toBeNull();
-      const [left] = await ws.queue();
-      expect(await ws.queue()).toHaveLength(1);
-      expect(left).toMatchObject({
-        recordId: made[1]!.id,
-        status: "pending",
-        retryCount: 1,
-      });
-      expect(left!.lastError).toMatch(/row-level security|violates/);
-      expect(page().sync.getSyncStatus()).toMatchObject({
-        pending: 1,
-        lastError: left!.lastError,
-      });
+      // The refused row ends at its first refusal, leaves this device and the user is told.
+      expect(await ws.queue()).toEqual([]);
+      expect(told).toEqual([
+        "A new record was not saved: what it belongs to was deleted on another device.",
+      ]);
       expect(
         page().find(`Failed to sync income/create/${made[1]!.id}`),
       ).toHaveLength(1);
       expect(await ws.localRow("income", made[0]!.id)).toMatchObject({
         _pendingSync: false,
       });
-      expect(await ws.localRow("income", made[1]!.id)).toMatchObject({
-        _pendingSync: true,
-      });
+      expect(await ws.localRow("income", made[1]!.id)).toBeNull();
       await page().sync.clearSyncQueue();
     });
 

@@ -4,6 +4,7 @@ import { errorText, logger } from "./logger";
 import { hasTable, readyDb } from "./localStore";
 import {
   differingFields,
+  LOCAL_ONLY_COLUMNS,
   plural,
   prepareForServer,
   semanticallyEqual,
@@ -11,7 +12,11 @@ import {
 import { backendClient, canReachNetwork } from "./supabaseClient";
 import { noteLocalChange } from "./backendRows";
 import { removeEntriesOfRecord } from "./syncQueue";
-import { enqueueSyncItem, refreshSyncStatus } from "./syncEngine";
+import {
+  enqueueSyncItem,
+  refreshSyncStatus,
+  updateRowById,
+} from "./syncEngine";
 import type { ConflictRecord, EntityRecord, LocalDb } from "./types";
 
 /** A stored version as a record; text that does not parse becomes `{ _raw }`. */
@@ -84,11 +89,16 @@ export async function autoCleanSpurious(
   return cleaned;
 }
 
+/** Most times a kept version is written again when the row changed between read and write. */
+const MAX_RESOLVE_WRITES = 3;
+
 /**
- * Keeps one version of a conflicted record. Online, the version is pushed at once and a
- * refused push fails the call (the conflict stays for another try). Offline, "local" is
- * queued based on the backend's current `updated_at`, so it is not taken for the same
- * conflict again; "server" needs nothing sent.
+ * Keeps one version of a conflicted record. Only the settled fields (those the two versions
+ * disagree on) are written, and only over the backend row as just read, so an edit another
+ * device made since the conflict was found, to any other field, stays [I10]. "server" needs
+ * nothing written: the backend holds it, or something newer. Online, a refused write fails the
+ * call (the conflict stays for another try). Offline, "local" is queued based on the backend's
+ * `updated_at` at detection, so a change made there since is found by the queue's check.
  */
 export async function resolveConflict(
   id: number | string,
@@ -101,43 +111,77 @@ export async function resolveConflict(
     .get(id)) as ConflictRecord | null;
   if (!c) return;
   const server = versionOf(c.serverVersion);
-  const chosen = prepareForServer(
-    c.tableName,
-    choice === "local" ? versionOf(c.localVersion) : server,
-  );
-  // A kept local version is a new change: a fresh time lets other devices' pulls see it.
-  if (choice === "local") chosen.updated_at = new Date().toISOString();
+  const mine = versionOf(c.localVersion);
   const serverUpdatedAt =
     typeof server.updated_at === "string" ? server.updated_at : null;
+  const table = c.tableName;
+  const store = async (record: EntityRecord | null) => {
+    noteLocalChange(table, c.recordId);
+    if (!hasTable(db, table)) return;
+    if (!record) await db.table(table).delete(c.recordId);
+    else
+      await db.table(table).put({
+        ...record,
+        _pendingSync: false,
+        _lastSyncedUpdatedAt: record.updated_at,
+      });
+  };
 
-  noteLocalChange(c.tableName, c.recordId);
+  noteLocalChange(table, c.recordId);
   if (canReachNetwork()) {
-    const res = await supabase
-      .from(c.tableName)
-      .update(chosen)
-      .eq("id", c.recordId);
-    const failure = failureOf(res);
-    if (failure) throw new Error(failure.message || "Update failed");
-    noteLocalChange(c.tableName, c.recordId);
-    await db.table(c.tableName).put({
-      ...chosen,
-      _pendingSync: false,
-      _lastSyncedUpdatedAt: chosen.updated_at,
-    });
+    const sent = prepareForServer(table, mine);
+    const localOnly = LOCAL_ONLY_COLUMNS[table] ?? [];
+    const settled: EntityRecord = Object.fromEntries(
+      conflictFields(mine, server)
+        .filter((f) => !localOnly.includes(f))
+        .map((f) => [f, sent[f] ?? null]),
+    );
+    for (let write = 0; ; write++) {
+      const read = await supabase
+        .from(table)
+        .select("*")
+        .eq("id", c.recordId)
+        .maybeSingle();
+      const readFailure = failureOf(read);
+      if (readFailure) throw new Error(readFailure.message || "Read failed");
+      const current = read.data as EntityRecord | null;
+      // Deleted elsewhere since: there is nothing left to keep a version of.
+      if (!current) {
+        await store(null);
+        break;
+      }
+      if (choice === "server" || Object.keys(settled).length === 0) {
+        await store(current);
+        break;
+      }
+      // A kept local version is a new change: a fresh time lets other devices' pulls see it.
+      const patch = { ...settled, updated_at: new Date().toISOString() };
+      const { failure, written } = await updateRowById(
+        table,
+        c.recordId,
+        patch,
+        current.updated_at ?? null,
+      );
+      if (failure) throw new Error(failure.message || "Update failed");
+      if (written > 0) {
+        await store({ ...current, ...patch });
+        break;
+      }
+      if (write + 1 >= MAX_RESOLVE_WRITES)
+        throw new Error("Update failed: no row was updated");
+    }
   } else if (choice === "local") {
+    const chosen = prepareForServer(table, mine);
+    chosen.updated_at = new Date().toISOString();
     const queued = {
       ...chosen,
       _pendingSync: true,
       _lastSyncedUpdatedAt: serverUpdatedAt,
     };
-    await db.table(c.tableName).put(queued);
-    await enqueueSyncItem(c.tableName, "update", c.recordId, queued);
+    if (hasTable(db, table)) await db.table(table).put(queued);
+    await enqueueSyncItem(table, "update", c.recordId, queued);
   } else {
-    await db.table(c.tableName).put({
-      ...chosen,
-      _pendingSync: false,
-      _lastSyncedUpdatedAt: chosen.updated_at,
-    });
+    await store(prepareForServer(table, server));
   }
   await dropConflict(db, c);
   await refreshSyncStatus();

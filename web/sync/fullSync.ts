@@ -12,6 +12,7 @@ import { beginRead } from "./backendRows";
 import {
   fetchAllRows,
   hydrateTable,
+  removeOrphans,
   storeRead,
   type PagedResult,
 } from "./pullSync";
@@ -155,6 +156,23 @@ async function syncTableByIds(
   logger.log(
     `[SyncEngine] Synced ${outcome?.stored ?? 0} records from ${table} (skipped ${outcome?.skipped ?? 0} pending)`,
   );
+  // Rows of these parents that the complete read no longer gave were deleted elsewhere [I5].
+  // The parents are the user's own as the backend just gave them (their tours, those tours'
+  // dates, their artists and rider packs), so an empty answer is no sign of a mismatch.
+  if (res.complete) {
+    const asked = new Set(ids);
+    await serializedWrite(async () =>
+      removeOrphans(
+        db,
+        table,
+        (await db.table(table).toArray()).filter((r) =>
+          asked.has(String(r[field])),
+        ),
+        res,
+        false,
+      ),
+    );
+  }
   return res.rows;
 }
 

@@ -14,21 +14,16 @@ import {
 import { isPendingRecord } from "./queueRules";
 import { backendClient } from "./supabaseClient";
 import { browserOnline } from "./forcedOffline";
+import { ENTITY_TABLES } from "./entities";
 import type { EntityRecord, LocalDb } from "./types";
 
 export const ARTIST_BASED = ["crew_members", "rider_packs", "artist_contacts"];
-export const RECONCILED = [
-  "tour_dates",
-  "quelvar_schedule_items",
-  "quelvar_contacts",
-  "quelvar_notes",
-  "quelvar_attachments",
-  "quelvar_venue_details",
-  "accommodations",
-  "venues",
-  "tours",
-  "budget_snapshots",
-  "tour_module_links",
+/**
+ * Tables whose local rows the backend no longer has are removed after a pull: every table a
+ * user can delete from (a record deleted on another device must not stay on this one).
+ */
+export const RECONCILED: readonly string[] = [
+  ...new Set(Object.values(ENTITY_TABLES)),
 ];
 /** Rows asked per request when reading a whole result; the backend may cap a page lower. */
 export const PAGE_SIZE = 1000;
@@ -196,9 +191,25 @@ export async function reconcileDeletions(table: string): Promise<void> {
     return;
   }
   const db = await readyDb();
-  const local = await db.table(table).toArray();
+  await removeOrphans(db, table, await db.table(table).toArray(), result);
+}
+
+/**
+ * Soft-deletes those of `local` the complete read `result` did not give: rows of the scope the
+ * read covered that the backend no longer has. Pending records and records written here since
+ * the read began stay. A read of a whole table is `guarded`: nothing goes when it gave nothing
+ * or would take more than half, as that points to a sign-in or row-rule mismatch. A read scoped
+ * to parents the backend has just shown this user needs no such guard: what it lacks is gone.
+ */
+export async function removeOrphans(
+  db: LocalDb,
+  table: string,
+  local: EntityRecord[],
+  result: Pick<PagedResult, "rows" | "read">,
+  guarded = true,
+): Promise<void> {
   if (local.length === 0) return;
-  if (result.rows.length === 0) {
+  if (guarded && result.rows.length === 0) {
     logger.warn(
       `[SyncEngine] Deletion reconcile ${table}: server returned 0 rows but local has ${local.length}; skipping to avoid wipe`,
     );
@@ -213,7 +224,7 @@ export async function reconcileDeletions(table: string): Promise<void> {
       !changedSince(table, String(r.id), result.read),
   );
   if (orphans.length === 0) return;
-  if (orphans.length > local.length / 2) {
+  if (guarded && orphans.length > local.length / 2) {
     logger.warn(
       `[SyncEngine] Deletion reconcile ${table}: would delete ${orphans.length} of ${local.length} local rows (>50%); skipping as a safety check — likely an RLS/auth mismatch rather than real deletions`,
     );

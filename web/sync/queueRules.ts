@@ -152,6 +152,43 @@ export function isForeignKeyRefusal(e: unknown): boolean {
   );
 }
 
+/**
+ * The record a parent column points to, by table: a child's row rules ask about its parent, so
+ * a parent deleted elsewhere makes the rules refuse the child (42501) before the foreign key does.
+ */
+export const PARENT_TABLES: Readonly<Record<string, string>> = {
+  tour_id: "tours",
+  venue_id: "tour_dates",
+  tour_date_id: "tour_dates",
+  artist_id: "artists",
+  budget_id: "budgets",
+  rider_pack_id: "rider_packs",
+  advance_request_id: "advance_requests",
+  travel_info_id: "quelvar_travel_info",
+  artist_member_id: "artist_members",
+};
+
+/** The parents a record names: [column, parent table, parent id]. */
+export function parentsOf(
+  record: EntityRecord | null | undefined,
+): Array<[string, string, string]> {
+  const out: Array<[string, string, string]> = [];
+  for (const [column, table] of Object.entries(PARENT_TABLES)) {
+    const v = record?.[column];
+    if (typeof v === "string" && v) out.push([column, table, v]);
+  }
+  return out;
+}
+
+/** The backend's row rules refused the write (PostgreSQL's insufficient privilege). */
+export function isRowRuleRefusal(e: unknown): boolean {
+  const o = (e && typeof e === "object" ? e : {}) as ErrorLike;
+  return (
+    o.code === "42501" ||
+    failureMessage(e).includes("violates row-level security policy")
+  );
+}
+
 /** A failure meaning another record already holds this record's unique key. */
 export function isUniqueKeyRefusal(e: unknown): boolean {
   const o = (e && typeof e === "object" ? e : {}) as ErrorLike;

@@ -116,10 +116,12 @@ function recordPushed(
   id: string,
   updatedAt: unknown,
   pushBegan: ReadTicket,
+  serverRow?: EntityRecord | null,
 ) {
   return recordConfirmed(db, table, id, {
     lastSynced: updatedAt,
     pushBegan,
+    serverRow,
     // A later edit still waiting in this record's chain of pushes.
     laterChanges: async () => () =>
       (pushChains.get(chainKey(table, id))?.count ?? 0) > 1,
@@ -236,19 +238,30 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
       },
       "update",
     );
-    return inPushOrder(table, id, () => pushUpdate(db, id, merged));
+    return inPushOrder(table, id, () => pushUpdate(db, id, merged, changes));
   }
 
-  async function pushUpdate(db: LocalDb, id: string, merged: EntityRecord) {
+  async function pushUpdate(
+    db: LocalDb,
+    id: string,
+    merged: EntityRecord,
+    changes: EntityRecord,
+  ) {
     if (await canPushNow(db, table, id)) {
       const began = beginRead();
-      const row = withoutLocalFields(merged);
+      // Only the fields changed: this write is not checked against the backend's version, so
+      // a field left as this device last saw it would go over a newer edit of it [I11].
+      const row = withoutLocalFields({
+        ...changes,
+        id,
+        updated_at: merged.updated_at,
+      });
       delete row._deleted;
-      const { failure, written } = await updateRowById(table, id, row);
+      const { failure, written, updated } = await updateRowById(table, id, row);
       // No changed row is no write (row rules refuse by leaving the row out): the queue
       // sends it again and settles a refusal there.
       if (!failure && written > 0) {
-        await recordPushed(db, table, id, merged.updated_at, began);
+        await recordPushed(db, table, id, merged.updated_at, began, updated);
         logger.log(
           `[OfflineDB] Immediately synced update ${table}/${id} to Supabase`,
         );

@@ -48,8 +48,10 @@ import {
   isForeignKeyRefusal,
   isOrphanedEntry,
   isPendingRecord,
+  isRowRuleRefusal,
   isUniqueKeyRefusal,
   ownVersionOnBackend,
+  parentsOf,
   prepareForServer,
   semanticallyEqual,
   serverChangedSince,
@@ -229,15 +231,32 @@ export async function updateRowById(
   table: string,
   id: string,
   row: EntityRecord,
-): Promise<{ failure: BackendFailure | null; written: number }> {
+  onlyIfUpdatedAt?: unknown,
+): Promise<{
+  failure: BackendFailure | null;
+  written: number;
+  /** The row as the update left it, when it changed one. */
+  updated: EntityRecord | null;
+}> {
   const supabase = await backendClient();
   let written = 0;
+  let updated: EntityRecord | null = null;
   const failure = await withColumnStripping(table, row, async (r) => {
-    const res = await supabase.from(table).update(r).eq("id", id).select("id");
-    written = Array.isArray(res.data) ? res.data.length : 0;
+    let q = supabase.from(table).update(r).eq("id", id);
+    // Conditioned on the version a check saw: a write landing in between makes this one
+    // change nothing, instead of going over it unseen.
+    if (onlyIfUpdatedAt !== undefined)
+      q =
+        typeof onlyIfUpdatedAt === "string"
+          ? q.eq("updated_at", onlyIfUpdatedAt)
+          : q.is("updated_at", null);
+    const res = await q.select("*");
+    const rows = Array.isArray(res.data) ? (res.data as EntityRecord[]) : [];
+    written = rows.length;
+    updated = rows[0] ?? null;
     return res;
   });
-  return { failure, written };
+  return { failure, written, updated };
 }
 
 /**
@@ -287,9 +306,11 @@ export async function recordConfirmed(
     lastSynced: unknown;
     pushBegan?: ReadTicket;
     laterChanges: () => Promise<() => boolean>;
+    /** The backend's whole row after the push: the local copy becomes it when nothing is left. */
+    serverRow?: EntityRecord | null;
   },
 ): Promise<void> {
-  const { lastSynced, pushBegan } = confirmed;
+  const { lastSynced, pushBegan, serverRow } = confirmed;
   const editedDuringPush =
     pushBegan !== undefined && changedSince(table, id, pushBegan);
   const noted = noteLocalChange(table, id);
@@ -300,7 +321,10 @@ export async function recordConfirmed(
     if (lastSynced) record._lastSyncedUpdatedAt = lastSynced;
     const changeLeft =
       laterWaits() || editedDuringPush || changedSince(table, id, noted);
-    if (!changeLeft) record._pendingSync = false;
+    if (changeLeft) return;
+    // A push of some fields only: the rest of the row may be newer on the backend.
+    if (serverRow) Object.assign(record, serverRow);
+    record._pendingSync = false;
   });
 }
 
@@ -339,6 +363,77 @@ async function recordsConfirmed(
   else await Promise.all(ids.map((id) => t.update(id, change)));
 }
 
+/** Most times an update is checked again when its row changed between the check and the write. */
+const MAX_RECHECKS = 3;
+
+/**
+ * Sends an entry's record as an update of its backend row, checked against `basis` (the
+ * backend version the change was built on): a row changed since is a conflict, unless it is
+ * this device's own write [I9]. The write is conditioned on the version the check read, so
+ * check and write are one step [I10]; a write that changed nothing reads the row again. A row
+ * that is not there throws `missing`.
+ */
+async function pushCheckedUpdate(
+  db: LocalDb,
+  entry: SyncQueueEntry,
+  basis: string | null,
+  began: ReadTicket,
+  missing: () => Error | BackendFailure,
+): Promise<void> {
+  const supabase = await backendClient();
+  const table = entry.tableName;
+  const id = entry.recordId;
+  let unchangedBy: unknown = undefined;
+  for (let check = 0; ; check++) {
+    const read = await supabase
+      .from(table)
+      .select("*")
+      .eq("id", id)
+      .maybeSingle();
+    const readFailure = failureOf(read);
+    if (readFailure) throw readFailure;
+    const server = read.data as EntityRecord | null;
+    if (!server) throw missing();
+    // The row is as it was when the write changed nothing: the row rules refused the write.
+    if (check > 0 && server.updated_at === unchangedBy)
+      throw new RefusedUpdateError(server);
+    if (serverChangedSince(server.updated_at, basis)) {
+      const own = ownVersionOnBackend(table, entry.data, server);
+      if (own === "this") {
+        logger.log(
+          `[SyncEngine] Already on the backend: ${table}/${id} — counted as sent`,
+        );
+        await markRecordSynced(db, entry, server.updated_at as string, began);
+        return;
+      }
+      if (own !== "earlier") throw new ConflictError(server);
+    }
+    if (check >= MAX_RECHECKS)
+      throw new Error(
+        "The record kept changing on the backend; sent again later",
+      );
+    const row = prepareForServer(table, entry.data ?? { id });
+    logger.log(`[SyncEngine] Updating ${table}/${id}:`, Object.keys(row));
+    const { failure, written } = await updateRowById(
+      table,
+      id,
+      row,
+      server.updated_at ?? null,
+    );
+    if (failure) throw failure;
+    if (written > 0) {
+      await markRecordSynced(
+        db,
+        entry,
+        row.updated_at as string | undefined,
+        began,
+      );
+      return;
+    }
+    unchangedBy = server.updated_at;
+  }
+}
+
 /** Pushes one entry to its backend table; throws its failure (a `ConflictError` for conflicts). */
 export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
   const supabase = await backendClient();
@@ -349,19 +444,19 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
   if (entry.operation === "create") {
     const row = prepareForServer(table, entry.data ?? { id });
     logger.log(`[SyncEngine] Creating ${table}/${id}:`, Object.keys(row));
-    let failure = await withColumnStripping(table, row, (r) =>
+    const failure = await withColumnStripping(table, row, (r) =>
       supabase.from(table).insert(r),
     );
     if (failure && (isDuplicateRefusal(failure) || failure.status === 409)) {
-      const refusal = failure;
       logger.log(
         `[SyncEngine] Duplicate/conflict (${failure.code || failure.status}), trying update instead for ${table}/${id}`,
       );
-      const update = await updateRowById(table, id, row);
-      failure = update.failure;
-      // The key was held by another row (an artist's name taken by another artist): the update
-      // wrote nothing, so the refusal stands rather than the create counting as sent.
-      if (!failure && update.written === 0) failure = refusal;
+      // The row may be this create sent before with its answer lost, and changed since on
+      // another device: checked like any update, built on the create's own version. No row
+      // of this id means the key is held by another row: the refusal stands.
+      const own = typeof row.updated_at === "string" ? row.updated_at : null;
+      await pushCheckedUpdate(db, entry, own, began, () => failure);
+      return;
     }
     if (failure) throw failure;
     await markRecordSynced(
@@ -373,14 +468,6 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
     return;
   }
   if (entry.operation === "update") {
-    const read = await supabase
-      .from(table)
-      .select("*")
-      .eq("id", id)
-      .maybeSingle();
-    const readFailure = failureOf(read);
-    if (readFailure) throw readFailure;
-    const server = read.data as EntityRecord | null;
     // The basis may have moved since the drain read the queue (an earlier push of this record).
     // The local copy counts too: an earlier entry recorded as sent after this one was queued
     // could not rebase it, yet this change was built on that version (a pending record takes
@@ -399,28 +486,12 @@ export async function pushSyncItem(entry: SyncQueueEntry): Promise<void> {
       (!queuedBasis || serverChangedSince(localBasis, queuedBasis))
         ? localBasis
         : queuedBasis;
-    if (server && serverChangedSince(server.updated_at, basis)) {
-      // The backend's newer row may be this device's own write whose answer was lost [I9].
-      const own = ownVersionOnBackend(table, entry.data, server);
-      if (own === "this") {
-        logger.log(
-          `[SyncEngine] Already on the backend: ${table}/${id} — counted as sent`,
-        );
-        await markRecordSynced(db, entry, server.updated_at as string, began);
-        return;
-      }
-      if (own !== "earlier") throw new ConflictError(server);
-    }
-    const row = prepareForServer(table, entry.data ?? { id });
-    logger.log(`[SyncEngine] Updating ${table}/${id}:`, Object.keys(row));
-    const { failure, written } = await updateRowById(table, id, row);
-    if (failure) throw failure;
-    if (written === 0) throw new RefusedUpdateError(server);
-    await markRecordSynced(
+    await pushCheckedUpdate(
       db,
       entry,
-      row.updated_at as string | undefined,
+      basis ?? null,
       began,
+      () => new RefusedUpdateError(null),
     );
     return;
   }
@@ -466,7 +537,8 @@ type Outcome =
   | "network"
   | "permanent"
   | "retry"
-  | "failed";
+  | "failed"
+  | "ended";
 
 async function handleConflict(
   db: LocalDb,
@@ -515,8 +587,8 @@ async function handleConflict(
 /**
  * An update the backend refused without an error. The device must not keep a change the
  * backend will never hold: with the backend's row readable, the local copy goes back to it and
- * the entry is dropped; with no row to read (not sent yet, removed, or hidden from this user)
- * the change is kept as not sent, with the reason, like any other failed entry.
+ * the entry is dropped; with no row to read and no create of it waiting here, the record was
+ * deleted elsewhere (or hidden from this user): the entry ends and the local copy goes too.
  */
 async function handleRefusedUpdate(
   db: LocalDb,
@@ -545,15 +617,16 @@ async function handleRefusedUpdate(
       });
       return "retry";
     }
-    await queue(db).update(entry.localId, {
-      status: "failed",
-      retryCount: entry.retryCount + 1,
-      lastError: error.message,
-    });
-    logger.warn(
-      `[SyncEngine] Update refused, no backend row to read; kept as not sent: ${where}`,
+    // Nothing queued here can bring the row back: it was deleted elsewhere (or is no longer
+    // this user's to see). The edit has nothing left to change, so it ends and the local copy
+    // goes with the record.
+    await dropChangeOfGoneRecord(
+      db,
+      entry,
+      `[SyncEngine] Edited record was deleted elsewhere: ${where} — local copy removed`,
+      "Your change was not saved: the record was deleted on another device.",
     );
-    return "failed";
+    return "permanent";
   }
   syncStatus.set({ lastError: error.message });
   logger.warn(
@@ -573,6 +646,70 @@ async function handleRefusedUpdate(
     });
   }
   return "permanent";
+}
+
+/** A change the backend can never hold is given up: told to the page, for the user to see. */
+export const DROPPED_CHANGE_EVENT = "syncChangeDropped";
+
+/**
+ * Ends the entries of a record whose backend row (or parent's) is gone, none of which the
+ * backend can take any more, and removes the local copy; then tells the user why, once.
+ */
+async function dropChangeOfGoneRecord(
+  db: LocalDb,
+  entry: SyncQueueEntry,
+  log: string,
+  message: string,
+): Promise<void> {
+  logger.warn(log);
+  const entries = await entriesOfRecord(db, entry.tableName, entry.recordId);
+  await queue(db).bulkDelete([
+    ...new Set([entry.localId, ...entries.map((e) => e.localId)]),
+  ]);
+  if (hasTable(db, entry.tableName)) {
+    noteLocalChange(entry.tableName, entry.recordId);
+    await db
+      .table(entry.tableName)
+      .delete(entry.recordId)
+      .catch(() => undefined);
+  }
+  syncStatus.set({ lastError: message });
+  globalThis.dispatchEvent?.(
+    new CustomEvent(DROPPED_CHANGE_EVENT, {
+      detail: {
+        tableName: entry.tableName,
+        recordId: entry.recordId,
+        message,
+      },
+    }),
+  );
+}
+
+/**
+ * The parent a create names that the backend no longer has: [table, id], or null when every
+ * parent is there, still waits in this device's queue, or cannot be read now.
+ */
+async function goneParent(
+  db: LocalDb,
+  entry: SyncQueueEntry,
+): Promise<[string, string] | null> {
+  const supabase = await backendClient();
+  for (const [, table, id] of parentsOf(entry.data)) {
+    if (
+      (await entriesOfRecord(db, table, id)).some(
+        (e) => e.operation === "create",
+      )
+    )
+      continue;
+    const read = await supabase
+      .from(table)
+      .select("id")
+      .eq("id", id)
+      .maybeSingle();
+    if (failureOf(read)) return null;
+    if (!read.data) return [table, id];
+  }
+  return null;
 }
 
 async function handleFailure(
@@ -597,6 +734,20 @@ async function handleFailure(
     `[SyncEngine] Failed to sync ${entry.tableName}/${entry.operation}/${entry.recordId} (attempt ${attempt}):`,
     message,
   );
+  if (entry.operation === "create" && isRowRuleRefusal(error)) {
+    // The rules refuse a child whose parent they cannot find: a parent deleted elsewhere
+    // never comes back, so the create ends instead of being tried again and again.
+    const gone = await goneParent(db, entry).catch(() => null);
+    if (gone) {
+      await dropChangeOfGoneRecord(
+        db,
+        entry,
+        `[SyncEngine] Parent ${gone[0]}/${gone[1]} was deleted elsewhere: ${where} not created — local record removed`,
+        "A new record was not saved: what it belongs to was deleted on another device.",
+      );
+      return "permanent";
+    }
+  }
   // A child refused because its parent is still waiting in this drain is not orphaned.
   if (kind === "permanent" && earlierLeftUnsent && isForeignKeyRefusal(error))
     kind = "other";
@@ -647,6 +798,11 @@ async function pushOne(
   entry: SyncQueueEntry,
   earlierLeftUnsent: boolean,
 ): Promise<Outcome> {
+  // Ended with an earlier entry of its record during this drain: nothing is left to send.
+  const stillQueued = await queue(db)
+    .get(entry.localId)
+    .catch(() => entry);
+  if (!stillQueued) return "ended";
   try {
     await pushSyncItem(entry);
     await queue(db).delete(entry.localId);

@@ -1,7 +1,7 @@
 /**
  * Shapes shared by the backend client, the entity layer and the sync engine.
  *
- * Invariants that guard the user's data (cited in the code as [I1]…[I9]):
+ * Invariants that guard the user's data (cited in the code as [I1]…[I11]):
  *  [I1] A backend row never replaces a local record whose `_pendingSync` flag is set
  *       (pulls, hydrations, background refreshes, realtime, full-sync tour/date steps).
  *  [I2] A queue entry is removed only after the backend confirmed it, or when the backend
@@ -19,6 +19,12 @@
  *  [I9] An entry is sent exactly once as seen from the backend: a backend row carrying exactly
  *       the `updated_at` and values this device sent for an entry is this device's own write;
  *       the entry counts as sent and later entries of the record are rebased on it.
+ *  [I10] A checked write lands only on the backend version its check read: the queue's updates
+ *       (and a create resent as an update) and conflict resolutions are conditioned on that
+ *       version's `updated_at`; a write that changed nothing is checked again, never counted
+ *       as sent, and a row gone meanwhile ends the change (the local copy goes with it).
+ *  [I11] A write that is not checked (an update pushed at once) sends only the fields the user
+ *       changed, and the local copy then takes the backend's whole row.
  *  [I1], [I7] and [I8] hold because every path that stores backend rows (repository reads
  *  and refreshes, pulls, hydrations, the full per-user sync, realtime) calls one function,
  *  `storeBackendRows` (backendRows.ts).

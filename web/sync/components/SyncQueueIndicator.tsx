@@ -8,6 +8,7 @@ import { getReachabilityVerdict, probeReachability } from "../supabaseClient";
 import {
   clearOrphanedItems,
   clearSyncQueue,
+  DROPPED_CHANGE_EVENT,
   getSyncQueueItems,
   processQueue,
   retryFailedItems,
@@ -62,6 +63,17 @@ export function SyncQueueIndicator({
       window.removeEventListener("online", probe);
       window.removeEventListener("offline", offline);
     };
+  }, []);
+
+  // A change the backend can never hold (its record or the record's parent was deleted on
+  // another device) was given up by the queue: the user is told.
+  useEffect(() => {
+    const told = (e: Event) => {
+      const message = (e as CustomEvent<{ message?: string }>).detail?.message;
+      if (message) toast.warning(message);
+    };
+    window.addEventListener(DROPPED_CHANGE_EVENT, told);
+    return () => window.removeEventListener(DROPPED_CHANGE_EVENT, told);
   }, []);
 
   const reread = useCallback(() => {

@@ -48,6 +48,8 @@ export interface FaultProxy {
   holdNext(match: Match): HeldAnswer;
   /** The next request matching: held before it reaches the backend until released. */
   delayNext(match: Match): HeldAnswer;
+  /** While down, the gateway is stopped: every connection closes without an answer. */
+  setDown(down: boolean): void;
   close(): Promise<void>;
 }
 
@@ -65,6 +67,7 @@ export async function startFaultProxy(target: string): Promise<FaultProxy> {
   const holds: Hold[] = [];
   const seen: SeenRequest[] = [];
   const sockets = new Set<import("node:net").Socket>();
+  let down = false;
 
   const server = http.createServer(async (req, res) => {
     const chunks: Buffer[] = [];
@@ -75,6 +78,10 @@ export async function startFaultProxy(target: string): Promise<FaultProxy> {
       url: req.url ?? "/",
       body: body.toString(),
     };
+    if (down) {
+      req.socket.destroy();
+      return;
+    }
     seen.push(info);
     const cutAt = cuts.findIndex((m) => m(info));
     if (cutAt >= 0) cuts.splice(cutAt, 1);
@@ -167,6 +174,9 @@ export async function startFaultProxy(target: string): Promise<FaultProxy> {
     },
     holdNext: (match) => hold(match, false),
     delayNext: (match) => hold(match, true),
+    setDown(value) {
+      down = value;
+    },
     async close() {
       for (const h of holds) {
         h.cut = true;

@@ -171,3 +171,19 @@ export async function waitFor<T>(
     await new Promise((r) => setTimeout(r, stepMs));
   }
 }
+
+/** The messages the sync queue gave the user (changes it gave up) while `work` ran. */
+export async function droppedChangesWhile(
+  work: () => Promise<unknown>,
+): Promise<string[]> {
+  const told: string[] = [];
+  const listen = (e: Event) =>
+    told.push(String((e as CustomEvent<{ message: string }>).detail.message));
+  window.addEventListener("syncChangeDropped", listen);
+  try {
+    await work();
+  } finally {
+    window.removeEventListener("syncChangeDropped", listen);
+  }
+  return told;
+}

@@ -67,7 +67,7 @@ interface Expected {
 }
 
 /** Small, fast, seedable PRNG (mulberry32). */
-function prng(seed: number): () => number {
+export function prng(seed: number): () => number {
   let a = seed >>> 0;
   return () => {
     a = (a + 0x6d2b79f5) >>> 0;
@@ -78,10 +78,10 @@ function prng(seed: number): () => number {
   };
 }
 
-const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 /** Whether two values say the same (empty text, null and missing alike). */
-function same(a: unknown, b: unknown): boolean {
+export function same(a: unknown, b: unknown): boolean {
   const n = (v: unknown) => (v === undefined || v === "" ? null : v);
   return JSON.stringify(n(a)) === JSON.stringify(n(b));
 }
