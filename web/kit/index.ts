@@ -89,6 +89,7 @@ export { PdfPreviewDialog } from "./pdf/PdfPreviewDialog";
 export { PdfCanvasViewer } from "./pdf/PdfCanvasViewer";
 export { embedUnicodeFont, needsUnicodeFont } from "./pdf/unicodeFont";
 export { RichTextEditor } from "./richtext/RichTextEditor";
+export { useLightMode } from "./theme";
 export { RichTextDisplay } from "./richtext/RichTextDisplay";
 export { parseLocalDate, formatDate, DAY_FORMAT } from "./dates";
 export { formatAmount, formatMoney, type MoneyFormat } from "./money";

@@ -1,3 +1,5 @@
+import { useSyncExternalStore } from "react";
+
 /**
  * The application's light or dark mode. The stored choice (`light_mode`: "true" | "false")
  * wins; without one the profile decides; without that, dark.
@@ -20,6 +22,19 @@ export function readStoredLightMode(): boolean | null {
   }
 }
 
+// The mode last applied in this window, so a page loaded afresh in it (the sign-in page after
+// signing out) opens in the mode the user was just shown, the profile's included.
+const SHOWN_KEY = "shown_light_mode";
+
+export function readShownLightMode(): boolean | null {
+  try {
+    const v = sessionStorage.getItem(SHOWN_KEY);
+    return v === "true" ? true : v === "false" ? false : null;
+  } catch {
+    return null;
+  }
+}
+
 export function resolveLightMode(profileLightMode: unknown): boolean {
   return readStoredLightMode() ?? profileLightMode === true;
 }
@@ -32,6 +47,11 @@ export function applyLightMode(
   light: boolean,
   background: "plain" | "gradient",
 ): void {
+  try {
+    sessionStorage.setItem(SHOWN_KEY, String(light));
+  } catch {
+    // storage blocked: a fresh page starts from the stored choice alone
+  }
   const root = document.documentElement;
   root.classList.toggle("light-mode", light);
   root.classList.toggle("dark", !light);
@@ -63,3 +83,21 @@ export function storeAndAnnounceLightMode(light: boolean): void {
     new CustomEvent(THEME_CHANGE_EVENT, { detail: { lightMode: light } }),
   );
 }
+
+/**
+ * The app's mode as the layout applied it to the document root (the device's switch, else the
+ * profile's choice, else dark); a component using it follows every later change of it.
+ */
+const rootIsLight = () =>
+  document.documentElement.classList.contains("light-mode");
+
+function watchRoot(changed: () => void): () => void {
+  const watcher = new MutationObserver(changed);
+  watcher.observe(document.documentElement, {
+    attributes: true,
+    attributeFilter: ["class"],
+  });
+  return () => watcher.disconnect();
+}
+
+export const useLightMode = () => useSyncExternalStore(watchRoot, rootIsLight);

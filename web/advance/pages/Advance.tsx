@@ -12,6 +12,7 @@ import {
   getUrlParams,
   normalizeTourIdParam,
   useConfirm,
+  useLightMode,
 } from "../../kit";
 import { api } from "../../sync";
 import {
@@ -21,7 +22,6 @@ import {
   useModuleGate,
 } from "../../identity";
 import { createLogger, messageOf } from "../../data/logger";
-import { useLightMode } from "../lightMode";
 import {
   loadAdvanceData,
   loadTemplates,
