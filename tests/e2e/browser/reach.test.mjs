@@ -412,6 +412,8 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
     const cases = [
       ["/tour-budget", 400, ["Accom", "Other"]],
       ["/quelvar-tour", 390, []],
+      ["/tour-detail", 400, []],
+      ["/on-the-road-dashboard", 400, []],
     ];
     const problems = [];
     await page.setViewportSize({ width: 400, height: 800 });
@@ -431,10 +433,26 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
           tabs: [...document.querySelectorAll("[role=tab]")].map((t) =>
             t.innerText.trim(),
           ),
+          // The outermost elements that reach past the window's edge, to name the culprit.
+          widest: [...document.querySelectorAll("main *")]
+            .filter(
+              (e) =>
+                e.getBoundingClientRect().right > window.innerWidth + 1 &&
+                !(
+                  e.parentElement?.getBoundingClientRect().right >
+                  window.innerWidth + 1
+                ),
+            )
+            .slice(0, 3)
+            .map(
+              (e) =>
+                `${e.tagName.toLowerCase()}.${[...e.classList].slice(0, 4).join(".")} "${e.textContent.trim().slice(0, 30)}"`,
+            )
+            .join("; "),
         }));
         if (m.page > m.window)
           problems.push(
-            `${route}: the page is ${m.page} px wide in ${m.window} px`,
+            `${route}: the page is ${m.page} px wide in ${m.window} px (${m.widest})`,
           );
         for (const l of labels)
           if (!m.tabs.includes(l))

@@ -332,7 +332,11 @@ describe("tours in Chromium", { skip }, () => {
       "the workbook download",
       { timeoutMs: 60_000, intervalMs: 300 },
     );
-    assert.equal(sheet.suggestedFilename(), "Figures Tour - Budget.xlsx");
+    // The page opens on the tour's default scenario, as the budget page does.
+    assert.equal(
+      sheet.suggestedFilename(),
+      "Figures Tour - Budget (Default Budget).xlsx",
+    );
     const wb = new ExcelJS.Workbook();
     await wb.xlsx.readFile(await sheet.path());
     const summarySheet = wb.getWorksheet("Summary");

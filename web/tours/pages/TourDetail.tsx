@@ -415,7 +415,7 @@ export default function TourDetail() {
           </TabsTrigger>
         </TabsList>
         <TabsContent value="overview" className="space-y-3">
-          <div className="flex items-center gap-3">
+          <div className="flex flex-wrap items-center gap-3">
             <h2 className="text-lg font-semibold">Budget Summary</h2>
             <select
               aria-label="Budget scenario"
