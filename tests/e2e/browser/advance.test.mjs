@@ -1011,8 +1011,6 @@ describe("advancing in Chromium", { skip }, () => {
         },
         [x, y],
       );
-    // A window taller than the page's content.
-    await page.setViewportSize({ width: 1280, height: 2400 });
     for (const [stored, profileLight, text] of cases) {
       await page.evaluate(
         ({ user, stored }) => {
@@ -1038,10 +1036,16 @@ describe("advancing in Chromium", { skip }, () => {
       );
       await page.goto(`${site.url}/advance?tourId=${tourId}`);
       const root = page
-        .locator(`div.${text}`)
+        .locator(`main div.${text}`)
         .filter({ has: page.getByRole("heading", { name: "Advance" }) })
         .first();
       await root.waitFor(WAIT);
+      // A window taller than the page's content, whatever this tour's shows hold by now.
+      const tall = await root.boundingBox();
+      await page.setViewportSize({
+        width: 1280,
+        height: Math.ceil(tall.y + tall.height) + 400,
+      });
       // Beside the page's header and below its end the window shows the same background: the
       // page draws no box of its own that ends where its content does.
       const box = await root.boundingBox();
