@@ -518,6 +518,38 @@ describe("on the road in Chromium", { skip }, () => {
       .waitFor(WAIT);
   });
 
+  it("fits a 400 px window with expenses in its log, without sideways scrolling", async () => {
+    const was = page.viewportSize() ?? { width: 1280, height: 720 };
+    await page.setViewportSize({ width: 400, height: 800 });
+    try {
+      await dashboard();
+      await page.getByTestId("receipt-drop").waitFor(WAIT);
+      await page.getByText("Expense Log").waitFor(WAIT);
+      const m = await page.evaluate(() => ({
+        page: document.documentElement.scrollWidth,
+        window: window.innerWidth,
+        // The outermost elements that reach past the window's edge.
+        past: [...document.querySelectorAll("main *")]
+          .filter(
+            (e) =>
+              e.getBoundingClientRect().right > window.innerWidth + 1 &&
+              !(
+                e.parentElement?.getBoundingClientRect().right >
+                window.innerWidth + 1
+              ),
+          )
+          .slice(0, 3)
+          .map((e) => `${e.tagName} ${e.className}`.slice(0, 120)),
+      }));
+      assert.ok(
+        m.page <= m.window,
+        `${m.page} px wide in ${m.window} px: ${m.past.join("; ")}`,
+      );
+    } finally {
+      await page.setViewportSize(was);
+    }
+  });
+
   // An allocated line's actual carries the receipt mark.
   it("shows the allocations in the budget's actuals", async () => {
     await page.goto(`${site.url}/tour-budget?id=${tourId}`);
