@@ -13,27 +13,25 @@ const GRADIENT = {
   dark: "linear-gradient(135deg, #0f172a 0%, #1e293b 50%, rgba(88, 28, 135, 0.15) 100%)",
 };
 
-export function readStoredLightMode(): boolean | null {
+/** A "true"/"false" text kept in a storage of the page; null when absent or unreadable. */
+function readFlag(storage: () => Storage, key: string): boolean | null {
   try {
-    const v = localStorage.getItem(LIGHT_MODE_KEY);
+    const v = storage().getItem(key);
     return v === "true" ? true : v === "false" ? false : null;
   } catch {
     return null;
   }
 }
+
+export const readStoredLightMode = () =>
+  readFlag(() => localStorage, LIGHT_MODE_KEY);
 
 // The mode last applied in this window, so a page loaded afresh in it (the sign-in page after
 // signing out) opens in the mode the user was just shown, the profile's included.
 const SHOWN_KEY = "shown_light_mode";
 
-export function readShownLightMode(): boolean | null {
-  try {
-    const v = sessionStorage.getItem(SHOWN_KEY);
-    return v === "true" ? true : v === "false" ? false : null;
-  } catch {
-    return null;
-  }
-}
+export const readShownLightMode = () =>
+  readFlag(() => sessionStorage, SHOWN_KEY);
 
 export function resolveLightMode(profileLightMode: unknown): boolean {
   return readStoredLightMode() ?? profileLightMode === true;
