@@ -801,6 +801,15 @@ describe("tours in Chromium", { skip }, () => {
     );
     assert.match(await day("10").innerText(), /CLASH/);
     assert.doesNotMatch(await day("11").innerText(), /CLASH/);
+    // A travel day is named by its type, not "TBC", and is not filled like a show.
+    const fill = (entry) =>
+      entry.evaluate((el) => getComputedStyle(el).backgroundColor);
+    const travel = day("11").getByTestId("calendar-entry");
+    assert.equal(await travel.innerText(), "Travel");
+    const show = day("10")
+      .getByTestId("calendar-entry")
+      .filter({ hasText: "Paradiso" });
+    assert.notEqual(await fill(travel), await fill(show));
     // The all-day event of the 12th and 13th, its end exclusive.
     assert.deepEqual(
       await Promise.all(
