@@ -11,7 +11,12 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import JSZip from "jszip";
-import { holdBackendRequests, launch, serve } from "./harness.mjs";
+import {
+  holdBackendRequests,
+  launch,
+  serve,
+  sidewaysOverflow,
+} from "./harness.mjs";
 import {
   buildApp,
   dropTourAndArtist,
@@ -525,25 +530,10 @@ describe("on the road in Chromium", { skip }, () => {
       await dashboard();
       await page.getByTestId("receipt-drop").waitFor(WAIT);
       await page.getByText("Expense Log").waitFor(WAIT);
-      const m = await page.evaluate(() => ({
-        page: document.documentElement.scrollWidth,
-        window: window.innerWidth,
-        // The outermost elements that reach past the window's edge.
-        past: [...document.querySelectorAll("main *")]
-          .filter(
-            (e) =>
-              e.getBoundingClientRect().right > window.innerWidth + 1 &&
-              !(
-                e.parentElement?.getBoundingClientRect().right >
-                window.innerWidth + 1
-              ),
-          )
-          .slice(0, 3)
-          .map((e) => `${e.tagName} ${e.className}`.slice(0, 120)),
-      }));
+      const m = await page.evaluate(sidewaysOverflow);
       assert.ok(
         m.page <= m.window,
-        `${m.page} px wide in ${m.window} px: ${m.past.join("; ")}`,
+        `${m.page} px wide in ${m.window} px: ${m.culprits}`,
       );
     } finally {
       await page.setViewportSize(was);
