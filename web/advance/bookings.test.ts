@@ -4,6 +4,7 @@ import {
   forDates,
   groupBookingsByDate,
   showTime,
+  stayDates,
 } from "./bookings";
 import type { Row } from "./model";
 
@@ -84,5 +85,19 @@ describe("bookings", () => {
     expect(() =>
       bookingsFromAnswer('{"bookings":[]}', { file_url: null, file_name: "y" }),
     ).toThrow("No bookings found in document");
+  });
+});
+
+describe("a hotel booking's stay on its card", () => {
+  it.each([
+    ["2031-07-05", "2031-07-07", "5 Jul 2031 → 7 Jul 2031"],
+    ["", "2031-07-07", "→ 7 Jul 2031"],
+    ["2031-12-31T00:00:00Z", null, "31 Dec 2031 →"],
+    ["late May", "", "late May →"],
+    [null, "", ""],
+  ])("%j to %j reads %j", (from, to, shown) => {
+    expect(stayDates(b("h", { check_in_date: from, check_out_date: to }))).toBe(
+      shown,
+    );
   });
 });

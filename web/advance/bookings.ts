@@ -48,6 +48,27 @@ export function showTime(value: unknown): string {
   });
 }
 
+const STAY_DAY = new Intl.DateTimeFormat("en-GB", {
+  day: "numeric",
+  month: "short",
+  year: "numeric",
+});
+/** A stay's day as people read it ("7 Jul 2031"); a text that is no calendar date as typed. */
+function stayDay(value: unknown): string {
+  const text = String(value ?? "").trim();
+  const day = /^\d{4}-\d{2}-\d{2}/.test(text)
+    ? new Date(`${text.slice(0, 10)}T00:00:00`)
+    : null;
+  return day && !Number.isNaN(day.getTime()) ? STAY_DAY.format(day) : text;
+}
+
+/** A hotel booking's "<check-in> → <check-out>" in readable days; empty with neither. */
+export function stayDates(b: Row): string {
+  const from = stayDay(b.check_in_date);
+  const to = stayDay(b.check_out_date);
+  return from || to ? `${from} → ${to}`.trim() : "";
+}
+
 export const bookingDates = (b: Row) =>
   String(b.booking_date ?? "")
     .split(",")

@@ -5,7 +5,10 @@ import {
   clampPanelWidth,
   connectedMailbox,
   loudSyncFailure,
+  messageTime,
+  nextTemplateVersion,
   panelTitle,
+  requestTime,
   storedPanelWidth,
   previewKind,
   storageObject,
@@ -31,6 +34,10 @@ describe("category status", () => {
     venue_id: "s1",
     category,
     status,
+  });
+  const queued = (status: string): Row => ({
+    ...req(status),
+    email_queued: true,
   });
   it.each([
     [
@@ -59,6 +66,27 @@ describe("category status", () => {
       [req("opened")],
       [],
       { id: "g", general_contacts: "a@b.co" },
+      "Sent",
+    ],
+    [
+      "a link only queued in the outbox is not sent",
+      [queued("sent"), queued("sent")],
+      [],
+      { id: "g", general_contacts: "a@b.co" },
+      "Queued",
+    ],
+    [
+      "one delivered beside a queued one is sent",
+      [queued("sent"), { ...req("sent"), id: "d", email_queued: false }],
+      [],
+      null,
+      "Sent",
+    ],
+    [
+      "a queued link the venue opened has reached it",
+      [queued("opened")],
+      [],
+      null,
       "Sent",
     ],
     [
@@ -329,5 +357,45 @@ describe("the alert after a send", () => {
     ],
   ])("%o with %i copies", (outcomes, cc, want) => {
     expect(sentAlert(outcomes, cc)).toBe(want);
+  });
+});
+
+describe("times of requests and messages, in the user's clock", () => {
+  const at = new Date(2026, 11, 17, 12, 44).toISOString();
+  const early = new Date(2027, 0, 5, 7, 5).toISOString();
+  it.each([
+    [requestTime, at, "Dec 17, 2026 12:44"],
+    [requestTime, early, "Jan 5, 2027 07:05"],
+    [messageTime, at, "Dec 17, 12:44"],
+    [messageTime, early, "Jan 5, 07:05"],
+    [messageTime, "", "N/A"],
+    [requestTime, null, "N/A"],
+    [messageTime, "not a time", "N/A"],
+  ])("%o(%s) is %s", (fn, iso, shown) => {
+    expect(fn(iso)).toBe(shown);
+  });
+});
+
+describe("the version a template's save writes", () => {
+  const at = "2031-01-01T10:00:00.000Z";
+  const later = "2031-01-02T09:00:00.000Z";
+  it.each([
+    ["no template yet", null, 1],
+    [
+      "the seed, never saved",
+      { version: 1, created_at: at, updated_at: at },
+      1,
+    ],
+    ["saved once", { version: 1, created_at: at, updated_at: later }, 2],
+    ["saved three times", { version: 3, created_at: at, updated_at: later }, 4],
+    [
+      "a later version touched by nobody since",
+      { version: 4, created_at: at, updated_at: at },
+      5,
+    ],
+  ])("%s: %s", (_n, stored, next) => {
+    expect(nextTemplateVersion(stored && ({ id: "t", ...stored } as Row))).toBe(
+      next,
+    );
   });
 });

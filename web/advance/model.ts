@@ -1,4 +1,5 @@
 /** The rules of advancing that need no backend: categories, statuses, addresses, questions. */
+import { format } from "date-fns";
 import { safeUrl } from "../kit";
 
 export type Row = Record<string, unknown> & { id: string };
@@ -46,7 +47,12 @@ export const LINK_DAYS = 21;
 export const TEST_LINK_HOURS = 504;
 
 export type CategoryStatus =
-  "Allocated" | "Submitted" | "Sent" | "Contacts Added" | "Not Started";
+  | "Allocated"
+  | "Submitted"
+  | "Sent"
+  | "Queued"
+  | "Contacts Added"
+  | "Not Started";
 
 /** The status of one category of one show: the first rule that holds. */
 export function categoryStatus(
@@ -61,8 +67,11 @@ export function categoryStatus(
     return "Allocated";
   const reqs = requests.filter(mine);
   if (reqs.some((r) => r.status === "submitted")) return "Submitted";
-  if (reqs.some((r) => r.status === "sent" || r.status === "opened"))
+  // A link still waiting in the outbox has reached nobody yet; one the venue opened has.
+  const out = reqs.filter((r) => r.status === "sent" || r.status === "opened");
+  if (out.some((r) => r.status === "opened" || r.email_queued !== true))
     return "Sent";
+  if (out.length > 0) return "Queued";
   if (String(group?.[`${category}_contacts`] ?? "").trim())
     return "Contacts Added";
   return "Not Started";
@@ -70,6 +79,9 @@ export function categoryStatus(
 
 export const isSentOrBeyond = (s: CategoryStatus) =>
   s === "Sent" || s === "Submitted" || s === "Allocated";
+/** Sent, or waiting in the outbox: sending it again would only make a second request. */
+export const isHandedOver = (s: CategoryStatus) =>
+  s === "Queued" || isSentOrBeyond(s);
 export const isSubmittedOrBeyond = (s: CategoryStatus) =>
   s === "Submitted" || s === "Allocated";
 
@@ -451,4 +463,25 @@ export function connectedMailbox(answer: unknown): string | null {
   );
   if (!c) return null;
   return typeof c.connected_email === "string" ? c.connected_email : "";
+}
+
+const stampWith = (pattern: string) => (iso: unknown) => {
+  const d = typeof iso === "string" && iso ? new Date(iso) : null;
+  return d && !Number.isNaN(d.getTime()) ? format(d, pattern) : "N/A";
+};
+/** When a request was sent or answered, in the user's clock; "N/A" when never stamped. */
+export const requestTime = stampWith("MMM d, yyyy HH:mm");
+/** When a message of a conversation was sent: a thread runs within days, so no year. */
+export const messageTime = stampWith("MMM d, HH:mm");
+
+/**
+ * The version a template's save writes: 1 for the first save (a new template, or the seed set
+ * the page wrote and nobody has saved since: still version 1 with its creation time as its last
+ * change), else the stored version + 1.
+ */
+export function nextTemplateVersion(stored: Row | null | undefined): number {
+  const version = Number(stored?.version ?? 0) || 0;
+  const asSeeded =
+    version <= 1 && !!stored && stored.updated_at === stored.created_at;
+  return !stored || asSeeded ? 1 : version + 1;
 }

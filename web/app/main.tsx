@@ -1,7 +1,11 @@
 import { createRoot } from "react-dom/client";
 import { isDesktopHost, loadBrowserStore } from "../data";
 import App from "./App";
-import { applyLightMode, readStoredLightMode } from "../kit/theme";
+import {
+  applyLightMode,
+  readShownLightMode,
+  readStoredLightMode,
+} from "../kit/theme";
 import "./styles/index.css";
 
 async function start(): Promise<void> {
@@ -25,8 +29,12 @@ async function start(): Promise<void> {
     .catch(() => {});
 
   // Pages outside the signed-in frame (sign-in, legal pages, loading screens) take the device's
-  // mode too; the frame settles it with the profile once the user is known. Dark by default.
-  applyLightMode(readStoredLightMode() ?? false, "plain");
+  // mode too, else the one this window last showed (after signing out, the account's); the
+  // frame settles it with the profile once the user is known. Dark by default.
+  applyLightMode(
+    readStoredLightMode() ?? readShownLightMode() ?? false,
+    "plain",
+  );
   createRoot(document.getElementById("root")!).render(<App />);
 
   // The backend client is a chunk of its own: fetched once the first frame is painted, so

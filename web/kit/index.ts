@@ -90,6 +90,7 @@ export { PdfCanvasViewer } from "./pdf/PdfCanvasViewer";
 export { embedUnicodeFont, needsUnicodeFont } from "./pdf/unicodeFont";
 export { PdfPages, type FontStyle, type RGB } from "./pdf/pdfPages";
 export { RichTextEditor } from "./richtext/RichTextEditor";
+export { useLightMode } from "./theme";
 export { RichTextDisplay } from "./richtext/RichTextDisplay";
 export { parseLocalDate, formatDate, DAY_FORMAT } from "./dates";
 export { formatAmount, formatMoney, type MoneyFormat } from "./money";

@@ -1,3 +1,5 @@
+import { useSyncExternalStore } from "react";
+
 /**
  * The application's light or dark mode. The stored choice (`light_mode`: "true" | "false")
  * wins; without one the profile decides; without that, dark.
@@ -11,14 +13,25 @@ const GRADIENT = {
   dark: "linear-gradient(135deg, #0f172a 0%, #1e293b 50%, rgba(88, 28, 135, 0.15) 100%)",
 };
 
-export function readStoredLightMode(): boolean | null {
+/** A "true"/"false" text kept in a storage of the page; null when absent or unreadable. */
+function readFlag(storage: () => Storage, key: string): boolean | null {
   try {
-    const v = localStorage.getItem(LIGHT_MODE_KEY);
+    const v = storage().getItem(key);
     return v === "true" ? true : v === "false" ? false : null;
   } catch {
     return null;
   }
 }
+
+export const readStoredLightMode = () =>
+  readFlag(() => localStorage, LIGHT_MODE_KEY);
+
+// The mode last applied in this window, so a page loaded afresh in it (the sign-in page after
+// signing out) opens in the mode the user was just shown, the profile's included.
+const SHOWN_KEY = "shown_light_mode";
+
+export const readShownLightMode = () =>
+  readFlag(() => sessionStorage, SHOWN_KEY);
 
 export function resolveLightMode(profileLightMode: unknown): boolean {
   return readStoredLightMode() ?? profileLightMode === true;
@@ -32,6 +45,11 @@ export function applyLightMode(
   light: boolean,
   background: "plain" | "gradient",
 ): void {
+  try {
+    sessionStorage.setItem(SHOWN_KEY, String(light));
+  } catch {
+    // storage blocked: a fresh page starts from the stored choice alone
+  }
   const root = document.documentElement;
   root.classList.toggle("light-mode", light);
   root.classList.toggle("dark", !light);
@@ -63,3 +81,21 @@ export function storeAndAnnounceLightMode(light: boolean): void {
     new CustomEvent(THEME_CHANGE_EVENT, { detail: { lightMode: light } }),
   );
 }
+
+/**
+ * The app's mode as the layout applied it to the document root (the device's switch, else the
+ * profile's choice, else dark); a component using it follows every later change of it.
+ */
+const rootIsLight = () =>
+  document.documentElement.classList.contains("light-mode");
+
+function watchRoot(changed: () => void): () => void {
+  const watcher = new MutationObserver(changed);
+  watcher.observe(document.documentElement, {
+    attributes: true,
+    attributeFilter: ["class"],
+  });
+  return () => watcher.disconnect();
+}
+
+export const useLightMode = () => useSyncExternalStore(watchRoot, rootIsLight);

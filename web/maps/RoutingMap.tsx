@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { Loader2 } from "lucide-react";
 import { Button, formatMoney } from "../kit";
+import { placeLine } from "../places";
 import { createLogger } from "../data/logger";
 import type { EntityRecord } from "../sync/index";
 import { calculateRoute, type RouteResult } from "./routing";
@@ -30,7 +31,7 @@ function RouteCanvas({ result }: { result: RouteResult }) {
       const popup = document.createElement("div");
       for (const line of [
         text(v.name),
-        `${text(v.city)}, ${text(v.country)}`,
+        placeLine(v.city, v.country),
         v.date
           ? when.format(new Date(`${String(v.date).slice(0, 10)}T00:00:00`))
           : "",

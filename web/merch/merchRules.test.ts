@@ -1,5 +1,27 @@
 import { needsUnicodeFont } from "./pdfFont";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
+
+interface DrawnCell {
+  raw: unknown;
+  text: string[];
+  styles: { halign: string };
+}
+interface DrawnTable {
+  head: { cells: Record<number, DrawnCell> }[];
+  body: { cells: Record<number, DrawnCell> }[];
+}
+// Every table the documents draw, as the table library laid it out (widths, wrapped lines).
+const drawnTables = vi.hoisted(() => [] as DrawnTable[]);
+vi.mock("jspdf-autotable", async (importOriginal) => {
+  const real = await importOriginal<typeof import("jspdf-autotable")>();
+  const autoTable: typeof real.autoTable = (doc, options) => {
+    real.autoTable(doc, options);
+    drawnTables.push(
+      (doc as unknown as { lastAutoTable: DrawnTable }).lastAutoTable,
+    );
+  };
+  return { ...real, autoTable };
+});
 import { calcSettlement, deductionProblem } from "./settlement";
 import { isCsvFile, parseCsv } from "./csv";
 import { csvField } from "../kit";
@@ -20,7 +42,7 @@ import { inventoryCsv } from "./documents";
 import { nightlySheet } from "./nightly";
 import { pushLines } from "./push";
 import { sellerPaymentExpense } from "./receipts";
-import { tourSummary } from "./tourSummary";
+import { tourSummary, tourSummaryPdf } from "./tourSummary";
 import {
   fontSizeFor,
   priceText,
@@ -197,7 +219,9 @@ describe("CSV", () => {
 
   it.each([
     ["=SUM(A1)", "'=SUM(A1)"],
-    ["+44 7700", "'+44 7700"],
+    ["+1+1", "'+1+1"],
+    // Digits and separators after "+" are a phone number and run nothing.
+    ["+44 7700", "+44 7700"],
     ["-2", "'-2"],
     ["@cmd", "'@cmd"],
     ['=HYPERLINK("x")', `"'=HYPERLINK(""x"")"`],
@@ -681,6 +705,40 @@ describe("tour summary", () => {
       { currency: "EUR", gross: 25, card: 25, cash: 0 },
     ]);
     expect(s.units).toBe(7);
+  });
+
+  it("prints every heading on one line and each figure under its heading", async () => {
+    const s = tourSummary({
+      items: [tee],
+      stockRows: [],
+      dates: [{ id: "d1", date: "2031-05-01", venue_name: "Paradiso" }],
+      sales: [
+        {
+          id: "a",
+          tour_date_id: "d1",
+          item_id: "tee",
+          variant: "S",
+          quantity: 12,
+          unit_price: 25,
+        },
+      ],
+      concessions: [],
+      fees: [],
+      cardProcessor: null,
+    });
+    drawnTables.length = 0;
+    await tourSummaryPdf(s, { tourName: "Spring", artistName: "Larks" });
+    const [units] = drawnTables;
+    const [head] = units.head;
+    expect(head.cells[1].text).toEqual(["Variant"]);
+    for (const row of units.body)
+      for (const col of [2, 3, 4])
+        expect(
+          [row.cells[col].styles.halign, String(row.cells[col].raw)],
+          `column ${col}`,
+        ).toEqual([head.cells[col].styles.halign, String(row.cells[col].raw)]);
+    expect(units.body[0].cells[3].raw).toBe("0");
+    expect(units.body.at(-1)!.cells[3].raw).toBe("12");
   });
 });
 

@@ -123,6 +123,8 @@ export function tourSummary({
 export const tourSummaryFileName = (tourName: string) =>
   `merch-tour-summary-${tourName.replace(/[^\p{L}\p{N}_-]+/gu, "_")}.pdf`;
 
+const CELL_PADDING = 5;
+
 const showLabel = (d: Row) => String(d.venue_name || d.name || "Show");
 
 export async function tourSummaryPdf(
@@ -178,13 +180,20 @@ export async function tourSummaryPdf(
     doc.text(t, W - M, 50 + i * 14, { align: "right" }),
   );
   let y = 50 + (venueLines.length + 3) * 14;
+  // A column as wide as its widest text, the bold heading included, plus the cells' padding
+  // (5 pt a side), so "Variant" is never broken across two lines.
+  const widthOf = (text: string, bold: boolean) => {
+    doc.setFont("helvetica", bold ? "bold" : "normal");
+    doc.setFontSize(8);
+    return doc.getTextWidth(text);
+  };
   const variantWidth =
     Math.max(
-      20,
-      ...summary.rows.map(
-        (r) => (doc.setFontSize(8), doc.getTextWidth(r.variant)),
-      ),
-    ) + 10;
+      widthOf("Variant", true),
+      ...summary.rows.map((r) => widthOf(r.variant || "—", false)),
+    ) +
+    CELL_PADDING * 2 +
+    1;
   for (let i = 0; i < Math.max(1, shows.length); i += 8) {
     const group = shows.slice(i, i + 8);
     if (i > 0) {
@@ -219,10 +228,13 @@ export async function tourSummaryPdf(
       ...group.map((d) => String(summary.unitsPerShow.get(d.id) ?? 0)),
       String(summary.units),
     ]);
+    // Figures sit under their headings: every column after the item's variant is centred,
+    // as its heading is.
+    const centred = { halign: "center" as const };
     autoTable(doc, {
       startY: y,
       margin: { left: M, right: M },
-      styles: { fontSize: 8 },
+      styles: { fontSize: 8, cellPadding: CELL_PADDING },
       headStyles: {
         fillColor: [255, 106, 27],
         textColor: 255,
@@ -233,11 +245,11 @@ export async function tourSummaryPdf(
       columnStyles: {
         0: { cellWidth: 140 },
         1: { cellWidth: variantWidth },
-        2: { cellWidth: 44 },
+        2: { cellWidth: 44, ...centred },
         ...Object.fromEntries(
-          group.map((_, j) => [3 + j, { cellWidth: showWidth }]),
+          group.map((_, j) => [3 + j, { cellWidth: showWidth, ...centred }]),
         ),
-        [3 + group.length]: { cellWidth: 55 },
+        [3 + group.length]: { cellWidth: 55, ...centred },
       },
       head: [head],
       body,

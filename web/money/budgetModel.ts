@@ -134,6 +134,13 @@ export function belongsToScenario(
   return selected === defaultScenarioId;
 }
 
+/** The scenario a budget opens on when none is chosen: the default one, else the first. */
+export function openingScenarioId(
+  scenarios: readonly ScenarioRef[],
+): string | null {
+  return (scenarios.find((s) => s.is_default) ?? scenarios[0])?.id ?? null;
+}
+
 /** The rows of a scenario by the membership rule, sorted by `order`. */
 export function rowsOfScenario<T extends Record<string, unknown>>(
   rows: readonly T[],

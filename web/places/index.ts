@@ -6,3 +6,4 @@ export * from "./dayTypes";
 export * from "./timeZones";
 export * from "./citySearch";
 export * from "./zoneChoices";
+export * from "./placeLine";

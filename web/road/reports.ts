@@ -2,7 +2,7 @@
  * The expense tracker's exports: the CSV financial report, the PDF expense report (cash per
  * currency, receipt links signed for 21 days) and the names of the receipt zip's files.
  */
-import { csvField, csvLine } from "../kit";
+import { csvField, csvLine, formatMoney } from "../kit";
 import { num } from "../money";
 import {
   cashOnHand,
@@ -98,7 +98,7 @@ export function expenseLogRow(e: Rec, link: string | null): string[] {
     String(e.category ?? "").replace(/_/g, " "),
     String(e.description ?? ""),
     pdfPayment(e),
-    `£${num(e.amount).toFixed(2)}`,
+    formatMoney(e.amount),
     "GBP",
     link ? "View" : "-",
   ];

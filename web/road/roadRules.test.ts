@@ -496,6 +496,8 @@ describe("exports", () => {
       "£79.00",
     ],
     ["plain pounds", { currency: "GBP", amount: 5 }, "£5.00"],
+    ["thousands grouped", { currency: "GBP", amount: 1234.5 }, "£1,234.50"],
+    ["a refund", { currency: "GBP", amount: -1234567.891 }, "-£1,234,567.89"],
   ])(
     "prints the PDF expense log's pounds as GBP (%s)",
     (_name, money, amount) => {

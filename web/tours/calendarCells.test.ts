@@ -2,6 +2,8 @@ import { describe, expect, it } from "vitest";
 import {
   byDate,
   dayCell,
+  entryLook,
+  entryTitle,
   personalEntries,
   tourEntries,
   type CalendarEntry,
@@ -69,4 +71,27 @@ describe("a day of the month grid", () => {
       expect(cell.toggle).toBe(toggle);
     },
   );
+});
+
+describe("a tour date's entry in the month", () => {
+  const entry = (dayType: string, dayTitle: string, city: string) =>
+    ({ dayType, dayTitle, city }) as CalendarEntry;
+  it.each([
+    ["show_day", "Roundhouse", "London", "Roundhouse", true],
+    ["show_day", "", "London", "London", true],
+    ["show_day", "", "", "TBC", true],
+    ["festival_day", "Glastonbury", "Pilton", "Glastonbury", true],
+    ["travel_day", "TBC", "TBC", "Travel", false],
+    ["travel_day", "", "Leeds", "Travel · Leeds", false],
+    ["travel_day", "Ferry to Dublin", "", "Ferry to Dublin", false],
+    ["day_off", "", "", "Day Off", false],
+    ["rehearsal_day", " tbc ", "Bristol", "Rehearsal · Bristol", false],
+  ])("%s %j in %j reads %j, solid %s", (type, title, city, shown, solid) => {
+    const e = entry(type, title, city);
+    expect(entryTitle(e)).toBe(shown);
+    const look = entryLook(e, "#2563eb");
+    expect(look.solid).toBe(solid);
+    // Only a show fills its chip with the artist's own colour.
+    expect(look.style.background === "#2563eb").toBe(solid);
+  });
 });

@@ -37,6 +37,40 @@ export const DAY_TYPES: readonly [string, string, string][] = [
 export const dayTypeLabel = (key: string) =>
   DAY_TYPES.find(([k]) => k === key)?.[1] ?? key;
 
+// Days with a show of their own: titled by the show, drawn solid in the artist's colour.
+const SHOW_DAYS = new Set(["show_day", "festival_day"]);
+const isPlaceholder = (v: string) =>
+  !v.trim() || v.trim().toUpperCase() === "TBC";
+
+/**
+ * What a tour date's entry says. A show: its title, else its city, else "TBC". Any other day
+ * (travel, day off, rehearsal, promo): its own title, else its day type with the city when
+ * known ("Travel · Leeds"), never "TBC" as though a show were still to be booked.
+ */
+export function entryTitle(e: CalendarEntry): string {
+  if (SHOW_DAYS.has(e.dayType)) return e.dayTitle || e.city || "TBC";
+  if (!isPlaceholder(e.dayTitle)) return e.dayTitle;
+  const label = dayTypeLabel(e.dayType);
+  return isPlaceholder(e.city) ? label : `${label} · ${e.city}`;
+}
+
+/**
+ * How a tour date's entry is drawn in its artist's colour `hex`: a show solid with white text,
+ * any other day a tint of the colour with a bar of it and the page's own text, so travel days
+ * and days off never pass for shows.
+ */
+export function entryLook(
+  e: CalendarEntry,
+  hex: string,
+): { solid: boolean; style: Record<string, string> } {
+  return SHOW_DAYS.has(e.dayType)
+    ? { solid: true, style: { background: hex } }
+    : {
+        solid: false,
+        style: { background: `${hex}33`, borderLeft: `3px solid ${hex}` },
+      };
+}
+
 /** Colour names in the order they are handed out. */
 export const ARTIST_COLOURS = [
   "purple",

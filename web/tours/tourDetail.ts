@@ -146,23 +146,6 @@ export function summaryRows(
   return rows;
 }
 
-/** Budget lines of a scenario (or those without one), by `order`. */
-export function scenarioLines(
-  all: CardLines,
-  scenario: string | null,
-): CardLines {
-  const pick = (rows: readonly Row[]) =>
-    rows
-      .filter((r) => (scenario ? r.scenario_id === scenario : !r.scenario_id))
-      .sort((a, b) => num(a.order) - num(b.order));
-  return {
-    salaries: pick(all.salaries),
-    accommodations: pick(all.accommodations),
-    budgetLineItems: pick(all.budgetLineItems),
-    busExpenses: pick(all.busExpenses),
-  };
-}
-
 const isSet = (v: unknown) =>
   v !== null && v !== undefined && !(typeof v === "string" && v.trim() === "");
 

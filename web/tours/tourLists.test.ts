@@ -7,7 +7,10 @@ import {
   cardFigures,
   isFinished,
   mergeTiles,
+  scenarioChoices,
+  scenarioLines,
   splitArtistTours,
+  statusDotClass,
   tileDates,
   tourStatusLabel,
   type TourRow,
@@ -316,5 +319,65 @@ describe("tour status as users read it", () => {
     [null, ""],
   ])("%j reads %j", (status, label) => {
     expect(tourStatusLabel(status)).toBe(label);
+  });
+});
+
+describe("the budget of a scenario on cards and tour detail", () => {
+  const DEFAULT = { id: "def", name: "Default Budget", is_default: true };
+  const ALT = { id: "alt", name: "Festival run" };
+  // One line of each kind: unassigned, in the default scenario, in the other one.
+  const lines = {
+    salaries: [{ total_cost: 100, order: 2 }],
+    accommodations: [{ total_cost: 20, scenario_id: "def", order: 1 }],
+    budgetLineItems: [{ total_cost: 3, scenario_id: "alt" }],
+    busExpenses: [{ total_cost: 0.5, scenario_id: "def" }],
+  };
+  const cost = (l: ReturnType<typeof scenarioLines>) =>
+    [
+      ...l.salaries,
+      ...l.accommodations,
+      ...l.budgetLineItems,
+      ...l.busExpenses,
+    ].reduce((a, r) => a + Number(r.total_cost), 0);
+  it.each([
+    [
+      "none chosen: the default scenario, with the lines without one",
+      null,
+      [ALT, DEFAULT],
+      120.5,
+    ],
+    ["the default scenario chosen", "def", [DEFAULT, ALT], 120.5],
+    ["another scenario: its own lines only", "alt", [DEFAULT, ALT], 3],
+    ["no default marked: the first scenario opens", null, [ALT], 3],
+    ["a tour without scenarios: the lines without one", null, [], 100],
+  ])("%s", (_, chosen, scenarios, total) => {
+    expect(cost(scenarioLines(lines, chosen, scenarios))).toBe(total);
+  });
+
+  it.each([
+    [
+      [ALT, DEFAULT],
+      [
+        { value: "def", label: "Default Budget" },
+        { value: "alt", label: "Festival run" },
+      ],
+    ],
+    [[], [{ value: "", label: "Default Budget" }]],
+  ])("lists each scenario once, the default first", (scenarios, choices) => {
+    expect(scenarioChoices(scenarios)).toEqual(choices);
+  });
+});
+
+describe("the status dots of the Budgeting list's artist cards", () => {
+  it.each([
+    ["offer", "bg-orange-500"],
+    [" Active", "bg-yellow-400"],
+    ["planning", "bg-cyan-500"],
+    [undefined, "bg-cyan-500"],
+    ["", "bg-cyan-500"],
+    ["completed", "bg-green-500"],
+    ["on hold", "bg-green-500"],
+  ])("%s → %s", (status, dot) => {
+    expect(statusDotClass(status)).toBe(dot);
   });
 });

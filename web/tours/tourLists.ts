@@ -11,7 +11,15 @@
  */
 import { formatMoney } from "../kit";
 import { sumIncomes } from "../budget";
-import { num, sumBy, fromPence, toPence } from "../money";
+import {
+  num,
+  openingScenarioId,
+  rowsOfScenario,
+  sumBy,
+  fromPence,
+  toPence,
+  type ScenarioRef,
+} from "../money";
 
 export type TourRow = Record<string, unknown> & { id: string };
 
@@ -215,6 +223,44 @@ export interface CardLines {
   busExpenses: readonly Record<string, unknown>[];
 }
 
+/**
+ * The budget lines of the chosen scenario as the budget page counts them (the default scenario
+ * also holds the lines without one); with none chosen, those of the scenario the budget opens
+ * on. Without scenarios, the lines without one.
+ */
+export function scenarioLines(
+  all: CardLines,
+  chosen: string | null,
+  scenarios: readonly ScenarioRef[],
+): CardLines {
+  const id = chosen ?? openingScenarioId(scenarios);
+  const pick = (rows: readonly Record<string, unknown>[]) =>
+    rowsOfScenario(rows, id, scenarios);
+  return {
+    salaries: pick(all.salaries),
+    accommodations: pick(all.accommodations),
+    budgetLineItems: pick(all.budgetLineItems),
+    busExpenses: pick(all.busExpenses),
+  };
+}
+
+/**
+ * The scenario chooser's entries, each scenario once by its own name (the default one, named
+ * "Default Budget" when it is made, first); a tour without scenarios has the one entry
+ * "Default Budget" for its lines without one.
+ */
+export function scenarioChoices(
+  scenarios: readonly (ScenarioRef & { name?: unknown })[],
+): { value: string; label: string }[] {
+  if (scenarios.length === 0) return [{ value: "", label: "Default Budget" }];
+  return [...scenarios]
+    .sort((a, b) => Number(!!b.is_default) - Number(!!a.is_default))
+    .map((s) => ({
+      value: s.id,
+      label: text(s.name) || "Default Budget",
+    }));
+}
+
 export interface CardFigures {
   budgetCost: number;
   netIncome: number;
@@ -322,6 +368,18 @@ export function tourStatusLabel(status: unknown): string {
   const key = text(status).trim();
   const known = TOUR_STATUSES.find(([v]) => v === key.toLowerCase());
   return known ? known[1] : key.charAt(0).toUpperCase() + key.slice(1);
+}
+
+/**
+ * The dot beside a tour on the Budgeting list's artist cards: offer orange, active yellow,
+ * planning (also a tour without a status) cyan, any other green.
+ */
+export function statusDotClass(status: unknown): string {
+  const key = text(status).trim().toLowerCase() || "planning";
+  if (key === "offer") return "bg-orange-500";
+  if (key === "active") return "bg-yellow-400";
+  if (key === "planning") return "bg-cyan-500";
+  return "bg-green-500";
 }
 
 /** "Projected Profit £1,600.00" / "Live Loss £12.00": the label and the absolute amount. */

@@ -57,11 +57,38 @@ export const exportFileName = (
   ext: "pdf" | "csv",
 ) => `Guest_List_${tour}_${venue}`.replace(/[^A-Za-z0-9]/g, "_") + `.${ext}`;
 
-const plainNotes = (html: unknown) =>
-  String(html ?? "")
-    .replace(/<br\s*\/?>|<\/p>/gi, " ")
-    .replace(/<[^>]*>/g, "")
-    .replace(/\s*\n\s*/g, " ")
+const ENTITIES: Record<string, string> = {
+  amp: "&",
+  lt: "<",
+  gt: ">",
+  quot: '"',
+  apos: "'",
+  nbsp: " ",
+};
+
+/** The text an editor's HTML stands for: entities decoded in one pass ("&amp;lt;" is "&lt;"). */
+function decodeEntities(text: string): string {
+  return text.replace(
+    /&(#\d+|#x[0-9a-f]+|[a-z]+);/gi,
+    (whole, name: string) => {
+      if (name[0] !== "#") return ENTITIES[name.toLowerCase()] ?? whole;
+      const code =
+        name[1] === "x" || name[1] === "X"
+          ? parseInt(name.slice(2), 16)
+          : parseInt(name.slice(1), 10);
+      return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : whole;
+    },
+  );
+}
+
+/** A guest's rich-text notes as one line of plain text. */
+export const plainNotes = (html: unknown) =>
+  decodeEntities(
+    String(html ?? "")
+      .replace(/<br\s*\/?>|<\/p>/gi, " ")
+      .replace(/<[^>]*>/g, ""),
+  )
+    .replace(/\s+/g, " ")
     .trim();
 
 const paymentLabel = (p: unknown) =>

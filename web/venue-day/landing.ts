@@ -121,6 +121,8 @@ export function landingView(f: LandingFacts) {
     moduleTours,
     artists,
     toursOf,
+    /** What an artist's card counts: the tours its Current and Previous lists hold. */
+    tourCount: (artist: string) => toursOf(artist).length,
     admin,
     developer,
     creatable,

@@ -76,6 +76,8 @@ describe("the module landing's developers", () => {
     expect(view.developer).toBe(developer);
     expect(view.moduleTours.map((t) => t.id)).toEqual(moduleTours);
     expect(view.toursOf("Larks").map((t) => t.id)).toEqual(larks);
+    // The artist's card counts what its lists hold, not every visible tour of the artist.
+    expect(view.tourCount("Larks")).toBe(larks.length);
     expect(view.creatable).toEqual(creatable);
   });
 });

@@ -283,12 +283,21 @@ describe("guest list", () => {
           status: "confirmed",
           notes: "<p>VIP</p><p>door</p>",
         },
+        {
+          id: "2",
+          guest_name: "Tom O'Neil",
+          status: "pending",
+          contact_phone: "+44 1",
+          notes:
+            "<p>Side &amp; stage door&nbsp;&lt;left&gt;</p><p>&amp;lt; as typed &#x2014; ok</p>",
+        },
       ],
       "now",
     );
     expect(csv.split("\n")).toEqual([
       "#,Name,+1s,Pass Type,Status,Payment,Email,Phone,Notes,Requested By",
       `"1","Ann","1","Guest List","Confirmed","Comp","","","VIP door",""`,
+      `"2","Tom O'Neil","0","Guest List","Pending","Comp","","+44 1","Side & stage door <left> &lt; as typed — ok",""`,
       "",
       `,"Exported from Quelvar Suite - now"`,
     ]);

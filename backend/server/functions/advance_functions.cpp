@@ -524,6 +524,15 @@ boost::asio::awaitable<FunctionReply> send_advance_email(FunctionCall &call) {
   const EmailDelivery sent = co_await deliver_email(call.app, message, "send-advance-email");
   if (!sent.error.empty())
     co_return function_error(http::status::bad_gateway, "Email sending failed: " + sent.error);
+  // The page tells a venue that was e-mailed from one whose link still waits in the outbox. The
+  // mail is on its way whatever this mark does, so a failed mark never turns the send into a
+  // failure: the request then reads as sent, as before the mark existed.
+  co_await run_on(call.app.service, [&](PgConn &conn) {
+    return conn
+        .exec("update public.advance_requests set email_queued = $2::boolean where id = $1",
+              {request_id, sent.queued ? "true" : "false"})
+        .ok();
+  });
   co_return FunctionReply{
       http::status::ok,
       {{"success", true}, {"queued", sent.queued}, {"attached", message.attachments.size()}}};

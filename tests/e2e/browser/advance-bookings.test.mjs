@@ -164,10 +164,15 @@ describe("advance bookings in Chromium", { skip }, () => {
     await form.getByRole("button", { name: "Hotel", exact: true }).click();
     await form.getByRole("button", { name: /Barrowland/ }).click();
     await form.getByLabel("Hotel Name").fill("Hotel Zeta");
+    await form.getByLabel("Check Out").fill("2031-07-07");
     await form.getByLabel("Passenger name").fill("Ana Lead");
     await form.getByRole("button", { name: "Add passenger" }).click();
     await form.getByRole("button", { name: "Add Booking" }).click();
     const hotel = page.getByRole("article", { name: "Hotel Zeta" });
+    // The card reads the stay in days, not stored dates.
+    await hotel
+      .getByText("→ 7 Jul 2031 • 1 room", { exact: true })
+      .waitFor(WAIT);
     await hotel.getByRole("button", { name: "Sync to Quelvar" }).click();
     await page
       .getByRole("dialog")

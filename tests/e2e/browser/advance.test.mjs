@@ -214,7 +214,13 @@ describe("advancing in Chromium", { skip }, () => {
         mail.body_text,
       );
     }
-    await card.getByText("Sent · waiting").waitFor(WAIT);
+    // The links wait in the outbox: the card and the progress say so, not "sent".
+    for (const r of requests) assert.equal(r.email_queued, true);
+    await card.getByText("Queued · not e-mailed yet").waitFor(WAIT);
+    assert.equal(
+      await page.getByTestId("advance-progress").innerText(),
+      "0 / 3 sent · 1 queued · 0 submitted",
+    );
 
     // The venue answers signed out.
     const token = requests[0].token;
@@ -227,7 +233,8 @@ describe("advancing in Chromium", { skip }, () => {
       (await rows("advance_requests", `id=eq.${requests[0].id}`))[0].status,
       "opened",
     );
-    await card.getByText("Sent · waiting").waitFor(WAIT); // opened still counts as sent
+    // A link the venue opened has reached it, whatever the outbox says.
+    await card.getByText("Sent · waiting").waitFor(WAIT);
     await venue.getByLabel("Venue Contact Name *").fill("Rita Venue");
     await venue.getByLabel("Venue Contact Email *").fill("rita@venue.test");
     await venue.getByLabel("Venue Contact Phone *").fill("+44 20 7000 0000");
@@ -778,7 +785,8 @@ describe("advancing in Chromium", { skip }, () => {
           "advance_form_templates",
           `tour_id=eq.${tourId}&name=eq.hospitality`,
         ),
-      (r) => r[0]?.version === 2,
+      // The page seeded it; this is the first save.
+      (r) => r[0]?.version === 1 && r[0].updated_at !== r[0].created_at,
       "the saved template",
     );
     assert.equal(template.title, "Green Room Basics");
@@ -788,6 +796,25 @@ describe("advancing in Chromium", { skip }, () => {
         .map((q) => q.label)
         .slice(-1),
       ["Rider Signed?"],
+    );
+    // Every later save raises it.
+    await page.getByRole("button", { name: "Edit Forms" }).click();
+    await editor.getByRole("tab", { name: "Hospitality" }).click();
+    await eventually(
+      () => editor.getByLabel("Form Title").inputValue(),
+      (v) => v === "Green Room Basics",
+      "the saved template in the form",
+    );
+    await editor.getByRole("button", { name: "Save Template" }).click();
+    await editor.waitFor({ state: "detached", ...WAIT });
+    await eventually(
+      () =>
+        rows(
+          "advance_form_templates",
+          `tour_id=eq.${tourId}&name=eq.hospitality`,
+        ),
+      (r) => r[0]?.version === 2,
+      "the second save's version",
     );
 
     await page.getByRole("button", { name: "Send Test Email" }).click();
@@ -959,12 +986,32 @@ describe("advancing in Chromium", { skip }, () => {
     );
   });
 
-  it("follows the profile's light mode unless this device chose one", async () => {
+  it("follows the profile's light mode unless this device chose one, on one background", async () => {
     const cases = [
-      [null, true, "bg-white"],
-      ["false", true, "bg-slate-950"],
+      [null, true, "text-slate-900"],
+      ["false", true, "text-slate-100"],
     ];
-    for (const [stored, profileLight, background] of cases) {
+    /** What is painted at a point: the backgrounds of the element there and its ancestors. */
+    const paintedAt = (x, y) =>
+      page.evaluate(
+        ([x, y]) => {
+          const layers = [];
+          for (
+            let e = document.elementFromPoint(x, y);
+            e;
+            e = e.parentElement
+          ) {
+            const s = getComputedStyle(e);
+            const image = s.backgroundImage === "none" ? "" : s.backgroundImage;
+            if (image || s.backgroundColor !== "rgba(0, 0, 0, 0)")
+              layers.push(`${s.backgroundColor} ${image}`.trim());
+            if (image || /^rgb\(/.test(s.backgroundColor)) break;
+          }
+          return layers.join(" over ");
+        },
+        [x, y],
+      );
+    for (const [stored, profileLight, text] of cases) {
       await page.evaluate(
         ({ user, stored }) => {
           sessionStorage.setItem(
@@ -988,11 +1035,30 @@ describe("advancing in Chromium", { skip }, () => {
         },
       );
       await page.goto(`${site.url}/advance?tourId=${tourId}`);
-      await page
-        .locator(`div.${background}`)
+      const root = page
+        .locator(`main div.${text}`)
         .filter({ has: page.getByRole("heading", { name: "Advance" }) })
-        .first()
-        .waitFor(WAIT);
+        .first();
+      await root.waitFor(WAIT);
+      // A window taller than the page's content, whatever this tour's shows hold by now.
+      const tall = await root.boundingBox();
+      await page.setViewportSize({
+        width: 1280,
+        height: Math.ceil(tall.y + tall.height) + 400,
+      });
+      // Beside the page's header and below its end the window shows the same background: the
+      // page draws no box of its own that ends where its content does.
+      const box = await root.boundingBox();
+      const end = box.y + box.height;
+      assert.ok(
+        end + 8 < page.viewportSize().height,
+        "the content ends above the window's foot",
+      );
+      assert.equal(
+        await paintedAt(4, box.y + 4),
+        await paintedAt(4, end + 4),
+        `no seam (${text})`,
+      );
     }
   });
 });

@@ -260,3 +260,23 @@ export async function recordTextsShown(page) {
         throw e;
       });
 }
+
+/**
+ * In the page: how wide it is against the window, and the outermost elements of its main area
+ * that reach past the window's right edge (up to three, named by tag, classes and text).
+ */
+export function sidewaysOverflow() {
+  const past = (e) => e.getBoundingClientRect().right > window.innerWidth + 1;
+  return {
+    page: document.documentElement.scrollWidth,
+    window: window.innerWidth,
+    culprits: [...document.querySelectorAll("main *")]
+      .filter((e) => past(e) && !(e.parentElement && past(e.parentElement)))
+      .slice(0, 3)
+      .map(
+        (e) =>
+          `${e.tagName.toLowerCase()}.${[...e.classList].slice(0, 4).join(".")} "${e.textContent.trim().slice(0, 30)}"`,
+      )
+      .join("; "),
+  };
+}

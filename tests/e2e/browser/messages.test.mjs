@@ -85,6 +85,12 @@ describe("user and administrator messages", { skip }, () => {
     assert.equal(stored.sender_email, user.email);
     assert.equal(stored.recipient_email, "admin");
     assert.equal(stored.status, "unread");
+    // Unread for the administrators, not news to its own writer.
+    assert.equal(
+      await entry.getByText("New", { exact: true }).count(),
+      0,
+      "no New badge on the user's own message",
+    );
 
     const desk = await adminBrowser.newPage();
     await signIn(desk, site, admin.email, admin.password, WAIT);

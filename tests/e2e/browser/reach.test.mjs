@@ -15,7 +15,12 @@ import path from "node:path";
 import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
 import { budget, limit, within } from "../../timeScale.mjs";
-import { evaluateSettled, launch, serve } from "./harness.mjs";
+import {
+  evaluateSettled,
+  launch,
+  serve,
+  sidewaysOverflow,
+} from "./harness.mjs";
 import {
   buildApp,
   dropTourAndArtist,
@@ -412,6 +417,8 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
     const cases = [
       ["/tour-budget", 400, ["Accom", "Other"]],
       ["/quelvar-tour", 390, []],
+      ["/tour-detail", 400, []],
+      ["/on-the-road-dashboard", 400, []],
     ];
     const problems = [];
     await page.setViewportSize({ width: 400, height: 800 });
@@ -425,22 +432,19 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
         await page.setViewportSize({ width, height: 800 });
         await open(r.url, false);
         await page.getByRole("tablist").first().waitFor(SETTLE);
-        const m = await inPage(() => ({
-          page: document.documentElement.scrollWidth,
-          window: window.innerWidth,
-          tabs: [...document.querySelectorAll("[role=tab]")].map((t) =>
+        const m = await inPage(sidewaysOverflow);
+        const tabs = await inPage(() =>
+          [...document.querySelectorAll("[role=tab]")].map((t) =>
             t.innerText.trim(),
           ),
-        }));
+        );
         if (m.page > m.window)
           problems.push(
-            `${route}: the page is ${m.page} px wide in ${m.window} px`,
+            `${route}: the page is ${m.page} px wide in ${m.window} px (${m.culprits})`,
           );
         for (const l of labels)
-          if (!m.tabs.includes(l))
-            problems.push(
-              `${route}: no tab "${l}" in ${JSON.stringify(m.tabs)}`,
-            );
+          if (!tabs.includes(l))
+            problems.push(`${route}: no tab "${l}" in ${JSON.stringify(tabs)}`);
       }
     } finally {
       await page.setViewportSize({ width: 1280, height: 900 });

@@ -202,4 +202,36 @@ describe("rich-text editor in a browser", () => {
     }
     assert.deepEqual(browser.consoleErrors, []);
   });
+
+  it("follows the app's theme unless its page gives it one, also when the theme switches", async () => {
+    /** The mode the editor draws in (the page under test has no app style sheet). */
+    const drawn = () =>
+      page.evaluate(() => {
+        const frame = document.querySelector(".rich-text-editor");
+        return frame.classList.contains("rich-text-editor--light")
+          ? "light"
+          : frame.classList.contains("rich-text-editor--dark")
+            ? "dark"
+            : "none";
+      });
+    const cases = [
+      ["?app=light", "light"],
+      ["?app=dark", "dark"],
+      ["?app=light&dark", "dark"],
+      ["?app=dark&light", "light"],
+    ];
+    for (const [query, mode] of cases) {
+      await open(query);
+      assert.equal(await drawn(), mode, query);
+    }
+
+    await open("?app=dark");
+    assert.equal(await drawn(), "dark");
+    // The header's switch turns the root light: the open editor turns with it.
+    await page.evaluate(() =>
+      document.documentElement.classList.add("light-mode"),
+    );
+    await page.waitForSelector(".rich-text-editor--light");
+    assert.equal(await drawn(), "light");
+  });
 });

@@ -11,7 +11,12 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import JSZip from "jszip";
-import { holdBackendRequests, launch, serve } from "./harness.mjs";
+import {
+  holdBackendRequests,
+  launch,
+  serve,
+  sidewaysOverflow,
+} from "./harness.mjs";
 import {
   buildApp,
   dropTourAndArtist,
@@ -516,6 +521,23 @@ describe("on the road in Chromium", { skip }, () => {
       .getByTestId("paid-by")
       .filter({ hasText: "Band £42.00 · Funded £60.00" })
       .waitFor(WAIT);
+  });
+
+  it("fits a 400 px window with expenses in its log, without sideways scrolling", async () => {
+    const was = page.viewportSize() ?? { width: 1280, height: 720 };
+    await page.setViewportSize({ width: 400, height: 800 });
+    try {
+      await dashboard();
+      await page.getByTestId("receipt-drop").waitFor(WAIT);
+      await page.getByText("Expense Log").waitFor(WAIT);
+      const m = await page.evaluate(sidewaysOverflow);
+      assert.ok(
+        m.page <= m.window,
+        `${m.page} px wide in ${m.window} px: ${m.culprits}`,
+      );
+    } finally {
+      await page.setViewportSize(was);
+    }
   });
 
   // An allocated line's actual carries the receipt mark.

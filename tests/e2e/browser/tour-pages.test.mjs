@@ -158,6 +158,23 @@ describe("tour pages in Chromium", { skip }, () => {
       light: document.documentElement.classList.contains("light-mode"),
     }));
     assert.deepEqual(start, { stored: null, light: true });
+
+    // Signing out there leads to a landing page in the mode the account was just shown in.
+    await other.getByRole("button", { name: "User menu" }).click();
+    await other.getByRole("menuitem", { name: "Sign Out" }).click();
+    await other
+      .getByRole("alertdialog")
+      .getByRole("button", { name: "Sign Out", exact: true })
+      .click();
+    await other.waitForURL(/\/landing$/, WAIT);
+    await other.getByLabel("Email").waitFor(WAIT);
+    assert.equal(
+      await other.evaluate(() =>
+        document.documentElement.classList.contains("light-mode"),
+      ),
+      true,
+      "the landing page stays light",
+    );
   });
 
   it("keeps the page's end clear of the banner while offline data is prepared", async () => {

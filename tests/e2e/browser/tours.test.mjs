@@ -97,12 +97,34 @@ describe("tours in Chromium", { skip }, () => {
       net_income_gbp: 10000,
       withholding_tax_amount_gbp: 2000,
     });
-    await insert("budget_items", {
-      tour_id: seededTour.id,
-      category: "production_expenses",
-      description: "Lights",
-      total_cost: 8000,
-    });
+    // The budget as the budget page keeps it: most of it in the "Default Budget" scenario, a
+    // line from before scenarios without one (both count there), and another scenario's line.
+    const [defaultScenario, otherScenario] = await insert("budgets", [
+      { tour_id: seededTour.id, name: "Default Budget", is_default: true },
+      { tour_id: seededTour.id, name: "Stadium Run", is_default: false },
+    ]);
+    await insert("budget_items", [
+      {
+        tour_id: seededTour.id,
+        scenario_id: defaultScenario.id,
+        category: "production_expenses",
+        description: "Lights",
+        total_cost: 6000,
+      },
+      {
+        tour_id: seededTour.id,
+        category: "production_expenses",
+        description: "Haze",
+        total_cost: 2000,
+      },
+      {
+        tour_id: seededTour.id,
+        scenario_id: otherScenario.id,
+        category: "production_expenses",
+        description: "Pyro",
+        total_cost: 500,
+      },
+    ]);
     await insert("expenses", {
       tour_id: seededTour.id,
       category: "production_expenses",
@@ -212,6 +234,20 @@ describe("tours in Chromium", { skip }, () => {
   });
 
   it("tour detail shows the tour's figures and a loss hides the commission", async () => {
+    // The artist's card on the Budgeting list marks each of its first tours by status.
+    await page.goto(`${site.url}/tours`);
+    const group = page
+      .getByTestId("artist-group")
+      .filter({ hasText: artistName });
+    const figures = group
+      .getByTestId("artist-group-tour")
+      .filter({ hasText: "Figures Tour" });
+    await figures.waitFor(WAIT);
+    assert.match(
+      await figures.getByTestId("status-dot").getAttribute("class"),
+      /\bbg-cyan-500\b/,
+      "a planning tour's dot is cyan",
+    );
     await page.goto(
       `${site.url}/tours?artist=${encodeURIComponent(artistName)}`,
     );
@@ -224,6 +260,15 @@ describe("tours in Chromium", { skip }, () => {
       await card.getByTestId("card-projected").innerText(),
       "Projected Profit £1,600.00",
     );
+    // Each scenario is offered once, the default one first.
+    const choices = async (where) =>
+      (
+        await where
+          .getByLabel("Budget scenario")
+          .locator("option")
+          .allInnerTexts()
+      ).map((o) => o.trim());
+    assert.deepEqual(await choices(card), ["Default Budget", "Stadium Run"]);
     assert.equal(
       await card.getByTestId("card-live").innerText(),
       "Live Profit £9,750.00",
@@ -248,6 +293,7 @@ describe("tours in Chromium", { skip }, () => {
       await summary.innerText(),
       /Production\s+£8,000\.00\s+£250\.00\s+£7,750\.00/,
     );
+    assert.deepEqual(await choices(page), ["Default Budget", "Stadium Run"]);
     assert.equal(
       await page.getByTestId("net-projected").innerText(),
       "£1,600.00",
@@ -286,7 +332,11 @@ describe("tours in Chromium", { skip }, () => {
       "the workbook download",
       { timeoutMs: 60_000, intervalMs: 300 },
     );
-    assert.equal(sheet.suggestedFilename(), "Figures Tour - Budget.xlsx");
+    // The page opens on the tour's default scenario, as the budget page does.
+    assert.equal(
+      sheet.suggestedFilename(),
+      "Figures Tour - Budget (Default Budget).xlsx",
+    );
     const wb = new ExcelJS.Workbook();
     await wb.xlsx.readFile(await sheet.path());
     const summarySheet = wb.getWorksheet("Summary");
@@ -751,6 +801,15 @@ describe("tours in Chromium", { skip }, () => {
     );
     assert.match(await day("10").innerText(), /CLASH/);
     assert.doesNotMatch(await day("11").innerText(), /CLASH/);
+    // A travel day is named by its type, not "TBC", and is not filled like a show.
+    const fill = (entry) =>
+      entry.evaluate((el) => getComputedStyle(el).backgroundColor);
+    const travel = day("11").getByTestId("calendar-entry");
+    assert.equal(await travel.innerText(), "Travel");
+    const show = day("10")
+      .getByTestId("calendar-entry")
+      .filter({ hasText: "Paradiso" });
+    assert.notEqual(await fill(travel), await fill(show));
     // The all-day event of the 12th and 13th, its end exclusive.
     assert.deepEqual(
       await Promise.all(

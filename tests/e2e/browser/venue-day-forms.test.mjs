@@ -185,6 +185,23 @@ describe("venue-day forms in Chromium", { skip }, () => {
       .first()
       .fill("When the band flies in");
     const items = manager.getByTestId("template-item");
+    // Every field of an item says what it is on screen, not only to a screen reader.
+    const shownLabels = await items
+      .nth(0)
+      .locator("label")
+      .evaluateAll((labels) =>
+        labels
+          .filter((l) => l.getBoundingClientRect().height > 0 && l.control)
+          .map((l) => l.textContent.trim()),
+      );
+    assert.deepEqual(shownLabels, [
+      "Title",
+      "Type",
+      "Start *",
+      "End",
+      "Day",
+      "Description",
+    ]);
     await items.nth(0).getByLabel("Title").fill("Fly out");
     await items
       .nth(0)

@@ -838,9 +838,26 @@ describe("venue-day tour page in Chromium", { skip }, () => {
   });
 
   it("shows today's show on the Today view and writes its PDF", async () => {
+    // A leg saved without details still says where it goes and when.
+    await insert("quelvar_travel_info", {
+      tour_id: tourId,
+      venue_id: dates.Roundhouse.id,
+      date: dates.Roundhouse.date,
+      travel_type: "train",
+      origin_name: "Euston",
+      destination_name: "Camden",
+      departure_time: "10:00",
+      details: "",
+      visibility_mode: "everyone",
+      visible_user_ids: [],
+    });
     await page.goto(`${site.url}/quelvar-today?id=${tourId}`);
     await page.getByRole("heading", { name: "TODAY" }).waitFor(WAIT);
     await page.getByText("Roundhouse").first().waitFor(WAIT);
+    assert.equal(
+      await page.getByTestId("today-leg").innerText(),
+      "Train: Euston → Camden · 10:00",
+    );
     const [pdf] = await Promise.all([
       page.waitForEvent("download"),
       page.getByRole("button", { name: "Export PDF" }).click(),

@@ -32,6 +32,7 @@ import {
   bookingsFromAnswer,
   groupBookingsByDate,
   showTime,
+  stayDates,
   syncBookingToQuelvar,
 } from "../bookings";
 import type { Row } from "../model";
@@ -385,9 +386,7 @@ export function BookingTracker({
                     <div>
                       {String(b.hotel_address ?? "")}
                       <div>
-                        {String(b.check_in_date ?? "")} →{" "}
-                        {String(b.check_out_date ?? "")} •{" "}
-                        {Number(b.number_of_rooms ?? 1)}{" "}
+                        {stayDates(b)} • {Number(b.number_of_rooms ?? 1)}{" "}
                         {Number(b.number_of_rooms ?? 1) === 1
                           ? "room"
                           : "rooms"}

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { ChevronDown, ChevronUp, Loader2, Paperclip, X } from "lucide-react";
-import { Button, Checkbox, useConfirm } from "../../kit";
+import { Button, Checkbox, cn, useConfirm } from "../../kit";
 import { api } from "../../sync";
 import { createLogger, messageOf } from "../../data/logger";
 import { useQueryClient } from "@tanstack/react-query";
@@ -33,8 +33,29 @@ const stamp = (iso: unknown) =>
 function pill(status: CategoryStatus): string {
   if (isSubmittedOrBeyond(status)) return "Submitted";
   if (status === "Sent") return "Sent · waiting";
+  if (status === "Queued") return "Queued · not e-mailed yet";
   if (status === "Contacts Added") return "Ready to send";
   return "Not started";
+}
+
+/** The line under a card handed over but not answered: sent, or still in the outbox. */
+function AwaitingReply({
+  queued,
+  count,
+  className,
+}: {
+  queued: boolean;
+  count: number;
+  className?: string;
+}) {
+  return (
+    <div className={cn("text-sm", className)} data-testid="awaiting-reply">
+      {queued
+        ? "Queued · waiting in the outbox until a mail server is set up"
+        : "Sent · awaiting reply"}
+      {count > 1 ? ` (${count} ${queued ? "queued" : "sent"})` : ""}
+    </div>
+  );
 }
 
 /** One answer as the card shows it: text, or the venue's files as links. */
@@ -137,7 +158,10 @@ export function CategoryCard(props: {
     (r) => r.venue_id === show.id && r.category === category,
   );
   const submitted = isSubmittedOrBeyond(status);
-  const sent = status === "Sent";
+  // Queued links are handed over like sent ones (a resend only queues again); only the words
+  // differ, until a mail server takes them.
+  const queued = status === "Queued";
+  const sent = status === "Sent" || queued;
   const responses = data.responses.filter(
     (r) => r.venue_id === show.id && r.category === category,
   );
@@ -264,7 +288,7 @@ export function CategoryCard(props: {
             disabled={props.sending}
             onClick={props.onSend}
           >
-            {props.sending ? "Sending…" : "Sent"}
+            {props.sending ? "Sending…" : queued ? "Queued" : "Sent"}
           </Button>
         )}
         {canEdit &&
@@ -355,12 +379,7 @@ export function CategoryCard(props: {
       )}
       {open && !submitted && canEdit && (
         <div className="mt-3 space-y-2">
-          {sent && (
-            <div className="text-sm">
-              Sent · awaiting reply
-              {requests.length > 1 ? ` (${requests.length} sent)` : ""}
-            </div>
-          )}
+          {sent && <AwaitingReply queued={queued} count={requests.length} />}
           <div className="text-sm font-semibold">Recipients</div>
           <ContactField
             label={`${props.info.name} recipients`}
@@ -447,10 +466,11 @@ export function CategoryCard(props: {
         </div>
       )}
       {open && !submitted && !canEdit && sent && (
-        <div className="mt-3 text-sm">
-          Sent · awaiting reply
-          {requests.length > 1 ? ` (${requests.length} sent)` : ""}
-        </div>
+        <AwaitingReply
+          className="mt-3"
+          queued={queued}
+          count={requests.length}
+        />
       )}
     </article>
   );

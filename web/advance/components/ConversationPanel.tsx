@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { format } from "date-fns";
 import {
   Check,
   Maximize2,
@@ -42,7 +41,9 @@ import {
   clampPanelWidth,
   fileSize,
   loudSyncFailure,
+  messageTime,
   panelTitle,
+  requestTime,
   safeHref,
   senderTint,
   storedPanelWidth,
@@ -58,14 +59,6 @@ import {
 } from "../copy";
 import { AttachmentLightbox, type ViewedFile } from "./AttachmentLightbox";
 import { openStoredAttachment, StoredFileLink } from "./StoredFileLink";
-
-// "MMM d, yyyy HH:mm" in the user's clock; "N/A" when never stamped.
-const stamp = (iso: unknown) => {
-  const d = typeof iso === "string" && iso ? new Date(iso) : null;
-  return d && !Number.isNaN(d.getTime())
-    ? format(d, "MMM d, yyyy HH:mm")
-    : "N/A";
-};
 
 const plain = (html: string) =>
   html
@@ -542,7 +535,7 @@ export function ConversationPanel({
                 className={`w-full rounded border p-2 text-left text-sm ${r.id === selected ? "border-blue-500" : ""}`}
               >
                 {done && <Check className="mr-1 inline h-3 w-3" />}
-                {String(r.recipient_email)} · Sent {stamp(r.sent_at)}
+                {String(r.recipient_email)} · Sent {requestTime(r.sent_at)}
                 {venueFiles(r.id) > 0 && (
                   <span
                     className="ml-1 rounded-full bg-blue-600 px-1.5 text-xs text-white"
@@ -569,7 +562,7 @@ export function ConversationPanel({
             {response ? (
               <div className="space-y-1 text-sm" data-testid="panel-response">
                 <div className="text-xs">
-                  Submitted {stamp(response.submitted_at)}
+                  Submitted {requestTime(response.submitted_at)}
                 </div>
                 {unreadable ? (
                   <p>Error parsing response</p>
@@ -673,7 +666,7 @@ export function ConversationPanel({
                         : String(m.sender_email ?? m.from_email ?? "").split(
                             "@",
                           )[0]}{" "}
-                      · {stamp(m.sent_at)}
+                      · {messageTime(m.sent_at)}
                     </div>
                     {outbound ? (
                       <RichTextDisplay content={String(m.body ?? "")} />
@@ -904,7 +897,7 @@ function VenueMessages({
             );
           })}
           <div className="text-xs opacity-70">
-            {String(m.sender_email || "Venue")} • {stamp(m.created_at)}
+            {String(m.sender_email || "Venue")} • {requestTime(m.created_at)}
           </div>
         </div>
       ))}

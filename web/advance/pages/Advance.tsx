@@ -12,6 +12,7 @@ import {
   getUrlParams,
   normalizeTourIdParam,
   useConfirm,
+  useLightMode,
 } from "../../kit";
 import { api } from "../../sync";
 import {
@@ -21,7 +22,6 @@ import {
   useModuleGate,
 } from "../../identity";
 import { createLogger, messageOf } from "../../data/logger";
-import { useLightMode } from "../lightMode";
 import {
   loadAdvanceData,
   loadTemplates,
@@ -36,6 +36,7 @@ import {
   capitalise,
   categoryStatus,
   isCategory,
+  isHandedOver,
   isSentOrBeyond,
   isSubmittedOrBeyond,
   splitAddresses,
@@ -387,7 +388,7 @@ export default function Advance() {
       const g = groups.find((x) => x.venue_id === show.id);
       return (
         String(g?.[`${c}_contacts`] ?? "").trim() &&
-        !isSentOrBeyond(statusOf(show.id, c))
+        !isHandedOver(statusOf(show.id, c))
       );
     });
     if (remaining.length === 0) {
@@ -493,14 +494,12 @@ export default function Advance() {
     backUrl ?? `/tour-dashboard?id=${encodeURIComponent(tourId)}&stay=true`;
   const statuses = show ? CATEGORIES.map((c) => statusOf(show.id, c)) : [];
   const sentCount = statuses.filter(isSentOrBeyond).length;
+  const queuedCount = statuses.filter((s) => s === "Queued").length;
+  const handedOver = sentCount + queuedCount;
   const submittedCount = statuses.filter(isSubmittedOrBeyond).length;
 
   return (
-    <div
-      className={
-        light ? "bg-white text-slate-900" : "bg-slate-950 text-slate-100"
-      }
-    >
+    <div className={light ? "text-slate-900" : "text-slate-100"}>
       <header className="flex flex-wrap items-center gap-3 border-b p-3">
         <Link to={back} aria-label="Back">
           <ChevronLeft className="h-5 w-5" />
@@ -599,7 +598,7 @@ export default function Advance() {
                         const st = statusOf(s.id, c);
                         const colour = isSubmittedOrBeyond(st)
                           ? "bg-green-500"
-                          : st === "Sent"
+                          : st === "Sent" || st === "Queued"
                             ? "bg-amber-500"
                             : "bg-slate-400";
                         return (
@@ -650,7 +649,9 @@ export default function Advance() {
                         />
                       </div>
                       <div className="text-sm" data-testid="advance-progress">
-                        {sentCount} / 3 sent · {submittedCount} submitted
+                        {sentCount} / 3 sent ·{" "}
+                        {queuedCount > 0 ? `${queuedCount} queued · ` : ""}
+                        {submittedCount} submitted
                       </div>
                       {editor && (
                         <Button
@@ -662,16 +663,16 @@ export default function Advance() {
                           New thread
                         </Button>
                       )}
-                      {sentCount < 3 && editor && (
+                      {handedOver < 3 && editor && (
                         <Button
                           size="sm"
                           variant="outline"
                           className="mt-2"
                           onClick={() => void sendRemaining(show)}
                         >
-                          {sentCount === 0
+                          {handedOver === 0
                             ? "Send all (3)"
-                            : `Send remaining (${3 - sentCount})`}
+                            : `Send remaining (${3 - handedOver})`}
                         </Button>
                       )}
                     </div>

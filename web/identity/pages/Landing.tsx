@@ -225,7 +225,12 @@ export default function Landing() {
                   type={showPassword ? "text" : "password"}
                   required
                   minLength={6}
-                  placeholder="••••••••"
+                  // Words, not dots: dots in an empty box read as a password already typed.
+                  placeholder={
+                    mode === "signin"
+                      ? "Your password"
+                      : "At least 6 characters"
+                  }
                   value={password}
                   disabled={busy}
                   onChange={(e) => setPassword(e.target.value)}
@@ -253,7 +258,7 @@ export default function Landing() {
                 type={showPassword ? "text" : "password"}
                 required
                 minLength={6}
-                placeholder="••••••••"
+                placeholder="The same password again"
                 value={confirmation}
                 disabled={busy}
                 onChange={(e) => setConfirmation(e.target.value)}

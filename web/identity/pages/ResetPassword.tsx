@@ -110,7 +110,8 @@ export default function ResetPassword() {
                   type="password"
                   required
                   minLength={6}
-                  placeholder="••••••••"
+                  // Words, not dots: dots in an empty box read as a password already typed.
+                  placeholder="At least 6 characters"
                   value={password}
                   disabled={disabled}
                   onChange={(e) => setPassword(e.target.value)}
@@ -123,7 +124,7 @@ export default function ResetPassword() {
                   type="password"
                   required
                   minLength={6}
-                  placeholder="••••••••"
+                  placeholder="The same password again"
                   value={confirmation}
                   disabled={disabled}
                   onChange={(e) => setConfirmation(e.target.value)}

@@ -11,12 +11,16 @@ describe("the one spreadsheet cell writer", () => {
     ["\t=HYPERLINK(1)", "'\t=HYPERLINK(1)"],
     ["\r=1", "'\r=1"],
     ["=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0"],
-    // International phone numbers stay as typed; anything more is not a phone number.
+    // International phone numbers, short or long, stay as typed: digits and separators run
+    // nothing. Anything more is not a phone number.
     ["+44 20 7946 0958", "+44 20 7946 0958"],
     ["+1 (555) 010-9999", "+1 (555) 010-9999"],
     ["+33.1.23.45.67.89", "+33.1.23.45.67.89"],
-    ["+44 7700", "'+44 7700"],
-    ["+1234567890123456", "'+1234567890123456"],
+    ["+44 1", "+44 1"],
+    ["+44 7700", "+44 7700"],
+    ["+1234567890123456", "+1234567890123456"],
+    ["+", "'+"],
+    ["+44 1 SUM(1)", "'+44 1 SUM(1)"],
     ["+44 20 7946 0958+HYPERLINK(1)", "'+44 20 7946 0958+HYPERLINK(1)"],
     ["+44 20 7946 0958 ", "'+44 20 7946 0958 "],
     // Ordinary text and empties.

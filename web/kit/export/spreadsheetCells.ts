@@ -8,17 +8,14 @@
 const FORMULA_START = /^[=+\-@\t\r]/;
 
 /**
- * A phone number in international form: "+", then 7 to 15 digits (the E.164 range) with spaces,
- * dots, hyphens or brackets between them. It starts with "+", but made only of digits and those
- * separators it can name no function, cell or other program, so even a spreadsheet that reads
- * it as arithmetic runs nothing; it is written as typed, which is how the guest list shows it.
+ * A phone number in international form: "+", then digits with spaces, dots, hyphens or brackets
+ * between them. It starts with "+", but made only of digits and those separators it can name no
+ * function, cell or other program, so even a spreadsheet that reads it as arithmetic runs
+ * nothing; it is written as typed, which is how the guest list shows it. How many digits it has
+ * does not matter for that: a short one ("+44 1", an extension) is as harmless as a full one.
  */
-const PHONE = /^\+\d[\d ().-]*\d$/;
-function isPhoneNumber(text: string): boolean {
-  if (!PHONE.test(text)) return false;
-  const digits = text.replace(/\D/g, "").length;
-  return digits >= 7 && digits <= 15;
-}
+const PHONE = /^\+\d(?:[\d ().-]*\d)?$/;
+const isPhoneNumber = (text: string) => PHONE.test(text);
 
 /** The text a cell holds: a text a spreadsheet would run as a formula starts with an apostrophe. */
 export function sheetText(value: unknown): string {

@@ -2,6 +2,7 @@ import { useEffect, useRef, type FocusEvent, type KeyboardEvent } from "react";
 import Quill from "quill";
 import "quill/dist/quill.snow.css";
 import "./richTextEditor.css";
+import { useLightMode } from "../theme";
 import { cn } from "../ui/cn";
 import { emittedHtml, safeLinkTarget, sanitizeEditorHtml } from "./editorHtml";
 import type { RichTextEditorProps } from "./editorProps";
@@ -58,10 +59,13 @@ export default function QuillEditor({
   onChange,
   onBlur,
   placeholder,
-  lightMode = false,
+  lightMode,
   className,
   advanced = false,
 }: RichTextEditorProps) {
+  // Without a mode of its own the editor follows the app's.
+  const appLight = useLightMode();
+  const light = lightMode ?? appLight;
   const frame = useRef<HTMLDivElement>(null);
   const quillRef = useRef<Quill | null>(null);
   // The last HTML reported or loaded: a value prop equal to it is our own echo and is not
@@ -125,7 +129,7 @@ export default function QuillEditor({
       ref={frame}
       className={cn(
         "rich-text-editor rounded-md border",
-        lightMode
+        light
           ? "rich-text-editor--light border-slate-300 bg-white text-slate-900"
           : "rich-text-editor--dark border-slate-700 bg-slate-900 text-slate-100",
         className,

@@ -1,4 +1,5 @@
 import { lazy, Suspense } from "react";
+import { useLightMode } from "../theme";
 import { cn } from "../ui/cn";
 import type { RichTextEditorProps } from "./editorProps";
 
@@ -6,14 +7,14 @@ import type { RichTextEditorProps } from "./editorProps";
 const QuillEditor = lazy(() => import("./QuillEditor"));
 
 export function RichTextEditor(props: RichTextEditorProps) {
+  const appLight = useLightMode();
+  const light = props.lightMode ?? appLight;
   const fallback = (
     <div
       aria-busy="true"
       className={cn(
         "rich-text-editor min-h-[138px] rounded-md border",
-        props.lightMode
-          ? "border-slate-300 bg-white"
-          : "border-slate-700 bg-slate-900",
+        light ? "border-slate-300 bg-white" : "border-slate-700 bg-slate-900",
         props.className,
       )}
     />

@@ -138,7 +138,10 @@ export default function Messages() {
                     <span className="flex-1 truncate">
                       {String(m.subject ?? "")}
                     </span>
-                    {m.status === "unread" && <Badge>New</Badge>}
+                    {/* New to its reader only: the user's own message waits for the administrators. */}
+                    {readOnOpen(m, String(user?.email ?? "")) && (
+                      <Badge>New</Badge>
+                    )}
                   </div>
                   <p className="truncate text-sm text-muted-foreground">
                     {String(m.body ?? "")}

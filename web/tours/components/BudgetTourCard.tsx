@@ -1,12 +1,14 @@
 import { useState } from "react";
 import { Link } from "react-router";
 import { Button, createPageUrl } from "../../kit";
-import { belongsToScenario } from "../../money";
+import { openingScenarioId, type ScenarioRow } from "../../money";
 import {
   cardFigures,
   daysRemaining,
   pounds,
   profitLabel,
+  scenarioChoices,
+  scenarioLines,
   type CardLines,
   type TourRow,
   TOUR_STATUSES,
@@ -29,22 +31,22 @@ export interface BudgetData {
 const ofTour = (rows: Row[], id: string) =>
   rows.filter((r) => r.tour_id === id);
 
-/** The chosen lines: a scenario's own, or those without a scenario for "Default Budget". */
+/** The chosen scenario's lines (with none chosen, those the budget page opens on). */
 export function chosenLines(
   data: BudgetData,
   tourId: string,
   scenario: string | null,
 ): CardLines {
-  const pick = (rows: Row[]) =>
-    ofTour(rows, tourId).filter((r) =>
-      belongsToScenario(r.scenario_id as string | null, scenario, null),
-    );
-  return {
-    salaries: pick(data.salaries),
-    accommodations: pick(data.accommodations),
-    budgetLineItems: pick(data.budgetLineItems),
-    busExpenses: pick(data.busExpenses),
-  };
+  return scenarioLines(
+    {
+      salaries: ofTour(data.salaries, tourId),
+      accommodations: ofTour(data.accommodations, tourId),
+      budgetLineItems: ofTour(data.budgetLineItems, tourId),
+      busExpenses: ofTour(data.busExpenses, tourId),
+    },
+    scenario,
+    ofTour(data.scenarios, tourId) as ScenarioRow[],
+  );
 }
 
 const usDates = new Intl.DateTimeFormat("en-US", {
@@ -83,7 +85,7 @@ export function BudgetTourCard({
   onEnableModules: () => void;
 }) {
   const [scenario, setScenario] = useState<string | null>(null);
-  const scenarios = ofTour(data.scenarios, tour.id);
+  const scenarios = ofTour(data.scenarios, tour.id) as ScenarioRow[];
   const f = cardFigures(
     tour,
     chosenLines(data, tour.id, scenario),
@@ -106,13 +108,12 @@ export function BudgetTourCard({
           <select
             aria-label="Budget scenario"
             className="rounded border px-2 py-1 text-xs"
-            value={scenario ?? ""}
+            value={scenario ?? openingScenarioId(scenarios) ?? ""}
             onChange={(e) => setScenario(e.target.value || null)}
           >
-            <option value="">Default Budget</option>
-            {scenarios.map((s) => (
-              <option key={String(s.id)} value={String(s.id)}>
-                {String(s.name ?? "")}
+            {scenarioChoices(scenarios).map((c) => (
+              <option key={c.value} value={c.value}>
+                {c.label}
               </option>
             ))}
           </select>

@@ -4,6 +4,8 @@ import { createPageUrl } from "../../kit";
 import {
   COLOUR_HEX,
   dayCell,
+  entryLook,
+  entryTitle,
   isClash,
   monthGrid,
   type CalendarEntry,
@@ -26,9 +28,31 @@ function useNarrow(): boolean {
   return narrow;
 }
 
-export const entryTitle = (e: CalendarEntry) => e.dayTitle || e.city || "TBC";
 export const entryHref = (e: CalendarEntry) =>
   `${createPageUrl("QuelvarTour")}?tour=${encodeURIComponent(e.tourId)}&date=${e.date}`;
+
+/** A tour date in a day cell, leading to its day on the venue-day tour page. */
+function TourDateEntry({
+  entry: e,
+  hex,
+}: {
+  entry: CalendarEntry;
+  hex: string;
+}) {
+  const look = entryLook(e, hex);
+  return (
+    <Link
+      to={entryHref(e)}
+      data-testid="calendar-entry"
+      data-day-type={e.dayType}
+      title={[e.artistName, e.dayTitle, e.city].filter(Boolean).join(" — ")}
+      className={`block truncate rounded px-1 ${look.solid ? "text-white" : "text-card-foreground"}`}
+      style={look.style}
+    >
+      {entryTitle(e)}
+    </Link>
+  );
+}
 
 /** The month grid: 42 days from the Monday on or before the 1st. */
 export function CalendarMonth({
@@ -112,20 +136,11 @@ export function CalendarMonth({
                   {e.personal.title}
                 </button>
               ) : (
-                <Link
+                <TourDateEntry
                   key={e.id}
-                  to={entryHref(e)}
-                  data-testid="calendar-entry"
-                  title={[e.artistName, e.dayTitle, e.city]
-                    .filter(Boolean)
-                    .join(" — ")}
-                  className="block truncate rounded px-1 text-white"
-                  style={{
-                    background: COLOUR_HEX[colours[e.artistId] ?? "purple"],
-                  }}
-                >
-                  {entryTitle(e)}
-                </Link>
+                  entry={e}
+                  hex={COLOUR_HEX[colours[e.artistId] ?? "purple"]}
+                />
               ),
             )}
             {inMonth && list.length === 0 && (

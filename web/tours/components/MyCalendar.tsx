@@ -17,6 +17,7 @@ import {
   COLOUR_HEX_ON_DARK,
   DAY_TYPES,
   dayTypeLabel,
+  entryTitle,
   filterEntries,
   isClash,
   localDate,
@@ -26,7 +27,7 @@ import {
 } from "../calendarEntries";
 import type { ArtistRecord } from "../home/types";
 import { CalendarExportDialog } from "./CalendarExportDialog";
-import { CalendarMonth, entryHref, entryTitle } from "./CalendarMonth";
+import { CalendarMonth, entryHref } from "./CalendarMonth";
 import { CalendarSubscribeDialog } from "./CalendarSubscribeDialog";
 import {
   PersonalEventDialog,

@@ -11,6 +11,7 @@ import {
   useConfirm,
 } from "../../kit";
 import { createLogger } from "../../data/logger";
+import { placeLine } from "../../places";
 import { drainSoon } from "../../road/index";
 import { api, type EntityRecord } from "../../sync/index";
 
@@ -224,7 +225,7 @@ export function VenueEditor({
               <span className="flex-1">
                 <span className="font-medium">{str(v.name)}</span>{" "}
                 <span className="text-slate-500">
-                  {str(v.city)}, {str(v.country)}
+                  {placeLine(v.city, v.country)}
                 </span>
                 <span className="block text-xs text-slate-500">
                   {venueDate(v.date)}

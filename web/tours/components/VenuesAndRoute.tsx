@@ -2,6 +2,7 @@
 // and, for everybody, the routing map, both over the same rows read once here.
 import { useCallback, useEffect, useState } from "react";
 import { RoutingMap } from "../../maps/RoutingMap";
+import { placeLine } from "../../places";
 import { api, type EntityRecord } from "../../sync/index";
 import { VenueEditor, venueDate } from "./VenueEditor";
 
@@ -63,7 +64,7 @@ function VenueList({ rows }: { rows: EntityRecord[] }) {
           <span className="flex-1">
             <span className="font-medium">{String(v.name ?? "")}</span>{" "}
             <span className="text-slate-500">
-              {String(v.city ?? "")}, {String(v.country ?? "")}
+              {placeLine(v.city, v.country)}
             </span>
           </span>
           <span>{venueDate(v.date)}</span>

@@ -24,7 +24,7 @@ import {
   BudgetReports,
   type BudgetSettings,
 } from "../../budget";
-import { formatGbp } from "../../money";
+import { formatGbp, openingScenarioId, type ScenarioRow } from "../../money";
 import { createLogger } from "../../data/logger";
 import { TourReceiptsDialog } from "../../road/index";
 import { auth, type CurrentUser } from "../../identity";
@@ -44,12 +44,13 @@ import { filterOf } from "../budgetingData";
 import {
   detailAccess,
   detailFigures,
-  scenarioLines,
   summaryRows,
   workbookCommission,
 } from "../tourDetail";
 import {
   profitLabel,
+  scenarioChoices,
+  scenarioLines,
   TOUR_STATUSES,
   tourStatusLabel,
   type TourRow,
@@ -64,7 +65,7 @@ const STATUSES = TOUR_STATUSES.filter(([v]) => v !== "archived");
 
 interface DetailData {
   tour: TourRow | null;
-  scenarios: Row[];
+  scenarios: ScenarioRow[];
   expenses: (Row & { id: string })[];
   incomes: (Row & { id: string })[];
   salaries: Row[];
@@ -111,7 +112,7 @@ async function readDetail(
       : await filterOf("ArtistUserPermission", { user_email: me.email ?? "" });
   return {
     tour: tours.find((t) => t.id === tourId) ?? null,
-    scenarios: scenarios!,
+    scenarios: scenarios as ScenarioRow[],
     expenses: expenses as (Row & { id: string })[],
     incomes: incomes as (Row & { id: string })[],
     salaries: salaries!,
@@ -174,7 +175,7 @@ export default function TourDetail() {
   }, [reload]);
 
   const lines = useMemo(
-    () => (data ? scenarioLines(data, scenario) : null),
+    () => (data ? scenarioLines(data, scenario, data.scenarios) : null),
     [data, scenario],
   );
 
@@ -209,7 +210,9 @@ export default function TourDetail() {
 
   const f = detailFigures(tour, lines, data.incomes, data.expenses);
   const tone = (v: number) => (v < 0 ? "text-red-600" : "text-green-600");
-  const chosen = data.scenarios.find((s) => s.id === scenario);
+  // With none chosen, the scenario the budget page opens on.
+  const shown = scenario ?? openingScenarioId(data.scenarios);
+  const chosen = data.scenarios.find((s) => s.id === shown);
   // Every stored record has its id; the line lists are typed more loosely here.
   const reportInput = {
     lines: lines as unknown as ReportInput["lines"],
@@ -222,12 +225,12 @@ export default function TourDetail() {
     ...baseSettings,
     notes: String(chosen?.notes || tour.budget_notes || ""),
   };
-  const pct = workbookCommission(data.scenarios, scenario);
+  const pct = workbookCommission(data.scenarios, shown);
   const workbookSettings: BudgetSettings = {
     ...baseSettings,
     commissionPct: pct ?? Number(tour.management_commission_percent ?? 0),
   };
-  const budgetUrl = `${createPageUrl("TourBudget")}?id=${encodeURIComponent(tour.id)}${scenario ? `&scenario=${encodeURIComponent(scenario)}` : ""}`;
+  const budgetUrl = `${createPageUrl("TourBudget")}?id=${encodeURIComponent(tour.id)}${shown ? `&scenario=${encodeURIComponent(shown)}` : ""}`;
   const update = async (changes: Row) => {
     try {
       await api.entities.Tour.update(tour.id, changes);
@@ -412,18 +415,17 @@ export default function TourDetail() {
           </TabsTrigger>
         </TabsList>
         <TabsContent value="overview" className="space-y-3">
-          <div className="flex items-center gap-3">
+          <div className="flex flex-wrap items-center gap-3">
             <h2 className="text-lg font-semibold">Budget Summary</h2>
             <select
               aria-label="Budget scenario"
               className="h-8 rounded border px-2 text-sm"
-              value={scenario ?? ""}
+              value={shown ?? ""}
               onChange={(e) => setScenario(e.target.value || null)}
             >
-              <option value="">Default Budget</option>
-              {data.scenarios.map((s) => (
-                <option key={String(s.id)} value={String(s.id)}>
-                  {String(s.name ?? "")}
+              {scenarioChoices(data.scenarios).map((c) => (
+                <option key={c.value} value={c.value}>
+                  {c.label}
                 </option>
               ))}
             </select>

@@ -14,6 +14,7 @@ import {
   groupByArtist,
   isFinished,
   sortNewestFirst,
+  statusDotClass,
   type TourRow,
 } from "../tourLists";
 
@@ -249,7 +250,18 @@ export default function ToursEntry() {
                 </p>
                 <ul className="mt-2 space-y-1 text-sm">
                   {list.slice(0, 3).map((t) => (
-                    <li key={t.id}>{String(t.name ?? "")}</li>
+                    <li
+                      key={t.id}
+                      className="flex items-center gap-2"
+                      data-testid="artist-group-tour"
+                    >
+                      <span
+                        aria-hidden="true"
+                        data-testid="status-dot"
+                        className={`h-2 w-2 shrink-0 rounded-full ${statusDotClass(t.status)}`}
+                      />
+                      {String(t.name ?? "")}
+                    </li>
                   ))}
                   {list.length > 3 && <li>+{list.length - 3} more</li>}
                 </ul>

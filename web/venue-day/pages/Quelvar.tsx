@@ -85,7 +85,7 @@ export default function Quelvar() {
         <p>Select an artist to view tours</p>
         <div className="grid gap-2 sm:grid-cols-3">
           {view.artists.map((a) => {
-            const n = view.visible.filter((t) => t.artist_name === a).length;
+            const n = view.tourCount(a);
             return (
               <button
                 key={a}

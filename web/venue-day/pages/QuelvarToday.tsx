@@ -26,7 +26,8 @@ import {
 import { repo } from "../data";
 import { sortSchedule } from "../schedule";
 import { localToday } from "../tourDates";
-import { todayPdf } from "../todayPdf";
+import { richToPlain, todayPdf } from "../todayPdf";
+import { legLine } from "../travel/legs";
 import type { Row } from "../vocabulary";
 
 const log = createLogger("TodayView");
@@ -205,7 +206,12 @@ export default function QuelvarToday() {
           <CardContent>
             {d.travel.map((t) => (
               <div key={t.id}>
-                <RichTextDisplay content={String(t.details ?? "")} />
+                {richToPlain(t.details) ? (
+                  <RichTextDisplay content={String(t.details ?? "")} />
+                ) : (
+                  // A leg saved without details still says where it goes and when.
+                  <p data-testid="today-leg">{legLine(t)}</p>
+                )}
                 {!!t.file_name && (
                   <StoredFileLink
                     url={String(t.file_url ?? "")}

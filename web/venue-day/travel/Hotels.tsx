@@ -89,7 +89,7 @@ function HotelDistance({
   else if (route.isError || !route.data) line = "Couldn't calculate distance";
   else line = distanceText(route.data, currency);
   return (
-    <div data-testid="hotel-distance" className="text-slate-600">
+    <div data-testid="hotel-distance" className="text-muted-foreground">
       {line}
     </div>
   );

@@ -242,6 +242,19 @@ export function linkedScheduleItem(leg: Row): Record<string, unknown> {
   };
 }
 
+/**
+ * A leg in one line, for a place that shows legs by their details when a leg has none:
+ * "Flight: LGW → DOH · 09:10 – 12:40" (the times it has, seconds dropped).
+ */
+export function legLine(leg: Row): string {
+  const times = [leg.departure_time, leg.arrival_time]
+    .map((t) => String(t ?? "").slice(0, 5))
+    .filter(Boolean)
+    .join(" – ");
+  const title = String(linkedScheduleItem(leg).title);
+  return times ? `${title} · ${times}` : title;
+}
+
 /** The leg type a vehicle kind implies. */
 export function legTypeForVehicleKind(kind: unknown): string {
   switch (kind) {

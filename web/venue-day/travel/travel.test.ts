@@ -5,6 +5,7 @@ import {
   fillFromFlight,
   flightOutcome,
   guessZoneFromAddress,
+  legLine,
   legTypeForVehicleKind,
   linkedScheduleItem,
   offeredZoneOfDate,
@@ -223,6 +224,33 @@ describe("travel legs", () => {
     [{ departure_time: "09:00" }, null],
   ])("gives the leg %j %s minutes", (leg, minutes) => {
     expect(legMinutes({ id: "l", ...leg })).toBe(minutes);
+  });
+});
+
+describe("a leg in one line", () => {
+  it.each([
+    [
+      {
+        travel_type: "flight",
+        origin_name: "LGW",
+        destination_name: "DOH",
+        departure_time: "09:10:00",
+        arrival_time: "18:40",
+      },
+      "Flight: LGW → DOH · 09:10 – 18:40",
+    ],
+    [
+      {
+        travel_type: "car",
+        origin_name: "Hotel",
+        destination_name: "Venue",
+        departure_time: "14:00",
+      },
+      "Drive: Hotel → Venue · 14:00",
+    ],
+    [{ travel_type: "other" }, "Travel: Origin → Destination"],
+  ])("%o → %s", (leg, line) => {
+    expect(legLine({ id: "l", ...leg })).toBe(line);
   });
 });
 

@@ -17,6 +17,17 @@ declare global {
 }
 
 const params = new URLSearchParams(location.search);
+// The app's mode as the layout sets it on the root ("app=light"); the editor's own mode only
+// when the page gives one ("light" or "dark").
+document.documentElement.classList.toggle(
+  "light-mode",
+  params.get("app") === "light",
+);
+const ownMode = params.has("light")
+  ? true
+  : params.has("dark")
+    ? false
+    : undefined;
 const log: ProbeLog = { values: [], blurs: 0, pageKeys: 0 };
 window.__richText = log;
 window.addEventListener("keydown", () => (log.pageKeys += 1));
@@ -28,7 +39,7 @@ function Probe() {
       <RichTextEditor
         value={value}
         advanced={params.has("advanced")}
-        lightMode={params.has("light")}
+        lightMode={ownMode}
         placeholder="Notes…"
         onChange={(html) => {
           log.values.push(html);
