@@ -211,29 +211,6 @@ describe("identity pages in Chromium", { skip }, () => {
     await page.getByRole("button", { name: "Back to Sign In" }).waitFor();
   });
 
-  it("an empty password box hints in words, never in dots that read as a typed password", async () => {
-    const hints = async () =>
-      page
-        .locator("input[type=password]")
-        .evaluateAll((boxes) => boxes.map((b) => [b.id, b.placeholder]));
-    await page.goto(`${site.url}/reset-password`);
-    await page.locator("#newPassword").waitFor();
-    const seen = [...(await hints())];
-    await page.goto(`${site.url}/landing`);
-    await page.locator("#password").waitFor();
-    seen.push(...(await hints()));
-    await page.getByRole("button", { name: "Sign up" }).click();
-    await page.locator("#confirmPassword").waitFor();
-    seen.push(...(await hints()));
-    assert.deepEqual(seen, [
-      ["newPassword", "At least 6 characters"],
-      ["confirmNewPassword", "The same password again"],
-      ["password", "Your password"],
-      ["password", "At least 6 characters"],
-      ["confirmPassword", "The same password again"],
-    ]);
-  });
-
   it("the OAuth callback relays a code under its state once, and nothing without a code", async () => {
     const login = await backend("/auth/v1/token?grant_type=password", {
       method: "POST",

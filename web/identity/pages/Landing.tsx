@@ -225,12 +225,7 @@ export default function Landing() {
                   type={showPassword ? "text" : "password"}
                   required
                   minLength={6}
-                  // Words, not dots: dots in an empty box read as a password already typed.
-                  placeholder={
-                    mode === "signin"
-                      ? "Your password"
-                      : "At least 6 characters"
-                  }
+                  placeholder="••••••••"
                   value={password}
                   disabled={busy}
                   onChange={(e) => setPassword(e.target.value)}
@@ -258,7 +253,7 @@ export default function Landing() {
                 type={showPassword ? "text" : "password"}
                 required
                 minLength={6}
-                placeholder="The same password again"
+                placeholder="••••••••"
                 value={confirmation}
                 disabled={busy}
                 onChange={(e) => setConfirmation(e.target.value)}

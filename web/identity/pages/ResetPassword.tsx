@@ -110,8 +110,7 @@ export default function ResetPassword() {
                   type="password"
                   required
                   minLength={6}
-                  // Words, not dots: dots in an empty box read as a password already typed.
-                  placeholder="At least 6 characters"
+                  placeholder="••••••••"
                   value={password}
                   disabled={disabled}
                   onChange={(e) => setPassword(e.target.value)}
@@ -124,7 +123,7 @@ export default function ResetPassword() {
                   type="password"
                   required
                   minLength={6}
-                  placeholder="The same password again"
+                  placeholder="••••••••"
                   value={confirmation}
                   disabled={disabled}
                   onChange={(e) => setConfirmation(e.target.value)}
