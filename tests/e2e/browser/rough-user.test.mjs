@@ -546,7 +546,8 @@ describe(
         });
         await row.press().click();
         await noticeShown(row.blockFile);
-        await page.waitForLoadState("networkidle");
+        // Whatever it says of the save it has said when its dialog has closed.
+        await page.getByRole("dialog").waitFor({ state: "detached", ...WAIT });
         assert.deepEqual(
           await noticesWith(row.notice),
           [],
