@@ -49,6 +49,19 @@ export async function updateRow(
   unwrap(await api.remote.update(table, changes as Row, { id }));
 }
 
+/** An update the backend must confirm: a row rule that leaves the row out refuses it. */
+export async function updateRowConfirmed(
+  table: string,
+  id: string,
+  changes: Record<string, unknown>,
+): Promise<void> {
+  const rows = unwrap(
+    await api.remote.update(table, changes as Row, { id }, { returning: "id" }),
+  );
+  if (!rows?.length)
+    throw new Error("You do not have permission to change this.");
+}
+
 export async function deleteRow(table: string, id: string): Promise<void> {
   unwrap(await api.remote.delete(table, { id }));
 }

@@ -4,7 +4,13 @@ import { useEffect, useRef, useState } from "react";
 import { useQuery, type QueryClient } from "@tanstack/react-query";
 import { api } from "../sync";
 import { num } from "./money";
-import { stockAfter, stockRowFor, type Row } from "./inventory";
+import {
+  stockAfter,
+  stockGivenBack,
+  stockRowFor,
+  storageVariant,
+  type Row,
+} from "./inventory";
 
 const repo = (entity: string) =>
   (api.entities as unknown as Record<string, typeof api.entities.Tour>)[
@@ -307,6 +313,40 @@ export async function recordSale(stockRows: Row[], s: SaleInput): Promise<Row> {
 }
 
 /**
+ * Gives `units` of (item, variant) back to stock when the movements `leaving` are deleted: no
+ * further than the starting figure and the rest of the log account for (restocks already raised
+ * the starting figure, as reconcile counts them).
+ */
+async function giveBack(
+  stockRows: Row[],
+  itemId: string,
+  variant: string,
+  units: number,
+  leaving: ReadonlySet<string>,
+): Promise<void> {
+  const row = stockRowFor(stockRows, itemId, variant);
+  if (!row || units === 0) return;
+  const [item, moves] = await Promise.all([
+    repo("MerchItem").get(itemId) as Promise<Row | null>,
+    repo("MerchStockMovement").filter({ item_id: itemId }) as Promise<Row[]>,
+  ]);
+  const rowVariant = String(row.variant ?? "");
+  const accounted = moves
+    .filter(
+      (m) =>
+        !leaving.has(m.id) &&
+        m.reason !== "restock" &&
+        storageVariant(item, m.variant) === rowVariant,
+    )
+    .reduce((sum, m) => sum + num(m.delta), num(row.starting_quantity));
+  const now = num(row.quantity_on_hand);
+  const next = stockGivenBack(now, units, accounted);
+  if (next === now) return;
+  await repo("MerchStock").update(row.id, { quantity_on_hand: next });
+  row.quantity_on_hand = next;
+}
+
+/**
  * Gives a sale's units back to stock, removes its movements, then the sale. What goes back is
  * what its movements took (a sale recorded past the stock took less than its quantity); when
  * they cannot be read, the sale's quantity.
@@ -327,17 +367,39 @@ export async function removeSale(
   const taken = moves
     ? -moves.reduce((sum, m) => sum + num(m.delta), 0)
     : num(sale.quantity);
-  if (sale.item_id && taken !== 0)
-    await moveStock(
-      stockRows,
-      String(sale.item_id),
-      String(sale.variant ?? ""),
-      taken,
-    );
+  if (sale.item_id && taken !== 0) {
+    if (moves)
+      await giveBack(
+        stockRows,
+        String(sale.item_id),
+        String(sale.variant ?? ""),
+        taken,
+        new Set(moves.map((m) => m.id)),
+      );
+    else
+      await moveStock(
+        stockRows,
+        String(sale.item_id),
+        String(sale.variant ?? ""),
+        taken,
+      );
+  }
   try {
     for (const m of moves ?? []) await repo("MerchStockMovement").delete(m.id);
   } catch (e) {
     onMovementFailure?.(e);
   }
   await repo("MerchSale").delete(sale.id);
+}
+
+/** Deletes a comp's movement and gives its units back to stock. */
+export async function removeComp(stockRows: Row[], comp: Row): Promise<void> {
+  await giveBack(
+    stockRows,
+    String(comp.item_id),
+    String(comp.variant ?? ""),
+    Math.abs(num(comp.delta)),
+    new Set([comp.id]),
+  );
+  await repo("MerchStockMovement").delete(comp.id);
 }

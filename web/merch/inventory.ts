@@ -49,6 +49,20 @@ export function stockAfter(onHand: number, delta: number): number {
   return Math.max(Math.min(onHand, 0), onHand + delta);
 }
 
+/**
+ * The on-hand figure after deleting a sale or a comp gives `back` units to stock. It never rises
+ * above what the starting figure and the rest of the log account for (`accounted`, as reconcile
+ * counts it), unless it already stood higher: a starting stock lowered below the units sold
+ * stopped on-hand at 0, and giving the whole sale back then would count those units twice.
+ */
+export function stockGivenBack(
+  onHand: number,
+  back: number,
+  accounted: number,
+): number {
+  return Math.min(onHand + back, Math.max(onHand, accounted));
+}
+
 export interface StockFix {
   row: Row;
   name: string;

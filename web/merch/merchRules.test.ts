@@ -32,6 +32,7 @@ import {
   restartedStock,
   sheetColumns,
   stockAfter,
+  stockGivenBack,
   sheetItems,
   sheetRecords,
   storageVariant,
@@ -369,6 +370,19 @@ describe("stock", () => {
         next,
       ),
     ).toEqual(out),
+  );
+
+  it.each([
+    // Start 10, sell 8: deleting the sale gives back all 8.
+    [2, 8, 10, 10],
+    // Start lowered to 5 under the 8 sold (on hand stopped at 0): back to 5, not 8.
+    [0, 8, 5, 5],
+    // On hand already above what the log accounts for is never lowered.
+    [7, 2, 3, 7],
+  ])(
+    "on hand %i given back %i (log accounts for %i) gives %i",
+    (onHand, back, accounted, out) =>
+      expect(stockGivenBack(onHand, back, accounted)).toBe(out),
   );
 
   it.each([

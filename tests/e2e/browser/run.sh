@@ -9,7 +9,7 @@ for arg in "$@"; do files+=("$(cd "$(dirname "$arg")" && pwd)/$(basename "$arg")
 # The whole suite runs its longest files first, so the last ones to start are short (the
 # slowest as measured in a full run, then the rest largest first).
 source "$here/../run-files.sh"
-[ "${#files[@]}" -gt 0 ] || mapfile -t files < <(slowest_first reach.test.mjs \
+[ "${#files[@]}" -gt 0 ] || mapfile -t files < <(slowest_first reach.test.mjs rough-user.test.mjs \
   merch.test.mjs travel.test.mjs tour-pages.test.mjs budget-sections.test.mjs fleet.test.mjs \
   venue-day.test.mjs -- "$here"/*.test.mjs)
 cd "$here"

@@ -9,13 +9,21 @@ import {
   Input,
   Label,
   RichTextEditor,
+  allOrNone,
   toast,
+  useOnce,
 } from "../../kit";
-import { messageOf } from "../../data/logger";
-import { insertRow, mailboxSender, sendThreadMessage } from "../data";
+import { createLogger, messageOf } from "../../data/logger";
+import {
+  deleteRow,
+  insertRow,
+  mailboxSender,
+  sendThreadMessage,
+} from "../data";
 import { splitAddresses, threadCategory, type Row } from "../model";
 
 const SEPARATORS = /[,;\n]/;
+const log = createLogger("advance");
 
 /** A free thread with a venue, outside the forms. */
 export function NewThreadDialog({
@@ -42,12 +50,9 @@ export function NewThreadDialog({
   const [to, setTo] = useState("");
   const [cc, setCc] = useState("");
   const [text, setText] = useState("");
-  const [sending, setSending] = useState(false);
   const toList = splitAddresses(to, SEPARATORS).valid;
-  const ready = name.trim() && toList.length > 0 && !sending;
 
   const create = async () => {
-    setSending(true);
     const category = threadCategory(name);
     const now = new Date().toISOString();
     // Further To addresses are copied, never dropped: the thread records one recipient.
@@ -56,65 +61,83 @@ export function NewThreadDialog({
       ...splitAddresses(cc, SEPARATORS).valid,
     ];
     try {
-      let request: Row;
-      try {
-        request = await insertRow("advance_requests", {
-          id: crypto.randomUUID(),
-          tour_id: tour.id,
-          venue_id: show.id,
-          venue_name: show.name ?? "",
-          show_date: show.date ?? "",
-          category,
-          recipient_email: toList[0],
-          cc_emails: copies.length ? JSON.stringify(copies) : null,
-          status: "sent",
-          sent_at: now,
-          token: crypto.randomUUID(),
-          created_at: now,
-          updated_at: now,
-        });
-      } catch (e) {
-        throw new Error(`Failed to create request: ${messageOf(e)}`);
-      }
-      let thread: Row;
-      try {
-        thread = await insertRow("advance_email_threads", {
-          id: crypto.randomUUID(),
-          tour_id: tour.id,
-          venue_id: show.id,
-          advance_request_id: request.id,
-          category,
-          title: name.trim(),
-          subject: `${name.trim()} - ${String(show.name || "Show")}`,
-          recipient_email: toList[0],
-          created_at: now,
-          updated_at: now,
-        });
-      } catch (e) {
-        throw new Error(`Failed to create thread: ${messageOf(e)}`);
-      }
-      try {
-        await sendThreadMessage(
-          {
-            thread_id: thread.id,
-            recipient_email: toList[0],
-            cc_emails: copies,
-            subject: String(thread.subject ?? ""),
-            message_body: text.replace(/<[^>]*>/g, "").trim()
-              ? text
-              : `<p>Hello,</p><p>Starting a new thread for ${name.trim()}.</p>`,
-            attachments: [],
-            advance_request_id: request.id,
-            tour_id: String(tour.id),
-            venue_id: String(show.id),
-            category,
-          },
-          await mailboxSender(),
-          user,
-        );
-      } catch (e) {
-        throw new Error(messageOf(e) || "Send failed");
-      }
+      // The request, the thread and the first message stand together: when a later step fails,
+      // what the earlier ones made is taken back, so pressing again makes exactly one of each.
+      const { request, thread } = await allOrNone(
+        async (step) => {
+          const requestId = crypto.randomUUID();
+          const threadId = crypto.randomUUID();
+          const request = await step(
+            async () => {
+              try {
+                return await insertRow("advance_requests", {
+                  id: requestId,
+                  tour_id: tour.id,
+                  venue_id: show.id,
+                  venue_name: show.name ?? "",
+                  show_date: show.date ?? "",
+                  category,
+                  recipient_email: toList[0],
+                  cc_emails: copies.length ? JSON.stringify(copies) : null,
+                  status: "sent",
+                  sent_at: now,
+                  token: crypto.randomUUID(),
+                  created_at: now,
+                  updated_at: now,
+                });
+              } catch (e) {
+                throw new Error(`Failed to create request: ${messageOf(e)}`);
+              }
+            },
+            () => deleteRow("advance_requests", requestId),
+          );
+          const thread = await step(
+            async () => {
+              try {
+                return await insertRow("advance_email_threads", {
+                  id: threadId,
+                  tour_id: tour.id,
+                  venue_id: show.id,
+                  advance_request_id: request.id,
+                  category,
+                  title: name.trim(),
+                  subject: `${name.trim()} - ${String(show.name || "Show")}`,
+                  recipient_email: toList[0],
+                  created_at: now,
+                  updated_at: now,
+                });
+              } catch (e) {
+                throw new Error(`Failed to create thread: ${messageOf(e)}`);
+              }
+            },
+            () => deleteRow("advance_email_threads", threadId),
+          );
+          try {
+            await sendThreadMessage(
+              {
+                thread_id: thread.id,
+                recipient_email: toList[0],
+                cc_emails: copies,
+                subject: String(thread.subject ?? ""),
+                message_body: text.replace(/<[^>]*>/g, "").trim()
+                  ? text
+                  : `<p>Hello,</p><p>Starting a new thread for ${name.trim()}.</p>`,
+                attachments: [],
+                advance_request_id: request.id,
+                tour_id: String(tour.id),
+                venue_id: String(show.id),
+                category,
+              },
+              await mailboxSender(),
+              user,
+            );
+          } catch (e) {
+            throw new Error(messageOf(e) || "Send failed");
+          }
+          return { request, thread };
+        },
+        (e) => log.warn("taking back a half-made thread failed:", e),
+      );
       toast({
         title: "Thread created",
         description: `"${name.trim()}" sent to ${toList[0]}`,
@@ -136,13 +159,13 @@ export function NewThreadDialog({
         description: messageOf(e),
         variant: "destructive",
       });
-    } finally {
-      setSending(false);
     }
   };
+  const sending = useOnce(create);
+  const ready = name.trim() && toList.length > 0 && !sending.busy;
 
   return (
-    <Dialog open={open} onOpenChange={(o) => !sending && onOpenChange(o)}>
+    <Dialog open={open} onOpenChange={(o) => !sending.busy && onOpenChange(o)}>
       <DialogContent>
         <DialogHeader>
           <DialogTitle>New thread · {String(show.name ?? "")}</DialogTitle>
@@ -186,8 +209,8 @@ export function NewThreadDialog({
           </div>
         </div>
         <DialogFooter>
-          <Button disabled={!ready} onClick={() => void create()}>
-            {sending ? "Sending…" : "Create & send"}
+          <Button disabled={!ready} onClick={() => void sending.run()}>
+            {sending.busy ? "Sending…" : "Create & send"}
           </Button>
         </DialogFooter>
       </DialogContent>

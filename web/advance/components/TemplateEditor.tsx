@@ -15,11 +15,14 @@ import {
   TabsList,
   TabsTrigger,
   Textarea,
+  toast,
+  useNewId,
+  useOnce,
   useStoredForm,
 } from "../../kit";
 import { api } from "../../sync";
-import { createLogger } from "../../data/logger";
-import { insertRow, updateRow } from "../data";
+import { createLogger, messageOf } from "../../data/logger";
+import { insertRow, updateRowConfirmed } from "../data";
 import {
   CATEGORIES,
   QUESTION_TYPES,
@@ -102,7 +105,8 @@ export function TemplateEditor({
     patch({ attachments: added });
   };
 
-  const save = async () => {
+  const newTemplate = useNewId();
+  const saving = useOnce(async () => {
     const row = {
       tour_id: tourId,
       name: category,
@@ -119,19 +123,26 @@ export function TemplateEditor({
       updated_at: new Date().toISOString(),
     };
     try {
-      if (stored) await updateRow("advance_form_templates", stored.id, row);
+      if (stored)
+        await updateRowConfirmed("advance_form_templates", stored.id, row);
       else
         await insertRow("advance_form_templates", {
           ...row,
-          id: crypto.randomUUID(),
+          id: newTemplate.id,
           created_at: row.updated_at,
         });
+      newTemplate.next();
       onSaved();
       onOpenChange(false);
     } catch (e) {
       logger.error("[TemplateEditor] save failed:", e);
+      toast({
+        title: "Could not save template",
+        description: messageOf(e),
+        variant: "destructive",
+      });
     }
-  };
+  });
 
   const move = (from: number, to: number) => {
     const list = [...form.questions];
@@ -370,7 +381,9 @@ export function TemplateEditor({
           <Button variant="outline" onClick={() => onOpenChange(false)}>
             Cancel
           </Button>
-          <Button onClick={() => void save()}>Save Template</Button>
+          <Button disabled={saving.busy} onClick={() => void saving.run()}>
+            Save Template
+          </Button>
         </DialogFooter>
       </DialogContent>
     </Dialog>

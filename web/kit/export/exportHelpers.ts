@@ -5,7 +5,13 @@ import { showExportToast } from "./exportToast";
 import { browserDownload, saveThroughHost } from "./hostSave";
 import { phoneSharePlugins, shareThroughPhone } from "./phoneShare";
 import { safeFileName } from "./safeFileName";
-import { cancelled, failed, saved, type SaveOutcome } from "./saveOutcome";
+import {
+  cancelled,
+  failed,
+  saved,
+  type SaveNotice,
+  type SaveOutcome,
+} from "./saveOutcome";
 
 const logger = createLogger("exportHelpers");
 
@@ -35,6 +41,7 @@ async function exportDocument(
   filter: DialogFilter,
   browser: () => void,
   text?: string,
+  notice = true,
 ): Promise<SaveOutcome> {
   if (phoneSharePlugins()) {
     const name = safeFileName(fileName);
@@ -50,7 +57,7 @@ async function exportDocument(
         filter,
       ]);
       if (!path) return cancelled;
-      showExportToast(path);
+      if (notice) showExportToast(path);
       return saved(path);
     } catch (e) {
       logger.error("[exportHelpers] desktop save failed:", e);
@@ -59,7 +66,7 @@ async function exportDocument(
   }
   try {
     browser();
-    showExportToast(fileName);
+    if (notice) showExportToast(fileName);
     return saved(fileName);
   } catch (e) {
     logger.error("[exportHelpers] download failed:", e);
@@ -71,12 +78,14 @@ async function exportDocument(
  * Saves a PDF; resolves to what became of it (saved, cancelled or failed with a reason).
  * `bytes` are the document's bytes when the caller has made them already; otherwise they are
  * made here, once, and only where they are written (without them a browser download is the
- * document's own save, which makes them itself).
+ * document's own save, which makes them itself). A caller that announces the saved file in
+ * its own words passes `notice: false`, so one save shows one notice.
  */
 export async function savePdf(
   doc: PdfDocument,
   fileName: string,
   bytes?: Uint8Array | null,
+  { notice = true }: SaveNotice = {},
 ): Promise<SaveOutcome> {
   let made: Uint8Array;
   try {
@@ -100,6 +109,8 @@ export async function savePdf(
             fileName,
           )
         : doc.save(fileName),
+    undefined,
+    notice,
   );
 }
 

@@ -9,7 +9,13 @@ import {
   safeFileName,
   uniqueName,
 } from "./safeFileName";
-import { cancelled, failed, saved, type SaveOutcome } from "./saveOutcome";
+import {
+  cancelled,
+  failed,
+  saved,
+  type SaveNotice,
+  type SaveOutcome,
+} from "./saveOutcome";
 
 const logger = createLogger("downloadFile");
 
@@ -21,6 +27,7 @@ const logger = createLogger("downloadFile");
 export async function saveBlobToFile(
   data: Blob | ArrayBuffer | Uint8Array,
   fileName: string,
+  { notice = true }: SaveNotice = {},
 ): Promise<SaveOutcome> {
   const name = safeFileName(fileName);
   if (isDesktopHost()) {
@@ -31,7 +38,7 @@ export async function saveBlobToFile(
         : [];
       const path = await saveThroughHost(await toBytes(data), name, filters);
       if (!path) return cancelled;
-      showExportToast(path);
+      if (notice) showExportToast(path);
       return saved(path);
     } catch (e) {
       logger.error("[downloadFile]", e);
@@ -54,7 +61,7 @@ export async function saveBlobToFile(
         ? data
         : new Blob([(await toBytes(data)) as BlobPart]);
     browserDownload(blob, name, 1_000);
-    showExportToast(name);
+    if (notice) showExportToast(name);
     return saved(name);
   } catch (e) {
     logger.error("[downloadFile]", e);

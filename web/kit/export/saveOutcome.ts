@@ -11,6 +11,11 @@ export type SaveOutcome =
   | { status: "cancelled" }
   | { status: "failed"; reason: string };
 
+/** Whether a save shows the kit's own "Exported:" notice (default) when the file is written. */
+export interface SaveNotice {
+  notice?: boolean;
+}
+
 export const saved = (path: string): SaveOutcome => ({ status: "saved", path });
 export const cancelled: SaveOutcome = { status: "cancelled" };
 

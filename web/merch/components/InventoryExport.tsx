@@ -51,6 +51,8 @@ export function InventoryExportDialog({
   useEffect(() => setBusy(false), [open]);
   const rows = inventoryRows(items, prices, stock, currency);
   const stem = inventoryStem(tourName, currency);
+  // The rows-exported toast below is this save's one notice.
+  const quiet = { notice: false };
   const run = async (kind: "CSV" | "PDF") => {
     setBusy(true);
     try {
@@ -59,10 +61,13 @@ export function InventoryExportDialog({
           ? saveBlobToFile(
               new TextEncoder().encode("\uFEFF" + inventoryCsv(rows, currency)),
               `${stem}.csv`,
+              quiet,
             )
           : savePdf(
               await inventoryPdf(rows, currency, tourName, new Date()),
               `${stem}.pdf`,
+              null,
+              quiet,
             ),
       );
       if (wrote)

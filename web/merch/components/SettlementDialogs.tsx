@@ -9,6 +9,7 @@ import {
   toast,
   CancelSaveButtons,
   TextField,
+  type SaveOutcome,
 } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
@@ -475,6 +476,7 @@ export function CashReceiptDialog({
         toastFailure("Receipt saved but Expense entry failed", e);
       }
     }
+    let pdf: SaveOutcome["status"] = "failed";
     try {
       const { doc, fileName } = await receiptPdf({
         receipt,
@@ -485,15 +487,26 @@ export function CashReceiptDialog({
         recipientSignature: sellerImage,
         logo: await loadLogo(artist?.logo_url),
       });
-      await savedOrThrow(savePdf(doc, fileName));
+      pdf = (await savedOrThrow(savePdf(doc, fileName)))
+        ? "saved"
+        : "cancelled";
     } catch (e) {
       log.warn("[receipt] PDF failed:", e);
       toastFailure("Receipt saved but PDF export failed", e);
     }
     await refreshMerch(qc, tourId, tourDateId);
-    toast({
-      title: seller ? "Payment recorded + receipt generated" : "Receipt issued",
-    });
+    // Only a PDF that was really written is announced; a failed one has its warning above.
+    if (pdf === "saved")
+      toast({
+        title: seller
+          ? "Payment recorded + receipt generated"
+          : "Receipt issued",
+      });
+    else if (pdf === "cancelled")
+      toast({
+        title: seller ? "Payment recorded" : "Receipt recorded",
+        description: "The receipt PDF was not saved.",
+      });
     setSaving(false);
     onOpenChange(false);
   };

@@ -19,8 +19,8 @@ import { byName, variantsOf, type Row } from "../inventory";
 import {
   merchKeys,
   merchRepo as repo,
-  moveStock,
   refreshMerch,
+  removeComp,
   removeSale,
   useInventory,
   useNight,
@@ -280,13 +280,7 @@ export default function MerchShow() {
     });
     if (!ok) return;
     try {
-      await moveStock(
-        inv.stock,
-        String(comp.item_id),
-        String(comp.variant ?? ""),
-        q,
-      );
-      await repo("MerchStockMovement").delete(comp.id);
+      await removeComp(inv.stock, comp);
       await refresh();
     } catch (e) {
       toastFailure("Could not delete comp", e);

@@ -11,6 +11,8 @@ import {
   createPageUrl,
   getUrlParams,
   toast,
+  useNewId,
+  useOnce,
 } from "../../kit";
 import { StorageImage, api } from "../../sync";
 import { useModuleBackUrl } from "../../identity";
@@ -39,6 +41,38 @@ export default function RiderDetail() {
     tour: tourId && artistName ? { id: tourId, artist_name: artistName } : null,
   });
 
+  const name = (page.artist?.name as string) || artistName;
+  const back =
+    tourId && artistName
+      ? moduleBack
+      : tourId
+        ? `${createPageUrl("TourDashboard")}?id=${tourId}&stay=true`
+        : createPageUrl("Riders");
+
+  const newPack = useNewId();
+  const creating = useOnce(async () => {
+    try {
+      if (!artistId && !artistName) throw new Error("Please select an artist");
+      if (!name) throw new Error("Artist name is required");
+      await api.entities.RiderPack.create({
+        id: newPack.id,
+        artist_id: page.artist?.id ?? artistId ?? null,
+        artist_name: name,
+        tour_id: tourId ?? null,
+        title: `${name} Technical Rider`,
+        type: "combined",
+        is_artist_default: !tourId,
+        is_tour_default: !!tourId,
+        version: "1.0",
+        notes: "",
+      });
+      newPack.next();
+      await refresh("packs");
+    } catch (e) {
+      window.alert(`Failed to create rider: ${(e as Error).message}`);
+    }
+  });
+
   if (!artistName)
     return (
       <div className="mx-auto max-w-xl p-8 text-center">
@@ -53,35 +87,6 @@ export default function RiderDetail() {
         </Link>
       </div>
     );
-
-  const name = (page.artist?.name as string) || artistName;
-  const back =
-    tourId && artistName
-      ? moduleBack
-      : tourId
-        ? `${createPageUrl("TourDashboard")}?id=${tourId}&stay=true`
-        : createPageUrl("Riders");
-
-  const createPack = async () => {
-    try {
-      if (!artistId && !artistName) throw new Error("Please select an artist");
-      if (!name) throw new Error("Artist name is required");
-      await api.entities.RiderPack.create({
-        artist_id: page.artist?.id ?? artistId ?? null,
-        artist_name: name,
-        tour_id: tourId ?? null,
-        title: `${name} Technical Rider`,
-        type: "combined",
-        is_artist_default: !tourId,
-        is_tour_default: !!tourId,
-        version: "1.0",
-        notes: "",
-      });
-      await refresh("packs");
-    } catch (e) {
-      window.alert(`Failed to create rider: ${(e as Error).message}`);
-    }
-  };
 
   const addSection = async () => {
     const last = sections.data?.at(-1);
@@ -141,7 +146,14 @@ export default function RiderDetail() {
         <Card className="p-8 text-center">
           <h2 className="text-lg font-semibold">No Rider Created Yet</h2>
           <p className="my-2 text-slate-400">{`Create a technical rider for ${name}`}</p>
-          {page.canEdit && <Button onClick={createPack}>Create Rider</Button>}
+          {page.canEdit && (
+            <Button
+              disabled={creating.busy}
+              onClick={() => void creating.run()}
+            >
+              Create Rider
+            </Button>
+          )}
         </Card>
       )}
       {pack && (

@@ -1,6 +1,6 @@
 import { Trash2 } from "lucide-react";
 import { useCallback, useEffect, useMemo, useState } from "react";
-import { useConfirm, useUrlContext } from "../../kit";
+import { useConfirm, useOnce, useUrlContext } from "../../kit";
 import { auth } from "../../identity";
 import { api, type EntityRecord } from "../../sync/index";
 import { localDate } from "../calendarEntries";
@@ -99,6 +99,8 @@ export function TasksPanel({
     () => new Map(tours.map((t) => [String(t.id), String(t.name ?? "")])),
     [tours],
   );
+  // Applying a template runs once at a time: a second press while it runs adds nothing.
+  const applying = useOnce((apply: () => Promise<void>) => apply());
   if (!open) return null;
 
   const add = async () => {
@@ -428,7 +430,7 @@ export function TasksPanel({
         <div className="flex gap-2 text-sm">
           <select
             aria-label="Task template"
-            className="flex-1 rounded border px-1 text-black"
+            className="min-w-0 flex-1 rounded border px-1 text-black"
             value={templateId}
             onChange={(e) => setTemplateId(e.target.value)}
           >
@@ -443,8 +445,9 @@ export function TasksPanel({
           </select>
           <button
             type="button"
-            disabled={!templateId}
-            onClick={() => void applyTemplate()}
+            className="shrink-0"
+            disabled={!templateId || applying.busy}
+            onClick={() => void applying.run(applyTemplate)}
           >
             Apply
           </button>

@@ -8,6 +8,7 @@ import {
   DialogTitle,
   Input,
   Label,
+  useOnce,
 } from "../../kit";
 import { useRefresh } from "../data";
 import {
@@ -32,7 +33,6 @@ export function ApplyDialog({ ctx, open, onClose }: TemplateDialogProps) {
   const [result, setResult] = useState<{ ok: boolean; text: string } | null>(
     null,
   );
-  const [busy, setBusy] = useState(false);
   // The range starts at the date the dialog is opened on, not where it was last left.
   const showDate = ctx.date.date;
   useEffect(() => {
@@ -49,8 +49,9 @@ export function ApplyDialog({ ctx, open, onClose }: TemplateDialogProps) {
     setResult(null);
     onClose();
   };
-  const apply = async () => {
-    setBusy(true);
+  // A new choice is a new apply; the one just done is not offered again.
+  useEffect(() => setResult(null), [chosen, range, from, to]);
+  const applying = useOnce(async () => {
     const r = await applyTemplate(template ?? null, targets, ctx.tourId);
     setResult(
       r.error
@@ -60,9 +61,9 @@ export function ApplyDialog({ ctx, open, onClose }: TemplateDialogProps) {
             text: `Added ${plural(r.created, "item")} across ${plural(targets.length, "show")}.`,
           },
     );
-    setBusy(false);
     await refresh("QuelvarScheduleItem");
-  };
+  });
+  const busy = applying.busy;
   const list = templates.data ?? [];
   return (
     <Dialog open={open} onOpenChange={(o) => !o && reset()}>
@@ -165,11 +166,12 @@ export function ApplyDialog({ ctx, open, onClose }: TemplateDialogProps) {
           <Button
             disabled={
               busy ||
+              !!result?.ok ||
               !template ||
               templateItems(template).length === 0 ||
               targets.length === 0
             }
-            onClick={() => void apply()}
+            onClick={() => void applying.run()}
           >
             {busy
               ? "Applying…"

@@ -2,10 +2,18 @@
 // form with Auto-Fill from the shared place lookup, copying to other dates, hiding and unhiding.
 import { useState } from "react";
 import { useQuery } from "@tanstack/react-query";
-import { Button, Input, Label, RichTextDisplay, useConfirm } from "../../kit";
+import {
+  Button,
+  Input,
+  Label,
+  RichTextDisplay,
+  toast,
+  useConfirm,
+  useOnce,
+} from "../../kit";
 import { edgeFunctions } from "../../sync";
 import { CachedInfoDialog } from "./CachedInfoDialog";
-import { createLogger } from "../../data/logger";
+import { createLogger, messageOf } from "../../data/logger";
 import { isManager, visibleByUser } from "../access";
 import { repo, useDayList } from "../data";
 import { CopyToDates } from "./CopyToDates";
@@ -197,7 +205,7 @@ function StayEditor({
     }
   };
 
-  const save = async () => {
+  const saving = useOnce(async () => {
     if (!visibilityComplete(form)) {
       window.alert(SELECT_SOMEONE);
       return;
@@ -221,9 +229,15 @@ function StayEditor({
       void keepCoordinates("QuelvarAccommodation", saved);
       await onDone();
     } catch (e) {
+      // The form stays open with what was typed, so the user can save again.
       log.error("Error saving accommodation:", e);
+      toast({
+        variant: "destructive",
+        title: "Could not save the hotel",
+        description: messageOf(e),
+      });
     }
-  };
+  });
 
   const field = (
     key: keyof StayForm,
@@ -247,7 +261,7 @@ function StayEditor({
       className="space-y-2 rounded border p-3 text-sm"
       onSubmit={(e) => {
         e.preventDefault();
-        void save();
+        void saving.run();
       }}
     >
       <Label htmlFor="stay-property_name">Property Name</Label>
@@ -295,6 +309,7 @@ function StayEditor({
         onVisibility={(v) => set(v)}
         editing={!!stay}
         onCancel={() => void onDone()}
+        busy={saving.busy}
       />
       <CachedInfoDialog
         kind="Hotel"

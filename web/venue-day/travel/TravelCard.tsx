@@ -95,6 +95,7 @@ export function EditorTail({
   onVisibility,
   editing,
   onCancel,
+  busy = false,
   children,
 }: {
   notesLabel?: string;
@@ -106,6 +107,8 @@ export function EditorTail({
   onVisibility: (v: Visibility) => void;
   editing: boolean;
   onCancel: () => void;
+  /** A save under way: the button waits for it, so Enter pressed twice saves once. */
+  busy?: boolean;
   children?: ReactNode;
 }) {
   return (
@@ -127,7 +130,9 @@ export function EditorTail({
         <Button type="button" variant="outline" onClick={onCancel}>
           Cancel
         </Button>
-        <Button type="submit">{editing ? "Update" : "Add"}</Button>
+        <Button type="submit" disabled={busy}>
+          {editing ? "Update" : "Add"}
+        </Button>
       </div>
     </>
   );

@@ -13,10 +13,11 @@ import {
   openStoredFile,
   toast,
   useConfirm,
+  useOnce,
 } from "../../kit";
 import { edgeFunctions } from "../../sync";
 import { CachedInfoDialog } from "./CachedInfoDialog";
-import { createLogger } from "../../data/logger";
+import { createLogger, messageOf } from "../../data/logger";
 import { isManager, visibleByUser } from "../access";
 import { repo, useDayList, useRefresh } from "../data";
 import type { DayContext } from "../dayContext";
@@ -454,7 +455,7 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
     }
   };
 
-  const save = async () => {
+  const saving = useOnce(async () => {
     if (!form) return;
     if (!visibilityComplete(form)) {
       window.alert(SELECT_SOMEONE);
@@ -479,7 +480,13 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
         : await repo("QuelvarVenueDetail").create(record);
       void keepCoordinates("QuelvarVenueDetail", saved);
     } catch (e) {
+      // The form stays open with what was typed, so the user can save again.
       log.error("Error saving venue detail:", e);
+      toast({
+        variant: "destructive",
+        title: "Could not save the venue details",
+        description: messageOf(e),
+      });
       return;
     }
     if (form.address || form.phone || form.website) {
@@ -498,7 +505,7 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
       if (seeded) await qc.invalidateQueries({ queryKey: ["canonicalVenue"] });
     }
     await done();
-  };
+  });
 
   const hideShared = async () => {
     const ok = await confirm({
@@ -648,7 +655,7 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
           className="space-y-2 rounded border p-3 text-sm"
           onSubmit={(e) => {
             e.preventDefault();
-            void save();
+            void saving.run();
           }}
         >
           {field("address", "Address", "Full address")}
@@ -708,6 +715,7 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
             onVisibility={(v) => set(v)}
             editing={!!editing}
             onCancel={() => void done()}
+            busy={saving.busy}
           />
         </form>
       )}
