@@ -3,7 +3,7 @@
 // without a link by id, and a poisoned lookup answer. Each is refused and changes nothing.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { runId, serviceClient } from "./helpers.mjs";
+import { runId, serviceClient, signedInUser } from "./helpers.mjs";
 import { dropTeam, makeTeam } from "./team_fixture.mjs";
 
 const svc = serviceClient();
@@ -14,10 +14,16 @@ const namedLike = `vdir-date-${runId}`;
 const freshDate = `vdir-fresh-${runId}`;
 let attacker;
 let victim;
+let moderator;
 
 before(async () => {
   attacker = await makeTeam("vdira");
   victim = await makeTeam("vdirv");
+  moderator = await signedInUser("vdirmod");
+  const role = await svc
+    .from("user_roles")
+    .insert({ email: moderator.email, role: "super_admin" });
+  assert.equal(role.error, null);
   const venue = await svc
     .from("venues")
     .insert({ id: venueId, name: "Brudenell", city, country: "GB" });
@@ -50,6 +56,7 @@ before(async () => {
 after(async () => {
   await svc.from("tours").delete().eq("id", ownTour);
   await svc.from("venues").delete().eq("city", city);
+  await svc.from("user_roles").delete().eq("email", moderator.email);
   for (const team of [attacker, victim])
     await svc
       .from("global_venue_details")
@@ -202,4 +209,47 @@ test("what a user saves for a venue never reaches another user's lookup", async 
     p_answer: { website: "https://evil.test" },
   });
   assert.ok(keep.error, "the kept answers are not written by clients");
+});
+
+test("a place another contributor added is removed by a moderator, by no one else", async () => {
+  const link = await attacker.owner.client.rpc("link_tour_date_venue", {
+    p_tour_date_id: namedLike,
+    p_venue_id: venueId,
+  });
+  assert.equal(link.error, null);
+  const added = await attacker.owner.client.rpc("append_venue_nearby_place", {
+    p_venue_id: venueId,
+    p_place: { name: "Pharmacy", category: "pharmacy", notes: "call 0900" },
+  });
+  assert.equal(added.error, null);
+  const placeId = added.data.at(-1).id;
+  const withPlace = await venueNow();
+
+  for (const client of [victim.owner.client, attacker.owner.client]) {
+    const refused = await client.rpc("admin_remove_venue_nearby_place", {
+      p_venue_id: venueId,
+      p_place_id: placeId,
+    });
+    assert.equal(refused.error?.code, "42501");
+  }
+  assert.deepEqual(await venueNow(), withPlace);
+
+  const removed = await moderator.client.rpc(
+    "admin_remove_venue_nearby_place",
+    {
+      p_venue_id: venueId,
+      p_place_id: placeId,
+    },
+  );
+  assert.equal(removed.error, null);
+  const after = await venueNow();
+  assert.equal(
+    after.nearby_places.some((p) => p.id === placeId),
+    false,
+  );
+  assert.equal(
+    after.nearby_places.length,
+    withPlace.nearby_places.length - 1,
+    "only that place goes",
+  );
 });

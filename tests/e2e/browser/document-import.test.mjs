@@ -329,6 +329,11 @@ describe("document import in Chromium", { skip }, () => {
       .getByRole("list", { name: "Venue documents" })
       .getByRole("button", { name: "daysheet.pdf" });
     await listedDoc.waitFor(WAIT);
+    assert.equal(
+      await page.getByText("Added by another contributor").count(),
+      0,
+      "one's own shared spec is not marked as another's",
+    );
     const [popup] = await Promise.all([
       page.waitForEvent("popup", WAIT),
       listedDoc.click(),

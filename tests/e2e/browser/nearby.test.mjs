@@ -98,6 +98,17 @@ describe("nearby places and weather in Chromium", { skip }, () => {
       .getByRole("button", { name: "Weather", exact: true })
       .click(WAIT);
   };
+  // What another team playing the venue added.
+  const othersPlaces = () => [
+    {
+      id: `user-stranger-${stamp}`,
+      name: "Open Pharmacy",
+      category: "pharmacy",
+      notes: "call +44 900 PREMIUM",
+      source: "user",
+      added_by: stranger.id,
+    },
+  ];
   const strip = () => page.getByRole("region", { name: "Weather" });
   const nearby = () => page.getByRole("region", { name: "Tonight's City" });
   const names = () => nearby().getByTestId("place-name").allInnerTexts();
@@ -224,6 +235,7 @@ describe("nearby places and weather in Chromium", { skip }, () => {
       latitude: VENUE.lat,
       longitude: VENUE.lng,
       created_by: admin.id,
+      nearby_places: othersPlaces(),
     });
     browser = await launch();
     page = await browser.newPage();
@@ -289,7 +301,7 @@ describe("nearby places and weather in Chromium", { skip }, () => {
     assert.equal(missing.status, 404);
     assert.match(missing.json.error, /venue_not_found/);
     const [v] = await rows("venues", `id=eq.${venueId}`);
-    assert.equal(v.nearby_places, null);
+    assert.deepEqual(v.nearby_places, othersPlaces());
     assert.equal(v.nearby_places_fetched_at, null);
     assert.equal(travel.asked.filter((a) => a.path === "/nearby").length, 0);
   });
@@ -333,6 +345,15 @@ describe("nearby places and weather in Chromium", { skip }, () => {
     await places.nth(0).getByText("Added by user").waitFor(WAIT);
     await places.nth(0).getByText("“Open till 3”").waitFor(WAIT);
     await places.nth(1).getByText("120m").waitFor(WAIT);
+
+    // Another account's place is marked as such, and a moderator removes it.
+    await nearby().getByRole("button", { name: "Pharmacy 1" }).click();
+    const planted = places.filter({ hasText: "Open Pharmacy" });
+    await planted.getByText("Added by another contributor").waitFor(WAIT);
+    assert.equal(await planted.getByText("Added by user").count(), 0);
+    await planted.getByRole("button", { name: "Remove" }).click();
+    await page.getByText("Place removed").first().waitFor(WAIT);
+    await nearby().getByRole("button", { name: "Pharmacy 0" }).waitFor(WAIT);
 
     const [v] = await rows("venues", `id=eq.${venueId}`);
     const mine = v.nearby_places.filter((p) => p.source === "user");

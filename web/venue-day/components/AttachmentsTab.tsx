@@ -28,8 +28,8 @@ function TypeIcon({ file }: { file: Row }) {
   return <File className="h-4 w-4" />;
 }
 
-function VenueDocuments({ date }: { date: Row }) {
-  const docs = venueDocuments(useDirectoryMatch(date).data);
+function VenueDocuments({ date, viewerId }: { date: Row; viewerId: string }) {
+  const docs = venueDocuments(useDirectoryMatch(date).data, viewerId);
   if (!docs.length) return null;
   const open = async (d: (typeof docs)[number]) => {
     try {
@@ -56,6 +56,11 @@ function VenueDocuments({ date }: { date: Row }) {
           >
             {d.name}
           </button>
+          {d.byOther && (
+            <span className="text-xs text-slate-500">
+              Added by another contributor
+            </span>
+          )}
           {d.outside && (
             <ExternalLink
               className="h-3 w-3 text-slate-500"
@@ -256,7 +261,7 @@ export function AttachmentsTab({ ctx }: { ctx: DayContext }) {
           </Button>
         </div>
       )}
-      <VenueDocuments date={ctx.date.raw} />
+      <VenueDocuments date={ctx.date.raw} viewerId={ctx.user.id} />
       {shown.length === 0 && (
         <p className="text-sm text-slate-500">No files yet</p>
       )}

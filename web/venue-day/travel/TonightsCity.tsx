@@ -1,8 +1,9 @@
 // Tonight's City: the places around the date's venue, kept on its shared directory entry so
 // every tour playing the venue sees the same list. A venue the directory does not know yet is
 // looked up and added once; a never-refreshed list is filled once automatically; super
-// administrators may refresh it (the server allows one refresh per venue per day); anyone may
-// add a place. The list is read from the local copy, so it stays readable without a network.
+// administrators may refresh it (the server allows one refresh per venue per day) and remove
+// places users added; anyone playing the venue may add a place. The list is read from the
+// local copy, so it stays readable without a network.
 import { useEffect, useRef, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import {
@@ -218,7 +219,23 @@ function AddPlaceDialog({
   );
 }
 
-function PlaceRow({ place, venue }: { place: NearbyPlace; venue: Row }) {
+/**
+ * One place. A place another account added says so, since what one team adds is shown to
+ * every team playing the venue; the directory's moderators may remove any added place.
+ */
+function PlaceRow({
+  place,
+  venue,
+  viewerId,
+  onRemove,
+}: {
+  place: NearbyPlace;
+  venue: Row;
+  viewerId: string;
+  onRemove?: () => void;
+}) {
+  const byOther =
+    place.source === "user" && !!place.added_by && place.added_by !== viewerId;
   return (
     <li data-testid="nearby-place" className="rounded border p-2 text-sm">
       <div className="flex items-center gap-2">
@@ -226,7 +243,9 @@ function PlaceRow({ place, venue }: { place: NearbyPlace; venue: Row }) {
           {place.name}
         </span>
         {place.source === "user" && (
-          <span className="text-xs text-slate-500">Added by user</span>
+          <span className="text-xs text-slate-500">
+            {byOther ? "Added by another contributor" : "Added by user"}
+          </span>
         )}
         {typeof place.distance_m === "number" && (
           <span className="text-xs">{formatDistance(place.distance_m)}</span>
@@ -235,6 +254,11 @@ function PlaceRow({ place, venue }: { place: NearbyPlace; venue: Row }) {
           <span className="text-xs">★ {place.rating.toFixed(1)}</span>
         )}
         <Directions place={place} venue={venue} />
+        {onRemove && place.source === "user" && (
+          <Button size="sm" variant="ghost" onClick={onRemove}>
+            Remove
+          </Button>
+        )}
       </div>
       {place.address && <div className="text-xs">{place.address}</div>}
       {place.notes && <div className="text-xs italic">“{place.notes}”</div>}
@@ -336,6 +360,24 @@ export function TonightsCity({ ctx }: { ctx: DayContext }) {
     // eslint-disable-next-line react-hooks/exhaustive-deps -- once per venue
   }, [venue?.id, venue?.nearby_places_fetched_at]);
 
+  const remove = async (placeId: string) => {
+    if (!venue) return;
+    try {
+      const { error } = await api.remote.rpc(
+        "admin_remove_venue_nearby_place",
+        { p_venue_id: venue.id, p_place_id: placeId },
+      );
+      if (error) throw new Error(error.message);
+      await reread(String(venue.id));
+      toast({ title: "Place removed" });
+    } catch (e) {
+      toast({
+        variant: "destructive",
+        title: `Remove failed: ${e instanceof Error ? e.message : String(e)}`,
+      });
+    }
+  };
+
   if (!real)
     return (
       <p className="text-sm">
@@ -429,7 +471,13 @@ export function TonightsCity({ ctx }: { ctx: DayContext }) {
           {chosen.length ? (
             <ul className="space-y-1">
               {chosen.map((p, i) => (
-                <PlaceRow key={`${p.id}-${i}`} place={p} venue={venue} />
+                <PlaceRow
+                  key={`${p.id}-${i}`}
+                  place={p}
+                  venue={venue}
+                  viewerId={ctx.user.id}
+                  onRemove={admin ? () => void remove(p.id) : undefined}
+                />
               ))}
             </ul>
           ) : (

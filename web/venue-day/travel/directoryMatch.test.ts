@@ -6,24 +6,38 @@ describe("a directory entry's documents", () => {
     ["no entry", null, []],
     ["nothing shared", { tech_specs_url: " ", spec_pdf_urls: null }, []],
     [
-      "the tech spec first, then the shared PDFs, unnamed ones numbered, those without an address skipped",
+      "the tech spec first, then the shared PDFs, unnamed ones numbered, those without an address skipped; another account's marked",
       {
         tech_specs_url: "https://venue.example/spec.pdf",
         spec_pdf_urls: [
-          { url: "https://b/venue-specs/e/1-rig.pdf", filename: "rig.pdf" },
+          {
+            url: "https://b/venue-specs/e/1-rig.pdf",
+            filename: "rig.pdf",
+            uploaded_by: "me",
+          },
           { url: "", filename: "lost.pdf" },
-          { url: "https://b/venue-specs/e/2-x.pdf", filename: " " },
+          {
+            url: "https://b/venue-specs/e/2-x.pdf",
+            filename: " ",
+            uploaded_by: "them",
+          },
+          { url: "https://b/venue-specs/e/3-old.pdf", filename: "old.pdf" },
         ],
       },
       [
-        ["Venue tech spec (PDF)", true],
-        ["rig.pdf", false],
-        ["Venue spec 3", false],
+        ["Venue tech spec (PDF)", true, false],
+        ["rig.pdf", false, false],
+        ["Venue spec 3", false, true],
+        ["old.pdf", false, false],
       ],
     ],
   ])("%s", (_, entry, expected) => {
     expect(
-      venueDocuments(entry as never).map((d) => [d.name, d.outside]),
+      venueDocuments(entry as never, "me").map((d) => [
+        d.name,
+        d.outside,
+        d.byOther,
+      ]),
     ).toEqual(expected);
   });
 });

@@ -115,11 +115,23 @@ export function useRereadVenue() {
   };
 }
 
-/** The directory entry's documents: its tech-spec link, then each shared spec PDF. */
-export function venueDocuments(entry: Row | null | undefined) {
+/**
+ * The directory entry's documents: its tech-spec link, then each shared spec PDF, marked when
+ * another account shared it (every team playing the venue sees what one team shares).
+ */
+export function venueDocuments(
+  entry: Row | null | undefined,
+  viewerId?: string,
+) {
   if (!entry) return [];
-  const docs: { key: string; name: string; url: string; outside: boolean }[] =
-    [];
+  const docs: {
+    key: string;
+    name: string;
+    url: string;
+    outside: boolean;
+    /** Shared by another account than the viewer's. */
+    byOther: boolean;
+  }[] = [];
   // The tech-spec link is written by the directory's contributors: only a web address is offered.
   const tech = safeUrl(entry.tech_specs_url);
   if (tech)
@@ -128,6 +140,7 @@ export function venueDocuments(entry: Row | null | undefined) {
       name: "Venue tech spec (PDF)",
       url: tech,
       outside: true,
+      byOther: false,
     });
   const specs: unknown = entry.spec_pdf_urls;
   (Array.isArray(specs) ? specs : []).forEach((s: Row, i) => {
@@ -138,6 +151,7 @@ export function venueDocuments(entry: Row | null | undefined) {
         name: String(s.filename ?? "").trim() || `Venue spec ${i + 1}`,
         url,
         outside: false,
+        byOther: !!s.uploaded_by && String(s.uploaded_by) !== viewerId,
       });
   });
   return docs;

@@ -33,6 +33,8 @@ export interface NearbyPlace {
   category: string;
   notes?: string | null;
   source: string;
+  /** The account that added a user place. */
+  added_by?: string | null;
   distance_m?: number | null;
   rating?: number | null;
   lat?: number | null;
