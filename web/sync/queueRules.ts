@@ -189,6 +189,15 @@ export function isRowRuleRefusal(e: unknown): boolean {
   );
 }
 
+/**
+ * A create refused because a record of this id was deleted on the backend: the create was sent
+ * before (its answer lost) and another device has deleted the record since.
+ */
+export function isDeletedRecordRefusal(e: unknown): boolean {
+  const o = (e && typeof e === "object" ? e : {}) as ErrorLike;
+  return o.code === "QV410";
+}
+
 /** A failure meaning another record already holds this record's unique key. */
 export function isUniqueKeyRefusal(e: unknown): boolean {
   const o = (e && typeof e === "object" ? e : {}) as ErrorLike;

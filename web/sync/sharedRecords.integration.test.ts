@@ -157,6 +157,31 @@ describe.skipIf(!backendConfigured)(
       await page.sync.clearSyncQueue();
     });
 
+    it("a create sent again after its answer was lost does not bring back a row deleted elsewhere meanwhile", async () => {
+      const tour = await ws.newTour("resent create, deleted");
+      proxy.cutNext(writeTo("budget_items"));
+      // The create is sent again only once the other device has deleted the row.
+      let writes = 0;
+      const resent = proxy.delayNext(
+        (r) => writeTo("budget_items")(r) && ++writes === 2,
+      );
+      const line = await api().BudgetLineItem.create({
+        tour_id: tour.id,
+        description: "Van hire",
+      });
+      expect(await ws.serverRow("budget_items", line.id)).not.toBeNull();
+      await other().from("budget_items").delete().eq("id", line.id);
+      resent.release();
+      reconnect();
+      const told = await droppedChangesWhile(() => page.drain());
+      expect(await ws.serverRow("budget_items", line.id)).toBeNull();
+      expect(await entriesOf(line.id)).toEqual([]);
+      expect(await ws.localRow("budget_items", line.id)).toBeNull();
+      expect(told).toEqual([
+        "Your change was not saved: the record was deleted on another device.",
+      ]);
+    });
+
     it("an edit from elsewhere landing between a push's check and its write is a conflict", async () => {
       const tour = await ws.newTour("race");
       page.offline();

@@ -44,6 +44,7 @@ import {
   drainSummaryLine,
   extractUnknownColumn,
   failureMessage,
+  isDeletedRecordRefusal,
   isDuplicateRefusal,
   isForeignKeyRefusal,
   isOrphanedEntry,
@@ -734,6 +735,16 @@ async function handleFailure(
     `[SyncEngine] Failed to sync ${entry.tableName}/${entry.operation}/${entry.recordId} (attempt ${attempt}):`,
     message,
   );
+  if (entry.operation === "create" && isDeletedRecordRefusal(error)) {
+    // Sent before with its answer lost, and deleted elsewhere since: it does not come back.
+    await dropChangeOfGoneRecord(
+      db,
+      entry,
+      `[SyncEngine] Created record was deleted elsewhere: ${where} — local copy removed`,
+      "Your change was not saved: the record was deleted on another device.",
+    );
+    return "permanent";
+  }
   if (entry.operation === "create" && isRowRuleRefusal(error)) {
     // The rules refuse a child whose parent they cannot find: a parent deleted elsewhere
     // never comes back, so the create ends instead of being tried again and again.
