@@ -56,6 +56,15 @@ export function sheetNodes(html: string): {
   };
 }
 
+/** `work`, or a failure saying what did not finish when it takes longer than `ms`. */
+function inTime<T>(work: Promise<T>, ms: number, what: string): Promise<T> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<never>((_, fail) => {
+    timer = setTimeout(() => fail(new Error(what)), ms);
+  });
+  return Promise.race([work, late]).finally(() => clearTimeout(timer));
+}
+
 async function layOut(html: string) {
   const host = document.createElement("div");
   // Nothing of the page's styles reaches the sheet and its rules stay inside the shadow root.
@@ -73,23 +82,19 @@ async function layOut(html: string) {
     throw new Error("The day sheet has no content");
   }
   const logo = sheet.querySelector("img");
+  // A logo that never answers is left out of the drawing rather than holding the export.
   if (logo && !logo.complete)
-    await new Promise((r) => {
-      logo.addEventListener("load", r, { once: true });
-      logo.addEventListener("error", r, { once: true });
-    });
+    await inTime(
+      new Promise((r) => {
+        logo.addEventListener("load", r, { once: true });
+        logo.addEventListener("error", r, { once: true });
+      }),
+      RASTER_LIMIT_MS,
+      "The day sheet's logo did not load",
+    ).catch(() => undefined);
   await nextFrame();
   const height = Math.ceil(sheet.getBoundingClientRect().height);
   return { host, root, sheet, height };
-}
-
-/** `work`, or a failure saying what did not finish when it takes longer than `ms`. */
-function inTime<T>(work: Promise<T>, ms: number, what: string): Promise<T> {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const late = new Promise<never>((_, fail) => {
-    timer = setTimeout(() => fail(new Error(what)), ms);
-  });
-  return Promise.race([work, late]).finally(() => clearTimeout(timer));
 }
 
 /** The format name under which the sheets' rasters are handed to jsPDF (see `rasterOf`). */
@@ -167,8 +172,9 @@ export interface RenderOptions {
 
 /**
  * Draws `count` sheets into one PDF, each starting on a new page, one at a time (only one sheet
- * is laid out at once). Drawing a sheet that takes longer than `RASTER_LIMIT_MS` fails the export. `sheetAt` gives a sheet's HTML; the next sheet is asked for as soon as the
- * one before is being drawn, so its reads run meanwhile.
+ * is laid out at once). `sheetAt` gives a sheet's HTML; the next sheet is asked for as soon as
+ * the one before is being drawn, so its reads run meanwhile. Drawing a sheet that takes longer
+ * than `RASTER_LIMIT_MS` fails the export.
  */
 export async function renderSheetsToPdf(
   count: number,
