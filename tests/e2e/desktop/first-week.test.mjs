@@ -2,6 +2,7 @@
 // on the landing page, an artist, a tour with its dates, a line in the budget saved as a workbook
 // through the native save dialog and read back with ExcelJS, then a day of the tour exported as a
 // day sheet the same way and read back with pdftotext. Every record is checked on the backend.
+// The clicking steps are shared with Chromium's walk (../first-week-steps.mjs).
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -14,13 +15,18 @@ import {
   assertProgramBackend,
   clickButton,
   clickFound,
-  fill,
+  desktopUi,
   LOAD_MS,
   loadRoute,
   openBudget,
   openTab,
-  waitText,
 } from "./budget-app.mjs";
+import {
+  addProductionLine,
+  createArtist,
+  createTour,
+  signUp,
+} from "../first-week-steps.mjs";
 import {
   dropTourAndArtist,
   rows,
@@ -32,7 +38,6 @@ const skip =
   skipWithoutBackend("the desktop first-week test") ||
   (!serviceKey() ? "no service key in QUELVAR_VAR" : false);
 const DIALOG = "[role=dialog]";
-const PRODUCTION = "section[aria-label='Production Expenses']";
 // A document is drawn in the page before the save dialog is asked for; a day sheet under load
 // has taken about a minute.
 const EXPORT_MS = 4 * LOAD_MS;
@@ -54,19 +59,6 @@ describe("a newcomer's first week in the desktop program", { skip }, () => {
     assert.ok(found, `${what}: ${JSON.stringify(await rows(table, query))}`);
     return found;
   };
-  /** The date field labelled `label` set as its picker would (WebKitGTK's takes no typed ISO date). */
-  const setDate = (app, label, value) =>
-    app.page(
-      `const el = [...document.querySelectorAll("label")].find((l) => l.textContent.trim() === args[0])?.control;
-       if (!el) return false;
-       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(el, args[1]);
-       el.dispatchEvent(new Event("input", { bubbles: true }));
-       el.dispatchEvent(new Event("change", { bubbles: true }));
-       return el.value === args[1];`,
-      label,
-      value,
-    );
-
   before(async () => {
     driver = await startDriver();
   });
@@ -82,17 +74,12 @@ describe("a newcomer's first week in the desktop program", { skip }, () => {
     ];
     await withApp(driver, { dialogAnswers: answers }, async (app) => {
       const d = app.dirs.downloads;
+      const ui = desktopUi(app);
       await assertProgramBackend(app);
 
       // Sign up on the landing page: told it is signed in, then Home.
-      await loadRoute(app, "/landing");
-      await clickButton(app, "Sign up");
-      await fill(app, "Full Name", "Wendy Week");
-      await fill(app, "Email", email);
-      await fill(app, "Password", password);
-      await fill(app, "Confirm Password", password);
-      await clickButton(app, "Create Account");
-      await waitText(app, "body *", "Account created! You're signed in.");
+      await ui.open("/landing");
+      await signUp(ui, { name: "Wendy Week", email, password });
       assert.ok(
         await waitFor(
           async () =>
@@ -114,11 +101,7 @@ describe("a newcomer's first week in the desktop program", { skip }, () => {
       assert.equal(profile.full_name, "Wendy Week");
 
       // An artist: the toast says so and the artist reaches the backend.
-      await loadRoute(app, "/artist-management");
-      await clickButton(app, "New artist");
-      await fill(app, "Artist name", band);
-      await clickButton(app, "Add", DIALOG);
-      await waitText(app, "body *", "Artist created successfully.");
+      await createArtist(ui, band);
       [artist] = await onBackend(
         "artists",
         `name=eq.${encodeURIComponent(band)}`,
@@ -127,12 +110,12 @@ describe("a newcomer's first week in the desktop program", { skip }, () => {
       );
 
       // A tour of three days: one placeholder day per date.
-      await loadRoute(app, `/artist-tours?artist=${encodeURIComponent(band)}`);
-      await clickButton(app, "New Tour");
-      await fill(app, "Tour Name", tourName);
-      assert.ok((await setDate(app, "Start Date", "2026-07-01")).value);
-      assert.ok((await setDate(app, "End Date", "2026-07-03")).value);
-      await clickButton(app, "Create Tour", "[data-testid=create-tour-dialog]");
+      await createTour(ui, {
+        artist: band,
+        name: tourName,
+        start: "2026-07-01",
+        end: "2026-07-03",
+      });
       [tour] = await onBackend(
         "tours",
         `artist_name=eq.${encodeURIComponent(band)}`,
@@ -151,16 +134,12 @@ describe("a newcomer's first week in the desktop program", { skip }, () => {
       // The budget: a production line, shown in the section's total and kept on the backend.
       await openBudget(app, tour.id, tourName);
       await openTab(app, "Other Expenses");
-      await clickButton(app, "Add Item", PRODUCTION);
-      await fill(app, "Description *", "Backline hire");
-      await fill(app, "Quantity", "2");
-      await fill(app, "Unit Cost (£)", "125.5");
-      await clickButton(app, "Add", PRODUCTION);
-      await waitText(
-        app,
-        `${PRODUCTION} [data-testid=section-total]`,
-        "Total Budget: £251.00",
-      );
+      await addProductionLine(ui, {
+        description: "Backline hire",
+        quantity: 2,
+        unitCost: 125.5,
+        total: "Total Budget: £251.00",
+      });
       await onBackend(
         "budget_items",
         `tour_id=eq.${tour.id}`,
