@@ -504,15 +504,12 @@ export async function adoptSessionFromLink(): Promise<boolean> {
 }
 
 /**
- * A sign-in without a backend session on a device without local data (an offline sign-in after
- * an online sign-out emptied it) can bring nothing: no reconnection can sync without a session,
- * only an online sign-in can. Once the backend is reachable and still holds no session while the
- * store has no artist and no tour, that sign-in ends (its caches are cleared, the offline
- * credentials stay) and the caller sends the user to sign in. True when it ended. A sign-in
- * with local data keeps working on it, as an offline sign-in promises.
+ * Whether the user is signed in without anything to show: the backend client holds no session
+ * (an offline sign-in makes none) and the store has no artist and no tour (an online sign-out
+ * emptied it). No reconnection can fill it without a session, only an online sign-in can; the
+ * sign-in itself stands, as an offline sign-in promises. A failed read counts as not.
  */
-export async function endDatalessOfflineSession(): Promise<boolean> {
-  if (!canReachNetwork()) return false;
+export async function signedInWithoutData(): Promise<boolean> {
   try {
     const { data } = await race(
       api.session.current(),
@@ -520,16 +517,13 @@ export async function endDatalessOfflineSession(): Promise<boolean> {
       "session read timed out",
     );
     if (data.session) return false;
-    if ((await api.local.count("artists")) > 0) return false;
-    if ((await api.local.count("tours")) > 0) return false;
+    return (
+      (await api.local.count("artists")) === 0 &&
+      (await api.local.count("tours")) === 0
+    );
   } catch {
     return false;
   }
-  logger.log(
-    "[Auth] Signed in without a backend session or local data — an online sign-in is needed",
-  );
-  await clearSessionCaches();
-  return true;
 }
 
 /** After the account was deleted on the backend: its offline credential goes too. */

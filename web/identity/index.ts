@@ -3,7 +3,7 @@ export {
   auth,
   prepareSignOut,
   forgetDeletedAccount,
-  endDatalessOfflineSession,
+  signedInWithoutData,
   buildCurrentUser,
   OFFLINE_LOGIN_FAILED,
   getValidSession,

@@ -5,7 +5,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
-import { within } from "../../timeScale.mjs";
+import { limit, within } from "../../timeScale.mjs";
 
 export const CHROMIUM = process.env.CHROMIUM_BIN || "/usr/bin/chromium";
 
@@ -278,5 +278,30 @@ export function sidewaysOverflow() {
           `${e.tagName.toLowerCase()}.${[...e.classList].slice(0, 4).join(".")} "${e.textContent.trim().slice(0, 30)}"`,
       )
       .join("; "),
+  };
+}
+
+/** `page` of the site at `url` as the `ui` of the shared first-week steps (../first-week-steps.mjs). */
+export function browserUi(page, url) {
+  const WAIT = limit(20_000);
+  const scope = (within) => (within ? page.locator(within) : page);
+  return {
+    open: (route) => page.goto(`${url}${route}`),
+    click: (text, within) =>
+      scope(within)
+        .getByRole("button", { name: text, exact: true })
+        .click(WAIT),
+    fill: (label, value) =>
+      page.getByLabel(label, { exact: true }).fill(value, WAIT),
+    setDate: (label, value) =>
+      page.getByLabel(label, { exact: true }).fill(value, WAIT),
+    check: (label) => page.getByRole("checkbox", { name: label }).check(WAIT),
+    see: (text, within) =>
+      (within
+        ? page.locator(within).filter({ hasText: text })
+        : page.getByText(text, { exact: true })
+      )
+        .first()
+        .waitFor(WAIT),
   };
 }

@@ -7,7 +7,8 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import { launch, serve } from "./harness.mjs";
+import { browserUi, launch, serve } from "./harness.mjs";
+import { createArtist, createTour, signUp } from "../first-week-steps.mjs";
 import {
   backend,
   buildApp,
@@ -30,7 +31,7 @@ describe("a new user's walk", { skip }, () => {
   const band = `Walk Band ${stamp}`;
   const lent = `Lent Band ${stamp}`;
   const crew = `Robin ${stamp}`;
-  let dist, site, browser, page, lentArtist;
+  let dist, site, browser, page, ui, lentArtist;
 
   const tileNames = () => page.getByTestId("artist-name").allInnerTexts();
   /** In-app navigation, as a link would do it: no page load (which offline cannot happen). */
@@ -70,6 +71,7 @@ describe("a new user's walk", { skip }, () => {
     assert.ok(perm.status < 300, JSON.stringify(perm.json));
     browser = await launch();
     page = await browser.newPage();
+    ui = browserUi(page, site.url);
     // Every artist list the grid ever shows, however briefly.
     await browser.context.addInitScript(() => {
       window.__grids = [];
@@ -102,14 +104,8 @@ describe("a new user's walk", { skip }, () => {
 
   it("signs up and is told it is signed in, then goes on to Home inside the app", async () => {
     await page.goto(`${site.url}/landing`);
-    await page.getByRole("button", { name: "Sign up" }).click();
-    await page.getByLabel("Full Name").fill("Wendy Walker");
-    await page.getByLabel("Email").fill(email);
-    await page.getByLabel("Password", { exact: true }).fill(password);
-    await page.getByLabel("Confirm Password").fill(password);
     await markWindow();
-    await page.getByRole("button", { name: "Create Account" }).click();
-    await page.getByText("Account created! You're signed in.").waitFor(WAIT);
+    await signUp(ui, { name: "Wendy Walker", email, password });
     assert.equal(await page.getByText("Check your email to verify").count(), 0);
     await page.waitForURL(`${site.url}/`, WAIT);
     assert.ok(await sameWindow(), "no full page load after sign-up");
@@ -146,12 +142,8 @@ describe("a new user's walk", { skip }, () => {
   });
 
   it("creates an artist: the toast goes away, the owner shows as owner, crew added, contacts say they are empty", async () => {
-    await page.goto(`${site.url}/artist-management`);
-    await page.getByRole("button", { name: "New artist" }).click();
-    await page.getByLabel("Artist name").fill(band);
-    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await createArtist(ui, band);
     const toast = page.getByText("Artist created successfully.");
-    await toast.waitFor(WAIT);
     const shownAt = Date.now();
     await toast.waitFor({ state: "detached", timeout: within(10_000) });
     assert.ok(Date.now() - shownAt <= 10_000);
@@ -202,15 +194,13 @@ describe("a new user's walk", { skip }, () => {
 
   it("creates a tour with the crew, and offline the dialog still offers the crew and Home both artists", async () => {
     const dialog = page.getByTestId("create-tour-dialog");
-    await page.goto(
-      `${site.url}/artist-tours?artist=${encodeURIComponent(band)}`,
-    );
-    await page.getByRole("button", { name: "New Tour" }).click();
-    await dialog.getByRole("checkbox", { name: crew }).check(WAIT);
-    await dialog.getByLabel("Tour Name").fill("First Run");
-    await dialog.getByLabel("Start Date").fill("2026-07-01");
-    await dialog.getByLabel("End Date").fill("2026-07-03");
-    await dialog.getByRole("button", { name: "Create Tour" }).click();
+    await createTour(ui, {
+      artist: band,
+      name: "First Run",
+      start: "2026-07-01",
+      end: "2026-07-03",
+      crew: [crew],
+    });
     await dialog.waitFor({ state: "detached", ...WAIT });
     await eventually(
       () => rows("tours", `artist_name=eq.${encodeURIComponent(band)}`),

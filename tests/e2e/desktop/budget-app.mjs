@@ -108,7 +108,7 @@ export async function control(app, label) {
 /** Types `value` into the labelled control, replacing what it held, as a person would. */
 export async function fill(app, label, value) {
   const el = await control(app, label);
-  await el.click();
+  await clickWhenFree(app, el, `field "${label}"`);
   const old = String((await el.getAttribute("value")) ?? "");
   await el.sendKeys(
     Key.END,
@@ -143,6 +143,26 @@ async function tryOn(act) {
     if (RETRIED.includes(e?.name)) return false;
     throw e;
   }
+}
+
+/**
+ * Clicks `el` once nothing covers it: a closing dialog or a toast may for a moment, and the
+ * layout's fixed header does while `el` is scrolled under it.
+ */
+async function clickWhenFree(app, el, what) {
+  const clicked = await waitFor(
+    () =>
+      tryOn(async () => {
+        await app.session.executeScript(
+          `arguments[0].scrollIntoView({ block: "center" });`,
+          el,
+        );
+        await el.click();
+        return true;
+      }),
+    LOAD_MS,
+  );
+  if (!clicked) assert.fail(`${what}; the window shows ${await app.shows()}`);
 }
 
 /** Clicks the button showing `text` (or titled `text`), waiting for it (at most `ms`, scaled). */
@@ -244,9 +264,68 @@ export async function openBudget(
 /** Selects one of the budget page's tabs. */
 export async function openTab(app, name) {
   const tab = await waitText(app, "[role=tab]", name);
-  await tab.click();
+  await clickWhenFree(app, tab, `tab "${name}"`);
   await waitFor(
     async () => (await tab.getAttribute("aria-selected")) === "true",
     LOAD_MS,
   );
+}
+
+/** The program as the `ui` of the shared first-week steps (tests/e2e/first-week-steps.mjs). */
+export function desktopUi(app) {
+  return {
+    open: async (route) => {
+      await loadRoute(app, route);
+      // A message may show only until the page moves on: every short text the page shows from
+      // here on is kept, for `see` to find after it has gone.
+      await app.page(`
+        const seen = (window.__textsShown = new Set());
+        const keep = (el) => {
+          for (const e of [el, ...el.querySelectorAll("*")]) {
+            const t = e.textContent.trim();
+            if (t && t.length < 200) seen.add(t);
+          }
+        };
+        new MutationObserver((changes) => {
+          for (const c of changes) {
+            const el = c.target.nodeType === 1 ? c.target : c.target.parentElement;
+            if (el) keep(el);
+          }
+        }).observe(document, { subtree: true, childList: true, characterData: true });
+        return null;`);
+    },
+    click: (text, within) => clickButton(app, text, within),
+    fill: (label, value) => fill(app, label, value),
+    // WebKitGTK's date field takes its parts one by one in the locale's order, not a typed ISO
+    // date: the value is set and announced as the picker does.
+    setDate: async (label, value) => {
+      const el = await control(app, label);
+      await app.session.executeScript(
+        `Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(arguments[0], arguments[1]);
+         arguments[0].dispatchEvent(new Event("input", { bubbles: true }));
+         arguments[0].dispatchEvent(new Event("change", { bubbles: true }));`,
+        el,
+        value,
+      );
+      assert.equal(await el.getAttribute("value"), value, `${label} set`);
+    },
+    check: async (label) =>
+      clickWhenFree(app, await control(app, label), `checkbox "${label}"`),
+    see: async (text, within) => {
+      const shown = await waitFor(async () => {
+        const r = await app.page(
+          `return [...document.querySelectorAll(args[1])].some((e) => e.textContent.trim() === args[0]) ||
+             (!args[2] && !!window.__textsShown?.has(args[0]));`,
+          text,
+          within ?? "body *",
+          !!within,
+        );
+        return r.value === true;
+      }, LOAD_MS);
+      if (!shown)
+        assert.fail(
+          `"${text}" on screen; the window shows ${await app.shows()}`,
+        );
+    },
+  };
 }

@@ -1,9 +1,9 @@
 // Signing in inside the real desktop program, against the local backend its embedded front
 // end talks to: online sign-in on the landing page, a restart that keeps the user signed in,
 // then sign-out and sign-in again while the program is switched offline, with the stored
-// records checked for tokens at every step.
+// records checked for tokens at every step; that sign-in, which brings no data, is told so on Home.
 //
-// The three tests run in order on one data folder; each starts from where the previous one
+// The four tests run in order on one data folder; each starts from where the previous one
 // left the program.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
@@ -662,6 +662,36 @@ describe("signing in inside the desktop program", { skip }, () => {
         "1",
         "the program stayed offline throughout",
       );
+    },
+  );
+  step(
+    "signed in offline with no local data, says so on Home, and stays signed in once the backend is back",
+    async (app) => {
+      await waitForStore(app);
+      const emptyHome = () =>
+        pageWait(
+          app,
+          `const box = document.querySelector("[data-testid=home-empty]");
+           return box && (location.hash.replace(/^#/, "").split("?")[0] || "/") === "/"
+             ? box.innerText.replace(/\\s+/g, " ").trim() : null;`,
+          20000,
+        );
+      const NO_DATA =
+        "No Offline Data Available You need to log in while online at least once to sync your data for offline use. Connect to the internet and log in to download your data.";
+      // Still offline, as the step before left the program: its sign-in brought no data.
+      assert.equal(await emptyHome(), NO_DATA, "offline");
+      // The backend reachable again, the sign-in still has no backend session to sync with: the
+      // user is told the same, not sent back to the landing page without a word.
+      await inPage(app, "localStorage.removeItem(args[0]);", FORCE_OFFLINE_KEY);
+      await app.session.get(`${ORIGIN}/index.html?reachable=1#/`);
+      assert.equal(await emptyHome(), NO_DATA, "with the backend reachable");
+      assert.equal(
+        await userMenuName(app),
+        email,
+        "still signed in as the stored user",
+      );
+      await closeMenu(app);
+      assert.equal((await route(app)).value, "/", "and still on Home");
     },
   );
 });

@@ -24,9 +24,11 @@ export function Header(p: Props) {
     ? "text-slate-700 hover:text-slate-900"
     : "text-slate-300 hover:text-white";
   return (
+    // Opaque: a translucent bar relied on a backdrop blur to hide the page scrolling under it,
+    // which WebKitGTK does not draw without accelerated compositing, so the page showed through.
     <header
       data-testid="app-header"
-      className={`sticky top-0 z-30 border-b backdrop-blur ${p.lightMode ? "border-slate-200 bg-white/80" : "border-slate-800 bg-slate-950/70"}`}
+      className={`sticky top-0 z-30 border-b ${p.lightMode ? "border-slate-200 bg-white" : "border-slate-800 bg-slate-950"}`}
     >
       <div className="mx-auto flex h-14 max-w-7xl items-center gap-3 px-4">
         <Link to="/" className="flex items-center gap-2 font-semibold">

@@ -80,7 +80,18 @@ export function PdfPreviewDialog({
           )}
         </div>
         <DialogFooter>
-          <Button variant="outline" disabled={saving} onClick={onClose}>
+          <Button
+            variant="outline"
+            disabled={saving}
+            onClick={onClose}
+            // The panel keeps its own mode, which may differ from the page's: the outline's
+            // colours follow the panel, not the page's kit colours.
+            className={
+              lightMode
+                ? "border-slate-300 bg-white text-slate-900 hover:bg-slate-100 hover:text-slate-900"
+                : "border-slate-600 bg-slate-800 text-white hover:bg-slate-700 hover:text-white"
+            }
+          >
             Cancel
           </Button>
           <Button disabled={saving || !doc} onClick={download}>

@@ -53,7 +53,9 @@ export function TourTileCard({
         {canDelete ? (
           <select
             aria-label={`Status of ${name}`}
-            className="rounded bg-black/30 px-2 py-1 text-xs"
+            // Without appearance none WebKitGTK draws the theme's own (white) box under the
+            // white text and ignores the tint.
+            className="appearance-none rounded bg-black/30 px-2 py-1 text-xs"
             value={status}
             onClick={stop}
             onChange={(e) => onStatus(e.target.value)}

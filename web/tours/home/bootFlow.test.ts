@@ -17,8 +17,8 @@ interface Setup {
   local?: Record<string, string>;
   session?: Record<string, string>;
   sync?: boolean | "throws";
-  /** Whether the offline sign-in ends (it has no data and the backend holds no session). */
-  offlineSessionEnds?: boolean;
+  /** Signed in with no backend session and no local data (an offline sign-in on an emptied store). */
+  withoutData?: boolean;
 }
 
 function harness(s: Setup) {
@@ -30,7 +30,7 @@ function harness(s: Setup) {
     fullSync: 0,
     recover: [] as string[],
     cleared: [] as string[][],
-    ended: 0,
+    asked: 0,
   };
   const deps: BootDeps = {
     isAuthenticated: async () => {
@@ -50,9 +50,9 @@ function harness(s: Setup) {
       if (s.sync === "throws") throw new Error("sync blew up");
       return s.sync ?? true;
     },
-    endDatalessOfflineSession: async () => {
-      calls.ended++;
-      return s.offlineSessionEnds ?? false;
+    signedInWithoutData: async () => {
+      calls.asked++;
+      return s.withoutData ?? false;
     },
     local,
     session,
@@ -127,19 +127,20 @@ describe("boot flow: signed out", () => {
   });
 });
 
-describe("boot flow: an offline sign-in without data once the backend is back", () => {
-  it.each<[string, Setup, BootOutcome["kind"], number]>([
+describe("boot flow: signed in without a backend session or local data", () => {
+  it.each<[string, Setup, boolean, number]>([
     [
-      "it ends: the user is sent to sign in online, nothing is synced",
-      { offlineSessionEnds: true },
-      "landing",
+      "stays signed in, says so and syncs nothing, reachable or not",
+      { withoutData: true },
+      true,
       0,
     ],
-    ["it goes on: the user is ready and synced", {}, "ready", 1],
-  ])("%s", async (_name, setup, kind, syncs) => {
+    ["offline too", { withoutData: true, reachable: false }, true, 0],
+    ["with either, the user is ready and synced", {}, false, 1],
+  ])("%s", async (_name, setup, withoutData, syncs) => {
     const { outcome, calls } = await boot(setup);
-    expect(calls.ended).toBe(1);
-    expect(outcome.kind).toBe(kind);
+    expect(calls.asked).toBe(1);
+    expect(outcome).toMatchObject({ kind: "ready", withoutData });
     expect(calls.fullSync).toBe(syncs);
   });
 });

@@ -21,7 +21,9 @@ import {
  *   me() ─throws─────────────────────────────────────▶ recovery chain
  *        │ no user / no e-mail ──────────────────────▶ incomplete (no artists are loaded)
  *        ▼
- *   ready (initial sync started in the background when online and not yet done this session)
+ *   ready (initial sync started in the background when online and not yet done this session;
+ *          none without a backend session and local data: `withoutData`, only an online sign-in
+ *          brings them)
  *
  * Any exception on the way also ends in the recovery chain.
  */
@@ -32,8 +34,8 @@ export interface BootDeps {
   invalidateModuleAccessCache(): void;
   clearHydrationState(tables: string[]): void;
   forceFullSync(): Promise<boolean>;
-  /** Ends a sign-in that only an online sign-in can fill with data; true when it ended. */
-  endDatalessOfflineSession(): Promise<boolean>;
+  /** Whether the user is signed in with no backend session and no local data to show. */
+  signedInWithoutData(): Promise<boolean>;
   /** Local storage (explicit_logout, light_mode). */
   local: KeyValueStore | undefined;
   /** Session storage (session_synced_<userId>). */
@@ -55,6 +57,8 @@ export type BootOutcome =
       user: HomeUser;
       lightMode: boolean | undefined;
       initialSync: Promise<void> | null;
+      /** Signed in without a backend session and without local data (an offline sign-in). */
+      withoutData: boolean;
     }
   | { kind: "recovered"; user: HomeUser }
   | { kind: "none"; redirectToLanding: boolean };
@@ -111,19 +115,16 @@ async function signedIn(deps: BootDeps): Promise<BootOutcome> {
     throw e;
   }
   if (!user || !user.email) return { kind: "incomplete", user: user ?? {} };
-  if (await deps.endDatalessOfflineSession()) {
-    deps.log.log(
-      "[Index] Signed in offline with no data and the backend is back — asking for an online sign-in",
-    );
-    deps.invalidateModuleAccessCache();
-    return { kind: "landing" };
-  }
-
+  const withoutData = await deps.signedInWithoutData();
   deps.invalidateModuleAccessCache();
 
   let initialSync: Promise<void> | null = null;
   const userId = String(user.id ?? "");
-  if (deps.canReachNetwork()) {
+  if (withoutData) {
+    deps.log.log(
+      "[Index] Signed in without a backend session or local data — an online sign-in brings the data",
+    );
+  } else if (deps.canReachNetwork()) {
     if (!isSessionSynced(deps.session, userId))
       initialSync = startInitialSync(deps, userId);
   } else {
@@ -133,7 +134,13 @@ async function signedIn(deps: BootDeps): Promise<BootOutcome> {
   const stored = readStoredLightMode(deps.local);
   const profileMode =
     typeof user.light_mode === "boolean" ? user.light_mode : undefined;
-  return { kind: "ready", user, lightMode: stored ?? profileMode, initialSync };
+  return {
+    kind: "ready",
+    user,
+    lightMode: stored ?? profileMode,
+    initialSync,
+    withoutData,
+  };
 }
 
 export async function runBootFlow(deps: BootDeps): Promise<BootOutcome> {

@@ -7,7 +7,7 @@ import {
 import { ensureDbReady } from "../../data";
 import {
   auth,
-  endDatalessOfflineSession,
+  signedInWithoutData,
   invalidateModuleAccessCache,
 } from "../../identity";
 import type { ArtistListDeps } from "./artistList";
@@ -90,7 +90,7 @@ export function bootDeps(log: HomeLogger): BootDeps {
     invalidateModuleAccessCache,
     clearHydrationState,
     forceFullSync,
-    endDatalessOfflineSession,
+    signedInWithoutData,
     local: storage("localStorage"),
     session: storage("sessionStorage"),
     recover: (error) => recoverUser(error, recovery),

@@ -27,6 +27,8 @@ export interface HomeSession {
   lightMode: boolean;
   view: HomeView;
   leavingId: string | null;
+  /** Signed in without a backend session or local data (an offline sign-in on an emptied store). */
+  withoutData: boolean;
   setView(view: HomeView): void;
   setLeavingId(id: string | null): void;
   removeArtist(id: string): void;
@@ -43,6 +45,8 @@ export function useHomeSession(navigate: (page: string) => void): HomeSession {
   const [busy, setBusy] = useState(true);
   const [signInComplete, setSignInComplete] = useState(false);
   const [leavingId, setLeavingId] = useState<string | null>(null);
+  // Signed in without a backend session or local data: only an online sign-in brings the data.
+  const [withoutData, setWithoutData] = useState(false);
   const [lightMode, setLightMode] = useState(
     () => readStoredLightMode(globalThis.localStorage) === true,
   );
@@ -105,6 +109,7 @@ export function useHomeSession(navigate: (page: string) => void): HomeSession {
         return;
       case "ready":
         setCurrentUser(outcome.user);
+        setWithoutData(outcome.withoutData);
         setSignInComplete(true);
         if (outcome.lightMode !== undefined) setLightMode(outcome.lightMode);
         setBusy(false);
@@ -224,6 +229,7 @@ export function useHomeSession(navigate: (page: string) => void): HomeSession {
     lightMode,
     view,
     leavingId,
+    withoutData,
     setView: (next) => {
       setViewState(next);
       writeView(globalThis.localStorage, next);

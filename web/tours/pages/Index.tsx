@@ -26,7 +26,9 @@ export default function Index() {
   const home = useHomeSession(navigateToPage);
   const confirm = useConfirm();
   const { currentUser, artists, busy, lightMode, view } = home;
-  const online = browserOnline();
+  // Signed in without a backend session or local data, nothing can arrive until the user signs in
+  // online, whatever the connection: that is said as it is offline.
+  const online = browserOnline() && !home.withoutData;
 
   if (busy) {
     return (

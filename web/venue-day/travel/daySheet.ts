@@ -397,7 +397,9 @@ function guestsHtml(guests: Row[]): string {
   return `<table class="guests"><tr><th>#</th><th>Name</th><th>Pass</th></tr>${rows.join("")}</table>`;
 }
 
-const STYLE = `*{box-sizing:border-box}body{margin:0;width:${SHEET_WIDTH_PX}px;padding:24px;background:#fff;color:#111;
+// The sheet is one element of class "sheet" (not the body), so it lays out the same wherever it is
+// placed: alone in a frame, or in a shadow root of the page while it is drawn for the PDF.
+const STYLE = `*{box-sizing:border-box}body{margin:0;background:#fff}.sheet{width:${SHEET_WIDTH_PX}px;padding:24px;background:#fff;color:#111;
 font:7.5pt/1.35 "DejaVu Sans",Helvetica,Arial,sans-serif}
 header{border-bottom:2px solid #111;padding-bottom:6px;margin-bottom:8px}
 header img{max-width:14mm;max-height:14mm;float:right}.artist{font-variant:small-caps;letter-spacing:.05em}
@@ -433,11 +435,11 @@ export function buildDaySheetHtml(input: SheetInput): string {
       ? section("Key Contacts", contactsHtml(input.contacts))
       : "") +
     (inc.include_guests ? section("Guest List", guestsHtml(input.guests)) : "");
-  return `<!DOCTYPE html><html><head><meta charset="utf-8"><title>${esc(`${title} — ${when} — Quelvar Suite`)}</title><style>${STYLE}</style></head><body>
+  return `<!DOCTYPE html><html><head><meta charset="utf-8"><title>${esc(`${title} — ${when} — Quelvar Suite`)}</title><style>${STYLE}</style></head><body><div class="sheet">
 <header>${input.logo ? `<img src="${esc(input.logo)}" alt="">` : ""}<div class="artist">${esc(tour.artist_name)}</div><h1>${esc(title)}</h1>
 <div class="meta"><span class="date">${esc(when)}</span><span>${esc(place)}</span><span>${esc(String(date.day_type ?? "").replace(/_/g, " "))}</span></div></header>
 <div class="cols"><div class="left">${left}</div><div class="right">${right}</div></div>
-<footer>Powered by <a id="qvs-footer-link" href="${esc(input.productUrl)}">Quelvar Suite</a></footer></body></html>`;
+<footer>Powered by <a id="qvs-footer-link" href="${esc(input.productUrl)}">Quelvar Suite</a></footer></div></body></html>`;
 }
 
 /** The sheet's words in reading order, for the PDF's invisible text layer. */

@@ -1,8 +1,15 @@
-// Day sheets as an A4 PDF: each sheet is laid out in a hidden frame (scripts off), rasterised,
-// and drawn page by page; the sheet's words go under the image as invisible text so the file
-// can be searched and read back. The raster goes into the file losslessly as RGB rows compressed
-// by the engine: handing jsPDF a PNG made it decode the PNG in script and store every pixel
-// uncompressed (about 6 MB and a second per page).
+// Day sheets as an A4 PDF: each sheet is laid out off-screen in a shadow root of the page,
+// rasterised, and drawn page by page; the sheet's words go under the image as invisible text so
+// the file can be searched and read back. The raster goes into the file losslessly as RGB rows
+// compressed by the engine: handing jsPDF a PNG made it decode the PNG in script and store every
+// pixel uncompressed (about 6 MB and a second per page).
+//
+// The sheet is not drawn inside a frame whose scripts are off: WebKit runs no event listener
+// attached to such a frame's nodes, not even the page's own, so html2canvas, which draws a copy
+// in a frame nested in the sheet's document and waits for its load event, never returned there.
+// The sheet holds other users' text, so its markup is parsed inertly and sanitised before it
+// enters the page, and the copy html2canvas draws holds the sheet alone.
+import DOMPurify from "dompurify";
 import html2canvas from "html2canvas";
 import { jsPDF } from "jspdf";
 import { cleanText } from "../todayPdf";
@@ -11,6 +18,9 @@ import { SHEET_WIDTH_PX, sheetText } from "./daySheet";
 const MARGIN = 6;
 const CONTENT_W = 198;
 const CONTENT_H = 285;
+
+/** How long one sheet's drawing may take before the export stops and says so. */
+export const RASTER_LIMIT_MS = 60_000;
 
 /** How many pages an image of this height (mm) fills. */
 export function pagesFor(imageHeightMm: number): number {
@@ -22,28 +32,69 @@ export function pagesFor(imageHeightMm: number): number {
 const nextFrame = () =>
   new Promise<void>((r) => requestAnimationFrame(() => r()));
 
-async function layOut(html: string) {
-  const frame = document.createElement("iframe");
-  // Same origin so the page can read the laid-out sheet; no scripts inside it.
-  frame.setAttribute("sandbox", "allow-same-origin");
-  frame.style.cssText = `position:fixed;left:-10000px;top:0;width:${SHEET_WIDTH_PX}px;height:100px;border:0`;
-  const loaded = new Promise<void>((r) =>
-    frame.addEventListener("load", () => r(), { once: true }),
+/**
+ * The sheet element of a sheet's HTML with its own style, as nodes of this page: parsed where
+ * nothing runs or loads, then kept to plain HTML (no script, handler, script address, frame,
+ * form or style element).
+ */
+export function sheetNodes(html: string): {
+  style: string;
+  sheet: DocumentFragment;
+} {
+  const parsed = new DOMParser().parseFromString(html, "text/html");
+  const sheet = DOMPurify.sanitize(
+    parsed.body.querySelector(".sheet")?.outerHTML ?? "",
+    {
+      USE_PROFILES: { html: true },
+      FORBID_TAGS: ["style", "link", "iframe", "form", "object", "embed"],
+      RETURN_DOM_FRAGMENT: true,
+    },
   );
-  frame.srcdoc = html;
-  document.body.append(frame);
-  await loaded;
-  await nextFrame();
-  const doc = frame.contentDocument!;
-  const height = doc.body.scrollHeight;
-  frame.style.height = `${height}px`;
-  const logo = doc.querySelector("img");
+  return {
+    style: parsed.head.querySelector("style")?.textContent ?? "",
+    sheet: sheet ?? document.createDocumentFragment(),
+  };
+}
+
+/** `work`, or a failure saying what did not finish when it takes longer than `ms`. */
+function inTime<T>(work: Promise<T>, ms: number, what: string): Promise<T> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<never>((_, fail) => {
+    timer = setTimeout(() => fail(new Error(what)), ms);
+  });
+  return Promise.race([work, late]).finally(() => clearTimeout(timer));
+}
+
+async function layOut(html: string) {
+  const host = document.createElement("div");
+  // Nothing of the page's styles reaches the sheet and its rules stay inside the shadow root.
+  host.style.cssText = `all:initial;position:fixed;left:-10000px;top:0;width:${SHEET_WIDTH_PX}px;pointer-events:none`;
+  host.setAttribute("aria-hidden", "true");
+  const root = host.attachShadow({ mode: "open" });
+  const { style, sheet: nodes } = sheetNodes(html);
+  const css = document.createElement("style");
+  css.textContent = style;
+  root.append(css, nodes);
+  document.body.append(host);
+  const sheet = root.querySelector<HTMLElement>(".sheet");
+  if (!sheet) {
+    host.remove();
+    throw new Error("The day sheet has no content");
+  }
+  const logo = sheet.querySelector("img");
+  // A logo that never answers is left out of the drawing rather than holding the export.
   if (logo && !logo.complete)
-    await new Promise((r) => {
-      logo.addEventListener("load", r, { once: true });
-      logo.addEventListener("error", r, { once: true });
-    });
-  return { frame, doc, height };
+    await inTime(
+      new Promise((r) => {
+        logo.addEventListener("load", r, { once: true });
+        logo.addEventListener("error", r, { once: true });
+      }),
+      RASTER_LIMIT_MS,
+      "The day sheet's logo did not load",
+    ).catch(() => undefined);
+  await nextFrame();
+  const height = Math.ceil(sheet.getBoundingClientRect().height);
+  return { host, root, sheet, height };
 }
 
 /** The format name under which the sheets' rasters are handed to jsPDF (see `rasterOf`). */
@@ -120,9 +171,10 @@ export interface RenderOptions {
 }
 
 /**
- * Draws `count` sheets into one PDF, each starting on a new page, one at a time (only one frame
- * exists at once). `sheetAt` gives a sheet's HTML; the next sheet is asked for as soon as the
- * one before is being drawn, so its reads run meanwhile.
+ * Draws `count` sheets into one PDF, each starting on a new page, one at a time (only one sheet
+ * is laid out at once). `sheetAt` gives a sheet's HTML; the next sheet is asked for as soon as
+ * the one before is being drawn, so its reads run meanwhile. Drawing a sheet that takes longer
+ * than `RASTER_LIMIT_MS` fails the export.
  */
 export async function renderSheetsToPdf(
   count: number,
@@ -143,17 +195,27 @@ export async function renderSheetsToPdf(
     const html = await next!;
     next = i + 1 < count ? ask(i + 1) : null;
     opts.signal?.throwIfAborted();
-    const { frame, doc, height } = await layOut(html);
+    const { host, root, sheet, height } = await layOut(html);
     try {
-      const canvas = await html2canvas(doc.body, {
-        scale: 2,
-        useCORS: true,
-        backgroundColor: "#ffffff",
-        windowWidth: SHEET_WIDTH_PX,
-        width: SHEET_WIDTH_PX,
-        height,
-        logging: false,
-      });
+      // The copy html2canvas draws holds the sheet alone: none of the page around it.
+      const canvas = await inTime(
+        html2canvas(sheet, {
+          scale: 2,
+          useCORS: true,
+          backgroundColor: "#ffffff",
+          windowWidth: SHEET_WIDTH_PX,
+          windowHeight: height,
+          scrollX: 0,
+          scrollY: 0,
+          width: SHEET_WIDTH_PX,
+          height,
+          logging: false,
+          ignoreElements: (el) =>
+            !(el.contains(host) || el.getRootNode() === root),
+        }),
+        RASTER_LIMIT_MS,
+        `The day sheet could not be drawn within ${RASTER_LIMIT_MS / 1000} seconds`,
+      );
       opts.signal?.throwIfAborted();
       const [image, format] = await rasterOf(canvas);
       const imgH = (canvas.height * CONTENT_W) / canvas.width;
@@ -178,16 +240,17 @@ export async function renderSheetsToPdf(
           `sheet-${i}`,
         );
       }
-      const a = opts.link ? doc.getElementById("qvs-footer-link") : null;
+      const a = opts.link ? root.getElementById("qvs-footer-link") : null;
       if (a && opts.link) {
+        const at = sheet.getBoundingClientRect();
         const box = a.getBoundingClientRect();
         const k = CONTENT_W / SHEET_WIDTH_PX;
-        const top = box.top * k;
+        const top = (box.top - at.top) * k;
         const page = Math.floor(top / CONTENT_H) + 1;
         const first = pdf.getNumberOfPages() - pages + 1;
         pdf.setPage(first + page - 1);
         pdf.link(
-          MARGIN + box.left * k,
+          MARGIN + (box.left - at.left) * k,
           MARGIN + top - (page - 1) * CONTENT_H,
           box.width * k,
           box.height * k,
@@ -196,7 +259,7 @@ export async function renderSheetsToPdf(
         pdf.setPage(pdf.getNumberOfPages());
       }
     } finally {
-      frame.remove();
+      host.remove();
     }
   }
   return pdf;
