@@ -246,10 +246,20 @@ describe(
           open: async () => {
             await openAdvance();
             await page.getByRole("button", { name: "Edit Forms" }).click();
+            const title = page.getByRole("dialog").getByLabel("Form Title");
+            const before = await title.inputValue();
             await page
               .getByRole("dialog")
               .getByRole("tab", { name: "Production" })
               .click();
+            // The tab's own form replaces the fields after the click renders: typing before
+            // then would land in the form being replaced.
+            await eventually(
+              () => title.inputValue(),
+              (value) => value !== before,
+              "the Production form shown",
+              { timeoutMs: 20_000, intervalMs: 100 },
+            );
           },
           fill: () =>
             page.getByRole("dialog").getByLabel("Form Title").fill("Hot Food"),
