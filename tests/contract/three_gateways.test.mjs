@@ -4,47 +4,18 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { createServer } from "node:net";
 import { once } from "node:events";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
-import { within } from "../timeScale.mjs";
+import { join } from "node:path";
+import { freePort, gatewayBin, until } from "./spawned_gateway.mjs";
 import { adminSql, baseUrl, env, runId, serviceKey } from "./helpers.mjs";
 
-const gatewayBin =
-  process.env.QUELVAR_GATEWAY_BIN ??
-  resolve(
-    fileURLToPath(new URL("../..", import.meta.url)),
-    process.env.BUILD ?? "build",
-    "backend/server/quelvar-gateway",
-  );
 // The default budget (DB_CONNECTIONS unset) of every gateway.
 const budget = 30;
 const fn = `contract_nap_${runId.replace(/-/g, "_")}`;
 const settingsDir = mkdtempSync(join(tmpdir(), "quelvar-three-gateways-"));
 const others = []; // { name, url, child }
-
-async function until(check, ms, what) {
-  const end = Date.now() + within(ms);
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
-async function freePort() {
-  const server = createServer();
-  server.listen(0, "127.0.0.1");
-  await once(server, "listening");
-  const { port } = server.address();
-  server.close();
-  await once(server, "close");
-  return port;
-}
 
 // The same program and settings with the default budget, its connections named so that the
 // database's activity view tells them apart, closing connections idle for a second.
