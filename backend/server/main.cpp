@@ -48,10 +48,6 @@ constexpr std::size_t kHashingJobs = 8;
 // Outside calls mostly wait on the network, so more of them may run at once.
 constexpr std::size_t kOutsideThreads = 8;
 constexpr std::size_t kOutsideJobs = 64;
-constexpr std::size_t kMaxLocalConnections = 32;
-// The REST pool's and the HTTP threads' connections together stay within this, leaving the rest
-// of PostgreSQL's 100 clients to the admin and service pools, the realtime listener and tools.
-constexpr std::size_t kRestConnections = 80;
 
 std::filesystem::path env_file_from(int argc, char **argv) {
   for (int i = 1; i + 1 < argc; ++i)
@@ -120,18 +116,18 @@ int main(int argc, char **argv) {
     // Declared before the pools so that the contexts outlive the pools' workers, which post
     // results back to them.
     HttpThreads http(config.http_threads);
-    DbPool db(config.db_url, config.pool_size);
-    // REST statements run on their HTTP thread's own connections: together as many as the
-    // pool's, at most kMaxLocalConnections, and within kRestConnections with the pool's; beyond
-    // them (slow statements holding them all) on the pool's workers.
-    const std::size_t local_connections =
-        std::min({config.pool_size, kMaxLocalConnections,
-                  kRestConnections - std::min(config.pool_size, kRestConnections)});
-    db.attach(http.contexts(),
-              std::max<std::size_t>(1, local_connections /
-                                           std::max<std::size_t>(1, config.http_threads)));
-    DbPool admin(config.admin_db_url, 2);
-    DbPool service(config.admin_db_url, 4);
+    // Every connection of this gateway together stays within DB_CONNECTIONS. REST statements
+    // run on their HTTP thread's own connections; beyond them (slow statements holding them
+    // all) on the pool's workers.
+    const ConnectionPlan plan =
+        plan_connections(config.connection_budget, config.pool_size, config.http_threads);
+    const std::chrono::seconds idle(config.idle_seconds);
+    DbPool db(config.db_url, plan.rest_pool, idle);
+    db.attach(http.contexts(), plan.per_thread);
+    DbPool admin(config.admin_db_url, plan.admin, idle);
+    DbPool service(config.admin_db_url, plan.service, idle);
+    for (DbPool *pool : {&db, &admin, &service})
+      pool->start_closing_idle(io);
     BoundedPool hashing(kHashingThreads, kHashingJobs);
     BoundedPool outside(kOutsideThreads, kOutsideJobs);
     CatalogueCache catalogue(admin);

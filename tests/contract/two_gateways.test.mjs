@@ -5,49 +5,20 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { createServer } from "node:net";
 import { once } from "node:events";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import WebSocket from "ws";
 import { createClient } from "@supabase/supabase-js";
-import { within } from "../timeScale.mjs";
+import { freePort, gatewayBin, until } from "./spawned_gateway.mjs";
 import { anonKey, baseUrl, env, runId, serviceClient } from "./helpers.mjs";
 import { dropTeam, makeTeam } from "./team_fixture.mjs";
 
 const svc = serviceClient();
-const gatewayBin =
-  process.env.QUELVAR_GATEWAY_BIN ??
-  resolve(
-    fileURLToPath(new URL("../..", import.meta.url)),
-    process.env.BUILD ?? "build",
-    "backend/server/quelvar-gateway",
-  );
 const tourId = `twogw-tour-${runId}`;
 let second; // { url, process }
 let team;
-
-async function freePort() {
-  const server = createServer();
-  server.listen(0, "127.0.0.1");
-  await once(server, "listening");
-  const { port } = server.address();
-  server.close();
-  await once(server, "close");
-  return port;
-}
-
-async function until(check, ms, what) {
-  const end = Date.now() + within(ms);
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
 
 // The same gateway program with the same settings, on its own port; a small pool keeps the
 // suites that run beside it within the database's connections.

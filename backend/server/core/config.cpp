@@ -71,6 +71,8 @@ Config Config::parse(const std::string &text) {
   cfg.pool_size = to_size(cfg.get("DB_POOL_SIZE"), 0);
   if (cfg.pool_size == 0)
     cfg.pool_size = machine_pool_size();
+  cfg.connection_budget = to_size(cfg.get("DB_CONNECTIONS"), kDefaultConnectionBudget);
+  cfg.idle_seconds = to_size(cfg.get("DB_IDLE_SECONDS"), kDefaultIdleSeconds);
   cfg.http_threads = to_size(cfg.get("HTTP_THREADS"), 0);
   if (cfg.http_threads == 0)
     cfg.http_threads = machine_http_threads();

@@ -20,6 +20,12 @@ inline constexpr std::size_t kPoolPerHardwareThread = 2;
 inline constexpr std::size_t kMinPoolSize = 4;
 inline constexpr std::size_t kMaxPoolSize = 64;
 inline constexpr std::int64_t kDefaultJwtExpirySeconds = 3600; // JWT_EXPIRY
+// DB_CONNECTIONS: every database connection of one gateway together. Three gateways at the
+// default fit PostgreSQL's default 100 connections less the 3 kept for superusers, with room
+// left for migrations and a psql session.
+inline constexpr std::size_t kDefaultConnectionBudget = 30;
+// DB_IDLE_SECONDS: a pooled connection unused this long is closed (0 keeps them).
+inline constexpr std::size_t kDefaultIdleSeconds = 60;
 // HTTP_THREADS unset, 0 or "auto": one thread reading and answering HTTP per two hardware
 // threads, within these bounds; the rest of the machine runs the pools and the database.
 inline constexpr std::size_t kMaxHttpThreads = 8;
@@ -51,7 +57,9 @@ public:
   std::filesystem::path web_dist;  // WEB_DIST: built front end served at '/'
   std::size_t max_body_bytes = kDefaultMaxBodyBytes;
   std::size_t row_cap = kDefaultRowCap;
-  std::size_t pool_size = machine_pool_size();
+  std::size_t pool_size = machine_pool_size(); // DB_POOL_SIZE: bounds the REST pool's workers
+  std::size_t connection_budget = kDefaultConnectionBudget;
+  std::size_t idle_seconds = kDefaultIdleSeconds;
   std::size_t http_threads = machine_http_threads();
   std::int64_t jwt_expiry_seconds = kDefaultJwtExpirySeconds;
   bool mailer_autoconfirm = true; // MAILER_AUTOCONFIRM: false sends confirmation mail

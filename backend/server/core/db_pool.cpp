@@ -1,13 +1,20 @@
 #include "db_pool.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quelvar::gateway {
 
-DbPool::DbPool(std::string conninfo, std::size_t size)
-    : conninfo_(std::move(conninfo)), size_(size == 0 ? 1 : size), workers_(size_) {}
+DbPool::DbPool(std::string conninfo, std::size_t size, std::chrono::seconds idle_limit)
+    : conninfo_(std::move(conninfo)), size_(size == 0 ? 1 : size), idle_limit_(idle_limit),
+      workers_(size_) {}
 
 DbPool::~DbPool() { workers_.join(); }
 
@@ -16,7 +23,7 @@ DbPool::Lease::Lease(DbPool &pool) : pool_(pool) {
     std::unique_lock lock(pool_.mutex_);
     pool_.released_.wait(lock, [&] { return !pool_.idle_.empty() || pool_.open_ < pool_.size_; });
     if (!pool_.idle_.empty()) {
-      conn_ = std::move(pool_.idle_.back());
+      conn_ = std::move(pool_.idle_.back().conn);
       pool_.idle_.pop_back();
     } else {
       ++pool_.open_;
@@ -45,7 +52,7 @@ DbPool::Lease::~Lease() {
     if (PQtransactionStatus(conn_.get()) != PQTRANS_IDLE) {
       (void)conn_.exec("ROLLBACK");
     }
-    pool_.idle_.push_back(std::move(conn_));
+    pool_.idle_.push_back({std::move(conn_), std::chrono::steady_clock::now()});
   }
   pool_.released_.notify_one();
 }
@@ -54,7 +61,7 @@ LocalLease::~LocalLease() {
   if (conn_ == nullptr)
     return;
   if (conn_->reusable()) {
-    lane_->idle.push_back(std::move(conn_));
+    lane_->idle.push_back({std::move(conn_), std::chrono::steady_clock::now()});
     return;
   }
   conn_.reset();
@@ -82,7 +89,7 @@ boost::asio::awaitable<LocalLease> DbPool::local() {
   if (!lane)
     co_return LocalLease{};
   while (!lane->idle.empty()) {
-    std::unique_ptr<AsyncPgConn> conn = std::move(lane->idle.back());
+    std::unique_ptr<AsyncPgConn> conn = std::move(lane->idle.back().conn);
     lane->idle.pop_back();
     if (conn->conn().idle_and_open())
       co_return LocalLease{lane, std::move(conn)};
@@ -106,6 +113,40 @@ boost::asio::awaitable<LocalLease> DbPool::local() {
     throw std::runtime_error("database unavailable: " + fresh.error());
   slot.kept = true;
   co_return LocalLease{lane, std::make_unique<AsyncPgConn>(*lane->io, std::move(fresh))};
+}
+
+void DbPool::close_idle() {
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(mutex_);
+    open_ -= drop_idle(idle_, now, idle_limit_);
+  }
+  released_.notify_all(); // slots freed for workers waiting on a full pool
+  // Each lane is touched only by its own context's thread.
+  for (const auto &lane : lanes_)
+    boost::asio::post(*lane->io, [lane, limit = idle_limit_] {
+      lane->open -= drop_idle(lane->idle, std::chrono::steady_clock::now(), limit);
+    });
+}
+
+void DbPool::start_closing_idle(boost::asio::io_context &io) {
+  if (idle_limit_ <= std::chrono::seconds::zero())
+    return;
+  namespace asio = boost::asio;
+  asio::co_spawn(
+      io,
+      [this, &io]() -> asio::awaitable<void> {
+        asio::steady_timer timer(io);
+        const auto every = std::max<std::chrono::milliseconds>(
+            std::chrono::milliseconds(200),
+            std::chrono::duration_cast<std::chrono::milliseconds>(idle_limit_) / 2);
+        for (;;) {
+          timer.expires_after(every);
+          co_await timer.async_wait(asio::use_awaitable);
+          close_idle();
+        }
+      },
+      asio::detached);
 }
 
 } // namespace quelvar::gateway

@@ -2,11 +2,14 @@
 #pragma once
 
 #include "async_pg.hpp"
+#include "connection_budget.hpp"
 #include "pg.hpp"
 #include "run_blocking.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
+
+#include <chrono>
 
 #include <condition_variable>
 #include <cstddef>
@@ -23,7 +26,7 @@ struct Lane {
   boost::asio::io_context *io = nullptr;
   std::size_t limit = 0;
   std::size_t open = 0; // idle and leased
-  std::vector<std::unique_ptr<AsyncPgConn>> idle;
+  std::vector<IdleConn<std::unique_ptr<AsyncPgConn>>> idle;
 };
 } // namespace detail
 
@@ -50,10 +53,12 @@ private:
 };
 
 // Connections are opened lazily and reused; `size` bounds both the connections and the worker
-// threads, so a worker never waits long for a connection.
+// threads, so a worker never waits long for a connection. Connections unused for `idle_limit`
+// are closed by close_idle() (zero: kept), so a quiet gateway gives its share back.
 class DbPool {
 public:
-  DbPool(std::string conninfo, std::size_t size);
+  DbPool(std::string conninfo, std::size_t size,
+         std::chrono::seconds idle_limit = std::chrono::seconds::zero());
   DbPool(const DbPool &) = delete;
   DbPool &operator=(const DbPool &) = delete;
   ~DbPool();
@@ -79,10 +84,17 @@ public:
   // made.
   boost::asio::awaitable<LocalLease> local();
 
+  // Every half idle limit, closes on `io` the workers' connections and (on their own contexts)
+  // the HTTP threads' connections that have waited unused for the idle limit. Called once,
+  // after attach(); `io` must not outlive the pool while it runs.
+  void start_closing_idle(boost::asio::io_context &io);
+
   boost::asio::thread_pool &workers() { return workers_; }
   const std::string &conninfo() const { return conninfo_; }
 
 private:
+  void close_idle();
+
   // A connection borrowed for the duration of one job.
   class Lease {
   public:
@@ -101,8 +113,9 @@ private:
   std::size_t size_;     // immutable after construction
   std::mutex mutex_;     // guards idle_ and open_
   std::condition_variable released_;
-  std::vector<PgConn> idle_; // guarded by mutex_
-  std::size_t open_ = 0;     // connections in existence; guarded by mutex_
+  std::chrono::seconds idle_limit_;    // immutable after construction
+  std::vector<IdleConn<PgConn>> idle_; // guarded by mutex_
+  std::size_t open_ = 0;               // connections in existence; guarded by mutex_
   boost::asio::thread_pool workers_;
   std::vector<std::shared_ptr<detail::Lane>> lanes_; // set by attach(), read-only afterwards
 };
