@@ -16,8 +16,9 @@ cmake -S . -B "$BUILD" -G Ninja "${flags[@]}"
 
 # The C++ that needs no web build, from the start: most of the C++ time is the gateway, and it
 # is the longest way through the build. The store and the program, which embed the front end
-# (and the shell, which includes the store's generated header), wait for the full build below.
-cpp_first=(backend/server/all host/services/all host/bridge/all host/config/all)
+# (and the shell, which includes the store's generated header, and the application context and
+# the host's services, which read the page policy from the store), wait for the full build below.
+cpp_first=(backend/server/all host/bridge/all)
 [ -d bench/gateway ] && cpp_first+=(bench/gateway/all)
 setsid cmake --build "$BUILD" -j "$JOBS" --target "${cpp_first[@]}" &
 cpp=$!
