@@ -94,6 +94,192 @@ async function fileForModel(
   return { base64: btoa(s), media_type: type };
 }
 
+/** What the user means by the dropped files: quotes for the budget, or a receipt to record. */
+function FileKindPrompt({
+  files,
+  onQuote,
+  onActualExpense,
+  onCancel,
+}: {
+  files: File[];
+  onQuote: () => void;
+  /** Absent where the page offers no expense shortcut. */
+  onActualExpense?: () => void;
+  onCancel: () => void;
+}) {
+  return (
+    <div
+      className="rounded border p-2 text-sm"
+      role="dialog"
+      aria-label="What kind of file is this?"
+    >
+      <p>
+        {files.length > 1
+          ? "What kind of files are these?"
+          : "What kind of file is this?"}
+      </p>
+      <p className="text-xs">{files.map((f) => f.name).join(", ")}</p>
+      <div className="flex gap-2">
+        <Button size="sm" onClick={onQuote}>
+          Quote / estimate
+        </Button>
+        <Button
+          size="sm"
+          variant="outline"
+          disabled={files.length > 1 || !onActualExpense}
+          title={
+            files.length > 1
+              ? "Pick one file at a time for expenses"
+              : onActualExpense
+                ? undefined
+                : "Expense flow not available here"
+          }
+          onClick={() => onActualExpense?.()}
+        >
+          Actual expense
+        </Button>
+        <Button size="sm" variant="ghost" onClick={onCancel}>
+          Cancel
+        </Button>
+      </div>
+      <p className="text-xs text-muted-foreground">
+        Quote = forecast for the budget. Expense = a receipt you&apos;ve already
+        paid.
+      </p>
+    </div>
+  );
+}
+
+/** The name and category of the one line the ticked items are combined into. */
+function CombineFields({
+  name,
+  setName,
+  category,
+  setCategory,
+  ticked,
+  tickedTotal,
+}: {
+  name: string;
+  setName: (name: string) => void;
+  category: string;
+  setCategory: (category: string) => void;
+  ticked: number;
+  tickedTotal: number;
+}) {
+  return (
+    <div className="grid grid-cols-2 gap-2 text-sm">
+      <div>
+        <Label htmlFor="ba-name">Name</Label>
+        <Input
+          id="ba-name"
+          placeholder="e.g. Backline Hire"
+          value={name}
+          onChange={(e) => setName(e.target.value)}
+        />
+      </div>
+      <div>
+        <Label htmlFor="ba-cat">Category</Label>
+        <select
+          id="ba-cat"
+          className="w-full border"
+          value={category}
+          onChange={(e) => setCategory(e.target.value)}
+        >
+          {ITEM_CATEGORIES.map((c) => (
+            <option key={c.value} value={c.value}>
+              {c.label}
+            </option>
+          ))}
+        </select>
+      </div>
+      <p className="col-span-2">
+        {ticked} item(s) · total {formatMoney(tickedTotal)} → will be added as 1
+        line
+      </p>
+    </div>
+  );
+}
+
+/** One proposed change: its tick, what it does, how sure the model was, its quantity. */
+function ProposedAction({
+  action: a,
+  ticked,
+  onTick,
+  onQuantity,
+}: {
+  action: Action;
+  ticked: boolean;
+  onTick: (on: boolean) => void;
+  onQuantity: (quantity: number) => void;
+}) {
+  const c = a.confidence;
+  const editable =
+    a.entity === "BudgetLineItem" || a.entity === "AccommodationLineItem";
+  return (
+    <div
+      className="flex items-start gap-2 rounded border p-2 text-sm"
+      data-testid="assistant-action"
+    >
+      <Checkbox
+        aria-label={`Apply ${actionTitle(a)}`}
+        checked={ticked}
+        onCheckedChange={(v) => onTick(v === true)}
+      />
+      <div className="flex-1">
+        <div>
+          <span className="text-xs">
+            {a.type === "create" ? "" : `${a.type} · `}
+            {ENTITY_LABELS[a.entity]}
+          </span>{" "}
+          {c !== undefined && (
+            <span
+              title="AI confidence in this extraction — higher means the AI is more sure about category, amount and structure."
+              className={
+                c >= 85
+                  ? "text-green-700"
+                  : c >= 70
+                    ? "text-amber-700"
+                    : "text-red-700"
+              }
+            >
+              {c}%
+            </span>
+          )}{" "}
+          {a.is_alternative && (
+            <span title="One of several alternative options. Pick the one you want to book.">
+              pick one
+            </span>
+          )}
+        </div>
+        <strong>{actionTitle(a)}</strong>
+        <div className="text-xs">{actionDetail(a)}</div>
+        {editable && a.type !== "delete" && (
+          <label className="text-xs">
+            {a.entity === "BudgetLineItem" ? "Qty" : "Rooms"}{" "}
+            <input
+              className="w-16 border"
+              type="number"
+              step="1"
+              value={String(
+                (a.entity === "BudgetLineItem"
+                  ? a.data?.quantity
+                  : a.data?.number_of_rooms) ?? "",
+              )}
+              onChange={(e) => onQuantity(Number(e.target.value))}
+            />
+          </label>
+        )}
+        {a.source_snippet && (
+          <div className="text-xs italic">
+            From: &quot;{a.source_snippet}&quot;
+          </div>
+        )}
+      </div>
+      <div>{formatMoney(actionAmount(a))}</div>
+    </div>
+  );
+}
+
 export interface BudgetAssistantProps {
   tourId: string;
   tour: Row;
@@ -302,48 +488,19 @@ export function BudgetAssistant({
       </div>
       {status && <p className="text-sm">{status}</p>}
       {files && (
-        <div
-          className="rounded border p-2 text-sm"
-          role="dialog"
-          aria-label="What kind of file is this?"
-        >
-          <p>
-            {files.length > 1
-              ? "What kind of files are these?"
-              : "What kind of file is this?"}
-          </p>
-          <p className="text-xs">{files.map((f) => f.name).join(", ")}</p>
-          <div className="flex gap-2">
-            <Button size="sm" onClick={() => void analyseFiles(files)}>
-              Quote / estimate
-            </Button>
-            <Button
-              size="sm"
-              variant="outline"
-              disabled={files.length > 1 || !onActualExpense}
-              title={
-                files.length > 1
-                  ? "Pick one file at a time for expenses"
-                  : onActualExpense
-                    ? undefined
-                    : "Expense flow not available here"
-              }
-              onClick={() => {
-                onActualExpense?.(files[0]);
-                setFiles(null);
-              }}
-            >
-              Actual expense
-            </Button>
-            <Button size="sm" variant="ghost" onClick={() => setFiles(null)}>
-              Cancel
-            </Button>
-          </div>
-          <p className="text-xs text-muted-foreground">
-            Quote = forecast for the budget. Expense = a receipt you&apos;ve
-            already paid.
-          </p>
-        </div>
+        <FileKindPrompt
+          files={files}
+          onQuote={() => void analyseFiles(files)}
+          onActualExpense={
+            onActualExpense
+              ? () => {
+                  onActualExpense(files[0]);
+                  setFiles(null);
+                }
+              : undefined
+          }
+          onCancel={() => setFiles(null)}
+        />
       )}
       {actions && actions.length === 0 && (
         <div className="text-sm">
@@ -377,36 +534,14 @@ export function BudgetAssistant({
             </label>
           )}
           {combine && (
-            <div className="grid grid-cols-2 gap-2 text-sm">
-              <div>
-                <Label htmlFor="ba-name">Name</Label>
-                <Input
-                  id="ba-name"
-                  placeholder="e.g. Backline Hire"
-                  value={name}
-                  onChange={(e) => setName(e.target.value)}
-                />
-              </div>
-              <div>
-                <Label htmlFor="ba-cat">Category</Label>
-                <select
-                  id="ba-cat"
-                  className="w-full border"
-                  value={category}
-                  onChange={(e) => setCategory(e.target.value)}
-                >
-                  {ITEM_CATEGORIES.map((c) => (
-                    <option key={c.value} value={c.value}>
-                      {c.label}
-                    </option>
-                  ))}
-                </select>
-              </div>
-              <p className="col-span-2">
-                {ticked} item(s) · total {formatMoney(tickedTotal)} → will be
-                added as 1 line
-              </p>
-            </div>
+            <CombineFields
+              name={name}
+              setName={setName}
+              category={category}
+              setCategory={setCategory}
+              ticked={ticked}
+              tickedTotal={tickedTotal}
+            />
           )}
           <div className="flex items-center gap-2 text-sm">
             <Button
@@ -418,86 +553,19 @@ export function BudgetAssistant({
             </Button>
             {ticked} of {actions.length} selected
           </div>
-          {actions.map((a, i) => {
-            const c = a.confidence;
-            const editable =
-              a.entity === "BudgetLineItem" ||
-              a.entity === "AccommodationLineItem";
-            return (
-              <div
-                key={i}
-                className="flex items-start gap-2 rounded border p-2 text-sm"
-                data-testid="assistant-action"
-              >
-                <Checkbox
-                  aria-label={`Apply ${actionTitle(a)}`}
-                  checked={!!ticks[i]}
-                  onCheckedChange={(v) =>
-                    setTicks(ticks.map((t, k) => (k === i ? v === true : t)))
-                  }
-                />
-                <div className="flex-1">
-                  <div>
-                    <span className="text-xs">
-                      {a.type === "create" ? "" : `${a.type} · `}
-                      {ENTITY_LABELS[a.entity]}
-                    </span>{" "}
-                    {c !== undefined && (
-                      <span
-                        title="AI confidence in this extraction — higher means the AI is more sure about category, amount and structure."
-                        className={
-                          c >= 85
-                            ? "text-green-700"
-                            : c >= 70
-                              ? "text-amber-700"
-                              : "text-red-700"
-                        }
-                      >
-                        {c}%
-                      </span>
-                    )}{" "}
-                    {a.is_alternative && (
-                      <span title="One of several alternative options. Pick the one you want to book.">
-                        pick one
-                      </span>
-                    )}
-                  </div>
-                  <strong>{actionTitle(a)}</strong>
-                  <div className="text-xs">{actionDetail(a)}</div>
-                  {editable && a.type !== "delete" && (
-                    <label className="text-xs">
-                      {a.entity === "BudgetLineItem" ? "Qty" : "Rooms"}{" "}
-                      <input
-                        className="w-16 border"
-                        type="number"
-                        step="1"
-                        value={String(
-                          (a.entity === "BudgetLineItem"
-                            ? a.data?.quantity
-                            : a.data?.number_of_rooms) ?? "",
-                        )}
-                        onChange={(e) =>
-                          setActions(
-                            actions.map((x, k) =>
-                              k === i
-                                ? editQuantity(x, Number(e.target.value))
-                                : x,
-                            ),
-                          )
-                        }
-                      />
-                    </label>
-                  )}
-                  {a.source_snippet && (
-                    <div className="text-xs italic">
-                      From: &quot;{a.source_snippet}&quot;
-                    </div>
-                  )}
-                </div>
-                <div>{formatMoney(actionAmount(a))}</div>
-              </div>
-            );
-          })}
+          {actions.map((a, i) => (
+            <ProposedAction
+              key={i}
+              action={a}
+              ticked={!!ticks[i]}
+              onTick={(on) => setTicks(ticks.map((t, k) => (k === i ? on : t)))}
+              onQuantity={(q) =>
+                setActions(
+                  actions.map((x, k) => (k === i ? editQuantity(x, q) : x)),
+                )
+              }
+            />
+          ))}
           <div className="flex gap-2">
             <Button size="sm" variant="outline" onClick={clear}>
               Cancel
