@@ -774,47 +774,9 @@ end
 $$;
 revoke execute on procedure private.expose_table(text) from public;
 
--- Writes the four policies of a table whose rows reach their owner through link columns.
--- read_check / write_check name a helper of this schema taking the link columns' values in order,
--- e.g. ('budget_items', '{tour_id}', 'can_read_tour', 'can_write_tour', ...); policy_expression
--- writes it in its set form where it has one. Every link column gets an index, because every
--- policy filters by it.
-create or replace procedure private.scope_table(tbl text, links text[], read_check text,
-                                                write_check text, readers text, writers text)
-language plpgsql
-set search_path = ''
-as $$
-declare
-  args text[];
-  read_expr text;
-  write_expr text;
-  col text;
-begin
-  select array_agg(format('%I', l) order by n) into args
-    from unnest(links) with ordinality as u(l, n);
-  read_expr := private.policy_expression(read_check, args);
-  write_expr := private.policy_expression(write_check, args);
-  call private.expose_table(tbl);
-  foreach col in array links loop
-    execute format('create index if not exists %I on public.%I (%I)', tbl || '_' || col || '_idx',
-                   tbl, col);
-  end loop;
-  execute format('drop policy if exists %I on public.%I', readers || ' can read ' || tbl, tbl);
-  execute format('create policy %I on public.%I for select to authenticated using (%s)',
-                 readers || ' can read ' || tbl, tbl, read_expr);
-  execute format('drop policy if exists %I on public.%I', writers || ' can insert ' || tbl, tbl);
-  execute format('create policy %I on public.%I for insert to authenticated with check (%s)',
-                 writers || ' can insert ' || tbl, tbl, write_expr);
-  execute format('drop policy if exists %I on public.%I', writers || ' can update ' || tbl, tbl);
-  execute format('create policy %I on public.%I for update to authenticated using (%s) '
-                 'with check (%s)', writers || ' can update ' || tbl, tbl, write_expr,
-                 write_expr);
-  execute format('drop policy if exists %I on public.%I', writers || ' can delete ' || tbl, tbl);
-  execute format('create policy %I on public.%I for delete to authenticated using (%s)',
-                 writers || ' can delete ' || tbl, tbl, write_expr);
-end
-$$;
-revoke execute on procedure private.scope_table(text, text[], text, text, text, text) from public;
+-- scope_table: the four policies of a table reached through link columns (shared with later
+-- migrations, which keep its definition).
+\ir lib/keyed_reads.sql
 
 -- scope_parent_helpers and scope_membership_table: generators shared with later migrations.
 \ir lib/scope_generators.sql
