@@ -955,10 +955,15 @@ $$;
 revoke execute on function private.artist_id_by_name(text, text) from public;
 grant execute on function private.artist_id_by_name(text, text) to anon, authenticated, service_role;
 
+-- Readers of the tour, or of its artist: a tour being created is not in the caller's tour set
+-- yet, and its creator reads it back in the same statement. Keyed (lib/keyed_reads.sql).
 drop policy if exists "Tour readers can read tours" on public.tours;
 create policy "Tour readers can read tours" on public.tours
   for select to authenticated
-  using ((select private.is_app_admin()) or id in (select private.readable_tour_ids()));
+  using (private.row_keys_any(id, artist_id) operator(private.&&)
+         (select private.scope_keys('readable_tour_ids', 'readable_artist_ids')));
+create index if not exists tours_read_keys_idx on public.tours
+  using gin (private.row_keys_any(id, artist_id) private.row_keys_ops) with (fastupdate = off);
 drop policy if exists "Artist managers can create tours" on public.tours;
 create policy "Artist managers can create tours" on public.tours
   for insert to authenticated

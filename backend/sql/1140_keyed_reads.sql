@@ -104,3 +104,24 @@ begin
   end loop;
 end
 $$;
+
+-- Tours: the tour's readers, or (for a tour being created) its artist's, were two rules, whose OR
+-- no index answers; one keyed rule now admits both.
+do $$
+begin
+  if pg_temp.policy_rule('tours', 'Artist readers can read the artist''s tours') is not null then
+    if pg_temp.policy_rule('tours', 'Tour readers can read tours')
+         is distinct from '(( SELECT private.is_app_admin() AS is_app_admin) OR (id IN ( SELECT private.readable_tour_ids() AS readable_tour_ids)))'
+       or pg_temp.policy_rule('tours', 'Artist readers can read the artist''s tours')
+         is distinct from '(artist_id IN ( SELECT private.readable_artist_ids() AS readable_artist_ids))' then
+      raise exception 'the reading rules of tours are not the ones 0002 and 0110 wrote';
+    end if;
+    create index if not exists tours_read_keys_idx on public.tours
+      using gin (private.row_keys_any(id, artist_id) private.row_keys_ops) with (fastupdate = off);
+    alter policy "Tour readers can read tours" on public.tours
+      using (private.row_keys_any(id, artist_id) operator(private.&&)
+             (select private.scope_keys('readable_tour_ids', 'readable_artist_ids')));
+    drop policy "Artist readers can read the artist's tours" on public.tours;
+  end if;
+end
+$$;

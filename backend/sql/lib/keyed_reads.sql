@@ -37,9 +37,18 @@ begin
               else array['2' || otherwise, '*'] end;
 end
 $$;
-revoke execute on function private.row_keys(text), private.row_keys(text, text) from public;
-grant execute on function private.row_keys(text), private.row_keys(text, text)
-  to anon, authenticated, service_role;
+-- For a rule of two links of which either admits: both, tagged 1 and 2, and "*".
+create or replace function private.row_keys_any(link text, other text) returns text[]
+language plpgsql immutable leakproof parallel safe set search_path = ''
+as $$
+begin
+  return array['1' || link, '2' || other, '*'];
+end
+$$;
+revoke execute on function private.row_keys(text), private.row_keys(text, text),
+  private.row_keys_any(text, text) from public;
+grant execute on function private.row_keys(text), private.row_keys(text, text),
+  private.row_keys_any(text, text) to anon, authenticated, service_role;
 
 create or replace function private.keys_overlap(text[], text[]) returns boolean
 language internal immutable strict leakproof parallel safe as 'arrayoverlap';

@@ -129,6 +129,8 @@ insert into cases values
   ('assigned', $$select * from private.readable_tour_ids()$$, 1,
    'the readable tour set'),
   -- A new device's first page of a table: no filter of its own, in id order.
+  ('editor',   $$select * from public.tours order by id limit 1000$$, 2,
+   'a member''s first page of tours'),
   ('editor',   $$select * from public.tour_dates order by id limit 1000$$, 2,
    'a member''s first page of tour dates'),
   ('editor',   $$select * from public.budget_items order by id limit 1000$$, 1,
@@ -144,6 +146,7 @@ insert into cases values
 -- policies are compared row by row below, for callers of every kind.
 create temp table rules (tbl text, rule text);
 insert into rules values
+  ('tours', 'private.can_read_tour(id) or private.can_read_artist(artist_id)'),
   ('tour_dates', 'private.can_read_tour(tour_id)'),
   ('budget_items', 'private.can_read_tour(tour_id)'),
   ('quelvar_schedule_items', 'private.can_read_day(venue_id, tour_id)'),
