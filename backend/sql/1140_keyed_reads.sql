@@ -1,8 +1,8 @@
 -- A device's first pull of a table asks for its rows in id order with no filter of its own, and
--- read every team's rows to keep the caller's. Reading rules now take their keyed form
--- (lib/keyed_reads.sql), which an index answers from the caller's own sets; who may read what
--- is unchanged. A rule is converted only while it still reads as scope_table wrote it, so one
--- changed since by hand is never replaced unseen.
+-- the reading rules made it read every team's rows to keep the caller's. They now take their
+-- keyed form (lib/keyed_reads.sql), which an index answers from the caller's own sets; who may
+-- read what is unchanged. A rule is converted only while it still reads as scope_table wrote it,
+-- so one changed since by hand is never replaced unseen.
 \ir lib/keyed_reads.sql
 
 -- A policy's rule, deparsed the way the catalogue holds it.
