@@ -774,47 +774,9 @@ end
 $$;
 revoke execute on procedure private.expose_table(text) from public;
 
--- Writes the four policies of a table whose rows reach their owner through link columns.
--- read_check / write_check name a helper of this schema taking the link columns' values in order,
--- e.g. ('budget_items', '{tour_id}', 'can_read_tour', 'can_write_tour', ...); policy_expression
--- writes it in its set form where it has one. Every link column gets an index, because every
--- policy filters by it.
-create or replace procedure private.scope_table(tbl text, links text[], read_check text,
-                                                write_check text, readers text, writers text)
-language plpgsql
-set search_path = ''
-as $$
-declare
-  args text[];
-  read_expr text;
-  write_expr text;
-  col text;
-begin
-  select array_agg(format('%I', l) order by n) into args
-    from unnest(links) with ordinality as u(l, n);
-  read_expr := private.policy_expression(read_check, args);
-  write_expr := private.policy_expression(write_check, args);
-  call private.expose_table(tbl);
-  foreach col in array links loop
-    execute format('create index if not exists %I on public.%I (%I)', tbl || '_' || col || '_idx',
-                   tbl, col);
-  end loop;
-  execute format('drop policy if exists %I on public.%I', readers || ' can read ' || tbl, tbl);
-  execute format('create policy %I on public.%I for select to authenticated using (%s)',
-                 readers || ' can read ' || tbl, tbl, read_expr);
-  execute format('drop policy if exists %I on public.%I', writers || ' can insert ' || tbl, tbl);
-  execute format('create policy %I on public.%I for insert to authenticated with check (%s)',
-                 writers || ' can insert ' || tbl, tbl, write_expr);
-  execute format('drop policy if exists %I on public.%I', writers || ' can update ' || tbl, tbl);
-  execute format('create policy %I on public.%I for update to authenticated using (%s) '
-                 'with check (%s)', writers || ' can update ' || tbl, tbl, write_expr,
-                 write_expr);
-  execute format('drop policy if exists %I on public.%I', writers || ' can delete ' || tbl, tbl);
-  execute format('create policy %I on public.%I for delete to authenticated using (%s)',
-                 writers || ' can delete ' || tbl, tbl, write_expr);
-end
-$$;
-revoke execute on procedure private.scope_table(text, text[], text, text, text, text) from public;
+-- scope_table: the four policies of a table reached through link columns (shared with later
+-- migrations, which keep its definition).
+\ir lib/keyed_reads.sql
 
 -- scope_parent_helpers and scope_membership_table: generators shared with later migrations.
 \ir lib/scope_generators.sql
@@ -993,10 +955,15 @@ $$;
 revoke execute on function private.artist_id_by_name(text, text) from public;
 grant execute on function private.artist_id_by_name(text, text) to anon, authenticated, service_role;
 
+-- Readers of the tour, or of its artist: a tour being created is not in the caller's tour set
+-- yet, and its creator reads it back in the same statement. Keyed (lib/keyed_reads.sql).
 drop policy if exists "Tour readers can read tours" on public.tours;
 create policy "Tour readers can read tours" on public.tours
   for select to authenticated
-  using ((select private.is_app_admin()) or id in (select private.readable_tour_ids()));
+  using (private.row_keys_any(id, artist_id) operator(private.&&)
+         (select private.scope_keys('readable_tour_ids', 'readable_artist_ids')));
+create index if not exists tours_read_keys_idx on public.tours
+  using gin (private.row_keys_any(id, artist_id) private.row_keys_ops) with (fastupdate = off);
 drop policy if exists "Artist managers can create tours" on public.tours;
 create policy "Artist managers can create tours" on public.tours
   for insert to authenticated

@@ -49,16 +49,14 @@ create trigger artists_guard_identity before update on public.artists
 -- The read policies of artists and tours test the row's id against a set of ids read from the
 -- table itself; a row being inserted is not in that set yet, so a creation that asks for the new
 -- row back (insert ... returning, the client's .insert().select()) was refused although the
--- creator may read it. These extra read rules look only at the row's own columns (T5); they
--- open nothing the rules of 0002 did not already open.
+-- creator may read it. This extra read rule looks only at the row's own columns (T5); it opens
+-- nothing the rules of 0002 did not already open. The tours' own rule admits the tour's artist
+-- readers itself (one rule, so that an index answers it), which a separate rule did here before.
 drop policy if exists "Owners can read their artists" on public.artists;
 create policy "Owners can read their artists" on public.artists
   for select to authenticated
   using (lower(btrim(owner_email)) = (select private.current_email()));
 drop policy if exists "Artist readers can read the artist's tours" on public.tours;
-create policy "Artist readers can read the artist's tours" on public.tours
-  for select to authenticated
-  using (artist_id in (select private.readable_artist_ids()));
 
 -- ─── Procedures ─────────────────────────────────────────────────────────────────────────────
 

@@ -4,14 +4,15 @@
 #
 #   bash bench/scale/teams_bench.sh [runs] [other teams...]   # e.g. 21 0 1000 10000
 #   bash bench/scale/teams_bench.sh clean                      # removes every seeded row
+#   bash bench/scale/teams_bench.sh trim N                     # keeps teams 0..N only
 #
 # Seeds team 0 (seed_teams.sql: 30 dates, budget, expenses, schedule, guests, rider, merch,
 # advance; about 520 rows) and signs up its member (an editor of the artist). For each number of
 # other teams, in rising order, it seeds teams 1..N of the same shape (kept between runs, so a
 # later run goes on from what is there), analyzes, and times every request of
 # time_requests.mjs (median and min of [runs] after warm-up). A number below the teams already
-# seeded times what is there under that name: to time fewer teams after more, remove the
-# others first. Each number's medians are kept in var/scale-bench/<number>.tsv; the run ends by
+# seeded times what is there under that name: to time fewer teams after more, trim the others
+# first. Each number's medians are kept in var/scale-bench/<number>.tsv; the run ends by
 # printing the load, the table of every number timed so far with each median's ratio to the
 # team alone (0), and the database's size.
 set -euo pipefail
@@ -31,6 +32,14 @@ if [ "${1:-}" = clean ]; then
   done
   sql -c "delete from auth.users where email = 'member@scale.test'"
   rm -rf "$here/../../var/scale-bench"
+  exit 0
+fi
+if [ "${1:-}" = trim ]; then
+  keep="${2:?trim needs the number of other teams to keep}"
+  for t in $tables; do
+    sql -c "set session_replication_role = replica; delete from public.$t
+            where substring(id from '^sc-[a-z]+-([0-9]+)')::int > $keep"
+  done
   exit 0
 fi
 runs="${1:-21}"

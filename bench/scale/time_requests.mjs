@@ -180,6 +180,20 @@ const requests = [
     -1,
   ],
   [
+    "full pull page: budget_items",
+    "GET",
+    `budget_items?select=*&${page}`,
+    null,
+    -1,
+  ],
+  [
+    "full pull page: quelvar_schedule_items",
+    "GET",
+    `quelvar_schedule_items?select=*&${page}`,
+    null,
+    -1,
+  ],
+  [
     "incremental pull: expenses",
     "GET",
     `expenses?select=*&updated_at=gt.${since}&${page}`,

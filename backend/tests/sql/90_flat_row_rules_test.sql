@@ -8,6 +8,15 @@ insert into public.budgets (id, tour_id, name) values ('budget-a1', 'tour-a1', '
 update public.budget_items set budget_id = 'budget-a1' where id = 'line-a1';
 insert into public.guest_list_entries (id, tour_id, venue_id, guest_name)
 values ('guest-a1', 'tour-a1', 'date-a1', 'Guest');
+-- Rows whose links are partly or wholly empty: a tour's item with no day, lines and items of no
+-- tour (administrators' alone) and merchandise of the artist rather than a tour.
+insert into public.quelvar_schedule_items (id, tour_id, venue_id, title) values
+  ('sched-a1-tour', 'tour-a1', null, 'Travel'), ('sched-none', null, null, 'Loose');
+insert into public.budget_items (id, tour_id, description, total_cost) values
+  ('line-none', null, 'Loose', 1);
+insert into public.merch_items (id, tour_id, artist_id, name) values
+  ('merch-a1', 'tour-a1', null, 'Shirt'), ('merch-a', null, 'artist-a', 'Poster'),
+  ('merch-b', null, 'artist-b', 'Mug'), ('merch-none', null, null, 'Loose');
 
 -- The crowd (triggers off: the rows are whole already): 400 other teams, each an artist with a member and a permission row, a tour
 -- assigned to two addresses (every other one naming its artist by name only), 30 dates with
@@ -51,16 +60,20 @@ analyze public.artists, public.artist_members, public.artist_permissions, public
 set local enable_seqscan = off;
 
 -- Rows of the crowded tables that one statement reads as a persona (by sequential and index
--- scans, inside the row rules' functions too), from this transaction's table statistics.
+-- scans, inside the row rules' functions too), from this transaction's statistics of the tables
+-- and their indexes (a row fetched through an index is counted on the index).
 create function pg_temp.rows_read() returns bigint
 language sql as $$
-  select sum(pg_stat_get_xact_tuples_returned(c.oid) + pg_stat_get_xact_tuples_fetched(c.oid))::bigint
-    from pg_class c
-   where c.oid in ('public.artists'::regclass, 'public.artist_members'::regclass,
-                   'public.artist_permissions'::regclass, 'public.tours'::regclass,
-                   'public.tour_dates'::regclass, 'public.quelvar_schedule_items'::regclass,
-                   'public.guest_list_entries'::regclass, 'public.budgets'::regclass,
-                   'public.budget_items'::regclass)
+  with crowded(oid) as (
+    values ('public.artists'::regclass), ('public.artist_members'::regclass),
+           ('public.artist_permissions'::regclass), ('public.tours'::regclass),
+           ('public.tour_dates'::regclass), ('public.quelvar_schedule_items'::regclass),
+           ('public.guest_list_entries'::regclass), ('public.budgets'::regclass),
+           ('public.budget_items'::regclass))
+  select sum(pg_stat_get_xact_tuples_returned(r) + pg_stat_get_xact_tuples_fetched(r))::bigint
+    from (select oid as r from crowded
+          union all
+          select i.indexrelid from pg_index i join crowded c on c.oid = i.indrelid) as read
 $$;
 
 create function pg_temp.rows_read_as(persona text, stmt text, expect bigint) returns text
@@ -78,7 +91,7 @@ begin
     get diagnostics n = row_count;
   end if;
   perform set_config('role', 'none', true);
-  if n <> expect then
+  if n is distinct from coalesce(expect, n) then
     return format('%s rows, expected %s', n, expect);
   end if;
   return case when pg_temp.rows_read() - before <= 200 then 'few'
@@ -114,9 +127,63 @@ insert into cases values
   ('editor',   $$select * from private.writable_tour_date_ids()$$, 2,
    'the writable day set'),
   ('assigned', $$select * from private.readable_tour_ids()$$, 1,
-   'the readable tour set');
+   'the readable tour set'),
+  -- A new device's first page of a table: no filter of its own, in id order.
+  ('editor',   $$select * from public.tours order by id limit 1000$$, 2,
+   'a member''s first page of tours'),
+  ('editor',   $$select * from public.tour_dates order by id limit 1000$$, 2,
+   'a member''s first page of tour dates'),
+  ('editor',   $$select * from public.budget_items order by id limit 1000$$, 1,
+   'a member''s first page of budget lines'),
+  ('editor',   $$select * from public.guest_list_entries order by id limit 1000$$, 1,
+   'a member''s first page of guests'),
+  ('assigned', $$select id from public.quelvar_schedule_items order by id limit 1000$$, null,
+   'an assigned address''s first page of schedule items'),
+  ('holder',   $$select * from public.tour_dates where updated_at > '2000' order by id limit 1000$$,
+   2, 'a holder''s pull of changed tour dates');
 
-select plan((select count(*)::int from cases));
+-- The rule each reading policy stands for, as the per-row checks answer it, against which the
+-- policies are compared row by row below, for callers of every kind.
+create temp table rules (tbl text, rule text);
+insert into rules values
+  ('tours', 'private.can_read_tour(id) or private.can_read_artist(artist_id)'),
+  ('tour_dates', 'private.can_read_tour(tour_id)'),
+  ('budget_items', 'private.can_read_tour(tour_id)'),
+  ('quelvar_schedule_items', 'private.can_read_day(venue_id, tour_id)'),
+  ('guest_list_entries', 'private.can_read_day(venue_id, tour_id)'),
+  ('merch_items', 'private.can_read_tour_or_artist(tour_id, artist_id)');
+create temp table readers (persona text);
+insert into readers values ('owner'), ('editor'), ('viewer'), ('holder'), ('tour_viewer'),
+  ('assigned'), ('invitee'), ('stranger'), ('super_role'), ('super_setting');
+
+-- Rows of tbl on which its reading policy and the rule disagree for a persona (the policy
+-- evaluated as written, outside row security, with the persona's claims); the crowd aside, as
+-- the per-row checks are slow.
+create function pg_temp.disagreeing(persona text, tbl text, rule text) returns bigint
+language plpgsql as $$
+declare
+  policy text;
+  n bigint;
+begin
+  select pg_get_expr(p.polqual, p.polrelid) into strict policy
+    from pg_policy p
+   where p.polrelid = format('public.%I', tbl)::regclass and p.polcmd = 'r'
+     and p.polpermissive;
+  perform tests.act_as(persona);
+  perform set_config('role', 'none', true);
+  execute format('select count(*) from public.%I where id not like ''crowd-%%'' '
+                 'and coalesce(%s, false) <> coalesce(%s, false)', tbl, policy, rule) into n;
+  return n;
+end
+$$;
+
+select plan((select count(*)::int from cases) + (select count(*)::int from rules));
+
+select is((select string_agg(r.persona || ': ' || d.n, ', ' order by r.persona)
+             from readers r, pg_temp.disagreeing(r.persona, u.tbl, u.rule) as d(n)
+            where d.n > 0),
+          null, u.tbl || ': the reading policy admits exactly the rows its rule does, for everyone')
+  from rules u;
 
 -- Once to warm each plan, then measured.
 select pg_temp.rows_read_as(persona, stmt, expect) from cases;
