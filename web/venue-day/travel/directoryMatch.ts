@@ -83,6 +83,20 @@ export async function seedDirectoryVenue(
 }
 
 /**
+ * Adds the directory row the place service named for a show date, from the answer the server
+ * kept when the date was looked up; the date's own title never names the row. The row (new,
+ * or the one already holding that place) is kept locally so the date can match it at once.
+ */
+export async function seedLookedUpVenue(tourDateId: string) {
+  const { data, error } = await api.remote.rpc<Row>("seed_looked_up_venue", {
+    p_tour_date_id: tourDateId,
+  });
+  if (error || !data) return { row: null, error };
+  await api.remote.keepServerRows("venues", [data]);
+  return { row: data, error: null };
+}
+
+/**
  * Records, by id, that the date plays the directory venue: the backend lets only those who
  * may change a linked date contribute to the shared row. A refusal is logged; the write that
  * follows then answers the refusal itself.
