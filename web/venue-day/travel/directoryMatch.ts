@@ -3,7 +3,7 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { safeUrl } from "../../kit";
 import { createLogger } from "../../data/logger";
-import { api } from "../../sync";
+import { api, type RemoteResult } from "../../sync";
 import { repo } from "../data";
 import type { Row } from "../vocabulary";
 import { isShowDay, matchCanonicalVenue } from "./venueMatch";
@@ -73,10 +73,16 @@ export async function seedDirectoryVenue(
     const v = fields[k];
     seed[k] = v === "" || v === undefined ? null : v;
   }
-  const { data, error } = await api.remote.rpc<Row>("seed_canonical_venue", {
-    p_tour_date_id: tourDateId,
-    p_fields: seed,
-  });
+  return keptSeed(
+    await api.remote.rpc<Row>("seed_canonical_venue", {
+      p_tour_date_id: tourDateId,
+      p_fields: seed,
+    }),
+  );
+}
+
+/** The seeded row, kept locally, or the backend's refusal. */
+async function keptSeed({ data, error }: RemoteResult<Row | null>) {
   if (error || !data) return { row: null, error };
   await api.remote.keepServerRows("venues", [data]);
   return { row: data, error: null };
@@ -88,12 +94,11 @@ export async function seedDirectoryVenue(
  * or the one already holding that place) is kept locally so the date can match it at once.
  */
 export async function seedLookedUpVenue(tourDateId: string) {
-  const { data, error } = await api.remote.rpc<Row>("seed_looked_up_venue", {
-    p_tour_date_id: tourDateId,
-  });
-  if (error || !data) return { row: null, error };
-  await api.remote.keepServerRows("venues", [data]);
-  return { row: data, error: null };
+  return keptSeed(
+    await api.remote.rpc<Row>("seed_looked_up_venue", {
+      p_tour_date_id: tourDateId,
+    }),
+  );
 }
 
 /**
