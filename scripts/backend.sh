@@ -2,6 +2,8 @@
 # Local backend control: init | start | stop | status | remove.
 #
 #   init    generate secrets once into $QUELVAR_VAR/backend.env and the front end's web.env
+#           (the admin login that owns the schema and applies migrations, the gateway's REST
+#           login, and the gateway's own privileged login, which is no superuser)
 #   start   init, create the PostgreSQL cluster on first use, start it, apply pending migrations,
 #           upsert settings, start the gateway and wait until it answers
 #   stop    stop the gateway and the cluster (by their pid files)
@@ -125,11 +127,16 @@ EOF
   [ "$(env_get QUELVAR_VAR)" = "$VAR" ] || env_set QUELVAR_VAR "$VAR"
   [ -n "$(env_get WEB_DIST)" ] || env_set WEB_DIST "$here/web/dist"
   [ -n "$(env_get SITE_URL)" ] || env_set SITE_URL "http://127.0.0.1:$gw_port"
-  local db_url admin_url
+  # The gateway's privileged pools log in as quelvar_gateway (no superuser); an older file gets
+  # its own secret for it here.
+  [ -n "$(env_get GATEWAY_DB_PASSWORD)" ] || env_set GATEWAY_DB_PASSWORD "$(rand_hex 24)"
+  local db_url admin_url gateway_url
   db_url="postgresql://authenticator:$(env_get AUTHENTICATOR_PASSWORD)@127.0.0.1:$pg_port/postgres"
   admin_url="postgresql://quelvar_admin:$(env_get ADMIN_PASSWORD)@127.0.0.1:$pg_port/postgres"
+  gateway_url="postgresql://quelvar_gateway:$(env_get GATEWAY_DB_PASSWORD)@127.0.0.1:$pg_port/postgres"
   [ "$(env_get DB_URL)" = "$db_url" ] || env_set DB_URL "$db_url"
   [ "$(env_get ADMIN_DB_URL)" = "$admin_url" ] || env_set ADMIN_DB_URL "$admin_url"
+  [ "$(env_get GATEWAY_DB_URL)" = "$gateway_url" ] || env_set GATEWAY_DB_URL "$gateway_url"
   local web_env="$VAR/web.env"
   local want
   want="$(printf 'VITE_SUPABASE_URL=http://127.0.0.1:%s\nVITE_SUPABASE_ANON_KEY=%s\n' "$gw_port" "$(env_get ANON_KEY)")"
@@ -235,8 +242,9 @@ apply_migrations() {
     printf '%s\n' "insert into private.schema_migrations (name) values (:'mname');" |
       admin_psql -1 -v mname="$name" -f "$f" -f -
   done
-  # The gateway's login: its password comes from backend.env, never from a migration.
-  admin_psql -v pw="$(env_get AUTHENTICATOR_PASSWORD)" \
+  # The gateway's logins: their passwords come from backend.env, never from a migration (the
+  # migrations make quelvar_gateway and grant what it needs).
+  admin_psql -v pw="$(env_get AUTHENTICATOR_PASSWORD)" -v gpw="$(env_get GATEWAY_DB_PASSWORD)" \
     -v emails="$(env_get SUPER_ADMIN_EMAILS | tr 'A-Z' 'a-z')" <<'SQL'
 do $$ begin
   if not exists (select 1 from pg_roles where rolname = 'authenticator') then
@@ -244,6 +252,7 @@ do $$ begin
   end if;
 end $$;
 alter role authenticator with login password :'pw';
+alter role quelvar_gateway with login password :'gpw';
 select set_config('quelvar.super_admin_emails', :'emails', false) \g /dev/null
 do $$ begin
   if to_regclass('private.app_settings') is not null then

@@ -124,8 +124,8 @@ int main(int argc, char **argv) {
     const std::chrono::seconds idle(config.idle_seconds);
     DbPool db(config.db_url, plan.rest_pool, idle);
     db.attach(http.contexts(), plan.per_thread);
-    DbPool admin(config.admin_db_url, plan.admin, idle);
-    DbPool service(config.admin_db_url, plan.service, idle);
+    DbPool admin(config.gateway_db_url, plan.admin, idle);
+    DbPool service(config.gateway_db_url, plan.service, idle);
     for (DbPool *pool : {&db, &admin, &service})
       pool->start_closing_idle(io);
     BoundedPool hashing(kHashingThreads, kHashingJobs);

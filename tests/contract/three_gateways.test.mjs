@@ -29,7 +29,7 @@ async function startGateway(name) {
       .replace(/^DB_CONNECTIONS=.*\n/m, "")
       .replace(/^DB_POOL_SIZE=.*$/m, "DB_POOL_SIZE=auto")
       .replace(
-        /^(ADMIN_DB_URL|DB_URL)=(.*)$/gm,
+        /^(GATEWAY_DB_URL|DB_URL)=(.*)$/gm,
         (_, k, v) => `${k}=${withName(v)}`,
       ) + "DB_IDLE_SECONDS=1\n",
     { mode: 0o600 },

@@ -53,6 +53,12 @@ check "the secrets stay readable by their owner only" test "$(stat -c %a "$var/b
 check "the migrations ran" test "$(PGPASSWORD="$(env_get ADMIN_PASSWORD)" psql -X -At \
   -h 127.0.0.1 -p "$pg_port" -U quelvar_admin -d postgres \
   -c "select count(*) > 0 from private.schema_migrations")" = t
+gateway_pw="$(env_get GATEWAY_DB_PASSWORD)"
+check "the gateway's own login has a generated secret of its own" \
+  test "${#gateway_pw}" -ge 48 -a "$gateway_pw" != "$(env_get ADMIN_PASSWORD)"
+check "the gateway's privileged pools log in as no superuser" test "$(psql "$(env_get GATEWAY_DB_URL)" \
+  -X -At -c "select current_user || ' ' || rolsuper from pg_roles where rolname = current_user")" \
+  = "quelvar_gateway false"
 if [ "$(id -u)" -eq 0 ]; then
   check "as root the cluster lives outside the checkout" \
     test -f "$pgdata/PG_VERSION" -a "${pgdata#"$work"/}" = "$pgdata"

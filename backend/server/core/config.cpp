@@ -26,7 +26,7 @@ std::size_t to_size(const std::string &text, std::size_t fallback) {
 
 // Settings a process environment may override (ports chosen by the start script).
 constexpr const char *env_overrides[] = {"QUELVAR_GATEWAY_PORT", "QUELVAR_VAR", "WEB_DIST",
-                                         "DB_URL", "ADMIN_DB_URL"};
+                                         "DB_URL", "GATEWAY_DB_URL"};
 
 } // namespace
 
@@ -57,7 +57,7 @@ Config Config::parse(const std::string &text) {
   cfg.port = static_cast<std::uint16_t>(to_size(cfg.get("QUELVAR_GATEWAY_PORT"), 54321));
   cfg.bind_address = cfg.get("GATEWAY_BIND", "127.0.0.1");
   cfg.db_url = cfg.get("DB_URL");
-  cfg.admin_db_url = cfg.get("ADMIN_DB_URL");
+  cfg.gateway_db_url = cfg.get("GATEWAY_DB_URL");
   cfg.jwt_secret = cfg.get("JWT_SECRET");
   cfg.anon_key = cfg.get("ANON_KEY");
   cfg.service_role_key = cfg.get("SERVICE_ROLE_KEY");
@@ -102,6 +102,10 @@ Config Config::load(const std::filesystem::path &env_file) {
   if (cfg.jwt_secret.size() < 32)
     throw std::runtime_error("settings file " + env_file.string() +
                              " lacks a JWT_SECRET of at least 32 characters");
+  // The privileged pools connect as the gateway's own login, never as the schema's owner.
+  if (cfg.gateway_db_url.empty())
+    throw std::runtime_error("settings file " + env_file.string() +
+                             " lacks GATEWAY_DB_URL (scripts/backend.sh init writes it)");
   return cfg;
 }
 

@@ -38,7 +38,7 @@ std::size_t machine_http_threads();
 class Config {
 public:
   // Reads a backend.env file; throws std::runtime_error naming the file when it cannot be read
-  // or lacks JWT_SECRET.
+  // or lacks JWT_SECRET or GATEWAY_DB_URL.
   static Config load(const std::filesystem::path &env_file);
   // Parses KEY=VALUE text (comments '#', optional quotes, `export ` prefix).
   static Config parse(const std::string &text);
@@ -46,7 +46,7 @@ public:
   std::string bind_address = "127.0.0.1";
   std::uint16_t port = 54321;      // QUELVAR_GATEWAY_PORT
   std::string db_url;              // DB_URL: login `authenticator` (per-request work)
-  std::string admin_db_url;        // ADMIN_DB_URL: login `quelvar_admin` (auth, catalogue)
+  std::string gateway_db_url;      // GATEWAY_DB_URL: login `quelvar_gateway` (auth, catalogue)
   std::string jwt_secret;          // JWT_SECRET
   std::string anon_key;            // ANON_KEY
   std::string service_role_key;    // SERVICE_ROLE_KEY

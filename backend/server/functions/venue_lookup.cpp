@@ -66,6 +66,9 @@ std::optional<nlohmann::json> place_reply(const nlohmann::json &found) {
     return std::nullopt;
   const nlohmann::json &place = (*results)[0];
   nlohmann::json reply = nlohmann::json::object();
+  // The service's own name for the place: a venue added from this answer is named by it,
+  // never by the text that was asked.
+  reply["name"] = text_at(place, "name");
   reply["address"] = text_at(place, "formatted_address");
   reply["phone"] = text_at(place, "formatted_phone_number");
   reply["website"] = text_at(place, "website");

@@ -16,7 +16,7 @@ namespace {
 // session and is destroyed before the io_context, so the listener never posts to a dead one).
 struct RealtimeService {
   explicit RealtimeService(AppContext &app)
-      : listener(app.config.admin_db_url, [this, &io = app.io](realtime::ChangeEvent change) {
+      : listener(app.config.gateway_db_url, [this, &io = app.io](realtime::ChangeEvent change) {
           boost::asio::post(io, [this, change = std::move(change)] { hub.publish(change); });
         }) {}
 

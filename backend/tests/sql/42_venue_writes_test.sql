@@ -1,7 +1,8 @@
 -- Attacks on the shared venue directory by a signed-in stranger whose own date is named like a
--- directory venue: no direct row writes, seeds only through the checked procedure, no
--- contribution without a link by id from a date the caller may change, and no free text of
--- one user in another user's lookup answer. Each is refused and changes nothing.
+-- directory venue: no direct row writes, seeds only through the checked procedures, no
+-- contribution without a link by id from a date the caller may change (the date's text decides
+-- nothing), no public row named after a date's title when a date is opened, and no free text
+-- of one user in another user's lookup answer. Each is refused and changes nothing.
 begin;
 \ir lib/fixture.psql
 
@@ -18,7 +19,8 @@ insert into public.tours (id, name, artist_id, artist_name) values ('tour-s1', '
 insert into public.tour_dates (id, tour_id, date, name, city, country, day_type) values
   ('date-s1', 'tour-s1', '2025-02-01', 'Hall', 'Leeds', 'GB', null),
   ('date-s2', 'tour-s1', '2025-02-02', 'Key Club, upstairs', 'Leeds', 'GB', 'show_day'),
-  ('date-s3', 'tour-s1', '2025-02-03', 'Travel', 'Leeds', 'GB', 'travel_day');
+  ('date-s3', 'tour-s1', '2025-02-03', 'Travel', 'Leeds', 'GB', 'travel_day'),
+  ('date-s4', 'tour-s1', '2025-02-04', 'Secret warm-up', 'Leeds', 'GB', 'show_day');
 insert into storage.objects (bucket_id, name) values ('venue-specs', 'venue-1/1-evil.pdf');
 
 create temp table cases (persona text, stmt text, expected text, about text);
@@ -49,13 +51,13 @@ insert into cases values
   ('stranger',  $$insert into storage.objects (bucket_id, name) values ('venue-specs', 'venue-1/2-evil.pdf')$$, '42501', 'nor stores a spec file'),
   ('stranger',  $$select private.claim_venue_nearby_refresh('venue-1')$$, '42501', 'nor refreshes the places'),
   ('stranger',  $$select public.link_tour_date_venue('date-a1', 'venue-1')$$, '42501', 'another team''s date is not linked'),
-  ('stranger',  $$select public.link_tour_date_venue('date-s1', 'venue-2')$$, '22023', 'a date is linked only to a venue it plays'),
+  ('stranger',  $$select public.link_tour_date_venue('date-s1', 'no-such-venue')$$, 'P0002', 'a date is linked only to a directory venue'),
   ('stranger',  $$select public.link_tour_date_venue('date-s3', 'venue-1')$$, '22023', 'and only from a show day'),
   ('stranger',  $$insert into private.tour_date_venue_links values ('date-a1', 'venue-1', 'x')$$, '42501', 'links are not written directly'),
   ('viewer',    $$select public.append_venue_nearby_place('venue-1', '{"name": "X", "category": "food"}')$$, '42501', 'a reader of the linked date adds no place'),
   ('editor',    $$select public.append_venue_nearby_place('venue-1', '{"name": "Late Cafe", "category": "coffee"}')$$, 'ok:1', 'a writer of the linked date adds a place');
 
-select plan((select count(*)::int from cases) + 10);
+select plan((select count(*)::int from cases) + 17);
 select is(tests.run_as(persona, stmt), expected, persona || ': ' || about) from cases;
 select is((select count(*)::int from public.venues where name in ('Evil', 'Key Club', 'Other')), 0,
           'no refused or undone seed left a row');
@@ -72,8 +74,15 @@ select is((select jsonb_build_array(v.name, v.city, v.country, v.website, v.capa
           '["Key Club", "Leeds", "GB", "www.keyclub.test", 400, "00000000-0000-0000-0000-000000000004", "date-s2"]'::jsonb,
           'the seed is the date''s venue, made by the caller, with the date linked');
 
--- A stranger who links its own date to the venue contributes in its own name only, and loses
--- the right once the date no longer plays the venue.
+-- The link is the team's choice, by id: renaming the team's date to another city keeps it, and
+-- the stranger's date, named exactly like the venue, gets nothing by its name. A stranger who
+-- links its own date contributes in its own name only, and loses the right once the date is no
+-- longer a show day.
+update public.tour_dates set name = 'Somewhere Else', city = 'York' where id = 'date-a1';
+select is(tests.run_as('editor', $$select jsonb_array_length(public.append_venue_nearby_place('venue-1', '{"name": "Night Bus", "category": "food"}'))$$),
+          'ok:1', 'a renamed date keeps the venue its team chose');
+select is(tests.run_as('stranger', $$select public.append_venue_nearby_place('venue-1', '{"name": "X", "category": "food"}')$$),
+          '42501', 'a date named like the venue still adds nothing without a link');
 select tests.act_as('stranger');
 select public.link_tour_date_venue('date-s1', 'venue-1');
 select public.append_venue_nearby_place('venue-1', '{"name": "Stranger Cafe", "category": "coffee"}');
@@ -81,9 +90,34 @@ reset role;
 select is((select p ->> 'added_by' from public.venues v, jsonb_array_elements(v.nearby_places) p
             where v.id = 'venue-1' and p ->> 'name' = 'Stranger Cafe'),
           '00000000-0000-0000-0000-000000000004', 'a linked contribution names its author');
-update public.tour_dates set name = 'Elsewhere' where id = 'date-s1';
+update public.tour_dates set day_type = 'travel_day' where id = 'date-s1';
 select is(tests.run_as('stranger', $$select public.append_venue_nearby_place('venue-1', '{"name": "X", "category": "food"}')$$),
-          '42501', 'a renamed date no longer carries the right');
+          '42501', 'a date that is no longer a show day no longer carries the right');
+
+-- Opening a date adds a venue only from the place service's answer the server kept: named as
+-- the service names the place, never after the date's title, and once per place.
+select is(tests.run_as('stranger', $$select public.seed_looked_up_venue('date-s4')$$), 'P0002',
+          'a date the service was not asked about adds nothing');
+select tests.act_as('stranger');
+insert into public.global_venue_details (venue_name, city, country, address, created_by)
+values ('Secret warm-up', 'Leeds', 'GB', '1 Own St', '00000000-0000-0000-0000-000000000004');
+reset role;
+select is(tests.run_as('stranger', $$select public.seed_looked_up_venue('date-s4')$$), 'P0002',
+          'nor does what the user saved for the lookup');
+select is(tests.run_as('editor', $$select public.seed_looked_up_venue('date-s4')$$), '42501',
+          'nor a date of another team');
+select tests.act_as('stranger');
+select private.keep_venue_answer('Secret warm-up', 'Leeds', 'GB',
+  '{"name": "Brudenell Social Club", "google_place_id": "P-BRUDENELL", "address": "33 Queens Rd", "latitude": 53.81, "longitude": -1.57}');
+select public.seed_looked_up_venue('date-s4');
+select public.seed_looked_up_venue('date-s4');
+reset role;
+select is((select jsonb_agg(jsonb_build_array(name, city, country, address, latitude, created_by))
+             from public.venues where google_place_id = 'P-BRUDENELL'),
+          '[["Brudenell Social Club", "Leeds", "GB", "33 Queens Rd", 53.81, "00000000-0000-0000-0000-000000000004"]]'::jsonb,
+          'the service''s place is added once, under the service''s name');
+select is((select count(*)::int from public.venues where name ilike '%warm-up%'), 0,
+          'no public venue carries the date''s title');
 
 -- The lookup's shared answers: what a user saves reaches that user only; the provider's
 -- answers kept by the server reach everyone, without script addresses.

@@ -123,6 +123,13 @@ describe("nearby places and weather in Chromium", { skip }, () => {
           place_id: `PLACE-BRUDENELL-${stamp}`,
           geometry: { location: { lat: 53.81, lng: -1.57 } },
         },
+        // A date still under a working title: the service names a place of its own.
+        [`Secret warm-up, ${leeds}, GB`]: {
+          name: "Belgrave Music Hall",
+          formatted_address: "1A Cross Belgrave St, Leeds LS2 8JP",
+          place_id: `PLACE-BELGRAVE-${stamp}`,
+          geometry: { location: { lat: 53.8, lng: -1.54 } },
+        },
       },
       nearby: {
         cafe: [result("Far Café", 300), result("Near Café", 120)],
@@ -205,6 +212,14 @@ describe("nearby places and weather in Chromium", { skip }, () => {
       },
       {
         tour_id: tourId,
+        date: isoDay(21),
+        name: "Secret warm-up",
+        city: leeds,
+        country: "GB",
+        day_type: "show_day",
+      },
+      {
+        tour_id: tourId,
         date: nextWeek,
         name: "Olympia Hall",
         city: "Paris",
@@ -253,10 +268,11 @@ describe("nearby places and weather in Chromium", { skip }, () => {
       method: "DELETE",
       key: key(),
     });
-    await backend(
-      `/rest/v1/venues?google_place_id=eq.PLACE-BRUDENELL-${stamp}`,
-      { method: "DELETE", key: key() },
-    );
+    for (const place of ["BRUDENELL", "BELGRAVE"])
+      await backend(
+        `/rest/v1/venues?google_place_id=eq.PLACE-${place}-${stamp}`,
+        { method: "DELETE", key: key() },
+      );
     await backend(`/rest/v1/user_roles?email=eq.${admin.email}`, {
       method: "DELETE",
       key: key(),
@@ -395,6 +411,31 @@ describe("nearby places and weather in Chromium", { skip }, () => {
       ["Brudenell Social Club", leeds, "GB", 53.81],
     );
     assert.ok(added[0].nearby_places.length > 0);
+  });
+
+  it("names a venue it adds as the place service does, never after the date's title", async () => {
+    await openMap(isoDay(21));
+    await page
+      .getByText(/^Couldn't find this venue via Google\./)
+      .first()
+      .waitFor(WAIT);
+    const added = await rows(
+      "venues",
+      `google_place_id=eq.PLACE-BELGRAVE-${stamp}`,
+    );
+    assert.deepEqual(
+      added.map((v) => [v.name, v.city, v.country, v.address]),
+      [
+        [
+          "Belgrave Music Hall",
+          leeds,
+          "GB",
+          "1A Cross Belgrave St, Leeds LS2 8JP",
+        ],
+      ],
+    );
+    const titled = await rows("venues", `name=ilike.*warm-up*`);
+    assert.deepEqual(titled, [], "no public venue carries the date's title");
   });
 
   it("shows the weather from the archive or the forecast, and the last answer when offline", async () => {

@@ -43,7 +43,7 @@ import type { Row } from "../vocabulary";
 import {
   DIRECTORY_MATCH_KEY,
   linkDateToVenue,
-  seedDirectoryVenue,
+  seedLookedUpVenue,
   useDirectoryMatch,
   useRereadVenue,
 } from "./directoryMatch";
@@ -58,7 +58,7 @@ import {
   type NearbyCategory,
   type NearbyPlace,
 } from "./nearby";
-import { isShowDay } from "./venueMatch";
+import { isShowDay, matchCanonicalVenue } from "./venueMatch";
 
 const log = createLogger("TonightsCity");
 
@@ -318,7 +318,9 @@ export function TonightsCity({ ctx }: { ctx: DayContext }) {
     }
   };
 
-  // A venue the directory lacks is looked up and added once per date name and city.
+  // A venue the directory lacks is looked up and added once per date name and city. The server
+  // adds it from the place service's answer it kept for this lookup, named as the service names
+  // the place: a date's title (perhaps a temporary or private one) never names a public row.
   useEffect(() => {
     const key = `${name}|${city}`;
     if (!match.isSuccess || venue || !real || seededFor.current === key) return;
@@ -333,23 +335,21 @@ export function TonightsCity({ ctx }: { ctx: DayContext }) {
         });
         if (r.error || !r.data)
           throw new Error(r.error?.message ?? "no answer");
-        // The seed takes the answer's place fields and keeps the new row locally, since the
-        // directory is matched from the local copy; a row another user added meanwhile comes
-        // with the next pull of the table.
-        const { row, error } = await seedDirectoryVenue(
-          text(date.id),
-          r.data as Row,
-        );
+        const { row, error } = await seedLookedUpVenue(text(date.id));
+        // A row another user added meanwhile comes with the next pull of the table.
         if (!row && error?.code === "23505") await api.local.refresh("venues");
         else if (!row) throw new Error(error?.message ?? "not added");
-        setSeeding("idle");
+        // The place the service named may not be the venue the date's text names.
+        setSeeding(
+          !row || matchCanonicalVenue(date, [row]) ? "idle" : "failed",
+        );
         await qc.invalidateQueries({ queryKey: [DIRECTORY_MATCH_KEY] });
       } catch (e) {
         log.warn("Could not add the venue to the directory:", e);
         setSeeding("failed");
       }
     })();
-  }, [match.isSuccess, venue, real, name, city, date.id, date.country, qc]);
+  }, [match.isSuccess, venue, real, name, city, date, qc]);
 
   // A never-refreshed list is filled once, without a notice when it fails.
   useEffect(() => {

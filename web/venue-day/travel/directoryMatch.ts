@@ -3,7 +3,7 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { safeUrl } from "../../kit";
 import { createLogger } from "../../data/logger";
-import { api } from "../../sync";
+import { api, type RemoteResult } from "../../sync";
 import { repo } from "../data";
 import type { Row } from "../vocabulary";
 import { isShowDay, matchCanonicalVenue } from "./venueMatch";
@@ -73,13 +73,32 @@ export async function seedDirectoryVenue(
     const v = fields[k];
     seed[k] = v === "" || v === undefined ? null : v;
   }
-  const { data, error } = await api.remote.rpc<Row>("seed_canonical_venue", {
-    p_tour_date_id: tourDateId,
-    p_fields: seed,
-  });
+  return keptSeed(
+    await api.remote.rpc<Row>("seed_canonical_venue", {
+      p_tour_date_id: tourDateId,
+      p_fields: seed,
+    }),
+  );
+}
+
+/** The seeded row, kept locally, or the backend's refusal. */
+async function keptSeed({ data, error }: RemoteResult<Row | null>) {
   if (error || !data) return { row: null, error };
   await api.remote.keepServerRows("venues", [data]);
   return { row: data, error: null };
+}
+
+/**
+ * Adds the directory row the place service named for a show date, from the answer the server
+ * kept when the date was looked up; the date's own title never names the row. The row (new,
+ * or the one already holding that place) is kept locally so the date can match it at once.
+ */
+export async function seedLookedUpVenue(tourDateId: string) {
+  return keptSeed(
+    await api.remote.rpc<Row>("seed_looked_up_venue", {
+      p_tour_date_id: tourDateId,
+    }),
+  );
 }
 
 /**
