@@ -117,6 +117,38 @@ describe("on the road and on the day in the desktop program", { skip }, () => {
       assert.ok(expense.receipt_url, "the receipt is kept with the expense");
       await ui.see("£48.00", "[data-testid=expense-row] *");
 
+      // The stored receipt opens full size over the window, drawn from the backend.
+      await clickFound(
+        app,
+        By.xpath(
+          "//*[@data-testid='expense-row'][contains(., 'Thomann')]//button[normalize-space()='View']",
+        ),
+        "the expense's receipt",
+      );
+      const drawn = await waitFor(async () => {
+        const r = await app.page(
+          `const img = document.querySelector("[aria-label='Receipt viewer'] img[alt=Receipt]");
+           return img ? { src: img.src, width: img.complete ? img.naturalWidth : -1 } : null;`,
+        );
+        return r.value?.width === 1 && r.value;
+      }, LOAD_MS);
+      assert.ok(
+        drawn,
+        `the receipt drawn in the viewer: ${JSON.stringify(
+          (
+            await app.page(
+              `const img = document.querySelector("[aria-label='Receipt viewer'] img");
+               return img && { src: img.src, complete: img.complete, width: img.naturalWidth };`,
+            )
+          ).value,
+        )}; the window shows ${await app.shows()}`,
+      );
+      await clickOn(
+        app,
+        "[aria-label='Receipt viewer'] button[aria-label=Close]",
+        "",
+      );
+
       // Edited, the same record changes.
       await clickFound(
         app,
