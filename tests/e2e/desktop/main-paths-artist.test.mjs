@@ -63,7 +63,8 @@ describe("an artist's details in the desktop program", { skip }, () => {
       await signIn(app, user.email, user.password);
       await ui.open("/");
       await clickOn(app, "header a", "Artists", { exact: true });
-      await clickOn(app, "[data-testid=artist-tile]", band);
+      // The roster's tile (Home's tiles, still shown for a moment, open the artist's tours).
+      await clickOn(app, "[data-testid=artist-tile][data-artist]", band);
       const tab = (name) =>
         clickOn(app, `${DETAILS} [role=tab]`, name, { exact: true });
 
@@ -71,6 +72,7 @@ describe("an artist's details in the desktop program", { skip }, () => {
       await tab("Users");
       await type(app, "Invite email", invitee, DETAILS);
       await press(app, "Invite", DETAILS);
+      await ui.see("Invited");
       await ui.see(`${invitee} added as viewer`);
       await ui.see("Pending - invite sent", `${DETAILS} *`);
       const [member] = await rows(
@@ -118,6 +120,7 @@ describe("an artist's details in the desktop program", { skip }, () => {
         await type(app, "Contact name", name, DETAILS);
       }
       await press(app, "Save Contacts", DETAILS);
+      await ui.see("Saved");
       await ui.see("Contacts updated.");
       const bob = await stored(
         app,
