@@ -2,11 +2,59 @@
 // program's engine takes them, and reading what a write left in the local store and on the
 // backend. They build on the adapter of ./budget-app.mjs.
 import assert from "node:assert/strict";
-import { waitFor, webdriver } from "./harness.mjs";
-import { clickButton, LOAD_MS } from "./budget-app.mjs";
-import { rows } from "../browser/backend-session.mjs";
+import { waitFor, webdriver, withApp } from "./harness.mjs";
+import { skipWithoutBackend } from "./probe.mjs";
+import {
+  assertProgramBackend,
+  clickButton,
+  desktopUi,
+  LOAD_MS,
+  signIn,
+} from "./budget-app.mjs";
+import { rows, serviceKey, signUp } from "../browser/backend-session.mjs";
+import { tourFixture } from "../browser/tour-fixture.mjs";
 
 const { Key } = webdriver;
+
+/** Why a main-path file cannot run here, or false. */
+export const skipMainPath = (what) =>
+  skipWithoutBackend(what) ||
+  (!serviceKey() ? "no service key in QUELVAR_VAR" : false);
+
+/**
+ * What a main-path file starts from, made on the backend: a signed-up user who owns an artist
+ * (with the fields `artist`) and, given `dates`, a tour of it holding those dates. Gives
+ * { user, band, tourName, artistId, tourId, dates, drop }.
+ */
+export async function ownerWorld(name, { artist = {}, dates } = {}) {
+  const stamp = `${Date.now()}-${process.pid}`;
+  const user = {
+    email: `desk-${name}-${stamp}@example.test`,
+    password: "Main-Path1",
+  };
+  user.id = (await signUp(user.email, user.password)).id;
+  const band = `Desk ${name} Band ${stamp}`;
+  const tourName = `Desk ${name} Tour ${stamp}`;
+  const world = await tourFixture({
+    artist: { name: band, owner_email: user.email, ...artist },
+    members: [{ userId: user.id }],
+    tour: dates && { name: tourName },
+    dates,
+  });
+  return { ...world, user, band, tourName, stamp };
+}
+
+/**
+ * Runs `fn(app, ui)` in a fresh program session (options as for `withApp`) once `user` has signed
+ * in on its landing page; the program's front end is first checked to talk to the test backend.
+ */
+export function signedIn(driver, user, options, fn) {
+  return withApp(driver, options, async (app) => {
+    await assertProgramBackend(app);
+    await signIn(app, user.email, user.password);
+    await fn(app, desktopUi(app));
+  });
+}
 
 // Thrown while the page replaces or covers what is being clicked; the step looks again.
 const PASSING = [

@@ -6,51 +6,33 @@
 // each write is read there. Each notice is checked with its words.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { startDriver, waitFor, webdriver, withApp } from "./harness.mjs";
-import { skipWithoutBackend } from "./probe.mjs";
-import {
-  assertProgramBackend,
-  desktopUi,
-  LOAD_MS,
-  signIn,
-} from "./budget-app.mjs";
+import { startDriver, waitFor, webdriver } from "./harness.mjs";
+import { LOAD_MS } from "./budget-app.mjs";
 import {
   clickOn,
   nativeDialog,
   onBackend,
   openFromHome,
-  type,
+  ownerWorld,
   press,
+  signedIn,
+  skipMainPath,
+  type,
 } from "./main-path-steps.mjs";
-import { rows, serviceKey, signUp } from "../browser/backend-session.mjs";
-import { tourFixture } from "../browser/tour-fixture.mjs";
+import { rows } from "../browser/backend-session.mjs";
 
 const { By, Key } = webdriver;
-const skip =
-  skipWithoutBackend("the desktop advance main path") ||
-  (!serviceKey() ? "no service key in QUELVAR_VAR" : false);
+const skip = skipMainPath("the desktop advance main path");
 const CARD = "[aria-label='General advance']";
 const PANEL = "[aria-label=Conversation]";
 const DIALOG = "[role=dialog]";
 
 describe("advancing a show in the desktop program", { skip }, () => {
-  const stamp = `${Date.now()}-${process.pid}`;
-  const user = {
-    email: `desk-advance-${stamp}@example.test`,
-    password: "Advance-Pass1",
-  };
-  const band = `Desk Advance Band ${stamp}`;
-  const tourName = `Desk Advance Tour ${stamp}`;
-  const venue = `venue-${stamp}@venue.test`;
-  let driver, world;
+  let driver, world, venue;
 
   before(async () => {
     driver = await startDriver();
-    user.id = (await signUp(user.email, user.password)).id;
-    world = await tourFixture({
-      artist: { name: band, owner_email: user.email },
-      members: [{ userId: user.id }],
-      tour: { name: tourName },
+    world = await ownerWorld("Advance", {
       dates: [
         {
           date: "2031-07-05",
@@ -60,6 +42,7 @@ describe("advancing a show in the desktop program", { skip }, () => {
         },
       ],
     });
+    venue = `venue-${world.stamp}@venue.test`;
   });
   after(async () => {
     await driver?.stop();
@@ -67,12 +50,9 @@ describe("advancing a show in the desktop program", { skip }, () => {
   });
 
   it("sends the general form, replies in the conversation and syncs a booked flight", async () => {
-    await withApp(driver, { dialogAnswers: [true] }, async (app) => {
-      const ui = desktopUi(app);
-      const tourId = world.tourId;
-      const [show] = world.dates;
-      await assertProgramBackend(app);
-      await signIn(app, user.email, user.password);
+    const { user, band, tourName, tourId } = world;
+    const [show] = world.dates;
+    await signedIn(driver, user, { dialogAnswers: [true] }, async (app, ui) => {
       await openFromHome(app, ui, {
         artist: band,
         tour: tourName,

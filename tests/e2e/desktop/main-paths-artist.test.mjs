@@ -4,46 +4,38 @@
 // each notice with its words.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { startDriver, withApp } from "./harness.mjs";
-import { skipWithoutBackend } from "./probe.mjs";
-import { assertProgramBackend, desktopUi, signIn } from "./budget-app.mjs";
-import { clickOn, press, stored, type } from "./main-path-steps.mjs";
+import { startDriver } from "./harness.mjs";
+import {
+  clickOn,
+  ownerWorld,
+  press,
+  signedIn,
+  skipMainPath,
+  stored,
+  type,
+} from "./main-path-steps.mjs";
 import {
   backend,
   insertRows,
   rows,
   serviceKey,
-  signUp,
 } from "../browser/backend-session.mjs";
-import { tourFixture } from "../browser/tour-fixture.mjs";
 
-const skip =
-  skipWithoutBackend("the desktop artist main path") ||
-  (!serviceKey() ? "no service key in QUELVAR_VAR" : false);
+const skip = skipMainPath("the desktop artist main path");
 const DETAILS = "[role=dialog]";
 
 describe("an artist's details in the desktop program", { skip }, () => {
-  const stamp = `${Date.now()}-${process.pid}`;
-  const user = {
-    email: `desk-artist-${stamp}@example.test`,
-    password: "Artist-Pass1",
-  };
-  const band = `Desk Artist Band ${stamp}`;
-  const invitee = `desk-invitee-${stamp}@example.test`;
-  let driver, world, team;
+  let driver, world, team, invitee;
 
   before(async () => {
     driver = await startDriver();
-    user.id = (await signUp(user.email, user.password)).id;
+    world = await ownerWorld("Artist");
+    invitee = `desk-invitee-${world.stamp}@example.test`;
     // The header offers "Artists" to the owner of a team.
     [team] = await insertRows("teams", {
-      name: `Desk Team ${stamp}`,
-      owner_user_id: user.id,
-      owner_email: user.email,
-    });
-    world = await tourFixture({
-      artist: { name: band, owner_email: user.email },
-      members: [{ userId: user.id }],
+      name: `Desk Team ${world.stamp}`,
+      owner_user_id: world.user.id,
+      owner_email: world.user.email,
     });
   });
   after(async () => {
@@ -57,10 +49,8 @@ describe("an artist's details in the desktop program", { skip }, () => {
   });
 
   it("invites a member, adds crew and contacts and saves the invoicing details", async () => {
-    await withApp(driver, {}, async (app) => {
-      const ui = desktopUi(app);
-      await assertProgramBackend(app);
-      await signIn(app, user.email, user.password);
+    const { user, band } = world;
+    await signedIn(driver, user, {}, async (app, ui) => {
       await ui.open("/");
       await clickOn(app, "header a", "Artists", { exact: true });
       // The roster's tile (Home's tiles, still shown for a moment, open the artist's tours).

@@ -5,53 +5,32 @@
 // its words.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { startDriver, waitFor, withApp } from "./harness.mjs";
-import { skipWithoutBackend } from "./probe.mjs";
-import {
-  assertProgramBackend,
-  desktopUi,
-  LOAD_MS,
-  signIn,
-} from "./budget-app.mjs";
+import { startDriver, waitFor } from "./harness.mjs";
+import { LOAD_MS } from "./budget-app.mjs";
 import {
   choose,
   clickOn,
   field,
   onBackend,
   openFromHome,
+  ownerWorld,
   press,
+  signedIn,
+  skipMainPath,
   stored,
   type,
 } from "./main-path-steps.mjs";
-import { serviceKey, signUp } from "../browser/backend-session.mjs";
-import { tourFixture } from "../browser/tour-fixture.mjs";
 
-const skip =
-  skipWithoutBackend("the desktop merchandise main path") ||
-  (!serviceKey() ? "no service key in QUELVAR_VAR" : false);
+const skip = skipMainPath("the desktop merchandise main path");
 const DIALOG = "[role=dialog]";
 
 describe("merchandise in the desktop program", { skip }, () => {
-  const stamp = `${Date.now()}-${process.pid}`;
-  const user = {
-    email: `desk-merch-${stamp}@example.test`,
-    password: "Merch-Pass1",
-  };
-  const band = `Desk Merch Band ${stamp}`;
-  const tourName = `Desk Merch Tour ${stamp}`;
   let driver, world;
 
   before(async () => {
     driver = await startDriver();
-    user.id = (await signUp(user.email, user.password)).id;
-    world = await tourFixture({
-      artist: {
-        name: band,
-        owner_email: user.email,
-        merch_module_enabled: true,
-      },
-      members: [{ userId: user.id }],
-      tour: { name: tourName },
+    world = await ownerWorld("Merch", {
+      artist: { merch_module_enabled: true },
       dates: [
         {
           date: "2031-05-02",
@@ -68,12 +47,9 @@ describe("merchandise in the desktop program", { skip }, () => {
   });
 
   it("adds an item, counts in a restock, and records a sale and a comp at the show", async () => {
-    await withApp(driver, {}, async (app) => {
-      const ui = desktopUi(app);
-      const tourId = world.tourId;
-      const [show] = world.dates;
-      await assertProgramBackend(app);
-      await signIn(app, user.email, user.password);
+    const { user, band, tourName, tourId } = world;
+    const [show] = world.dates;
+    await signedIn(driver, user, {}, async (app, ui) => {
       await openFromHome(app, ui, {
         artist: band,
         tour: tourName,

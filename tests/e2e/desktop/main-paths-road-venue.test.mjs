@@ -6,30 +6,22 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import path from "node:path";
-import { startDriver, waitFor, webdriver, withApp } from "./harness.mjs";
-import { skipWithoutBackend } from "./probe.mjs";
-import {
-  assertProgramBackend,
-  clickFound,
-  desktopUi,
-  LOAD_MS,
-  signIn,
-} from "./budget-app.mjs";
+import { startDriver, waitFor, webdriver } from "./harness.mjs";
+import { clickFound, LOAD_MS } from "./budget-app.mjs";
 import {
   choose,
   clickOn,
   openFromHome,
+  ownerWorld,
+  press,
+  signedIn,
+  skipMainPath,
   stored,
   type,
-  press,
 } from "./main-path-steps.mjs";
-import { serviceKey, signUp } from "../browser/backend-session.mjs";
-import { tourFixture } from "../browser/tour-fixture.mjs";
 
 const { By } = webdriver;
-const skip =
-  skipWithoutBackend("the desktop road and venue-day main paths") ||
-  (!serviceKey() ? "no service key in QUELVAR_VAR" : false);
+const skip = skipMainPath("the desktop road and venue-day main paths");
 const DIALOG = "[role=dialog]";
 // A one-pixel PNG: a receipt photo the upload takes as it is.
 const PIXEL = Buffer.from(
@@ -38,22 +30,11 @@ const PIXEL = Buffer.from(
 );
 
 describe("on the road and on the day in the desktop program", { skip }, () => {
-  const stamp = `${Date.now()}-${process.pid}`;
-  const user = {
-    email: `desk-road-${stamp}@example.test`,
-    password: "Road-Pass1",
-  };
-  const band = `Desk Road Band ${stamp}`;
-  const tourName = `Desk Road Tour ${stamp}`;
   let driver, world;
 
   before(async () => {
     driver = await startDriver();
-    user.id = (await signUp(user.email, user.password)).id;
-    world = await tourFixture({
-      artist: { name: band, owner_email: user.email },
-      members: [{ userId: user.id }],
-      tour: { name: tourName },
+    world = await ownerWorld("Road", {
       dates: [
         {
           date: "2031-07-05",
@@ -71,13 +52,9 @@ describe("on the road and on the day in the desktop program", { skip }, () => {
   });
 
   it("adds an expense with its receipt and edits it, then fills the show's day", async () => {
-    await withApp(driver, {}, async (app) => {
-      const ui = desktopUi(app);
-      const tourId = world.tourId;
-      const [show] = world.dates;
-      await assertProgramBackend(app);
-      await signIn(app, user.email, user.password);
-
+    const { user, band, tourName, tourId } = world;
+    const [show] = world.dates;
+    await signedIn(driver, user, {}, async (app, ui) => {
       // An expense typed in by hand, its receipt photo chosen from the disk.
       await openFromHome(app, ui, {
         artist: band,
