@@ -14,7 +14,7 @@ import {
 import { rows, serviceKey, signUp } from "../browser/backend-session.mjs";
 import { tourFixture } from "../browser/tour-fixture.mjs";
 
-const { Key } = webdriver;
+const { By, Key } = webdriver;
 
 /** Why a main-path file cannot run here, or false. */
 export const skipMainPath = (what) =>
@@ -182,6 +182,18 @@ export async function type(app, name, value, within) {
     }
   }, LOAD_MS);
   assert.ok(typed, `typed into "${name}"`);
+}
+
+/** Types `text` into the rich-text editor inside `within`, as a person would. */
+export async function typeRich(app, within, text) {
+  const editor = await waitFor(
+    async () =>
+      (await app.session.findElements(By.css(`${within} .ql-editor`)))[0],
+    LOAD_MS,
+  );
+  assert.ok(editor, `the editor in ${within}`);
+  await editor.click();
+  await editor.sendKeys(text);
 }
 
 /**

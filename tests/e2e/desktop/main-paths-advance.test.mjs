@@ -18,10 +18,11 @@ import {
   signedIn,
   skipMainPath,
   type,
+  typeRich,
 } from "./main-path-steps.mjs";
 import { rows } from "../browser/backend-session.mjs";
 
-const { By, Key } = webdriver;
+const { Key } = webdriver;
 const skip = skipMainPath("the desktop advance main path");
 const CARD = "[aria-label='General advance']";
 const PANEL = "[aria-label=Conversation]";
@@ -99,14 +100,7 @@ describe("advancing a show in the desktop program", { skip }, () => {
       await press(app, "Conversation", CARD);
       await clickOn(app, `${PANEL} [role=tab]`, "Conversation (0)");
       await ui.see(`Start a conversation with ${venue}`, `${PANEL} *`);
-      const editor = await waitFor(
-        async () =>
-          (await app.session.findElements(By.css(`${PANEL} .ql-editor`)))[0],
-        LOAD_MS,
-      );
-      assert.ok(editor, "the reply editor");
-      await editor.click();
-      await editor.sendKeys("Could you confirm the dock height?");
+      await typeRich(app, PANEL, "Could you confirm the dock height?");
       await press(app, "Send", PANEL);
       await ui.see("Reply will be threaded with original email", `${PANEL} *`);
       const thread = await onBackend(

@@ -18,6 +18,7 @@ import {
   skipMainPath,
   stored,
   type,
+  typeRich,
 } from "./main-path-steps.mjs";
 
 const { By } = webdriver;
@@ -215,14 +216,7 @@ describe("on the road and on the day in the desktop program", { skip }, () => {
       const notes = await section("Notes & Files", "Notes");
       await press(app, "Add Note", notes);
       const note = "form[aria-label='Note']";
-      const editor = await waitFor(
-        async () =>
-          (await app.session.findElements(By.css(`${note} .ql-editor`)))[0],
-        LOAD_MS,
-      );
-      assert.ok(editor, "the note's editor");
-      await editor.click();
-      await editor.sendKeys("Towels and fruit in the green room");
+      await typeRich(app, note, "Towels and fruit in the green room");
       await press(app, "Add Note", note);
       await ui.see("Towels and fruit in the green room", `${notes} *`);
       await stored(
