@@ -249,10 +249,15 @@ export async function onBackend(table, query, ok, what) {
  * backend; gives the backend's.
  */
 export async function stored(app, table, query, ok, what) {
-  const local = await waitFor(
-    () => localRows(app, table).find((r) => ok(r)),
-    LOAD_MS,
-  );
+  // The program may hold the database for a moment while it writes: read again.
+  const local = await waitFor(() => {
+    try {
+      return localRows(app, table).find((r) => ok(r));
+    } catch (e) {
+      if (e?.code === "SQLITE_BUSY") return null;
+      throw e;
+    }
+  }, LOAD_MS);
   assert.ok(
     local,
     `${what} in the local store: ${JSON.stringify(localRows(app, table)).slice(0, 1500)}; the window shows ${await app.shows()}`,
