@@ -11,7 +11,6 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { decode } from "fast-png";
 import { startDriver, waitFor, webdriver, withApp } from "./harness.mjs";
-import { skipWithoutBackend } from "./probe.mjs";
 import {
   assertProgramBackend,
   clickButton,
@@ -22,25 +21,20 @@ import {
   signIn,
 } from "./budget-app.mjs";
 import {
+  accountWith,
   clickCard,
   clickLink,
   closeDialog,
   headerMenu,
   onBackend,
   savedFile,
+  skipWithoutService,
 } from "./main-paths.mjs";
-import {
-  backend,
-  insertRows,
-  serviceKey,
-  signUp,
-} from "../browser/backend-session.mjs";
+import { insertRows } from "../browser/backend-session.mjs";
 import { tourFixture } from "../browser/tour-fixture.mjs";
 
 const { By } = webdriver;
-const skip =
-  skipWithoutBackend("the desktop fleet and guest list test") ||
-  (!serviceKey() ? "no service key in QUELVAR_VAR" : false);
+const skip = skipWithoutService("the desktop fleet and guest list test");
 const GUESTS = "section[aria-label='Guest List']";
 
 /** WCAG contrast ratio of two [r, g, b] colours. */
@@ -97,13 +91,7 @@ describe(
 
     before(async () => {
       driver = await startDriver();
-      Object.assign(user, await signUp(user.email, user.password));
-      const r = await backend(`/rest/v1/profiles?id=eq.${user.id}`, {
-        method: "PATCH",
-        key: serviceKey(),
-        body: { role: "admin", full_name: "Gil Guest" },
-      });
-      assert.ok(r.status < 300, JSON.stringify(r.json));
+      await accountWith(user, { role: "admin", full_name: "Gil Guest" });
       const year = new Date().getFullYear() + 1;
       world = await tourFixture({
         artist: { name: band, owner_email: user.email },

@@ -1,13 +1,38 @@
-// Steps the desktop main-path files share: reaching a page by clicking from Home through the
-// header's menus, choosing in a native select, waiting for a saved file and for a record on the
-// backend. Clicks and fields go through the first-week adapter (`desktopUi`, budget-app.mjs).
+// Steps the desktop main-path files share: their users made on the backend, reaching a page by
+// clicking from Home through the header's menus, choosing in a native select, waiting for a
+// saved file and for a record on the backend. Clicks and fields go through the first-week
+// adapter (`desktopUi`, budget-app.mjs).
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { waitFor, webdriver } from "./harness.mjs";
 import { clickFound, control, LOAD_MS } from "./budget-app.mjs";
-import { rows } from "../browser/backend-session.mjs";
+import { skipWithoutBackend } from "./probe.mjs";
+import {
+  backend,
+  rows,
+  serviceKey,
+  signUp,
+} from "../browser/backend-session.mjs";
 
 const { By } = webdriver;
+
+/** Why a main-path file cannot run here (it writes its world as the service role), or false. */
+export const skipWithoutService = (what) =>
+  skipWithoutBackend(what) ||
+  (!serviceKey() ? "no service key in QUELVAR_VAR" : false);
+
+/** An account made through the auth API with its profile's `fields` set; gives `user` filled in. */
+export async function accountWith(user, fields = {}) {
+  Object.assign(user, await signUp(user.email, user.password));
+  if (Object.keys(fields).length === 0) return user;
+  const r = await backend(`/rest/v1/profiles?id=eq.${user.id}`, {
+    method: "PATCH",
+    key: serviceKey(),
+    body: fields,
+  });
+  assert.ok(r.status < 300, JSON.stringify(r.json));
+  return user;
+}
 
 /** An XPath string literal of `text` (which may hold either quote). */
 const literal = (text) =>

@@ -9,7 +9,6 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { startDriver, webdriver, withApp } from "./harness.mjs";
-import { skipWithoutBackend } from "./probe.mjs";
 import {
   assertProgramBackend,
   clickFound,
@@ -18,6 +17,7 @@ import {
   signIn,
 } from "./budget-app.mjs";
 import {
+  accountWith,
   choose,
   clickButtonBeside,
   clickCard,
@@ -25,20 +25,18 @@ import {
   clickLink,
   onBackend,
   savedFile,
+  skipWithoutService,
 } from "./main-paths.mjs";
 import {
   backend,
   dropTourAndArtist,
   insertRows,
   serviceKey,
-  signUp,
 } from "../browser/backend-session.mjs";
 import { tourFixture } from "../browser/tour-fixture.mjs";
 
 const { By } = webdriver;
-const skip =
-  skipWithoutBackend("the desktop riders, messages and users test") ||
-  (!serviceKey() ? "no service key in QUELVAR_VAR" : false);
+const skip = skipWithoutService("the desktop riders, messages and users test");
 const DIALOG = "[role=dialog]";
 const PALETTE = "[data-testid=icon-palette]";
 
@@ -64,19 +62,8 @@ describe(
 
     before(async () => {
       driver = await startDriver();
-      for (const u of [admin, member])
-        Object.assign(u, await signUp(u.email, u.password));
-      for (const [u, fields] of [
-        [admin, { role: "admin", full_name: "Dana Desk" }],
-        [member, { full_name: "Milo Member" }],
-      ]) {
-        const r = await backend(`/rest/v1/profiles?id=eq.${u.id}`, {
-          method: "PATCH",
-          key: serviceKey(),
-          body: fields,
-        });
-        assert.ok(r.status < 300, JSON.stringify(r.json));
-      }
+      await accountWith(admin, { role: "admin", full_name: "Dana Desk" });
+      await accountWith(member, { full_name: "Milo Member" });
       for (const name of [band, second])
         artists.push(
           (

@@ -5,7 +5,6 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { startDriver, waitFor, withApp } from "./harness.mjs";
-import { skipWithoutBackend } from "./probe.mjs";
 import {
   assertProgramBackend,
   clickButton,
@@ -13,13 +12,10 @@ import {
   LOAD_MS,
   signIn,
 } from "./budget-app.mjs";
-import { headerMenu } from "./main-paths.mjs";
-import { serviceKey, signUp } from "../browser/backend-session.mjs";
+import { accountWith, headerMenu, skipWithoutService } from "./main-paths.mjs";
 import { tourFixture } from "../browser/tour-fixture.mjs";
 
-const skip =
-  skipWithoutBackend("the desktop sign-out test") ||
-  (!serviceKey() ? "no service key in QUELVAR_VAR" : false);
+const skip = skipWithoutService("the desktop sign-out test");
 const FORCE_OFFLINE = "qvs_force_offline";
 const NO_DATA =
   "No Offline Data Available You need to log in while online at least once to sync your data for offline use. Connect to the internet and log in to download your data.";
@@ -35,7 +31,7 @@ describe("signing out and in offline in the desktop program", { skip }, () => {
 
   before(async () => {
     driver = await startDriver();
-    Object.assign(user, await signUp(user.email, user.password));
+    await accountWith(user);
     world = await tourFixture({
       artist: { name: band, owner_email: user.email },
       members: [{ userId: user.id }],
