@@ -1,9 +1,10 @@
 // An administrator's own pages in the real program against the real backend, each reached by
 // clicking from Home through the header: the artist's rider made with a stage plot and exported
 // as a PDF through the native save dialog (read back with pdftotext); a message to support sent,
-// found in the administrators' inbox through the footer and answered; and User Management, where
-// a team invitation is sent and another artist is given to a member as an editor. Every write is
-// checked on the backend and every notice in the page.
+// found in the administrators' inbox through the footer and answered, the answer then shown in
+// the writer's conversation; and User Management, where a team invitation is sent and another
+// artist is given to a member as an editor. Every write is checked on the backend and every
+// notice in the page.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -21,6 +22,7 @@ import {
   choose,
   clickButtonBeside,
   clickCard,
+  closeDialog,
   headerMenu,
   clickLink,
   onBackend,
@@ -218,6 +220,8 @@ describe(
             "the invitation's message to the member",
           );
 
+          // The page lists the invitation once it has read it again; the cards move down then.
+          await ui.see("Pending Invites (1)");
           await clickButtonBeside(app, "Milo Member", "Assign Artist");
           await choose(app, "Artist", second);
           await choose(app, "Permission Level", "Editor");
@@ -228,6 +232,13 @@ describe(
             (r) => r[0]?.permission_level === "editor",
             "the second artist given to the member as an editor",
           );
+
+          // Back on the writer's side, the conversation shows the answer.
+          await closeDialog(app, "Assign Artist to Milo Member");
+          await headerMenu(app, "User menu", "Messages");
+          await clickCard(app, "@data-testid='message-entry'", subject);
+          await ui.see("Support Reply", "[data-testid=support-reply] p");
+          await ui.see(answer, "[data-testid=support-reply] p");
         },
       );
     });
