@@ -99,9 +99,22 @@ describe("signing out and in offline in the desktop program", { skip }, () => {
         await ui.see("Signed in! Redirecting...");
       };
 
+      /** Where the header's "Home" link is, and whether the sync pill ("Offline") shows. */
+      const header = async () => {
+        const r = await app.page(
+          `const bar = document.querySelector("[data-testid=app-header]");
+           const home = [...bar.querySelectorAll("a")].find((a) => a.textContent.trim() === "Home");
+           return { x: home.getBoundingClientRect().x,
+             pill: !!bar.querySelector('button[title^="Click to see"]') };`,
+        );
+        assert.equal(r.ok, true, r.error);
+        return r.value;
+      };
+
       await assertProgramBackend(app);
       await signIn(app, user.email, user.password);
       await homeShows({ artists: [band] }, "online");
+      const online = await header();
 
       // Offline: the sign-out keeps the local data for the offline sign-in.
       await offline(true);
@@ -110,6 +123,14 @@ describe("signing out and in offline in the desktop program", { skip }, () => {
       await homeShows(
         { artists: [band] },
         "signed in offline after an offline sign-out",
+      );
+      // The "Offline" pill shows now; the links beside it keep their places.
+      const away = await header();
+      assert.equal(away.pill, true, "the header says the program is offline");
+      assert.equal(
+        away.x,
+        online.x,
+        `the header's links stay put when the sync pill comes (it was shown before: ${online.pill})`,
       );
 
       // Online: the sign-out empties the local store; offline again, nothing is left to show.
