@@ -94,18 +94,24 @@ export default {
           from: { height: "var(--radix-accordion-content-height)" },
           to: { height: "0" },
         },
+        // The separate translate and scale properties add to an element's own transform: a
+        // dialog centred by its transform stays where it is while it fades in or out. Animating
+        // `transform` itself replaced the centring, so a dialog slid in from the window's centre
+        // and a click aimed while it moved could land beside it and close it.
         enter: {
           from: {
             opacity: "var(--tw-enter-opacity, 1)",
-            transform:
-              "translate3d(var(--tw-enter-translate-x, 0), var(--tw-enter-translate-y, 0), 0) scale3d(var(--tw-enter-scale, 1), var(--tw-enter-scale, 1), 1)",
+            translate:
+              "var(--tw-enter-translate-x, 0) var(--tw-enter-translate-y, 0)",
+            scale: "var(--tw-enter-scale, 1)",
           },
         },
         exit: {
           to: {
             opacity: "var(--tw-exit-opacity, 1)",
-            transform:
-              "translate3d(var(--tw-exit-translate-x, 0), var(--tw-exit-translate-y, 0), 0) scale3d(var(--tw-exit-scale, 1), var(--tw-exit-scale, 1), 1)",
+            translate:
+              "var(--tw-exit-translate-x, 0) var(--tw-exit-translate-y, 0)",
+            scale: "var(--tw-exit-scale, 1)",
           },
         },
       },

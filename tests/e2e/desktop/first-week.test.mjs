@@ -27,11 +27,8 @@ import {
   createTour,
   signUp,
 } from "../first-week-steps.mjs";
-import {
-  dropTourAndArtist,
-  rows,
-  serviceKey,
-} from "../browser/backend-session.mjs";
+import { onBackend } from "./main-paths.mjs";
+import { dropTourAndArtist, serviceKey } from "../browser/backend-session.mjs";
 
 const { By } = webdriver;
 const skip =
@@ -50,15 +47,6 @@ describe("a newcomer's first week in the desktop program", { skip }, () => {
   const tourName = "First Week Run";
   let driver, tour, artist;
 
-  /** Waits until the backend's rows of `table` matching `query` satisfy `ok`; gives them. */
-  const onBackend = async (table, query, ok, what) => {
-    const found = await waitFor(async () => {
-      const r = await rows(table, query);
-      return ok(r) && r;
-    }, LOAD_MS);
-    assert.ok(found, `${what}: ${JSON.stringify(await rows(table, query))}`);
-    return found;
-  };
   before(async () => {
     driver = await startDriver();
   });

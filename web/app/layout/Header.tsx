@@ -97,20 +97,27 @@ export function Header(p: Props) {
               <Menu className="h-5 w-5" />
             </button>
           )}
-          <SyncQueueIndicator lightMode={p.lightMode} compact />
-          {p.unread > 0 && (
-            <Link
-              to={p.isAdmin ? "/admin-messages" : "/messages"}
-              title={p.isAdmin ? "Unread Messages" : "Support"}
-              aria-label={p.isAdmin ? "Unread Messages" : "Support"}
-              className={`relative ${link}`}
-            >
-              <MessageCircle className="h-5 w-5" />
-              <span className="absolute -right-2 -top-2 rounded-full bg-red-600 px-1.5 text-[10px] font-bold text-white">
-                {p.unread}
-              </span>
-            </Link>
-          )}
+          {/* The sync pill and the unread badge come and go (the first sync after a sign-in
+              shows and hides the pill); their places are kept, so the links to their left,
+              in this right-aligned bar, do not jump under a pointer on its way to them. */}
+          <span className="inline-flex w-8 justify-center">
+            <SyncQueueIndicator lightMode={p.lightMode} compact />
+          </span>
+          <span className="inline-flex w-6 justify-center">
+            {p.unread > 0 && (
+              <Link
+                to={p.isAdmin ? "/admin-messages" : "/messages"}
+                title={p.isAdmin ? "Unread Messages" : "Support"}
+                aria-label={p.isAdmin ? "Unread Messages" : "Support"}
+                className={`relative ${link}`}
+              >
+                <MessageCircle className="h-5 w-5" />
+                <span className="absolute -right-2 -top-2 rounded-full bg-red-600 px-1.5 text-[10px] font-bold text-white">
+                  {p.unread}
+                </span>
+              </Link>
+            )}
+          </span>
           <UserMenu
             user={p.user}
             isSuperAdmin={p.isSuperAdmin}

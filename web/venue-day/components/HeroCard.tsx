@@ -89,7 +89,9 @@ export function HeroCard({
         {editor ? (
           <select
             aria-label="Day type"
-            className="rounded border bg-white p-1 text-slate-900"
+            // Without its native look: WebKitGTK draws a native select as the theme's box,
+            // dark in the dark theme whatever background is asked for, under this dark text.
+            className="appearance-none rounded border bg-white p-1 text-slate-900"
             value={date.day_type}
             onChange={(e) => void write({ day_type: e.target.value })}
           >
