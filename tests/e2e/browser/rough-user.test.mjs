@@ -73,8 +73,9 @@ describe(
             for (const n of c.addedNodes) {
               if (!(n instanceof Element)) continue;
               for (const el of [n, ...n.querySelectorAll("[role=status]")])
+                // As read: the title and the description on lines of their own.
                 if (el.getAttribute("role") === "status")
-                  window.__notices.push(el.textContent.trim());
+                  window.__notices.push(el.innerText.trim());
             }
         });
         window.__noticeWatch.observe(document.body, {
@@ -248,6 +249,30 @@ describe(
               .getByRole("dialog")
               .getByRole("button", { name: "Create Scenario" }),
           records: count("budgets", () => `tour_id=eq.${tourId}&name=eq.Duo`),
+        },
+        {
+          name: "/merch-show › Venue concession › Add concession",
+          open: async () => {
+            await page.goto(`${site.url}/merch-show?tourDateId=${shows[1].id}`);
+            await page.getByText("Tonight's net settlement").waitFor(WAIT);
+            await page
+              .getByRole("button", { name: "+ Add concession" })
+              .click();
+          },
+          fill: async () => {
+            const d = page.getByRole("dialog");
+            await d.getByLabel("Percentage of gross").fill("15");
+            await d.getByLabel("Notes (optional)").fill("Rough cut");
+          },
+          press: () =>
+            page
+              .getByRole("dialog")
+              .getByRole("button", { name: "Add concession" }),
+          notice: "Concession added",
+          records: count(
+            "merch_concessions",
+            () => `tour_date_id=eq.${shows[1].id}&notes=eq.Rough%20cut`,
+          ),
         },
       ],
       send: [
