@@ -3,7 +3,9 @@
 // page> › <button>", names a user chose and numbers blanked), and a few more the crawl does not
 // open (it never presses a write). The crawl fails on a write control missing here; the rough
 // user drives each one under its kind's rules. `inForm`: buttons named like a write that only
-// change the form they sit in (its own write is its save, listed under its kind).
+// change the form they sit in (its own write is its save, listed under its kind). The crawler sees
+// every user's artists: a page of one (the rider) shows the controls its data calls for, so the
+// table lists those a filled page shows too.
 export const WRITE_CONTROLS = {
   create: [
     "/rider-detail › page › Create Rider",
@@ -28,6 +30,8 @@ export const WRITE_CONTROLS = {
     "/merch-show › Venue concession › Add concession",
     "/merch-show › page › Upload card summary",
     "/rider-detail › Templates › Save current as template…",
+    "/rider-detail › page › Upload Image",
+    "/rider-detail › page › Upload Stage Plot Image",
   ],
   edit: [
     "/advance › Edit Advance Form Templates › Save Template",
@@ -45,6 +49,9 @@ export const WRITE_CONTROLS = {
     "/tour-budget › page › Rename scenario",
     "/merch-show › Card processor fee › Save",
     "/rider-detail › page › Sync from plot",
+    "/rider-detail › page › Sync channels from stage plot",
+    "/rider-detail › page › Rename section",
+    "/rider-detail › page › Save Stage Plot",
     "/advance › page › Sync",
   ],
   delete: [
@@ -56,6 +63,12 @@ export const WRITE_CONTROLS = {
     "/tour-detail › page › Move to Bin",
     "/tour-detail › page › Delete <seeded>",
     "/rider-detail › page › Delete row",
+    "/rider-detail › page › Delete section",
+    "/rider-detail › page › Delete attachment",
+    "/rider-detail › page › Delete channel",
+    "/rider-detail › page › Delete item",
+    "/rider-detail › page › Delete template",
+    "/rider-detail › page › Remove catering document",
   ],
   export: [
     "/merch-dashboard › Export inventory › CSV",
@@ -69,6 +82,7 @@ export const WRITE_CONTROLS = {
     "/tour-budget › page › Final Report (PDF)",
     "/tour-budget › page › Spreadsheet (Excel)",
     "/rider-detail › page › Export PDF",
+    "/rider-detail › page › Export PNG",
     "/quelvar-today › page › Export PDF",
     "/on-the-road-dashboard › page › CSV",
     "/on-the-road-dashboard › page › Export Report",
