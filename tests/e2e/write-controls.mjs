@@ -19,7 +19,7 @@ export const WRITE_CONTROLS = {
     "/tour-detail › form › Upload ReceiptClick to upload",
     "/tour-budget › Add Manual Expense › Save Expense",
     "/tour-budget › Templates › Apply Template",
-    "/tour-budget › Version history › Save current as version",
+    "/tour-budget › Version history › Save version",
     "/tour-budget › Funding sources › Add",
     "/tour-budget › page › Share live link",
     "/on-the-road-dashboard › Add Manual Expense › Save Expense",
@@ -98,5 +98,6 @@ export const WRITE_CONTROLS = {
   inForm: [
     "/advance › Edit Advance Form Templates › Add Question",
     "/advance › Edit Advance Form Templates › Delete question",
+    "/tour-budget › Version history › Save current as version",
   ],
 };

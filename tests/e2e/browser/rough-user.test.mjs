@@ -251,6 +251,41 @@ describe(
           records: count("budgets", () => `tour_id=eq.${tourId}&name=eq.Duo`),
         },
         {
+          name: "/tour-budget › Version history › Save version",
+          open: async () => {
+            await page.goto(`${site.url}/tour-budget?tourId=${tourId}`);
+            await page.getByRole("button", { name: "History" }).click(WAIT);
+            await page
+              .getByRole("dialog", { name: "Version history" })
+              .getByRole("button", { name: "Save current as version" })
+              .click();
+          },
+          fill: () =>
+            page
+              .getByRole("dialog", { name: "Version history" })
+              .getByPlaceholder("e.g. Final numbers pre-agent review")
+              .fill("Rough checkpoint"),
+          kept: [
+            () =>
+              page
+                .getByRole("dialog", { name: "Version history" })
+                .getByPlaceholder("e.g. Final numbers pre-agent review"),
+            "Rough checkpoint",
+          ],
+          press: () =>
+            page
+              .getByRole("dialog", { name: "Version history" })
+              .getByRole("button", { name: "Save version" }),
+          notice: "Version saved",
+          failure: "Save failed",
+          records: count(
+            "budget_snapshots",
+            () => `tour_id=eq.${tourId}&change_note=eq.Rough%20checkpoint`,
+          ),
+          fail: (answer) =>
+            answer(/\/rest\/v1\/rpc\/create_tour_budget_snapshot/, ["POST"]),
+        },
+        {
           name: "/merch-show › Venue concession › Add concession",
           open: async () => {
             await page.goto(`${site.url}/merch-show?tourDateId=${shows[1].id}`);
