@@ -200,3 +200,82 @@ export async function seedCrawl({ email, person, prefix, stamp }) {
   );
   return { admin, artistName, tourName, artistId, tourId, dates };
 }
+
+/**
+ * In the page: the write controls shown (`inOverlay`: only those of the open dialog or menu),
+ * each by a stable name "<dialog, menu or form> › <button>" ("page" for the page itself). On the
+ * page, a write control is a button the crawler holds back from (`held`, the source of UNSAFE)
+ * because it stores, sends, deletes or exports; in a dialog, a form or a menu, also a button
+ * named for making or recording something, and a form's submit button. Text a user or a test
+ * chose (quoted names, seeded names) and numbers are blanked, so a name is the same in every run
+ * ("Delete #", "Apply to # shows").
+ */
+export function scanWrites({ inOverlay, held }) {
+  const WRITE =
+    /^(save|create|add|send|submit|update|apply|issue|record|delete|remove|export|import|upload|download|generate|invite|approve|reject|settle|duplicate|restore|archive|mark|publish|share|copy|print|log|book|assign|reset|revoke|accept|decline|push|sync|connect|disconnect|rename|move|merge|empty|purge)\b|\b(csv|pdf|excel|xlsx|zip)\b/i;
+  const HELD = new RegExp(held, "i");
+  const NOT_WRITES =
+    /^(cancel|close|back|sign ?(out|in)|log ?(out|in)|dismiss|ok|done|next|previous|show|hide|view|open|edit|more|expand|collapse|clear|go home|continue offline|switch to|dark mode|light mode|toggle|refresh|reload|retry|scan)\b/i;
+  const blank = (t) =>
+    t
+      .replace(/"[^"]*("|$)|“[^”]*(”|$)/g, "<name>")
+      .replace(/\b(Crawl|Rough) [A-Z][a-z]+ [\d-]+/g, "<seeded>")
+      .replace(/\d+([.,:]\d+)*/g, "#")
+      .replace(/\s+/g, " ")
+      .trim()
+      .slice(0, 60);
+  const nameOf = (el) =>
+    (
+      el.getAttribute("aria-label") ||
+      el.textContent ||
+      el.getAttribute("title") ||
+      ""
+    )
+      .trim()
+      .replace(/\s+/g, " ");
+  const titleOf = (box) => {
+    const by = box.getAttribute("aria-labelledby");
+    const label =
+      box.getAttribute("aria-label") ||
+      (by && document.getElementById(by)?.textContent) ||
+      box.querySelector("h1,h2,h3,legend")?.textContent ||
+      "";
+    return (
+      blank(label) || box.getAttribute("role") || box.tagName.toLowerCase()
+    );
+  };
+  const root = inOverlay
+    ? document.querySelector(
+        "[role=dialog][data-state=open],[role=alertdialog][data-state=open],[role=menu][data-state=open]",
+      )
+    : document.querySelector("main");
+  if (!root) return [];
+  const out = new Set();
+  for (const el of root.querySelectorAll(
+    "button, [role=button], [role=menuitem]",
+  )) {
+    const box = el.getBoundingClientRect();
+    if (!box.width || !box.height) continue;
+    if (el.disabled || el.getAttribute("aria-disabled") === "true") continue;
+    if (
+      !inOverlay &&
+      el.closest("[role=dialog],[role=alertdialog],[role=menu]")
+    )
+      continue;
+    // A text editor's formatting buttons change the text being typed, not stored data.
+    if (el.closest("[role=toolbar], .ql-toolbar")) continue;
+    const role = el.getAttribute("role") ?? "";
+    if (role && role !== "button" && role !== "menuitem") continue;
+    // What opens a dialog is not the write: the dialog's own button is.
+    if (el.getAttribute("aria-haspopup")) continue;
+    const name = nameOf(el);
+    if (!name || NOT_WRITES.test(name)) continue;
+    const form = el.closest("form");
+    const submit = !!form && el.getAttribute("type") === "submit";
+    const named = inOverlay || form ? WRITE.test(name) : false;
+    if (!submit && !named && !(HELD.test(name) && WRITE.test(name))) continue;
+    const where = inOverlay ? titleOf(root) : form ? titleOf(form) : "page";
+    out.add(`${where} › ${blank(name)}`);
+  }
+  return [...out];
+}

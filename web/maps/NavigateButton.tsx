@@ -111,7 +111,7 @@ export function NavigateButton({
                 key={app.key}
                 variant="outline"
                 disabled={looking !== null}
-                onClick={() => void choose(app)}
+                onClick={() => choose(app)}
               >
                 {looking === app ? "Looking up address…" : app.label}
               </Button>

@@ -115,7 +115,7 @@ export function RoutingMap({
     <section aria-label="Tour Routing Map" className="space-y-3">
       <div className="flex items-center justify-between">
         <h3 className="text-lg font-semibold">Tour Routing Map</h3>
-        <Button onClick={() => void calculate()} disabled={busy || n < 2}>
+        <Button onClick={() => calculate()} disabled={busy || n < 2}>
           {busy && <Loader2 className="mr-2 h-4 w-4 animate-spin" />}
           {busy ? "Calculating..." : "Calculate Route"}
         </Button>

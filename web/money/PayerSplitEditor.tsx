@@ -264,7 +264,7 @@ export function PayerSplitEditor({
                 ` ${mismatch.over ? "Over" : "Under"} by ${formatGbp(Math.abs(mismatch.delta))}`}
             </p>
             <div className="flex justify-end gap-2">
-              <Button variant="outline" onClick={() => void save(null)}>
+              <Button variant="outline" onClick={() => save(null)}>
                 Reset to Band
               </Button>
               <Button variant="outline" onClick={() => setRows(null)}>

@@ -38,9 +38,11 @@ import {
   routeOf,
   routeTable,
   scanControls,
+  scanWrites,
   seedCrawl,
   settledCheck,
 } from "../reach-rules.mjs";
+import { WRITE_CONTROLS } from "../write-controls.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const web = path.resolve(here, "../../../web");
@@ -76,6 +78,17 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
   /** The header's and footer's controls (and the diagnostics button) are on every page: pressed once. */
   const pressedChrome = new Set();
   const unsettled = [];
+  /** The write controls the crawl has seen: name → where it first saw it. */
+  const writes = new Map();
+  /** Records the write controls shown now on the page at `url` (or in its open dialog). */
+  const census = async (url, inOverlay = false) => {
+    const route = routeOf(routes, new URL(url, site.url).pathname);
+    const shown = await inPage(scanWrites, { inOverlay, held: UNSAFE.source });
+    for (const w of shown ?? []) {
+      const name = `${route} › ${w}`;
+      if (!writes.has(name)) writes.set(name, url);
+    }
+  };
 
   before(async () => {
     ({ admin, artistId, tourId } = await seedCrawl({
@@ -287,6 +300,7 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
       const controls = await inPage(scanControls);
       for (const c of controls)
         if (c.href && !c.external) note(c.href, url, c.name, queue);
+      await census(url);
       if (LINKS_ONLY.has(route)) break;
       const candidates = controls.filter(
         (c) =>
@@ -317,6 +331,7 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
         continue;
       }
       const overlay = await inPage(`(${openOverlay.toString()})()`);
+      if (overlay) await census(url, true);
       if (!overlay) {
         // A panel of the header (the to-do list) stays open over the page: close it.
         if (next.chrome) await reopen(landed);
@@ -379,6 +394,19 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
       assert.deepEqual(unsettled, [], "pages that never stopped loading");
     },
   );
+
+  it("lists every write control it reached in the rough user's table", () => {
+    assert.ok(reached.size > 1, "the crawl ran first");
+    const listed = new Set(Object.values(WRITE_CONTROLS).flat());
+    const census = [...writes].map(([name, url]) => `${name}   (${url})`);
+    console.log(`[reach] write controls reached:\n${census.join("\n")}`);
+    const unlisted = [...writes.keys()].filter((n) => !listed.has(n)).sort();
+    assert.deepEqual(
+      unlisted,
+      [],
+      "write controls without a row in tests/e2e/write-controls.mjs",
+    );
+  });
 
   it(
     "audits every reached page and its dialogs in both themes",

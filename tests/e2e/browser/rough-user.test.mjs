@@ -16,17 +16,20 @@ import fs from "node:fs";
 import os from "node:os";
 import { launch, serve } from "./harness.mjs";
 import {
+  backend,
   buildApp,
   dropTourAndArtist,
   eventually,
   insertRows as insert,
   rows,
+  serviceKey,
   signIn,
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
 import { tourFixture } from "./tour-fixture.mjs";
 import { limit, within } from "../../timeScale.mjs";
+import { WRITE_CONTROLS } from "../write-controls.mjs";
 
 const WAIT = limit(20_000);
 // Queued writes reach the backend when the queue drains; focus drains it at once.
@@ -41,9 +44,9 @@ const REFUSAL = {
     message: "The server could not store this",
   }),
 };
-/** A raw code or a function's name where words belong. */
+/** A raw code, an error's class or a function's name where words belong. */
 const RAW =
-  /\b(XX000|PGRST\d+|TypeError|undefined|\[object Object\]|[a-z]+_[a-z_]+\()/;
+  /\b(XX000|PGRST\d+|TypeError|AbortError|FetchError|Failed to fetch|undefined|\[object Object\]|[a-z]+_[a-z_]+\()/;
 
 describe(
   "the rough user: every write once, failures said in words",
@@ -70,8 +73,9 @@ describe(
             for (const n of c.addedNodes) {
               if (!(n instanceof Element)) continue;
               for (const el of [n, ...n.querySelectorAll("[role=status]")])
+                // As read: the title and the description on lines of their own.
                 if (el.getAttribute("role") === "status")
-                  window.__notices.push(el.textContent.trim());
+                  window.__notices.push(el.innerText.trim());
             }
         });
         window.__noticeWatch.observe(document.body, {
@@ -101,6 +105,25 @@ describe(
       return { heal: () => page.unroute(url, handler) };
     };
 
+    /**
+     * The page's requests to `url` of `methods` left unanswered until `heal()`: the page gives
+     * up on them at its request limit, and they never reach the backend.
+     */
+    const hold = async (url, methods) => {
+      const held = [];
+      const handler = (route) =>
+        methods.includes(route.request().method())
+          ? void held.push(route)
+          : route.fallback();
+      await page.route(url, handler);
+      return {
+        heal: async () => {
+          await page.unroute(url, handler);
+          for (const r of held) await r.abort().catch(() => {});
+        },
+      };
+    };
+
     /** The device's store refuses every write, as a full disk does, until freed. */
     const fillTheDevice = () =>
       page.evaluate(() => {
@@ -117,6 +140,18 @@ describe(
         if (window.__storeWrites)
           Object.assign(IDBObjectStore.prototype, window.__storeWrites);
       });
+
+    /** `failing` (a backend refusing or silent), and the device's store full beside it. */
+    const withFullDevice = (failing) => async (answer) => {
+      const r = await failing(answer);
+      await fillTheDevice();
+      return {
+        heal: async () => {
+          await freeTheDevice();
+          await r.heal();
+        },
+      };
+    };
 
     const drain = () => drainOn(page)();
     const POLL = { timeoutMs: 20_000, intervalMs: 250, nudge: drain };
@@ -138,7 +173,7 @@ describe(
     const WRITES = {
       create: [
         {
-          name: 'Rider page › "Create Rider"',
+          name: "/rider-detail › page › Create Rider",
           queued: true,
           // Each time an artist of its own, without a rider yet.
           open: async () => {
@@ -161,10 +196,10 @@ describe(
                 `artist_id=eq.${riderArtist.id}&is_artist_default=eq.true`,
               )
             ).length,
-          fail: () => refuse(/\/rest\/v1\/rider_packs(\?|$)/, ["POST"]),
+          fail: (answer) => answer(/\/rest\/v1\/rider_packs(\?|$)/, ["POST"]),
         },
         {
-          name: 'Schedule › Templates › Apply Template › "Apply to 2 shows"',
+          name: "/quelvar-tour › Apply Day-Sheet Template › Apply to # shows",
           open: async () => {
             await page.goto(
               `${site.url}/quelvar-tour?id=${tourId}&date=${shows[0].date}`,
@@ -199,10 +234,85 @@ describe(
           ),
           perPress: 2,
         },
+        {
+          name: "/tour-budget › Create Budget Scenario › Create Scenario",
+          open: async () => {
+            await page.goto(`${site.url}/tour-budget?tourId=${tourId}`);
+            await page
+              .getByRole("button", { name: "New Budget Scenario" })
+              .click(WAIT);
+          },
+          fill: () =>
+            page.getByRole("dialog").getByLabel("Scenario Name").fill("Duo"),
+          press: () =>
+            page
+              .getByRole("dialog")
+              .getByRole("button", { name: "Create Scenario" }),
+          records: count("budgets", () => `tour_id=eq.${tourId}&name=eq.Duo`),
+        },
+        {
+          name: "/tour-budget › Version history › Save version",
+          open: async () => {
+            await page.goto(`${site.url}/tour-budget?tourId=${tourId}`);
+            await page.getByRole("button", { name: "History" }).click(WAIT);
+            await page
+              .getByRole("dialog", { name: "Version history" })
+              .getByRole("button", { name: "Save current as version" })
+              .click();
+          },
+          fill: () =>
+            page
+              .getByRole("dialog", { name: "Version history" })
+              .getByPlaceholder("e.g. Final numbers pre-agent review")
+              .fill("Rough checkpoint"),
+          kept: [
+            () =>
+              page
+                .getByRole("dialog", { name: "Version history" })
+                .getByPlaceholder("e.g. Final numbers pre-agent review"),
+            "Rough checkpoint",
+          ],
+          press: () =>
+            page
+              .getByRole("dialog", { name: "Version history" })
+              .getByRole("button", { name: "Save version" }),
+          notice: "Version saved",
+          failure: "Save failed",
+          records: count(
+            "budget_snapshots",
+            () => `tour_id=eq.${tourId}&change_note=eq.Rough%20checkpoint`,
+          ),
+          fail: (answer) =>
+            answer(/\/rest\/v1\/rpc\/create_tour_budget_snapshot/, ["POST"]),
+        },
+        {
+          name: "/merch-show › Venue concession › Add concession",
+          open: async () => {
+            await page.goto(`${site.url}/merch-show?tourDateId=${shows[1].id}`);
+            await page.getByText("Tonight's net settlement").waitFor(WAIT);
+            await page
+              .getByRole("button", { name: "+ Add concession" })
+              .click();
+          },
+          fill: async () => {
+            const d = page.getByRole("dialog");
+            await d.getByLabel("Percentage of gross").fill("15");
+            await d.getByLabel("Notes (optional)").fill("Rough cut");
+          },
+          press: () =>
+            page
+              .getByRole("dialog")
+              .getByRole("button", { name: "Add concession" }),
+          notice: "Concession added",
+          records: count(
+            "merch_concessions",
+            () => `tour_date_id=eq.${shows[1].id}&notes=eq.Rough%20cut`,
+          ),
+        },
       ],
       send: [
         {
-          name: 'Advance › "New thread" › "Create & send"',
+          name: "/advance › New thread · <show> › Create & send",
           open: async () => {
             await openAdvance();
             await page.getByRole("button", { name: "New thread" }).click();
@@ -233,8 +343,10 @@ describe(
             )()),
           perPress: 2,
           // The first message's mail fails after the request and the thread were made.
-          fail: () =>
-            refuse(
+          // Server functions have no request limit: only a refusal is theirs.
+          unlimited: true,
+          fail: (answer) =>
+            answer(
               /\/functions\/v1\/send-(threaded-reply|advance-message-as-user)/,
               ["POST"],
             ),
@@ -242,8 +354,13 @@ describe(
       ],
       edit: [
         {
-          name: 'Advance › "Edit Forms" › "Save Template"',
+          name: "/advance › Edit Advance Form Templates › Save Template",
           open: async () => {
+            // Each run saves the same form anew: what an earlier run saved is gone.
+            await backend(
+              `/rest/v1/advance_form_templates?tour_id=eq.${tourId}&name=eq.production`,
+              { method: "DELETE", key: serviceKey() },
+            );
             await openAdvance();
             await page.getByRole("button", { name: "Edit Forms" }).click();
             const title = page.getByRole("dialog").getByLabel("Form Title");
@@ -276,14 +393,14 @@ describe(
             "advance_form_templates",
             () => `tour_id=eq.${tourId}&name=eq.production&title=eq.Hot%20Food`,
           ),
-          fail: () =>
-            refuse(/\/rest\/v1\/advance_form_templates(\?|$)/, [
+          fail: (answer) =>
+            answer(/\/rest\/v1\/advance_form_templates(\?|$)/, [
               "POST",
               "PATCH",
             ]),
         },
         {
-          name: 'Hotels & Travel › Hotels › "Add"',
+          name: "/quelvar-tour › Accommodation › Add",
           form: true,
           open: async () => {
             await page.goto(
@@ -319,22 +436,12 @@ describe(
             () => `tour_id=eq.${tourId}&property_name=eq.Rough%20Inn`,
           ),
           // Neither the backend nor the device can take it.
-          fail: async () => {
-            const r = await refuse(/\/rest\/v1\/accommodations(\?|$)/, [
-              "POST",
-              "PATCH",
-            ]);
-            await fillTheDevice();
-            return {
-              heal: async () => {
-                await freeTheDevice();
-                await r.heal();
-              },
-            };
-          },
+          fail: withFullDevice((answer) =>
+            answer(/\/rest\/v1\/accommodations(\?|$)/, ["POST", "PATCH"]),
+          ),
         },
         {
-          name: 'Venue › Venue Details › "Add"',
+          name: "/quelvar-tour › Venue Detail › Add",
           form: true,
           open: async () => {
             await page.goto(
@@ -373,24 +480,17 @@ describe(
             () =>
               `tour_id=eq.${tourId}&address=eq.${encodeURIComponent("1 Rough Street, Leeds")}`,
           ),
-          fail: async () => {
-            const r = await refuse(/\/rest\/v1\/quelvar_venue_details(\?|$)/, [
+          fail: withFullDevice((answer) =>
+            answer(/\/rest\/v1\/quelvar_venue_details(\?|$)/, [
               "POST",
               "PATCH",
-            ]);
-            await fillTheDevice();
-            return {
-              heal: async () => {
-                await freeTheDevice();
-                await r.heal();
-              },
-            };
-          },
+            ]),
+          ),
         },
       ],
       export: [
         {
-          name: 'Merch › Actions › Inventory › "CSV"',
+          name: "/merch-dashboard › Export inventory › CSV",
           open: async () => {
             await page.goto(`${site.url}/merch-dashboard?tourId=${tourId}`);
             await page.getByTestId("merch-item").first().waitFor(WAIT);
@@ -406,7 +506,7 @@ describe(
           notice: "Exported",
         },
         {
-          name: 'Merch show › Cash receipts › "+ Customer" › "Issue receipt"',
+          name: "/merch-show › Cash receipt to customer › Issue receipt",
           open: async () => {
             await page.goto(`${site.url}/merch-show?tourDateId=${shows[0].id}`);
             await page.getByText("Tonight's net settlement").waitFor(WAIT);
@@ -480,13 +580,16 @@ describe(
       assert.equal(await row.records(), before + 1, `${row.name}: exactly one`);
     };
 
-    /** Refused by the backend: said in words, typed text kept, nothing half-made; again: one. */
-    const refusedThenOnce = async (row) => {
+    /**
+     * The backend refusing (`answer` = refuse) or silent past the request limit (hold): said in
+     * words, typed text kept, nothing half-made; pressed again once it answers: exactly one.
+     */
+    const failedThenOnce = (answer) => async (row) => {
       await row.open();
       await row.fill?.();
       const before = await row.records();
       await watchNotices();
-      const failing = await row.fail();
+      const failing = await row.fail(answer);
       await row.press().click();
       const shown = await noticeShown(row.failure);
       const said = shown.filter((t) => t.includes(row.failure));
@@ -517,10 +620,10 @@ describe(
     };
 
     /** Through the local queue: shown at once; the page says it waits until the backend has it. */
-    const queuedTruthfully = async (row) => {
+    const queuedTruthfully = (answer) => async (row) => {
       await row.open();
       const before = await row.records();
-      const failing = await row.fail();
+      const failing = await row.fail(answer);
       await row.press().click();
       await row.shown().waitFor(WAIT);
       await page.getByTitle("Click to see what's queued").waitFor(WAIT);
@@ -579,26 +682,29 @@ describe(
       );
     };
 
+    /** A failing backend's two ways, each beside its rule: refusing, and not answering in time. */
+    const failing = (row, rule) => [
+      [`refused`, rule(refuse)],
+      ...(row.unlimited ? [] : [[`unanswered`, rule(hold)]]),
+    ];
+
     const RULES = {
       create: (row) => [
         ["once", once],
-        ...(row.queued
-          ? [["queued", queuedTruthfully]]
-          : row.fail
-            ? [["refused", refusedThenOnce]]
-            : []),
+        ...(!row.fail
+          ? []
+          : row.queued
+            ? failing(row, queuedTruthfully).map(([n, c]) => [
+                `queued, ${n}`,
+                c,
+              ])
+            : failing(row, failedThenOnce)),
       ],
-      send: () => [
-        ["refused", refusedThenOnce],
-        ["once", once],
+      send: (row) => [...failing(row, failedThenOnce), ["once", once]],
+      edit: (row) => [
+        ...failing(row, failedThenOnce),
+        ...(row.form ? [["Enter twice", enterTwice]] : []),
       ],
-      edit: (row) =>
-        row.form
-          ? [
-              ["refused", refusedThenOnce],
-              ["Enter twice", enterTwice],
-            ]
-          : [["refused", refusedThenOnce]],
       export: () => [["file", fileTruth]],
     };
 
@@ -765,6 +871,21 @@ describe(
         for (const [rule, check] of RULES[kind](row))
           it(`${kind} · ${row.name} · ${rule}`, () =>
             explained(`${kind} ${row.name} ${rule}`, () => check(row)));
+
+    // Every control of the table has its row here, under its kind; one without shows as a to-do.
+    const driven = Object.entries(WRITES).flatMap(([kind, list]) =>
+      list.map((row) => `${kind} · ${row.name}`),
+    );
+    const listed = Object.entries(WRITE_CONTROLS)
+      .filter(([kind]) => kind !== "inForm")
+      .flatMap(([kind, names]) => names.map((n) => `${kind} · ${n}`));
+    it("has a row only for a control the table lists, under its kind", () =>
+      assert.deepEqual(
+        driven.filter((d) => !listed.includes(d)),
+        [],
+      ));
+    for (const name of listed.filter((l) => !driven.includes(l)))
+      it(name, { todo: "no row drives it yet" });
 
     it("an empty toast area takes no clicks: the on-the-road diagnostics open beneath it", async () => {
       await page.goto(`${site.url}/on-the-road`);

@@ -126,7 +126,7 @@ export function AddShowDialog({
           <Button variant="outline" onClick={() => onOpenChange(false)}>
             Cancel
           </Button>
-          <Button disabled={!ready || busy} onClick={() => void add()}>
+          <Button disabled={!ready || busy} onClick={() => add()}>
             Add Date
           </Button>
         </DialogFooter>

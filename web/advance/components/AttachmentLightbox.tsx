@@ -75,7 +75,7 @@ export function AttachmentLightbox({
             size="sm"
             variant="outline"
             disabled={saving || !address}
-            onClick={() => void download()}
+            onClick={() => download()}
           >
             <Download className="mr-1 h-4 w-4" />
             Download

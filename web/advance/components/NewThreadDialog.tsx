@@ -209,7 +209,7 @@ export function NewThreadDialog({
           </div>
         </div>
         <DialogFooter>
-          <Button disabled={!ready} onClick={() => void sending.run()}>
+          <Button disabled={!ready} onClick={() => sending.run()}>
             {sending.busy ? "Sending…" : "Create & send"}
           </Button>
         </DialogFooter>

@@ -54,7 +54,7 @@ export function UpdatePrompt() {
         </div>
       ) : (
         <div className="mt-3 flex gap-2">
-          <Button size="sm" onClick={() => void flow.updateNow()}>
+          <Button size="sm" onClick={() => flow.updateNow()}>
             Update Now
           </Button>
           <Button size="sm" variant="outline" onClick={flow.dismiss}>

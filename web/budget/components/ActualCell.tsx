@@ -127,7 +127,7 @@ export function ActualCell({
                 size="sm"
                 variant="ghost"
                 title="Clear manual override"
-                onClick={() => void clearOverride()}
+                onClick={() => clearOverride()}
               >
                 <X className="h-3 w-3" />
               </Button>
@@ -163,7 +163,7 @@ export function ActualCell({
                 size="sm"
                 variant="ghost"
                 title="Delete adjustment"
-                onClick={() => void remove(String(a.id))}
+                onClick={() => remove(String(a.id))}
               >
                 <Trash2 className="h-3 w-3" />
               </Button>
@@ -211,7 +211,7 @@ export function ActualCell({
             size="sm"
             title="Save adjustment"
             disabled={!amount}
-            onClick={() => void save()}
+            onClick={() => save()}
           >
             <Check className="h-3 w-3" />
           </Button>

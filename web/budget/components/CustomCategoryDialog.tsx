@@ -81,7 +81,7 @@ export function CustomCategoryDialog({
           <Button variant="outline" onClick={() => onOpenChange(false)}>
             Cancel
           </Button>
-          <Button disabled={!name.trim()} onClick={() => void add()}>
+          <Button disabled={!name.trim()} onClick={() => add()}>
             Add Category
           </Button>
         </div>

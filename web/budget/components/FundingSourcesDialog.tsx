@@ -178,7 +178,7 @@ export function FundingSourcesDialog({
             editing={!!editingId}
             saving={saving}
             onCancel={close}
-            onSave={() => void save()}
+            onSave={() => save()}
           />
         )}
         {rows.length === 0 ? (
@@ -237,7 +237,7 @@ export function FundingSourcesDialog({
                           size="sm"
                           variant="ghost"
                           title="Delete funding source"
-                          onClick={() => void remove(s)}
+                          onClick={() => remove(s)}
                         >
                           <Trash2 className="h-4 w-4" />
                         </Button>

@@ -103,7 +103,7 @@ export function IncomeActualEditor({
         />
       )}
       <div className="flex gap-1">
-        <Button size="sm" onClick={() => void save()}>
+        <Button size="sm" onClick={() => save()}>
           Save
         </Button>
         <Button size="sm" variant="ghost" onClick={() => setOpen(false)}>

@@ -191,10 +191,7 @@ export function LineNoteButton({
             <Button variant="outline" onClick={() => setOpen(false)}>
               Cancel
             </Button>
-            <Button
-              disabled={saving || !text.trim()}
-              onClick={() => void add()}
-            >
+            <Button disabled={saving || !text.trim()} onClick={() => add()}>
               Add Note
             </Button>
           </div>

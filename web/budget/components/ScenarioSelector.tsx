@@ -208,7 +208,7 @@ export function ScenarioSelector({
               size="sm"
               variant="ghost"
               title="Delete scenario"
-              onClick={() => void remove()}
+              onClick={() => remove()}
             >
               <Trash2 className="h-4 w-4" />
             </Button>
@@ -261,7 +261,7 @@ export function ScenarioSelector({
             <Button variant="outline" onClick={() => setCreating(false)}>
               Cancel
             </Button>
-            <Button onClick={() => void create()}>Create Scenario</Button>
+            <Button onClick={() => create()}>Create Scenario</Button>
           </div>
         </DialogContent>
       </Dialog>
@@ -283,7 +283,7 @@ export function ScenarioSelector({
           <FormButtons
             saveLabel="Rename"
             onCancel={() => setRenaming(null)}
-            onSave={() => void rename()}
+            onSave={() => rename()}
           />
         </DialogContent>
       </Dialog>

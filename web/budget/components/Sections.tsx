@@ -187,7 +187,7 @@ export function LineCard({
             size="sm"
             variant="ghost"
             title="Delete"
-            onClick={() => void ops.onDelete!(line.id)}
+            onClick={() => ops.onDelete!(line.id)}
           >
             <Trash2 className="h-4 w-4" />
           </Button>
@@ -508,7 +508,7 @@ export function SalariesSection(
     <LineFormCard
       editing={!!editing}
       onCancel={close}
-      onSave={() => void save()}
+      onSave={() => save()}
       below={
         <>
           {preview && preview.per_diem_rate > 0 && (
@@ -641,7 +641,7 @@ export function CategorySection(
     <LineFormCard
       editing={!!editing}
       onCancel={close}
-      onSave={() => void save()}
+      onSave={() => save()}
       below={
         vat &&
         form.quantity &&

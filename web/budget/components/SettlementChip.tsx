@@ -87,7 +87,7 @@ export function SettlementChip({
           size="sm"
           variant="outline"
           title={name || "View settlement"}
-          onClick={() => void open()}
+          onClick={() => open()}
         >
           📄 {name || "Settlement"}
         </Button>
@@ -97,7 +97,7 @@ export function SettlementChip({
             variant="ghost"
             title="Remove settlement"
             aria-label="Remove settlement"
-            onClick={() => void unlink()}
+            onClick={() => unlink()}
           >
             ×
           </Button>

@@ -155,7 +155,7 @@ export function ShareDialog({
           />
           <Button
             disabled={!scenarioId || generating}
-            onClick={() => void generate()}
+            onClick={() => generate()}
           >
             {generating ? " Generating..." : "Generate share link"}
           </Button>

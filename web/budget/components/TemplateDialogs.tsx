@@ -419,7 +419,7 @@ export function ManageTemplatesDialog({
                         size="sm"
                         variant="ghost"
                         title="Duplicate template"
-                        onClick={() => void duplicate(t)}
+                        onClick={() => duplicate(t)}
                       >
                         <Copy className="h-4 w-4" />
                       </Button>
@@ -457,7 +457,7 @@ export function ManageTemplatesDialog({
                       <Button
                         size="sm"
                         variant="outline"
-                        onClick={() => void duplicate(t)}
+                        onClick={() => duplicate(t)}
                       >
                         Duplicate
                       </Button>
@@ -472,7 +472,7 @@ export function ManageTemplatesDialog({
                 setDraft={setDraft}
                 editing={!!editingId}
                 saving={saving}
-                onSave={() => void save()}
+                onSave={() => save()}
                 onCancel={reset}
               />
             </TabsContent>
@@ -493,7 +493,7 @@ export function ManageTemplatesDialog({
           </AlertDialogHeader>
           <AlertDialogFooter>
             <AlertDialogCancel>Cancel</AlertDialogCancel>
-            <Button variant="destructive" onClick={() => void remove()}>
+            <Button variant="destructive" onClick={() => remove()}>
               Delete
             </Button>
           </AlertDialogFooter>

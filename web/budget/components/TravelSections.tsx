@@ -151,7 +151,7 @@ export function AccommodationSection(props: SectionProps) {
       editing={!!editing}
       disabled={ranged && !(form.start_date && form.end_date)}
       onCancel={close}
-      onSave={() => void save()}
+      onSave={() => save()}
       above={
         <>
           <TickField
@@ -420,7 +420,7 @@ export function BusSection(props: SectionProps) {
       editing={!!editing}
       disabled={!busFormValid(form)}
       onCancel={close}
-      onSave={() => void save()}
+      onSave={() => save()}
       below={
         figures.total_cost > 0 && (
           <CostPreview

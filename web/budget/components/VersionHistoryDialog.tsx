@@ -218,7 +218,7 @@ export function VersionHistoryDialog({
             saveLabel={busy ? "Saving…" : "Save version"}
             disabled={busy}
             onCancel={() => setSaving(false)}
-            onSave={() => void save()}
+            onSave={() => save()}
           />
         </div>
       )}
@@ -240,7 +240,7 @@ export function VersionHistoryDialog({
                 size="sm"
                 variant="ghost"
                 title="Delete every snapshot for this tour"
-                onClick={() => void removeAll()}
+                onClick={() => removeAll()}
               >
                 Delete all
               </Button>
@@ -325,14 +325,11 @@ export function VersionHistoryDialog({
               <div>Bus expenses {snap?.bus_expense_items?.length ?? 0}</div>
               <div>Income entries {snap?.income?.length ?? 0}</div>
               <div className="flex gap-2">
-                <Button
-                  variant="outline"
-                  onClick={() => void removeOne(current)}
-                >
+                <Button variant="outline" onClick={() => removeOne(current)}>
                   {" "}
                   Delete
                 </Button>
-                <Button disabled={busy} onClick={() => void restore(current)}>
+                <Button disabled={busy} onClick={() => restore(current)}>
                   {busy ? "Restoring…" : " Restore this version"}
                 </Button>
               </div>

@@ -167,7 +167,7 @@ export default function BudgetDataRecovery() {
               salaries, accommodations, budget items, bus expenses, allocations,
               income, expenses).
             </p>
-            <Button disabled={busy} onClick={() => void backup()}>
+            <Button disabled={busy} onClick={() => backup()}>
               Download Backup
             </Button>
             {backupCounts && (
@@ -190,7 +190,7 @@ export default function BudgetDataRecovery() {
               Assigns all unassigned budget items (items with no scenario_id) to
               the Default Budget.
             </p>
-            <Button disabled={busy} onClick={() => void runRepair()}>
+            <Button disabled={busy} onClick={() => runRepair()}>
               Repair Legacy Items
             </Button>
             {repair && (

@@ -251,10 +251,10 @@ export default function Profile() {
             login page.
           </p>
           <div className="flex gap-2">
-            <Button variant="outline" onClick={() => void auth.logout()}>
+            <Button variant="outline" onClick={() => auth.logout()}>
               Sign Out
             </Button>
-            <Button variant="destructive" onClick={() => void deleteAccount()}>
+            <Button variant="destructive" onClick={() => deleteAccount()}>
               Delete Account
             </Button>
           </div>

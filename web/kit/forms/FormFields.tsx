@@ -222,7 +222,8 @@ export function CancelSaveButtons({
   children,
 }: {
   onCancel: () => void;
-  onSave: () => void;
+  /** A save that gives a promise takes no second press until it settles. */
+  onSave: () => unknown;
   disabled?: boolean;
   children: ReactNode;
 }) {

@@ -81,9 +81,7 @@ export function CreatedShareLink({
         onFocus={(e) => e.currentTarget.select()}
       />
       <div className="flex gap-2">
-        <Button onClick={() => void copy()}>
-          {copied ? "Copied" : "Copy"}
-        </Button>
+        <Button onClick={() => copy()}>{copied ? "Copied" : "Copy"}</Button>
         <Button variant="outline" onClick={() => openExternal(url)}>
           Open in new tab
         </Button>

@@ -1,6 +1,12 @@
 import { Slot } from "@radix-ui/react-slot";
 import { cva, type VariantProps } from "class-variance-authority";
-import { forwardRef, type ButtonHTMLAttributes } from "react";
+import {
+  forwardRef,
+  useRef,
+  useState,
+  type ButtonHTMLAttributes,
+  type MouseEvent,
+} from "react";
 import { ArrowLeft } from "lucide-react";
 import { cn } from "./cn";
 
@@ -34,18 +40,55 @@ export const buttonVariants = cva(
 
 export interface ButtonProps
   extends
-    ButtonHTMLAttributes<HTMLButtonElement>,
+    Omit<ButtonHTMLAttributes<HTMLButtonElement>, "onClick">,
     VariantProps<typeof buttonVariants> {
   asChild?: boolean;
+  /** A press; when it gives a promise, the button takes no other press until it settles. */
+  onClick?: (e: MouseEvent<HTMLButtonElement>) => unknown;
+}
+
+/**
+ * A button's press that starts work (a save, a send) runs once at a time: a second press while
+ * the first one's promise runs (a double click) is dropped, and the button is disabled meanwhile.
+ * The guard is a ref, so two presses within one render both see the first one running.
+ */
+function useOncePress(onClick: ButtonProps["onClick"]) {
+  const running = useRef(false);
+  const [busy, setBusy] = useState(false);
+  const press = onClick
+    ? (e: MouseEvent<HTMLButtonElement>) => {
+        if (running.current) {
+          e.preventDefault();
+          return;
+        }
+        const result = onClick(e);
+        if (!(result instanceof Promise)) return;
+        running.current = true;
+        setBusy(true);
+        // A failure stays the caller's to report: only the guard is released here.
+        void result.finally(() => {
+          running.current = false;
+          setBusy(false);
+        });
+      }
+    : undefined;
+  return { press, busy };
 }
 
 export const Button = forwardRef<HTMLButtonElement, ButtonProps>(
-  ({ className, variant, size, asChild = false, ...props }, ref) => {
+  (
+    { className, variant, size, asChild = false, onClick, disabled, ...props },
+    ref,
+  ) => {
     const Comp = asChild ? Slot : "button";
+    const { press, busy } = useOncePress(onClick);
     return (
       <Comp
         ref={ref}
         className={cn(buttonVariants({ variant, size }), className)}
+        onClick={press}
+        disabled={disabled || busy}
+        aria-busy={busy || undefined}
         {...props}
       />
     );

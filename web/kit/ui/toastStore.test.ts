@@ -62,3 +62,37 @@ describe("toast store", () => {
     expect(s.getToasts()).toEqual([]);
   });
 });
+
+describe("a failure told in a toast", () => {
+  it.each([
+    [
+      "Could not save: AbortError: Network timeout",
+      "Could not save: The server did not answer in time; try again",
+    ],
+    ["Network timeout", "The server did not answer in time; try again"],
+    [
+      "TypeError: Failed to fetch",
+      "The server could not be reached; try again",
+    ],
+    [
+      "FetchError: NetworkError when attempting to fetch resource.",
+      "The server could not be reached; try again",
+    ],
+    // The server's own reason is its words already.
+    [
+      'duplicate key value violates unique constraint "x"',
+      'duplicate key value violates unique constraint "x"',
+    ],
+  ])("%s → %s", async (raw, said) => {
+    const s = await freshStore();
+    s.toast({ title: "Failed", description: raw, variant: "destructive" });
+    s.toast({ title: raw, variant: "destructive" });
+    s.toast({ title: "Saved", description: raw });
+    // Newest first.
+    const [other, plainTitle, plainDescription] = s.getToasts();
+    expect(plainTitle.title).toBe(said);
+    expect(plainDescription.description).toBe(said);
+    // A notice that is no failure is shown as written.
+    expect(other.description).toBe(raw);
+  });
+});

@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { failureWords } from "./failureWords";
 
 /**
  * The store behind `useToast`: at most TOAST_LIMIT toasts, newest first.
@@ -66,13 +67,25 @@ export function update(id: string, props: Partial<ToastInput>): void {
   publish(toasts.map((t) => (t.id === id ? { ...t, ...props } : t)));
 }
 
+const plain = (text: ReactNode): ReactNode =>
+  typeof text === "string" ? failureWords(text) : text;
+
 export function toast(input: ToastInput): {
   id: string;
   dismiss: () => void;
   update: (p: Partial<ToastInput>) => void;
 } {
   const id = String(++counter);
-  publish([{ ...input, id, open: true }, ...toasts].slice(0, TOAST_LIMIT)); // invariant 2
+  // Every failure the app tells is said here: a request left unanswered is said in words.
+  const said =
+    input.variant === "destructive"
+      ? {
+          ...input,
+          title: plain(input.title),
+          description: plain(input.description),
+        }
+      : input;
+  publish([{ ...said, id, open: true }, ...toasts].slice(0, TOAST_LIMIT)); // invariant 2
   setTimeout(
     () => dismiss(id),
     input.variant === "destructive" ? AUTO_CLOSE_DESTRUCTIVE_MS : AUTO_CLOSE_MS,

@@ -92,11 +92,11 @@ export function InventoryExportDialog({
           <Button
             variant="outline"
             disabled={busy || reading}
-            onClick={() => void run("CSV")}
+            onClick={() => run("CSV")}
           >
             CSV
           </Button>
-          <Button disabled={busy || reading} onClick={() => void run("PDF")}>
+          <Button disabled={busy || reading} onClick={() => run("PDF")}>
             PDF
           </Button>
         </>

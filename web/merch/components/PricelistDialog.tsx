@@ -115,7 +115,7 @@ export function PricelistDialog({
             </Button>
             <Button
               disabled={building || reading || ticked.size === 0}
-              onClick={() => void build()}
+              onClick={() => build()}
             >
               {building ? "Building…" : "Preview"}
             </Button>

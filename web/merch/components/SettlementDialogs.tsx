@@ -110,7 +110,7 @@ export function ConcessionDialog({
       footer={
         <CancelSaveButtons
           onCancel={() => onOpenChange(false)}
-          onSave={() => void save()}
+          onSave={() => save()}
           disabled={saving}
         >
           {saving ? "Saving…" : concession ? "Save changes" : "Add concession"}
@@ -238,7 +238,7 @@ export function SellerFeeDialog({
       footer={
         <CancelSaveButtons
           onCancel={() => onOpenChange(false)}
-          onSave={() => void save()}
+          onSave={() => save()}
           disabled={!name.trim()}
         >
           {fee ? "Save changes" : "Add seller"}
@@ -330,7 +330,7 @@ export function CardFeeDialog({
       footer={
         <CancelSaveButtons
           onCancel={() => onOpenChange(false)}
-          onSave={() => void save()}
+          onSave={() => save()}
         >
           Save
         </CancelSaveButtons>
@@ -520,7 +520,7 @@ export function CashReceiptDialog({
       footer={
         <CancelSaveButtons
           onCancel={() => onOpenChange(false)}
-          onSave={() => void save()}
+          onSave={() => save()}
           disabled={saving}
         >
           {seller ? "Save + generate PDF" : "Issue receipt"}

@@ -116,7 +116,7 @@ export function AdjustStockDialog({
           </Button>
           <Button
             disabled={saving || !lines.some((l) => l.change)}
-            onClick={() => void save()}
+            onClick={() => save()}
           >
             Save adjustment
           </Button>
@@ -248,7 +248,7 @@ export function ReconcileDialog({
         fixes && fixes.length > 0 ? (
           <CancelSaveButtons
             onCancel={() => onOpenChange(false)}
-            onSave={() => void apply()}
+            onSave={() => apply()}
             disabled={saving}
           >
             Apply {plural(fixes.length, "fix", "fixes")}
@@ -421,7 +421,7 @@ export function ImportDialog({
             </Button>
             <Button
               disabled={busy || sheet.cols.name === null || n === 0}
-              onClick={() => void run()}
+              onClick={() => run()}
             >
               {busy ? "Importing…" : `Import ${plural(n, "item")}`}
             </Button>

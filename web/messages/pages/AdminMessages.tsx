@@ -224,7 +224,7 @@ export default function AdminMessages() {
                     <Button
                       variant="outline"
                       size="sm"
-                      onClick={() => void archive(selected)}
+                      onClick={() => archive(selected)}
                     >
                       <Archive className="mr-1 h-4 w-4" />
                       Archive
@@ -257,7 +257,7 @@ export default function AdminMessages() {
                   />
                   <Button
                     disabled={!reply.trim() || sending}
-                    onClick={() => void sendReply(selected)}
+                    onClick={() => sendReply(selected)}
                   >
                     Send Reply
                   </Button>

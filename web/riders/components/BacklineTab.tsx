@@ -173,7 +173,7 @@ export function BacklineTab({
                     value={newCategory}
                     onChange={(e) => setNewCategory(e.target.value)}
                   />
-                  <Button size="sm" onClick={() => void addCategory()}>
+                  <Button size="sm" onClick={() => addCategory()}>
                     Add
                   </Button>
                   <Button
@@ -230,7 +230,7 @@ export function BacklineTab({
               />
               <Button
                 disabled={!String(form.item ?? "").trim()}
-                onClick={() => void submit()}
+                onClick={() => submit()}
               >
                 {form.id ? "Update Item" : "Add Item"}
               </Button>

@@ -176,7 +176,7 @@ export function ChannelListTab({
     <div className="space-y-3">
       {canEdit && (
         <div className="flex gap-2">
-          <Button size="sm" onClick={() => void addMany(1)}>
+          <Button size="sm" onClick={() => addMany(1)}>
             Add One
           </Button>
           <Button size="sm" variant="outline" onClick={() => setMulti("5")}>

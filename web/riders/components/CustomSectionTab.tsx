@@ -89,7 +89,7 @@ export function CustomSectionTab({
               size="icon"
               variant="ghost"
               aria-label="Delete section"
-              onClick={() => void remove()}
+              onClick={() => remove()}
             >
               <Trash2 />
             </Button>

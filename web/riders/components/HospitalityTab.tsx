@@ -98,7 +98,7 @@ export function HospitalityTab({
                 size="icon"
                 variant="ghost"
                 aria-label="Remove catering document"
-                onClick={() => void saveAll({ catering_pdf_url: null })}
+                onClick={() => saveAll({ catering_pdf_url: null })}
               >
                 <X />
               </Button>

@@ -201,7 +201,7 @@ export function PartyTab({ pack, canEdit }: { pack: Row; canEdit: boolean }) {
                   if (e.key === "Escape") setColumn(null);
                 }}
               />
-              <Button size="sm" onClick={() => void addColumn()}>
+              <Button size="sm" onClick={() => addColumn()}>
                 Add
               </Button>
               <Button size="sm" variant="ghost" onClick={() => setColumn(null)}>

@@ -238,10 +238,7 @@ function RiderPdfDialog({
           <Button variant="outline" onClick={onClose}>
             Cancel
           </Button>
-          <Button
-            disabled={!doc || downloading}
-            onClick={() => void download()}
-          >
+          <Button disabled={!doc || downloading} onClick={() => download()}>
             Download
           </Button>
         </div>

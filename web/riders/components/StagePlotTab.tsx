@@ -184,7 +184,7 @@ export function StagePlotTab({
                   />
                   <Button
                     disabled={saving}
-                    onClick={() => void write(work).catch(() => undefined)}
+                    onClick={() => write(work).catch(() => undefined)}
                   >
                     Save
                   </Button>

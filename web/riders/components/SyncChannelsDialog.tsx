@@ -227,7 +227,7 @@ export function SyncChannelsDialog({
           {rows.length > 0 && (
             <Button
               disabled={total === 0 || adding}
-              onClick={() => void add()}
+              onClick={() => add()}
             >{`Add ${total}`}</Button>
           )}
         </DialogFooter>

@@ -172,7 +172,7 @@ export function TemplateMenu({
                   variant="ghost"
                   aria-label="Delete template"
                   title="Delete template"
-                  onClick={() => void remove(t)}
+                  onClick={() => remove(t)}
                 >
                   {deleting === t.id ? (
                     <Loader2 className="animate-spin" />
@@ -216,7 +216,7 @@ export function TemplateMenu({
             <Button variant="outline" onClick={() => setSaveOpen(false)}>
               Cancel
             </Button>
-            <Button disabled={!name.trim() || busy} onClick={() => void save()}>
+            <Button disabled={!name.trim() || busy} onClick={() => save()}>
               Save template
             </Button>
           </DialogFooter>

@@ -147,10 +147,7 @@ export default function RiderDetail() {
           <h2 className="text-lg font-semibold">No Rider Created Yet</h2>
           <p className="my-2 text-slate-400">{`Create a technical rider for ${name}`}</p>
           {page.canEdit && (
-            <Button
-              disabled={creating.busy}
-              onClick={() => void creating.run()}
-            >
+            <Button disabled={creating.busy} onClick={() => creating.run()}>
               Create Rider
             </Button>
           )}

@@ -205,7 +205,7 @@ export function AllocateExpenseToBudgetModal({
           <Button variant="outline" onClick={() => onOpenChange(false)}>
             Cancel
           </Button>
-          <Button disabled={busy} onClick={() => void allocate()}>
+          <Button disabled={busy} onClick={() => allocate()}>
             Allocate
           </Button>
         </DialogFooter>

@@ -208,7 +208,7 @@ export function TourAllocationDialog({
           </Button>
           <Button
             disabled={busy || !canConfirmSplit(remaining, pending)}
-            onClick={() => void confirm()}
+            onClick={() => confirm()}
           >
             Confirm Allocation
           </Button>

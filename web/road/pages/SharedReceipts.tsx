@@ -197,7 +197,7 @@ export default function SharedReceipts() {
             <Button
               size="sm"
               disabled={selected.size === 0}
-              onClick={() => void downloadSelected()}
+              onClick={() => downloadSelected()}
             >
               Download Selected ({selected.size})
             </Button>

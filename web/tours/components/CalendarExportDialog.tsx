@@ -138,10 +138,7 @@ export function CalendarExportDialog({
           <Button variant="outline" onClick={() => onOpenChange(false)}>
             Cancel
           </Button>
-          <Button
-            disabled={busy || rows.length === 0}
-            onClick={() => void run()}
-          >
+          <Button disabled={busy || rows.length === 0} onClick={() => run()}>
             {busy ? "Exporting…" : "Export .xlsx"}
           </Button>
         </DialogFooter>

@@ -148,7 +148,7 @@ export function DetailIncomeList({
                 size="sm"
                 variant="ghost"
                 title="Delete income"
-                onClick={() => void remove(i)}
+                onClick={() => remove(i)}
               >
                 <Trash2 className="h-4 w-4" />
               </Button>

@@ -210,7 +210,7 @@ export function PersonalEventDialog({
               <Button
                 variant="destructive"
                 className="mr-auto"
-                onClick={() => void remove()}
+                onClick={() => remove()}
               >
                 Delete
               </Button>
@@ -218,7 +218,7 @@ export function PersonalEventDialog({
             <Button variant="outline" onClick={onClose}>
               Cancel
             </Button>
-            <Button disabled={saving} onClick={() => void save()}>
+            <Button disabled={saving} onClick={() => save()}>
               {saving ? "Saving..." : editing ? "Save" : "Add event"}
             </Button>
           </div>

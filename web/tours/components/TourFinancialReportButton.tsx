@@ -23,7 +23,7 @@ export function TourFinancialReportButton(props: Omit<ReportInput, "today">) {
     }
   };
   return (
-    <Button variant="outline" disabled={busy} onClick={() => void run()}>
+    <Button variant="outline" disabled={busy} onClick={() => run()}>
       {busy ? "Generating..." : "Export Budget Report"}
     </Button>
   );

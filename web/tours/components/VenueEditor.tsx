@@ -248,7 +248,7 @@ export function VenueEditor({
                 size="sm"
                 variant="ghost"
                 aria-label={`Delete ${str(v.name)}`}
-                onClick={() => void remove(v)}
+                onClick={() => remove(v)}
               >
                 <Trash2 className="h-4 w-4" />
               </Button>

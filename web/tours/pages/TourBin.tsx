@@ -135,10 +135,10 @@ export default function TourBin() {
                 </p>
               </div>
               <div className="flex gap-2">
-                <Button variant="outline" onClick={() => void restore(t)}>
+                <Button variant="outline" onClick={() => restore(t)}>
                   Restore
                 </Button>
-                <Button variant="destructive" onClick={() => void forget(t)}>
+                <Button variant="destructive" onClick={() => forget(t)}>
                   Delete Forever
                 </Button>
               </div>

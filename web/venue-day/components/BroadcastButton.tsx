@@ -102,7 +102,7 @@ export function BroadcastButton({
             >
               Cancel
             </Button>
-            <Button disabled={sending} onClick={() => void send()}>
+            <Button disabled={sending} onClick={() => send()}>
               {sending && <Loader2 className="h-4 w-4 animate-spin" />}
               Send broadcast
             </Button>

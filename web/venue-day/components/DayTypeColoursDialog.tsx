@@ -166,7 +166,7 @@ export const DayTypeColoursDialog = memo(function DayTypeColoursDialog({
             <Button variant="outline" onClick={() => onOpenChange(false)}>
               Cancel
             </Button>
-            <Button disabled={saving} onClick={() => void save()}>
+            <Button disabled={saving} onClick={() => save()}>
               Save changes
             </Button>
           </span>

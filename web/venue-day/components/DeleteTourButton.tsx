@@ -98,7 +98,7 @@ export function DeleteTourButton({
             <Button
               variant="destructive"
               disabled={deleting}
-              onClick={() => void run()}
+              onClick={() => run()}
             >
               {deleting && <Loader2 className="mr-1 h-4 w-4 animate-spin" />}
               {deleting ? "Deleting..." : "Delete Permanently"}

@@ -135,7 +135,7 @@ export function EditShowDateDialog({
             </Button>
             <Button
               disabled={saving || value === date.date || !value}
-              onClick={() => void save()}
+              onClick={() => save()}
             >
               {saving ? "Saving…" : "Save"}
             </Button>

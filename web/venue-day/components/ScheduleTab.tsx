@@ -230,7 +230,7 @@ export function ScheduleTab({
           editing={false}
           users={users}
           onCancel={close}
-          onSave={() => void save()}
+          onSave={() => save()}
         />
       )}
       {items.length === 0 && (
@@ -250,7 +250,7 @@ export function ScheduleTab({
                 narrow={rowStyle !== "wide"}
                 users={users}
                 onCancel={close}
-                onSave={() => void save()}
+                onSave={() => save()}
               />
             </li>
           ) : (

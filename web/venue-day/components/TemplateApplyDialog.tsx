@@ -171,7 +171,7 @@ export function ApplyDialog({ ctx, open, onClose }: TemplateDialogProps) {
               templateItems(template).length === 0 ||
               targets.length === 0
             }
-            onClick={() => void applying.run()}
+            onClick={() => applying.run()}
           >
             {busy
               ? "Applying…"

@@ -166,11 +166,7 @@ export function ManageDialog({ ctx, open, onClose }: TemplateDialogProps) {
                   >
                     Duplicate
                   </Button>
-                  <Button
-                    size="sm"
-                    variant="outline"
-                    onClick={() => void remove(t)}
-                  >
+                  <Button size="sm" variant="outline" onClick={() => remove(t)}>
                     Delete
                   </Button>
                 </span>
@@ -221,7 +217,7 @@ export function ManageDialog({ ctx, open, onClose }: TemplateDialogProps) {
               </Button>
               <Button
                 disabled={saving || !draft.name.trim() || kept.length === 0}
-                onClick={() => void save()}
+                onClick={() => save()}
               >
                 {saving
                   ? "Saving…"

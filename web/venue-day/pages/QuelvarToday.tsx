@@ -140,7 +140,7 @@ export default function QuelvarToday() {
           <h1 className="text-2xl font-bold">TODAY</h1>
           <p>{todayText}</p>
         </div>
-        <Button disabled={exporting} onClick={() => void exportPdf()}>
+        <Button disabled={exporting} onClick={() => exportPdf()}>
           {exporting ? "Exporting..." : "Export PDF"}
         </Button>
       </div>

@@ -202,7 +202,7 @@ export function DaySheetShareDialog({
             </label>
             <Button
               disabled={links.generating || chosenSections === 0 || n === 0}
-              onClick={() => void generate()}
+              onClick={() => generate()}
             >
               {links.generating
                 ? "Generating..."

@@ -503,15 +503,15 @@ export function AIDocumentUpload({ ctx }: { ctx: DayContext }) {
             </p>
           )}
           <div className="flex flex-col gap-2">
-            <Button variant="outline" onClick={() => void run("save")}>
+            <Button variant="outline" onClick={() => run("save")}>
               {n > 1
                 ? `Save all ${n} to attachments`
                 : "Save to attachments only"}
             </Button>
-            <Button variant="outline" onClick={() => void run("analyse")}>
+            <Button variant="outline" onClick={() => run("analyse")}>
               Analyse for data only{n > 1 ? " (first file)" : ""}
             </Button>
-            <Button onClick={() => void run("both")}>
+            <Button onClick={() => run("both")}>
               Analyse and save{n > 1 ? " (analyse first, save all)" : ""}
             </Button>
             <Button variant="ghost" onClick={() => setFiles([])}>

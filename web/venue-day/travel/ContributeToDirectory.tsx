@@ -93,7 +93,7 @@ export function ContributeToDirectoryButton({
       variant="ghost"
       disabled={busy}
       title="Contribute to Quelvar Suite venue database"
-      onClick={() => void run()}
+      onClick={() => run()}
     >
       {busy ? (
         <Loader2 className="h-4 w-4 animate-spin" />

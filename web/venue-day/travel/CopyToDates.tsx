@@ -76,7 +76,7 @@ export function CopyToDates({
           ))}
         </ul>
         <DialogFooter>
-          <Button disabled={ticked.length === 0} onClick={() => void copy()}>
+          <Button disabled={ticked.length === 0} onClick={() => copy()}>
             Copy to {ticked.length} {ticked.length === 1 ? "date" : "dates"}
           </Button>
         </DialogFooter>

@@ -301,7 +301,7 @@ export function DaySheetPdf({
           <Button variant="outline" onClick={() => onOpenChange(false)}>
             Cancel
           </Button>
-          <Button disabled={busy || !lists} onClick={() => void run()}>
+          <Button disabled={busy || !lists} onClick={() => run()}>
             {busy ? "Generating PDF..." : "Export PDF"}
           </Button>
         </DialogFooter>
@@ -458,7 +458,7 @@ export function DaySheetsPdf({
               Cancel
             </Button>
           )}
-          <Button disabled={n === 0 || !!progress} onClick={() => void run()}>
+          <Button disabled={n === 0 || !!progress} onClick={() => run()}>
             {progress ?? `Export ${n} ${n === 1 ? "Day" : "Days"} as PDF`}
           </Button>
         </DialogFooter>

@@ -276,7 +276,7 @@ function StayEditor({
           type="button"
           size="sm"
           disabled={!form.property_name.trim() || busy}
-          onClick={() => void autoFill(false)}
+          onClick={() => autoFill(false)}
         >
           Auto-Fill
         </Button>
@@ -444,7 +444,7 @@ export function Hotels({ ctx }: { ctx: DayContext }) {
                 <Button
                   size="sm"
                   variant="ghost"
-                  onClick={() => void setHidden(stay, true)}
+                  onClick={() => setHidden(stay, true)}
                 >
                   Hide from this date
                 </Button>
@@ -469,7 +469,7 @@ export function Hotels({ ctx }: { ctx: DayContext }) {
             <Button
               size="sm"
               variant="ghost"
-              onClick={() => void setHidden(stay, false)}
+              onClick={() => setHidden(stay, false)}
             >
               Unhide
             </Button>

@@ -210,7 +210,7 @@ function AddPlaceDialog({
           <Button variant="outline" onClick={onClose}>
             Cancel
           </Button>
-          <Button disabled={!name.trim() || saving} onClick={() => void add()}>
+          <Button disabled={!name.trim() || saving} onClick={() => add()}>
             Add
           </Button>
         </div>
@@ -429,7 +429,7 @@ export function TonightsCity({ ctx }: { ctx: DayContext }) {
                 ? "Last fetched more than 14 days ago — click to refresh (admin only, 24h rate limit server-side)"
                 : "Refresh from Google (admin only, 24h rate limit server-side)"
             }
-            onClick={() => void refresh(true)}
+            onClick={() => refresh(true)}
           >
             <RefreshCw
               className={`h-4 w-4 ${refreshing ? "animate-spin" : ""}`}

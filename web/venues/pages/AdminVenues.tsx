@@ -255,7 +255,7 @@ export default function AdminVenues() {
                 saving={saving}
                 onToggle={() => toggle(text(v.id))}
                 onChange={(k, value) => setPatch((p) => ({ ...p, [k]: value }))}
-                onSave={() => void save(v)}
+                onSave={() => save(v)}
                 onCancel={() => {
                   setExpanded(null);
                   setPatch({});

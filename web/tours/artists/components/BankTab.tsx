@@ -188,7 +188,7 @@ export function BankTab(props: {
           />
         </div>
       </section>
-      <Button onClick={() => void save()}>Save Bank & Invoicing</Button>
+      <Button onClick={() => save()}>Save Bank & Invoicing</Button>
       <VerifyIdentityDialog
         open={verifying}
         email={email}

@@ -130,7 +130,7 @@ export function ContactsTab({
                   size="icon"
                   variant="ghost"
                   aria-label="Delete contact"
-                  onClick={() => void removeSaved(row)}
+                  onClick={() => removeSaved(row)}
                 >
                   <Trash2 className="h-4 w-4" />
                 </Button>
@@ -231,7 +231,7 @@ export function ContactsTab({
           <Plus className="mr-1 h-4 w-4" />
           Add Contact
         </Button>
-        {dirty && <Button onClick={() => void save()}>Save Contacts</Button>}
+        {dirty && <Button onClick={() => save()}>Save Contacts</Button>}
       </div>
     </div>
   );

@@ -179,7 +179,7 @@ export function CrewTab({
                   size="icon"
                   variant="ghost"
                   aria-label="Delete crew member"
-                  onClick={() => void remove(c)}
+                  onClick={() => remove(c)}
                 >
                   <Trash2 className="h-4 w-4" />
                 </Button>

@@ -127,7 +127,7 @@ export function FleetEditor({ artistId }: { artistId: string }) {
                 variant="ghost"
                 aria-label="Archive vehicle"
                 title="Archive vehicle"
-                onClick={() => void archive(v)}
+                onClick={() => archive(v)}
               >
                 <Archive className="h-4 w-4" />
               </Button>

@@ -82,7 +82,7 @@ function ItemRow({ item, onChanged }: { item: Row; onChanged(): void }) {
           onChange={(e) => setEdit({ ...edit, notes: e.target.value })}
         />
         <div className="flex gap-1">
-          <Button size="sm" onClick={() => void save()}>
+          <Button size="sm" onClick={() => save()}>
             Save
           </Button>
           <Button size="sm" variant="outline" onClick={() => setEdit(null)}>
@@ -204,7 +204,7 @@ export function TaskTemplateEditor({
           onChange={(e) => setNewName(e.target.value)}
           onKeyDown={(e) => e.key === "Enter" && void create()}
         />
-        <Button disabled={!newName.trim()} onClick={() => void create()}>
+        <Button disabled={!newName.trim()} onClick={() => create()}>
           <Plus className="mr-1 h-4 w-4" />
           New
         </Button>
@@ -252,7 +252,7 @@ export function TaskTemplateEditor({
                     size="icon"
                     variant="ghost"
                     aria-label="Save name"
-                    onClick={() => void rename()}
+                    onClick={() => rename()}
                   >
                     <Check className="h-4 w-4" />
                   </Button>
@@ -330,7 +330,7 @@ export function TaskTemplateEditor({
                     size="icon"
                     aria-label="Add item"
                     disabled={!item.title.trim()}
-                    onClick={() => void addItem(id, items.length)}
+                    onClick={() => addItem(id, items.length)}
                   >
                     <Plus className="h-4 w-4" />
                   </Button>

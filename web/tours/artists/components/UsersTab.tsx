@@ -190,7 +190,7 @@ export function UsersTab({
           value={inviteModules}
           onChange={setInviteModules}
         />
-        <Button disabled={!email.trim() || busy} onClick={() => void invite()}>
+        <Button disabled={!email.trim() || busy} onClick={() => invite()}>
           Invite
         </Button>
       </div>
@@ -246,7 +246,7 @@ export function UsersTab({
                       size="icon"
                       variant="ghost"
                       aria-label="Remove member"
-                      onClick={() => void remove(m)}
+                      onClick={() => remove(m)}
                     >
                       <Trash2 className="h-4 w-4" />
                     </Button>

@@ -86,7 +86,7 @@ export function VerifyIdentityDialog({
           <Button variant="outline" onClick={close}>
             Cancel
           </Button>
-          <Button disabled={busy} onClick={() => void verify()}>
+          <Button disabled={busy} onClick={() => verify()}>
             Verify
           </Button>
         </DialogFooter>

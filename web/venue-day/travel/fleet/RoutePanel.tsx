@@ -134,7 +134,7 @@ function VehicleChip({
         title={label}
         aria-label={label}
         disabled={busy}
-        onClick={() => void recalculate()}
+        onClick={() => recalculate()}
       >
         {busy ? (
           <Loader2 className="h-3 w-3 animate-spin" />

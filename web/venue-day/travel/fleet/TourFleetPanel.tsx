@@ -116,7 +116,7 @@ function FleetCard({
               title="Refresh snapshot from artist library"
               aria-label="Refresh snapshot from artist library"
               disabled={busy}
-              onClick={() => void refresh()}
+              onClick={() => refresh()}
             >
               {busy ? (
                 <Loader2 className="h-4 w-4 animate-spin" />
@@ -133,7 +133,7 @@ function FleetCard({
           variant="ghost"
           title="Remove from tour"
           aria-label="Remove from tour"
-          onClick={() => void remove()}
+          onClick={() => remove()}
         >
           <Trash2 className="h-4 w-4" />
         </Button>
@@ -231,7 +231,7 @@ export function TourFleetPanel({
             variant="outline"
             title="Calculate HERE routes for every leg on this tour that's missing one"
             disabled={routing}
-            onClick={() => void routeAll()}
+            onClick={() => routeAll()}
           >
             {routing ? (
               <Loader2 className="mr-1 h-4 w-4 animate-spin" />
