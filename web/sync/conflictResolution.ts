@@ -4,6 +4,7 @@ import { errorText, logger } from "./logger";
 import { hasTable, readyDb } from "./localStore";
 import {
   differingFields,
+  isPendingRecord,
   LOCAL_ONLY_COLUMNS,
   plural,
   prepareForServer,
@@ -111,10 +112,17 @@ export async function resolveConflict(
     .get(id)) as ConflictRecord | null;
   if (!c) return;
   const server = versionOf(c.serverVersion);
-  const mine = versionOf(c.localVersion);
+  const shown = versionOf(c.localVersion);
   const serverUpdatedAt =
     typeof server.updated_at === "string" ? server.updated_at : null;
   const table = c.tableName;
+  // This device's version is its local copy while that still waits to be sent: the version
+  // the conflict was found with plus every edit made here since. Keeping the older version
+  // would go over the user's own later edit of a settled field.
+  const local = hasTable(db, table)
+    ? ((await db.table(table).get(c.recordId)) as EntityRecord | null)
+    : null;
+  const mine = isPendingRecord(local) ? local! : shown;
   const store = async (record: EntityRecord | null) => {
     noteLocalChange(table, c.recordId);
     if (!hasTable(db, table)) return;
@@ -132,7 +140,7 @@ export async function resolveConflict(
     const sent = prepareForServer(table, mine);
     const localOnly = LOCAL_ONLY_COLUMNS[table] ?? [];
     const settled: EntityRecord = Object.fromEntries(
-      conflictFields(mine, server)
+      conflictFields(shown, server)
         .filter((f) => !localOnly.includes(f))
         .map((f) => [f, sent[f] ?? null]),
     );

@@ -237,6 +237,37 @@ describe.skipIf(!backendConfigured)(
       },
     );
 
+    it.each(["online", "offline"] as const)(
+      "keeping mine %s keeps an edit of the field made here after the conflict was found",
+      async (settled) => {
+        const tour = await ws.newTour(`settle after edit ${settled}`);
+        page.offline();
+        await api().Tour.update(tour.id as string, { notes: "first" });
+        reconnect();
+        await other()
+          .from("tours")
+          .update({ notes: "theirs", updated_at: iso(5_000) })
+          .eq("id", tour.id);
+        await page.drain();
+        const [conflict] = (await page.db
+          .table("_conflicts")
+          .toArray()) as EntityRecord[];
+        page.offline();
+        await api().Tour.update(tour.id as string, { notes: "second" });
+        if (settled === "online") reconnect();
+        await page.sync.resolveConflict(conflict!.id as string, "local");
+        reconnect();
+        await page.drain();
+        expect((await ws.serverRow("tours", tour.id))?.notes).toBe("second");
+        expect(await ws.localRow("tours", tour.id)).toMatchObject({
+          notes: "second",
+          _pendingSync: false,
+        });
+        expect(await entriesOf(tour.id)).toEqual([]);
+        expect(await page.db.table("_conflicts").count()).toBe(0);
+      },
+    );
+
     it("an update pushed at once sends only the fields changed", async () => {
       const tour = await ws.newTour("fields");
       await other()
