@@ -42,6 +42,21 @@ describe.skipIf(!backendConfigured)(
       page.online();
       page.sync.reportReachability(true);
     };
+    /** A conflict about a tour's notes, edited here offline and "theirs" elsewhere: its id. */
+    const notesConflict = async (tour: EntityRecord, mine: string) => {
+      page.offline();
+      await api().Tour.update(tour.id as string, { notes: mine });
+      reconnect();
+      await other()
+        .from("tours")
+        .update({ notes: "theirs", updated_at: iso(5_000) })
+        .eq("id", tour.id);
+      await page.drain();
+      const [conflict] = (await page.db
+        .table("_conflicts")
+        .toArray()) as EntityRecord[];
+      return conflict!.id as string;
+    };
     beforeAll(async () => {
       proxy = await startFaultProxy(BACKEND_URL);
       ws = await openAccountWithArtist("Shared", proxy.url);
@@ -211,22 +226,12 @@ describe.skipIf(!backendConfigured)(
       "keeping %s writes the settled field only: a later edit elsewhere of another field stays",
       async (choice, notes) => {
         const tour = await ws.newTour(`settle ${choice}`);
-        page.offline();
-        await api().Tour.update(tour.id as string, { notes: "mine" });
-        reconnect();
-        await other()
-          .from("tours")
-          .update({ notes: "theirs", updated_at: iso(5_000) })
-          .eq("id", tour.id);
-        await page.drain();
-        const [conflict] = (await page.db
-          .table("_conflicts")
-          .toArray()) as EntityRecord[];
+        const conflict = await notesConflict(tour, "mine");
         await other()
           .from("tours")
           .update({ name: "renamed elsewhere", updated_at: iso(10_000) })
           .eq("id", tour.id);
-        await page.sync.resolveConflict(conflict!.id as string, choice);
+        await page.sync.resolveConflict(conflict, choice);
         const expected = { notes, name: "renamed elsewhere" };
         expect(await ws.serverRow("tours", tour.id)).toMatchObject(expected);
         expect(await ws.localRow("tours", tour.id)).toMatchObject({
@@ -241,21 +246,11 @@ describe.skipIf(!backendConfigured)(
       "keeping mine %s keeps an edit of the field made here after the conflict was found",
       async (settled) => {
         const tour = await ws.newTour(`settle after edit ${settled}`);
-        page.offline();
-        await api().Tour.update(tour.id as string, { notes: "first" });
-        reconnect();
-        await other()
-          .from("tours")
-          .update({ notes: "theirs", updated_at: iso(5_000) })
-          .eq("id", tour.id);
-        await page.drain();
-        const [conflict] = (await page.db
-          .table("_conflicts")
-          .toArray()) as EntityRecord[];
+        const conflict = await notesConflict(tour, "first");
         page.offline();
         await api().Tour.update(tour.id as string, { notes: "second" });
         if (settled === "online") reconnect();
-        await page.sync.resolveConflict(conflict!.id as string, "local");
+        await page.sync.resolveConflict(conflict, "local");
         reconnect();
         await page.drain();
         expect((await ws.serverRow("tours", tour.id))?.notes).toBe("second");
