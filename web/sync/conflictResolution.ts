@@ -43,15 +43,17 @@ export function conflictFields(
   return differingFields(local, server, (f) => /^\d+$/.test(f));
 }
 
+const CONFLICTS = "_conflicts";
+
 async function dropConflict(db: LocalDb, c: ConflictRecord): Promise<void> {
-  await db.table("_conflicts").delete(c.id);
+  await db.table(CONFLICTS).delete(c.id);
   await removeEntriesOfRecord(db, c.tableName, c.recordId, "conflicted");
 }
 
 export async function readConflicts(): Promise<ConflictRecord[]> {
   const db = await readyDb();
   return (await db
-    .table<ConflictRecord>("_conflicts")
+    .table<ConflictRecord>(CONFLICTS)
     .toArray()) as ConflictRecord[];
 }
 
@@ -98,8 +100,9 @@ const MAX_RESOLVE_WRITES = 3;
  * disagree on) are written, and only over the backend row as just read, so an edit another
  * device made since the conflict was found, to any other field, stays [I10]. "server" needs
  * nothing written: the backend holds it, or something newer. Online, a refused write fails the
- * call (the conflict stays for another try). Offline, "local" is queued based on the backend's
- * `updated_at` at detection, so a change made there since is found by the queue's check.
+ * call (the conflict stays for another try), and a settled field changed on the backend since
+ * detection makes the conflict found again instead. Offline, "local" is queued based on the
+ * backend's `updated_at` at detection, so a change made there since is found by the queue's check.
  */
 export async function resolveConflict(
   id: number | string,
@@ -108,7 +111,7 @@ export async function resolveConflict(
   const supabase = await backendClient();
   const db = await readyDb();
   const c = (await db
-    .table<ConflictRecord>("_conflicts")
+    .table<ConflictRecord>(CONFLICTS)
     .get(id)) as ConflictRecord | null;
   if (!c) return;
   const server = versionOf(c.serverVersion);
@@ -161,6 +164,27 @@ export async function resolveConflict(
       if (choice === "server" || Object.keys(settled).length === 0) {
         await store(current);
         break;
+      }
+      // A settled field changed on the backend since the conflict was found holds a value
+      // the user was never shown: keeping this device's version would go over it unasked. The
+      // conflict is found again, against the row as it is now, for the user to decide anew.
+      const differs = (a: EntityRecord, b: EntityRecord, f: string) =>
+        differingFields(a, b, (other) => other !== f).length > 0;
+      if (
+        Object.keys(settled).some(
+          (f) => differs(current, server, f) && differs(current, settled, f),
+        )
+      ) {
+        await db.table(CONFLICTS).delete(c.id);
+        await db.table(CONFLICTS).add({
+          tableName: table,
+          recordId: c.recordId,
+          localVersion: mine,
+          serverVersion: current,
+          detectedAt: new Date().toISOString(),
+        });
+        await refreshSyncStatus();
+        return;
       }
       // A kept local version is a new change: a fresh time lets other devices' pulls see it.
       const patch = { ...settled, updated_at: new Date().toISOString() };

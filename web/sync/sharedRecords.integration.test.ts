@@ -22,7 +22,7 @@ import {
   SKIP_MESSAGE,
   type Page,
 } from "./testing/page";
-import type { EntityRecord } from "./types";
+import type { ConflictRecord, EntityRecord } from "./types";
 import { within } from "../../tests/timeScale.mjs";
 
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
@@ -42,6 +42,9 @@ describe.skipIf(!backendConfigured)(
       page.online();
       page.sync.reportReachability(true);
     };
+    /** A recorded version's notes (the store may give a version back as its JSON text). */
+    const notesOf = (v: ConflictRecord["localVersion"]) =>
+      (typeof v === "string" ? (JSON.parse(v) as EntityRecord) : v)?.notes;
     /** A conflict about a tour's notes, edited here offline and "theirs" elsewhere: its id. */
     const notesConflict = async (tour: EntityRecord, mine: string) => {
       page.offline();
@@ -262,6 +265,31 @@ describe.skipIf(!backendConfigured)(
         expect(await page.db.table("_conflicts").count()).toBe(0);
       },
     );
+
+    it("keeping mine over a value changed elsewhere since the conflict was found asks again", async () => {
+      const tour = await ws.newTour("settle after an edit elsewhere");
+      const first = await notesConflict(tour, "mine");
+      await other()
+        .from("tours")
+        .update({ notes: "theirs, later", updated_at: iso(10_000) })
+        .eq("id", tour.id);
+      await page.sync.resolveConflict(first, "local");
+      expect((await ws.serverRow("tours", tour.id))?.notes).toBe(
+        "theirs, later",
+      );
+      const shown = await page.db.table<ConflictRecord>("_conflicts").toArray();
+      expect(
+        shown.map((c) => [notesOf(c.localVersion), notesOf(c.serverVersion)]),
+      ).toEqual([["mine", "theirs, later"]]);
+      expect((await entriesOf(tour.id)).map((e) => e.status)).toEqual([
+        "conflicted",
+      ]);
+      // Decided again on what the backend now holds, the choice is written.
+      await page.sync.resolveConflict(shown[0]!.id!, "local");
+      expect((await ws.serverRow("tours", tour.id))?.notes).toBe("mine");
+      expect(await entriesOf(tour.id)).toEqual([]);
+      expect(await page.db.table("_conflicts").count()).toBe(0);
+    });
 
     it("an update pushed at once sends only the fields changed", async () => {
       const tour = await ws.newTour("fields");
