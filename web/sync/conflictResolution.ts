@@ -4,6 +4,7 @@ import { errorText, logger } from "./logger";
 import { hasTable, readyDb } from "./localStore";
 import {
   differingFields,
+  isPendingRecord,
   LOCAL_ONLY_COLUMNS,
   plural,
   prepareForServer,
@@ -42,15 +43,17 @@ export function conflictFields(
   return differingFields(local, server, (f) => /^\d+$/.test(f));
 }
 
+const CONFLICTS = "_conflicts";
+
 async function dropConflict(db: LocalDb, c: ConflictRecord): Promise<void> {
-  await db.table("_conflicts").delete(c.id);
+  await db.table(CONFLICTS).delete(c.id);
   await removeEntriesOfRecord(db, c.tableName, c.recordId, "conflicted");
 }
 
 export async function readConflicts(): Promise<ConflictRecord[]> {
   const db = await readyDb();
   return (await db
-    .table<ConflictRecord>("_conflicts")
+    .table<ConflictRecord>(CONFLICTS)
     .toArray()) as ConflictRecord[];
 }
 
@@ -97,8 +100,9 @@ const MAX_RESOLVE_WRITES = 3;
  * disagree on) are written, and only over the backend row as just read, so an edit another
  * device made since the conflict was found, to any other field, stays [I10]. "server" needs
  * nothing written: the backend holds it, or something newer. Online, a refused write fails the
- * call (the conflict stays for another try). Offline, "local" is queued based on the backend's
- * `updated_at` at detection, so a change made there since is found by the queue's check.
+ * call (the conflict stays for another try), and a settled field changed on the backend since
+ * detection makes the conflict found again instead. Offline, "local" is queued based on the
+ * backend's `updated_at` at detection, so a change made there since is found by the queue's check.
  */
 export async function resolveConflict(
   id: number | string,
@@ -107,14 +111,21 @@ export async function resolveConflict(
   const supabase = await backendClient();
   const db = await readyDb();
   const c = (await db
-    .table<ConflictRecord>("_conflicts")
+    .table<ConflictRecord>(CONFLICTS)
     .get(id)) as ConflictRecord | null;
   if (!c) return;
   const server = versionOf(c.serverVersion);
-  const mine = versionOf(c.localVersion);
+  const shown = versionOf(c.localVersion);
   const serverUpdatedAt =
     typeof server.updated_at === "string" ? server.updated_at : null;
   const table = c.tableName;
+  // This device's version is its local copy while that still waits to be sent: the version
+  // the conflict was found with plus every edit made here since. Keeping the older version
+  // would go over the user's own later edit of a settled field.
+  const local = hasTable(db, table)
+    ? ((await db.table(table).get(c.recordId)) as EntityRecord | null)
+    : null;
+  const mine = isPendingRecord(local) ? local! : shown;
   const store = async (record: EntityRecord | null) => {
     noteLocalChange(table, c.recordId);
     if (!hasTable(db, table)) return;
@@ -132,7 +143,7 @@ export async function resolveConflict(
     const sent = prepareForServer(table, mine);
     const localOnly = LOCAL_ONLY_COLUMNS[table] ?? [];
     const settled: EntityRecord = Object.fromEntries(
-      conflictFields(mine, server)
+      conflictFields(shown, server)
         .filter((f) => !localOnly.includes(f))
         .map((f) => [f, sent[f] ?? null]),
     );
@@ -153,6 +164,27 @@ export async function resolveConflict(
       if (choice === "server" || Object.keys(settled).length === 0) {
         await store(current);
         break;
+      }
+      // A settled field changed on the backend since the conflict was found holds a value
+      // the user was never shown: keeping this device's version would go over it unasked. The
+      // conflict is found again, against the row as it is now, for the user to decide anew.
+      const differs = (a: EntityRecord, b: EntityRecord, f: string) =>
+        differingFields(a, b, (other) => other !== f).length > 0;
+      if (
+        Object.keys(settled).some(
+          (f) => differs(current, server, f) && differs(current, settled, f),
+        )
+      ) {
+        await db.table(CONFLICTS).delete(c.id);
+        await db.table(CONFLICTS).add({
+          tableName: table,
+          recordId: c.recordId,
+          localVersion: mine,
+          serverVersion: current,
+          detectedAt: new Date().toISOString(),
+        });
+        await refreshSyncStatus();
+        return;
       }
       // A kept local version is a new change: a fresh time lets other devices' pulls see it.
       const patch = { ...settled, updated_at: new Date().toISOString() };

@@ -22,7 +22,7 @@ import {
   SKIP_MESSAGE,
   type Page,
 } from "./testing/page";
-import type { EntityRecord } from "./types";
+import type { ConflictRecord, EntityRecord } from "./types";
 import { within } from "../../tests/timeScale.mjs";
 
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
@@ -41,6 +41,24 @@ describe.skipIf(!backendConfigured)(
     const reconnect = () => {
       page.online();
       page.sync.reportReachability(true);
+    };
+    /** A recorded version's notes (the store may give a version back as its JSON text). */
+    const notesOf = (v: ConflictRecord["localVersion"]) =>
+      (typeof v === "string" ? (JSON.parse(v) as EntityRecord) : v)?.notes;
+    /** A conflict about a tour's notes, edited here offline and "theirs" elsewhere: its id. */
+    const notesConflict = async (tour: EntityRecord, mine: string) => {
+      page.offline();
+      await api().Tour.update(tour.id as string, { notes: mine });
+      reconnect();
+      await other()
+        .from("tours")
+        .update({ notes: "theirs", updated_at: iso(5_000) })
+        .eq("id", tour.id);
+      await page.drain();
+      const [conflict] = (await page.db
+        .table("_conflicts")
+        .toArray()) as EntityRecord[];
+      return conflict!.id as string;
     };
     beforeAll(async () => {
       proxy = await startFaultProxy(BACKEND_URL);
@@ -211,22 +229,12 @@ describe.skipIf(!backendConfigured)(
       "keeping %s writes the settled field only: a later edit elsewhere of another field stays",
       async (choice, notes) => {
         const tour = await ws.newTour(`settle ${choice}`);
-        page.offline();
-        await api().Tour.update(tour.id as string, { notes: "mine" });
-        reconnect();
-        await other()
-          .from("tours")
-          .update({ notes: "theirs", updated_at: iso(5_000) })
-          .eq("id", tour.id);
-        await page.drain();
-        const [conflict] = (await page.db
-          .table("_conflicts")
-          .toArray()) as EntityRecord[];
+        const conflict = await notesConflict(tour, "mine");
         await other()
           .from("tours")
           .update({ name: "renamed elsewhere", updated_at: iso(10_000) })
           .eq("id", tour.id);
-        await page.sync.resolveConflict(conflict!.id as string, choice);
+        await page.sync.resolveConflict(conflict, choice);
         const expected = { notes, name: "renamed elsewhere" };
         expect(await ws.serverRow("tours", tour.id)).toMatchObject(expected);
         expect(await ws.localRow("tours", tour.id)).toMatchObject({
@@ -236,6 +244,52 @@ describe.skipIf(!backendConfigured)(
         expect(await entriesOf(tour.id)).toEqual([]);
       },
     );
+
+    it.each(["online", "offline"] as const)(
+      "keeping mine %s keeps an edit of the field made here after the conflict was found",
+      async (settled) => {
+        const tour = await ws.newTour(`settle after edit ${settled}`);
+        const conflict = await notesConflict(tour, "first");
+        page.offline();
+        await api().Tour.update(tour.id as string, { notes: "second" });
+        if (settled === "online") reconnect();
+        await page.sync.resolveConflict(conflict, "local");
+        reconnect();
+        await page.drain();
+        expect((await ws.serverRow("tours", tour.id))?.notes).toBe("second");
+        expect(await ws.localRow("tours", tour.id)).toMatchObject({
+          notes: "second",
+          _pendingSync: false,
+        });
+        expect(await entriesOf(tour.id)).toEqual([]);
+        expect(await page.db.table("_conflicts").count()).toBe(0);
+      },
+    );
+
+    it("keeping mine over a value changed elsewhere since the conflict was found asks again", async () => {
+      const tour = await ws.newTour("settle after an edit elsewhere");
+      const first = await notesConflict(tour, "mine");
+      await other()
+        .from("tours")
+        .update({ notes: "theirs, later", updated_at: iso(10_000) })
+        .eq("id", tour.id);
+      await page.sync.resolveConflict(first, "local");
+      expect((await ws.serverRow("tours", tour.id))?.notes).toBe(
+        "theirs, later",
+      );
+      const shown = await page.db.table<ConflictRecord>("_conflicts").toArray();
+      expect(
+        shown.map((c) => [notesOf(c.localVersion), notesOf(c.serverVersion)]),
+      ).toEqual([["mine", "theirs, later"]]);
+      expect((await entriesOf(tour.id)).map((e) => e.status)).toEqual([
+        "conflicted",
+      ]);
+      // Decided again on what the backend now holds, the choice is written.
+      await page.sync.resolveConflict(shown[0]!.id!, "local");
+      expect((await ws.serverRow("tours", tour.id))?.notes).toBe("mine");
+      expect(await entriesOf(tour.id)).toEqual([]);
+      expect(await page.db.table("_conflicts").count()).toBe(0);
+    });
 
     it("an update pushed at once sends only the fields changed", async () => {
       const tour = await ws.newTour("fields");

@@ -350,8 +350,12 @@ describe.skipIf(!backendConfigured)(
       });
 
       it("an online resolution the backend refuses fails and keeps the conflict", async () => {
-        const { conflictId } = await conflicted("conflict-refused");
-        // This device's version holds a value the backend cannot take.
+        const { tour, conflictId } = await conflicted("conflict-refused");
+        // This device's version (its local copy, as the conflict recorded it) holds a value
+        // the backend cannot take.
+        await page.db
+          .table("tours")
+          .update(tour.id as string, { expected_income_gbp: "bad" });
         const c = (await page.db
           .table("_conflicts")
           .get(conflictId)) as unknown as Record<string, unknown>;
