@@ -1,7 +1,7 @@
 /**
  * The write side of a repository: local store first, then the backend at once when it can
  * be reached with a valid session and no earlier change of the record waits (for a bulk create,
- * no change at all), else the queue.
+ * no pending change of any record), else the queue.
  * A record's pushes go one after the other, in the order of its local writes.
  */
 import { failureOf } from "./backendErrors";
