@@ -1,4 +1,6 @@
-// The main script's size against its goal (400 KB raw), and what fills it.
+// The main script's size against its goal (300 KB raw), what fills it, and every script a start
+// runs before its first page: the main script, the router's chunk it asks for at once, and
+// what those import (a smaller main script that only moved code into them is no gain).
 //
 // Run after `make build` (or `cd web && npm run build`):
 //   node bench/app/main_script.mjs             sizes of web/dist's main script
@@ -11,7 +13,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { gzipSync } from "node:zlib";
 
-const GOAL_RAW = 400_000;
+const GOAL_RAW = 300_000;
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const web = path.join(repo, "web");
 
@@ -20,6 +22,29 @@ function mainScript(dist) {
   const src = /<script type="module"[^>]*src="\/?([^"]+)"/.exec(html)[1];
   const bytes = readFileSync(path.join(dist, src));
   return { file: src, raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length };
+}
+
+/** The chunks a chunk imports statically (minified: `from"./x.js"`), and theirs. */
+function withImports(dist, first) {
+  const seen = new Set();
+  const visit = (file) => {
+    if (seen.has(file)) return;
+    seen.add(file);
+    const code = readFileSync(path.join(dist, "assets", file), "utf8");
+    for (const m of code.matchAll(/(?:from|import)\s*"\.\/([\w.-]+\.js)"/g)) visit(m[1]);
+  };
+  first.forEach(visit);
+  return [...seen];
+}
+
+/** Every script a start runs before it draws a page: the main script and the router's chunk. */
+function startScripts(dist, main) {
+  const code = readFileSync(path.join(dist, main), "utf8");
+  const router = /assets\/(router-[\w-]+\.js)/.exec(code)?.[1];
+  return withImports(dist, [path.basename(main), ...(router ? [router] : [])]).map((f) => ({
+    file: f,
+    raw: readFileSync(path.join(dist, "assets", f)).length,
+  }));
 }
 
 /** Rendered bytes of the entry chunk per package (node_modules) or per web/ folder. */
@@ -64,6 +89,11 @@ const s = mainScript(dist);
 console.log(`main script ${s.file}`);
 console.log(`  raw  ${kb(s.raw)}  goal ${kb(GOAL_RAW)}  ratio ${(s.raw / GOAL_RAW).toFixed(2)}x`);
 console.log(`  gzip ${kb(s.gzip)}`);
+const start = startScripts(dist, s.file);
+console.log(
+  `scripts a start runs before its first page: ${start.length}, ${kb(start.reduce((a, f) => a + f.raw, 0))} raw`,
+);
+for (const f of start) console.log(`  ${kb(f.raw).padStart(10)}  ${f.file}`);
 if (breakdown) {
   console.log("largest parts (rendered bytes before minification):");
   for (const [name, bytes] of breakdown.slice(0, 30)) console.log(`  ${kb(bytes).padStart(10)}  ${name}`);

@@ -6,8 +6,8 @@
 //   backend with the same session and draws them as a plain table — network, JSON and DOM,
 //   without the application — timed the same way.
 // - filter change: in the shared-receipts gallery over all 5,000 receipts, from the click on a
-//   category until its cards are drawn, timed inside the page. Floor: the same number of plain
-//   cards built with DOM calls in the same page.
+//   category until the cards on screen are drawn, timed inside the page. Floors: a screenful and
+//   the whole category of plain cards built with DOM calls in the same page.
 //
 // Run with the local backend started (scripts/backend.sh start) and its environment set as for
 // the browser suite (QUELVAR_BACKEND_URL, QUELVAR_ANON_KEY, QUELVAR_VAR):
@@ -138,31 +138,38 @@ async function drawnAfterNavigation(url) {
 }
 
 // A filter change is timed inside the page like its floor: a DOM click, then the page watches for
-// the cards itself. The gallery draws a screenful of cards first and the rest in batches, so two
-// moments are noted: the first screenful (what the user sees) and every card of the category.
+// the cards itself. The gallery draws the cards in and near the view, each saying its place in the
+// whole category: the change is done when the cards fill the screen (or the category ends) and say
+// the category's size. Then a jump to the category's end, until its last card is drawn.
 const SCREENFUL = 48;
-async function clickUntilCards(locator, count) {
-  const handle = await locator.elementHandle();
+function untilCards(handle, count, act) {
   return handle.evaluate(
-    (b, [n, screen]) =>
+    (el, [n, act]) =>
       new Promise((resolve, reject) => {
         const t0 = performance.now();
-        let visible;
         const check = () => {
-          const drawn = document.querySelectorAll(
-            "[data-testid=receipt-card]",
-          ).length;
+          const cards = [
+            ...document.querySelectorAll("[data-testid=receipt-card]"),
+          ];
+          const last = cards.at(-1);
+          const settled =
+            last &&
+            Number(last.getAttribute("aria-setsize")) === n &&
+            (act === "click"
+              ? last.getBoundingClientRect().bottom >= window.innerHeight ||
+                Number(last.getAttribute("aria-posinset")) === n
+              : Number(last.getAttribute("aria-posinset")) === n &&
+                last.getBoundingClientRect().top < window.innerHeight);
           const now = performance.now() - t0;
-          if (visible === undefined && drawn >= Math.min(n, screen))
-            visible = now;
-          if (drawn === n) resolve({ visible, all: now });
+          if (settled) resolve(now);
           else if (now > 60_000) reject(new Error("cards not drawn"));
           else setTimeout(check, 1);
         };
-        b.click();
+        if (act === "click") el.click();
+        else window.scrollTo(0, document.documentElement.scrollHeight);
         check();
       }),
-    [count, SCREENFUL],
+    [count, act],
   );
 }
 
@@ -179,10 +186,15 @@ async function profileFirstRender(url) {
     performance
       .getEntriesByType("resource")
       .filter((e) => e.startTime < 9000)
-      .map((e) => `  ${e.startTime.toFixed(0).padStart(6)}–${e.responseEnd.toFixed(0).padStart(6)} ms ${decodeURIComponent(e.name).slice(0, 110)} ${e.initiatorType} ${e.transferSize}}`)
+      .map(
+        (e) =>
+          `  ${e.startTime.toFixed(0).padStart(6)}–${e.responseEnd.toFixed(0).padStart(6)} ms ${decodeURIComponent(e.name).slice(0, 110)} ${e.initiatorType} ${e.transferSize}}`,
+      )
       .join("\n"),
   );
-  const nav = await page.evaluate(() => JSON.stringify(performance.getEntriesByType("navigation")[0]));
+  const nav = await page.evaluate(() =>
+    JSON.stringify(performance.getEntriesByType("navigation")[0]),
+  );
   console.log(`requests:\n${requests}\nnavigation: ${nav}\ndrawn: ${at}`);
   const byId = new Map(profile.nodes.map((n) => [n.id, n]));
   const self = new Map();
@@ -212,19 +224,31 @@ async function profileFirstRender(url) {
   }
   for (const [b, m] of [...buckets].sort((x, y) => x[0] - y[0])) {
     const tot = [...m.values()].reduce((a, v) => a + v, 0);
-    console.log(`${b * 250} ms: busy ${tot.toFixed(0)} ms; ` + [...m].sort((x, y) => y[1] - x[1]).slice(0, 7).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(" | "));
+    console.log(
+      `${b * 250} ms: busy ${tot.toFixed(0)} ms; ` +
+        [...m]
+          .sort((x, y) => y[1] - x[1])
+          .slice(0, 7)
+          .map(([k, v]) => `${k} ${v.toFixed(0)}`)
+          .join(" | "),
+    );
   }
   const top = (m) =>
-    [...m].sort((a, b) => b[1] - a[1]).slice(0, 25)
-      .map(([k, v]) => `  ${v.toFixed(1).padStart(8)} ms  ${k}`).join("\n");
-  console.log(`profiled first render: ${ms(at)}\nby function (self):\n${top(self)}\nby file:\n${top(files)}`);
+    [...m]
+      .sort((a, b) => b[1] - a[1])
+      .slice(0, 25)
+      .map(([k, v]) => `  ${v.toFixed(1).padStart(8)} ms  ${k}`)
+      .join("\n");
+  console.log(
+    `profiled first render: ${ms(at)}\nby function (self):\n${top(self)}\nby file:\n${top(files)}`,
+  );
 }
 
 const first = [];
 const firstFloor = [];
 const firstEmpty = [];
 const filter = [];
-const filterAll = [];
+const filterEnd = [];
 const filterFloor = [];
 const filterAllFloor = [];
 const query = `${BACKEND}/rest/v1/expenses?select=*&tour_id=eq.${tour.id}&order=expense_date.desc&limit=500`;
@@ -232,8 +256,12 @@ try {
   if (process.env.QUELVAR_PROFILE) {
     // Every timed run follows an earlier load of the page: the profiled render does too, so that
     // it shows what they measure rather than the store's first fill.
-    await drawnAfterNavigation(`${site.url}/on-the-road-dashboard?id=${tour.id}&run=warm`);
-    await profileFirstRender(`${site.url}/on-the-road-dashboard?id=${tour.id}&run=profile`);
+    await drawnAfterNavigation(
+      `${site.url}/on-the-road-dashboard?id=${tour.id}&run=warm`,
+    );
+    await profileFirstRender(
+      `${site.url}/on-the-road-dashboard?id=${tour.id}&run=profile`,
+    );
   }
   for (let i = 0; i < runs; i++) {
     first.push(
@@ -263,9 +291,11 @@ try {
     const card = page
       .getByTestId("receipt-category")
       .nth(i % CATEGORIES.length);
-    const { visible, all } = await clickUntilCards(card, perCategory);
-    filter.push(visible);
-    filterAll.push(all);
+    filter.push(
+      await untilCards(await card.elementHandle(), perCategory, "click"),
+    );
+    const list = await page.getByTestId("receipt-card").first().elementHandle();
+    filterEnd.push(await untilCards(list, perCategory, "end"));
     await page.getByRole("button", { name: "← Back to categories" }).click();
     await page.getByTestId("receipt-category").first().waitFor();
     const plainCards = (n) =>
@@ -325,14 +355,21 @@ report(
   drawn(firstEmpty),
 );
 report(
-  `filter change in the gallery, first screenful visible (${SCREENFUL} of ${COUNT / CATEGORIES.length} cards)`,
+  `filter change in the gallery, the cards on screen drawn (of ${COUNT / CATEGORIES.length}), beside ${SCREENFUL} plain cards`,
   filter,
   filterFloor,
   100,
 );
 report(
-  `filter change in the gallery, all ${COUNT / CATEGORIES.length} cards drawn`,
-  filterAll,
+  `  the same, beside all ${COUNT / CATEGORIES.length} cards drawn plain`,
+  filter,
   filterAllFloor,
+  100,
+  2,
+);
+report(
+  `  then a jump to the category's end, until its last card shows, beside ${SCREENFUL} plain cards`,
+  filterEnd,
+  filterFloor,
   100,
 );

@@ -1,8 +1,6 @@
 import { createLogger } from "../data/logger";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { Suspense, lazy, useEffect, useState } from "react";
-import { RouterProvider } from "react-router";
-import { Toaster as QuickToaster } from "sonner";
 import {
   initializeSQLiteIfNeeded,
   isDesktopHost,
@@ -12,8 +10,7 @@ import {
 } from "../data";
 import { isAndroid } from "../data";
 import { ConfirmProvider } from "../kit/confirm/ConfirmProvider";
-import { hierarchyBack } from "./routing/hierarchyBack";
-import { createAppRouter, type AppRouter } from "./routing/router";
+import type { AppRouter } from "./routing/router";
 import { startPhoneLifecycle } from "./startup/phoneLifecycle";
 import { waitForDatabase } from "./startup/waitForDatabase";
 
@@ -29,6 +26,22 @@ const tourArtist = async (tourId: string) =>
 const Toaster = lazy(() =>
   import("../kit/ui/Toaster").then(({ Toaster }) => ({ default: Toaster })),
 );
+
+// The quick toasts' view: a toast raised before it is in waits in sonner's store and is shown
+// once the view subscribes.
+const QuickToaster = lazy(() =>
+  import("sonner").then(({ Toaster }) => ({ default: Toaster })),
+);
+
+// The router's chunk, asked for as soon as the main script runs: it arrives while the store
+// opens (the desktop host) or right after the main script (a browser).
+const routing = import("./routing/router");
+type Routing = Awaited<typeof routing>;
+interface Routed {
+  router: AppRouter;
+  Provider: Routing["RouterProvider"];
+  hierarchyBack: Routing["hierarchyBack"];
+}
 
 // The sync engine is a chunk of its own, fetched while the start screen shows.
 const recheckReachability = () =>
@@ -71,11 +84,28 @@ export function LoadingScreen() {
 const preventDefault = (e: Event) => e.preventDefault();
 
 export default function App() {
-  const [router] = useState<AppRouter>(() => createAppRouter());
+  const [routed, setRouted] = useState<Routed | null>(null);
   const [ready, setReady] = useState(() => !isDesktopHost());
   const [dbError, setDbError] = useState<string | null>(null);
 
-  useEffect(() => hierarchyBack(router, tourArtist), [router]);
+  useEffect(() => {
+    let alive = true;
+    routing.then(
+      (m) => {
+        if (alive)
+          setRouted({
+            router: m.createAppRouter(),
+            Provider: m.RouterProvider,
+            hierarchyBack: m.hierarchyBack,
+          });
+      },
+      (e: unknown) => logger.error("[App] The router could not be loaded:", e),
+    );
+    return () => {
+      alive = false;
+    };
+  }, []);
+  useEffect(() => routed?.hierarchyBack(routed.router, tourArtist), [routed]);
   useEffect(() => {
     let stop: (() => void) | null = null;
     let alive = true;
@@ -88,15 +118,15 @@ export default function App() {
     };
   }, []);
 
-  useEffect(
-    () =>
-      startPhoneLifecycle({
-        navigate: (route) => void router.navigate(route),
-        invalidateAll: () => void queryClient.invalidateQueries(),
-        recheckReachability,
-      }),
-    [router],
-  );
+  useEffect(() => {
+    if (!routed) return;
+    const { router } = routed;
+    return startPhoneLifecycle({
+      navigate: (route) => void router.navigate(route),
+      invalidateAll: () => void queryClient.invalidateQueries(),
+      recheckReachability,
+    });
+  }, [routed]);
 
   useEffect(() => {
     recheckReachability();
@@ -154,6 +184,8 @@ export default function App() {
   }, [ready, dbError]);
 
   if (!ready) return <StartScreen />;
+  if (!routed) return <LoadingScreen />;
+  const { router, Provider: RouterProvider } = routed;
 
   return (
     <div style={isAndroid() ? { paddingTop: 16 } : undefined}>
@@ -163,13 +195,13 @@ export default function App() {
             <RouterProvider router={router} />
             <Suspense fallback={null}>
               <Toaster />
+              <QuickToaster
+                position="top-center"
+                richColors
+                closeButton
+                theme="system"
+              />
             </Suspense>
-            <QuickToaster
-              position="top-center"
-              richColors
-              closeButton
-              theme="system"
-            />
           </Suspense>
         </ConfirmProvider>
       </QueryClientProvider>

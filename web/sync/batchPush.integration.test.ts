@@ -1,8 +1,9 @@
 // @vitest-environment jsdom
 /**
- * Queued creates of one table sent as one insert, against the real backend and the real local
- * store through the fault proxy: the queue's order per record, a row the backend's row rules
- * refuse inside a batch, and a batch whose answer was lost.
+ * Creates of one table sent as one insert, at once when made online and by the queue otherwise,
+ * against the real backend and the real local store through the fault proxy: the queue's order
+ * per record, a row the backend's row rules refuse inside a batch, and a batch whose answer was
+ * lost.
  */
 import "fake-indexeddb/auto";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -26,7 +27,7 @@ import { within } from "../../tests/timeScale.mjs";
 if (!backendConfigured) console.warn(SKIP_MESSAGE);
 
 describe.skipIf(!backendConfigured)(
-  "queued creates sent as one insert",
+  "creates sent as one insert",
   { timeout: within(30_000) },
   () => {
     let proxy: FaultProxy;
@@ -190,16 +191,46 @@ describe.skipIf(!backendConfigured)(
         ).toMatchObject({ _pendingSync: false });
     });
 
-    it("entries queued while a drain runs are sent when it ends, not at the next timer", async () => {
+    it("a bulk create made online goes as one insert before it answers, and none is queued", async () => {
+      const tour = await ws.newTour("sent at once");
+      const from = proxy.seen.length;
+      const made = await api().Income.bulkCreate(
+        incomes(tour.id, ["now 1", "now 2", "now 3"]),
+      );
+      // No drain asked for: the insert went before the create answered.
+      expect(insertsInto("income", from)).toEqual([made.map((r) => r.id)]);
+      expect(await ws.queue()).toEqual([]);
+      expect(
+        (await backendRows("income", tour.id)).map((r) => r.description),
+      ).toEqual(["now 1", "now 2", "now 3"]);
+      for (const r of made)
+        expect(await ws.localRow("income", r.id)).toMatchObject({
+          _pendingSync: false,
+        });
+    });
+
+    it("a bulk create made while a drain runs waits behind it and is sent when it ends, not at the next timer", async () => {
       const tour = await ws.newTour("queued during a drain");
+      page().offline();
+      const first = await api().Income.bulkCreate(incomes(tour.id, ["first"]));
+      const from = proxy.seen.length;
       const held = proxy.holdNext(writeTo("income"));
-      await api().Income.bulkCreate(incomes(tour.id, ["first"]));
-      await held.arrived; // the drain started by that create is running
-      await api().Income.bulkCreate(incomes(tour.id, ["second", "third"]));
+      reconnect();
+      const drained = page().drain();
+      await held.arrived; // the drain is running, its entry still in the queue
+      // Online, but a change waits: this batch must not overtake it.
+      const later = await api().Income.bulkCreate(
+        incomes(tour.id, ["second", "third"]),
+      );
       held.release();
+      await drained;
       const { waitForDrain } = await import("./syncEngine");
       await waitForDrain();
       expect(await ws.queue()).toEqual([]);
+      expect(insertsInto("income", from)).toEqual([
+        first.map((r) => r.id),
+        later.map((r) => r.id),
+      ]);
       expect(
         (await backendRows("income", tour.id)).map((r) => r.description),
       ).toEqual(["first", "second", "third"]);
@@ -246,34 +277,47 @@ describe.skipIf(!backendConfigured)(
       await page().sync.clearSyncQueue();
     });
 
-    it("a batch whose answer was lost is sent again without duplicates", async () => {
-      const tour = await ws.newTour("batch cut");
-      const from = proxy.seen.length;
-      proxy.cutNext(writeTo("income"));
-      const made = await api().Income.bulkCreate(
-        incomes(tour.id, ["x", "y", "z"]),
-      );
-      await page().drain();
-      reconnect();
-      await page().drain();
+    it.each(["sent at once", "sent by the queue"])(
+      "a batch whose answer was lost (%s) is sent again without duplicates",
+      async (how) => {
+        const tour = await ws.newTour(`batch cut ${how}`);
+        const from = proxy.seen.length;
+        proxy.cutNext(writeTo("income"));
+        const queued = how === "sent by the queue";
+        if (queued) page().offline();
+        const made = await api().Income.bulkCreate(
+          incomes(tour.id, ["x", "y", "z"]),
+        );
+        if (queued) reconnect();
+        await page().drain();
+        reconnect();
+        await page().drain();
 
-      // The first insert reached the backend and its answer was lost: its entries were kept
-      // as they were, and the next drain's insert found the rows and counted them as sent.
-      const ids = made.map((r) => r.id);
-      for (const id of ids)
+        // The first insert reached the backend and its answer was lost: the rows were kept
+        // queued, and the next drain's insert found the rows and counted them as sent.
+        const ids = made.map((r) => r.id);
+        if (queued)
+          for (const id of ids)
+            expect(
+              page().find(
+                `Network abort for income/${id} — keeping as pending`,
+              ),
+            ).toHaveLength(1);
+        else
+          expect(
+            page().find("Insert of 3 income creates failed, queuing:"),
+          ).toHaveLength(1);
+        expect(insertsInto("income", from).slice(0, 2)).toEqual([ids, ids]);
+        expect(await ws.queue()).toEqual([]);
         expect(
-          page().find(`Network abort for income/${id} — keeping as pending`),
-        ).toHaveLength(1);
-      expect(insertsInto("income", from).slice(0, 2)).toEqual([ids, ids]);
-      expect(await ws.queue()).toEqual([]);
-      expect(
-        (await backendRows("income", tour.id)).map((r) => r.description),
-      ).toEqual(["x", "y", "z"]);
-      for (const r of made)
-        expect(await ws.localRow("income", r.id)).toMatchObject({
-          _pendingSync: false,
-        });
-      expect(await page().db.table("_conflicts").count()).toBe(0);
-    });
+          (await backendRows("income", tour.id)).map((r) => r.description),
+        ).toEqual(["x", "y", "z"]);
+        for (const r of made)
+          expect(await ws.localRow("income", r.id)).toMatchObject({
+            _pendingSync: false,
+          });
+        expect(await page().db.table("_conflicts").count()).toBe(0);
+      },
+    );
   },
 );

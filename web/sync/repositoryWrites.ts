@@ -1,6 +1,7 @@
 /**
  * The write side of a repository: local store first, then the backend at once when it can
- * be reached with a valid session and no earlier change of the record waits, else the queue.
+ * be reached with a valid session and no earlier change of the record waits (for a bulk create,
+ * no pending change of any record), else the queue.
  * A record's pushes go one after the other, in the order of its local writes.
  */
 import { failureOf } from "./backendErrors";
@@ -22,6 +23,7 @@ import {
 import {
   enqueueSyncItem,
   enqueueSyncItems,
+  insertCreatesNow,
   recordConfirmed,
   updateRowById,
   withColumnStripping,
@@ -207,6 +209,8 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
       () => db.table(table).bulkPut(built),
       "bulkCreate",
     );
+    if (await insertCreatesNow(db, table, built))
+      return built.map(publicRecord);
     // Queued whole before the drain starts, so it goes as one insert.
     await enqueueSyncItems(table, "create", built);
     return built.map(publicRecord);

@@ -364,6 +364,56 @@ async function recordsConfirmed(
   else await Promise.all(ids.map((id) => t.update(id, change)));
 }
 
+/**
+ * New records of one table, made online, sent at once as one insert as a single create is.
+ * Only when the backend can be reached with a valid session, no change waits in the queue (a
+ * queued record these rows may name must land first) and every row sends the same columns (an
+ * insert of several rows gives a left-out column null, not its default). True once the backend
+ * holds every row and the local copies are marked; false when they are to be queued, which
+ * also settles a refused insert row by row and a lost answer without duplicates.
+ */
+export async function insertCreatesNow(
+  db: LocalDb,
+  table: string,
+  records: EntityRecord[],
+): Promise<boolean> {
+  if (!canReachNetwork() || records.length > MAX_BATCH_ROWS) return false;
+  const rows = records.map((r) => prepareForServer(table, r));
+  const columns = (row: EntityRecord) => Object.keys(row).sort().join(",");
+  const first = columns(rows[0]!);
+  if (rows.some((row) => columns(row) !== first)) return false;
+  if ((await queue(db).where("status").equals("pending").count()) > 0)
+    return false;
+  if (!(await ensureValidSession().catch(() => null))) return false;
+  const began = beginRead();
+  let failure: BackendFailure | null;
+  try {
+    const supabase = await backendClient();
+    failure = failureOf(await supabase.from(table).insert(rows));
+  } catch (e) {
+    failure = e as BackendFailure;
+  }
+  if (failure) {
+    logger.warn(
+      `[SyncEngine] Insert of ${rows.length} ${table} creates failed, queuing:`,
+      failure.message,
+    );
+    return false;
+  }
+  await recordsConfirmed(
+    db,
+    table,
+    records.map((r) => ({
+      id: String(r.id),
+      lastSynced: r.updated_at,
+      laterWaits: false,
+    })),
+    began,
+  );
+  logger.log(`[SyncEngine] Sent ${rows.length} ${table} creates at once`);
+  return true;
+}
+
 /** Most times an update is checked again when its row changed between the check and the write. */
 const MAX_RECHECKS = 3;
 

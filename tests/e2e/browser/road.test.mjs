@@ -674,6 +674,90 @@ describe("on the road in Chromium", { skip }, () => {
       .waitFor(WAIT);
   });
 
+  it("draws only the cards near the view of a long category, and scrolling and the keyboard reach every one", async () => {
+    const N = 300;
+    const [gallery] = await insertRows("tours", {
+      artist_id: artistId,
+      artist_name: `Road Band ${stamp}`,
+      status: "active",
+      name: `Gallery Tour ${stamp}`,
+    });
+    try {
+      await insertRows(
+        "expenses",
+        Array.from({ length: N }, (_, i) => ({
+          tour_id: gallery.id,
+          category: "per_diems",
+          description: `Receipt ${i + 1}`,
+          amount: 10,
+          currency: "GBP",
+          expense_date: new Date(Date.UTC(2031, 0, 1) + i * 86_400_000)
+            .toISOString()
+            .slice(0, 10),
+          receipt_url: `https://receipts.example.test/r-${i + 1}.pdf`,
+        })),
+      );
+      await page.goto(`${site.url}/shared-receipts?tourId=${gallery.id}`);
+      await page.getByText(`${N} Receipts Available`).waitFor(WAIT);
+      await page.getByTestId("receipt-category").click();
+      const list = page.getByRole("list", { name: `Per Diems (${N})` });
+      const card = (at) => list.locator(`[aria-posinset="${at}"]`);
+      await card(1).waitFor(WAIT);
+      // A screenful and its margin, newest first, each card saying its place in the category.
+      const drawn = await list
+        .getByRole("listitem")
+        .evaluateAll((els) =>
+          els.map((e) => [e.ariaPosInSet, e.ariaSetSize, e.textContent]),
+        );
+      assert.ok(drawn.length >= 3 && drawn.length < 60, `${drawn.length}`);
+      assert.deepEqual(
+        drawn.map(([at, of]) => [at, of]),
+        drawn.map((_, i) => [String(i + 1), String(N)]),
+      );
+      assert.match(drawn[0][2], new RegExp(`Receipt ${N}Receipt ${N}Oct`));
+      const beyond = drawn.length + 12;
+
+      // Tab goes through each card's checkbox and viewer button; cards come as focus reaches them.
+      await card(1).getByRole("checkbox").focus();
+      for (let i = 1; i < 2 * beyond - 1; i++) await page.keyboard.press("Tab");
+      assert.equal(
+        await page.evaluate(
+          () => document.activeElement.closest("[role=listitem]").ariaPosInSet,
+        ),
+        String(beyond),
+      );
+      await page.keyboard.press("Space");
+      await page
+        .getByRole("button", { name: "Download Selected (1)" })
+        .waitFor(WAIT);
+      assert.equal(await card(beyond).getAttribute("aria-selected"), "true");
+
+      // Scrolled to the end, the oldest receipt is drawn on screen.
+      await page.mouse.wheel(0, 1_000_000);
+      await card(N).waitFor(WAIT);
+      assert.match(
+        await card(N).textContent(),
+        /Receipt 1Receipt 1Jan 1, 2031/,
+      );
+      await page.waitForFunction(
+        (el) => {
+          const box = el.getBoundingClientRect();
+          return box.top >= 0 && box.bottom <= window.innerHeight;
+        },
+        await card(N).elementHandle(),
+        WAIT,
+      );
+
+      // The selection covers the cards not drawn.
+      await page.getByRole("button", { name: "Select All" }).click();
+      await page
+        .getByRole("button", { name: `Download Selected (${N})` })
+        .waitFor(WAIT);
+    } finally {
+      await dropTourAndArtist(gallery.id, null);
+    }
+  });
+
   it("adds income and an expense on tour detail, allocates the expense and deletes it with its allocation", async () => {
     await page.goto(`${site.url}/tour-detail?id=${tourId}`);
     await page.getByTestId("tour-detail").waitFor(WAIT);

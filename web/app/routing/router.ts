@@ -1,3 +1,5 @@
+// The router (react-router and the route table) is a chunk of its own: the main script starts
+// fetching it while the store opens, so the main script is parsed and run without it.
 import { createBrowserRouter, createHashRouter } from "react-router";
 import { isDesktopHost } from "../../data/host";
 import { buildRoutes, preloadPage } from "./routes";
@@ -17,3 +19,6 @@ export function createAppRouter() {
 }
 
 export type AppRouter = ReturnType<typeof createAppRouter>;
+
+export { RouterProvider } from "react-router";
+export { hierarchyBack } from "./hierarchyBack";

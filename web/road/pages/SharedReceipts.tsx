@@ -1,6 +1,6 @@
 import { useQuery } from "@tanstack/react-query";
 import { ArrowLeft, FileText } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
+import { useMemo, useState } from "react";
 import { useNavigate } from "react-router";
 import {
   Button,
@@ -14,6 +14,7 @@ import {
 import { createLogger } from "../../data/logger";
 import { api, StorageImage } from "../../sync";
 import { ReceiptViewer, viewableReceiptUrl } from "../components/ReceiptViewer";
+import { useCardWindow } from "../cardWindow";
 import { expenseDay, spentMoney, type ExpenseRow } from "../expenseMoney";
 import {
   galleryFileName,
@@ -28,23 +29,6 @@ const CARD =
   "cursor-pointer rounded-xl border bg-card p-3 text-card-foreground shadow";
 const CARD_SELECTED = `${CARD} ring-2 ring-primary`;
 const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
-// An opened category draws a screenful of cards at once and the rest in batches between frames,
-// so that the first cards show without waiting for a thousand more.
-const FIRST_CARDS = 48;
-const MORE_CARDS = 200;
-
-/** How many of `total` cards of the list `key` to draw now; grows batch by batch to all. */
-function useCardsInBatches(total: number, key: unknown): number {
-  const [drawn, setDrawn] = useState({ key, count: FIRST_CARDS });
-  const count = drawn.key === key ? drawn.count : FIRST_CARDS;
-  if (drawn.key !== key) setDrawn({ key, count });
-  useEffect(() => {
-    if (count >= total) return;
-    const t = setTimeout(() => setDrawn({ key, count: count + MORE_CARDS }), 0);
-    return () => clearTimeout(t);
-  }, [key, count, total]);
-  return Math.min(count, total);
-}
 
 export default function SharedReceipts() {
   const tourId = getUrlParams().get("tourId") ?? "";
@@ -75,11 +59,6 @@ export default function SharedReceipts() {
   const groups = useMemo(
     () => receiptGroups(expenses.data ?? []),
     [expenses.data],
-  );
-
-  const drawnCards = useCardsInBatches(
-    groups.find((g) => g.key === open)?.receipts.length ?? 0,
-    open,
   );
 
   if (!tourId) return <p className="p-8 text-center">Tour ID required</p>;
@@ -202,67 +181,107 @@ export default function SharedReceipts() {
               Download Selected ({selected.size})
             </Button>
           </div>
-          <h2 className="font-semibold">
+          <h2 id="receipt-group" className="font-semibold">
             {group.label} ({group.receipts.length})
           </h2>
-          <div className="grid gap-3 sm:grid-cols-2 lg:grid-cols-3">
-            {group.receipts.slice(0, drawnCards).map((e) => {
-              const url = String(e.receipt_url);
-              const spent = spentMoney(e);
-              return (
-                <div
-                  key={e.id}
-                  data-testid="receipt-card"
-                  aria-selected={selected.has(e.id)}
-                  className={selected.has(e.id) ? CARD_SELECTED : CARD}
-                  onClick={() => toggle(e.id)}
-                >
-                  <input
-                    type="checkbox"
-                    readOnly
-                    checked={selected.has(e.id)}
-                    aria-label="Select receipt"
-                  />
-                  <div className="group relative my-2 flex h-32 items-center justify-center overflow-hidden rounded bg-muted">
-                    {/\.pdf/i.test(url) ? (
-                      <FileText className="h-10 w-10" />
-                    ) : (
-                      <StorageImage
-                        src={url}
-                        alt=""
-                        className="h-full w-full object-cover"
-                      />
-                    )}
-                    <button
-                      type="button"
-                      className="absolute inset-0 flex items-center justify-center bg-black/50 text-white opacity-0 group-hover:opacity-100"
-                      onClick={(ev) => {
-                        ev.stopPropagation();
-                        setViewing(url);
-                      }}
-                    >
-                      View Full Size
-                    </button>
-                  </div>
-                  <div className="font-medium">
-                    {String(e.name || e.description || "")}
-                  </div>
-                  {!!e.description && (
-                    <div className="text-sm">{String(e.description)}</div>
-                  )}
-                  <div className="text-sm text-muted-foreground">
-                    {formatDate(expenseDay(e))}{" "}
-                    {galleryMoney(spent.currency, spent.amount)}
-                  </div>
-                </div>
-              );
-            })}
-          </div>
+          <ReceiptCards
+            key={group.key}
+            receipts={group.receipts}
+            labelledBy="receipt-group"
+            selected={selected}
+            onToggle={toggle}
+            onView={setViewing}
+          />
         </div>
       )}
       {viewing && (
         <ReceiptViewer stored={viewing} onClose={() => setViewing(null)} />
       )}
+    </div>
+  );
+}
+
+/**
+ * The cards of an open category. Only those in and near the view are drawn, so that opening a
+ * category of a thousand receipts costs a screenful; each card says where it stands in the whole
+ * list, for screen readers, which see only the drawn ones.
+ */
+function ReceiptCards({
+  receipts,
+  labelledBy,
+  selected,
+  onToggle,
+  onView,
+}: {
+  receipts: readonly ExpenseRow[];
+  labelledBy: string;
+  selected: ReadonlySet<string>;
+  onToggle: (id: string) => void;
+  onView: (url: string) => void;
+}) {
+  const { ref, from, to, style } = useCardWindow(receipts.length);
+  return (
+    <div
+      ref={ref}
+      role="list"
+      aria-labelledby={labelledBy}
+      className="grid gap-3 sm:grid-cols-2 lg:grid-cols-3"
+      style={style}
+    >
+      {receipts.slice(from, to).map((e, i) => {
+        const url = String(e.receipt_url);
+        const spent = spentMoney(e);
+        return (
+          <div
+            key={e.id}
+            role="listitem"
+            aria-setsize={receipts.length}
+            aria-posinset={from + i + 1}
+            data-testid="receipt-card"
+            aria-selected={selected.has(e.id)}
+            className={selected.has(e.id) ? CARD_SELECTED : CARD}
+            onClick={() => onToggle(e.id)}
+          >
+            <input
+              type="checkbox"
+              readOnly
+              checked={selected.has(e.id)}
+              aria-label="Select receipt"
+            />
+            <div className="group relative my-2 flex h-32 items-center justify-center overflow-hidden rounded bg-muted">
+              {/\.pdf/i.test(url) ? (
+                <FileText className="h-10 w-10" />
+              ) : (
+                <StorageImage
+                  src={url}
+                  alt=""
+                  className="h-full w-full object-cover"
+                />
+              )}
+              <button
+                type="button"
+                className="absolute inset-0 flex items-center justify-center bg-black/50 text-white opacity-0 group-hover:opacity-100"
+                onClick={(ev) => {
+                  ev.stopPropagation();
+                  onView(url);
+                }}
+              >
+                View Full Size
+              </button>
+            </div>
+            <div className="font-medium">
+              {String(e.name || e.description || "")}
+            </div>
+            {!!e.description && (
+              <div className="text-sm">{String(e.description)}</div>
+            )}
+            <div className="text-sm text-muted-foreground">
+              {formatDate(expenseDay(e))}{" "}
+              {galleryMoney(spent.currency, spent.amount)}
+            </div>
+          </div>
+        );
+      })}
     </div>
   );
 }
