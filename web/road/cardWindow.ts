@@ -55,6 +55,8 @@ const FIRST_COLUMNS = 3;
 export function useCardWindow(count: number) {
   const grid = useRef<HTMLDivElement | null>(null);
   const pitch = useRef(FIRST_PITCH);
+  // The columns the pitch was first measured at: until then it may move either way.
+  const pitchColumns = useRef(0);
   const [layout, setLayout] = useState({
     columns: FIRST_COLUMNS,
     gap: 0,
@@ -92,9 +94,15 @@ export function useCardWindow(count: number) {
         parseFloat(style.paddingTop) -
         parseFloat(style.paddingBottom);
       const measured = (height + gap) / drawnRows;
-      // Rows differ by a line of text: a small change is not worth moving the window for.
-      if (height > 0 && Math.abs(measured - pitch.current) > 2)
-        pitch.current = measured;
+      // Rows differ by a line of text: a small change is not worth moving the window for. Once
+      // measured at these columns the pitch only grows: rows of different heights would otherwise
+      // move the window, which changes the rows measured, which moves the window back, without end.
+      const first = pitchColumns.current !== columns;
+      const change = measured - pitch.current;
+      if (height > 0) {
+        if (first ? Math.abs(change) > 2 : change > 2) pitch.current = measured;
+        pitchColumns.current = columns;
+      }
     }
     const box = el.getBoundingClientRect();
     const view = scrollParent(el)?.getBoundingClientRect() ?? {
