@@ -213,82 +213,12 @@ export function TemplateEditor({
               This will appear at the end of advance emails for this category.
             </p>
           </div>
-          <div className="space-y-2">
-            <div className="font-semibold">Attachments</div>
-            <label className="flex items-center gap-2">
-              <Checkbox
-                checked={form.attach_rider}
-                onCheckedChange={(v) => patch({ attach_rider: v === true })}
-              />
-              Attach Tour Rider
-            </label>
-            {form.attach_rider &&
-              (riderPacks.length === 0 ? (
-                <p className="text-sm">
-                  No riders found for this artist. Create a rider in the Riders
-                  module first.
-                </p>
-              ) : (
-                <>
-                  <select
-                    aria-label="Rider"
-                    className="w-full rounded border bg-transparent px-2 py-1"
-                    value={form.rider_id ?? ""}
-                    onChange={(e) =>
-                      patch({ rider_id: e.target.value || null })
-                    }
-                  >
-                    <option value="">Select rider to attach</option>
-                    {riderPacks.map((p) => (
-                      <option key={p.id} value={p.id}>
-                        {`${String(p.title || "Untitled Rider")} (${p.tour_id ? "Tour" : "Default"})`}
-                      </option>
-                    ))}
-                  </select>
-                  <p className="text-xs text-muted-foreground">
-                    A PDF version of the rider will be automatically generated
-                    and attached to the advance email.
-                  </p>
-                </>
-              ))}
-            <label className="block">
-              <span className="text-sm font-medium">Upload Files</span>
-              <input
-                type="file"
-                multiple
-                className="block text-sm"
-                onChange={(e) => {
-                  const files = Array.from(e.target.files ?? []);
-                  e.target.value = "";
-                  void uploadFiles(files);
-                }}
-              />
-              <span className="text-xs text-muted-foreground">
-                PDFs, images, documents
-              </span>
-            </label>
-            <ul>
-              {form.attachments.map((a, i) => (
-                <li
-                  key={`${a.url}-${i}`}
-                  className="flex items-center gap-2 text-sm"
-                >
-                  {a.name}
-                  <button
-                    type="button"
-                    aria-label={`Remove ${a.name}`}
-                    onClick={() =>
-                      patch({
-                        attachments: form.attachments.filter((_, j) => j !== i),
-                      })
-                    }
-                  >
-                    <X className="h-3 w-3" />
-                  </button>
-                </li>
-              ))}
-            </ul>
-          </div>
+          <TemplateAttachments
+            form={form}
+            patch={patch}
+            riderPacks={riderPacks}
+            onUpload={(files) => void uploadFiles(files)}
+          />
           <div className="space-y-2">
             <div className="flex items-center justify-between">
               <div className="font-semibold">Questions</div>
@@ -387,5 +317,92 @@ export function TemplateEditor({
         </DialogFooter>
       </DialogContent>
     </Dialog>
+  );
+}
+
+/** The template's attachments: the tour rider to attach, and uploaded files. */
+function TemplateAttachments({
+  form,
+  patch,
+  riderPacks,
+  onUpload,
+}: {
+  form: Form;
+  patch: (p: Partial<Form>) => void;
+  riderPacks: Row[];
+  onUpload: (files: File[]) => void;
+}) {
+  return (
+    <div className="space-y-2">
+      <div className="font-semibold">Attachments</div>
+      <label className="flex items-center gap-2">
+        <Checkbox
+          checked={form.attach_rider}
+          onCheckedChange={(v) => patch({ attach_rider: v === true })}
+        />
+        Attach Tour Rider
+      </label>
+      {form.attach_rider &&
+        (riderPacks.length === 0 ? (
+          <p className="text-sm">
+            No riders found for this artist. Create a rider in the Riders module
+            first.
+          </p>
+        ) : (
+          <>
+            <select
+              aria-label="Rider"
+              className="w-full rounded border bg-transparent px-2 py-1"
+              value={form.rider_id ?? ""}
+              onChange={(e) => patch({ rider_id: e.target.value || null })}
+            >
+              <option value="">Select rider to attach</option>
+              {riderPacks.map((p) => (
+                <option key={p.id} value={p.id}>
+                  {`${String(p.title || "Untitled Rider")} (${p.tour_id ? "Tour" : "Default"})`}
+                </option>
+              ))}
+            </select>
+            <p className="text-xs text-muted-foreground">
+              A PDF version of the rider will be automatically generated and
+              attached to the advance email.
+            </p>
+          </>
+        ))}
+      <label className="block">
+        <span className="text-sm font-medium">Upload Files</span>
+        <input
+          type="file"
+          multiple
+          className="block text-sm"
+          onChange={(e) => {
+            const files = Array.from(e.target.files ?? []);
+            e.target.value = "";
+            onUpload(files);
+          }}
+        />
+        <span className="text-xs text-muted-foreground">
+          PDFs, images, documents
+        </span>
+      </label>
+      <ul>
+        {form.attachments.map((a, i) => (
+          <li key={`${a.url}-${i}`} className="flex items-center gap-2 text-sm">
+            {a.name}
+            <button
+              type="button"
+              aria-label={`Remove ${a.name}`}
+              onClick={() =>
+                patch({
+                  attachments: form.attachments.filter((_, j) => j !== i),
+                })
+              }
+            >
+              <X className="h-3 w-3" />
+            </button>
+          </li>
+        ))}
+      </ul>
+    </div>
   );
 }

@@ -1,6 +1,7 @@
 import { ArrowLeft, Check, Loader2, Users, X } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 import { Link, useLocation, useNavigate } from "react-router";
+import { TourNameEditor } from "../components/TourNameEditor";
 import {
   createPageUrl,
   getUrlParams,
@@ -72,7 +73,6 @@ export default function TourDashboard() {
   );
   // The tour read has answered and found nothing (unknown id, or one the user may not read).
   const [missing, setMissing] = useState(false);
-  const [renaming, setRenaming] = useState<string | null>(null);
   const [range, setRange] = useState<{ start: string; end: string } | null>(
     null,
   );
@@ -172,14 +172,6 @@ export default function TourDashboard() {
   const mayEdit = privileged(me);
   const status = String(tour.status ?? "");
 
-  const saveName = async () => {
-    const name = (renaming ?? "").trim();
-    if (!name) return;
-    await api.entities.Tour.update(tourId, { name });
-    setRenaming(null);
-    await readTour();
-  };
-
   const saveRange = async () => {
     if (!range || !range.start || !range.end) {
       setRange(null);
@@ -234,43 +226,12 @@ export default function TourDashboard() {
           <ArrowLeft className="h-5 w-5" />
         </Link>
         <div className="flex-1 space-y-1">
-          {renaming !== null ? (
-            <span className="flex items-center gap-2">
-              <input
-                aria-label="Tour name"
-                autoFocus
-                className="rounded border px-2 py-1 text-black"
-                value={renaming}
-                onChange={(e) => setRenaming(e.target.value)}
-                onKeyDown={(e) => {
-                  if (e.key === "Enter") void saveName();
-                  if (e.key === "Escape") setRenaming(null);
-                }}
-              />
-              <button
-                type="button"
-                aria-label="Save name"
-                onClick={() => void saveName()}
-              >
-                <Check className="h-4 w-4" />
-              </button>
-              <button
-                type="button"
-                aria-label="Cancel rename"
-                onClick={() => setRenaming(null)}
-              >
-                <X className="h-4 w-4" />
-              </button>
-            </span>
-          ) : (
-            <h1
-              className="text-2xl font-bold"
-              title={mayEdit ? "Click to rename tour" : undefined}
-              onClick={() => mayEdit && setRenaming(String(tour.name ?? ""))}
-            >
-              {String(tour.name ?? "")}
-            </h1>
-          )}
+          <TourNameEditor
+            tourId={tourId}
+            name={String(tour.name ?? "")}
+            mayEdit={mayEdit}
+            onSaved={readTour}
+          />
           <p className="text-sm text-slate-500">{artistName}</p>
           {range ? (
             <span className="flex items-center gap-2">
