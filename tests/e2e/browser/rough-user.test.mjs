@@ -309,6 +309,30 @@ describe(
             () => `tour_date_id=eq.${shows[1].id}&notes=eq.Rough%20cut`,
           ),
         },
+        {
+          name: "/merch-show › Add comp › Log comp",
+          open: async () => {
+            await page.goto(`${site.url}/merch-show?tourDateId=${shows[1].id}`);
+            await page.getByText("Tonight's net settlement").waitFor(WAIT);
+            await page.getByRole("button", { name: "+ Add comp" }).click();
+          },
+          fill: async () => {
+            const d = page.getByRole("dialog");
+            await d.getByLabel("Item").selectOption({ label: "Rough Cap" });
+            await d
+              .getByPlaceholder(
+                "e.g. Nick (support band), venue manager, press",
+              )
+              .fill("Rough comp");
+          },
+          press: () =>
+            page.getByRole("dialog").getByRole("button", { name: "Log comp" }),
+          notice: "Comp logged",
+          records: count(
+            "merch_stock_movements",
+            () => `tour_date_id=eq.${shows[1].id}&notes=eq.Rough%20comp`,
+          ),
+        },
       ],
       send: [
         {
@@ -765,6 +789,26 @@ describe(
         tour_id: tourId,
         name: "Default Budget",
         is_default: true,
+      });
+      // The comp row's item, there before any merch page reads the tour's stock.
+      const [cap] = await insert("merch_items", {
+        tour_id: tourId,
+        artist_id: artistId,
+        name: "Rough Cap",
+        variants: [],
+      });
+      await insert("merch_prices", {
+        item_id: cap.id,
+        variant: "",
+        currency: "GBP",
+        amount: 12,
+      });
+      await insert("merch_stock", {
+        tour_id: tourId,
+        item_id: cap.id,
+        variant: "",
+        starting_quantity: 50,
+        quantity_on_hand: 50,
       });
       browser = await launch();
       page = await browser.newPage({ viewport: { width: 1280, height: 1200 } });

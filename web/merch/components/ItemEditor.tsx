@@ -231,7 +231,7 @@ export function ItemEditor({
           <Button variant="outline" onClick={() => onOpenChange(false)}>
             Cancel
           </Button>
-          <Button disabled={!name.trim() || saving} onClick={() => void save()}>
+          <Button disabled={!name.trim() || saving} onClick={() => save()}>
             {saving ? "Saving…" : item ? "Save changes" : "Add item"}
           </Button>
         </>

@@ -189,7 +189,7 @@ export function ManualSaleDialog({
       footer={
         <CancelSaveButtons
           onCancel={() => onOpenChange(false)}
-          onSave={() => void save()}
+          onSave={() => save()}
           disabled={!item || price.trim() === "" || saving}
         >
           {saving ? "Saving…" : "Add sale"}
@@ -308,7 +308,7 @@ export function CompDialog({
       footer={
         <CancelSaveButtons
           onCancel={() => onOpenChange(false)}
-          onSave={() => void save()}
+          onSave={() => save()}
         >
           Log comp
         </CancelSaveButtons>
