@@ -268,6 +268,9 @@ export function scanWrites({ inOverlay, held }) {
     if (role && role !== "button" && role !== "menuitem") continue;
     // What opens a dialog is not the write: the dialog's own button is.
     if (el.getAttribute("aria-haspopup")) continue;
+    // A control holding a heading or lines of text is a record's card or row, named by what it
+    // shows (another test's artist called "Invite…", a message from "sync-…"), not an action.
+    if (el.querySelector("h1,h2,h3,h4,h5,h6,p,li")) continue;
     const name = nameOf(el);
     if (!name || NOT_WRITES.test(name)) continue;
     const form = el.closest("form");

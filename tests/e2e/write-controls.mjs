@@ -69,6 +69,8 @@ export const WRITE_CONTROLS = {
     "/rider-detail › page › Delete item",
     "/rider-detail › page › Delete template",
     "/rider-detail › page › Remove catering document",
+    "/tour-budget › Version history › Delete this version",
+    "/tour-budget › Version history › Delete all",
   ],
   export: [
     "/merch-dashboard › Export inventory › CSV",
