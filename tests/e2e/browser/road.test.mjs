@@ -719,7 +719,15 @@ describe("on the road in Chromium", { skip }, () => {
 
       // Tab goes through each card's checkbox and viewer button; cards come as focus reaches them.
       await card(1).getByRole("checkbox").focus();
-      for (let i = 1; i < 2 * beyond - 1; i++) await page.keyboard.press("Tab");
+      for (let i = 1; i < 2 * beyond - 1; i++) {
+        // The card this press moves into is drawn first: keys pressed faster than a busy machine
+        // draws would tab past the last card drawn.
+        await card(Math.floor(i / 2) + 1).waitFor({
+          state: "attached",
+          ...WAIT,
+        });
+        await page.keyboard.press("Tab");
+      }
       assert.equal(
         await page.evaluate(
           () => document.activeElement.closest("[role=listitem]").ariaPosInSet,

@@ -38,7 +38,8 @@ export async function loadRoute(app, route) {
 
 /**
  * Asserts that the program's own front end talks to the test backend: the application bundle
- * carries the backend address it was built with (`make build` writes the running backend's).
+ * carries the backend address it was built with (`make build` writes the running backend's), in
+ * the entry script or in a chunk it loads (every chunk sits in /assets/).
  */
 export async function assertProgramBackend(app) {
   // The start page may still be moving to its first route, which cuts a fetch short: ask again.
@@ -46,9 +47,17 @@ export async function assertProgramBackend(app) {
     const got = await app
       .page(
         `const html = await (await fetch("/index.html")).text();
-         const srcs = [...html.matchAll(/<script[^>]+src="([^"]+)"/g)].map((m) => m[1]);
-         for (const src of srcs) {
-           if ((await (await fetch(src)).text()).includes(args[0])) return true;
+         const queue = [...html.matchAll(/<script[^>]+src="([^"]+)"/g)].map((m) => m[1]);
+         const seen = new Set(queue);
+         while (queue.length) {
+           const text = await (await fetch(queue.shift())).text();
+           if (text.includes(args[0])) return true;
+           for (const [, chunk] of text.matchAll(/([\\w.-]+\\.js)["'\\x60]/g)) {
+             const src = "/assets/" + chunk;
+             if (seen.has(src)) continue;
+             seen.add(src);
+             queue.push(src);
+           }
          }
          return false;`,
         BACKEND_URL,
