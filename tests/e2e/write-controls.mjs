@@ -14,6 +14,7 @@ export const WRITE_CONTROLS = {
     "/artist-management › New artist › Add",
     "/artist-tours › Create New Tour › Create Tour",
     "/tours › Create New Tour › Create Tour",
+    "/quelvar › Create New Tour › Create Tour",
     "/on-the-road › page › Copy",
     "/tour-detail › form › Add Expense",
     "/tour-detail › form › Upload ReceiptClick to upload",
