@@ -64,12 +64,22 @@ export async function headerMenu(app, trigger, item) {
       if (!shown) return false;
     }
     const [found] = await app.session.findElements(entry);
+    if (!found) return false;
+    const href = await found.getAttribute("href").catch(() => null);
+    const clicked = await found.click().then(
+      () => true,
+      () => false,
+    );
+    if (!clicked) return false;
+    // A menu closed by a redraw between finding and clicking its item lets the click fall on
+    // the page beneath: a link item counts as picked once the window is at its address.
+    const target = href?.slice(href.indexOf("#"));
     return (
-      !!found &&
-      (await found
-        .click()
-        .then(() => true)
-        .catch(() => false))
+      !target?.startsWith("#") ||
+      (await waitFor(
+        async () => (await app.session.getCurrentUrl()).endsWith(target),
+        2000,
+      ))
     );
   }, LOAD_MS);
   if (!picked)
