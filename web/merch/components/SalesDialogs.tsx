@@ -4,28 +4,17 @@ import { useEffect, useRef, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import {
   Button,
-  Input,
   toast,
   useConfirm,
   CancelSaveButtons,
   TextField,
 } from "../../kit";
 import { createLogger } from "../../data/logger";
-import { api } from "../../sync";
 import { auth } from "../../identity";
-import { num, symbolOf, MERCH_CURRENCIES } from "../money";
-import { byName, storageVariant, variantsOf, type Row } from "../inventory";
-import {
-  answerText,
-  matchVariant,
-  reviewChips,
-  reviewRows,
-  safeUploadName,
-  saleLinesOf,
-  salesSummaryPrompt,
-  sourcePlatform,
-  type ReviewRow,
-} from "../sales";
+import { num } from "../money";
+import { storageVariant, variantsOf, type Row } from "../inventory";
+import { reviewRows, type ReviewRow } from "../sales";
+import { readSalesFile, storeSalesFile } from "../salesReading";
 import {
   logMovement,
   merchRepo as repo,
@@ -35,7 +24,9 @@ import {
   removeSale,
   shortfalls,
 } from "../data";
-import { MerchDialog, messageOf, plural, selectClass } from "./ui";
+import { MerchDialog, messageOf, plural } from "./ui";
+import { SalesFilePicker } from "./SalesFilePicker";
+import { SalesReview } from "./SalesReview";
 import { ItemVariantFields, MoneyField, toastFailure } from "./FormFields";
 
 const log = createLogger("MerchSalesUpload");
@@ -48,17 +39,6 @@ interface NightProps {
   items: Row[];
   stockRows: Row[];
 }
-
-/** The review table's columns, one per field of a row, in the row's order. */
-const REVIEW_COLUMNS = [
-  "Keep",
-  "Item",
-  "Variant",
-  "Quantity",
-  "Currency",
-  "Unit price",
-  "Payment",
-] as const;
 
 /** Asks before a count takes stock below 0; true to go on. */
 export function useStockGuard() {
@@ -354,27 +334,6 @@ export function CompDialog({
 
 type Step = "pick" | "confirm" | "parsing" | "review" | "importing";
 
-function bytesToBase64(bytes: Uint8Array): string {
-  let s = "";
-  for (let i = 0; i < bytes.length; i += 0x8000)
-    s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(s);
-}
-
-/** The status of a failed function call, when the client gave one. */
-const statusOf = (error: unknown) =>
-  (error as { context?: { status?: number } } | null)?.context?.status;
-
-async function bodyOf(error: unknown): Promise<string> {
-  const ctx = (error as { context?: { text?: () => Promise<string> } } | null)
-    ?.context;
-  try {
-    return ctx?.text ? await ctx.text() : "";
-  } catch {
-    return "";
-  }
-}
-
 export function UploadSalesDialog({
   open,
   onOpenChange,
@@ -391,7 +350,6 @@ export function UploadSalesDialog({
   const [error, setError] = useState("");
   const [pending, setPending] = useState<File | null>(null);
   const [existing, setExisting] = useState<Row[]>([]);
-  const [dragging, setDragging] = useState(false);
   // The show's sales as read when the dialog opened: whether a file is merged or replaced depends
   // on them, so a file picked before they arrive waits for them.
   const salesRead = useRef<Promise<Row[]> | null>(null);
@@ -427,43 +385,8 @@ export function UploadSalesDialog({
     setStep("parsing");
     setError("");
     try {
-      const path = `merch-sales/${Date.now()}-${safeUploadName(file.name)}`;
-      const stored = await api.storage.upload("uploads", path, file, {
-        contentType: file.type || undefined,
-      });
-      if (stored.error)
-        throw new Error(`Upload failed: ${stored.error.message}`);
-      const upload = (await repo("MerchSalesUpload").create({
-        tour_id: tourId,
-        tour_date_id: tourDateId,
-        file_url: path,
-        file_type: file.type,
-        source_platform: sourcePlatform(file.name),
-      })) as Row;
-      setUploadId(upload.id);
-      const isCsv = /\.csv$/i.test(file.name) || file.type === "text/csv";
-      const body = isCsv
-        ? {
-            prompt: `${salesSummaryPrompt}\n\nHere is the CSV content:\n<CSV>\n${await file.text()}\n</CSV>`,
-          }
-        : {
-            prompt: salesSummaryPrompt,
-            inline_image: {
-              base64: bytesToBase64(new Uint8Array(await file.arrayBuffer())),
-              media_type: file.type || "application/pdf",
-            },
-          };
-      const { data, error: fnError } = await api.functions.invoke(
-        "invoke-ai",
-        body,
-      );
-      if (fnError) {
-        const text = await bodyOf(fnError);
-        throw new Error(
-          `AI returned HTTP ${statusOf(fnError) ?? 0}${text ? ` — ${text.slice(0, 200)}` : ""}`,
-        );
-      }
-      setRows(reviewRows(saleLinesOf(answerText(data)), items));
+      setUploadId(await storeSalesFile(file, tourId, tourDateId));
+      setRows(reviewRows(await readSalesFile(file), items));
       setStep("review");
     } catch (e) {
       log.error("[MerchSalesUpload] parse failed:", e);
@@ -558,12 +481,9 @@ export function UploadSalesDialog({
     }
   };
 
-  const set = (i: number, change: Partial<ReviewRow>) =>
-    setRows(rows.map((r, j) => (j === i ? { ...r, ...change } : r)));
   const kept = rows.filter((r) => r.keep);
   const unmatched = kept.filter((r) => !r.matchItemId).length;
   const busy = step === "parsing" || step === "importing";
-  const sorted = [...items].sort(byName);
   return (
     <MerchDialog
       open={open}
@@ -582,7 +502,7 @@ export function UploadSalesDialog({
           {step === "review" && (
             <Button
               disabled={kept.length === 0 || unmatched > 0}
-              onClick={() => void importRows()}
+              onClick={() => importRows()}
             >
               {unmatched > 0
                 ? "Match all rows first"
@@ -596,55 +516,11 @@ export function UploadSalesDialog({
     >
       {step === "pick" && (
         <>
-          <p className="text-sm">
-            Drop a SumUp / Zettle / Square export (PDF, CSV or screenshot).
-            We&apos;ll extract the sales and match them to your inventory.
-          </p>
-          {existing.length > 0 && (
-            <p className="text-sm text-amber-600">
-              A sales report has already been imported for this show (
-              {plural(existing.length, "sale")}). You&apos;ll be asked whether
-              to merge or replace after picking a file.
-            </p>
-          )}
-          <label
-            className="flex cursor-pointer flex-col items-center rounded border border-dashed p-6 text-sm"
-            onDragOver={(e) => {
-              e.preventDefault();
-              setDragging(true);
-            }}
-            onDragLeave={() => setDragging(false)}
-            onDrop={(e) => {
-              e.preventDefault();
-              setDragging(false);
-              void pick(e.dataTransfer.files[0]);
-            }}
-          >
-            <span className="font-medium">
-              {dragging ? "Drop to upload" : "Choose a file or drop one in"}
-            </span>
-            <span className="text-muted-foreground">
-              PDF, CSV or image · we parse the rest
-            </span>
-            <input
-              type="file"
-              aria-label="Sales summary file"
-              accept="application/pdf,text/csv,image/*,.csv,.pdf"
-              className="hidden"
-              onChange={(e) => {
-                void pick(e.target.files?.[0]);
-                e.target.value = "";
-              }}
-            />
-          </label>
-          {error && (
-            <p
-              className="rounded bg-red-50 p-2 text-sm text-red-700"
-              role="alert"
-            >
-              {error}
-            </p>
-          )}
+          <SalesFilePicker
+            existing={existing.length}
+            error={error}
+            onPick={(file) => void pick(file)}
+          />
         </>
       )}
       {step === "confirm" && (
@@ -654,17 +530,14 @@ export function UploadSalesDialog({
             {plural(existing.length, "sale")} are on record. What would you like
             to do with the new file?
           </p>
-          <Button
-            variant="outline"
-            onClick={() => pending && void parse(pending)}
-          >
+          <Button variant="outline" onClick={() => pending && parse(pending)}>
             Merge
           </Button>
           <p className="text-xs text-muted-foreground">
             Add the new sales on top of what&apos;s there. Totals go up, stock
             drops further.
           </p>
-          <Button variant="outline" onClick={() => void replace()}>
+          <Button variant="outline" onClick={() => replace()}>
             Replace
           </Button>
           <p className="text-xs text-muted-foreground">
@@ -692,176 +565,7 @@ export function UploadSalesDialog({
       )}
       {step === "review" && (
         <>
-          <p className="text-sm">
-            Found {plural(rows.length, "sale")}. Uncheck anything that&apos;s
-            wrong, pick an item for unmatched rows, then confirm.
-          </p>
-          {unmatched > 0 && (
-            <p className="text-sm text-red-600">
-              {unmatched === 1
-                ? "1 row couldn't"
-                : `${unmatched} rows couldn't`}{" "}
-              be matched to an inventory item. Pick one from the dropdown or
-              uncheck them to skip.
-            </p>
-          )}
-          <div className="overflow-x-auto">
-            <table className="w-full text-sm">
-              <thead>
-                <tr className="text-left text-xs text-muted-foreground">
-                  {REVIEW_COLUMNS.map((c) => (
-                    <th key={c} scope="col" className="px-1 pb-1 font-medium">
-                      {c}
-                    </th>
-                  ))}
-                </tr>
-              </thead>
-              <tbody>
-                {rows.map((r, i) => {
-                  const item =
-                    items.find((x) => x.id === r.matchItemId) ?? null;
-                  const vs = variantsOf(item);
-                  return (
-                    <tr
-                      key={i}
-                      data-testid="review-row"
-                      className={`border-t align-top ${r.keep ? "" : "opacity-50"}`}
-                    >
-                      <td className="p-1">
-                        <input
-                          type="checkbox"
-                          aria-label="Keep"
-                          checked={r.keep}
-                          onChange={(e) => set(i, { keep: e.target.checked })}
-                        />
-                      </td>
-                      <td className="p-1">
-                        <select
-                          aria-label="Item"
-                          className={`${selectClass} ${r.matchItemId ? "" : "border-red-500"}`}
-                          value={r.matchItemId ?? ""}
-                          onChange={(e) => {
-                            const next =
-                              items.find((x) => x.id === e.target.value) ??
-                              null;
-                            set(i, {
-                              matchItemId: next?.id ?? null,
-                              variant:
-                                matchVariant(next, r.variantRaw) ??
-                                r.variantRaw,
-                            });
-                          }}
-                        >
-                          <option value="">— pick an item —</option>
-                          {sorted.map((x) => (
-                            <option key={x.id} value={x.id}>
-                              {String(x.name ?? "")}
-                            </option>
-                          ))}
-                        </select>
-                        <span className="block text-xs text-muted-foreground">
-                          from: {r.itemRaw}
-                          {r.variantRaw ? ` · ${r.variantRaw}` : ""}
-                        </span>
-                      </td>
-                      <td className="p-1">
-                        {vs.length > 0 && (
-                          <select
-                            aria-label="Variant"
-                            className={selectClass}
-                            value={vs.includes(r.variant) ? r.variant : ""}
-                            onChange={(e) =>
-                              set(i, { variant: e.target.value })
-                            }
-                          >
-                            <option value="">(no variant)</option>
-                            {vs.map((v) => (
-                              <option key={v}>{v}</option>
-                            ))}
-                          </select>
-                        )}
-                      </td>
-                      <td className="p-1">
-                        <Input
-                          aria-label="Quantity"
-                          type="number"
-                          min="1"
-                          className="w-16"
-                          value={r.quantity}
-                          onChange={(e) =>
-                            set(i, {
-                              quantity: parseInt(e.target.value, 10) || 1,
-                            })
-                          }
-                        />
-                      </td>
-                      <td className="p-1">
-                        <select
-                          aria-label="Currency"
-                          className={selectClass}
-                          value={r.currency}
-                          onChange={(e) => set(i, { currency: e.target.value })}
-                        >
-                          {[...new Set([...MERCH_CURRENCIES, r.currency])].map(
-                            (c) => (
-                              <option key={c}>{c}</option>
-                            ),
-                          )}
-                        </select>
-                      </td>
-                      <td className="p-1">
-                        <Input
-                          aria-label="Unit price"
-                          type="number"
-                          step="0.01"
-                          min="0"
-                          className="w-20"
-                          value={r.unit_price}
-                          onChange={(e) =>
-                            set(i, {
-                              unit_price: Number.isFinite(
-                                parseFloat(e.target.value),
-                              )
-                                ? parseFloat(e.target.value)
-                                : 0,
-                            })
-                          }
-                        />
-                      </td>
-                      <td className="p-1">
-                        <select
-                          aria-label="Payment"
-                          className={selectClass}
-                          value={r.payment_method}
-                          onChange={(e) =>
-                            set(i, {
-                              payment_method:
-                                e.target.value === "cash" ? "cash" : "card",
-                            })
-                          }
-                        >
-                          <option value="card">Card</option>
-                          <option value="cash">Cash</option>
-                        </select>
-                      </td>
-                    </tr>
-                  );
-                })}
-              </tbody>
-            </table>
-          </div>
-          <div className="flex flex-wrap gap-1">
-            {reviewChips(rows).map((c) => (
-              <span
-                key={`${c.method}${c.currency}`}
-                className="rounded bg-muted px-2 text-xs"
-                data-testid="review-chip"
-              >
-                {c.method === "cash" ? "Cash" : "Card"} {symbolOf(c.currency)}
-                {(c.pence / 100).toFixed(2)}
-              </span>
-            ))}
-          </div>
+          <SalesReview rows={rows} items={items} onRows={setRows} />
         </>
       )}
     </MerchDialog>
