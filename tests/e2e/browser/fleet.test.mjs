@@ -7,7 +7,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import { launch, serve } from "./harness.mjs";
+import { browserUi, launch, serve } from "./harness.mjs";
 import {
   backend,
   buildApp,
@@ -24,6 +24,7 @@ import { addMember, tourFixture } from "./tour-fixture.mjs";
 import { startGatewayWithAi } from "../road-fakes.mjs";
 import { startStructuredModel, startTravelServices } from "../travel-fakes.mjs";
 import { limit } from "../../timeScale.mjs";
+import { refreshFleetVehicle, routeAll } from "../day-steps.mjs";
 
 const WAIT = limit(20_000);
 const VENUE = "Chalk Farm Road, London NW1 8EH";
@@ -259,8 +260,8 @@ describe("tour fleet and vehicle routes in Chromium", { skip }, () => {
       .click();
     await legCard("Bristol").waitFor({ state: "detached", ...WAIT });
     const asked = routeAsks().length;
-    const dialog = await openFleet();
-    await dialog.getByRole("button", { name: "Route all" }).click();
+    await openFleet();
+    await routeAll(browserUi(page, site.url));
     // Two vehicles routed and the orphan removed; the Leeds leg has no destination and says so.
     await page
       .getByText("2 routed, 1 orphan removed", { exact: true })
@@ -356,10 +357,7 @@ describe("tour fleet and vehicle routes in Chromium", { skip }, () => {
         .count(),
       0,
     );
-    await card
-      .getByRole("button", { name: "Refresh snapshot from artist library" })
-      .click();
-    await page.getByText("Snapshot refreshed").waitFor(WAIT);
+    await refreshFleetVehicle(browserUi(page, site.url), "Splitter");
     // The Leeds leg still lacks its destination.
     await page.getByText("1/2 legs rerouted").waitFor(WAIT);
     await card.getByText("Van · 3.9m × 2m × 6m · 3.5t").waitFor(WAIT);

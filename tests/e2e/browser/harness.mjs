@@ -281,7 +281,7 @@ export function sidewaysOverflow() {
   };
 }
 
-/** `page` of the site at `url` as the `ui` of the shared first-week steps (../first-week-steps.mjs). */
+/** `page` of the site at `url` as the `ui` of the shared steps (../first-week-steps.mjs, ../day-steps.mjs). */
 export function browserUi(page, url) {
   const WAIT = limit(20_000);
   const scope = (within) => (within ? page.locator(within) : page);
@@ -296,6 +296,12 @@ export function browserUi(page, url) {
     setDate: (label, value) =>
       page.getByLabel(label, { exact: true }).fill(value, WAIT),
     check: (label) => page.getByRole("checkbox", { name: label }).check(WAIT),
+    clickIn: (css, text, button) =>
+      page
+        .locator(css)
+        .filter({ hasText: text })
+        .getByRole("button", { name: button, exact: true })
+        .click(WAIT),
     see: (text, within) =>
       (within
         ? page.locator(within).filter({ hasText: text })

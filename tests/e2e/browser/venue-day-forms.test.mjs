@@ -7,7 +7,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import { holdBackendRequests, launch, serve } from "./harness.mjs";
+import { browserUi, holdBackendRequests, launch, serve } from "./harness.mjs";
 import {
   buildApp,
   dropTourAndArtist,
@@ -20,6 +20,7 @@ import {
 } from "./backend-session.mjs";
 import { insertArtistTour } from "./tour-fixture.mjs";
 import { limit } from "../../timeScale.mjs";
+import { decideGuest, editGuest } from "../day-steps.mjs";
 
 const WAIT = limit(20_000);
 
@@ -547,10 +548,9 @@ describe("venue-day forms in Chromium", { skip }, () => {
     ]);
     // A second ahead of the page's own time, which earlier tests moved ahead of ours.
     await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
-    await row("Held Hal").getByRole("button", { name: "Confirm" }).click();
-    await row("Edit Eve").getByRole("button", { name: "Edit" }).click();
-    await guests.getByLabel("Guest Name *").fill("Edited Eve");
-    await guests.getByRole("button", { name: "Update Guest" }).click();
+    const ui = browserUi(page, site.url);
+    await decideGuest(ui, "Held Hal", "Confirm");
+    await editGuest(ui, "Edit Eve", { "Guest Name *": "Edited Eve" });
     await row("Gone Gia").getByRole("button", { name: "Delete" }).click();
     await page
       .getByRole("alertdialog")

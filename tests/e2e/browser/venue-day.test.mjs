@@ -10,7 +10,7 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
-import { launch, serve } from "./harness.mjs";
+import { browserUi, launch, serve } from "./harness.mjs";
 import {
   adminSql,
   backend,
@@ -24,6 +24,7 @@ import {
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
 import { limit, within } from "../../timeScale.mjs";
+import { decideGuest } from "../day-steps.mjs";
 
 const WAIT = limit(20_000);
 
@@ -418,11 +419,7 @@ describe("venue-day tour page in Chromium", { skip }, () => {
     await page.getByLabel("Max:").fill("2");
     await page.getByLabel("Max:").blur();
     await page.getByText("Guest List (0/2)").waitFor(WAIT);
-    await page
-      .getByTestId("guest")
-      .filter({ hasText: "Viewer Friend +2" })
-      .getByRole("button", { name: "Confirm" })
-      .click();
+    await decideGuest(browserUi(page, site.url), "Viewer Friend +2", "Confirm");
     await page.getByRole("button", { name: "Add Guest" }).click();
     await page.getByLabel("Guest Name *").fill('=HYPERLINK("http://x")');
     await page.getByLabel("Phone").fill("+44 7700 900123");

@@ -280,3 +280,24 @@ export async function nativeDialog(app, dialog, ok) {
   );
   return shown;
 }
+
+/**
+ * The records of `table` in the program's local store that are not deleted (a delete marks the
+ * row until the backend has it), each its stored fields.
+ */
+export function liveLocalRows(app, table) {
+  const db = app.sqlite("quelvarsuite.db");
+  try {
+    return db
+      .prepare(`SELECT id, data FROM ${table} WHERE NOT _deleted`)
+      .all()
+      .map((r) => ({ ...JSON.parse(r.data), id: r.id }));
+  } finally {
+    db.close();
+  }
+}
+
+/** Waits until no opening or closing transition runs (a dialog just opened is in place). */
+export function settled(app) {
+  return atRest(app);
+}

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { waitFor, webdriver } from "./harness.mjs";
-import { clickFound, control, LOAD_MS } from "./budget-app.mjs";
+import { clickFound, control, desktopUi, LOAD_MS } from "./budget-app.mjs";
 import { skipWithoutBackend } from "./probe.mjs";
 import {
   backend,
@@ -177,4 +177,54 @@ export async function onBackend(table, query, ok, what) {
   }, LOAD_MS);
   assert.ok(found, `${what}: ${JSON.stringify(await rows(table, query))}`);
   return found;
+}
+
+// Thrown while the page replaces or covers what is being clicked; the click is tried again.
+const MOVING = [
+  "StaleElementReferenceError",
+  "ElementClickInterceptedError",
+  "ElementNotInteractableError",
+];
+
+/**
+ * Clicks the button showing `button` (or named so by its aria-label or title) inside the first
+ * element matching `css` whose text contains `text`; waits until there is one that takes it.
+ */
+export async function clickIn(app, css, text, button) {
+  const clicked = await waitFor(async () => {
+    const el = await app.session
+      .executeScript(
+        `const [css, text, button] = arguments;
+         const card = [...document.querySelectorAll(css)].find((e) => e.textContent.includes(text));
+         const b = card && [...card.querySelectorAll("button")].find((e) =>
+           e.textContent.trim() === button || e.getAttribute("aria-label") === button ||
+           e.getAttribute("title") === button);
+         b?.scrollIntoView({ block: "center" });
+         return b && !b.disabled ? b : null;`,
+        css,
+        text,
+        button,
+      )
+      .catch(() => null);
+    if (!el) return false;
+    return el.click().then(
+      () => true,
+      (e) => {
+        if (MOVING.includes(e?.name)) return false;
+        throw e;
+      },
+    );
+  }, LOAD_MS);
+  if (!clicked)
+    assert.fail(
+      `"${button}" in ${css} showing "${text}"; the window shows ${await app.shows()}`,
+    );
+}
+
+/** The program as the `ui` of the shared show-day steps (../day-steps.mjs). */
+export function desktopDayUi(app) {
+  return {
+    ...desktopUi(app),
+    clickIn: (css, text, button) => clickIn(app, css, text, button),
+  };
 }
