@@ -105,8 +105,8 @@ describe("a rider's tabs in the desktop program", { skip }, () => {
       await ui.see("Add Backline Item", `${DIALOG} h2`);
       await settled(app);
       await type(app, "Item", "Shure SM58", DIALOG);
-      // The quantity never goes below 1 (an emptied field shows 1 again): stepped up from 1.
-      await (await field(app, "Quantity", DIALOG)).sendKeys(Key.ARROW_UP);
+      // Typed over the 1 it starts with: the field may stand empty between keys.
+      await type(app, "Quantity", "2", DIALOG);
       await choose(app, "Category", "vocals", DIALOG);
       await choose(app, "Provided By", "artist", DIALOG);
       await press(app, "Add Item", DIALOG);

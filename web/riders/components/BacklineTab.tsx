@@ -49,7 +49,12 @@ export function BacklineTab({
 
   const submit = async () => {
     if (!form || !String(form.item ?? "").trim()) return;
-    const { id, ...fields } = form as Row;
+    const { id, ...typed } = form as Row;
+    // The field holds what is typed (it may be empty for a moment); the count is settled here.
+    const fields = {
+      ...typed,
+      qty: Math.max(1, parseInt(String(typed.qty ?? ""), 10) || 1),
+    };
     if (id) await repo("RiderBackline").update(id, fields);
     else
       await repo("RiderBackline").create({ ...fields, rider_pack_id: pack.id });
@@ -199,12 +204,7 @@ export function BacklineTab({
                 type="number"
                 min={1}
                 value={String(form.qty ?? 1)}
-                onChange={(e) =>
-                  setForm({
-                    ...form,
-                    qty: Math.max(1, parseInt(e.target.value, 10) || 1),
-                  })
-                }
+                onChange={(e) => setForm({ ...form, qty: e.target.value })}
               />
               <Label htmlFor="bl-by">Provided By</Label>
               <select
