@@ -1,48 +1,10 @@
-import {
-  lazy,
-  Suspense,
-  useCallback,
-  useEffect,
-  useMemo,
-  useRef,
-  useState,
-} from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Link } from "react-router";
+import { useQueryClient } from "@tanstack/react-query";
+import { Loader2 } from "lucide-react";
+import { getTourIdFromUrl, normalizeTourIdParam, useConfirm } from "../../kit";
+import { useModuleBackUrl, useModuleGate } from "../../identity";
 import {
-  useQuery,
-  useQueryClient,
-  type QueryClient,
-} from "@tanstack/react-query";
-import {
-  ChevronLeft,
-  ChevronRight,
-  Loader2,
-  Map as MapIcon,
-  Settings,
-} from "lucide-react";
-import {
-  Button,
-  getTourIdFromUrl,
-  getUrlParams,
-  normalizeTourIdParam,
-  Tabs,
-  TabsContent,
-  TabsList,
-  TabsTrigger,
-  useConfirm,
-} from "../../kit";
-import {
-  auth,
-  EnableModulesModal,
-  useModuleBackUrl,
-  useModuleGate,
-} from "../../identity";
-import { createLogger } from "../../data/logger";
-import { clearTableCacheForVenue } from "../../sync";
-import {
-  resolveTourPermission,
-  selectableUsers,
-  tourArtistId,
   isManager,
   tourPageAdmits,
   type TourPermission,
@@ -57,104 +19,29 @@ import {
 } from "../data";
 import type { DayContext } from "../dayContext";
 import { useDayTypes } from "../dayTypes";
-import { pickDefaultDate } from "../tourDates";
 import { AddDatesDialog } from "../components/AddDatesDialog";
-import { AttachmentsTab } from "../components/AttachmentsTab";
-import { BroadcastButton } from "../components/BroadcastButton";
-import { ContactsTab } from "../components/ContactsTab";
-import { DateCard } from "../components/DateCard";
-import { ExportCard, ExportMenu } from "../components/DaySheetActions";
+import { DatesRail } from "../components/DatesRail";
+import {
+  AIDocumentUpload,
+  DayPanels,
+  DaySheetDialogs,
+  DayTabs,
+  later,
+} from "../components/DaySections";
+import { ExportMenu } from "../components/DaySheetActions";
 import type { DaySheetDialog } from "../travel/DaySheetExport";
-import { DayTypeColoursDialog } from "../components/DayTypeColoursDialog";
-import { DeleteTourButton } from "../components/DeleteTourButton";
-import { EditShowDateDialog } from "../components/EditShowDateDialog";
 import { NarrowDateCard } from "../components/NarrowDateCard";
-import { GuestListTab } from "../components/GuestListTab";
 import { HeroCard } from "../components/HeroCard";
-import { NotesTab } from "../components/NotesTab";
-import { ScheduleTab } from "../components/ScheduleTab";
+import { TourHeader } from "../components/TourHeader";
 import {
   DateListDialog,
-  longDate,
   NARROW_QUERY,
-  Panel,
   PANELS_QUERY,
-  ScheduleViewSwitch,
   useCollapsedPanels,
   useMedia,
-  useScheduleView,
 } from "../components/TourLayout";
 import { useDateZone } from "../useDateZone";
-
-const TravelInfo = lazy(() =>
-  import("../travel/sections").then((m) => ({ default: m.TravelInfo })),
-);
-const Hotels = lazy(() =>
-  import("../travel/sections").then((m) => ({ default: m.Hotels })),
-);
-const VenueDetails = lazy(() =>
-  import("../travel/sections").then((m) => ({ default: m.VenueDetails })),
-);
-const DayMapPanel = lazy(() => import("../components/DayMapPanel"));
-const AIDocumentUpload = lazy(() =>
-  import("../travel/sections").then((m) => ({ default: m.AIDocumentUpload })),
-);
-const TonightsCity = lazy(() =>
-  import("../travel/sections").then((m) => ({ default: m.TonightsCity })),
-);
-const WeatherStrip = lazy(() =>
-  import("../travel/sections").then((m) => ({ default: m.WeatherStrip })),
-);
-const DaySheetDialogs = lazy(() =>
-  import("../travel/DaySheetExport").then((m) => ({
-    default: m.DaySheetDialogs,
-  })),
-);
-const TourFleetButton = lazy(() =>
-  import("../travel/fleet/TourFleetButton").then((m) => ({
-    default: m.TourFleetButton,
-  })),
-);
-const later = (body: React.ReactNode) => (
-  <Suspense fallback={<Loader2 className="h-5 w-5 animate-spin" />}>
-    {body}
-  </Suspense>
-);
-
-const log = createLogger("QuelvarTour");
-
-/**
- * A link that names the date's record (a push or another page that just wrote to it) asks for
- * the date's local copy to be dropped and its lists read again from the backend.
- */
-async function refreshDateFromBackend(
-  qc: QueryClient,
-  tourId: string,
-  dateId: string,
-) {
-  let entities = [
-    "QuelvarScheduleItem",
-    "QuelvarNote",
-    "QuelvarContact",
-    "QuelvarVenueDetail",
-    "GuestListEntry",
-    "QuelvarTask",
-  ];
-  try {
-    await clearTableCacheForVenue(tourId, dateId);
-  } catch (e) {
-    log.warn("Cache clear failed:", e);
-    entities = entities.slice(0, 5);
-  }
-  for (const entity of entities)
-    void qc.invalidateQueries({
-      queryKey: ["quelvarDay", entity, tourId, dateId],
-    });
-  if (entities.length > 5)
-    void qc.invalidateQueries({
-      queryKey: ["quelvarTourList", "QuelvarAccommodation", tourId],
-    });
-}
+import { useSelectedDate, useTourAccess } from "../useTourPage";
 
 function Centered({ children }: { children: React.ReactNode }) {
   return (
@@ -163,14 +50,6 @@ function Centered({ children }: { children: React.ReactNode }) {
     </div>
   );
 }
-
-// Formatters made once: the header is drawn again on every switch of date.
-const DDMMYYYY = new Intl.DateTimeFormat("en-GB");
-const ddmmyyyy = (d: unknown) => {
-  if (!d) return "";
-  const at = new Date(`${String(d)}T00:00:00`);
-  return Number.isNaN(at.getTime()) ? "Invalid Date" : DDMMYYYY.format(at);
-};
 
 const shortDate = (d: string) =>
   new Date(`${d}T00:00:00`).toLocaleDateString("en-GB", {
@@ -194,36 +73,14 @@ export default function QuelvarTour() {
   const backUrl = useModuleBackUrl({
     tour: tour.data as { id?: string; artist_name?: string | null } | null,
   });
-  const user = useQuery({
-    queryKey: ["quelvarMe"],
-    queryFn: async () => (await auth.me()) as VenueUser,
-    networkMode: "offlineFirst",
-  });
-  const access = useQuery({
-    queryKey: ["quelvarAccess", tourId, user.data?.id],
-    enabled: !!tour.data && !!user.data,
-    networkMode: "offlineFirst",
-    queryFn: async () => {
-      const t = tour.data!;
-      const [permission, users, artistId] = await Promise.all([
-        resolveTourPermission(t, user.data!),
-        selectableUsers(t).catch(() => []),
-        tourArtistId(t).catch(() => null),
-      ]);
-      return { permission: permission as TourPermission, users, artistId };
-    },
-  });
-  const [selectedId, setSelectedId] = useState<string | null>(null);
-  const [handledQuery, setHandledQuery] = useState<string | null>(null);
+  const { user, access } = useTourAccess(tourId, tour.data);
+  const [selectedId, setSelectedId] = useSelectedDate(tourId, dates);
   const [tab, setTab] = useState("schedule");
-  const [coloursOpen, setColoursOpen] = useState(false);
-  const [modulesOpen, setModulesOpen] = useState(false);
   const [listOpen, setListOpen] = useState(false);
   const [sheetDialog, setSheetDialog] = useState<DaySheetDialog>(null);
   const narrow = useMedia(NARROW_QUERY);
   const wide = useMedia(PANELS_QUERY);
   const { collapsed, toggle } = useCollapsedPanels();
-  const [view, setView] = useScheduleView();
   const dayTypes = useDayTypes(access.data?.artistId ?? null);
   // The rail's memoised cards take stable callbacks; deleting uses the latest render's state.
   const removeDateRef = useRef<(d: TourDate) => Promise<void>>(
@@ -234,40 +91,12 @@ export default function QuelvarTour() {
     [],
   );
 
-  // The selected date: the URL's date once, else today, else the next date, else the last.
-  useEffect(() => {
-    if (dates.length === 0) return;
-    const query = window.location.hash.split("?")[1] ?? window.location.search;
-    const wanted = getUrlParams().get("date");
-    const fromUrl = wanted ? dates.find((d) => d.date === wanted) : undefined;
-    if (fromUrl && handledQuery !== query) {
-      setHandledQuery(query);
-      setSelectedId(fromUrl.id);
-      if (getUrlParams().get("venueId"))
-        void refreshDateFromBackend(qc, tourId, fromUrl.id);
-      return;
-    }
-    if (!selectedId || !dates.some((d) => d.id === selectedId))
-      setSelectedId(pickDefaultDate(dates)?.id ?? null);
-  }, [dates, selectedId, handledQuery, qc, tourId]);
-
   // Another part of the program asks for the selected date's day sheet.
   useEffect(() => {
     const exportDay = () => setSheetDialog("one");
     window.addEventListener("requestQuelvarExport", exportDay);
     return () => window.removeEventListener("requestQuelvarExport", exportDay);
   }, []);
-
-  // Other parts of the program announce new data; every list of the page is read again.
-  useEffect(() => {
-    const again = () => void qc.invalidateQueries();
-    window.addEventListener("syncComplete", again);
-    window.addEventListener("offlineDataRefreshed", again);
-    return () => {
-      window.removeEventListener("syncComplete", again);
-      window.removeEventListener("offlineDataRefreshed", again);
-    };
-  }, [qc]);
 
   const selected = dates.find((d) => d.id === selectedId) ?? null;
   const zone = useDateZone(tourId, selected);
@@ -340,27 +169,6 @@ export default function QuelvarTour() {
     );
     await refreshDates();
   };
-  const today = (
-    <Link to={`/quelvar-today?id=${tourId}`} className="underline">
-      Today View
-    </Link>
-  );
-  const broadcast = (compact: boolean) => (
-    <BroadcastButton
-      tour={{ id: tourId, name: t.name }}
-      date={
-        selected
-          ? {
-              id: selected.id,
-              name: selected.raw.name as string,
-              date: selected.date,
-            }
-          : null
-      }
-      permission={effective}
-      compact={compact}
-    />
-  );
   const canShare = effective === "admin";
   const sheetDialogs =
     sheetDialog &&
@@ -380,15 +188,6 @@ export default function QuelvarTour() {
         onOpen={setSheetDialog}
       />,
     );
-  const fleetButton = (compact: boolean) =>
-    later(
-      <TourFleetButton
-        tourId={tourId}
-        artistId={access.data?.artistId ?? null}
-        canEdit={canEdit}
-        compact={compact}
-      />,
-    );
   const index = selected ? dates.indexOf(selected) : -1;
   const goPrev =
     index > 0 ? () => setSelectedId(dates[index - 1].id) : undefined;
@@ -396,99 +195,21 @@ export default function QuelvarTour() {
     index >= 0 && index < dates.length - 1
       ? () => setSelectedId(dates[index + 1].id)
       : undefined;
-  const header = narrow ? (
-    <header className="flex flex-wrap items-center gap-2 border-b p-2">
-      <Link to={back} aria-label="Back">
-        <ChevronLeft className="h-5 w-5" />
-      </Link>
-      <h1 className="font-bold">{String(t.name ?? "")}</h1>
-      {selected && (
-        <div className="flex w-full items-center gap-1">
-          <Button
-            size="icon"
-            variant="ghost"
-            title="Previous day"
-            disabled={!goPrev}
-            onClick={goPrev}
-          >
-            <ChevronLeft className="h-4 w-4" />
-          </Button>
-          <Button
-            variant="outline"
-            size="sm"
-            className="flex-1"
-            onClick={() => setListOpen(true)}
-          >
-            {longDate(selected.date)}
-          </Button>
-          <Button
-            size="icon"
-            variant="ghost"
-            title="Next day"
-            disabled={!goNext}
-            onClick={goNext}
-          >
-            <ChevronRight className="h-4 w-4" />
-          </Button>
-          {canEdit && (
-            <EditShowDateDialog
-              date={selected}
-              dates={dates}
-              tourId={tourId}
-              onChanged={refreshDates}
-            />
-          )}
-        </div>
-      )}
-      {today}
-      <Link to={`/tour-map?tour=${tourId}`} title="Tour Map">
-        <MapIcon className="h-4 w-4" />
-      </Link>
-      {fleetButton(true)}
-      {broadcast(true)}
-    </header>
-  ) : (
-    <header className="flex flex-wrap items-center gap-3 border-b p-3">
-      <Link to={back} aria-label="Back">
-        <ChevronLeft className="h-5 w-5" />
-      </Link>
-      <div>
-        <div className="text-xs text-slate-500">
-          {String(t.artist_name ?? "")}
-        </div>
-        <h1 className="text-lg font-bold">{String(t.name ?? "")}</h1>
-        {(!!t.start_date || !!t.end_date) && (
-          <div className="text-xs" data-testid="tour-span">
-            {ddmmyyyy(t.start_date)} - {ddmmyyyy(t.end_date)}
-          </div>
-        )}
-      </div>
-      <Link to={`/tour-map?tour=${tourId}`} title="Tour Map">
-        Map
-      </Link>
-      {fleetButton(false)}
-      {broadcast(false)}
-      {me.role === "admin" && (
-        <>
-          <Button
-            size="sm"
-            variant="outline"
-            onClick={() => setModulesOpen(true)}
-          >
-            Manage Modules
-          </Button>
-          <DeleteTourButton tour={{ ...t, id: tourId }} isProfileAdmin />
-        </>
-      )}
-    </header>
-  );
-  const modules = (
-    <EnableModulesModal
-      open={modulesOpen}
-      onOpenChange={setModulesOpen}
+  const header = (
+    <TourHeader
+      tour={t}
       tourId={tourId}
-      tourName={String(t.name ?? "")}
-      currentModule="quelvar"
+      back={back}
+      narrow={narrow}
+      selected={selected}
+      dates={dates}
+      permission={effective}
+      isProfileAdmin={me.role === "admin"}
+      artistId={access.data?.artistId ?? null}
+      goPrev={goPrev}
+      goNext={goNext}
+      onOpenList={() => setListOpen(true)}
+      onChanged={refreshDates}
     />
   );
   if (dates.length === 0)
@@ -500,7 +221,6 @@ export default function QuelvarTour() {
           <p>Add show dates to start planning your tour's quelvar schedule</p>
           {canEdit && <AddDatesDialog existing={[]} onAdd={addDates} />}
         </Centered>
-        {modules}
       </div>
     );
 
@@ -535,118 +255,36 @@ export default function QuelvarTour() {
       }
     : null;
   const rail = (
-    <ol
-      className="max-h-[70vh] space-y-1 overflow-auto"
-      data-testid="dates-rail"
-    >
-      {dates.map((d) => (
-        <li key={d.id}>
-          <DateCard
-            date={d}
-            dayType={dayTypes.config(d.day_type)}
-            selected={d.id === selectedId}
-            canEdit={canEdit}
-            onSelect={setSelectedId}
-            onDelete={deleteDate}
-          />
-        </li>
-      ))}
-    </ol>
+    <DatesRail
+      dates={dates}
+      dayTypes={dayTypes}
+      selectedId={selectedId}
+      canEdit={canEdit}
+      onSelect={setSelectedId}
+      onDelete={deleteDate}
+      onAdd={addDates}
+      colours={
+        effective === "admin" && access.data?.artistId
+          ? {
+              artistId: access.data.artistId,
+              artistName: String(t.artist_name ?? ""),
+            }
+          : null
+      }
+      asPanel={
+        wide ? { collapsed: !!collapsed.tour_dates, onToggle: toggle } : null
+      }
+    />
   );
-  const railTools = (
-    <span className="flex gap-1">
-      {effective === "admin" && access.data?.artistId && (
-        <Button
-          size="icon"
-          variant="ghost"
-          title="Day type colours"
-          onClick={() => setColoursOpen(true)}
-        >
-          <Settings className="h-4 w-4" />
-        </Button>
-      )}
-      {canEdit && (
-        <AddDatesDialog existing={dates.map((d) => d.date)} onAdd={addDates} />
-      )}
-    </span>
-  );
-  const panel = (id: string, title: string, body: React.ReactNode) => (
-    <Panel
-      key={id}
-      id={id}
-      title={title}
-      collapsed={!!collapsed[id]}
-      onToggle={toggle}
-    >
-      {body}
-    </Panel>
-  );
-
-  const nearby = ctx && later(<TonightsCity ctx={ctx} />);
-  const dayMap =
-    ctx &&
-    later(<DayMapPanel ctx={ctx} weather={<WeatherStrip ctx={ctx} />} />);
   const tabs = ctx && (
-    <Tabs value={tab} onValueChange={setTab}>
-      <TabsList>
-        <TabsTrigger value="schedule">Schedule</TabsTrigger>
-        <TabsTrigger value="notes">Notes &amp; Files</TabsTrigger>
-        <TabsTrigger value="venue">Venue</TabsTrigger>
-        <TabsTrigger value="logistics">Hotels &amp; Travel</TabsTrigger>
-        <TabsTrigger value="contacts_guests">Contacts &amp; Guests</TabsTrigger>
-        <TabsTrigger value="day_map">Map</TabsTrigger>
-      </TabsList>
-      <TabsContent value="schedule" className="space-y-2">
-        {narrow && <ScheduleViewSwitch view={view} onChange={setView} />}
-        <ScheduleTab ctx={ctx} rowStyle={narrow ? view : "wide"} />
-      </TabsContent>
-      <TabsContent value="notes" className="space-y-4">
-        <ExportCard canShare={canShare} onOpen={setSheetDialog} />
-        <NotesTab ctx={ctx} />
-        <h3 className="font-semibold">Attachments</h3>
-        <AttachmentsTab ctx={ctx} />
-      </TabsContent>
-      <TabsContent value="venue">
-        {later(<VenueDetails ctx={ctx} />)}
-      </TabsContent>
-      <TabsContent value="logistics" className="space-y-4">
-        {later(<TravelInfo ctx={ctx} />)}
-        {later(<Hotels ctx={ctx} />)}
-      </TabsContent>
-      <TabsContent value="contacts_guests" className="space-y-4">
-        <h3 className="font-semibold">Key Contacts</h3>
-        <ContactsTab ctx={ctx} />
-        <GuestListTab ctx={ctx} />
-      </TabsContent>
-      <TabsContent value="day_map" className="space-y-4">
-        {dayMap}
-        {nearby}
-      </TabsContent>
-    </Tabs>
-  );
-  const panels = ctx && (
-    <div className="grid flex-1 grid-cols-3 gap-3">
-      <div className="space-y-3">
-        {panel("schedule", "Schedule", <ScheduleTab ctx={ctx} />)}
-      </div>
-      <div className="space-y-3">
-        {panel("notes", "Notes", <NotesTab ctx={ctx} />)}
-        {panel("travel_info", "Travel Info", later(<TravelInfo ctx={ctx} />))}
-        {panel("attachments", "Attachments", <AttachmentsTab ctx={ctx} />)}
-        {panel("day_map", "Day Map", dayMap)}
-        {panel("tonights_city", "Nearby", nearby)}
-      </div>
-      <div className="space-y-3">
-        {panel(
-          "venue_details",
-          "Venue Details",
-          later(<VenueDetails ctx={ctx} />),
-        )}
-        {panel("hotels", "Hotels", later(<Hotels ctx={ctx} />))}
-        {panel("contacts", "Key Contacts", <ContactsTab ctx={ctx} />)}
-        {panel("guest_list", "Guest List", <GuestListTab ctx={ctx} />)}
-      </div>
-    </div>
+    <DayTabs
+      ctx={ctx}
+      tab={tab}
+      onTab={setTab}
+      narrow={narrow}
+      canShare={canShare}
+      onOpenSheet={setSheetDialog}
+    />
   );
   const hero = ctx && (
     <HeroCard
@@ -684,45 +322,22 @@ export default function QuelvarTour() {
       ) : (
         <div className="flex flex-col gap-3 p-3 md:flex-row">
           <aside aria-label="Tour Dates" className="w-full space-y-1 md:w-64">
-            {wide ? (
-              panel(
-                "tour_dates",
-                "Tour Dates",
-                <>
-                  <div className="flex justify-end">{railTools}</div>
-                  {rail}
-                </>,
-              )
-            ) : (
-              <>
-                <div className="flex items-center justify-between">
-                  <h2 className="font-semibold">Tour Dates</h2>
-                  {railTools}
-                </div>
-                {rail}
-              </>
-            )}
+            {rail}
           </aside>
           {ctx && (
             <main className="min-w-0 flex-1 space-y-3">
               {hero}
               {canEdit && later(<AIDocumentUpload ctx={ctx} />)}
-              {wide ? panels : tabs}
+              {wide ? (
+                <DayPanels ctx={ctx} collapsed={collapsed} onToggle={toggle} />
+              ) : (
+                tabs
+              )}
             </main>
           )}
         </div>
       )}
-      {modules}
       {sheetDialogs}
-      {access.data?.artistId && (
-        <DayTypeColoursDialog
-          open={coloursOpen}
-          onOpenChange={setColoursOpen}
-          artistId={access.data.artistId}
-          artistName={String(t.artist_name ?? "")}
-          overrides={dayTypes.overrides}
-        />
-      )}
     </div>
   );
 }
