@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { Copy, FlipHorizontal, RotateCw, Trash2, Undo2 } from "lucide-react";
+import { Undo2 } from "lucide-react";
 import {
   Button,
   Input,
@@ -17,29 +17,14 @@ import { ICON_ROOT, type CatalogueItem } from "../stagePlot/catalogue";
 import {
   PLOT_H,
   PLOT_W,
-  boundsOf,
   duplicate,
-  hitTest,
-  marqueeHits,
-  moveOffset,
-  nearHandle,
   newShape,
   newText,
-  normaliseAngle,
   nudge,
   placeIcon,
-  resizeHandle,
-  resizeStart,
-  resizeTo,
   restack,
-  rotateHandle,
-  rotationFor,
-  centreOf,
-  type Box,
   type PlotDrawing,
   type PlotObject,
-  type Point,
-  type ResizeStart,
 } from "../stagePlot/plotModel";
 import {
   loadImages,
@@ -48,15 +33,12 @@ import {
   type PlotTheme,
 } from "../stagePlot/renderPlot";
 import { useEditorState } from "../stagePlot/useEditorState";
+import { usePlotGestures, type Gesture } from "../stagePlot/usePlotGestures";
+import { usePlotKeys } from "../stagePlot/usePlotKeys";
 import { IconPalette } from "./IconPalette";
+import { PlotSelectionTools, PlotTextEntry } from "./PlotTools";
 
 const log = createLogger("StagePlot");
-
-type Gesture =
-  | { kind: "move"; start: Point; before: PlotObject[]; bounds: Box }
-  | { kind: "resize"; id: string; s: ResizeStart; before: PlotObject[] }
-  | { kind: "rotate"; id: string; centre: Point; before: PlotObject[] }
-  | { kind: "marquee"; start: Point; rect: Box; shift: boolean };
 
 export interface StagePlotEditorProps {
   initial: PlotDrawing;
@@ -122,131 +104,17 @@ export function StagePlotEditor({
     ).then(draw);
   }, [state, selected, draw]);
 
-  const toPlot = (e: { clientX: number; clientY: number }): Point => {
-    const r = canvas.current!.getBoundingClientRect();
-    return {
-      x: ((e.clientX - r.left) * PLOT_W) / r.width,
-      y: ((e.clientY - r.top) * PLOT_H) / r.height,
-    };
-  };
-
-  const onPointerDown = (e: React.PointerEvent<HTMLCanvasElement>) => {
-    if (e.pointerType === "touch" && !e.isPrimary) return;
-    try {
-      canvas.current?.setPointerCapture(e.pointerId);
-    } catch {
-      // A pointer the engine no longer tracks cannot be captured; the gesture still works.
-    }
-    const p = toPlot(e);
-    const shift = e.pointerType === "mouse" && e.shiftKey;
-    const objs = live.current;
-    if (selected.size === 1) {
-      const o = objs.find((x) => selected.has(x.id));
-      if (o && nearHandle(p, rotateHandle(o))) {
-        gesture.current = {
-          kind: "rotate",
-          id: o.id,
-          centre: centreOf(o),
-          before: objs,
-        };
-        return;
-      }
-      if (o && nearHandle(p, resizeHandle(o))) {
-        gesture.current = {
-          kind: "resize",
-          id: o.id,
-          s: resizeStart(o, p),
-          before: objs,
-        };
-        return;
-      }
-    }
-    const hit = hitTest(objs, p);
-    if (hit && shift) {
-      const n = new Set(selected);
-      if (n.has(hit.id)) n.delete(hit.id);
-      else n.add(hit.id);
-      setSelected(n);
-      return;
-    }
-    if (hit) {
-      const sel = selected.has(hit.id) ? selected : new Set([hit.id]);
-      if (sel !== selected) setSelected(sel);
-      selectedRef.current = sel;
-      gesture.current = {
-        kind: "move",
-        start: p,
-        before: objs,
-        bounds: boundsOf(objs.filter((o) => sel.has(o.id))),
-      };
-      return;
-    }
-    gesture.current = {
-      kind: "marquee",
-      start: p,
-      rect: { x: p.x, y: p.y, width: 0, height: 0 },
-      shift,
-    };
-  };
-
-  const onPointerMove = (e: React.PointerEvent<HTMLCanvasElement>) => {
-    const gst = gesture.current;
-    if (!gst) return;
-    const p = toPlot(e);
-    if (gst.kind === "move") {
-      const d = moveOffset(gst.start, p, gst.bounds, snap);
-      const sel = selectedRef.current;
-      live.current = gst.before.map((o) =>
-        sel.has(o.id) ? { ...o, x: o.x + d.x, y: o.y + d.y } : o,
-      );
-    } else if (gst.kind === "resize") {
-      const b = resizeTo(gst.s, p);
-      live.current = gst.before.map((o) =>
-        o.id === gst.id
-          ? {
-              ...o,
-              x: b.x,
-              y: b.y,
-              width: b.width,
-              height: b.height,
-              ...(o.type === "text" ? { fontSize: b.fontSize } : {}),
-            }
-          : o,
-      );
-    } else if (gst.kind === "rotate") {
-      const r = rotationFor(gst.centre, p, e.shiftKey);
-      live.current = gst.before.map((o) =>
-        o.id === gst.id ? { ...o, rotation: r } : o,
-      );
-    } else {
-      gst.rect = {
-        x: gst.start.x,
-        y: gst.start.y,
-        width: p.x - gst.start.x,
-        height: p.y - gst.start.y,
-      };
-    }
-    schedule();
-  };
-
-  const endGesture = () => {
-    const gst = gesture.current;
-    gesture.current = null;
-    if (!gst) return;
-    if (gst.kind === "marquee") {
-      const r = gst.rect;
-      if (Math.abs(r.width) < 4 && Math.abs(r.height) < 4) {
-        if (!gst.shift) setSelected(new Set());
-        else schedule();
-        return;
-      }
-      const ids = marqueeHits(live.current, r);
-      setSelected(new Set([...(gst.shift ? selected : []), ...ids]));
-      schedule();
-      return;
-    }
-    commitFrom(gst.before, live.current);
-  };
+  const { onPointerDown, onPointerMove, endGesture } = usePlotGestures({
+    canvas,
+    gesture,
+    live,
+    selected,
+    setSelected,
+    selectedRef,
+    snap,
+    schedule,
+    commitFrom,
+  });
 
   const sel = useCallback((o: PlotObject) => selected.has(o.id), [selected]);
   const change = (fn: (o: PlotObject) => PlotObject) =>
@@ -260,41 +128,12 @@ export function StagePlotEditor({
     setSelected(new Set());
   };
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      const t = e.target as HTMLElement | null;
-      if (
-        t &&
-        (t.tagName === "INPUT" ||
-          t.tagName === "TEXTAREA" ||
-          t.isContentEditable)
-      )
-        return;
-      if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === "z") {
-        e.preventDefault();
-        undo();
-        return;
-      }
-      if (!selected.size) return;
-      if (e.key === "Delete" || e.key === "Backspace") {
-        e.preventDefault();
-        removeSelected();
-        return;
-      }
-      const step = e.shiftKey ? 10 : 1;
-      const d = {
-        ArrowLeft: [-step, 0],
-        ArrowRight: [step, 0],
-        ArrowUp: [0, -step],
-        ArrowDown: [0, step],
-      }[e.key];
-      if (d) {
-        e.preventDefault();
-        commit({ objects: nudge(state.objects, selected, d[0]!, d[1]!) });
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
+  usePlotKeys({
+    selected,
+    undo,
+    removeSelected,
+    nudgeBy: (dx, dy) =>
+      commit({ objects: nudge(state.objects, selected, dx, dy) }),
   });
 
   const exportPng = () => {
@@ -376,66 +215,19 @@ export function StagePlotEditor({
             <Undo2 /> Undo
           </Button>
           {selected.size > 0 && (
-            <>
-              <Button
-                size="sm"
-                variant="outline"
-                onClick={() => {
-                  const copies = duplicate(state.objects, selected);
-                  commit({ objects: [...state.objects, ...copies] });
-                  setSelected(new Set(copies.map((c) => c.id)));
-                }}
-              >
-                <Copy /> Duplicate
-              </Button>
-              <Button
-                size="sm"
-                variant="outline"
-                onClick={() =>
-                  change((o) => ({
-                    ...o,
-                    rotation: normaliseAngle((o.rotation ?? 0) + 45),
-                  }))
-                }
-              >
-                <RotateCw /> Rotate 45°
-              </Button>
-              <Button
-                size="sm"
-                variant="outline"
-                onClick={() => change((o) => ({ ...o, flipped: !o.flipped }))}
-              >
-                <FlipHorizontal /> Flip horizontally
-              </Button>
-              <Button
-                size="sm"
-                variant="outline"
-                onClick={() =>
-                  commit({ objects: restack(state.objects, selected, true) })
-                }
-              >
-                Bring to front
-              </Button>
-              <Button
-                size="sm"
-                variant="outline"
-                onClick={() =>
-                  commit({ objects: restack(state.objects, selected, false) })
-                }
-              >
-                Send to back
-              </Button>
-              <Button
-                size="sm"
-                variant="destructive"
-                title={
-                  selected.size > 1 ? `Delete ${selected.size} items` : "Delete"
-                }
-                onClick={removeSelected}
-              >
-                <Trash2 /> Delete
-              </Button>
-            </>
+            <PlotSelectionTools
+              count={selected.size}
+              onDuplicate={() => {
+                const copies = duplicate(state.objects, selected);
+                commit({ objects: [...state.objects, ...copies] });
+                setSelected(new Set(copies.map((c) => c.id)));
+              }}
+              onChange={change}
+              onRestack={(front) =>
+                commit({ objects: restack(state.objects, selected, front) })
+              }
+              onDelete={removeSelected}
+            />
           )}
           <Button
             size="sm"
@@ -460,36 +252,11 @@ export function StagePlotEditor({
           </Button>
         </div>
         {textField !== null && (
-          <div className="mb-2 flex gap-2">
-            <Input
-              autoFocus
-              placeholder="Enter text label..."
-              value={textField}
-              onChange={(e) => setTextField(e.target.value)}
-              onKeyDown={(e) => {
-                if (e.key === "Enter") {
-                  if (textField.trim()) add(newText(textField.trim()));
-                  setTextField(null);
-                } else if (e.key === "Escape") setTextField(null);
-              }}
-            />
-            <Button
-              size="sm"
-              onClick={() => {
-                if (textField.trim()) add(newText(textField.trim()));
-                setTextField(null);
-              }}
-            >
-              Add
-            </Button>
-            <Button
-              size="sm"
-              variant="ghost"
-              onClick={() => setTextField(null)}
-            >
-              Cancel
-            </Button>
-          </div>
+          <PlotTextEntry
+            value={textField}
+            onValue={setTextField}
+            onAdd={(text) => add(newText(text))}
+          />
         )}
         {one && (
           <div className="mb-2 flex items-center gap-2">
@@ -531,7 +298,7 @@ export function StagePlotEditor({
           className="mt-2"
           disabled={saving}
           onClick={() =>
-            void onSave({ objects: state.objects, grayscale: state.grayscale })
+            onSave({ objects: state.objects, grayscale: state.grayscale })
           }
         >
           Save Stage Plot
