@@ -48,6 +48,66 @@ function pdfFonts(): Plugin {
 }
 
 /**
+ * The chunks every start runs, whatever the page, asked for by the page's HTML beside the main
+ * script: the sync engine (in a browser the main script asks for it only once the local store
+ * is open), the backend client that every read waits for, and the router. Fetching them while
+ * the main script runs takes their downloads off the start's chain; they still run when their
+ * importers ask.
+ */
+const START_CHUNKS = [
+  "sync/index.ts",
+  "sync/backendClient.ts",
+  "app/routing/router.ts",
+];
+
+function startChunkPreloads(): Plugin {
+  return {
+    name: "start-chunk-preloads",
+    apply: "build",
+    transformIndexHtml: {
+      order: "post",
+      handler(html, ctx) {
+        const bundle = ctx.bundle;
+        // The app's page only: test pages built from this configuration start otherwise.
+        if (!bundle || ctx.path !== "/index.html") return html;
+        const chunks = Object.values(bundle).flatMap((c) =>
+          c.type === "chunk" ? [c] : [],
+        );
+        const entry = chunks.find((c) => c.isEntry);
+        const wanted = new Set<string>();
+        const add = (file: string) => {
+          const chunk = bundle[file];
+          if (wanted.has(file) || chunk?.type !== "chunk" || chunk === entry)
+            return;
+          wanted.add(file);
+          chunk.imports.forEach(add);
+        };
+        for (const name of START_CHUNKS) {
+          const id = path.resolve(__dirname, name);
+          const chunk = chunks.find((c) => c.moduleIds.includes(id));
+          if (!chunk) throw new Error(`no chunk holds ${name}`);
+          add(chunk.fileName);
+        }
+        // The main script's own imports already have their links.
+        for (const file of entry?.imports ?? []) wanted.delete(file);
+        return {
+          html,
+          tags: [...wanted].map((file) => ({
+            tag: "link",
+            attrs: {
+              rel: "modulepreload",
+              crossorigin: true,
+              href: `/${file}`,
+            },
+            injectTo: "head" as const,
+          })),
+        };
+      },
+    },
+  };
+}
+
+/**
  * The content-security policy for these settings, written beside the pages for the desktop
  * program to serve with them; the pages' inline scripts are allowed by their hashes.
  */
@@ -79,7 +139,7 @@ export default defineConfig(async ({ mode }) => {
     root: __dirname,
     base: "/",
     envDir: path.resolve(__dirname, "../var"),
-    plugins: [react(), pdfFonts(), policyFile(env)],
+    plugins: [react(), pdfFonts(), startChunkPreloads(), policyFile(env)],
     define: Object.fromEntries(
       Object.entries(env).map(([k, v]) => [
         `import.meta.env.${k}`,

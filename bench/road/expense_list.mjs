@@ -174,7 +174,8 @@ function untilCards(handle, count, act) {
 }
 
 // QUELVAR_PROFILE=1: one more first render under Chromium's CPU profiler, summarised by self time
-// per function and per source file, to see where the time goes.
+// per function and per source file, to see where the time goes; QUELVAR_PROFILE=empty profiles
+// the empty tour's log (the app's start) instead.
 async function profileFirstRender(url) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Profiler.enable");
@@ -256,11 +257,15 @@ try {
   if (process.env.QUELVAR_PROFILE) {
     // Every timed run follows an earlier load of the page: the profiled render does too, so that
     // it shows what they measure rather than the store's first fill.
+    const target =
+      process.env.QUELVAR_PROFILE === "empty"
+        ? `id=${emptyTour.id}&empty=1`
+        : `id=${tour.id}`;
     await drawnAfterNavigation(
-      `${site.url}/on-the-road-dashboard?id=${tour.id}&run=warm`,
+      `${site.url}/on-the-road-dashboard?${target}&run=warm`,
     );
     await profileFirstRender(
-      `${site.url}/on-the-road-dashboard?id=${tour.id}&run=profile`,
+      `${site.url}/on-the-road-dashboard?${target}&run=profile`,
     );
   }
   for (let i = 0; i < runs; i++) {

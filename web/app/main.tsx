@@ -14,9 +14,16 @@ async function start(): Promise<void> {
   if (!isDesktopHost()) await loadBrowserStore().catch(() => undefined);
 
   // The sync engine is a chunk of its own, fetched beside the first paint; its background
-  // work starts once it is in, once per page load.
+  // work starts once it is in, once per page load. The backend client is made at once too:
+  // every read of the first page waits for it and its session (the page's HTML has asked
+  // for both chunks beside the main script).
   const sync = import("../sync");
-  void sync.then(({ startSync }) => startSync()).catch(() => {});
+  void sync
+    .then(({ startSync, backendClient }) => {
+      void backendClient().catch(() => undefined);
+      startSync();
+    })
+    .catch(() => {});
 
   if (isDesktopHost()) {
     document.addEventListener("contextmenu", (e) => e.preventDefault());
@@ -37,16 +44,11 @@ async function start(): Promise<void> {
   );
   createRoot(document.getElementById("root")!).render(<App />);
 
-  // The backend client is a chunk of its own: fetched once the first frame is painted, so
-  // that its session is ready when the page first asks (any earlier call waits for it).
-  // Home, the sign-in page and the frame around them are chunks too, fetched at the same
-  // moment: a browser that goes offline later can still move to them, since a chunk not
-  // fetched while online can no longer arrive.
+  // Home, the sign-in page and the frame around them are chunks of their own, fetched once
+  // the first frame is painted: a browser that goes offline later can still move to them,
+  // since a chunk not fetched while online can no longer arrive.
   requestAnimationFrame(() =>
     setTimeout(() => {
-      void sync
-        .then(({ backendClient }) => backendClient())
-        .catch(() => undefined);
       void Promise.all([
         import("./layout/Layout"),
         import("../tours/pages/Index"),

@@ -313,7 +313,18 @@ type Auth = Awaited<ReturnType<typeof auth>>;
 
 export const session = {
   current: async () => (await auth()).getSession(),
-  account: async () => (await auth()).getUser(),
+  /**
+   * The signed-in account as the backend sees it now. The session is read first (renewed when
+   * it has expired) and the account asked with its token: asked without one, the client holds
+   * its session lock over the round trip, and every request of the page waits behind it.
+   */
+  account: async () => {
+    const a = await auth();
+    const { data, error } = await a.getSession();
+    if (error) return { data: { user: null }, error };
+    const token = data.session?.access_token;
+    return token ? a.getUser(token) : a.getUser();
+  },
   refresh: async () => (await auth()).refreshSession(),
   signInWithPassword: async (email: string, password: string) =>
     (await auth()).signInWithPassword({ email, password }),

@@ -82,7 +82,7 @@ let client: Promise<SupabaseClient> | null = null;
 
 /**
  * The page's one backend client. Its library is a chunk of its own, fetched on first use
- * (the start asks for it right after the first paint); callers wait for it.
+ * (the start asks for it as soon as the sync engine is in); callers wait for it.
  */
 export function backendClient(): Promise<SupabaseClient> {
   client ??= import("./backendClient").then(
