@@ -244,7 +244,39 @@ async function profileFirstRender(url) {
   );
 }
 
+// The runs above navigate away while the start's fill of the local copy still runs, so each
+// start finds it unfinished and the log asks the backend for its rows. A user who stays until
+// the sync ends has the tour's expenses locally, and the log then reads them from the store:
+// that is timed too, once the fill has finished.
+function untilExpensesFilled() {
+  return page.waitForFunction(
+    () =>
+      new Promise((resolve) => {
+        const open = indexedDB.open("quelvarsuite");
+        open.onerror = () => resolve(false);
+        open.onsuccess = () => {
+          const db = open.result;
+          try {
+            const get = db
+              .transaction("_sync_meta")
+              .objectStore("_sync_meta")
+              .get("expenses");
+            get.onsuccess = () => resolve(!!get.result);
+            get.onerror = () => resolve(false);
+          } catch {
+            resolve(false);
+          } finally {
+            db.close();
+          }
+        };
+      }),
+    null,
+    { timeout: 180_000, polling: 500 },
+  );
+}
+
 const first = [];
+const firstLocal = [];
 const firstFloor = [];
 const firstEmpty = [];
 const filter = [];
@@ -280,6 +312,15 @@ try {
       ),
     );
   }
+
+  await page.goto(`${site.url}/on-the-road-dashboard?id=${tour.id}&run=fill`);
+  await untilExpensesFilled();
+  for (let i = 0; i < runs; i++)
+    firstLocal.push(
+      await drawnAfterNavigation(
+        `${site.url}/on-the-road-dashboard?id=${tour.id}&run=local-${i}`,
+      ),
+    );
 
   await page.goto(`${site.url}/shared-receipts?tourId=${tour.id}`);
   await page
@@ -352,6 +393,18 @@ report(
 report(
   "  expense log against the empty tour's log (what 500 rows add)",
   drawn(first),
+  drawn(firstEmpty),
+);
+report(
+  "first render, the tour's expenses held locally (after a finished sync)",
+  drawn(firstLocal),
+  drawn(firstFloor),
+  1000,
+  2,
+);
+report(
+  "  the same, against the empty tour's log (what 500 rows add)",
+  drawn(firstLocal),
   drawn(firstEmpty),
 );
 report(
