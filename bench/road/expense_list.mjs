@@ -94,6 +94,10 @@ fs.writeFileSync(
     }
   </script></body></html>`,
 );
+fs.writeFileSync(
+  path.join(dist, "blank.html"),
+  "<!doctype html><title>-</title>",
+);
 const site = await serve(dist);
 const { browser, page, token } = await signedInPage(site, email, password);
 
@@ -245,7 +249,111 @@ async function profileFirstRender(url) {
   );
 }
 
+// The runs above navigate away while the start's fill of the local copy still runs, so each
+// start finds it unfinished and the log asks the backend for its rows. A user who stays until
+// the sync ends has the tour's expenses locally, and the log then reads them from the store:
+// that is timed too, once the fill has finished.
+function untilExpensesFilled() {
+  return page.waitForFunction(
+    () =>
+      new Promise((resolve) => {
+        const open = indexedDB.open("quelvarsuite");
+        open.onerror = () => resolve(false);
+        open.onsuccess = () => {
+          const db = open.result;
+          try {
+            const get = db
+              .transaction("_sync_meta")
+              .objectStore("_sync_meta")
+              .get("expenses");
+            get.onsuccess = () => resolve(!!get.result);
+            get.onerror = () => resolve(false);
+          } catch {
+            resolve(false);
+          } finally {
+            db.close();
+          }
+        };
+      }),
+    null,
+    { timeout: 180_000, polling: 500 },
+  );
+}
+
+// The local read alone, in the page's own store once the fill has finished: the tour's 500
+// newest by the index on tour and date (both counts, the 500th's date, then the rows from that
+// date on), against every row of the tour by its tour index, sorted. The same reads the store
+// code makes, in raw IndexedDB calls, so that the page's start does not enter the figure.
+function storeRead(byDate) {
+  return page.evaluate(
+    ([tourId, byDate]) =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open("quelvarsuite");
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          const t0 = performance.now();
+          const tx = db.transaction("expenses");
+          const store = tx.objectStore("expenses");
+          const ask = (request) =>
+            new Promise(
+              (done) => (request.onsuccess = () => done(request.result)),
+            );
+          const desc = (a, b) =>
+            a.expense_date < b.expense_date
+              ? 1
+              : a.expense_date > b.expense_date
+                ? -1
+                : 0;
+          let rows;
+          (async () => {
+            if (!byDate) {
+              rows = await ask(store.index("tour_id").getAll(tourId));
+            } else {
+              const index = store.index("[tour_id+expense_date]");
+              const texts = IDBKeyRange.bound(
+                [tourId, ""],
+                [tourId, []],
+                false,
+                true,
+              );
+              await Promise.all([
+                ask(store.index("tour_id").count(tourId)),
+                ask(index.count(texts)),
+              ]);
+              const edge = await new Promise((done) => {
+                let moved = false;
+                const cursor = index.openKeyCursor(texts, "prev");
+                cursor.onsuccess = () => {
+                  const c = cursor.result;
+                  if (c && !moved) {
+                    moved = true;
+                    c.advance(499);
+                  } else done(c ? c.key[1] : null);
+                };
+              });
+              rows = await ask(
+                index.getAll(
+                  IDBKeyRange.bound([tourId, edge], [tourId, []], false, true),
+                ),
+              );
+            }
+            rows = rows.sort(desc).slice(0, 500);
+          })();
+          tx.oncomplete = () => {
+            db.close();
+            resolve([performance.now() - t0, rows.length]);
+          };
+        };
+      }),
+    [tour.id, byDate],
+  );
+}
+
 const first = [];
+const firstLocal = [];
+const readByDate = [];
+const readWhole = [];
 const firstFloor = [];
 const firstEmpty = [];
 const filter = [];
@@ -255,6 +363,13 @@ const filterAllFloor = [];
 const query = `${BACKEND}/rest/v1/expenses?select=*&tour_id=eq.${tour.id}&order=expense_date.desc&limit=500`;
 try {
   if (process.env.QUELVAR_PROFILE) {
+    // QUELVAR_PROFILE=local profiles the log read from a finished local copy instead.
+    if (process.env.QUELVAR_PROFILE === "local") {
+      await page.goto(
+        `${site.url}/on-the-road-dashboard?id=${tour.id}&run=fill`,
+      );
+      await untilExpensesFilled();
+    }
     // Every timed run follows an earlier load of the page: the profiled render does too, so that
     // it shows what they measure rather than the store's first fill.
     const target =
@@ -284,6 +399,31 @@ try {
         `${site.url}/on-the-road-dashboard?id=${emptyTour.id}&empty=1&run=${i}`,
       ),
     );
+  }
+
+  await page.goto(`${site.url}/on-the-road-dashboard?id=${tour.id}&run=fill`);
+  await untilExpensesFilled();
+  for (let i = 0; i < runs; i++) {
+    firstLocal.push(
+      await drawnAfterNavigation(
+        `${site.url}/on-the-road-dashboard?id=${tour.id}&run=local-${i}`,
+      ),
+    );
+  }
+  // On a page of the same origin without the app, so that no write of the app's own
+  // background reads holds the store meanwhile; which read goes first alternates.
+  await page.goto(`${site.url}/blank.html`);
+  await storeRead(true);
+  await storeRead(false);
+  for (let i = 0; i < runs; i++) {
+    const pair =
+      i % 2 === 0
+        ? [await storeRead(true), await storeRead(false)]
+        : [await storeRead(false), await storeRead(true)].reverse();
+    if (pair.some(([, n]) => n !== 500))
+      throw new Error(`the store reads gave ${pair.map(([, n]) => n)} rows`);
+    readByDate.push(pair[0][0]);
+    readWhole.push(pair[1][0]);
   }
 
   await page.goto(`${site.url}/shared-receipts?tourId=${tour.id}`);
@@ -358,6 +498,23 @@ report(
   "  expense log against the empty tour's log (what 500 rows add)",
   drawn(first),
   drawn(firstEmpty),
+);
+report(
+  "first render, the tour's expenses held locally (after a finished sync)",
+  drawn(firstLocal),
+  drawn(firstFloor),
+  1000,
+  2,
+);
+report(
+  "  the same, against the empty tour's log (what 500 rows add)",
+  drawn(firstLocal),
+  drawn(firstEmpty),
+);
+report(
+  "  the local read alone: the 500 newest by the date index, beside all 5,000 of the tour sorted",
+  readByDate,
+  readWhole,
 );
 report(
   `filter change in the gallery, the cards on screen drawn (of ${COUNT / CATEGORIES.length}), beside ${SCREENFUL} plain cards`,

@@ -1,4 +1,4 @@
-import { INTERNAL_KEY_COLUMNS, isDataTable } from "./schema";
+import { INTERNAL_KEY_COLUMNS, isDataTable, type FirstInOrder } from "./schema";
 import type { StorageAdapter } from "./StorageAdapter";
 import type {
   Criteria,
@@ -133,6 +133,14 @@ export class AdapterTable {
   /** Live records equal to the criteria, read by index where the store can; failures reach the caller. */
   async readWhereOrFail(criteria: Criteria) {
     return (await this.adapter()).readWhereOrFail(this.name, criteria);
+  }
+  /** The first live matches in an order, or null when the store must read every match. */
+  async readFirstInOrderOrFail(criteria: Criteria, order: FirstInOrder) {
+    return (await this.adapter()).readFirstInOrderOrFail(
+      this.name,
+      criteria,
+      order,
+    );
   }
   async count() {
     return (await this.adapter()).count(this.name);

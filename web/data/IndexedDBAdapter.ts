@@ -1,6 +1,8 @@
 import type Dexie from "dexie";
 import type { Table } from "dexie";
 import { log, messageOf } from "./logger";
+import { firstInOrderByIndex } from "./orderedIndex";
+import type { FirstInOrder } from "./schema";
 import { StorageAdapter, compareQueueEntries } from "./StorageAdapter";
 import type {
   Criteria,
@@ -231,6 +233,17 @@ export class IndexedDBAdapter extends StorageAdapter {
     const t = this.table(table);
     if (!t) throw new Error(`[IndexedDBAdapter] Table ${table} not found`);
     return matching(t, criteria);
+  }
+
+  override async readFirstInOrderOrFail(
+    table: string,
+    criteria: Criteria,
+    order: FirstInOrder,
+  ): Promise<StoredRecord[] | null> {
+    await this.ready();
+    const t = this.table(table);
+    if (!t) throw new Error(`[IndexedDBAdapter] Table ${table} not found`);
+    return firstInOrderByIndex(t, criteria, order);
   }
 
   filter(

@@ -48,7 +48,7 @@ function catalogue(): Array<{
 }
 
 describe("schema on open", () => {
-  it("creates version 19 with every table, every JSON index and the plain indexes; a second open changes nothing", async () => {
+  it("creates version 20 with every table, every JSON index and the plain indexes; a second open changes nothing", async () => {
     const adapter = await openAdapter();
     const tables = await adapter.getTableNames();
     expect(new Set(tables)).toEqual(
@@ -65,7 +65,13 @@ describe("schema on open", () => {
       (e) => e.type === "index" && e.name.startsWith("idx_"),
     );
     const jsonIndexes = indexes.filter((e) => e.sql?.includes("json_extract"));
-    expect(jsonIndexes).toHaveLength(163);
+    expect(jsonIndexes).toHaveLength(164);
+    // The two-field index of a tour's expenses by date, over live rows only.
+    expect(
+      indexes.find((i) => i.name === "idx_expenses_tour_id_expense_date")?.sql,
+    ).toContain(
+      "(json_extract(data, '$.tour_id'), json_extract(data, '$.expense_date')) WHERE _deleted = 0",
+    );
     for (const table of getDataTableNames()) {
       const names = indexes
         .filter((i) => i.name.startsWith(`idx_${table}_`))
@@ -97,7 +103,7 @@ describe("schema on open", () => {
       "idx_advance_form_templates_pending_sync",
       "idx_advance_form_templates_updated_at",
     ]);
-    expect(logs.find("info", "Migrating schema from v0 to v19")).toHaveLength(
+    expect(logs.find("info", "Migrating schema from v0 to v20")).toHaveLength(
       1,
     );
 
@@ -107,7 +113,7 @@ describe("schema on open", () => {
     const again = await openAdapter();
     expect(catalogue()).toEqual(before);
     expect(await again.get("tours", "t1")).toMatchObject({ name: "Spring" });
-    expect(logs.find("info", "Reconciling schema (version 19)")).toHaveLength(
+    expect(logs.find("info", "Reconciling schema (version 20)")).toHaveLength(
       1,
     );
     expect(logs.find("warn", "Migration statement failed")).toEqual([]);
@@ -123,8 +129,8 @@ describe("schema on open", () => {
     raw.close();
 
     const adapter = await openAdapter();
-    expect(await adapter.getVersion()).toBe(19);
-    expect(logs.find("info", "Migrating schema from v18 to v19")).toHaveLength(
+    expect(await adapter.getVersion()).toBe(20);
+    expect(logs.find("info", "Migrating schema from v18 to v20")).toHaveLength(
       1,
     );
     expect(await adapter.tableExists("funding_sources")).toBe(true);
@@ -146,6 +152,66 @@ describe("schema on open", () => {
       name: "Old",
       updated_at: "2024-01-01",
     });
+  });
+
+  it("adds the expenses' ordered index to a version 19 file, keeps its rows and reads a tour's newest by it", async () => {
+    const raw = host.inspect();
+    raw.exec(`CREATE TABLE _schema_version (key TEXT PRIMARY KEY, value INTEGER NOT NULL);
+      INSERT INTO _schema_version VALUES ('version', 19);
+      CREATE TABLE expenses (id TEXT PRIMARY KEY, data TEXT NOT NULL, updated_at TEXT, _pending_sync INTEGER DEFAULT 0,
+        _last_synced_updated_at TEXT, _deleted INTEGER DEFAULT 0);
+      CREATE INDEX idx_expenses_tour_id ON expenses (json_extract(data, '$.tour_id'));`);
+    const put = raw.prepare(
+      "INSERT INTO expenses (id, data, _pending_sync, _deleted) VALUES (?, ?, ?, ?)",
+    );
+    for (let i = 0; i < 40; i++)
+      put.run(
+        `e${String(i).padStart(2, "0")}`,
+        JSON.stringify({
+          tour_id: "T",
+          expense_date: `2031-02-${String(1 + (i % 28)).padStart(2, "0")}`,
+        }),
+        i === 27 ? 1 : 0,
+        i === 26 ? 1 : 0,
+      );
+    raw.close();
+
+    const adapter = await openAdapter();
+    expect(await adapter.getVersion()).toBe(20);
+    expect(await adapter.count("expenses")).toBe(39);
+    const first = (descending: boolean) =>
+      adapter.readFirstInOrderOrFail(
+        "expenses",
+        { tour_id: "T" },
+        { field: "expense_date", descending, limit: 3 },
+      );
+    // The 28th (pending here), the 27th's row is deleted, then the 26th and 25th.
+    const newest = await first(true);
+    expect(newest?.map((r) => r.id).sort()).toEqual(["e24", "e25", "e27"]);
+    expect(newest?.find((r) => r.id === "e27")?._pendingSync).toBe(true);
+    // Two rows on each of the 1st and 2nd: the third place's tie comes too.
+    expect((await first(false))?.map((r) => r.id).sort()).toEqual([
+      "e00",
+      "e01",
+      "e28",
+      "e29",
+    ]);
+    const { sql, values } = adapter._firstInOrderStatement(
+      "expenses",
+      { tour_id: "T" },
+      { field: "expense_date", descending: true, limit: 3 },
+    )!;
+    const plan = host.inspect();
+    const steps = plan
+      .prepare(`EXPLAIN QUERY PLAN ${sql}`)
+      .all(...values) as Array<{ detail: string }>;
+    plan.close();
+    expect(steps.map((s) => s.detail).join("\n")).toContain(
+      "USING INDEX idx_expenses_tour_id_expense_date",
+    );
+    expect(steps.some((s) => /^SCAN (expenses|r)\b/.test(s.detail))).toBe(
+      false,
+    );
   });
 
   it("lists statements that never alter or drop", () => {

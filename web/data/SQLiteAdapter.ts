@@ -9,6 +9,8 @@ import {
   internalColumns,
   isDataTable,
   isInternalTable,
+  orderedIndexFor,
+  type FirstInOrder,
 } from "./schema";
 import { SideFileStore } from "./SideFileStore";
 import {
@@ -587,6 +589,57 @@ export class SQLiteAdapter extends StorageAdapter {
     await this._ensureOpen();
     const { sql, values } = this._whereMultipleStatement(table, criteria);
     return await this.rows.toRecords(table, await this._select(sql, values));
+  }
+
+  /**
+   * The statement `readFirstInOrderOrFail` runs, exposed so a test can ask SQLite for its
+   * plan; null when no ordered index answers the read. One statement, so the edge it finds and
+   * the rows it gives come from the same state of the table.
+   */
+  _firstInOrderStatement(
+    table: string,
+    criteria: Criteria,
+    order: FirstInOrder,
+  ): { sql: string; values: unknown[] } | null {
+    const t = this._table(table);
+    const found = orderedIndexFor(t, criteria, order);
+    if (!found) return null;
+    // Exactly the ordered index's expressions and condition, so SQLite reads it (S3). Every
+    // text sorts at or after ''; a row without text there (none, null, a number) is counted
+    // apart, and any such row leaves the read to the caller.
+    const of = (r: string, f: string) => `json_extract(${r}data, '$.${f}')`;
+    const live = `${of("", found.group)} = ? AND _deleted = 0`;
+    const by = of("", found.field);
+    const dir = order.descending ? "DESC" : "ASC";
+    const rowBy = of("r.", found.field);
+    const sql =
+      `SELECT c.untyped AS _untyped, r.* FROM (SELECT ` +
+      `(SELECT COUNT(*) FROM ${t} WHERE ${live} AND ${by} IS NULL) + ` +
+      `(SELECT COUNT(*) FROM ${t} WHERE ${live} AND ${by} < '') AS untyped, ` +
+      `(SELECT ${by} FROM ${t} WHERE ${live} AND ${by} >= '' ORDER BY ${by} ${dir} ` +
+      `LIMIT 1 OFFSET ?) AS edge) AS c ` +
+      `LEFT JOIN ${t} AS r ON ${of("r.", found.group)} = ? AND r._deleted = 0 ` +
+      `AND ${rowBy} >= '' AND (c.edge IS NULL OR ${rowBy} ${order.descending ? ">=" : "<="} c.edge) ` +
+      // The order the group's one-field index gives, which ties keep in the caller's sort.
+      `ORDER BY r.rowid`;
+    const v = found.value;
+    return { sql, values: [v, v, v, order.limit - 1, v] };
+  }
+
+  override async readFirstInOrderOrFail(
+    table: string,
+    criteria: Criteria,
+    order: FirstInOrder,
+  ): Promise<StoredRecord[] | null> {
+    const statement = this._firstInOrderStatement(table, criteria, order);
+    if (!statement) return null;
+    await this._ensureOpen();
+    const rows = await this._select(statement.sql, statement.values);
+    if (Number(rows[0]?._untyped ?? 0) > 0) return null;
+    return this.rows.toRecords(
+      table,
+      rows.filter((r) => r.id !== null && r.id !== undefined),
+    );
   }
 
   async whereMultiple(

@@ -1,3 +1,4 @@
+import type { FirstInOrder } from "./schema";
 import type {
   Criteria,
   RecordKey,
@@ -122,6 +123,20 @@ export abstract class StorageAdapter {
           : record[field] === value,
       ),
     );
+  }
+  /**
+   * The live records equal to the criteria that come first in the order: at least the first
+   * `order.limit` of them, with every record tied with the last, so that the caller's stable
+   * sort of them gives the first `order.limit` as a sort of every match would. Null when the
+   * store has no index to answer it with, and the caller reads every match; failures reach
+   * the caller.
+   */
+  readFirstInOrderOrFail(
+    _table: string,
+    _criteria: Criteria,
+    _order: FirstInOrder,
+  ): Promise<StoredRecord[] | null> {
+    return Promise.resolve(null);
   }
   toArray(_table: string): Promise<StoredRecord[]> {
     return notImplemented();

@@ -2,7 +2,7 @@
  * The browser-side store's declarations, kept apart from its library so the desktop page
  * can name its tables without loading it.
  */
-import { TABLE_SCHEMAS } from "./schema";
+import { ORDERED_INDEXES, TABLE_SCHEMAS } from "./schema";
 
 /** Name of the browser-side store, shared with the SQLite store's `dbName`. */
 export const BROWSER_STORE_NAME = "quelvarsuite";
@@ -28,6 +28,19 @@ const INTERNAL_STORES: Record<string, string> = {
 export function dataStoreSpec(table: string): string {
   const fields = [...TABLE_SCHEMAS[table]!, "updated_at"];
   return [...new Set(fields)].join(", ");
+}
+
+/**
+ * The stores version 22 declares again with their two-field index (`[tour_id+expense_date]`);
+ * the upgrade builds the index over the records already stored.
+ */
+export function orderedStoreSpecs(): Record<string, string> {
+  return Object.fromEntries(
+    Object.entries(ORDERED_INDEXES).map(([table, [group, order]]) => [
+      table,
+      `${dataStoreSpec(table)}, [${group}+${order}]`,
+    ]),
+  );
 }
 
 /** The store declarations of version 20 (every table but `funding_sources`). */

@@ -28,7 +28,7 @@ describe("outside the desktop host", () => {
     );
     expect("tours" in db && "_offline_credentials" in db).toBe(true);
     expect(await mod.verifyOfflineCredentialsTable()).toBe(true);
-    expect(db.verno).toBe(21);
+    expect(db.verno).toBe(22);
   });
 });
 

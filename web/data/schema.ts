@@ -12,7 +12,7 @@
  *      the adapter's queries use, so lookups by that field can use the index.
  */
 
-export const SCHEMA_VERSION = 19;
+export const SCHEMA_VERSION = 20;
 
 /** Data tables in schema order: "id" first, then the fields that get an index. */
 export const TABLE_SCHEMAS: Readonly<Record<string, readonly string[]>> =
@@ -118,6 +118,15 @@ export const TABLE_SCHEMAS: Readonly<Record<string, readonly string[]>> =
     travel_leg_vehicles: ["id", "travel_info_id", "tour_fleet_id"],
     routing_cache: ["id", "cache_key"],
   });
+
+/**
+ * Two-field indexes for reading a group's first rows in an order without reading the whole
+ * group: table → [the group's field, the field it is ordered by]. A tour's log of its newest
+ * expenses reads 500 of thousands this way.
+ */
+export const ORDERED_INDEXES: Readonly<
+  Record<string, readonly [group: string, order: string]>
+> = Object.freeze({ expenses: ["tour_id", "expense_date"] });
 
 /** Internal tables: key first, then the indexed fields (same lists as the browser store). */
 export const INTERNAL_TABLE_SCHEMAS: Readonly<
@@ -243,6 +252,39 @@ export function isDataTable(name: string): boolean {
   return typeof name === "string" && own(TABLE_SCHEMAS, name);
 }
 
+/** The SQLite index of `ORDERED_INDEXES[table]` (live rows only), or none. */
+export function orderedIndexName(table: string): string | null {
+  const pair = own(ORDERED_INDEXES, table) ? ORDERED_INDEXES[table] : undefined;
+  return pair ? `idx_${table}_${pair[0]}_${pair[1]}` : null;
+}
+
+/** The first rows of a group in an order: what a read by an ordered index is asked. */
+export interface FirstInOrder {
+  field: string;
+  descending: boolean;
+  limit: number;
+}
+
+/**
+ * The ordered index that answers a read of these criteria in this order: the criteria are
+ * exactly the index's group field, with a text or number value, and the order is its other
+ * field. Null when none does.
+ */
+export function orderedIndexFor(
+  table: string,
+  criteria: Record<string, unknown>,
+  order: FirstInOrder,
+): { group: string; value: string | number; field: string } | null {
+  const pair = own(ORDERED_INDEXES, table) ? ORDERED_INDEXES[table] : undefined;
+  const entries = Object.entries(criteria);
+  if (!pair || entries.length !== 1 || order.field !== pair[1]) return null;
+  const [field, value] = entries[0]!;
+  if (field !== pair[0] || order.limit < 1 || !Number.isInteger(order.limit))
+    return null;
+  if (typeof value !== "string" && !Number.isFinite(value)) return null;
+  return { group: field, value: value as string | number, field: pair[1] };
+}
+
 /** Internal tables including `_schema_version`. */
 export function isInternalTable(name: string): boolean {
   return typeof name === "string" && own(INTERNAL_COLUMNS, name);
@@ -283,6 +325,14 @@ export function buildSchemaStatements(): string[] {
     for (const field of indexedFieldsOf(table)) {
       statements.push(
         `CREATE INDEX IF NOT EXISTS idx_${table}_${field} ON ${table} (json_extract(data, '$.${field}'))`,
+      );
+    }
+    const ordered = orderedIndexName(table);
+    if (ordered) {
+      const [group, order] = ORDERED_INDEXES[table]!;
+      statements.push(
+        `CREATE INDEX IF NOT EXISTS ${ordered} ON ${table} (json_extract(data, '$.${group}'), ` +
+          `json_extract(data, '$.${order}')) WHERE _deleted = 0`,
       );
     }
     statements.push(

@@ -4,7 +4,9 @@
  * Reads show the local copy at once and ask the backend afterwards; when that later answer
  * changes the local copy, listeners hear the table's name so the page can read it again.
  */
-import { TABLE_SCHEMAS } from "../data/schema";
+import type { Table } from "dexie";
+import { firstInOrderByIndex } from "../data/orderedIndex";
+import { TABLE_SCHEMAS, type FirstInOrder } from "../data/schema";
 import { ENTITY_TABLES } from "./entities";
 import type { EntityRecord, LocalTable } from "./types";
 
@@ -34,6 +36,26 @@ export async function readMatching(
     if (by) return t.where(by[0]).equals(by[1]).toArray();
   }
   return t.readAllOrFail ? t.readAllOrFail() : t.toArray();
+}
+
+/**
+ * The local records the criteria may match that come first in the order, with every record
+ * tied with the last (see `StorageAdapter.readFirstInOrderOrFail`), or null when the store
+ * has no ordered index for the read and every match must be read. Fails when the store
+ * cannot be read.
+ */
+export async function readFirstMatching(
+  t: LocalTable,
+  criteria: Record<string, unknown>,
+  order: FirstInOrder,
+): Promise<EntityRecord[] | null> {
+  if (t.readFirstInOrderOrFail)
+    return t.readFirstInOrderOrFail(criteria, order);
+  // The browser-side store's own table.
+  const dexie = t as unknown as Partial<Table>;
+  if (dexie.schema && dexie.db)
+    return firstInOrderByIndex(dexie as Table, criteria, order);
+  return null;
 }
 
 type Listener = (table: string) => void;

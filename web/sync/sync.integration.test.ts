@@ -605,6 +605,44 @@ describe.skipIf(!backendConfigured)(
         }
       });
 
+      it("a read of a tour's newest rows gives an undated row too, which the store's date index does not hold", async () => {
+        const tour = await newTour("undated expense");
+        const rows = Array.from({ length: 13 }, (_, i) => ({
+          id: crypto.randomUUID(),
+          tour_id: tour.id,
+          description: i < 12 ? `e${i}` : "undated",
+          expense_date:
+            i < 12
+              ? new Date(Date.UTC(2031, 0, 1 + Math.floor(i / 2)))
+                  .toISOString()
+                  .slice(0, 10)
+              : null,
+          created_at: iso(),
+          updated_at: iso(),
+        }));
+        expect((await other.from("expenses").insert(rows)).error).toBeNull();
+        expect(await api().Expense.filter({ tour_id: tour.id })).toHaveLength(
+          13,
+        );
+        const newest = async (limit: number) =>
+          (
+            await api().Expense.filter(
+              { tour_id: tour.id },
+              "-expense_date",
+              limit,
+            )
+          )
+            .map((r) => String(r.description))
+            .sort();
+        expect(await newest(50)).toContain("undated");
+        expect(await newest(50)).toHaveLength(13);
+        // Without it, the index answers: the two newest days, two rows each.
+        await (await import("./backendRows")).readsSettled();
+        await page.db.table("expenses").delete(rows[12]!.id);
+        expect(await newest(4)).toEqual(["e10", "e11", "e8", "e9"]);
+        await other.from("tours").delete().eq("id", tour.id);
+      });
+
       it("a full fetch pages past the backend's row cap", async () => {
         const tour = await newTour("many dates");
         const rows = Array.from({ length: 1_100 }, (_, i) => ({

@@ -30,6 +30,8 @@
  *  `storeBackendRows` (backendRows.ts).
  */
 
+import type { FirstInOrder } from "../data/schema";
+
 /** A record of any entity: snake_case fields plus the local-only `_` flags. */
 export type EntityRecord = Record<string, unknown> & { id?: string };
 
@@ -111,6 +113,14 @@ export interface LocalTable<T = EntityRecord> {
   readAllOrFail?(): Promise<T[]>;
   /** Live records equal to the criteria, read by index where it can; failures reach the caller. */
   readWhereOrFail?(criteria: Record<string, unknown>): Promise<T[]>;
+  /**
+   * The first live matches in an order with every record tied with the last, read by an
+   * ordered index; null when the store must read every match instead. Failures reach the caller.
+   */
+  readFirstInOrderOrFail?(
+    criteria: Record<string, unknown>,
+    order: FirstInOrder,
+  ): Promise<T[] | null>;
   count(): Promise<number>;
   clear(): Promise<unknown>;
   where(fieldOrCriteria: string | Record<string, unknown>): LocalQuery<T>;

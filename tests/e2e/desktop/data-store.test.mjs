@@ -347,4 +347,51 @@ describe("local store in the desktop program", () => {
       await app.stop();
     }
   });
+
+  // A store made before the expenses' two-field index: the next start adds it, keeps every
+  // row, and a tour's newest rows are read by it; a row without a date leaves the read to
+  // the caller.
+  it("upgrades a version 19 file with the ordered index of expenses and reads a tour's newest by it", async () => {
+    const dirs = freshDirs();
+    let app = await openStore(dirs);
+    try {
+      await probe(
+        app,
+        `for (let i = 0; i < 12; i++)
+           await p.put("expenses", { id: "e" + String(i).padStart(2, "0"), tour_id: i < 10 ? "T" : "U",
+             expense_date: "2031-04-0" + (1 + (i % 5)) });
+         await p.execute("DROP INDEX idx_expenses_tour_id_expense_date");
+         await p.execute("UPDATE _schema_version SET value = 19 WHERE key = 'version'");`,
+      );
+    } finally {
+      await app.stop();
+    }
+    app = await openStore(dirs);
+    try {
+      const { entries, version } = catalogue(app);
+      assert.equal(version, 20);
+      assert.match(
+        entries.find((e) => e.name === "idx_expenses_tour_id_expense_date")
+          ?.sql ?? "",
+        /WHERE _deleted = 0$/,
+      );
+      assert.equal(await probe(app, "return await p.count('expenses');"), 12);
+      const newest = (limit) =>
+        probe(
+          app,
+          "return await p.firstInOrder('expenses', { tour_id: 'T' }, 'expense_date', true, args[0]);",
+          limit,
+        );
+      // Two rows a day: the third place is on the 4th, whose tie comes too.
+      assert.deepEqual(await newest(3), ["e03", "e04", "e08", "e09"]);
+      assert.deepEqual((await newest(50)).length, 10);
+      await probe(
+        app,
+        "await p.put('expenses', { id: 'e99', tour_id: 'T', expense_date: null });",
+      );
+      assert.equal(await newest(3), null);
+    } finally {
+      await app.stop();
+    }
+  });
 });

@@ -29,6 +29,23 @@ const probe = {
   where: async (table: string, field: string, value: unknown) =>
     (await adapter.where(table, field, value)).map((r) => String(r.id)).sort(),
   count: (table: string) => adapter.count(table),
+  /** The ids `readFirstInOrderOrFail` gives, sorted, or null when it leaves the read to the caller. */
+  firstInOrder: async (
+    table: string,
+    criteria: Record<string, unknown>,
+    field: string,
+    descending: boolean,
+    limit: number,
+  ) =>
+    (
+      await adapter.readFirstInOrderOrFail(table, criteria, {
+        field,
+        descending,
+        limit,
+      })
+    )
+      ?.map((r) => String(r.id))
+      .sort() ?? null,
   /** One statement straight to the host, outside the adapter's tables. */
   execute: (query: string) => HostDatabase.execute(adapter.db!, query),
   select: (query: string) => HostDatabase.select(adapter.db!, query),

@@ -584,6 +584,84 @@ export const contractCases: ContractCase[] = [
       sameBytes: true,
     },
   },
+  {
+    // Ties with the last row come too, so the caller's stable sort finds the same first
+    // rows as a sort of the whole group; a group holding a row the index cannot order (no
+    // date, null, a number) is left to a read of every match.
+    name: "a group's first rows in an order are read by its ordered index, ties included",
+    tables: ["expenses"],
+    run: async (a) => {
+      const dates = ["05", "04", "04", "03", "04", "02", "01"];
+      for (const [i, d] of dates.entries())
+        await a.put("expenses", {
+          id: `e${i + 1}`,
+          tour_id: "T",
+          expense_date: `2031-01-${d}`,
+        });
+      await a.put("expenses", {
+        id: "u1",
+        tour_id: "U",
+        expense_date: "2031-01-09",
+      });
+      const first = async (
+        descending: boolean,
+        limit: number,
+        criteria: Record<string, unknown> = { tour_id: "T" },
+        field = "expense_date",
+      ) => {
+        const rows = await a.readFirstInOrderOrFail("expenses", criteria, {
+          field,
+          descending,
+          limit,
+        });
+        if (!rows) return null;
+        const at = (r: StoredRecord) => String(r.expense_date);
+        const sorted = [...rows].sort((x, y) =>
+          at(x) === at(y) ? 0 : at(x) < at(y) === descending ? 1 : -1,
+        );
+        return {
+          read: ids(rows),
+          first: sorted.slice(0, limit).map((r) => String(r.id)),
+        };
+      };
+      const out: Record<string, unknown> = {
+        newest3: await first(true, 3),
+        oldest2: await first(false, 2),
+        beyondGroup: await first(true, 50),
+        otherCriteria: await first(true, 3, { tour_id: "T", category: "x" }),
+        otherOrder: await first(true, 3, { tour_id: "T" }, "amount"),
+      };
+      await a.remove("expenses", "e1");
+      out.afterDelete = await first(true, 3);
+      for (const [name, value] of [
+        ["noDate", undefined],
+        ["nullDate", null],
+        ["numberDate", 20310101],
+      ] as const) {
+        await a.put("expenses", {
+          id: "e8",
+          tour_id: "T",
+          expense_date: value,
+        });
+        out[name] = await first(true, 3);
+      }
+      return out;
+    },
+    expected: {
+      newest3: { read: ["e1", "e2", "e3", "e5"], first: ["e1", "e2", "e3"] },
+      oldest2: { read: ["e6", "e7"], first: ["e7", "e6"] },
+      beyondGroup: {
+        read: ["e1", "e2", "e3", "e4", "e5", "e6", "e7"],
+        first: ["e1", "e2", "e3", "e5", "e4", "e6", "e7"],
+      },
+      otherCriteria: null,
+      otherOrder: null,
+      afterDelete: { read: ["e2", "e3", "e5"], first: ["e2", "e3", "e5"] },
+      noDate: null,
+      nullDate: null,
+      numberDate: null,
+    },
+  },
 ];
 
 export interface ContractOutcome {
