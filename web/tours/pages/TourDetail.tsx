@@ -10,7 +10,6 @@ import {
 import { useNavigate } from "react-router";
 import {
   Button,
-  COUNTRIES,
   createPageUrl,
   getUrlParams,
   Tabs,
@@ -24,12 +23,13 @@ import {
   BudgetReports,
   type BudgetSettings,
 } from "../../budget";
-import { formatGbp, openingScenarioId, type ScenarioRow } from "../../money";
+import { openingScenarioId, type ScenarioRow } from "../../money";
 import { createLogger } from "../../data/logger";
 import { TourReceiptsDialog } from "../../road/index";
 import { auth, type CurrentUser } from "../../identity";
 import { api } from "../../sync/index";
 import { budgetDates } from "../components/BudgetTourCard";
+import { DetailFigures, TourStatusFields } from "../components/DetailHeadline";
 import { DetailSummary } from "../components/DetailSummary";
 import {
   DetailExpenses,
@@ -47,21 +47,11 @@ import {
   summaryRows,
   workbookCommission,
 } from "../tourDetail";
-import {
-  profitLabel,
-  scenarioChoices,
-  scenarioLines,
-  TOUR_STATUSES,
-  tourStatusLabel,
-  type TourRow,
-} from "../tourLists";
+import { scenarioChoices, scenarioLines, type TourRow } from "../tourLists";
 
 const logger = createLogger("TourDetail");
 type ReportInput = ComponentProps<typeof BudgetReports>["docInput"];
 type Row = Record<string, unknown>;
-// Tour detail offers every status but "Archived", which the tours lists set.
-const NO_DEFAULT = "none";
-const STATUSES = TOUR_STATUSES.filter(([v]) => v !== "archived");
 
 interface DetailData {
   tour: TourRow | null;
@@ -123,26 +113,6 @@ async function readDetail(
     notes: notes!,
     permissions,
   };
-}
-
-function Box({
-  label,
-  value,
-  tone,
-}: {
-  label: string;
-  value: string;
-  tone?: string;
-}) {
-  return (
-    <div
-      className="rounded-lg border bg-card p-3 text-card-foreground"
-      data-testid="figure-box"
-    >
-      <p className="text-xs text-slate-500">{label}</p>
-      <p className={`text-lg font-semibold ${tone ?? ""}`}>{value}</p>
-    </div>
-  );
 }
 
 /** One tour's financial overview: figures, budget summary, venues, income and expenses. */
@@ -209,7 +179,6 @@ export default function TourDetail() {
     );
 
   const f = detailFigures(tour, lines, data.incomes, data.expenses);
-  const tone = (v: number) => (v < 0 ? "text-red-600" : "text-green-600");
   // With none chosen, the scenario the budget page opens on.
   const shown = scenario ?? openingScenarioId(data.scenarios);
   const chosen = data.scenarios.find((s) => s.id === shown);
@@ -287,49 +256,11 @@ export default function TourDetail() {
           </p>
         </div>
         <div className="flex flex-wrap items-center gap-2">
-          {access.edit ? (
-            <>
-              <select
-                aria-label="Status"
-                className="h-9 rounded border px-2 text-sm"
-                value={String(tour.status ?? "planning")}
-                onChange={(e) => void update({ status: e.target.value })}
-              >
-                {STATUSES.map(([v, l]) => (
-                  <option key={v} value={v}>
-                    {l}
-                  </option>
-                ))}
-              </select>
-              <select
-                aria-label="Home country"
-                title="Home country — default country for new dates and venues on this tour"
-                className="h-9 rounded border px-2 text-sm"
-                value={String(tour.home_country ?? "")}
-                onChange={(e) =>
-                  void update({
-                    home_country:
-                      e.target.value === NO_DEFAULT ? null : e.target.value,
-                  })
-                }
-              >
-                {/* Shown while the tour has no home country; never chosen itself. */}
-                <option value="" disabled hidden>
-                  Home country…
-                </option>
-                <option value={NO_DEFAULT}>No default</option>
-                {COUNTRIES.map((c) => (
-                  <option key={c.code} value={c.code}>
-                    {c.name}
-                  </option>
-                ))}
-              </select>
-            </>
-          ) : (
-            <span className="rounded bg-slate-200 px-2 py-1 text-xs">
-              {tourStatusLabel(tour.status)}
-            </span>
-          )}
+          <TourStatusFields
+            tour={tour}
+            canEdit={access.edit}
+            onUpdate={update}
+          />
           <Button onClick={() => navigate(budgetUrl)}>
             {access.edit ? "Manage Budget" : "View Budget Details"}
           </Button>
@@ -385,22 +316,7 @@ export default function TourDetail() {
         onSaved={refresh}
       />
 
-      <div className="grid grid-cols-2 gap-3 md:grid-cols-3 lg:grid-cols-6">
-        <Box label="Gross Income (GBP)" value={formatGbp(f.gross)} />
-        <Box label="Tax Withheld" value={formatGbp(f.tax)} />
-        <Box label="Net Income" value={formatGbp(f.net)} />
-        <Box label="Expenses" value={formatGbp(f.spent)} />
-        <Box
-          label={profitLabel("Live", f.live).replace(/ £.*/, "")}
-          value={formatGbp(Math.abs(f.live))}
-          tone={tone(f.live)}
-        />
-        <Box
-          label={profitLabel("Projected", f.projected).replace(/ £.*/, "")}
-          value={formatGbp(Math.abs(f.projected))}
-          tone={tone(f.projected)}
-        />
-      </div>
+      <DetailFigures figures={f} />
 
       <Tabs value={tab} onValueChange={setTab}>
         <TabsList>
