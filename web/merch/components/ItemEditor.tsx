@@ -6,17 +6,13 @@ import { Button, Input, toast, Field } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { api, StorageImage } from "../../sync";
 import { MERCH_CURRENCIES, num } from "../money";
-import { restartedStock, variantsOf, type Row } from "../inventory";
-import { merchRepo as repo, refreshMerch, type Inventory } from "../data";
+import { variantsOf, type Row } from "../inventory";
+import { refreshMerch, type Inventory } from "../data";
+import { saveItem, type PriceRow } from "../itemWrites";
 import { CurrencySelect, MerchDialog, messageOf } from "./ui";
+import { VariantChips, VariantPriceOverrides } from "./VariantChips";
 
 const log = createLogger("MerchDashboard");
-
-interface PriceRow {
-  id?: string;
-  currency: string;
-  amount: string;
-}
 
 export function ItemEditor({
   open,
@@ -79,18 +75,6 @@ export function ItemEditor({
     setStock(st);
   }, [open, item, inventory]);
 
-  const addVariant = () => {
-    const v = draft.trim();
-    if (v && !variants.includes(v)) setVariants([...variants, v]);
-    setDraft("");
-  };
-  const move = (i: number, by: number) => {
-    const next = [...variants];
-    const [v] = next.splice(i, 1);
-    next.splice(i + by, 0, v!);
-    setVariants(next);
-  };
-
   const pickImage = async (file: File | undefined) => {
     if (!file) return;
     try {
@@ -115,94 +99,19 @@ export function ItemEditor({
     }
     setSaving(true);
     try {
-      const keep: {
-        id?: string;
-        variant: string;
-        currency: string;
-        amount: number;
-      }[] = [];
-      const seen = new Set<string>();
-      const add = (
-        id: string | undefined,
-        variant: string,
-        cur: string,
-        amount: string,
-      ) => {
-        const c = cur.trim().toUpperCase();
-        if (!c || amount.trim() === "" || !Number.isFinite(Number(amount)))
-          return;
-        const key = `${variant}\u0000${c}`;
-        if (seen.has(key)) return;
-        seen.add(key);
-        keep.push({ id, variant, currency: c, amount: Number(amount) });
-      };
-      for (const p of prices) add(p.id, "", p.currency, p.amount);
-      const existing = inventory.prices.filter(
-        (p) => item && p.item_id === item.id,
-      );
-      if (perVariant)
-        for (const v of variants)
-          for (const [cur, amount] of Object.entries(overrides[v] ?? {}))
-            add(
-              existing.find((p) => p.variant === v && p.currency === cur)?.id,
-              v,
-              cur,
-              amount,
-            );
-      let itemId = item?.id;
-      if (item)
-        await repo("MerchItem").update(item.id, {
-          name: trimmed,
-          variants,
-          image_url: image ?? null,
-          artist_id: artistId ?? item.artist_id ?? null,
-        });
-      else
-        itemId = (
-          await repo("MerchItem").create({
-            tour_id: tourId,
-            artist_id: artistId ?? null,
-            name: trimmed,
-            variants,
-            image_url: image ?? null,
-          })
-        ).id as string;
-      const keptIds = new Set(keep.map((k) => k.id).filter(Boolean));
-      for (const p of existing)
-        if (!keptIds.has(p.id)) await repo("MerchPrice").delete(p.id);
-      for (const k of keep) {
-        const body = {
-          item_id: itemId,
-          variant: k.variant,
-          currency: k.currency,
-          amount: k.amount,
-        };
-        if (k.id) await repo("MerchPrice").update(k.id, body);
-        else await repo("MerchPrice").create(body);
-      }
-      const stockVariants = variants.length ? variants : [""];
-      const rows = inventory.stock.filter((s) => item && s.item_id === item.id);
-      for (const s of rows)
-        if (!stockVariants.includes(String(s.variant ?? "")))
-          await repo("MerchStock").delete(s.id);
-      for (const v of stockVariants) {
-        const t = (stock[v] ?? "").trim();
-        if (!/^\d+$/.test(t)) continue;
-        const n = parseInt(t, 10);
-        const row = rows.find((s) => String(s.variant ?? "") === v);
-        if (row)
-          await repo("MerchStock").update(row.id, {
-            variant: v,
-            ...restartedStock(row, n),
-          });
-        else
-          await repo("MerchStock").create({
-            item_id: itemId,
-            variant: v,
-            starting_quantity: n,
-            quantity_on_hand: n,
-          });
-      }
+      await saveItem({
+        item,
+        name: trimmed,
+        image,
+        variants,
+        prices,
+        perVariant,
+        overrides,
+        stock,
+        tourId,
+        artistId,
+        inventory,
+      });
       await refreshMerch(qc, tourId);
       toast({ title: item ? "Item updated" : "Item added" });
       onOpenChange(false);
@@ -219,7 +128,6 @@ export function ItemEditor({
   };
 
   const usedCurrencies = prices.map((p) => p.currency);
-  const defaultCurrencies = prices.map((p) => p.currency).filter(Boolean);
   return (
     <MerchDialog
       open={open}
@@ -280,66 +188,13 @@ export function ItemEditor({
         note="Sizes, colours or editions. Press Enter or comma to add. Leave empty for a single-variant item."
       >
         {(id) => (
-          <div className="flex flex-wrap items-center gap-1">
-            {variants.map((v, i) => (
-              <span
-                key={v}
-                className="flex items-center gap-1 rounded border px-2 text-sm"
-                data-testid="variant-chip"
-                draggable
-                onDragStart={(e) =>
-                  e.dataTransfer.setData("text/x-variant", String(i))
-                }
-                onDragOver={(e) => e.preventDefault()}
-                onDrop={(e) => {
-                  e.preventDefault();
-                  const from = Number(e.dataTransfer.getData("text/x-variant"));
-                  if (Number.isInteger(from) && from !== i)
-                    move(from, i - from);
-                }}
-              >
-                {v}
-                <button
-                  type="button"
-                  aria-label="Move left"
-                  disabled={i === 0}
-                  onClick={() => move(i, -1)}
-                >
-                  ‹
-                </button>
-                <button
-                  type="button"
-                  aria-label="Move right"
-                  disabled={i === variants.length - 1}
-                  onClick={() => move(i, 1)}
-                >
-                  ›
-                </button>
-                <button
-                  type="button"
-                  aria-label="Remove"
-                  onClick={() => setVariants(variants.filter((x) => x !== v))}
-                >
-                  ×
-                </button>
-              </span>
-            ))}
-            <Input
-              id={id}
-              className="w-40"
-              placeholder={variants.length ? "" : "S, M, L, XL…"}
-              value={draft}
-              onChange={(e) => setDraft(e.target.value)}
-              onBlur={addVariant}
-              onKeyDown={(e) => {
-                if (e.key === "Enter" || e.key === ",") {
-                  e.preventDefault();
-                  addVariant();
-                } else if (e.key === "Backspace" && !draft && variants.length)
-                  setVariants(variants.slice(0, -1));
-              }}
-            />
-          </div>
+          <VariantChips
+            id={id}
+            variants={variants}
+            onVariants={setVariants}
+            draft={draft}
+            onDraft={setDraft}
+          />
         )}
       </Field>
       <div className="flex flex-col gap-1">
@@ -424,33 +279,12 @@ export function ItemEditor({
         </label>
       )}
       {perVariant && variants.length > 0 && (
-        <div className="flex flex-col gap-1">
-          <p className="text-sm font-medium">Per-variant overrides</p>
-          {variants.map((v) => (
-            <div key={v} className="flex items-center gap-2">
-              <span className="w-16 text-sm">{v}</span>
-              {defaultCurrencies.map((cur) => (
-                <Input
-                  key={cur}
-                  aria-label={`${v} ${cur}`}
-                  type="number"
-                  step="0.01"
-                  className="w-24"
-                  placeholder={
-                    prices.find((p) => p.currency === cur)?.amount || "—"
-                  }
-                  value={overrides[v]?.[cur] ?? ""}
-                  onChange={(e) => {
-                    const next = { ...(overrides[v] ?? {}) };
-                    if (e.target.value === "") delete next[cur];
-                    else next[cur] = e.target.value;
-                    setOverrides({ ...overrides, [v]: next });
-                  }}
-                />
-              ))}
-            </div>
-          ))}
-        </div>
+        <VariantPriceOverrides
+          variants={variants}
+          prices={prices}
+          overrides={overrides}
+          onOverrides={setOverrides}
+        />
       )}
       <div className="flex flex-col gap-1">
         <p className="text-sm font-medium">Starting stock</p>
