@@ -22,6 +22,18 @@ roughUser("the rough user: every delete once, failures said in words", {
         end_date: "2031-10-02",
       })),
     );
+    // A tour's page offers its delete once the tour has a date.
+    await insert(
+      "tour_dates",
+      t.spareTours.map((tour) => ({
+        tour_id: tour.id,
+        date: "2031-10-01",
+        name: "Rough Hall",
+        city: "Bath",
+        country: "GB",
+        day_type: "show_day",
+      })),
+    );
     t.spareDates = await insert(
       "tour_dates",
       ["2031-09-05", "2031-09-06"].map((date, i) => ({

@@ -28,6 +28,7 @@ roughUser("the rough user: every export one file, one truthful notice", {
       name: `${path} › page › Export`,
       open: async () => {
         await page.goto(`${site.url}${path}`);
+        await page.getByRole("button", { name: "My Calendar" }).click(WAIT);
         await page.getByRole("button", { name: "Export" }).click(WAIT);
         const d = page.getByTestId("calendar-export");
         await d.getByLabel("From").fill("2031-09-01");
