@@ -56,31 +56,31 @@ export function RapidSummaryStep({
     setBusy("convert");
     try {
       const r = tourRecords(s);
-      // The tour and its lines stand together: a line that fails takes the tour back with it
-      // (its lines go with the tour), so pressing again makes one tour, not a second.
-      let made = "";
+      // The tour and its lines stand together: when one fails, every record made so far is
+      // taken back, so pressing again makes one tour, not a second.
       const tour = await allOrNone(
         async (step) => {
-          const tour = await step(
-            async () => {
-              const created = await entities.Tour.create(r.tour);
-              made = created.id;
-              return created;
-            },
-            () => (made ? entities.Tour.delete(made) : Promise.resolve()),
-          );
+          const create = (entity: string, row: Record<string, unknown>) => {
+            let id = "";
+            return step(
+              async () => {
+                const made = await entities[entity].create(row);
+                id = made.id;
+                return made;
+              },
+              () => (id ? entities[entity].delete(id) : Promise.resolve()),
+            );
+          };
+          const tour = await create("Tour", r.tour);
           const t = { tour_id: tour.id };
-          await entities.Venue.create({ ...r.tourDate, ...t });
-          await entities.Income.create({ ...r.income, ...t });
+          await create("Venue", { ...r.tourDate, ...t });
+          await create("Income", { ...r.income, ...t });
           for (const l of r.salaries)
-            await entities.SalaryLineItem.create({ ...l, ...t });
+            await create("SalaryLineItem", { ...l, ...t });
           for (const l of r.budgetLines)
-            await entities.BudgetLineItem.create({ ...l, ...t });
+            await create("BudgetLineItem", { ...l, ...t });
           if (r.accommodation)
-            await entities.AccommodationLineItem.create({
-              ...r.accommodation,
-              ...t,
-            });
+            await create("AccommodationLineItem", { ...r.accommodation, ...t });
           return tour;
         },
         (e) => log.error("half-made tour not taken back", e),
