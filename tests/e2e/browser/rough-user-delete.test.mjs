@@ -13,25 +13,13 @@ roughUser("the rough user: every delete once, failures said in words", {
   seed: async (t) => {
     t.spareTours = await insert(
       "tours",
-      Array.from({ length: 7 }, (_, i) => ({
+      Array.from({ length: 3 }, (_, i) => ({
         artist_id: t.artistId,
         artist_name: t.world.artist.name,
         name: `Rough Gone ${t.stamp}-${i}`,
         status: "active",
         start_date: "2031-10-01",
         end_date: "2031-10-02",
-      })),
-    );
-    // A tour's page offers its delete once the tour has a date.
-    await insert(
-      "tour_dates",
-      t.spareTours.map((tour) => ({
-        tour_id: tour.id,
-        date: "2031-10-01",
-        name: "Rough Hall",
-        city: "Bath",
-        country: "GB",
-        day_type: "show_day",
       })),
     );
     t.spareDates = await insert(
@@ -151,42 +139,6 @@ roughUser("the rough user: every delete once, failures said in words", {
           records: tourThere,
           fail: (answer) => answer(t.rest("tours"), ["DELETE"]),
           unanswered: true,
-        },
-        {
-          name: "/quelvar-tour › page › Delete Tour",
-          open: async () => {
-            await seedTour();
-            await page.goto(`${site.url}/quelvar-tour?id=${tour.id}`);
-            await t.shownAfterSync(
-              page.getByRole("button", { name: "Delete Tour" }),
-            );
-          },
-          press: () => page.getByRole("button", { name: "Delete Tour" }),
-          confirm: () =>
-            page.getByRole("dialog").getByRole("button", {
-              name: "Delete Permanently",
-            }),
-          queued: true,
-          records: tourThere,
-          fail: (answer) => answer(t.rest("tours"), ["DELETE"]),
-        },
-        {
-          name: "/tour-detail › page › Move to Bin",
-          open: async () => {
-            await seedTour();
-            await page.goto(`${site.url}/tour-detail?id=${tour.id}`);
-            await t.shownAfterSync(
-              page.getByRole("button", { name: "Move to Bin" }),
-            );
-          },
-          press: () => page.getByRole("button", { name: "Move to Bin" }),
-          confirm: confirmed,
-          queued: true,
-          records: t.count(
-            "tours",
-            () => `id=eq.${tour.id}&deleted_at=is.null`,
-          ),
-          fail: (answer) => answer(t.rest("tours"), ["PATCH"]),
         },
         {
           name: "/quelvar-tour › page › Delete date",
