@@ -2,7 +2,8 @@
 import { api } from "../sync";
 import { buildRiderPdf, gatherRiderPdfInput } from "../riders";
 import { createLogger, messageOf } from "../data/logger";
-import { insertRow, invokeFunction, rowsOf } from "./data";
+import { allOrNone } from "../kit";
+import { deleteRow, insertRow, invokeFunction, rowsOf } from "./data";
 import {
   LINK_DAYS,
   TEST_LINK_HOURS,
@@ -191,22 +192,28 @@ export async function sendTestEmail(
     now,
     TEST_LINK_HOURS,
   );
-  const stored = await insertRow("advance_requests", request);
-  await invokeFunction("send-advance-email", {
-    recipient_email: email,
-    tour_id: tour.id,
-    venue_id: show.id,
-    tour_name: tour.name ?? "",
-    artist_name: tour.artist_name ?? "",
-    venue_name: stored.venue_name,
-    show_date: stored.show_date,
-    category: "general",
-    token: stored.token,
-    email_signoff: template?.email_signoff ?? "",
-    email_subject:
-      (template?.email_subject as string) || "Advance Form Request",
-    template_id: template?.id ?? null,
-    advance_request_id: stored.id,
+  // The test's request stands only with its mail: a mail that fails takes the request back.
+  await allOrNone(async (step) => {
+    const stored = await step(
+      () => insertRow("advance_requests", request),
+      () => deleteRow("advance_requests", String(request.id)),
+    );
+    await invokeFunction("send-advance-email", {
+      recipient_email: email,
+      tour_id: tour.id,
+      venue_id: show.id,
+      tour_name: tour.name ?? "",
+      artist_name: tour.artist_name ?? "",
+      venue_name: stored.venue_name,
+      show_date: stored.show_date,
+      category: "general",
+      token: stored.token,
+      email_signoff: template?.email_signoff ?? "",
+      email_subject:
+        (template?.email_subject as string) || "Advance Form Request",
+      template_id: template?.id ?? null,
+      advance_request_id: stored.id,
+    });
   });
 }
 

@@ -191,15 +191,24 @@ export function useAdvanceSending({
       destructive: false,
     });
     if (!ok) return;
+    const unsent: string[] = [];
+    let reason = "";
     for (const c of remaining) {
       setSendingKey(`${show.id}-${c}`);
       try {
         await sendOne(show, c, groups, false);
       } catch (e) {
         logger.error(`[Advance] sending ${c} failed:`, e);
+        unsent.push(capitalise(c));
+        reason ||= messageOf(e);
       }
     }
     setSendingKey(null);
+    // What was not sent is said, not only logged.
+    if (unsent.length)
+      setError(
+        `Could not send ${unsent.join(", ")}: ${reason || "unknown error"}`,
+      );
     await reload();
   };
 

@@ -42,7 +42,7 @@ export {
   type SelectFieldProps,
 } from "./forms/FormFields";
 export { useStoredForm } from "./forms/useStoredForm";
-export { useOnce, useNewId, allOrNone } from "./forms/once";
+export { useOnce, useOnceSubmit, useNewId, allOrNone } from "./forms/once";
 export { ScrollArea, ScrollBar } from "./ui/ScrollArea";
 export * from "./ui/Toast";
 export { Toaster } from "./ui/Toaster";

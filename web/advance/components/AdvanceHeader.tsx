@@ -55,12 +55,15 @@ export function AdvanceHeader({
 
   const sync = async () => {
     setSyncing(true);
-    await Promise.all([
-      reload(),
-      qc.invalidateQueries({ queryKey: ["advanceShows", tourId] }),
-    ]);
-    await wait(500);
-    setSyncing(false);
+    try {
+      await Promise.all([
+        reload(),
+        qc.invalidateQueries({ queryKey: ["advanceShows", tourId] }),
+      ]);
+      await wait(500);
+    } finally {
+      setSyncing(false);
+    }
   };
 
   return (
@@ -78,7 +81,7 @@ export function AdvanceHeader({
         <Button
           variant="outline"
           size="sm"
-          onClick={() => void sync()}
+          onClick={() => sync()}
           disabled={syncing}
         >
           <RefreshCw
@@ -95,11 +98,7 @@ export function AdvanceHeader({
             >
               Edit Forms
             </Button>
-            <Button
-              variant="outline"
-              size="sm"
-              onClick={() => void testEmail()}
-            >
+            <Button variant="outline" size="sm" onClick={() => testEmail()}>
               Send Test Email
             </Button>
           </>

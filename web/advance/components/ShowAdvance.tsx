@@ -238,7 +238,7 @@ export function ShowAdvance({
             size="sm"
             variant="outline"
             className="mt-2"
-            onClick={() => void sendRemaining(show)}
+            onClick={() => sendRemaining(show)}
           >
             {handedOver === 0
               ? "Send all (3)"

@@ -311,7 +311,7 @@ export function TemplateEditor({
           <Button variant="outline" onClick={() => onOpenChange(false)}>
             Cancel
           </Button>
-          <Button disabled={saving.busy} onClick={() => void saving.run()}>
+          <Button disabled={saving.busy} onClick={() => saving.run()}>
             Save Template
           </Button>
         </DialogFooter>

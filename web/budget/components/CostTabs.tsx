@@ -3,6 +3,7 @@
 import { useQueryClient } from "@tanstack/react-query";
 import { Trash2 } from "lucide-react";
 import { Button, TabsContent, useConfirm } from "../../kit";
+import { toastFailure } from "./DialogFrame";
 import { api } from "../../sync";
 import { BUDGET_CATEGORIES, type LineType } from "../../money";
 import { sectionFigures } from "../actuals";
@@ -71,7 +72,12 @@ export function CostTabs({
       destructive: true,
     });
     if (!ok) return;
-    await api.entities.CustomBudgetCategory.delete(c.id);
+    try {
+      await api.entities.CustomBudgetCategory.delete(c.id);
+    } catch (e) {
+      toastFailure("Could not delete the category", e);
+      return;
+    }
     void qc.invalidateQueries({ queryKey: ["customBudgetCategories", tourId] });
   };
   const figures = (lineType: LineType, rows: Row[]) =>
@@ -92,7 +98,7 @@ export function CostTabs({
                   size="sm"
                   variant="ghost"
                   title="Delete custom category"
-                  onClick={() => void deleteCategory(c)}
+                  onClick={() => deleteCategory(c)}
                 >
                   <Trash2 className="h-4 w-4" />
                 </Button>

@@ -261,7 +261,7 @@ export function RapidOfferStep({
           />
           <Button
             disabled={!pasted.trim() || busy === "parse"}
-            onClick={() => void extractEmail()}
+            onClick={() => extractEmail()}
           >
             {busy === "parse" ? "Parsing..." : "Extract with AI"}
           </Button>

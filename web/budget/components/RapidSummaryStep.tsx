@@ -1,6 +1,6 @@
 // The rapid budget's last step: the estimate, saving it, and turning it into an offer tour.
 import { Link } from "react-router";
-import { Button, Card, formatAmount, formatDate } from "../../kit";
+import { Button, Card, allOrNone, formatAmount, formatDate } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { num } from "../../money";
 import {
@@ -56,19 +56,35 @@ export function RapidSummaryStep({
     setBusy("convert");
     try {
       const r = tourRecords(s);
-      const tour = await entities.Tour.create(r.tour);
-      const t = { tour_id: tour.id };
-      await entities.Venue.create({ ...r.tourDate, ...t });
-      await entities.Income.create({ ...r.income, ...t });
-      for (const l of r.salaries)
-        await entities.SalaryLineItem.create({ ...l, ...t });
-      for (const l of r.budgetLines)
-        await entities.BudgetLineItem.create({ ...l, ...t });
-      if (r.accommodation)
-        await entities.AccommodationLineItem.create({
-          ...r.accommodation,
-          ...t,
-        });
+      // The tour and its lines stand together: when one fails, every record made so far is
+      // taken back, so pressing again makes one tour, not a second.
+      const tour = await allOrNone(
+        async (step) => {
+          const create = (entity: string, row: Record<string, unknown>) => {
+            let id = "";
+            return step(
+              async () => {
+                const made = await entities[entity].create(row);
+                id = made.id;
+                return made;
+              },
+              () => (id ? entities[entity].delete(id) : Promise.resolve()),
+            );
+          };
+          const tour = await create("Tour", r.tour);
+          const t = { tour_id: tour.id };
+          await create("Venue", { ...r.tourDate, ...t });
+          await create("Income", { ...r.income, ...t });
+          for (const l of r.salaries)
+            await create("SalaryLineItem", { ...l, ...t });
+          for (const l of r.budgetLines)
+            await create("BudgetLineItem", { ...l, ...t });
+          if (r.accommodation)
+            await create("AccommodationLineItem", { ...r.accommodation, ...t });
+          return tour;
+        },
+        (e) => log.error("half-made tour not taken back", e),
+      );
       setTourId(tour.id);
     } catch (e) {
       log.error("tour not created", e);
@@ -147,17 +163,14 @@ export function RapidSummaryStep({
         {sharedTotal > 0 && <div>Shared Travel -{gbp(sharedTotal)}</div>}
       </div>
       {!savedId ? (
-        <Button disabled={busy === "save"} onClick={() => void save()}>
+        <Button disabled={busy === "save"} onClick={() => save()}>
           {busy === "save" ? "Saving..." : "Save Budget"}
         </Button>
       ) : (
         <div className="flex flex-col gap-2">
           <p className="text-green-700">Budget saved!</p>
           {!tourId ? (
-            <Button
-              disabled={busy === "convert"}
-              onClick={() => void convert()}
-            >
+            <Button disabled={busy === "convert"} onClick={() => convert()}>
               {busy === "convert"
                 ? "Creating Tour..."
                 : "Convert to Standard Tour"}

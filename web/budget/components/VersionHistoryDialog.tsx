@@ -146,7 +146,12 @@ export function VersionHistoryDialog({
       destructive: true,
     });
     if (!ok) return;
-    await api.entities.BudgetSnapshot.delete(v.id);
+    try {
+      await api.entities.BudgetSnapshot.delete(v.id);
+    } catch (e) {
+      toastFailure("Delete failed", e);
+      return;
+    }
     if (selected === v.id) setSelected(null);
     await refreshList();
   };
@@ -288,7 +293,7 @@ export function VersionHistoryDialog({
                       title="Delete this version"
                       onClick={(e) => {
                         e.stopPropagation();
-                        void removeOne(v);
+                        return removeOne(v);
                       }}
                     >
                       <Trash2 className="h-4 w-4" />

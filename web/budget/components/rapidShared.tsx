@@ -13,6 +13,7 @@ export const entities = api.entities as unknown as Record<
     create: (r: Record<string, unknown>) => Promise<Row>;
     list: () => Promise<Row[]>;
     filter: (q: Record<string, unknown>) => Promise<Row[]>;
+    delete: (id: string) => Promise<unknown>;
   }
 >;
 

@@ -468,11 +468,7 @@ export function BudgetAssistant({
         onChange={(e) => setText(e.target.value)}
       />
       <div className="flex gap-2">
-        <Button
-          size="sm"
-          disabled={!text.trim()}
-          onClick={() => void suggest()}
-        >
+        <Button size="sm" disabled={!text.trim()} onClick={() => suggest()}>
           Suggest changes
         </Button>
         <label className="cursor-pointer text-sm underline">
@@ -573,7 +569,7 @@ export function BudgetAssistant({
             <Button
               size="sm"
               disabled={busy || ticked === 0 || (combine && !name.trim())}
-              onClick={() => void apply()}
+              onClick={() => apply()}
             >
               {busy
                 ? "Adding..."

@@ -195,7 +195,7 @@ export function RapidBudgetWizard() {
         {step < 5 && (
           <Button
             disabled={!canContinue || busy === "calc"}
-            onClick={() => void next()}
+            onClick={() => next()}
           >
             {step === 4 ? "Calculate" : "Continue"}
           </Button>

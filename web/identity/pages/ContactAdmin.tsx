@@ -1,5 +1,5 @@
 import { ArrowLeft, Loader2 } from "lucide-react";
-import { useEffect, useState, type FormEvent } from "react";
+import { useEffect, useState } from "react";
 import {
   Button,
   Card,
@@ -11,7 +11,10 @@ import {
   Label,
   navigateToPage,
   Textarea,
+  toast,
+  useOnceSubmit,
 } from "../../kit";
+import { messageOf } from "../../data/logger";
 import { api } from "../../sync";
 import { auth, type CurrentUser } from "../auth";
 import { adminNotificationEmail, webAppBaseUrl } from "../settings";
@@ -31,8 +34,7 @@ export default function ContactAdmin() {
       .catch(() => setUser(null));
   }, []);
 
-  async function send(event: FormEvent) {
-    event.preventDefault();
+  async function send() {
     if (!user) return;
     setSending(true);
     try {
@@ -57,12 +59,19 @@ export default function ContactAdmin() {
       setSent(true);
       setSubject("");
       setBody("");
-    } catch {
-      /* the form stays filled and enabled */
+    } catch (e) {
+      // The form stays filled and enabled; what failed is said.
+      toast({
+        title: "Could not send the message",
+        description: messageOf(e),
+        variant: "destructive",
+      });
     } finally {
       setSending(false);
     }
   }
+  // Enter pressed twice or a double click sends one message.
+  const sendOnce = useOnceSubmit(send);
 
   if (!user) {
     return (
@@ -113,7 +122,7 @@ export default function ContactAdmin() {
               </div>
             </div>
           ) : (
-            <form onSubmit={send} className="space-y-3">
+            <form onSubmit={sendOnce.onSubmit} className="space-y-3">
               <div>
                 <Label htmlFor="from">From</Label>
                 <Input

@@ -27,6 +27,25 @@ export function useOnce<A extends unknown[]>(
 }
 
 /**
+ * A form whose submit writes, sent once at a time: Enter pressed twice or a double click on its
+ * submit button while the first send runs sends nothing more. The page never follows the form.
+ */
+export function useOnceSubmit(action: () => Promise<unknown>): {
+  onSubmit: (event: { preventDefault(): void }) => void;
+  busy: boolean;
+} {
+  const { run, busy } = useOnce(action);
+  const onSubmit = useCallback(
+    (event: { preventDefault(): void }) => {
+      event.preventDefault();
+      void run();
+    },
+    [run],
+  );
+  return { onSubmit, busy };
+}
+
+/**
  * The id of the record a form is about to create, kept until the create succeeded (`next`):
  * sending the same create again after a failure or a lost answer meets the record it made
  * instead of making a second one.

@@ -75,7 +75,7 @@ function Quiet({
   children,
 }: {
   label?: string;
-  onClick: () => void;
+  onClick: () => unknown;
   children: ReactNode;
 }) {
   return (
@@ -287,7 +287,7 @@ function SalesPanel({
                 </span>
                 <Quiet
                   label="Delete sale (adds qty back to stock)"
-                  onClick={() => void deleteSale(sale)}
+                  onClick={() => deleteSale(sale)}
                 >
                   ×
                 </Quiet>
@@ -354,7 +354,7 @@ function CompsPanel({ panel }: { panel: NightPanel }) {
                 </span>
               )}
             </div>
-            <Quiet label="Delete comp" onClick={() => void deleteComp(c)}>
+            <Quiet label="Delete comp" onClick={() => deleteComp(c)}>
               ×
             </Quiet>
           </div>
@@ -581,7 +581,7 @@ function ReceiptsPanel({
                 {hhmm(r.issued_at)}
               </span>
             </div>
-            <Quiet label="Re-download receipt" onClick={() => void reprint(r)}>
+            <Quiet label="Re-download receipt" onClick={() => reprint(r)}>
               PDF
             </Quiet>
             <Quiet

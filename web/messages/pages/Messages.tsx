@@ -1,5 +1,5 @@
 import { Loader2, MessageCircle, Plus } from "lucide-react";
-import { useCallback, useEffect, useState, type FormEvent } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import {
   BackButton,
@@ -13,7 +13,10 @@ import {
   Input,
   Label,
   Textarea,
+  toast,
+  useOnceSubmit,
 } from "../../kit";
+import { messageOf } from "../../data/logger";
 import { auth, type CurrentUser } from "../../identity";
 import {
   createdDateOf,
@@ -75,8 +78,7 @@ export default function Messages() {
     }
   }
 
-  async function send(e: FormEvent) {
-    e.preventDefault();
+  async function send() {
     if (!user || !subject.trim() || !body.trim()) return;
     setSending(true);
     try {
@@ -85,12 +87,19 @@ export default function Messages() {
       setComposing(false);
       setSubject("");
       setBody("");
-    } catch {
-      /* the form stays as it was */
+    } catch (e) {
+      // The form stays as it was; what failed is said.
+      toast({
+        title: "Could not send the message",
+        description: messageOf(e),
+        variant: "destructive",
+      });
     } finally {
       setSending(false);
     }
   }
+  // Enter pressed twice or a double click sends one message.
+  const sendOnce = useOnceSubmit(send);
 
   return (
     <div className="mx-auto max-w-6xl space-y-4 p-6">
@@ -158,7 +167,7 @@ export default function Messages() {
         <Card>
           <CardContent className="pt-6">
             {composing ? (
-              <form onSubmit={send} className="space-y-3">
+              <form onSubmit={sendOnce.onSubmit} className="space-y-3">
                 <h2 className="text-lg font-semibold">
                   New Message to Support
                 </h2>

@@ -2,6 +2,8 @@
 // tick saves, Escape or the cross cancels.
 import { Check, X } from "lucide-react";
 import { useState } from "react";
+import { Button, toast, useOnce } from "../../kit";
+import { messageOf } from "../../data/logger";
 import { api } from "../../sync";
 
 export function TourNameEditor({
@@ -20,10 +22,21 @@ export function TourNameEditor({
   const saveName = async () => {
     const next = (renaming ?? "").trim();
     if (!next) return;
-    await api.entities.Tour.update(tourId, { name: next });
+    try {
+      await api.entities.Tour.update(tourId, { name: next });
+    } catch (e) {
+      toast({
+        title: "Could not rename the tour",
+        description: messageOf(e),
+        variant: "destructive",
+      });
+      return;
+    }
     setRenaming(null);
     await onSaved();
   };
+  // Enter pressed twice and a double click on the tick store the name once.
+  const saving = useOnce(saveName);
   return renaming !== null ? (
     <span className="flex items-center gap-2">
       <input
@@ -33,17 +46,19 @@ export function TourNameEditor({
         value={renaming}
         onChange={(e) => setRenaming(e.target.value)}
         onKeyDown={(e) => {
-          if (e.key === "Enter") void saveName();
+          if (e.key === "Enter") void saving.run();
           if (e.key === "Escape") setRenaming(null);
         }}
       />
-      <button
-        type="button"
+      <Button
+        variant="ghost"
+        size="icon"
+        className="h-6 w-6"
         aria-label="Save name"
-        onClick={() => void saveName()}
+        onClick={() => saving.run()}
       >
         <Check className="h-4 w-4" />
-      </button>
+      </Button>
       <button
         type="button"
         aria-label="Cancel rename"

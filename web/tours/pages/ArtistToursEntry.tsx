@@ -5,9 +5,10 @@ import {
   createPageUrl,
   getUrlParams,
   navigateToPage,
+  toast,
   useConfirm,
 } from "../../kit";
-import { createLogger } from "../../data/logger";
+import { createLogger, messageOf } from "../../data/logger";
 import {
   auth,
   canCreateTourForArtist,
@@ -180,6 +181,11 @@ export default function ArtistToursEntry() {
       await loadTours(artistName);
     } catch (e) {
       logger.error("[ArtistTours] Delete failed:", e);
+      toast({
+        title: "Could not delete the tour",
+        description: messageOf(e),
+        variant: "destructive",
+      });
     }
   };
 

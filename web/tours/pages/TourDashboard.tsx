@@ -3,12 +3,14 @@ import { useCallback, useEffect, useState } from "react";
 import { Link, useLocation, useNavigate } from "react-router";
 import { TourNameEditor } from "../components/TourNameEditor";
 import {
+  Button,
   createPageUrl,
   getUrlParams,
   navigateToPage,
+  toast,
   useConfirm,
 } from "../../kit";
-import { createLogger } from "../../data/logger";
+import { createLogger, messageOf } from "../../data/logger";
 import {
   auth,
   checkModulesAccess,
@@ -177,13 +179,25 @@ export default function TourDashboard() {
       setRange(null);
       return;
     }
+    try {
+      await storeRange(range);
+    } catch (e) {
+      logger.error("dates not saved", e);
+      toast({
+        title: "Could not save the tour's dates",
+        description: messageOf(e),
+        variant: "destructive",
+      });
+    }
+  };
+  const storeRange = async (wanted: { start: string; end: string }) => {
     const changes: Record<string, string> = {};
-    if (range.start !== tour.start_date) changes.start_date = range.start;
-    if (range.end !== tour.end_date) changes.end_date = range.end;
+    if (wanted.start !== tour.start_date) changes.start_date = wanted.start;
+    if (wanted.end !== tour.end_date) changes.end_date = wanted.end;
     if (Object.keys(changes).length)
       await api.entities.Tour.update(tourId, changes);
     const days = await api.entities.QuelvarTourDate.filter({ tour_id: tourId });
-    const plan = planDateRange(range.start, range.end, days);
+    const plan = planDateRange(wanted.start, wanted.end, days);
     if (plan.create.length)
       await api.entities.QuelvarTourDate.bulkCreate(
         plan.create.map((date) => ({
@@ -249,13 +263,15 @@ export default function TourDashboard() {
                 value={range.end}
                 onChange={(e) => setRange({ ...range, end: e.target.value })}
               />
-              <button
-                type="button"
+              <Button
+                variant="ghost"
+                size="icon"
+                className="h-6 w-6"
                 aria-label="Save dates"
-                onClick={() => void saveRange()}
+                onClick={() => saveRange()}
               >
                 <Check className="h-4 w-4" />
-              </button>
+              </Button>
               <button
                 type="button"
                 aria-label="Cancel dates"

@@ -10,6 +10,7 @@ import {
   DialogTitle,
   Input,
   Label,
+  useOnceSubmit,
 } from "../../kit";
 import { DuplicateArtistModal, EnableModulesModal } from "../../identity";
 import { repo } from "../data";
@@ -45,8 +46,7 @@ export function NewTourDialog({
   const set = (field: keyof typeof EMPTY) => (value: string) =>
     setForm((f) => ({ ...f, [field]: value }));
 
-  const create = async (e: React.FormEvent) => {
-    e.preventDefault();
+  const create = async () => {
     const artist = form.artist.trim();
     if (!form.name.trim() || !artist || !form.start) return;
     setBusy(true);
@@ -80,6 +80,8 @@ export function NewTourDialog({
     }
   };
 
+  // A double click or Enter pressed twice makes one tour.
+  const submit = useOnceSubmit(create);
   const offered = artists.length > 0;
   return (
     <>
@@ -88,7 +90,7 @@ export function NewTourDialog({
           <DialogHeader>
             <DialogTitle>Create New Tour</DialogTitle>
           </DialogHeader>
-          <form className="grid gap-3" onSubmit={(e) => void create(e)}>
+          <form className="grid gap-3" onSubmit={submit.onSubmit}>
             <Label className="grid gap-1">
               Tour Name
               <Input
@@ -153,7 +155,7 @@ export function NewTourDialog({
                 {failure}
               </p>
             )}
-            <Button type="submit" disabled={busy}>
+            <Button type="submit" disabled={busy || submit.busy}>
               {busy && <Loader2 className="mr-2 h-4 w-4 animate-spin" />}
               Create Tour
             </Button>
