@@ -66,6 +66,10 @@ insert into public.team_members (id, team_id, user_id, user_email)
 select 'sc-tm-0-member', 'sc-team-0', u.id::text, u.email from auth.users u
  where u.email = 'member@scale.test'
 on conflict (id) do update set user_id = excluded.user_id;
+-- The member sent one of the team's invitations (which only the team's owner, the sender and
+-- the invited address read).
+update public.invitations set invited_by_user_id = u.id::text from auth.users u
+ where u.email = 'member@scale.test' and invitations.id = 'sc-inv-0-1';
 SQL
 
 out="$here/../../var/scale-bench"
