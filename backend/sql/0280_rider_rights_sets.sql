@@ -133,3 +133,7 @@ alter policy "Rider readers can read rider_packs" on public.rider_packs
              and artist_id in (select private.readable_artist_ids()))
          or (nullif(artist_id, '') is null
              and lower(btrim(artist_name)) in (select private.readable_artist_folded_names())));
+
+-- The reading rules of several ways in (the one above among them) in their keyed form, which
+-- 1141_keyed_ways.sql brings older databases to.
+\ir lib/keyed_ways.sql

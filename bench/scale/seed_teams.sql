@@ -2,7 +2,9 @@
 -- members and a permission row, a team of three, one tour of 30 dates assigned to two crew
 -- addresses, its budget of 60 lines, 40 expenses, each day's schedule (4), guests (2), contact
 -- and note, a rider of 24 channels, 4 merchandise items sold twice a day, an advance request a
--- day. About 520 rows a team. Ids start with "sc-" so that the bench can remove them again.
+-- day, two invitations, 10 tasks, 8 crew, 3 funding sources, a rapid budget, two advance forms
+-- and a budget and a rider template. About 550 rows a team. Ids start with "sc-" so that the
+-- bench can remove them again.
 -- Triggers are off while seeding (the rows are whole already); the caller runs it as the
 -- privileged login.
 set session_replication_role = replica;
@@ -76,6 +78,30 @@ select 'sc-r-' || i, 'sc-a-' || i, 'Scale Artist ' || i, 'sc-t-' || i, 'Rider' f
 insert into public.rider_channels (id, rider_pack_id, channel_number, source_name)
 select 'sc-rc-' || i || '-' || c, 'sc-r-' || i, c, 'Source ' || c
   from n, generate_series(1, 24) c;
+-- What the team's people and plans hang on: invitations, tasks, templates, scenarios, crew.
+insert into public.invitations (id, team_id, invited_by_user_id, invited_email, status)
+select 'sc-inv-' || i || '-' || k, 'sc-team-' || i, md5('sc-user-' || i || '-1')::uuid::text,
+       'invitee' || i || '-' || k || '@scale.test', 'pending'
+  from n, generate_series(1, 2) k;
+insert into public.tasks (id, created_by, tour_id, title)
+select 'sc-task-' || i || '-' || k, md5('sc-user-' || i || '-1')::uuid::text, 'sc-t-' || i,
+       'Task ' || k
+  from n, generate_series(1, 10) k;
+insert into public.rapid_budgets (id, created_by, artist_id)
+select 'sc-rb-' || i, md5('sc-user-' || i || '-1')::uuid::text, 'sc-a-' || i from n;
+insert into public.advance_form_templates (id, created_by, tour_id)
+select 'sc-aft-' || i || '-' || k, md5('sc-user-' || i || '-1')::uuid::text, 'sc-t-' || i
+  from n, generate_series(1, 2) k;
+insert into public.budget_templates (id, name, created_by, artist_id)
+select 'sc-bt-' || i, 'Template', md5('sc-user-' || i || '-1')::uuid::text, 'sc-a-' || i from n;
+insert into public.rider_templates (id, name, created_by, artist_id)
+select 'sc-rt-' || i, 'Template', md5('sc-user-' || i || '-1')::uuid::text, 'sc-a-' || i from n;
+insert into public.funding_sources (id, name, budget_id, tour_id)
+select 'sc-fs-' || i || '-' || k, 'Source ' || k, 'sc-b-' || i, 'sc-t-' || i
+  from n, generate_series(1, 3) k;
+insert into public.crew_members (id, artist_id, artist_name)
+select 'sc-cm-' || i || '-' || k, 'sc-a-' || i, 'Scale Artist ' || i
+  from n, generate_series(1, 8) k;
 insert into public.merch_items (id, tour_id, artist_id, name)
 select 'sc-mi-' || i || '-' || k, 'sc-t-' || i, 'sc-a-' || i, 'Shirt ' || k
   from n, generate_series(1, 4) k;

@@ -7,12 +7,12 @@
 #   bash bench/scale/teams_bench.sh trim N                     # keeps teams 0..N only
 #
 # Seeds team 0 (seed_teams.sql: 30 dates, budget, expenses, schedule, guests, rider, merch,
-# advance; about 520 rows) and signs up its member (an editor of the artist). For each number of
-# other teams, in rising order, it seeds teams 1..N of the same shape (kept between runs, so a
-# later run goes on from what is there), analyzes, and times every request of
-# time_requests.mjs (median and min of [runs] after warm-up). A number below the teams already
-# seeded times what is there under that name: to time fewer teams after more, trim the others
-# first. Each number's medians are kept in var/scale-bench/<number>.tsv; the run ends by
+# advance, tasks, crew, templates; about 550 rows) and signs up its member (an editor of the
+# artist). For each number of other teams, in rising order, it seeds teams 1..N of the same
+# shape (kept between runs, so a later run goes on from what is there), analyzes, and times every
+# request of time_requests.mjs (median and min of [runs] after warm-up). A number below the teams
+# already seeded times what is there under that name: to time fewer teams after more, trim the
+# others first. Each number's medians are kept in var/scale-bench/<number>.tsv; the run ends by
 # printing the load, the table of every number timed so far with each median's ratio to the
 # team alone (0), and the database's size.
 set -euo pipefail
@@ -22,9 +22,10 @@ set -a
 set +a
 gw="http://127.0.0.1:$QUELVAR_GATEWAY_PORT"
 sql() { psql "$ADMIN_DB_URL" -X -q -v ON_ERROR_STOP=1 "$@"; }
-tables="advance_requests merch_sales merch_items rider_channels rider_packs quelvar_notes
-  quelvar_contacts guest_list_entries quelvar_schedule_items expenses budget_items budgets
-  tour_dates tour_members tours team_members teams artist_permissions artist_members artists"
+tables="invitations tasks rapid_budgets advance_form_templates budget_templates rider_templates
+  funding_sources crew_members advance_requests merch_sales merch_items rider_channels rider_packs
+  quelvar_notes quelvar_contacts guest_list_entries quelvar_schedule_items expenses budget_items
+  budgets tour_dates tour_members tours team_members teams artist_permissions artist_members artists"
 
 if [ "${1:-}" = clean ]; then
   for t in $tables; do
@@ -65,6 +66,10 @@ insert into public.team_members (id, team_id, user_id, user_email)
 select 'sc-tm-0-member', 'sc-team-0', u.id::text, u.email from auth.users u
  where u.email = 'member@scale.test'
 on conflict (id) do update set user_id = excluded.user_id;
+-- The member sent one of the team's invitations (which only the team's owner, the sender and
+-- the invited address read).
+update public.invitations set invited_by_user_id = u.id::text from auth.users u
+ where u.email = 'member@scale.test' and invitations.id = 'sc-inv-0-1';
 SQL
 
 out="$here/../../var/scale-bench"

@@ -193,6 +193,22 @@ const requests = [
     null,
     -1,
   ],
+  // Tables whose rows are read through several ways (author, tour, artist, team, address).
+  ...[
+    "artist_members",
+    "tour_members",
+    "teams",
+    "team_members",
+    "invitations",
+    "tasks",
+    "rapid_budgets",
+    "advance_form_templates",
+    "budget_templates",
+    "rider_templates",
+    "funding_sources",
+    "rider_packs",
+    "crew_members",
+  ].map((t) => [`full pull page: ${t}`, "GET", `${t}?select=*&${page}`, null, -1]),
   [
     "incremental pull: expenses",
     "GET",
