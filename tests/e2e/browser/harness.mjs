@@ -201,6 +201,29 @@ export async function holdBackendRequests(page, table, methods) {
 }
 
 /**
+ * The page's device store refusing every write, as a full disk does: `fill()` until `free()`.
+ */
+export function fullDevice(page) {
+  return {
+    fill: () =>
+      page.evaluate(() => {
+        const store = IDBObjectStore.prototype;
+        window.__storeWrites = { add: store.add, put: store.put };
+        const full = () => {
+          throw new DOMException("The device is full", "QuotaExceededError");
+        };
+        store.add = full;
+        store.put = full;
+      }),
+    free: () =>
+      page.evaluate(() => {
+        if (window.__storeWrites)
+          Object.assign(IDBObjectStore.prototype, window.__storeWrites);
+      }),
+  };
+}
+
+/**
  * `page.evaluate`, again once the page has loaded when a full page load replaced the page under
  * it: a load that a press or a timer starts can begin after the caller saw the old page at rest.
  * `onRetry` hears the error each time.

@@ -13,6 +13,7 @@ import {
   within,
 } from "./rough-user.mjs";
 import { backend, serviceKey } from "./backend-session.mjs";
+import { taskTemplateChoice } from "./tour-fixture.mjs";
 
 roughUser("the rough user: every edit once, failures said in words", {
   kinds: ["edit"],
@@ -127,22 +128,11 @@ roughUser("the rough user: every edit once, failures said in words", {
       await insert("task_template_items", [
         { template_id: template.id, title: "Settle show", days_offset: 0 },
       ]);
-      await page.goto(`${site.url}/tour-dashboard?id=${t.tourId}&stay=true`);
-      await page.getByTestId("tour-dashboard").waitFor(WAIT);
-      await page.keyboard.press("Control+j");
-      const panel = page.getByTestId("tasks-panel");
-      const choice = panel.getByLabel("Task template");
-      await eventually(
-        () => choice.locator("option").allInnerTexts(),
-        (o) => o.includes("Show prep"),
-        "the artist's template offered",
-        {
-          ...POLL,
-          nudge: () =>
-            page.evaluate(() =>
-              window.dispatchEvent(new Event("syncComplete")),
-            ),
-        },
+      const { panel, choice } = await taskTemplateChoice(
+        page,
+        `${site.url}/tour-dashboard?id=${t.tourId}&stay=true`,
+        "Show prep",
+        { wait: WAIT, poll: POLL },
       );
       const apply = panel.getByRole("button", { name: "Apply" });
       const [p, s, a] = await Promise.all([

@@ -22,7 +22,7 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
-import { launch, serve } from "./harness.mjs";
+import { fullDevice, launch, serve } from "./harness.mjs";
 import {
   backend,
   buildApp,
@@ -175,30 +175,13 @@ export function roughUser(title, { kinds, writes, seed, more }) {
       };
     };
 
-    /** The device's store refuses every write, as a full disk does, until freed. */
-    const fillTheDevice = () =>
-      page.evaluate(() => {
-        const store = IDBObjectStore.prototype;
-        window.__storeWrites = { add: store.add, put: store.put };
-        const full = () => {
-          throw new DOMException("The device is full", "QuotaExceededError");
-        };
-        store.add = full;
-        store.put = full;
-      });
-    const freeTheDevice = () =>
-      page.evaluate(() => {
-        if (window.__storeWrites)
-          Object.assign(IDBObjectStore.prototype, window.__storeWrites);
-      });
-
     /** `failing` (a backend refusing or silent), and the device's store full beside it. */
     t.withFullDevice = (failing) => async (answer) => {
       const r = await failing(answer);
-      await fillTheDevice();
+      await fullDevice(page).fill();
       return {
         heal: async () => {
-          await freeTheDevice();
+          await fullDevice(page).free();
           await r.heal();
         },
       };

@@ -1,7 +1,11 @@
 // The world most page suites start from, inserted on the real local backend as the service role:
 // an artist, its members (with their modules), one tour of that artist and the tour's dates. Each
 // suite passes only its own rows' fields; what every suite would write the same way is filled in.
-import { dropTourAndArtist, insertRows } from "./backend-session.mjs";
+import {
+  dropTourAndArtist,
+  eventually,
+  insertRows,
+} from "./backend-session.mjs";
 
 /**
  * Makes `userId` a member of the artist (role "admin" unless given) with each of `modules`
@@ -73,4 +77,28 @@ export async function insertArtistTour(userId, artist, tour) {
     tour,
   });
   return { artistId, tourId };
+}
+
+/**
+ * Opens the tour dashboard at `url` and its to-do panel by its shortcut, and waits until the
+ * panel's template choice offers `template` (a sync nudged along meanwhile); gives the panel and
+ * the choice.
+ */
+export async function taskTemplateChoice(page, url, template, { wait, poll }) {
+  await page.goto(url);
+  await page.getByTestId("tour-dashboard").waitFor(wait);
+  await page.keyboard.press("Control+j");
+  const panel = page.getByTestId("tasks-panel");
+  const choice = panel.getByLabel("Task template");
+  await eventually(
+    () => choice.locator("option").allInnerTexts(),
+    (o) => o.includes(template),
+    `the template "${template}" offered`,
+    {
+      ...poll,
+      nudge: () =>
+        page.evaluate(() => window.dispatchEvent(new Event("syncComplete"))),
+    },
+  );
+  return { panel, choice };
 }

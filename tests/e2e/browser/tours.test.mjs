@@ -21,6 +21,7 @@ import {
   signUp,
   skipWithoutBackend as skip,
 } from "./backend-session.mjs";
+import { taskTemplateChoice } from "./tour-fixture.mjs";
 import { limit, within } from "../../timeScale.mjs";
 
 const DAY_MS = 86_400_000;
@@ -1156,24 +1157,11 @@ describe("tours in Chromium", { skip }, () => {
     const note = (d) => said.push(d.message());
     page.on("dialog", note);
     try {
-      await page.goto(
+      const { panel, choice } = await taskTemplateChoice(
+        page,
         `${site.url}/tour-dashboard?id=${seededTour.id}&stay=true`,
-      );
-      await page.getByTestId("tour-dashboard").waitFor(WAIT);
-      await page.keyboard.press("Control+j");
-      const panel = page.getByTestId("tasks-panel");
-      const choice = panel.getByLabel("Task template");
-      await eventually(
-        () => choice.locator("option").allInnerTexts(),
-        (o) => o.includes("Show prep"),
-        "the artist's template offered",
-        {
-          ...POLL,
-          nudge: () =>
-            page.evaluate(() =>
-              window.dispatchEvent(new Event("syncComplete")),
-            ),
-        },
+        "Show prep",
+        { wait: WAIT, poll: POLL },
       );
       assert.equal(
         await choice.locator("option").first().innerText(),

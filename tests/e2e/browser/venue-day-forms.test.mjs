@@ -7,7 +7,13 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import { browserUi, holdBackendRequests, launch, serve } from "./harness.mjs";
+import {
+  browserUi,
+  fullDevice,
+  holdBackendRequests,
+  launch,
+  serve,
+} from "./harness.mjs";
 import {
   buildApp,
   dropTourAndArtist,
@@ -49,22 +55,6 @@ describe("venue-day forms in Chromium", { skip }, () => {
     if (!clockInstalled) await page.clock.install();
     clockInstalled = true;
   };
-
-  /** The device's store refuses every write, as a full disk does, until freed. */
-  const fillTheDevice = () =>
-    page.evaluate(() => {
-      const store = IDBObjectStore.prototype;
-      window.__storeWrites = { add: store.add, put: store.put };
-      const full = () => {
-        throw new DOMException("The device is full", "QuotaExceededError");
-      };
-      store.add = full;
-      store.put = full;
-    });
-  const freeTheDevice = () =>
-    page.evaluate(() => {
-      Object.assign(IDBObjectStore.prototype, window.__storeWrites);
-    });
 
   const openTour = async (date, tab) => {
     await page.goto(`${site.url}/quelvar-tour?id=${tourId}&date=${date}`);
@@ -408,13 +398,13 @@ describe("venue-day forms in Chromium", { skip }, () => {
         ? route.abort("connectionrefused")
         : route.fallback(),
     );
-    await fillTheDevice();
+    await fullDevice(page).fill();
     await form.getByRole("button", { name: "Add Item" }).click();
     await page
       .getByText("Could not save the schedule item")
       .first()
       .waitFor(WAIT);
-    await freeTheDevice();
+    await fullDevice(page).free();
     await page.unroute(items);
     assert.equal(await form.getByLabel("Title").inputValue(), "Curfew");
     assert.equal(await form.getByLabel("Start Time").inputValue(), "23:00");
@@ -592,7 +582,7 @@ describe("venue-day forms in Chromium", { skip }, () => {
         ? route.abort("connectionrefused")
         : route.fallback(),
     );
-    await fillTheDevice();
+    await fullDevice(page).fill();
     const names = () =>
       guests
         .getByTestId("guest")
@@ -622,7 +612,7 @@ describe("venue-day forms in Chromium", { skip }, () => {
       "Kept Eve",
     );
     assert.deepEqual(await names(), order, "each guest back in its place");
-    await freeTheDevice();
+    await fullDevice(page).free();
     await page.unroute(hold.url);
 
     // Saved once it can be.
