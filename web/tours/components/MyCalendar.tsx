@@ -1,25 +1,12 @@
 import { Loader2, Pin, PinOff } from "lucide-react";
-import {
-  useCallback,
-  useEffect,
-  useMemo,
-  useState,
-  type CSSProperties,
-} from "react";
-import { Link } from "react-router";
-import { Button, Popover, PopoverContent, PopoverTrigger } from "../../kit";
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { Button } from "../../kit";
 import { api } from "../../sync/index";
 import {
   artistColours,
   byDate,
   clampMonth,
-  COLOUR_HEX,
-  COLOUR_HEX_ON_DARK,
-  DAY_TYPES,
-  dayTypeLabel,
-  entryTitle,
   filterEntries,
-  isClash,
   localDate,
   personalEntries,
   tourEntries,
@@ -27,7 +14,9 @@ import {
 } from "../calendarEntries";
 import type { ArtistRecord } from "../home/types";
 import { CalendarExportDialog } from "./CalendarExportDialog";
-import { CalendarMonth, entryHref } from "./CalendarMonth";
+import { CalendarFilters } from "./CalendarFilters";
+import { CalendarList, MONTH } from "./CalendarList";
+import { CalendarMonth } from "./CalendarMonth";
 import { CalendarSubscribeDialog } from "./CalendarSubscribeDialog";
 import {
   PersonalEventDialog,
@@ -39,12 +28,6 @@ export interface MyCalendarProps {
   lightMode?: boolean;
 }
 
-const MONTH = new Intl.DateTimeFormat("en-GB", {
-  month: "long",
-  year: "numeric",
-});
-const ROW_DAY = new Intl.DateTimeFormat("en-GB", { weekday: "short" });
-const ROW_MONTH = new Intl.DateTimeFormat("en-GB", { month: "short" });
 const readJson = <T,>(key: string, fallback: T): T => {
   try {
     return (JSON.parse(localStorage.getItem(key) ?? "null") as T) ?? fallback;
@@ -52,18 +35,6 @@ const readJson = <T,>(key: string, fallback: T): T => {
     return fallback;
   }
 };
-/** An artist's name in its colour: a lighter shade on the dark theme (see .artist-colour-text). */
-const artistColour = (colour: string) =>
-  ({
-    "--artist-colour": COLOUR_HEX[colour],
-    "--artist-colour-on-dark": COLOUR_HEX_ON_DARK[colour],
-  }) as CSSProperties;
-const asDate = (d: string) =>
-  new Date(
-    Number(d.slice(0, 4)),
-    Number(d.slice(5, 7)) - 1,
-    Number(d.slice(8, 10)),
-  );
 
 /** Every tour date of the user's artists, with the user's own events, by month or as a list. */
 export function MyCalendar({
@@ -294,66 +265,17 @@ export function MyCalendar({
           </Button>
         )}
       </div>
-      <div className="flex flex-wrap items-center gap-2 text-sm">
-        {artistList.length > 1 &&
-          artistList.map((a) => (
-            <span
-              key={a.id}
-              data-testid="artist-chip"
-              className={`flex items-center gap-1 rounded-full border px-2 py-0.5 ${hidden.has(a.id) ? "opacity-40" : ""}`}
-            >
-              <ColourPicker
-                name={a.name}
-                colour={colours[a.id]!}
-                onChoose={(c) => chooseColour(a.id, c)}
-              />
-              <button
-                type="button"
-                title={
-                  hidden.has(a.id) ? "Show on calendar" : "Hide from calendar"
-                }
-                onClick={() => toggleArtist(a.id)}
-              >
-                {a.name}
-              </button>
-            </span>
-          ))}
-        {[
-          ["", "All"] as const,
-          ...DAY_TYPES.map(([k, , chip]) => [k, chip] as const),
-        ].map(([key, label]) => (
-          <button
-            key={label}
-            type="button"
-            aria-pressed={key ? types.has(key) : types.size === 0}
-            className={`rounded-full border px-2 py-0.5 ${(key ? types.has(key) : types.size === 0) ? "bg-purple-600 text-white" : ""}`}
-            onClick={() => {
-              if (!key) return setTypes(new Set());
-              const next = new Set(types);
-              if (next.has(key)) next.delete(key);
-              else next.add(key);
-              setTypes(next);
-            }}
-          >
-            {label}
-          </button>
-        ))}
-        <input
-          className="rounded border px-2 py-0.5 text-black"
-          placeholder="Search venue, city, artist…"
-          value={search}
-          onChange={(e) => setSearch(e.target.value)}
-        />
-        {search && (
-          <button
-            type="button"
-            aria-label="Clear search"
-            onClick={() => setSearch("")}
-          >
-            ×
-          </button>
-        )}
-      </div>
+      <CalendarFilters
+        artistList={artistList}
+        colours={colours}
+        hidden={hidden}
+        onChooseColour={chooseColour}
+        onToggleArtist={toggleArtist}
+        types={types}
+        setTypes={setTypes}
+        search={search}
+        setSearch={setSearch}
+      />
       {tourOnly.length === 0 && (
         <p className="text-sm" data-testid="calendar-empty">
           No tour dates yet. Add dates in any artist&apos;s Quelvar to see them
@@ -373,48 +295,12 @@ export function MyCalendar({
       ) : listed.length === 0 ? (
         <p className="text-sm">No dates in this period.</p>
       ) : (
-        <ul
-          className="divide-y rounded-lg border text-sm"
-          data-testid="calendar-list"
-        >
-          {listed.map((e, i) => {
-            const d = asDate(e.date);
-            const heading = MONTH.format(d);
-            const newMonth =
-              i === 0 || MONTH.format(asDate(listed[i - 1]!.date)) !== heading;
-            return (
-              <li key={e.id}>
-                {newMonth && (
-                  <h3 className="bg-slate-100 px-2 py-1 font-semibold text-slate-800">
-                    {heading}
-                  </h3>
-                )}
-                {/* A past entry is dimmed, never the month's heading above it. */}
-                <Link
-                  to={entryHref(e)}
-                  className={`flex gap-3 p-2 ${e.date === today ? "ring-2 ring-purple-500" : ""} ${e.date < today ? "opacity-60" : ""}`}
-                >
-                  <span className="w-20">
-                    {ROW_DAY.format(d)} {d.getDate()} {ROW_MONTH.format(d)}
-                  </span>
-                  <span
-                    className="artist-colour-text w-40 font-medium"
-                    style={artistColour(colours[e.artistId] ?? "purple")}
-                  >
-                    {e.artistName}
-                  </span>
-                  <span className="w-20">{dayTypeLabel(e.dayType)}</span>
-                  {e.date === today && <span>Today</span>}
-                  {isClash(days.get(e.date)) && (
-                    <span className="font-bold text-red-600">CLASH</span>
-                  )}
-                  <span className="flex-1">{entryTitle(e)}</span>
-                  <span>{[e.city, e.country].filter(Boolean).join(", ")}</span>
-                </Link>
-              </li>
-            );
-          })}
-        </ul>
+        <CalendarList
+          listed={listed}
+          today={today}
+          days={days}
+          colours={colours}
+        />
       )}
       {exporting && (
         <CalendarExportDialog
@@ -440,68 +326,6 @@ export function MyCalendar({
         />
       )}
     </div>
-  );
-}
-
-/** The picker's order runs round the colour wheel, unlike the order colours are handed out. */
-const PICKER_ORDER = [
-  "red",
-  "rose",
-  "pink",
-  "fuchsia",
-  "purple",
-  "violet",
-  "indigo",
-  "blue",
-  "sky",
-  "cyan",
-  "teal",
-  "emerald",
-  "lime",
-  "yellow",
-  "amber",
-  "orange",
-] as const;
-
-function ColourPicker({
-  name,
-  colour,
-  onChoose,
-}: {
-  name: string;
-  colour: string;
-  onChoose: (colour: string) => void;
-}) {
-  const [open, setOpen] = useState(false);
-  return (
-    <Popover open={open} onOpenChange={setOpen}>
-      <PopoverTrigger asChild>
-        <button
-          type="button"
-          title="Change colour"
-          aria-label={`Change colour for ${name}`}
-          data-colour={colour}
-          className="h-3 w-3 rounded-full"
-          style={{ background: COLOUR_HEX[colour] }}
-        />
-      </PopoverTrigger>
-      <PopoverContent className="grid w-auto grid-cols-8 gap-1 p-2">
-        {PICKER_ORDER.map((c) => (
-          <button
-            key={c}
-            type="button"
-            aria-label={c}
-            aria-pressed={c === colour}
-            className={`h-6 w-6 rounded-full ${c === colour ? "ring-2 ring-offset-1" : ""}`}
-            style={{ background: COLOUR_HEX[c] }}
-            onClick={() => {
-              onChoose(c);
-              setOpen(false);
-            }}
-          />
-        ))}
-      </PopoverContent>
-    </Popover>
   );
 }
 
