@@ -3,7 +3,7 @@ import { Link } from "react-router";
 import { byName, variantsOf } from "../inventory";
 import type { Inventory } from "../data";
 import { num } from "../money";
-import { ItemPicture } from "../pages/MerchDashboard";
+import { ItemPicture } from "./MerchInventory";
 import { plural } from "./ui";
 
 export function StockSection({

@@ -1,4 +1,3 @@
-import { useQueryClient } from "@tanstack/react-query";
 import { ArrowLeft, Loader2 } from "lucide-react";
 import { useMemo, useState } from "react";
 import { Link, useLocation } from "react-router";
@@ -14,10 +13,8 @@ import {
   savePdf,
   savedOrThrow,
   toast,
-  useConfirm,
 } from "../../kit";
 import { useModuleBackUrl, useModuleGate } from "../../identity";
-import { StorageImage } from "../../sync";
 import { byName, variantsOf, type Row } from "../inventory";
 import { createLogger } from "../../data/logger";
 import { cardProcessorOf } from "../settlement";
@@ -30,12 +27,10 @@ import {
 import {
   merchRepo as repo,
   readNight,
-  refreshMerch,
   useInventory,
   useRecord,
   useTourDates,
 } from "../data";
-import { num, symbolOf } from "../money";
 import { ItemEditor } from "../components/ItemEditor";
 import {
   AdjustStockDialog,
@@ -44,73 +39,19 @@ import {
 } from "../components/StockDialogs";
 import { InventoryExportDialog } from "../components/InventoryExport";
 import { PricelistDialog } from "../components/PricelistDialog";
+import {
+  Foldable,
+  MerchItemRow,
+  MerchShowList,
+} from "../components/MerchInventory";
 import { messageOf, plural } from "../components/ui";
 
 const log = createLogger("MerchDashboard");
-
-const readOpen = (key: string) => localStorage.getItem(key) !== "false";
-
-function Foldable({
-  storageKey,
-  title,
-  count,
-  children,
-}: {
-  storageKey: string;
-  title: string;
-  count: string;
-  children: React.ReactNode;
-}) {
-  const [open, setOpen] = useState(() => readOpen(storageKey));
-  return (
-    <section className="rounded-lg border p-3">
-      <button
-        type="button"
-        className="flex w-full items-center gap-2 text-left"
-        aria-expanded={open}
-        onClick={() => {
-          localStorage.setItem(storageKey, String(!open));
-          setOpen(!open);
-        }}
-      >
-        <h2 className="text-lg font-semibold">{title}</h2>
-        <span className="text-sm text-muted-foreground">· {count}</span>
-      </button>
-      {open && <div className="mt-3 flex flex-col gap-2">{children}</div>}
-    </section>
-  );
-}
-
-export const initialOf = (name: unknown) =>
-  (String(name ?? "").trim()[0] ?? "M").toUpperCase();
-
-export function ItemPicture({ item }: { item: Row }) {
-  return item.image_url ? (
-    <StorageImage
-      src={String(item.image_url)}
-      alt=""
-      className="h-10 w-10 rounded object-cover"
-    />
-  ) : (
-    <span className="flex h-10 w-10 items-center justify-center rounded bg-muted font-semibold">
-      {initialOf(item.name)}
-    </span>
-  );
-}
-
-const shortDay = new Intl.DateTimeFormat("en-GB", {
-  weekday: "short",
-  day: "numeric",
-  month: "short",
-  timeZone: "UTC",
-});
 
 export default function MerchDashboard() {
   useLocation();
   const tourId = getTourIdFromUrl() ?? "";
   const gate = useModuleGate("merch", tourId);
-  const qc = useQueryClient();
-  const confirm = useConfirm();
   const tour = useRecord("Tour", tourId);
   const artist = useRecord("Artist", String(tour.data?.artist_id ?? ""));
   const inventory = useInventory(tourId);
@@ -148,32 +89,6 @@ export default function MerchDashboard() {
         <Loader2 className="h-6 w-6 animate-spin" aria-label="Loading" />
       </div>
     );
-
-  const deleteItem = async (item: Row) => {
-    const ok = await confirm({
-      title: "Delete merch item",
-      message: `Delete "${String(item.name ?? "")}"? Prices and stock for it will be removed too.`,
-      confirmText: "Delete",
-      cancelText: "Cancel",
-      destructive: true,
-    });
-    if (!ok) return;
-    try {
-      for (const p of inv.prices.filter((p) => p.item_id === item.id))
-        await repo("MerchPrice").delete(p.id);
-      for (const s of inv.stock.filter((s) => s.item_id === item.id))
-        await repo("MerchStock").delete(s.id);
-      await repo("MerchItem").delete(item.id);
-      await refreshMerch(qc, tourId);
-      toast({ title: "Item deleted" });
-    } catch (e) {
-      toast({
-        title: "Could not delete item",
-        description: messageOf(e),
-        variant: "destructive",
-      });
-    }
-  };
 
   const noItems = inv.items.length === 0;
   const showDates = dates.data ?? [];
@@ -311,115 +226,21 @@ export default function MerchDashboard() {
                 No items match &quot;{search}&quot;.
               </p>
             )}
-            {shown.map((item) => {
-              const vs = variantsOf(item);
-              const defaults = inv.prices
-                .filter((p) => p.item_id === item.id && !p.variant)
-                .sort((a, b) =>
-                  String(a.currency).localeCompare(String(b.currency)),
-                )
-                .map(
-                  (p) =>
-                    `${symbolOf(String(p.currency))}${num(p.amount).toFixed(0)}`,
-                );
-              const rows = inv.stock.filter((s) => s.item_id === item.id);
-              const start = rows.reduce(
-                (s, r) => s + num(r.starting_quantity),
-                0,
-              );
-              const onHand = rows.reduce(
-                (s, r) => s + num(r.quantity_on_hand),
-                0,
-              );
-              return (
-                <div
-                  key={item.id}
-                  data-testid="merch-item"
-                  className="flex cursor-pointer items-center gap-3 rounded border p-2"
-                  onClick={() => setEditing({ item })}
-                >
-                  <ItemPicture item={item} />
-                  <div className="flex-1">
-                    <p className="font-medium">{String(item.name ?? "")}</p>
-                    <p className="text-xs text-muted-foreground">
-                      {vs.length ? vs.join(" · ") : "no variants"}
-                    </p>
-                    <p className="text-xs">{defaults.join(" · ")}</p>
-                  </div>
-                  {start > 0 && (
-                    <div
-                      className="text-right text-sm"
-                      data-testid="item-stock"
-                    >
-                      <span className="font-semibold">{onHand}</span>{" "}
-                      <span className="text-muted-foreground">of {start}</span>
-                    </div>
-                  )}
-                  <Button
-                    size="sm"
-                    variant="outline"
-                    onClick={(e) => {
-                      e.stopPropagation();
-                      setAdjusting(item);
-                    }}
-                  >
-                    Adjust stock
-                  </Button>
-                  <Button
-                    size="sm"
-                    variant="ghost"
-                    onClick={(e) => {
-                      e.stopPropagation();
-                      void deleteItem(item);
-                    }}
-                  >
-                    Delete item
-                  </Button>
-                </div>
-              );
-            })}
+            {shown.map((item) => (
+              <MerchItemRow
+                key={item.id}
+                item={item}
+                inventory={inv}
+                tourId={tourId}
+                onEdit={(item) => setEditing({ item })}
+                onAdjust={setAdjusting}
+              />
+            ))}
           </>
         )}
       </Foldable>
 
-      {showDates.length > 0 && (
-        <Foldable
-          storageKey="merchShowsOpen"
-          title="Shows"
-          count={plural(showDates.length, "date")}
-        >
-          <p className="text-xs text-muted-foreground">
-            Tap a date to see its merch overview (stock remaining +
-            tonight&apos;s revenue).
-          </p>
-          {showDates.map((d) => {
-            const day = d.date
-              ? shortDay.format(
-                  new Date(`${String(d.date).slice(0, 10)}T00:00:00Z`),
-                )
-              : "";
-            const venue = String(d.venue_name ?? "");
-            return (
-              <Link
-                key={d.id}
-                data-testid="merch-show-link"
-                to={`${createPageUrl("MerchShow")}?tourDateId=${d.id}`}
-                className="rounded border p-2 hover:bg-accent"
-              >
-                <span className="font-medium">
-                  {day}
-                  {venue ? ` · ${venue}` : ""}
-                </span>
-                {!!d.name && d.name !== venue && (
-                  <span className="block text-xs text-muted-foreground">
-                    {String(d.name)}
-                  </span>
-                )}
-              </Link>
-            );
-          })}
-        </Foldable>
-      )}
+      {showDates.length > 0 && <MerchShowList showDates={showDates} />}
 
       <ItemEditor
         open={!!editing}

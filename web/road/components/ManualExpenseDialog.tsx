@@ -1,7 +1,6 @@
 // Enter or review one expense in any currency, convert it to GBP and optionally allocate it to a
 // budget line or make a new line from it.
-import { Loader2, X } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import {
   Button,
   Dialog,
@@ -9,13 +8,11 @@ import {
   DialogFooter,
   DialogHeader,
   DialogTitle,
-  ExternalLink,
   TextField,
 } from "../../kit";
-import { BUDGET_CATEGORIES, fxLatestBaseUrl } from "../../money";
+import { fxLatestBaseUrl } from "../../money";
 import { createLogger } from "../../data/logger";
-import { api, resolveStorageUrl } from "../../sync";
-import { EXPENSE_CURRENCIES, currencyLabel } from "../currencies";
+import { api } from "../../sync";
 import { backendReachable } from "../dashboardSave";
 import { utcToday, type ManualExpenseData } from "../expenseMoney";
 import {
@@ -28,7 +25,8 @@ import {
   receiptFields,
   sayReceiptUnread,
 } from "../receiptReading";
-import { PAYMENT_METHODS, SelectField } from "./fields";
+import { SelectField } from "./fields";
+import { ManualExpenseFields, ManualReceipt } from "./ManualExpenseFields";
 
 const log = createLogger("ManualExpenseDialog");
 
@@ -68,33 +66,6 @@ const askRate = async (currency: string) =>
     `Could not fetch exchange rate. Please enter ${currency} to GBP rate (e.g., 0.85):`,
   );
 
-function ReceiptLink({ url, onRemove }: { url: string; onRemove: () => void }) {
-  const [href, setHref] = useState(url);
-  useEffect(() => {
-    let live = true;
-    void resolveStorageUrl(url).then((u) => live && setHref(u));
-    return () => {
-      live = false;
-    };
-  }, [url]);
-  return (
-    <div className="flex items-center gap-2 text-sm">
-      <ExternalLink href={href} className="underline">
-        View Receipt
-      </ExternalLink>
-      <Button
-        type="button"
-        size="sm"
-        variant="ghost"
-        title="Remove receipt"
-        onClick={onRemove}
-      >
-        <X className="h-4 w-4" />
-      </Button>
-    </div>
-  );
-}
-
 export function ManualExpenseDialog({
   open,
   onOpenChange,
@@ -118,7 +89,6 @@ export function ManualExpenseDialog({
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [pendingReceipt, setPendingReceipt] = useState<File | null>(null);
-  const fileInput = useRef<HTMLInputElement>(null);
 
   const set = (patch: Partial<ManualDialogState>) =>
     setState((s) => ({ ...s, ...patch }));
@@ -211,7 +181,6 @@ export function ManualExpenseDialog({
   };
 
   const hasReceipt = !!(initialData?.receipt_url || initialFile);
-  const foreign = state.currency !== "GBP";
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>
       <DialogContent className="max-h-[90vh] max-w-2xl overflow-y-auto">
@@ -221,154 +190,18 @@ export function ManualExpenseDialog({
           </DialogTitle>
         </DialogHeader>
         <form onSubmit={(e) => void save(e)} className="grid gap-3">
-          <div className="grid gap-3 sm:grid-cols-2">
-            <TextField
-              label="Date"
-              type="date"
-              required
-              value={state.date}
-              onValue={(date) => set({ date })}
-            />
-            <SelectField
-              label="Category"
-              value={state.category}
-              onValue={(category) => set({ category })}
-              options={BUDGET_CATEGORIES.map((c) => ({
-                value: c.key,
-                label: c.label,
-              }))}
-              groups={[
-                {
-                  label: "Custom Categories",
-                  options: customCategories
-                    .filter((c) => typeof c.key === "string" && c.key)
-                    .map((c) => ({
-                      value: String(c.key),
-                      label: String(c.label || c.name || c.key),
-                    })),
-                },
-              ]}
-            />
-            <TextField
-              label="Name (Merchant)"
-              placeholder="e.g. Starbucks"
-              value={state.name}
-              onValue={(name) => set({ name })}
-            />
-            <TextField
-              label="Description"
-              required
-              placeholder="e.g. Coffee for crew"
-              value={state.description}
-              onValue={(description) => set({ description })}
-            />
-            <SelectField
-              label="Currency"
-              value={state.currency}
-              onValue={(currency) => set({ currency })}
-              options={EXPENSE_CURRENCIES.map((c) => ({
-                value: c.code,
-                label: currencyLabel(c),
-              }))}
-            />
-            <TextField
-              label="Amount (Net)"
-              type="number"
-              step="0.01"
-              required
-              value={state.amount_net}
-              onValue={(amount_net) => set({ amount_net })}
-            />
-            <TextField
-              label="VAT"
-              type="number"
-              step="0.01"
-              placeholder="0.00"
-              value={state.vat_amount}
-              onValue={(vat_amount) => set({ vat_amount })}
-            />
-            {foreign && (
-              <TextField
-                label={
-                  <>
-                    Actual conversion in £{" "}
-                    <span className="text-muted-foreground">(optional)</span>
-                  </>
-                }
-                type="number"
-                step="0.01"
-                placeholder="Leave blank to use auto-conversion"
-                value={state.actual_amount_gbp}
-                onValue={(actual_amount_gbp) => set({ actual_amount_gbp })}
-                note="Enter the £ amount that actually hit your bank statement. If left blank, the app converts at today's FX rate."
-              />
-            )}
-            <SelectField
-              label="Payment Method"
-              value={state.payment_method}
-              onValue={(payment_method) =>
-                set({ payment_method, custom_payment_method: "" })
-              }
-              options={PAYMENT_METHODS}
-            />
-            {state.payment_method === "other" && (
-              <TextField
-                label="Payment Method Name"
-                required
-                placeholder="e.g. Venmo, PayPal"
-                value={state.custom_payment_method}
-                onValue={(custom_payment_method) =>
-                  set({ custom_payment_method })
-                }
-              />
-            )}
-          </div>
-          <div className="flex flex-col gap-1">
-            <span className="text-sm font-medium">Receipt</span>
-            {state.receipt_url ? (
-              <ReceiptLink
-                url={state.receipt_url}
-                onRemove={() => set({ receipt_url: "" })}
-              />
-            ) : pendingReceipt ? (
-              <p className="text-sm" data-testid="pending-receipt">
-                {pendingReceipt.name}: kept on this device, uploaded when back
-                online
-              </p>
-            ) : (
-              <div
-                role="button"
-                tabIndex={0}
-                className="flex min-h-16 cursor-pointer items-center justify-center rounded-md border-2 border-dashed p-3 text-sm text-muted-foreground"
-                onClick={() => fileInput.current?.click()}
-                onKeyDown={(e) =>
-                  e.key === "Enter" && fileInput.current?.click()
-                }
-                onDragOver={(e) => e.preventDefault()}
-                onDrop={(e) => {
-                  e.preventDefault();
-                  onFiles(e.dataTransfer.files);
-                }}
-              >
-                {busy ? (
-                  <Loader2
-                    className="h-5 w-5 animate-spin"
-                    aria-label="Reading receipt"
-                  />
-                ) : (
-                  "Drop receipt here or click to upload"
-                )}
-                <input
-                  ref={fileInput}
-                  type="file"
-                  accept="image/*,application/pdf"
-                  className="hidden"
-                  data-testid="manual-receipt-input"
-                  onChange={(e) => onFiles(e.target.files)}
-                />
-              </div>
-            )}
-          </div>
+          <ManualExpenseFields
+            state={state}
+            set={set}
+            customCategories={customCategories}
+          />
+          <ManualReceipt
+            state={state}
+            set={set}
+            pendingReceipt={pendingReceipt}
+            busy={busy}
+            onFiles={onFiles}
+          />
           <label className="flex items-center gap-2 text-sm">
             <input
               type="checkbox"
