@@ -15,6 +15,7 @@ export const WRITE_CONTROLS = {
     "/artist-tours › Create New Tour › Create Tour",
     "/tours › Create New Tour › Create Tour",
     "/quelvar › Create New Tour › Create Tour",
+    "/on-the-road › Create New Tour › Create Tour",
     "/on-the-road › page › Copy",
     "/tour-detail › form › Add Expense",
     "/tour-detail › form › Upload ReceiptClick to upload",
@@ -57,6 +58,7 @@ export const WRITE_CONTROLS = {
   ],
   delete: [
     "/artist-management › page › Delete",
+    "/on-the-road › page › Delete",
     "/artist-tours › page › Delete <seeded>",
     "/profile › page › Delete Account",
     "/quelvar-tour › page › Delete Tour",

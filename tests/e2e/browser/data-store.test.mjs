@@ -68,7 +68,7 @@ describe("IndexedDB adapter in Chromium", () => {
       _pendingSync: true,
     });
     assert.deepEqual(after.pending, ["first", "second", "third"]);
-    assert.equal(after.version, 21);
+    assert.equal(after.version, 22);
     assert.deepEqual(browser.consoleErrors, []);
   });
 });

@@ -272,12 +272,19 @@ export async function openBudget(
 
 /** Selects one of the budget page's tabs. */
 export async function openTab(app, name) {
-  const tab = await waitText(app, "[role=tab]", name);
-  await clickWhenFree(app, tab, `tab "${name}"`);
-  await waitFor(
-    async () => (await tab.getAttribute("aria-selected")) === "true",
-    LOAD_MS,
-  );
+  // A press while the page is still drawing its tabs can be lost (the tab found is drawn
+  // again, or the list takes its first tab back): the tab is found and pressed again until
+  // the page says it is the chosen one.
+  const selected = (tab) =>
+    tryOn(async () => (await tab.getAttribute("aria-selected")) === "true");
+  const chosen = await waitFor(async () => {
+    const tab = await waitText(app, "[role=tab]", name);
+    if (await selected(tab)) return true;
+    await clickWhenFree(app, tab, `tab "${name}"`);
+    return waitFor(() => selected(tab), 2000);
+  }, LOAD_MS);
+  if (!chosen)
+    assert.fail(`tab "${name}" chosen; the window shows ${await app.shows()}`);
 }
 
 /** The program as the `ui` of the shared first-week steps (tests/e2e/first-week-steps.mjs). */
