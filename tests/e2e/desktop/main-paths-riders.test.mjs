@@ -61,6 +61,8 @@ describe("a rider's tabs in the desktop program", { skip }, () => {
     await signedIn(driver, user, {}, async (app, ui) => {
       await ui.open("/");
       await headerMenu(app, "Modules", "Riders");
+      // Home shows the same artist cards until the riders page has drawn.
+      await ui.see("Select an artist to manage their technical rider");
       await clickCard(app, "self::a", band);
       await ui.click("Create Rider");
       const pack = await onBackend(
