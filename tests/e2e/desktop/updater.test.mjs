@@ -121,14 +121,15 @@ function serve() {
         res.writeHead(404);
         return res.end();
       }
-      // 250-byte chunks with a pause between, so each arrives as its own chunk.
+      // 250-byte chunks with a pause between, so each arrives as its own chunk (the pause
+      // grows with the machine's load: a busy program could otherwise read two at once).
       res.writeHead(200, {
         "Content-Type": "application/octet-stream",
         "Content-Length": body.length,
       });
       for (let at = 0; at < body.length; at += 250) {
         res.write(body.subarray(at, at + 250));
-        await sleep(150);
+        await sleep(within(150));
       }
       res.end();
     },
@@ -240,6 +241,10 @@ async function startProgram({ relaunchForReal = false } = {}) {
   };
 }
 
+// Other errors a busy page may log (a slow request, say) are not the updater's.
+const updaterLogged = (app) => async () =>
+  (await app.seen()).log.some((line) => line.startsWith("[Updater]"));
+
 let driver;
 let bundle;
 let origin;
@@ -334,14 +339,11 @@ describe("UpdatePrompt in the desktop program", () => {
 
       await (await app.button("Update Now")).click();
       // Refused: back to the two buttons, nothing installed, the failure logged.
-      await app.session.wait(
-        async () => (await app.seen()).log.length > 0,
-        within(20000),
-      );
+      await app.session.wait(updaterLogged(app), within(20000));
       await app.button("Update Now");
       const seen = await app.seen();
       assert.match(
-        seen.log[0],
+        seen.log.find((line) => line.startsWith("[Updater]")),
         /^\[Updater\] Update failed: the signature does not verify/,
       );
       assert.deepEqual(seen.progress, [
@@ -374,13 +376,10 @@ describe("UpdatePrompt in the desktop program", () => {
         /Version 99\.0\.0 is ready to install/,
       );
       await (await app.button("Update Now")).click();
-      await app.session.wait(
-        async () => (await app.seen()).log.length > 0,
-        within(20000),
-      );
+      await app.session.wait(updaterLogged(app), within(20000));
       // Downloaded and verified, then refused for the version it is signed for.
       assert.match(
-        (await app.seen()).log[0],
+        (await app.seen()).log.find((line) => line.startsWith("[Updater]")),
         /^\[Updater\] Update failed: the package is signed for version 0\.0\.1, not the offered version 99\.0\.0/,
       );
       await app.button("Update Now");
