@@ -304,7 +304,10 @@ export function sidewaysOverflow() {
   };
 }
 
-/** `page` of the site at `url` as the `ui` of the shared steps (../first-week-steps.mjs, ../day-steps.mjs). */
+/**
+ * `page` of the site at `url` as the `ui` of the shared steps (../first-week-steps.mjs,
+ * ../day-steps.mjs, ../venue-steps.mjs).
+ */
 export function browserUi(page, url) {
   const WAIT = limit(20_000);
   const scope = (within) => (within ? page.locator(within) : page);
@@ -323,6 +326,22 @@ export function browserUi(page, url) {
       page
         .locator(css)
         .filter({ hasText: text })
+        .getByRole("button", { name: button, exact: true })
+        .click(WAIT),
+    follow: (text) =>
+      page.getByRole("link").filter({ hasText: text }).first().click(WAIT),
+    typeIn: (name, value) =>
+      page
+        .getByLabel(name, { exact: true })
+        .or(page.getByPlaceholder(name, { exact: true }))
+        .first()
+        .fill(value, WAIT),
+    tab: (name) => page.getByRole("tab", { name, exact: true }).click(WAIT),
+    confirm: (title, button) =>
+      page
+        .getByRole("alertdialog")
+        .or(page.getByRole("dialog"))
+        .filter({ hasText: title })
         .getByRole("button", { name: button, exact: true })
         .click(WAIT),
     see: (text, within) =>

@@ -6,7 +6,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import { launch, serve } from "./harness.mjs";
+import { browserUi, launch, serve } from "./harness.mjs";
 import {
   BACKEND,
   backend,
@@ -19,6 +19,13 @@ import {
   skipWithoutBackend,
 } from "./backend-session.mjs";
 import { limit } from "../../timeScale.mjs";
+import {
+  confirmProposal,
+  decideSubmission,
+  openFromDirectory,
+  openVenueAdmin,
+  proposeVenue,
+} from "../venue-steps.mjs";
 
 const WAIT = limit(20_000);
 const SERVICE = serviceKey();
@@ -77,20 +84,19 @@ describe("public venue directory and venue administration", { skip }, () => {
 
   it("a signed-out proposal is confirmed from the e-mailed link, published by a super administrator and listed", async () => {
     const page = await visitor.newPage();
+    const ui = browserUi(page, site.url);
     await page.goto(`${site.url}/venues/submit`);
     await page.getByRole("heading", { name: "Add a venue" }).waitFor(WAIT);
     const submit = page.getByRole("button", { name: "Submit venue" });
     await page.getByLabel("Your email *").fill(submitter);
     await page.getByLabel("Venue name *").fill(venueName);
     assert.equal(await submit.isDisabled(), true, "a new venue needs a city");
-    await page.getByLabel("City *").fill("Leeds");
-    await page.getByLabel("Capacity", { exact: true }).fill("450");
-    await page.getByLabel("Website").fill("javascript:alert(1)");
-    await page
-      .getByLabel("Tech spec URL")
-      .fill("https://example.test/spec.pdf");
-    await submit.click();
-    await page.getByText("Submission received").waitFor(WAIT);
+    await proposeVenue(ui, {
+      "City *": "Leeds",
+      Capacity: "450",
+      Website: "javascript:alert(1)",
+      "Tech spec URL": "https://example.test/spec.pdf",
+    });
     await page.getByText(submitter).waitFor(WAIT);
 
     // One e-mail, to the address given, with the link on the web deployment.
@@ -106,12 +112,7 @@ describe("public venue directory and venue administration", { skip }, () => {
       link?.startsWith(`${BACKEND}/venues/verify?token=`),
       mail.body_text,
     );
-    const token = new URL(link).searchParams.get("token");
-
-    await page.goto(
-      `${site.url}/venues/verify?token=${encodeURIComponent(token)}`,
-    );
-    await page.getByText("Thanks — you're confirmed").waitFor(WAIT);
+    await confirmProposal(ui, link);
     await page
       .getByText("the new venue will appear in the public directory", {
         exact: false,
@@ -136,12 +137,10 @@ describe("public venue directory and venue administration", { skip }, () => {
     assert.deepEqual(before.json, []);
 
     const desk = await admin.newPage();
+    const deskUi = browserUi(desk, site.url);
     await signIn(desk, site, moderator.email, moderator.password, WAIT);
-    await desk.goto(`${site.url}/admin-venues`);
-    await desk
-      .getByRole("heading", { name: "Venue Database Admin" })
-      .waitFor(WAIT);
-    await desk.getByRole("tab", { name: "Submissions" }).click();
+    await openVenueAdmin(deskUi);
+    await deskUi.tab("Submissions");
     const card = desk
       .getByTestId("submission-card")
       .filter({ hasText: venueName });
@@ -155,13 +154,7 @@ describe("public venue directory and venue administration", { skip }, () => {
         .getAttribute("href"),
       "https://example.test/spec.pdf",
     );
-    await card.getByRole("button", { name: "Publish" }).click();
-    await desk
-      .getByRole("alertdialog")
-      .or(desk.getByRole("dialog"))
-      .getByRole("button", { name: "Publish" })
-      .click();
-    await desk.getByText("Submission approved").first().waitFor(WAIT);
+    await decideSubmission(deskUi, venueName, "Publish");
 
     const [published] = await eventually(
       async () =>
@@ -177,16 +170,7 @@ describe("public venue directory and venue administration", { skip }, () => {
     assert.equal(published.city, "Leeds");
 
     await page.goto(`${site.url}/venues`);
-    await page
-      .getByPlaceholder("Search by name, city, country or region")
-      .fill(stamp);
-    const listed = page
-      .getByTestId("venue-card")
-      .filter({ hasText: venueName });
-    await listed.waitFor(WAIT);
-    await page.getByText(`1 venue matching "${stamp}"`).waitFor(WAIT);
-    await listed.click();
-    await page.getByRole("heading", { name: venueName }).waitFor(WAIT);
+    await openFromDirectory(ui, stamp, venueName);
     await page.getByText("javascript:alert(1)").waitFor(WAIT);
     assert.equal(await page.locator('a[href^="javascript"]').count(), 0);
     await page.getByRole("link", { name: "Suggest an edit" }).waitFor(WAIT);

@@ -5,7 +5,14 @@
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { waitFor, webdriver } from "./harness.mjs";
-import { clickFound, control, desktopUi, LOAD_MS } from "./budget-app.mjs";
+import {
+  clickFound,
+  control,
+  desktopUi,
+  LOAD_MS,
+  openTab,
+} from "./budget-app.mjs";
+import { type } from "./main-path-steps.mjs";
 import { skipWithoutBackend } from "./probe.mjs";
 import {
   backend,
@@ -226,5 +233,33 @@ export function desktopDayUi(app) {
   return {
     ...desktopUi(app),
     clickIn: (css, text, button) => clickIn(app, css, text, button),
+  };
+}
+
+/**
+ * The program as the `ui` of the shared venue steps (../venue-steps.mjs): the show-day `ui`, links
+ * followed by their text, fields found by placeholder too, tabs, and the program's native
+ * confirmations (answered by the session's queued answers) checked by their title and button.
+ */
+export function desktopPageUi(app) {
+  return {
+    ...desktopDayUi(app),
+    follow: (text) => clickCard(app, "self::a", text),
+    typeIn: (name, value) => type(app, name, value),
+    tab: (name) => openTab(app, name),
+    confirm: async (title, button) => {
+      const asked = await waitFor(
+        () =>
+          app
+            .dialogsShown()
+            .find((d) => d.dialog === "confirm" && d.title === title),
+        LOAD_MS,
+      );
+      assert.ok(
+        asked,
+        `a native confirmation "${title}"; the program showed ${JSON.stringify(app.dialogsShown())}`,
+      );
+      assert.equal(asked.okLabel, button, `"${title}" agreed with its button`);
+    },
   };
 }
