@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { launch, serve } from "./harness.mjs";
+import { browserUi, launch, serve } from "./harness.mjs";
 import {
   adminSql,
   ANON,
@@ -26,6 +26,7 @@ import {
 } from "./backend-session.mjs";
 import { tourFixture } from "./tour-fixture.mjs";
 import { limit } from "../../timeScale.mjs";
+import { answerAdvanceForm } from "../advance-form-steps.mjs";
 
 const WAIT = limit(20_000);
 const ONE_PIXEL_PNG =
@@ -235,20 +236,19 @@ describe("advancing in Chromium", { skip }, () => {
     );
     // A link the venue opened has reached it, whatever the outbox says.
     await card.getByText("Sent · waiting").waitFor(WAIT);
-    await venue.getByLabel("Venue Contact Name *").fill("Rita Venue");
-    await venue.getByLabel("Venue Contact Email *").fill("rita@venue.test");
-    await venue.getByLabel("Venue Contact Phone *").fill("+44 20 7000 0000");
-    await venue.getByLabel("Stage Time").fill("21:00");
-    await venue
-      .getByLabel("Message to Tour Manager")
-      .fill("Load-in is via the rear dock.");
     const plan = path.join(tmp, "stage-plan.pdf");
     fs.writeFileSync(plan, "%PDF-1.4\n% the venue's plan\n");
     await venue.getByTestId("advance-upload").last().setInputFiles(plan);
     await venue
       .getByRole("button", { name: "Remove stage-plan.pdf" })
       .waitFor(WAIT);
-    await venue.getByRole("button", { name: "Submit Form" }).click();
+    await answerAdvanceForm(browserUi(venue, site.url), {
+      "Venue Contact Name *": "Rita Venue",
+      "Venue Contact Email *": "rita@venue.test",
+      "Venue Contact Phone *": "+44 20 7000 0000",
+      "Stage Time": "21:00",
+      "Message to Tour Manager": "Load-in is via the rear dock.",
+    });
     await venue.getByRole("heading", { name: "Thank You!" }).waitFor(WAIT);
 
     // The admin's page shows it without a reload.
