@@ -6,11 +6,17 @@
 // in itself, so the link is opened by its route, as a browser would open the page), answers and
 // submits it. Back in the tour manager's program the answers show on the advance page and are
 // copied into the show's day. The advance pages write straight to the backend, where each write
-// is read; the day's records reach the program's local store as well.
+// is read; the day, opened from the card, takes the copied records into the local store.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { startDriver, waitFor, withApp } from "./harness.mjs";
-import { assertProgramBackend, desktopUi, LOAD_MS } from "./budget-app.mjs";
+import {
+  assertProgramBackend,
+  desktopUi,
+  LOAD_MS,
+  openTab,
+} from "./budget-app.mjs";
+import { clickLink } from "./main-paths.mjs";
 import {
   field,
   nativeDialog,
@@ -23,7 +29,7 @@ import {
   stored,
   type,
 } from "./main-path-steps.mjs";
-import { adminSql, rows } from "../browser/backend-session.mjs";
+import { adminSql, insertRows, rows } from "../browser/backend-session.mjs";
 import { answerAdvanceForm } from "../advance-form-steps.mjs";
 
 const skip = skipMainPath("the desktop advance form main path");
@@ -63,6 +69,11 @@ describe("an advance form in the desktop program", { skip }, () => {
           day_type: "show_day",
         },
       ],
+    });
+    // The show's day is a page of the tour's day-sheet module, which the tour has taken on.
+    await insertRows("tour_module_links", {
+      tour_id: world.tourId,
+      module_name: "quelvar",
     });
     venue = `venue-${world.stamp}@venue.test`;
     refusal = `desk_refused_${world.stamp.replace(/\W/g, "_")}`;
@@ -234,6 +245,10 @@ describe("an advance form in the desktop program", { skip }, () => {
       await nativeDialog(app, "message", (m) =>
         /^✅ Copied to Quelvar day sheet \(\d+ fields updated\)$/.test(m),
       );
+      // The day, opened from the card, reads what was copied into the program's local store.
+      await clickLink(app, "View updated day");
+      await openTab(app, "Contacts & Guests");
+      await ui.see("Rita Venue", "[role=tabpanel][data-state=active] *");
       const day = `venue_id=eq.${show.id}`;
       const contact = await stored(
         app,

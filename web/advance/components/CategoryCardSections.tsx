@@ -1,6 +1,7 @@
 // The two bodies of an advance category card: the venue's answer once submitted, and the
 // recipients and attachments while it is still being prepared.
 import { useEffect, useRef, useState } from "react";
+import { Link } from "react-router";
 import { Loader2, Paperclip, X } from "lucide-react";
 import { Button, Checkbox, cn, useConfirm } from "../../kit";
 import { api } from "../../sync";
@@ -232,12 +233,12 @@ export function CardResponse({
             Copy to Day Sheet
           </Button>
           {card.copiedDay && (
-            <a
+            <Link
               className="underline"
-              href={`#/quelvar-tour?id=${encodeURIComponent(card.tourId)}&venueId=${encodeURIComponent(card.copiedDay)}&date=${encodeURIComponent(String(show.date ?? ""))}`}
+              to={`/quelvar-tour?id=${encodeURIComponent(card.tourId)}&venueId=${encodeURIComponent(card.copiedDay)}&date=${encodeURIComponent(String(show.date ?? ""))}`}
             >
               View updated day
-            </a>
+            </Link>
           )}
         </div>
       )}

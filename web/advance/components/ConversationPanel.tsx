@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { Link } from "react-router";
 import {
   Check,
   Maximize2,
@@ -484,7 +485,7 @@ export function ConversationPanel({
               >
                 Email not connected — Messages will be sent from{" "}
                 {NO_REPLY_EMAIL} and replies may not sync.{" "}
-                <a href="#/profile">Connect email</a> to enable true
+                <Link to="/profile">Connect email</Link> to enable true
                 conversations.
               </div>
             )}
@@ -779,12 +780,12 @@ function ResponseView({
             </Button>
           )}
           {copied && (
-            <a
+            <Link
               className="block underline"
-              href={`#/quelvar-tour?id=${encodeURIComponent(tourId)}&venueId=${encodeURIComponent(copied)}&date=${encodeURIComponent(String(show.date ?? ""))}`}
+              to={`/quelvar-tour?id=${encodeURIComponent(tourId)}&venueId=${encodeURIComponent(copied)}&date=${encodeURIComponent(String(show.date ?? ""))}`}
             >
               View Updated Day
-            </a>
+            </Link>
           )}
         </div>
       ) : (
