@@ -77,7 +77,7 @@ function Answer({ value }: { value: unknown }) {
 }
 
 /** A recipients field that saves 800 ms after the last keystroke and when it loses focus. */
-function ContactField({
+export function ContactField({
   label,
   placeholder,
   value,
@@ -91,17 +91,23 @@ function ContactField({
   const [text, setText] = useState(value);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const dirty = useRef(false);
+  const saving = useRef(0);
   useEffect(() => {
-    if (!dirty.current) setText(value);
+    // While typing, or while a save is on its way, the stored value is older than the field:
+    // taking it then would wipe what was typed after it.
+    if (!dirty.current && saving.current === 0) setText(value);
   }, [value]);
   const flush = (v: string) => {
     if (timer.current) clearTimeout(timer.current);
     timer.current = null;
     if (!dirty.current) return;
     dirty.current = false;
-    void onSave(v).catch((e) =>
-      logger.error("[Advance] saving recipients failed:", e),
-    );
+    saving.current += 1;
+    void onSave(v)
+      .catch((e) => logger.error("[Advance] saving recipients failed:", e))
+      .finally(() => {
+        saving.current -= 1;
+      });
   };
   return (
     <input
