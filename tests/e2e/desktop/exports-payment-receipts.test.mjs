@@ -1,0 +1,212 @@
+// A seller's cash payment and the road's single receipt downloads in the real program, reached
+// from Home: on the show's merch page the payment signed on both pads with the pointer and saved
+// with its receipt PDF; on the road, one receipt saved from its viewer and one from the shared
+// gallery. Each file goes through the program's native save dialog and is read back (the PDF's
+// text, each image byte for byte against the stored receipt), each notice is checked in the page,
+// and the payment and its signatures are checked on the backend.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { insertRows, rows } from "../browser/backend-session.mjs";
+import { startDriver } from "./harness.mjs";
+import {
+  clickOn,
+  onBackend,
+  openFromHome,
+  ownerWorld,
+  press,
+  signedIn,
+  skipMainPath,
+  type,
+} from "./main-path-steps.mjs";
+import {
+  exported,
+  holds,
+  pdfText,
+  pngSize,
+  saveAnswers,
+  savedNotice,
+  showing,
+  sign,
+  storedObject,
+  uploadAs,
+} from "./export-steps.mjs";
+
+const skip = skipMainPath("the desktop seller payment and receipt downloads");
+const DIALOG = "[role=dialog]";
+// A 2×1 PNG (a red and a blue pixel): the receipt photo kept in storage.
+const PHOTO = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAADUlEQVR4nGP4zwAE/wEHAAH/4iOeWQAAAABJRU5ErkJggg==",
+  "base64",
+);
+
+describe(
+  "a seller's payment and single receipts saved by the desktop program",
+  { skip },
+  () => {
+    let driver, world;
+
+    before(async () => {
+      driver = await startDriver();
+      world = await ownerWorld("PayOut", {
+        artist: { merch_module_enabled: true },
+        dates: [
+          {
+            date: "2031-05-02",
+            name: "Amsterdam",
+            venue_name: "Paradiso",
+            day_type: "show_day",
+          },
+        ],
+      });
+      const { tourId, user, stamp } = world;
+      const receipt = await uploadAs(
+        user,
+        `receipts/${stamp}-strings.png`,
+        PHOTO,
+        "image/png",
+      );
+      await insertRows("expenses", {
+        tour_id: tourId,
+        category: "production_expenses",
+        description: "Guitar strings",
+        vendor: "Andertons",
+        amount: 36,
+        currency: "GBP",
+        expense_date: "2031-07-04",
+        payment_method: "cash",
+        receipt_url: receipt,
+      });
+    });
+    after(async () => {
+      await driver?.stop();
+      await world?.drop();
+    });
+
+    it("saves a signed seller payment's receipt and single receipts, each read back", async () => {
+      const { user, band, tourName, tourId } = world;
+      const [show] = world.dates;
+      const tour = tourName.replace(/ /g, "_");
+      const answers = saveAnswers(["payment.pdf", "viewed.png", "gallery.png"]);
+      await signedIn(
+        driver,
+        user,
+        { dialogAnswers: answers },
+        async (app, ui) => {
+          // The show's merch: a seller paid in cash, both signatures drawn with the pointer.
+          await openFromHome(app, ui, {
+            artist: band,
+            tour: tourName,
+            module: "Merch",
+          });
+          await clickOn(app, "[data-testid=merch-show-link]", "Paradiso");
+          await ui.see("Tonight's net settlement");
+          await press(app, "+ Seller payment");
+          await ui.see("Seller cash payment");
+          await type(app, "Seller name", "Sarah Seller", DIALOG);
+          await type(app, "Contact (optional)", "sarah@example.test", DIALOG);
+          await type(app, "Amount", "40", DIALOG);
+          await sign(app, "Issued by (TM / tour) signature");
+          await sign(app, "Seller signature");
+          const payment = await exported(
+            app,
+            ui,
+            "payment.pdf",
+            "Payment recorded + receipt generated",
+            () => press(app, "Save + generate PDF", DIALOG),
+          );
+          await ui.see(savedNotice("payment.pdf"));
+          assert.equal(
+            payment.proposed,
+            `seller-payment-${tour}-2031-05-02-Paradiso.pdf`,
+          );
+          holds(
+            pdfText(payment.file),
+            [
+              "PAYMENT TO SELLER",
+              "40.00",
+              "Sarah Seller",
+              "Received by Sarah Seller",
+              "2 May 2031",
+            ],
+            "the seller's receipt",
+          );
+          // Both signatures are drawn in it (the artist has no logo: they are its only images).
+          const images = execFileSync("pdfimages", ["-list", payment.file], {
+            encoding: "utf8",
+          })
+            .trim()
+            .split("\n")
+            .slice(2);
+          assert.equal(images.length, 2, images.join("\n"));
+          // The payment on the backend with both signatures stored as images, and the cash
+          // paid entered as the tour's expense.
+          const paid = await onBackend(
+            "merch_cash_receipts",
+            `tour_date_id=eq.${show.id}`,
+            (r) =>
+              r.receipt_type === "seller_payment" &&
+              r.recipient_name === "Sarah Seller" &&
+              r.recipient_contact === "sarah@example.test" &&
+              Number(r.amount) === 40 &&
+              r.currency === "GBP" &&
+              !!r.budget_entry_id,
+            "the seller's payment",
+          );
+          for (const drawn of [
+            paid.issuer_signature_url,
+            paid.recipient_signature_url,
+          ])
+            assert.ok(pngSize(await storedObject(drawn)).width > 0);
+          const [expense] = await rows(
+            "expenses",
+            `id=eq.${paid.budget_entry_id}`,
+          );
+          assert.deepEqual(
+            [
+              expense?.tour_id,
+              Number(expense?.amount),
+              expense?.category,
+              expense?.payment_method,
+            ],
+            [tourId, 40, "salaries", "cash"],
+          );
+
+          // The road: one receipt saved from its viewer, then from the shared gallery.
+          await openFromHome(app, ui, {
+            artist: band,
+            tour: tourName,
+            module: "On The Road",
+          });
+          await showing(app, "Andertons");
+          await clickOn(app, "table button", "View", { exact: true });
+          const viewer = "[aria-label='Receipt viewer']";
+          const viewed = await exported(
+            app,
+            ui,
+            "viewed.png",
+            savedNotice("viewed.png"),
+            () => press(app, "Download", viewer),
+          );
+          assert.equal(viewed.proposed, "Andertons_2031-07-04.png");
+          assert.deepEqual(readFileSync(viewed.file), PHOTO);
+          await press(app, "×", viewer);
+
+          await press(app, "Gallery");
+          await clickOn(app, "[data-testid=receipt-category]", "Production");
+          await press(app, "Select All");
+          const gallery = await exported(
+            app,
+            ui,
+            "gallery.png",
+            savedNotice("gallery.png"),
+            () => press(app, "Download Selected (1)"),
+          );
+          assert.equal(gallery.proposed, "Guitar_strings_2031-07-04.png");
+          assert.deepEqual(readFileSync(gallery.file), PHOTO);
+        },
+      );
+    });
+  },
+);
