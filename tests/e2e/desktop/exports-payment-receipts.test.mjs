@@ -1,9 +1,9 @@
-// A seller's cash payment and the road's single receipt downloads in the real program, reached
-// from Home: on the show's merch page the payment signed on both pads with the pointer and saved
-// with its receipt PDF; on the road, one receipt saved from its viewer and one from the shared
-// gallery. Each file goes through the program's native save dialog and is read back (the PDF's
-// text, each image byte for byte against the stored receipt), each notice is checked in the page,
-// and the payment and its signatures are checked on the backend.
+// A seller's cash payment and single receipt downloads in the real program, reached from Home:
+// on the show's merch page the payment signed on both pads with the pointer and saved with its
+// receipt PDF, and a customer's cash receipt; on the road, one receipt saved from its viewer and
+// one from the shared gallery. Each file goes through the program's native save dialog and is
+// read back (the PDF's text, each image byte for byte against the stored receipt), each notice is
+// checked in the page, and the receipts and the payment's signatures are checked on the backend.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -88,7 +88,12 @@ describe(
       const { user, band, tourName, tourId } = world;
       const [show] = world.dates;
       const tour = tourName.replace(/ /g, "_");
-      const answers = saveAnswers(["payment.pdf", "viewed.png", "gallery.png"]);
+      const answers = saveAnswers([
+        "payment.pdf",
+        "sale.pdf",
+        "viewed.png",
+        "gallery.png",
+      ]);
       await signedIn(
         driver,
         user,
@@ -171,6 +176,47 @@ describe(
               expense?.payment_method,
             ],
             [tourId, 40, "salaries", "cash"],
+          );
+
+          // A customer's cash receipt: no signatures, its PDF issued at once.
+          await press(app, "+ Customer");
+          await ui.see("Cash receipt to customer");
+          await type(app, "Customer name (optional)", "Kim Customer", DIALOG);
+          await type(app, "Amount", "15", DIALOG);
+          const sale = await exported(
+            app,
+            ui,
+            "sale.pdf",
+            "Receipt issued",
+            () => press(app, "Issue receipt", DIALOG),
+          );
+          await ui.see(savedNotice("sale.pdf"));
+          assert.equal(
+            sale.proposed,
+            `cash-receipt-${tour}-2031-05-02-Paradiso.pdf`,
+          );
+          holds(
+            pdfText(sale.file),
+            [
+              "Cash sale receipt",
+              "AMOUNT RECEIVED",
+              "15.00",
+              "Received from",
+              "Kim Customer",
+              "Merchandise",
+            ],
+            "the customer's receipt",
+          );
+          await onBackend(
+            "merch_cash_receipts",
+            `tour_date_id=eq.${show.id}`,
+            (r) =>
+              r.receipt_type === "customer_sale" &&
+              r.recipient_name === "Kim Customer" &&
+              Number(r.amount) === 15 &&
+              r.issuer_signature_url === null &&
+              r.recipient_signature_url === null,
+            "the customer's receipt",
           );
 
           // The road: one receipt saved from its viewer, then from the shared gallery.
