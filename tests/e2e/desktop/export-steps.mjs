@@ -7,7 +7,7 @@ import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import ExcelJS from "exceljs";
 import { waitFor, webdriver } from "./harness.mjs";
-import { clickFound, LOAD_MS } from "./budget-app.mjs";
+import { clickButton, clickFound, LOAD_MS } from "./budget-app.mjs";
 import { ANON, BACKEND, serviceKey } from "../browser/backend-session.mjs";
 
 const { By } = webdriver;
@@ -259,4 +259,45 @@ export function pngSize(bytes) {
   );
   assert.equal(bytes.subarray(12, 16).toString("latin1"), "IHDR");
   return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
+}
+
+/**
+ * Presses the button showing `button` until the dialog titled `title` is open. A press while the
+ * page is still drawing what it read can be lost (the button pressed is drawn again); a press
+ * while the dialog is open falls on its backdrop and changes nothing.
+ */
+export async function openDialog(app, button, title) {
+  const open = () =>
+    app.session
+      .executeScript(
+        `return [...document.querySelectorAll("[role=dialog] h2")].some(
+           (h) => h.textContent.trim() === arguments[0]);`,
+        title,
+      )
+      .catch(() => false);
+  const opened = await waitFor(async () => {
+    if (await open()) return true;
+    await clickButton(app, button);
+    return waitFor(open, 2000);
+  }, LOAD_MS);
+  assert.ok(
+    opened,
+    `"${button}" opened "${title}"; the window shows ${await app.shows()}`,
+  );
+}
+
+/** Waits until no dialog titled `title` is open (its work done, it closes by itself). */
+export async function dialogClosed(app, title) {
+  const closed = await waitFor(
+    () =>
+      app.session
+        .executeScript(
+          `return ![...document.querySelectorAll("[role=dialog] h2")].some(
+             (h) => h.textContent.trim() === arguments[0]);`,
+          title,
+        )
+        .catch(() => false),
+    LOAD_MS,
+  );
+  assert.ok(closed, `"${title}" closed; the window shows ${await app.shows()}`);
 }

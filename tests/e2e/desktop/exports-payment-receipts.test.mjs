@@ -1,6 +1,6 @@
 // A seller's cash payment and single receipt downloads in the real program, reached from Home:
-// on the show's merch page the payment signed on both pads with the pointer and saved with its
-// receipt PDF, and a customer's cash receipt; on the road, one receipt saved from its viewer and
+// on the show's merch page a payment signed on both pads with the pointer whose receipt's save is
+// cancelled, one saved with its receipt PDF, and a customer's cash receipt; on the road, one receipt saved from its viewer and
 // one from the shared gallery. Each file goes through the program's native save dialog and is
 // read back (the PDF's text, each image byte for byte against the stored receipt), each notice is
 // checked in the page, and the receipts and the payment's signatures are checked on the backend.
@@ -21,11 +21,15 @@ import {
   type,
 } from "./main-path-steps.mjs";
 import {
+  dialogClosed,
   exported,
   holds,
+  noSaveNotice,
+  openDialog,
   pdfText,
   pngSize,
   saveAnswers,
+  saveAsked,
   savedNotice,
   showing,
   sign,
@@ -89,6 +93,7 @@ describe(
       const [show] = world.dates;
       const tour = tourName.replace(/ /g, "_");
       const answers = saveAnswers([
+        null, // the first payment's receipt, cancelled
         "payment.pdf",
         "sale.pdf",
         "viewed.png",
@@ -107,14 +112,29 @@ describe(
           });
           await clickOn(app, "[data-testid=merch-show-link]", "Paradiso");
           await ui.see("Tonight's net settlement");
-          await press(app, "+ Seller payment");
-          await ui.see("Seller cash payment");
-          await type(app, "Seller name", "Sarah Seller", DIALOG);
-          await type(app, "Contact (optional)", "sarah@example.test", DIALOG);
-          await type(app, "Amount", "40", DIALOG);
-          await sign(app, "Issued by (TM / tour) signature");
-          await sign(app, "Seller signature");
-          const payment = await exported(
+          const payment = async (name, contact, amount) => {
+            await openDialog(app, "+ Seller payment", "Seller cash payment");
+            await type(app, "Seller name", name, DIALOG);
+            await type(app, "Contact (optional)", contact, DIALOG);
+            await type(app, "Amount", amount, DIALOG);
+            await sign(app, "Issued by (TM / tour) signature");
+            await sign(app, "Seller signature");
+          };
+          // The receipt's save cancelled: the payment is kept, and the page says the PDF was
+          // not saved rather than that it was generated.
+          await payment("Sam Seller", "sam@example.test", "25");
+          await saveAsked(app, () => press(app, "Save + generate PDF", DIALOG));
+          await ui.see("The receipt PDF was not saved.");
+          await dialogClosed(app, "Seller cash payment");
+          await noSaveNotice(app, ["receipt generated"]);
+          await onBackend(
+            "merch_cash_receipts",
+            `tour_date_id=eq.${show.id}`,
+            (r) => r.recipient_name === "Sam Seller" && !!r.budget_entry_id,
+            "the payment whose receipt was not saved",
+          );
+          await payment("Sarah Seller", "sarah@example.test", "40");
+          const paidPdf = await exported(
             app,
             ui,
             "payment.pdf",
@@ -122,12 +142,13 @@ describe(
             () => press(app, "Save + generate PDF", DIALOG),
           );
           await ui.see(savedNotice("payment.pdf"));
+          await dialogClosed(app, "Seller cash payment");
           assert.equal(
-            payment.proposed,
+            paidPdf.proposed,
             `seller-payment-${tour}-2031-05-02-Paradiso.pdf`,
           );
           holds(
-            pdfText(payment.file),
+            pdfText(paidPdf.file),
             [
               "PAYMENT TO SELLER",
               "40.00",
@@ -138,7 +159,7 @@ describe(
             "the seller's receipt",
           );
           // Both signatures are drawn in it (the artist has no logo: they are its only images).
-          const images = execFileSync("pdfimages", ["-list", payment.file], {
+          const images = execFileSync("pdfimages", ["-list", paidPdf.file], {
             encoding: "utf8",
           })
             .trim()
@@ -179,8 +200,7 @@ describe(
           );
 
           // A customer's cash receipt: no signatures, its PDF issued at once.
-          await press(app, "+ Customer");
-          await ui.see("Cash receipt to customer");
+          await openDialog(app, "+ Customer", "Cash receipt to customer");
           await type(app, "Customer name (optional)", "Kim Customer", DIALOG);
           await type(app, "Amount", "15", DIALOG);
           const sale = await exported(
