@@ -1,9 +1,10 @@
 // Single files saved by the real program, each reached by clicks from Home: the rider's stage
 // plot drawn as an image ("Export PNG"), a file the venue sent with its advance answers saved
-// from the attachment viewer, and an administrator's backup of a tour's budget data. Each goes
-// through the program's native save dialog, its notice is checked in the page, and the file is
-// compared with what it was made from: the plot with the page's own drawing, the attachment with
-// the stored file, the backup with the tour's records on the backend.
+// from the attachment viewer, a receipt saved from the road's receipt viewer and from the shared
+// gallery, and an administrator's backup of a tour's budget data. Each goes through the
+// program's native save dialog, its notice is checked in the page, and the file is compared with
+// what it was made from: the plot with the page's own drawing, the attachment and the receipts
+// with the stored files, the backup with the tour's records on the backend.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { randomUUID } from "node:crypto";
@@ -33,10 +34,16 @@ import {
   saveAnswers,
   savedNotice,
   showing,
+  uploadAs,
 } from "./export-steps.mjs";
 
 const skip = skipMainPath("the desktop single downloads");
 const DIALOG = "[role=dialog]";
+// A 2×1 PNG (a red and a blue pixel): the receipt photo kept in storage.
+const PHOTO = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAADUlEQVR4nGP4zwAE/wEHAAH/4iOeWQAAAABJRU5ErkJggg==",
+  "base64",
+);
 // What the venue sent: a document the viewer cannot show, only save.
 const RULES = Buffer.from("House rules: no confetti, curfew 23:00.\n");
 
@@ -117,6 +124,23 @@ describe("single files saved by the desktop program", { skip }, () => {
         },
       ],
     });
+    const receipt = await uploadAs(
+      user,
+      `receipts/${stamp}-strings.png`,
+      PHOTO,
+      "image/png",
+    );
+    await insertRows("expenses", {
+      tour_id: tourId,
+      category: "production_expenses",
+      description: "Guitar strings",
+      vendor: "Andertons",
+      amount: 36,
+      currency: "GBP",
+      expense_date: "2031-07-04",
+      payment_method: "cash",
+      receipt_url: receipt,
+    });
     await insertRows("budget_items", {
       tour_id: tourId,
       category: "production_expenses",
@@ -140,9 +164,15 @@ describe("single files saved by the desktop program", { skip }, () => {
     await world?.drop();
   });
 
-  it("saves the stage plot, a venue's attachment and a budget backup, each compared with its source", async () => {
+  it("saves the stage plot, a venue's attachment, receipts and a budget backup, each compared with its source", async () => {
     const { user, band, tourName, tourId } = world;
-    const answers = saveAnswers(["plot.png", "rules.docx", "backup.json"]);
+    const answers = saveAnswers([
+      "plot.png",
+      "rules.docx",
+      "viewed.png",
+      "gallery.png",
+      "backup.json",
+    ]);
     await signedIn(
       driver,
       user,
@@ -199,6 +229,39 @@ describe("single files saved by the desktop program", { skip }, () => {
         assert.equal(file.proposed, "rules.docx");
         assert.deepEqual(readFileSync(file.file), RULES);
 
+        // The road: one receipt saved from its viewer, then from the shared gallery.
+        await openFromHome(app, ui, {
+          artist: band,
+          tour: tourName,
+          module: "On The Road",
+        });
+        await showing(app, "Andertons");
+        await clickOn(app, "table button", "View", { exact: true });
+        const viewer = "[aria-label='Receipt viewer']";
+        const viewed = await exported(
+          app,
+          ui,
+          "viewed.png",
+          savedNotice("viewed.png"),
+          () => press(app, "Download", viewer),
+        );
+        assert.equal(viewed.proposed, "Andertons_2031-07-04.png");
+        assert.deepEqual(readFileSync(viewed.file), PHOTO);
+        await press(app, "×", viewer);
+
+        await press(app, "Gallery");
+        await clickOn(app, "[data-testid=receipt-category]", "Production");
+        await press(app, "Select All");
+        const gallery = await exported(
+          app,
+          ui,
+          "gallery.png",
+          savedNotice("gallery.png"),
+          () => press(app, "Download Selected (1)"),
+        );
+        assert.equal(gallery.proposed, "Guitar_strings_2031-07-04.png");
+        assert.deepEqual(readFileSync(gallery.file), PHOTO);
+
         // The tour's budget data backed up by an administrator: the records as stored.
         await ui.open("/");
         await headerMenu(app, "Modules", "Budget Data Recovery");
@@ -222,6 +285,8 @@ describe("single files saved by the desktop program", { skip }, () => {
         const data = JSON.parse(readFileSync(backup.file, "utf8"));
         const tour = `tour_id=eq.${tourId}`;
         assert.equal(data.tour_id, tourId);
+        const byId = (list) =>
+          [...list].sort((a, b) => a.id.localeCompare(b.id));
         for (const [key, table] of [
           ["budgetLineItems", "budget_items"],
           ["incomes", "income"],
@@ -229,8 +294,8 @@ describe("single files saved by the desktop program", { skip }, () => {
           ["scenarios", "budgets"],
         ])
           assert.deepEqual(
-            data[key],
-            await rows(table, tour),
+            byId(data[key]),
+            byId(await rows(table, tour)),
             `the backup's ${key}`,
           );
         assert.deepEqual(
@@ -239,7 +304,7 @@ describe("single files saved by the desktop program", { skip }, () => {
             data.counts.incomes,
             data.counts.expenses,
           ],
-          [1, 1, 1],
+          [1, 1, 2],
         );
       },
     );

@@ -1,14 +1,13 @@
-// A seller's cash payment and single receipt downloads in the real program, reached from Home:
-// on the show's merch page a payment signed on both pads with the pointer whose receipt's save is
-// cancelled, one saved with its receipt PDF, and a customer's cash receipt; on the road, one receipt saved from its viewer and
-// one from the shared gallery. Each file goes through the program's native save dialog and is
-// read back (the PDF's text, each image byte for byte against the stored receipt), each notice is
-// checked in the page, and the receipts and the payment's signatures are checked on the backend.
+// Cash receipts of a show in the real program, reached from Home through the tour's "Merch" tile:
+// a seller's payment signed on both pads with the pointer whose receipt's save is cancelled (the
+// payment kept, the page saying the PDF was not saved), one saved with its receipt PDF, and a
+// customer's cash receipt. Each PDF goes through the program's native save dialog and is read
+// back (its text, and the signatures drawn in it), each notice is checked in the page, and the
+// receipts, the payment's signatures and its expense are checked on the backend.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
-import { insertRows, rows } from "../browser/backend-session.mjs";
+import { rows } from "../browser/backend-session.mjs";
 import { startDriver } from "./harness.mjs";
 import {
   clickOn,
@@ -31,22 +30,15 @@ import {
   saveAnswers,
   saveAsked,
   savedNotice,
-  showing,
   sign,
   storedObject,
-  uploadAs,
 } from "./export-steps.mjs";
 
-const skip = skipMainPath("the desktop seller payment and receipt downloads");
+const skip = skipMainPath("the desktop cash receipts");
 const DIALOG = "[role=dialog]";
-// A 2×1 PNG (a red and a blue pixel): the receipt photo kept in storage.
-const PHOTO = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAADUlEQVR4nGP4zwAE/wEHAAH/4iOeWQAAAABJRU5ErkJggg==",
-  "base64",
-);
 
 describe(
-  "a seller's payment and single receipts saved by the desktop program",
+  "a show's cash receipts saved by the desktop program",
   { skip },
   () => {
     let driver, world;
@@ -64,31 +56,13 @@ describe(
           },
         ],
       });
-      const { tourId, user, stamp } = world;
-      const receipt = await uploadAs(
-        user,
-        `receipts/${stamp}-strings.png`,
-        PHOTO,
-        "image/png",
-      );
-      await insertRows("expenses", {
-        tour_id: tourId,
-        category: "production_expenses",
-        description: "Guitar strings",
-        vendor: "Andertons",
-        amount: 36,
-        currency: "GBP",
-        expense_date: "2031-07-04",
-        payment_method: "cash",
-        receipt_url: receipt,
-      });
     });
     after(async () => {
       await driver?.stop();
       await world?.drop();
     });
 
-    it("saves a signed seller payment's receipt and single receipts, each read back", async () => {
+    it("saves a signed seller payment's receipt and a customer's receipt, each read back", async () => {
       const { user, band, tourName, tourId } = world;
       const [show] = world.dates;
       const tour = tourName.replace(/ /g, "_");
@@ -96,8 +70,6 @@ describe(
         null, // the first payment's receipt, cancelled
         "payment.pdf",
         "sale.pdf",
-        "viewed.png",
-        "gallery.png",
       ]);
       await signedIn(
         driver,
@@ -238,39 +210,6 @@ describe(
               r.recipient_signature_url === null,
             "the customer's receipt",
           );
-
-          // The road: one receipt saved from its viewer, then from the shared gallery.
-          await openFromHome(app, ui, {
-            artist: band,
-            tour: tourName,
-            module: "On The Road",
-          });
-          await showing(app, "Andertons");
-          await clickOn(app, "table button", "View", { exact: true });
-          const viewer = "[aria-label='Receipt viewer']";
-          const viewed = await exported(
-            app,
-            ui,
-            "viewed.png",
-            savedNotice("viewed.png"),
-            () => press(app, "Download", viewer),
-          );
-          assert.equal(viewed.proposed, "Andertons_2031-07-04.png");
-          assert.deepEqual(readFileSync(viewed.file), PHOTO);
-          await press(app, "×", viewer);
-
-          await press(app, "Gallery");
-          await clickOn(app, "[data-testid=receipt-category]", "Production");
-          await press(app, "Select All");
-          const gallery = await exported(
-            app,
-            ui,
-            "gallery.png",
-            savedNotice("gallery.png"),
-            () => press(app, "Download Selected (1)"),
-          );
-          assert.equal(gallery.proposed, "Guitar_strings_2031-07-04.png");
-          assert.deepEqual(readFileSync(gallery.file), PHOTO);
         },
       );
     });
