@@ -261,20 +261,23 @@ export function pngSize(bytes) {
   return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
 }
 
+/** Whether a dialog titled `title` is open; null when the page could not be asked. */
+const dialogShown = (app, title) =>
+  app.session
+    .executeScript(
+      `return [...document.querySelectorAll("[role=dialog] h2")].some(
+         (h) => h.textContent.trim() === arguments[0]);`,
+      title,
+    )
+    .catch(() => null);
+
 /**
  * Presses the button showing `button` until the dialog titled `title` is open. A press while the
  * page is still drawing what it read can be lost (the button pressed is drawn again); a press
  * while the dialog is open falls on its backdrop and changes nothing.
  */
 export async function openDialog(app, button, title) {
-  const open = () =>
-    app.session
-      .executeScript(
-        `return [...document.querySelectorAll("[role=dialog] h2")].some(
-           (h) => h.textContent.trim() === arguments[0]);`,
-        title,
-      )
-      .catch(() => false);
+  const open = () => dialogShown(app, title);
   const opened = await waitFor(async () => {
     if (await open()) return true;
     await clickButton(app, button);
@@ -289,14 +292,7 @@ export async function openDialog(app, button, title) {
 /** Waits until no dialog titled `title` is open (its work done, it closes by itself). */
 export async function dialogClosed(app, title) {
   const closed = await waitFor(
-    () =>
-      app.session
-        .executeScript(
-          `return ![...document.querySelectorAll("[role=dialog] h2")].some(
-             (h) => h.textContent.trim() === arguments[0]);`,
-          title,
-        )
-        .catch(() => false),
+    async () => (await dialogShown(app, title)) === false,
     LOAD_MS,
   );
   assert.ok(closed, `"${title}" closed; the window shows ${await app.shows()}`);
