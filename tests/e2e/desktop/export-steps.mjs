@@ -7,8 +7,8 @@ import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import ExcelJS from "exceljs";
 import { waitFor, webdriver } from "./harness.mjs";
-import { clickFound, LOAD_MS } from "./budget-app.mjs";
-import { ANON, BACKEND } from "../browser/backend-session.mjs";
+import { clickButton, clickFound, LOAD_MS } from "./budget-app.mjs";
+import { ANON, BACKEND, serviceKey } from "../browser/backend-session.mjs";
 
 const { By } = webdriver;
 
@@ -195,4 +195,105 @@ export async function showing(app, text) {
     LOAD_MS,
   );
   assert.ok(shown, `"${text}" shown; the window shows ${await app.shows()}`);
+}
+
+/**
+ * Draws a stroke with the pointer on the signature pad (a canvas) labelled `label`, as a person
+ * signs, until the pad holds it (its "Sign here" is gone). A stroke that starts while the dialog
+ * still slides into place, or under a toast, leaves the pad empty: it is drawn again.
+ */
+export async function sign(app, label) {
+  const held = await waitFor(async () => {
+    const pad = (
+      await app.session.findElements(By.css(`canvas[aria-label="${label}"]`))
+    )[0];
+    if (!pad) return false;
+    await app.session.executeScript(
+      `arguments[0].scrollIntoView({ block: "center" });`,
+      pad,
+    );
+    await app.session
+      .actions({ async: true })
+      .move({ origin: pad, x: -60, y: -20 })
+      .press()
+      .move({ origin: pad, x: -10, y: 15, duration: 120 })
+      .move({ origin: pad, x: 50, y: -15, duration: 120 })
+      .release()
+      .perform()
+      .catch(() => null);
+    return app.session
+      .executeScript(
+        `return !arguments[0].parentElement.textContent.includes("Sign here");`,
+        pad,
+      )
+      .catch(() => false);
+  }, LOAD_MS);
+  assert.ok(
+    held,
+    `the pad "${label}" signed; the window shows ${await app.shows()}`,
+  );
+}
+
+/** The stored object at a private bucket's address, read as the service role. */
+export async function storedObject(address) {
+  const object = address.split("/uploads/").pop().split("?")[0];
+  const got = await fetch(
+    `${BACKEND}/storage/v1/object/authenticated/uploads/${object}`,
+    {
+      headers: {
+        apikey: serviceKey(),
+        Authorization: `Bearer ${serviceKey()}`,
+      },
+    },
+  );
+  assert.equal(got.status, 200, `${object} is stored`);
+  return Buffer.from(await got.arrayBuffer());
+}
+
+/** A PNG file's width and height from its header; fails when the bytes are not a PNG. */
+export function pngSize(bytes) {
+  assert.deepEqual(
+    [...bytes.subarray(0, 8)],
+    [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a],
+    "a PNG's signature",
+  );
+  assert.equal(bytes.subarray(12, 16).toString("latin1"), "IHDR");
+  return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
+}
+
+/** Whether a dialog titled `title` is open; null when the page could not be asked. */
+const dialogShown = (app, title) =>
+  app.session
+    .executeScript(
+      `return [...document.querySelectorAll("[role=dialog] h2")].some(
+         (h) => h.textContent.trim() === arguments[0]);`,
+      title,
+    )
+    .catch(() => null);
+
+/**
+ * Presses the button showing `button` until the dialog titled `title` is open. A press while the
+ * page is still drawing what it read can be lost (the button pressed is drawn again); a press
+ * while the dialog is open falls on its backdrop and changes nothing.
+ */
+export async function openDialog(app, button, title) {
+  const open = () => dialogShown(app, title);
+  const opened = await waitFor(async () => {
+    if (await open()) return true;
+    await clickButton(app, button);
+    return waitFor(open, 2000);
+  }, LOAD_MS);
+  assert.ok(
+    opened,
+    `"${button}" opened "${title}"; the window shows ${await app.shows()}`,
+  );
+}
+
+/** Waits until no dialog titled `title` is open (its work done, it closes by itself). */
+export async function dialogClosed(app, title) {
+  const closed = await waitFor(
+    async () => (await dialogShown(app, title)) === false,
+    LOAD_MS,
+  );
+  assert.ok(closed, `"${title}" closed; the window shows ${await app.shows()}`);
 }
