@@ -20,7 +20,8 @@
 # permissions stay as they are. Run as any other user, or when var/pgdata already holds a cluster
 # made before, the cluster stays under var/.
 #
-# Environment: QUELVAR_VAR (default <repo>/var), QUELVAR_PG_PORT (54329),
+# Environment: QUELVAR_VAR (default <repo>/var), QUELVAR_PG_PORT (54329), QUELVAR_PG_HOST (empty:
+# the gateway connects by the cluster's Unix socket; a host name or address: by TCP),
 # QUELVAR_GATEWAY_PORT (54321), QUELVAR_GATEWAY_BIN (default <repo>/build/backend/server/quelvar-gateway),
 # QUELVAR_PG_ROOT (default /var/lib/quelvar/clusters).
 # Every step is idempotent.
@@ -130,10 +131,20 @@ EOF
   # The gateway's privileged pools log in as quelvar_gateway (no superuser); an older file gets
   # its own secret for it here.
   [ -n "$(env_get GATEWAY_DB_PASSWORD)" ] || env_set GATEWAY_DB_PASSWORD "$(rand_hex 24)"
-  local db_url admin_url gateway_url
-  db_url="postgresql://authenticator:$(env_get AUTHENTICATOR_PASSWORD)@127.0.0.1:$pg_port/postgres"
+  # The gateway's logins reach the cluster by its Unix socket unless QUELVAR_PG_HOST names a
+  # TCP host: a socket send costs both the gateway and PostgreSQL less than one over loopback
+  # TCP, at every statement. The owner's login, used by scripts and tests, stays on TCP.
+  local pg_host db_url admin_url gateway_url gateway_at
+  pg_host="${QUELVAR_PG_HOST-$(env_get QUELVAR_PG_HOST)}"
+  [ "$(env_get QUELVAR_PG_HOST)" = "$pg_host" ] || env_set QUELVAR_PG_HOST "$pg_host"
+  if [ -n "$pg_host" ]; then
+    gateway_at="@$pg_host:$pg_port/postgres"
+  else
+    gateway_at="@/postgres?host=$PGRUN&port=$pg_port"
+  fi
+  db_url="postgresql://authenticator:$(env_get AUTHENTICATOR_PASSWORD)$gateway_at"
   admin_url="postgresql://quelvar_admin:$(env_get ADMIN_PASSWORD)@127.0.0.1:$pg_port/postgres"
-  gateway_url="postgresql://quelvar_gateway:$(env_get GATEWAY_DB_PASSWORD)@127.0.0.1:$pg_port/postgres"
+  gateway_url="postgresql://quelvar_gateway:$(env_get GATEWAY_DB_PASSWORD)$gateway_at"
   [ "$(env_get DB_URL)" = "$db_url" ] || env_set DB_URL "$db_url"
   [ "$(env_get ADMIN_DB_URL)" = "$admin_url" ] || env_set ADMIN_DB_URL "$admin_url"
   [ "$(env_get GATEWAY_DB_URL)" = "$gateway_url" ] || env_set GATEWAY_DB_URL "$gateway_url"

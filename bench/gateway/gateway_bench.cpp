@@ -24,8 +24,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 namespace asio = boost::asio;
@@ -115,6 +117,50 @@ double gateway_rate(const Config &cfg, const std::string &target, const std::str
   return static_cast<double>(done) / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// As gateway_rate, but each client on a thread of its own with blocking calls, the way the
+// libpq floor runs its clients: one loaded bench thread cannot then cap the gateway's figure.
+double gateway_rate_threaded(const Config &cfg, const std::string &target, const std::string &token,
+                             int clients, int seconds) {
+  std::atomic<long> done{0};
+  std::atomic<bool> bad{false};
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  std::vector<std::thread> threads;
+  const auto start = Clock::now();
+  for (int i = 0; i < clients; ++i) {
+    threads.emplace_back([&] {
+      try {
+        asio::io_context io;
+        beast::tcp_stream stream(io);
+        stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), cfg.port));
+        http::request<http::string_body> req{http::verb::get, target, 11};
+        req.set("apikey", cfg.anon_key);
+        req.set(http::field::authorization, "Bearer " + token);
+        req.keep_alive(true);
+        beast::flat_buffer buf;
+        while (Clock::now() < end) {
+          http::write(stream, req);
+          http::response<http::string_body> res;
+          http::read(stream, buf, res);
+          if (res.result() != http::status::ok || res.body().size() < 10) {
+            std::cerr << "unexpected answer " << res.result_int() << " " << res.body() << "\n";
+            bad = true;
+            return;
+          }
+          ++done;
+        }
+      } catch (const std::exception &e) {
+        std::cerr << "client failed: " << e.what() << "\n";
+        bad = true;
+      }
+    });
+  }
+  for (auto &t : threads)
+    t.join();
+  if (bad)
+    return -1;
+  return static_cast<double>(done) / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 double libpq_rate(const Config &cfg, const Claims &claims, const std::string &sql,
                   const std::vector<PgParam> &params, long expect_rows, int clients, int seconds) {
   std::atomic<long> done{0};
@@ -140,6 +186,16 @@ double libpq_rate(const Config &cfg, const Claims &claims, const std::string &sq
   if (bad)
     return -1;
   return static_cast<double>(done) / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The machine's load averages (1, 5, 15 minutes), printed beside every run.
+std::string load_averages() {
+  std::ifstream in("/proc/loadavg");
+  double one = 0, five = 0, fifteen = 0;
+  in >> one >> five >> fifteen;
+  std::ostringstream out;
+  out << one << " " << five << " " << fifteen;
+  return out.str();
 }
 
 struct Series {
@@ -189,24 +245,43 @@ int main(int argc, char **argv) {
 
   Series single8{"single-row read, 8 clients, gateway/libpq", {}};
   Series single32{"single-row read, 32 clients, gateway/libpq", {}};
+  Series threaded8{"single-row read, 8 clients on 8 bench threads, gateway/libpq", {}};
+  Series threaded32{"single-row read, 32 clients on 32 bench threads, gateway/libpq", {}};
   Series list{"1,000-row list, 1 client, gateway time/libpq time", {}};
   std::vector<double> rate32;
+  std::vector<double> threaded_rate32;
+  const std::string one_target = "/rest/v1/artists?select=*&id=eq." + one_id;
   for (int run = 1; run <= runs; ++run) {
+    std::cout << "run " << run << ", load " << load_averages() << "\n";
     for (const int clients : {8, 32}) {
-      const double g =
-          gateway_rate(cfg, "/rest/v1/artists?select=*&id=eq." + one_id, token, clients, seconds);
+      // The gateway's clients on one bench thread (as the figures before), then on a thread
+      // each, as the floor's; the floor between them, so load drifting during the run touches
+      // both kinds alike.
+      const double g = gateway_rate(cfg, one_target, token, clients, seconds);
       const double d = libpq_rate(cfg, claims, rows_sql(" where (_t0.\"id\" = $1)"), {one_id}, 1,
                                   clients, seconds);
+      const double t = gateway_rate_threaded(cfg, one_target, token, clients, seconds);
       std::cout << "run " << run << ", " << clients << " clients: gateway " << static_cast<long>(g)
-                << " req/s, libpq pipelined " << static_cast<long>(d) << " req/s";
-      if (g <= 0 || d <= 0) {
+                << " req/s (one bench thread), " << static_cast<long>(t)
+                << " req/s (a thread per client), libpq pipelined " << static_cast<long>(d)
+                << " req/s";
+      if (d <= 0 || (g <= 0 && t <= 0)) {
         std::cout << " (dropped)\n";
         continue;
       }
-      std::cout << ", ratio " << g / d << "\n";
-      (clients == 8 ? single8 : single32).ratios.push_back(g / d);
-      if (clients == 32)
-        rate32.push_back(g);
+      if (g > 0) {
+        std::cout << ", ratio " << g / d;
+        (clients == 8 ? single8 : single32).ratios.push_back(g / d);
+        if (clients == 32)
+          rate32.push_back(g);
+      }
+      if (t > 0) {
+        std::cout << ", threaded ratio " << t / d;
+        (clients == 8 ? threaded8 : threaded32).ratios.push_back(t / d);
+        if (clients == 32)
+          threaded_rate32.push_back(t);
+      }
+      std::cout << "\n";
     }
     const double gl = gateway_rate(cfg, "/rest/v1/artists?select=*", token, 1, seconds);
     const double dl = libpq_rate(cfg, claims, rows_sql(""), {}, 1000, 1, seconds);
@@ -219,11 +294,16 @@ int main(int argc, char **argv) {
     std::cout << ", ratio " << dl / gl << "\n";
     list.ratios.push_back(dl / gl);
   }
+  std::cout << "load at the end " << load_averages() << "\n";
   single8.print();
   single32.print();
+  threaded8.print();
+  threaded32.print();
   list.print();
-  Series r32{"gateway req/s at 32 clients", rate32};
+  Series r32{"gateway req/s at 32 clients (one bench thread)", rate32};
   r32.print();
+  Series t32{"gateway req/s at 32 clients (a bench thread each)", threaded_rate32};
+  t32.print();
   std::cout << "goals: single-row ratios >= 0.5, >= 5,000 req/s at 32 clients, list <= 1.5\n";
   return 0;
 }

@@ -1,5 +1,6 @@
 // The gateway's database connections: a statement that waits holds up no other request, and
-// connections the database ends while idle are replaced before a request uses them.
+// connections the database ends while idle are replaced before a request uses them; a burst
+// beyond the HTTP threads' own connections is answered in full.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -140,5 +141,28 @@ test("connections the database ended while idle are not used again", async () =>
   for (let i = 0; i < 16; i++) {
     const { error } = await svc.from("artists").select("id").limit(1);
     assert.equal(error, null);
+  }
+});
+
+test("a burst of more requests than the HTTP threads' connections is answered in full, and the workers' routes still work", async () => {
+  // More requests at once than the HTTP threads hold connections of their own: the rest run on
+  // connections lent by the pool's workers, or wait for one handed back. A lent connection
+  // goes back to the workers, whose storage routes must find it usable.
+  const read = () => svc.from("artists").select("id").limit(1);
+  const listing = () => svc.storage.from("uploads").list(`burst-${tag}`);
+  for (let round = 0; round < 3; round++) {
+    const answers = await Promise.all([
+      ...Array.from({ length: 64 }, read),
+      ...Array.from({ length: 4 }, listing),
+    ]);
+    for (const { data, error } of answers) {
+      assert.equal(error, null);
+      assert.ok(Array.isArray(data));
+    }
+    for (let i = 0; i < 8; i++) {
+      const { data, error } = await listing();
+      assert.equal(error, null);
+      assert.deepEqual(data, []);
+    }
   }
 });

@@ -20,6 +20,13 @@ AsyncPgConn::~AsyncPgConn() {
     (void)socket_.release();
 }
 
+PgConn AsyncPgConn::release_conn() {
+  if (socket_.is_open())
+    (void)socket_.release();
+  (void)PQsetnonblocking(conn_.get(), 0);
+  return std::move(conn_);
+}
+
 bool AsyncPgConn::reusable() const {
   PGconn *c = conn_.get();
   return !in_flight_ && c != nullptr && PQstatus(c) == CONNECTION_OK &&

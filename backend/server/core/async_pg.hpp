@@ -35,6 +35,9 @@ public:
   // is taken again: PgConn::idle_and_open.)
   bool reusable() const;
   PgConn &conn() { return conn_; }
+  // Ends the watch and gives the connection back in blocking mode, for a thread that runs
+  // blocking statements on it. Leaves this object empty.
+  PgConn release_conn();
 
 private:
   boost::asio::awaitable<bool> flush();

@@ -3,6 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -57,21 +58,73 @@ DbPool::Lease::~Lease() {
   pool_.released_.notify_one();
 }
 
+void detail::Lane::give_back(std::unique_ptr<AsyncPgConn> conn, bool borrowed) {
+  if (!waiting.empty()) {
+    LaneWaiter *next = waiting.front();
+    waiting.pop_front();
+    next->conn = std::move(conn);
+    next->borrowed = borrowed;
+    next->timer.cancel(); // resumes the waiter on this same thread
+  } else if (borrowed) {
+    pool->take_back(std::move(conn));
+  } else {
+    idle.push_back({std::move(conn), std::chrono::steady_clock::now()});
+  }
+}
+
+bool DbPool::lend(PgConn &out, bool &slot) {
+  std::lock_guard lock(mutex_);
+  while (!idle_.empty()) {
+    PgConn conn = std::move(idle_.back().conn);
+    idle_.pop_back();
+    if (conn.idle_and_open()) {
+      out = std::move(conn);
+      return true;
+    }
+    --open_; // ended while idle (or broken): closed here, its slot offered below
+  }
+  slot = open_ < size_;
+  if (slot)
+    ++open_;
+  return false;
+}
+
+void DbPool::take_back(std::unique_ptr<AsyncPgConn> conn) {
+  PgConn plain = conn->release_conn();
+  {
+    std::lock_guard lock(mutex_);
+    idle_.push_back({std::move(plain), std::chrono::steady_clock::now()});
+  }
+  released_.notify_one();
+}
+
+void DbPool::free_slot() {
+  {
+    std::lock_guard lock(mutex_);
+    --open_;
+  }
+  released_.notify_one();
+}
+
 LocalLease::~LocalLease() {
   if (conn_ == nullptr)
     return;
   if (conn_->reusable()) {
-    lane_->idle.push_back({std::move(conn_), std::chrono::steady_clock::now()});
+    lane_->give_back(std::move(conn_), borrowed_);
     return;
   }
   conn_.reset();
-  --lane_->open;
+  if (borrowed_)
+    lane_->pool->free_slot();
+  else
+    --lane_->open;
 }
 
 void DbPool::attach(const std::vector<boost::asio::io_context *> &contexts,
                     std::size_t per_context) {
   for (auto *io : contexts) {
     auto lane = std::make_shared<detail::Lane>();
+    lane->pool = this;
     lane->io = io;
     lane->limit = per_context;
     lanes_.push_back(std::move(lane));
@@ -95,8 +148,47 @@ boost::asio::awaitable<LocalLease> DbPool::local() {
       co_return LocalLease{lane, std::move(conn)};
     --lane->open; // ended by the server while idle
   }
-  if (lane->open >= lane->limit)
-    co_return LocalLease{};
+  if (lane->open >= lane->limit) {
+    PgConn spare;
+    bool slot = false;
+    if (!lend(spare, slot) && slot) {
+      struct Slot {
+        DbPool &pool;
+        bool kept = false;
+        ~Slot() {
+          if (!kept)
+            pool.free_slot();
+        }
+      } taken{*this};
+      spare = co_await run_blocking(workers_, [this] { return PgConn(conninfo_); });
+      if (!spare.ok())
+        throw std::runtime_error("database unavailable: " + spare.error());
+      taken.kept = true;
+    }
+    if (spare.get() != nullptr)
+      co_return LocalLease{lane, std::make_unique<AsyncPgConn>(*lane->io, std::move(spare)), true};
+    // Leaves the queue however the wait ends (the coroutine may be destroyed in it); a
+    // connection handed over and not taken goes on to the next waiter.
+    struct Queued {
+      detail::Lane &lane;
+      detail::LaneWaiter waiter;
+      Queued(detail::Lane &l, asio::io_context &io) : lane(l), waiter(io) {
+        lane.waiting.push_back(&waiter);
+      }
+      Queued(const Queued &) = delete;
+      Queued &operator=(const Queued &) = delete;
+      ~Queued() {
+        std::erase(lane.waiting, &waiter);
+        if (waiter.conn)
+          lane.give_back(std::move(waiter.conn), waiter.borrowed);
+      }
+    } queued{*lane, *lane->io};
+    queued.waiter.timer.expires_after(kLaneWait);
+    boost::system::error_code ec;
+    co_await queued.waiter.timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    // Empty when none came back.
+    co_return LocalLease{lane, std::move(queued.waiter.conn), queued.waiter.borrowed};
+  }
   // The slot is taken before the wait, so that concurrent requests do not overshoot the share.
   ++lane->open;
   struct Slot {

@@ -7,12 +7,14 @@
 #include "run_blocking.hpp"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include <chrono>
 
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,13 +22,35 @@
 
 namespace quelvar::gateway {
 
+// How long a request waits for one of its HTTP thread's own connections, all busy, before it
+// goes to the pool's workers instead. Handed over by the request before it on the same thread,
+// a connection costs no thread wake-up; the limit keeps statements that hold every connection
+// of a thread (a lock wait, a slow function) from holding up the requests queued behind them.
+inline constexpr std::chrono::milliseconds kLaneWait{40};
+
+class DbPool;
+
 namespace detail {
+// A request waiting for a lane's connection: given one by the lease that frees it, or woken
+// empty by its timer.
+struct LaneWaiter {
+  explicit LaneWaiter(boost::asio::io_context &io) : timer(io) {}
+  boost::asio::steady_timer timer;
+  std::unique_ptr<AsyncPgConn> conn;
+  bool borrowed = false; // `conn` is the workers' (see Lane::give_back)
+};
+
 // The connections of one io_context (DbPool::attach), touched only by the thread running it.
 struct Lane {
+  DbPool *pool = nullptr;
   boost::asio::io_context *io = nullptr;
   std::size_t limit = 0;
   std::size_t open = 0; // idle and leased
   std::vector<IdleConn<std::unique_ptr<AsyncPgConn>>> idle;
+  std::deque<LaneWaiter *> waiting; // first come, first served
+  // Gives a reusable connection to the first waiter; else back to idle, or, `borrowed` from
+  // the workers' connections, back to them.
+  void give_back(std::unique_ptr<AsyncPgConn> conn, bool borrowed);
 };
 } // namespace detail
 
@@ -36,8 +60,9 @@ struct Lane {
 class LocalLease {
 public:
   LocalLease() = default;
-  LocalLease(std::shared_ptr<detail::Lane> lane, std::unique_ptr<AsyncPgConn> conn)
-      : lane_(std::move(lane)), conn_(std::move(conn)) {}
+  LocalLease(std::shared_ptr<detail::Lane> lane, std::unique_ptr<AsyncPgConn> conn,
+             bool borrowed = false)
+      : lane_(std::move(lane)), conn_(std::move(conn)), borrowed_(borrowed) {}
   LocalLease(LocalLease &&) noexcept = default;
   LocalLease &operator=(LocalLease &&) = delete;
   LocalLease(const LocalLease &) = delete;
@@ -50,6 +75,7 @@ public:
 private:
   std::shared_ptr<detail::Lane> lane_; // keeps the lane while a frame holds the lease
   std::unique_ptr<AsyncPgConn> conn_;
+  bool borrowed_ = false; // one of the workers' connections, lent while the lane's were busy
 };
 
 // Connections are opened lazily and reused; `size` bounds both the connections and the worker
@@ -78,10 +104,11 @@ public:
   void attach(const std::vector<boost::asio::io_context *> &contexts, std::size_t per_context);
 
   // A connection driven by the calling coroutine's own io_context, with no hop to a worker: an
-  // idle one, or a new one while the context has fewer than its share. Empty when the context
-  // is not attached or all its connections are busy (a slow statement then holds up no other
-  // request: the caller uses run() instead). Throws as run() does when no connection can be
-  // made.
+  // idle one, a new one while the context has fewer than its share; all busy, one of the
+  // workers' connections while they have one to spare (lent, not moved: it goes back to them),
+  // else the first one handed back within kLaneWait. Empty when the context is not attached or
+  // none came back in time (slow statements then hold up no other request: the caller uses
+  // run() instead). Throws as run() does when no connection can be made.
   boost::asio::awaitable<LocalLease> local();
 
   // Every half idle limit, closes on `io` the workers' connections and (on their own contexts)
@@ -93,7 +120,15 @@ public:
   const std::string &conninfo() const { return conninfo_; }
 
 private:
+  friend struct detail::Lane;
+  friend class LocalLease;
+
   void close_idle();
+  // The workers' side of lending a connection to a lane: an idle one (true), else a slot for a
+  // new one taken in `slot`; false and no slot when every connection is in use.
+  bool lend(PgConn &out, bool &slot);
+  void take_back(std::unique_ptr<AsyncPgConn> conn);
+  void free_slot();
 
   // A connection borrowed for the duration of one job.
   class Lease {
