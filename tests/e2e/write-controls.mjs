@@ -45,8 +45,6 @@ export const WRITE_CONTROLS = {
     "/profile › page › Save Changes",
     "/profile › page › Connect Gmail",
     "/profile › page › Connect Outlook",
-    "/quelvar-tour › Day type colours › Reset",
-    "/quelvar-tour › Day type colours › Reset all to defaults",
     "/quelvar-tour › Day type colours › Save changes",
     "/tour-budget › page › Rename scenario",
     "/merch-show › Card processor fee › Save",
@@ -104,5 +102,7 @@ export const WRITE_CONTROLS = {
     "/advance › Edit Advance Form Templates › Add Question",
     "/advance › Edit Advance Form Templates › Delete question",
     "/tour-budget › Version history › Save current as version",
+    "/quelvar-tour › Day type colours › Reset",
+    "/quelvar-tour › Day type colours › Reset all to defaults",
   ],
 };

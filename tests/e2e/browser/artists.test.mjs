@@ -283,6 +283,12 @@ describe("artist management in Chromium", { skip }, () => {
     await page.getByText("Artist name already exists").waitFor(WAIT);
     const [still] = await rows("artists", `id=eq.${artistId}&select=name`);
     assert.equal(still.name, renamed);
+    // The refused name stays in the dialog to be changed.
+    assert.equal(
+      await page.getByLabel("Artist name").inputValue(),
+      taken.toUpperCase(),
+    );
+    await closeDialogs();
   });
 
   it("keeps task template items with their offsets", async () => {

@@ -1,17 +1,20 @@
 // The rough user's creates (rules in rough-user.mjs): every create of the table, a double click
-// making one; refused where its page reports a failure; unanswered on the queued rider and the
-// budget's version save.
+// making one; refused where its page reports a failure; unanswered on the queued rider. The
+// budget page's creates are in rough-user-create-budget.test.mjs.
 import {
   roughUser,
   WAIT,
   insert,
   rows,
   seedMerchItem,
+  seedRider,
   tourFixture,
 } from "./rough-user.mjs";
 
 roughUser("the rough user: every create once, failures said in words", {
   kinds: ["create"],
+  // The budget page's creates have a file of their own.
+  area: (name) => !name.startsWith("/tour-budget "),
   seed: async (t) => {
     await insert("quelvar_day_sheet_templates", {
       tour_id: t.tourId,
@@ -23,11 +26,8 @@ roughUser("the rough user: every create once, failures said in words", {
       },
       created_by: t.admin.id,
     });
-    await insert("budgets", {
-      tour_id: t.tourId,
-      name: "Default Budget",
-      is_default: true,
-    });
+    // The artist's rider, saved as a template.
+    await seedRider(t);
     // The comp row's item, there before any merch page reads the tour's stock.
     await seedMerchItem(t, "Rough Cap");
   },
@@ -58,8 +58,42 @@ roughUser("the rough user: every create once, failures said in words", {
     t.madeArtists = [];
     const artistField = () =>
       page.getByRole("dialog").getByLabel("Artist name");
+    let templates = 0;
+    let templateName = "";
+    const templateField = () => page.getByRole("dialog").getByLabel("Name");
     return {
       create: [
+        {
+          name: "/rider-detail › Templates › Save current as template…",
+          open: async () => {
+            await page.goto(
+              `${site.url}/rider-detail?artist_id=${t.artistId}&artistName=${encodeURIComponent(t.world.artist.name)}`,
+            );
+            await page.getByRole("button", { name: "Templates" }).click(WAIT);
+            await page
+              .getByRole("menuitem", { name: "Save current as template…" })
+              .click();
+          },
+          fill: async () => {
+            templateName = `Rough Set ${++templates}`;
+            await templateField().fill(templateName);
+          },
+          kept: [templateField, () => templateName],
+          press: () =>
+            page
+              .getByRole("dialog")
+              .getByRole("button", { name: "Save template" }),
+          notice: 'Template "Rough Set',
+          failure: "Failed to save template",
+          records: t.count(
+            "rider_templates",
+            () => `name=eq.${encodeURIComponent(templateName)}`,
+          ),
+          // Neither the backend nor the device can take it.
+          fail: t.withFullDevice((answer) =>
+            answer(t.rest("rider_templates"), ["POST"]),
+          ),
+        },
         {
           name: "/artist-management › New artist › Add",
           form: true,
@@ -156,61 +190,6 @@ roughUser("the rough user: every create once, failures said in words", {
             () => `tour_id=eq.${t.tourId}&title=eq.Load%20in`,
           ),
           perPress: 2,
-        },
-        {
-          name: "/tour-budget › Create Budget Scenario › Create Scenario",
-          open: async () => {
-            await page.goto(`${site.url}/tour-budget?tourId=${t.tourId}`);
-            await page
-              .getByRole("button", { name: "New Budget Scenario" })
-              .click(WAIT);
-          },
-          fill: () =>
-            page.getByRole("dialog").getByLabel("Scenario Name").fill("Duo"),
-          press: () =>
-            page
-              .getByRole("dialog")
-              .getByRole("button", { name: "Create Scenario" }),
-          records: t.count(
-            "budgets",
-            () => `tour_id=eq.${t.tourId}&name=eq.Duo`,
-          ),
-        },
-        {
-          name: "/tour-budget › Version history › Save version",
-          open: async () => {
-            await page.goto(`${site.url}/tour-budget?tourId=${t.tourId}`);
-            await page.getByRole("button", { name: "History" }).click(WAIT);
-            await page
-              .getByRole("dialog", { name: "Version history" })
-              .getByRole("button", { name: "Save current as version" })
-              .click();
-          },
-          fill: () =>
-            page
-              .getByRole("dialog", { name: "Version history" })
-              .getByPlaceholder("e.g. Final numbers pre-agent review")
-              .fill("Rough checkpoint"),
-          kept: [
-            () =>
-              page
-                .getByRole("dialog", { name: "Version history" })
-                .getByPlaceholder("e.g. Final numbers pre-agent review"),
-            "Rough checkpoint",
-          ],
-          press: () =>
-            page
-              .getByRole("dialog", { name: "Version history" })
-              .getByRole("button", { name: "Save version" }),
-          notice: "Version saved",
-          unanswered: true,
-          failure: "Save failed",
-          records: t.count(
-            "budget_snapshots",
-            () => `tour_id=eq.${t.tourId}&change_note=eq.Rough%20checkpoint`,
-          ),
-          fail: (answer) =>
-            answer(/\/rest\/v1\/rpc\/create_tour_budget_snapshot/, ["POST"]),
         },
         {
           name: "/merch-show › Venue concession › Add concession",

@@ -76,10 +76,11 @@ const valueOf = (v) => (typeof v === "function" ? v() : v);
 /**
  * One file of the rough user: `kinds` the table's kinds whose rows it drives, `writes(t)` its
  * rows by kind, `seed(t)` what its rows need beyond the shared tour, `more(t, { it })` tests of
- * its own. `t` holds the page (usable before it exists: read when called), the site, the seeded
+ * its own; `area(name)`, when given, the table's controls (of `kinds`) this file answers for, where
+ * a kind's rows are split over files by area. `t` holds the page (usable before it exists: read when called), the site, the seeded
  * world and the helpers rows share.
  */
-export function roughUser(title, { kinds, writes, seed, more }) {
+export function roughUser(title, { kinds, writes, seed, more, area }) {
   describe(title, { skip }, () => {
     const stamp = `${Date.now()}-${process.pid}`;
     let page, site, browser, dist;
@@ -174,6 +175,8 @@ export function roughUser(title, { kinds, writes, seed, more }) {
         },
       };
     };
+
+    t.refuse = refuse;
 
     /** `failing` (a backend refusing or silent), and the device's store full beside it. */
     t.withFullDevice = (failing) => async (answer) => {
@@ -584,7 +587,9 @@ export function roughUser(title, { kinds, writes, seed, more }) {
       list.map((row) => `${kind} · ${row.name}`),
     );
     const listed = kinds.flatMap((kind) =>
-      WRITE_CONTROLS[kind].map((n) => `${kind} · ${n}`),
+      WRITE_CONTROLS[kind]
+        .filter((n) => !area || area(n))
+        .map((n) => `${kind} · ${n}`),
     );
     it(`has a row only for a control the table lists under ${kinds.join(", ")}`, () =>
       assert.deepEqual(
@@ -594,6 +599,17 @@ export function roughUser(title, { kinds, writes, seed, more }) {
     for (const name of listed.filter((l) => !driven.includes(l)))
       it(name, { todo: "no row drives it yet" });
   });
+}
+
+/** The artist's rider (`t.riderPack`), for the rider page's rows. */
+export async function seedRider(t) {
+  [t.riderPack] = await insert("rider_packs", {
+    artist_id: t.artistId,
+    artist_name: t.world.artist.name,
+    is_artist_default: true,
+    title: "Rough rider",
+  });
+  return t.riderPack;
 }
 
 /** A merchandise item of the tour with its price and stock, as the merch pages read them. */

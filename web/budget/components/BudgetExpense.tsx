@@ -62,7 +62,8 @@ export function BudgetExpenseDialog({
     scenarioId: string | null;
   } | null>(null);
 
-  const save = async (s: ManualExpenseSave) => {
+  /** Whether the expense was stored. */
+  const save = async (s: ManualExpenseSave): Promise<boolean> => {
     const record = budgetExpenseRecord(s.data, tourId);
     let saved: Row;
     try {
@@ -80,7 +81,7 @@ export function BudgetExpenseDialog({
         );
     } catch (e) {
       window.alert(`Failed to save expense: ${messageOf(e)}`);
-      return;
+      return false;
     }
     await qc.invalidateQueries({ queryKey: ["expenses", tourId] });
     if (s.newLineCategory) {
@@ -98,6 +99,7 @@ export function BudgetExpenseDialog({
       );
     } else if (s.allocate)
       setAllocating({ expense: saved, scenarioId: s.scenarioId });
+    return true;
   };
 
   return (
@@ -106,7 +108,7 @@ export function BudgetExpenseDialog({
         <ManualExpenseDialog
           open={open}
           onOpenChange={onOpenChange}
-          onSave={(s) => void save(s)}
+          onSave={save}
           initialFile={file ?? null}
           scenarios={scenarios}
           defaultScenarioId={scenarioId}

@@ -11,12 +11,14 @@ import {
   Input,
   Label,
   Textarea,
+  toast,
   useConfirm,
 } from "../../kit";
 import { api } from "../../sync";
 import { type Row, useScenarios } from "../data";
 import { belongsToScenario } from "../../money";
 import { FormButtons } from "./FormFields";
+import { messageOf } from "../functionCall";
 
 const LINE_ENTITIES = [
   "SalaryLineItem",
@@ -125,7 +127,17 @@ export function ScenarioSelector({
   const rename = async () => {
     const target = renaming;
     if (!target || !name.trim()) return;
-    await api.entities.BudgetScenario.update(target, { name: name.trim() });
+    try {
+      await api.entities.BudgetScenario.update(target, { name: name.trim() });
+    } catch (e) {
+      // The dialog stays open with the name typed, to be saved again.
+      toast({
+        variant: "destructive",
+        title: "Could not rename the scenario",
+        description: messageOf(e),
+      });
+      return;
+    }
     setRenaming(null);
     refresh();
   };

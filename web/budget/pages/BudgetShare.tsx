@@ -43,7 +43,7 @@ export default function BudgetShare() {
           loadingText="Loading budget…"
           passwordTitle="This budget is password protected"
           submitText="Open budget"
-          onPassword={(password) => void open(password)}
+          onPassword={open}
         />
         {state.kind === "shown" && (
           <SharedBudgetView

@@ -1,5 +1,5 @@
 import { Loader2 } from "lucide-react";
-import { useEffect, useState, type FormEvent } from "react";
+import { useEffect, useState } from "react";
 import {
   Alert,
   AlertDescription,
@@ -10,6 +10,7 @@ import {
   CardHeader,
   CardTitle,
   Input,
+  useOnceSubmit,
   Label,
 } from "../../kit";
 import { adoptSessionFromLink, auth } from "../auth";
@@ -32,7 +33,6 @@ function goToLanding(): void {
 export default function ResetPassword() {
   const [password, setPassword] = useState("");
   const [confirmation, setConfirmation] = useState("");
-  const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
   const [linkError, setLinkError] = useState(false);
   const [done, setDone] = useState(false);
@@ -54,14 +54,11 @@ export default function ResetPassword() {
     })();
   }, []);
 
-  async function submit(event: FormEvent) {
-    event.preventDefault();
-    setBusy(true);
+  const { onSubmit, busy } = useOnceSubmit(async () => {
     setError("");
     const problem = passwordProblem(password, confirmation);
     if (problem) {
       setError(problem);
-      setBusy(false);
       return;
     }
     const { error: failure } = await auth.updatePassword(password);
@@ -70,12 +67,11 @@ export default function ResetPassword() {
       setError(
         failure.message || "Failed to update password. Please try again.",
       );
-      setBusy(false);
       return;
     }
     setDone(true);
     setTimeout(goToLanding, 3_000);
-  }
+  });
 
   const disabled = busy || linkError;
   return (
@@ -93,7 +89,7 @@ export default function ResetPassword() {
               </AlertDescription>
             </Alert>
           ) : (
-            <form onSubmit={submit} className="space-y-4">
+            <form onSubmit={onSubmit} className="space-y-4">
               {error && (
                 <Alert
                   variant="destructive"

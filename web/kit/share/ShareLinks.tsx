@@ -6,6 +6,7 @@ import { openExternal } from "../links";
 import { Button } from "../ui/Button";
 import { Input, Label } from "../ui/Input";
 import { useConfirm } from "../confirm/ConfirmProvider";
+import { useOnceSubmit } from "../forms/once";
 
 export const SHARE_EXPIRY_OPTIONS = [
   { value: "7d", label: "7 days" },
@@ -261,16 +262,14 @@ export function SharePasswordForm({
   title: string;
   submitText: string;
   error: string | null;
-  onSubmit: (password: string) => void;
+  onSubmit: (password: string) => Promise<unknown>;
 }) {
   const [password, setPassword] = useState("");
+  const send = useOnceSubmit(() => onSubmit(password));
   return (
     <form
       className="mx-auto flex w-full max-w-sm flex-col gap-2 rounded border bg-white p-4"
-      onSubmit={(e) => {
-        e.preventDefault();
-        onSubmit(password);
-      }}
+      onSubmit={send.onSubmit}
     >
       <h1 className="text-lg font-semibold">{title}</h1>
       <Label htmlFor="share-open-password">Password</Label>
@@ -287,7 +286,7 @@ export function SharePasswordForm({
           {error}
         </p>
       )}
-      <Button type="submit" disabled={!password}>
+      <Button type="submit" disabled={!password || send.busy}>
         {submitText}
       </Button>
     </form>
@@ -351,7 +350,7 @@ export function PublicShareStatus<T>({
   loadingText: string;
   passwordTitle: string;
   submitText: string;
-  onPassword: (password: string) => void;
+  onPassword: (password: string) => Promise<unknown>;
 }) {
   if (state.kind === "loading") return <p>{loadingText}</p>;
   if (state.kind === "failed")

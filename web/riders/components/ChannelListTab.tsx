@@ -12,8 +12,9 @@ import {
   Input,
   Label,
   Textarea,
+  toast,
 } from "../../kit";
-import { createLogger } from "../../data/logger";
+import { createLogger, messageOf } from "../../data/logger";
 import { STAND_LABELS, nextChannelNumber, renumber } from "../channels";
 import { readSection, repo, type Row } from "../data";
 import { useSection } from "../hooks/useRiderPage";
@@ -32,7 +33,8 @@ function Cell({
 }: {
   value: unknown;
   canEdit: boolean;
-  onSave: (v: string) => void;
+  /** Resolves to whether the value was stored. */
+  onSave: (v: string) => Promise<boolean>;
 }) {
   const [edit, setEdit] = useState<string | null>(null);
   if (edit !== null)
@@ -42,8 +44,9 @@ function Cell({
         value={edit}
         onChange={(e) => setEdit(e.target.value)}
         onBlur={() => {
-          if (edit !== String(value ?? "")) onSave(edit);
-          setEdit(null);
+          if (edit === String(value ?? "")) return setEdit(null);
+          // A value that could not be stored stays in its cell, to be saved again.
+          void onSave(edit).then((saved) => saved && setEdit(null));
         }}
         onKeyDown={(e) => {
           if (e.key === "Enter") (e.target as HTMLInputElement).blur();
@@ -141,7 +144,18 @@ export function ChannelListTab({
   const update = (id: string, changes: Row | Record<string, unknown>) =>
     repo("RiderChannel")
       .update(id, changes)
-      .catch((e) => log.error("save failed:", e))
+      .then(
+        () => true,
+        (e: unknown) => {
+          log.error("save failed:", e);
+          toast({
+            variant: "destructive",
+            title: "Could not save the channel",
+            description: messageOf(e),
+          });
+          return false;
+        },
+      )
       .finally(refresh);
   const count = Math.max(1, Math.min(50, parseInt(multi ?? "", 10) || 1));
   const first = nextChannelNumber(list);
@@ -233,7 +247,7 @@ export function ChannelListTab({
                     <Cell
                       value={c[k]}
                       canEdit={canEdit}
-                      onSave={(v) => void update(c.id, { [k]: v })}
+                      onSave={(v) => update(c.id, { [k]: v })}
                     />
                   </td>
                 ))}
@@ -263,14 +277,14 @@ export function ChannelListTab({
                   <Cell
                     value={c.insert}
                     canEdit={canEdit}
-                    onSave={(v) => void update(c.id, { insert: v })}
+                    onSave={(v) => update(c.id, { insert: v })}
                   />
                 </td>
                 <td>
                   <Cell
                     value={c.notes}
                     canEdit={canEdit}
-                    onSave={(v) => void update(c.id, { notes: v })}
+                    onSave={(v) => update(c.id, { notes: v })}
                   />
                 </td>
                 {canEdit && (

@@ -10,6 +10,7 @@ import {
   RichTextEditor,
   toast,
   useConfirm,
+  useOnce,
 } from "../../kit";
 import { repo, type Row } from "../data";
 
@@ -31,14 +32,24 @@ export function CustomSectionTab({
       queryKey: ["riders", "section", "RiderCustomSection"],
     });
   const current = String(section.title ?? "");
-  const rename = async () => {
+  // Enter and the blur that may follow it save the name once.
+  const { run: rename } = useOnce(async () => {
     const next = (title ?? "").trim();
-    setTitle(null);
-    if (next && next !== current) {
+    if (!next || next === current) return setTitle(null);
+    try {
       await repo("RiderCustomSection").update(section.id, { title: next });
-      await refresh();
+    } catch (e) {
+      // The name typed stays in its field, to be saved again.
+      toast({
+        variant: "destructive",
+        title: "Could not rename the section",
+        description: e instanceof Error ? e.message : String(e),
+      });
+      return;
     }
-  };
+    setTitle(null);
+    await refresh();
+  });
   const remove = async () => {
     const ok = await confirm({
       title: `Delete "${current}"?`,
@@ -61,6 +72,7 @@ export function CustomSectionTab({
         {title !== null ? (
           <Input
             autoFocus
+            aria-label="Section name"
             maxLength={60}
             value={title}
             onChange={(e) => setTitle(e.target.value)}

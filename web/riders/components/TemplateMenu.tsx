@@ -75,9 +75,11 @@ export function TemplateMenu({
       setName("");
       setDescription("");
     } catch (e) {
+      // The dialog stays open with what was typed, to be saved again.
       toast({
         variant: "destructive",
-        title: errorText(e, "Failed to save template"),
+        title: "Failed to save template",
+        description: errorText(e, ""),
       });
     } finally {
       setBusy(false);

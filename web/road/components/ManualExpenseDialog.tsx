@@ -9,6 +9,7 @@ import {
   DialogHeader,
   DialogTitle,
   TextField,
+  useOnceSubmit,
 } from "../../kit";
 import { fxLatestBaseUrl } from "../../money";
 import { createLogger } from "../../data/logger";
@@ -43,7 +44,8 @@ export interface ManualExpenseSave {
 export interface ManualExpenseDialogProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
-  onSave: (save: ManualExpenseSave) => void;
+  /** The dialog closes once it resolves, unless to `false`: a failed save keeps what was typed. */
+  onSave: (save: ManualExpenseSave) => unknown;
   initialData?: Record<string, unknown> | null;
   initialFile?: File | null;
   scenarios: readonly { id: string; name?: unknown }[];
@@ -144,8 +146,7 @@ export function ManualExpenseDialog({
     // readReceipt only sets state; the opening is what matters here.
   }, [open, initialData, initialFile, defaultScenarioId]);
 
-  const save = async (e: React.FormEvent) => {
-    e.preventDefault();
+  const { onSubmit } = useOnceSubmit(async () => {
     setSaving(true);
     setError(null);
     try {
@@ -159,7 +160,7 @@ export function ManualExpenseDialog({
         return;
       }
       const amount = Number.parseFloat(allocationAmount);
-      onSave({
+      const saved = await onSave({
         data: outcome.data,
         allocate,
         newLineCategory: newLine ? state.category : null,
@@ -167,11 +168,11 @@ export function ManualExpenseDialog({
         allocationAmount: Number.isFinite(amount) ? amount : null,
         pendingReceipt,
       });
-      onOpenChange(false);
+      if (saved !== false) onOpenChange(false);
     } finally {
       setSaving(false);
     }
-  };
+  });
 
   const onFiles = (files: FileList | null) => {
     const file = [...(files ?? [])].find(
@@ -189,7 +190,7 @@ export function ManualExpenseDialog({
             {hasReceipt ? "Review & Save Expense" : "Add Manual Expense"}
           </DialogTitle>
         </DialogHeader>
-        <form onSubmit={(e) => void save(e)} className="grid gap-3">
+        <form onSubmit={onSubmit} className="grid gap-3">
           <ManualExpenseFields
             state={state}
             set={set}

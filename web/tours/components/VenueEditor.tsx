@@ -1,16 +1,18 @@
 // The tour's dates as venues for editors: add, edit and delete name, city, country, date and
 // address. Every tour-date row is listed, travel days included.
 import { MapPin, Pencil, Plus, Trash2 } from "lucide-react";
-import { useState, type FormEvent } from "react";
+import { useState } from "react";
 import {
   Button,
   COUNTRIES,
   Input,
   Label,
   parseLocalDate,
+  toast,
   useConfirm,
+  useOnceSubmit,
 } from "../../kit";
-import { createLogger } from "../../data/logger";
+import { createLogger, messageOf } from "../../data/logger";
 import { placeLine } from "../../places";
 import { drainSoon } from "../../road/index";
 import { api, type EntityRecord } from "../../sync/index";
@@ -70,8 +72,7 @@ export function VenueEditor({
     setEditing(null);
     setFields(blank());
   };
-  const save = async (e: FormEvent) => {
-    e.preventDefault();
+  const { onSubmit, busy } = useOnceSubmit(async () => {
     const record = {
       tour_id: tourId,
       name: fields.name.trim(),
@@ -87,9 +88,15 @@ export function VenueEditor({
       close();
       await onChanged();
     } catch (err) {
+      // The form stays open with what was typed, so the user can save again.
       logger.error("[VenueEditor] Save failed:", err);
+      toast({
+        variant: "destructive",
+        title: "Could not save the venue",
+        description: messageOf(err),
+      });
     }
-  };
+  });
   const edit = (v: EntityRecord) => {
     setEditing(String(v.id));
     setFields({
@@ -145,7 +152,7 @@ export function VenueEditor({
         <form
           className="grid gap-3 rounded border p-3 md:grid-cols-2"
           data-testid="venue-form"
-          onSubmit={(e) => void save(e)}
+          onSubmit={onSubmit}
         >
           <div>
             <Label htmlFor="venue-name">Venue Name *</Label>
@@ -205,7 +212,7 @@ export function VenueEditor({
             <Button type="button" variant="outline" onClick={close}>
               Cancel
             </Button>
-            <Button type="submit">
+            <Button type="submit" disabled={busy}>
               {editing ? "Update Venue" : "Add Venue"}
             </Button>
           </div>

@@ -85,18 +85,22 @@ export default function ArtistManagement() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
-  async function create(name: string) {
-    if (!user) return;
+  /** Whether the artist was made, or an existing one of the name offered to join instead. */
+  async function create(name: string): Promise<boolean> {
+    if (!user) return false;
     try {
       const outcome = await createArtist(user, name);
       if (outcome.kind === "taken") {
-        if (outcome.existing)
-          setDuplicate({ existing: outcome.existing, name });
-        else toast({ ...NAME_TAKEN_TOAST, variant: "destructive" });
-        return;
+        if (!outcome.existing) {
+          toast({ ...NAME_TAKEN_TOAST, variant: "destructive" });
+          return false;
+        }
+        setDuplicate({ existing: outcome.existing, name });
+        return true;
       }
       toast({ title: "Success!", description: "Artist created successfully." });
       await reload();
+      return true;
     } catch (e) {
       toast({
         title: "Error",
@@ -104,14 +108,15 @@ export default function ArtistManagement() {
           failureText(e) || "Failed to create artist. Please try again.",
         variant: "destructive",
       });
+      return false;
     }
   }
 
-  async function rename(artist: Row, name: string) {
+  async function rename(artist: Row, name: string): Promise<boolean> {
     const failure = await renameArtistOnBackend(String(artist.id), name.trim());
     if (failure !== null) {
       toast({ ...renameFailureToast(failure), variant: "destructive" });
-      return;
+      return false;
     }
     await refreshRenamedCopies();
     // Crew rows carry the name; the filter fetches the renamed rows into the local copy.
@@ -119,6 +124,7 @@ export default function ArtistManagement() {
       .filter({ artist_name: name.trim() })
       .catch(() => []);
     await reload();
+    return true;
   }
 
   async function remove(artist: Row) {
@@ -196,7 +202,7 @@ export default function ArtistManagement() {
         onClose={() => setDialog(null)}
         onSubmit={(name) => {
           const target = dialog?.renaming;
-          void (target ? rename(target, name) : create(name));
+          return target ? rename(target, name) : create(name);
         }}
       />
       <ArtistDetailsDialog

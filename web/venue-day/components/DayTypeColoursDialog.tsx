@@ -7,6 +7,7 @@ import {
   DialogHeader,
   DialogTitle,
   Input,
+  toast,
   useStoredForm,
 } from "../../kit";
 import {
@@ -15,6 +16,7 @@ import {
   type OverrideRow,
 } from "../dayTypes";
 import { type Row } from "../vocabulary";
+import { messageOf } from "../../data/logger";
 import { DAY_TYPE_SWATCHES, DAY_TYPES, resolveDayTypes } from "../../places";
 
 const rowsOf = (overrides: Row[]): OverrideRow[] =>
@@ -84,6 +86,13 @@ export const DayTypeColoursDialog = memo(function DayTypeColoursDialog({
       );
       await refresh();
       onOpenChange(false);
+    } catch (e) {
+      // The dialog stays open with what was typed, to be saved again.
+      toast({
+        variant: "destructive",
+        title: "Could not save the day types",
+        description: messageOf(e),
+      });
     } finally {
       setSaving(false);
     }

@@ -1,4 +1,4 @@
-import { Button, Input, Label, RichTextEditor } from "../../kit";
+import { Button, Input, Label, RichTextEditor, useOnceSubmit } from "../../kit";
 import type { ScheduleForm as Form } from "../schedule";
 import {
   DATE_OFFSETS,
@@ -28,19 +28,17 @@ export function ScheduleForm({
   narrow?: boolean;
   users: Row[];
   onCancel: () => void;
-  onSave: () => void;
+  onSave: () => Promise<unknown>;
 }) {
   const set = (patch: Partial<Form>) => setForm({ ...form, ...patch });
   const id = editing ? "edit" : "add";
   const short = narrow && editing;
+  const { onSubmit, busy } = useOnceSubmit(onSave);
   return (
     <form
       className="space-y-3 rounded border p-3"
       aria-label={editing ? "Edit schedule item" : "Add schedule item"}
-      onSubmit={(e) => {
-        e.preventDefault();
-        onSave();
-      }}
+      onSubmit={onSubmit}
     >
       <div>
         <Label htmlFor={`${id}-title`}>Title</Label>
@@ -198,7 +196,7 @@ export function ScheduleForm({
         <Button type="button" variant="outline" onClick={onCancel}>
           Cancel
         </Button>
-        <Button type="submit">
+        <Button type="submit" disabled={busy}>
           {editing ? (short ? "Update" : "Update Item") : "Add Item"}
         </Button>
       </div>

@@ -103,7 +103,7 @@ export default function DaySheetShare() {
           loadingText="Loading day sheet…"
           passwordTitle="This day sheet is password protected"
           submitText="Open day sheet"
-          onPassword={(password) => void open(password)}
+          onPassword={open}
         />
         {state.kind === "shown" && (
           <>

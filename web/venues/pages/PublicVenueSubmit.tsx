@@ -1,8 +1,8 @@
 import { useQuery } from "@tanstack/react-query";
 import { ArrowLeft, Loader2 } from "lucide-react";
-import { useEffect, useState, type FormEvent } from "react";
+import { useEffect, useState } from "react";
 import { Link, useNavigate, useParams } from "react-router";
-import { Button } from "../../kit";
+import { Button, useOnceSubmit } from "../../kit";
 import { createLogger, messageOf } from "../../data/logger";
 import { PublicFrame, Waiting } from "../components/PublicFrame";
 import { VenueFieldInput } from "../components/VenueFieldInput";
@@ -33,7 +33,6 @@ export default function PublicVenueSubmit({ mode }: { mode: "new" | "edit" }) {
     enabled: editing && !!id,
   });
   const [form, setForm] = useState<Record<string, string>>({});
-  const [sending, setSending] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [doneFor, setDoneFor] = useState<string | null>(null);
 
@@ -49,10 +48,8 @@ export default function PublicVenueSubmit({ mode }: { mode: "new" | "edit" }) {
       ((form.name ?? "").trim() !== "" && (form.city ?? "").trim() !== ""));
   const backTo = editing ? `/venues/${encodeURIComponent(id)}` : "/venues";
 
-  async function submit(e: FormEvent) {
-    e.preventDefault();
+  const { onSubmit, busy: sending } = useOnceSubmit(async () => {
     if (!valid) return;
-    setSending(true);
     setError(null);
     try {
       const proposed = proposedData(form);
@@ -79,10 +76,8 @@ export default function PublicVenueSubmit({ mode }: { mode: "new" | "edit" }) {
     } catch (err) {
       logger.error("[venue-submit] failed:", err);
       setError(messageOf(err));
-    } finally {
-      setSending(false);
     }
-  }
+  });
 
   if (doneFor)
     return (
@@ -114,7 +109,7 @@ export default function PublicVenueSubmit({ mode }: { mode: "new" | "edit" }) {
             : "Add a live music venue to Quelvar Suite's community database. Touring pros around the world will see the details you contribute."}
         </p>
       )}
-      <form onSubmit={submit} className="mt-4 space-y-6">
+      <form onSubmit={onSubmit} className="mt-4 space-y-6">
         {VENUE_SUBMISSION_SECTIONS.map((section) => (
           <fieldset key={section.title} className="space-y-2">
             <legend className="text-lg font-semibold">{section.title}</legend>

@@ -7,6 +7,7 @@ import {
   Textarea,
   toast,
   useConfirm,
+  useOnceSubmit,
   formatMoney,
 } from "../../../kit";
 import { failureText, repo } from "../artistData";
@@ -45,6 +46,7 @@ export function CrewTab({
   const confirm = useConfirm();
   const [form, setForm] = useState<CrewForm | null>(null);
   const [editing, setEditing] = useState<string | null>(null);
+  const { onSubmit, busy } = useOnceSubmit(save);
   const mine = crew.filter((c) => c.artist_name === artistName);
 
   const field = (key: keyof CrewForm, label: string, type = "text") => (
@@ -94,13 +96,7 @@ export function CrewTab({
   return (
     <div className="space-y-4">
       {form ? (
-        <form
-          className="space-y-3 rounded-md border p-3"
-          onSubmit={(e) => {
-            e.preventDefault();
-            void save();
-          }}
-        >
+        <form className="space-y-3 rounded-md border p-3" onSubmit={onSubmit}>
           <div className="grid grid-cols-2 gap-3">
             {FIELDS.map((f) => field(f.key, f.label, f.type))}
           </div>
@@ -132,7 +128,7 @@ export function CrewTab({
             >
               Cancel
             </Button>
-            <Button type="submit">
+            <Button type="submit" disabled={busy}>
               {editing ? "Update Crew" : "Add Crew"}
             </Button>
           </div>
