@@ -1,9 +1,7 @@
 import { useState } from "react";
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { Bus, Car, Hotel, Plane, Ship, Train } from "lucide-react";
 import {
   Button,
-  LAYER,
   Dialog,
   DialogContent,
   DialogFooter,
@@ -11,17 +9,10 @@ import {
   DialogTitle,
   Input,
   Label,
-  useConfirm,
 } from "../../kit";
 import { api, sanitizeUploadName } from "../../sync";
 import { createLogger, messageOf } from "../../data/logger";
-import {
-  deleteRow,
-  insertRow,
-  invokeFunction,
-  rowsOf,
-  updateRow,
-} from "../data";
+import { insertRow, invokeFunction, rowsOf, updateRow } from "../data";
 import {
   BOOKING_STATUSES,
   BOOKING_TYPES,
@@ -31,11 +22,10 @@ import {
   bookingTitle,
   bookingsFromAnswer,
   groupBookingsByDate,
-  showTime,
-  stayDates,
   syncBookingToQuelvar,
 } from "../bookings";
 import type { Row } from "../model";
+import { BookingCard } from "./BookingCard";
 import { BookingExports } from "./BookingExports";
 
 const logger = createLogger("advance");
@@ -48,22 +38,6 @@ const longDate = (d: string) =>
     month: "long",
     year: "numeric",
   });
-
-function TypeIcon({ b }: { b: Row }) {
-  if (b.booking_type === "flight")
-    return <Plane className="h-4 w-4 text-blue-500" />;
-  if (b.booking_type === "hotel")
-    return <Hotel className="h-4 w-4 text-purple-500" />;
-  const Icon =
-    b.transport_type === "train"
-      ? Train
-      : b.transport_type === "bus"
-        ? Bus
-        : b.transport_type === "ferry"
-          ? Ship
-          : Car;
-  return <Icon className="h-4 w-4 text-green-500" />;
-}
 
 async function base64Of(blob: Blob): Promise<string> {
   const bytes = new Uint8Array(await blob.arrayBuffer());
@@ -120,7 +94,6 @@ export function BookingTracker({
   canEdit: boolean;
 }) {
   const qc = useQueryClient();
-  const confirm = useConfirm();
   const [paused, setPaused] = useState(false);
   const bookings = useQuery({
     queryKey: ["advanceBookings", tourId],
@@ -134,7 +107,6 @@ export function BookingTracker({
   const [notice, setNotice] = useState<string | null>(null);
   const [editing, setEditing] = useState<Row | null>(null);
   const [syncing, setSyncing] = useState<Row | null>(null);
-  const [source, setSource] = useState<string | null>(null);
   const [folded, setFolded] = useState<Set<string>>(new Set());
   const refresh = () =>
     qc.invalidateQueries({ queryKey: ["advanceBookings", tourId] });
@@ -226,28 +198,6 @@ export function BookingTracker({
       setPaused(false);
       void refresh();
     }, 15_000);
-  };
-
-  const viewSource = async (b: Row) => {
-    const stored = String(b.file_url ?? "");
-    const { data, error } = await api.storage.signedUrl("uploads", stored, 300);
-    if (error || !data)
-      window.alert(
-        `Could not open the document: ${error?.message ?? "Storage error"}`,
-      );
-    else setSource(data);
-  };
-
-  const remove = async (b: Row) => {
-    const ok = await confirm({
-      title: "Delete Booking",
-      message: "Delete this booking? This cannot be undone.",
-      confirmText: "Delete",
-      destructive: true,
-    });
-    if (!ok) return;
-    await deleteRow("advance_bookings", b.id);
-    await refresh();
   };
 
   const groups = groupBookingsByDate(list);
@@ -350,144 +300,17 @@ export function BookingTracker({
             </button>
             {!folded.has(g.date) &&
               g.bookings.map((b) => (
-                <article
+                <BookingCard
                   key={`${g.date}-${b.id}`}
-                  aria-label={bookingTitle(b)}
-                  className="my-2 rounded border p-2 text-sm"
-                >
-                  <div className="flex items-center gap-2">
-                    <TypeIcon b={b} />
-                    <span className="font-semibold">{bookingTitle(b)}</span>
-                    <span className="rounded-full border px-2 text-xs">
-                      {BOOKING_STATUSES.find(([v]) => v === b.status)?.[1] ??
-                        "Confirmed"}
-                    </span>
-                    {b.sync_status === "synced" && (
-                      <span className="text-xs text-green-600">Synced</span>
-                    )}
-                    {b.sync_status === "out_of_sync" && (
-                      <span className="text-xs text-amber-600">
-                        Out of Sync
-                      </span>
-                    )}
-                  </div>
-                  {b.booking_type === "flight" && (
-                    <div>
-                      {showTime(b.departure_time)}{" "}
-                      {String(b.departure_airport ?? "")} →{" "}
-                      {showTime(b.arrival_time)}{" "}
-                      {String(b.arrival_airport ?? "")}
-                      {b.baggage_allowance ? (
-                        <div>Baggage: {String(b.baggage_allowance)}</div>
-                      ) : null}
-                    </div>
-                  )}
-                  {b.booking_type === "hotel" && (
-                    <div>
-                      {String(b.hotel_address ?? "")}
-                      <div>
-                        {stayDates(b)} • {Number(b.number_of_rooms ?? 1)}{" "}
-                        {Number(b.number_of_rooms ?? 1) === 1
-                          ? "room"
-                          : "rooms"}
-                      </div>
-                    </div>
-                  )}
-                  {b.booking_type === "transport" && (
-                    <div>
-                      {String(b.pickup_location ?? "")} →{" "}
-                      {String(b.dropoff_location ?? "")}
-                      {b.pickup_time ? ` • ${showTime(b.pickup_time)}` : ""}
-                    </div>
-                  )}
-                  {b.booking_reference ? (
-                    <div>Ref: {String(b.booking_reference)}</div>
-                  ) : null}
-                  <div>
-                    {(Array.isArray(b.passengers) ? b.passengers : [])
-                      .map((p: { name?: string }) => p.name)
-                      .join(", ")}
-                  </div>
-                  {b.notes ? (
-                    <div className="text-slate-500">{String(b.notes)}</div>
-                  ) : null}
-                  <div className="mt-1 flex gap-2">
-                    {b.file_url ? (
-                      <Button
-                        size="sm"
-                        variant="outline"
-                        onClick={() => void viewSource(b)}
-                      >
-                        View source document
-                      </Button>
-                    ) : null}
-                    {canEdit && b.sync_status !== "synced" && (
-                      <Button
-                        size="sm"
-                        variant="outline"
-                        onClick={() => setSyncing(b)}
-                      >
-                        Sync to Quelvar
-                      </Button>
-                    )}
-                    {canEdit && (
-                      <>
-                        <Button
-                          size="sm"
-                          variant="outline"
-                          onClick={() => setEditing(b)}
-                        >
-                          Edit
-                        </Button>
-                        <Button
-                          size="sm"
-                          variant="outline"
-                          onClick={() => void remove(b)}
-                        >
-                          Delete
-                        </Button>
-                      </>
-                    )}
-                  </div>
-                </article>
+                  b={b}
+                  canEdit={canEdit}
+                  onEdit={() => setEditing(b)}
+                  onSync={() => setSyncing(b)}
+                  onChanged={refresh}
+                />
               ))}
           </section>
         ))
-      )}
-      {source && (
-        <div
-          className={`fixed inset-0 ${LAYER.dialog} flex items-center justify-center bg-black/70`}
-          onClick={() => setSource(null)}
-          role="presentation"
-        >
-          <div
-            className="relative h-[85vh] w-[85vw] bg-white"
-            onClick={(e) => e.stopPropagation()}
-            role="presentation"
-          >
-            <button
-              type="button"
-              aria-label="Close"
-              className="absolute right-2 top-2"
-              onClick={() => setSource(null)}
-            >
-              ×
-            </button>
-            {source.includes(".pdf") ? (
-              <iframe
-                title="Source document"
-                src={source}
-                className="h-full w-full"
-              />
-            ) : (
-              <img
-                alt="Source document"
-                src={source}
-                className="h-full w-full object-contain"
-              />
-            )}
-          </div>
-        </div>
       )}
       {editing && (
         <BookingForm
@@ -592,7 +415,7 @@ function BookingForm({
   );
   const save = () => {
     const { id: _id, ...rest } = form;
-    void onSave({
+    return onSave({
       ...rest,
       number_of_rooms: Number(form.number_of_rooms) || 1,
     }).catch((e) => window.alert(messageOf(e)));
@@ -839,10 +662,7 @@ function SyncDialog({
           <Button variant="outline" onClick={onClose}>
             Cancel
           </Button>
-          <Button
-            disabled={busy || chosen.length === 0}
-            onClick={() => void run()}
-          >
+          <Button disabled={busy || chosen.length === 0} onClick={() => run()}>
             Sync to Quelvar
           </Button>
         </DialogFooter>

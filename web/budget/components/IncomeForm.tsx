@@ -1,32 +1,20 @@
 import { useState } from "react";
-import {
-  Button,
-  Card,
-  Input,
-  Label,
-  SelectField,
-  TextAreaField,
-  TextField,
-  TickField,
-} from "../../kit";
-import {
-  exchangeRateService,
-  TOUR_CURRENCIES,
-  formatGbp,
-  num,
-} from "../../money";
+import { Button, Card, SelectField, TextField, TickField } from "../../kit";
+import { TOUR_CURRENCIES, num } from "../../money";
 import type { Row } from "../data";
-import { api } from "../../sync";
 import {
-  DEAL_NOTES_SCHEMA,
   type DealNotesAnalysis,
   WHT_RATES_BY_COUNTRY,
-  dealNotesPrompt,
   incomeDealFigures,
-  incomeRate,
   whtRateFor,
 } from "../incomeDeal";
+import { useIncomeRate } from "../useIncomeRate";
 import { MoneyField } from "./FormFields";
+import {
+  CustomRateField,
+  DealNotesField,
+  IncomePreview,
+} from "./IncomeFormSections";
 
 const COUNTRY_OPTIONS = [
   { value: "", label: "Select country..." },
@@ -40,10 +28,6 @@ const CURRENCY_OPTIONS = TOUR_CURRENCIES.map((c) => ({
 }));
 
 const text = (v: unknown) => (v === null || v === undefined ? "" : String(v));
-
-/** Only the service's own answer counts: a failed lookup rejects instead of becoming 1:1. */
-const latestRate = (from: string, to: string) =>
-  exchangeRateService.fetchRate(from, to);
 
 /**
  * Add or edit one income: the deal in its own currency, its deductions, and the rate to the
@@ -82,28 +66,15 @@ export function IncomeForm({
   const [customRate, setCustomRate] = useState(
     e.exchange_rate_is_custom === true ? text(e.exchange_rate_to_gbp) : "",
   );
-  // The rate "Calculate" found (with whether it was typed), and rates fetched in this form.
-  const storedRate = num(e.exchange_rate_to_gbp);
-  const [preview, setPreview] = useState<{
-    rate: number;
-    custom: boolean;
-  } | null>(
-    editing &&
-      storedRate > 0 &&
-      (num(e.guaranteed_amount) > 0 ||
-        num(e.potential_amount) > 0 ||
-        num(e.amount) > 0)
-      ? { rate: storedRate, custom: e.exchange_rate_is_custom === true }
-      : null,
-  );
-  const [fetched, setFetched] = useState<Record<string, number>>({});
-  const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
-  const [analyzing, setAnalyzing] = useState(false);
-  const [analysis, setAnalysis] = useState("");
   const foreign = currency !== budgetCurrency;
-
-  const clearPreview = () => setPreview(null);
+  const { preview, clearPreview, busy, calculate, rateToSave } = useIncomeRate({
+    editing,
+    currency,
+    budgetCurrency,
+    customRate,
+    setError,
+  });
   const deal = (rate: number) =>
     incomeDealFigures({
       guaranteed,
@@ -116,53 +87,20 @@ export function IncomeForm({
       rate,
     });
 
-  const calculate = async () => {
-    setBusy(true);
-    setError("");
-    try {
-      if (!foreign) {
-        setPreview({ rate: 1, custom: false });
-        return;
-      }
-      if (num(customRate) > 0) {
-        setPreview({ rate: num(customRate), custom: true });
-        return;
-      }
-      const got = await incomeRate(latestRate, currency, budgetCurrency);
-      if ("error" in got) {
-        setError(got.error);
-        return;
-      }
-      setFetched((f) => ({ ...f, [currency]: got.rate }));
-      setPreview({ rate: got.rate, custom: false });
-    } catch {
-      setError("Failed to calculate exchange rate");
-    } finally {
-      setBusy(false);
-    }
-  };
-
   const save = async () => {
     setError("");
     if (num(guaranteed) <= 0 && num(potential) <= 0) {
       window.alert("Please enter at least a guaranteed or potential amount.");
       return;
     }
-    let rate = 1;
-    let custom = false;
-    if (foreign) {
-      if (num(customRate) > 0) {
-        rate = num(customRate);
-        custom = true;
-      } else if (preview && !preview.custom) rate = preview.rate;
-      else if (fetched[currency]) rate = fetched[currency];
-      else {
-        window.alert(
-          "Please click Calculate to get the exchange rate, or enter a custom rate, before saving.",
-        );
-        return;
-      }
+    const chosen = rateToSave();
+    if (!chosen) {
+      window.alert(
+        "Please click Calculate to get the exchange rate, or enter a custom rate, before saving.",
+      );
+      return;
     }
+    const { rate, custom } = chosen;
     const applied = applyWht ? num(whtRate) : 0;
     await onSave({
       description: description.trim(),
@@ -184,34 +122,16 @@ export function IncomeForm({
     });
   };
 
-  const shown = preview ? deal(preview.rate) : null;
-  const tax = shown?.withholding_tax_amount_gbp ?? 0;
-  const comm = shown?.agent_commission_amount_gbp ?? 0;
-  const analyzeNotes = async () => {
-    setAnalyzing(true);
-    setError("");
-    try {
-      const amount = num(guaranteed) > 0 ? num(guaranteed) : num(potential);
-      const got = (await api.integrations.Core.InvokeLLM({
-        prompt: dealNotesPrompt(dealNotes, amount, currency),
-        response_json_schema: DEAL_NOTES_SCHEMA,
-      })) as DealNotesAnalysis;
-      const wht = num(got.withholding_tax_rate);
-      if (wht !== 0) setWhtRate(String(wht));
-      setApplyWht(wht > 0);
-      if (num(got.agent_commission_rate) !== 0)
-        setCommission(String(num(got.agent_commission_rate)));
-      if (num(got.buyout_amount) !== 0)
-        setBuyout(String(num(got.buyout_amount)));
-      if (typeof got.country === "string" && got.country !== "")
-        setCountry(got.country);
-      setAnalysis(typeof got.explanation === "string" ? got.explanation : "");
-      clearPreview();
-    } catch {
-      setError("Failed to analyze deal notes");
-    } finally {
-      setAnalyzing(false);
-    }
+  const applyAnalysis = (got: DealNotesAnalysis) => {
+    const wht = num(got.withholding_tax_rate);
+    if (wht !== 0) setWhtRate(String(wht));
+    setApplyWht(wht > 0);
+    if (num(got.agent_commission_rate) !== 0)
+      setCommission(String(num(got.agent_commission_rate)));
+    if (num(got.buyout_amount) !== 0) setBuyout(String(num(got.buyout_amount)));
+    if (typeof got.country === "string" && got.country !== "")
+      setCountry(got.country);
+    clearPreview();
   };
 
   return (
@@ -256,33 +176,15 @@ export function IncomeForm({
           Additional fee that might be received but not yet confirmed
         </p>
       </div>
-      <div className="col-span-2">
-        <TextAreaField
-          id="income-deal-notes"
-          label="Deal Notes"
-          placeholder="e.g., 15% agent commission, 20% tax withholding in Germany, €500 buyout"
-          value={dealNotes}
-          onValue={setDealNotes}
-        />
-        {dealNotes.trim() !== "" &&
-          (num(guaranteed) > 0 || num(potential) > 0) && (
-            <Button
-              type="button"
-              size="sm"
-              variant="outline"
-              className="mt-1"
-              disabled={analyzing}
-              onClick={() => void analyzeNotes()}
-            >
-              {analyzing ? "Analyzing..." : "✨ Analyze with AI"}
-            </Button>
-          )}
-        {analysis && (
-          <p className="mt-1 text-xs text-muted-foreground">
-            AI Analysis: {analysis}
-          </p>
-        )}
-      </div>
+      <DealNotesField
+        dealNotes={dealNotes}
+        setDealNotes={setDealNotes}
+        guaranteed={guaranteed}
+        potential={potential}
+        currency={currency}
+        setError={setError}
+        onAnalysed={applyAnalysis}
+      />
       <SelectField
         id="income-currency"
         label="Currency"
@@ -373,78 +275,24 @@ export function IncomeForm({
         </p>
       </div>
       {foreign && (
-        <div className="col-span-2 flex flex-col gap-1">
-          <Label htmlFor="income-custom-rate">
-            Custom exchange rate{" "}
-            <span className="text-muted-foreground">
-              (optional — overrides today&apos;s rate)
-            </span>
-          </Label>
-          <div className="flex items-center gap-2 text-sm">
-            <span>1 {currency} =</span>
-            <Input
-              id="income-custom-rate"
-              type="number"
-              step="0.0001"
-              placeholder="e.g. 0.8520"
-              className="w-32"
-              value={customRate}
-              onChange={(ev) => {
-                setCustomRate(ev.target.value);
-                clearPreview();
-              }}
-            />
-            <span>{budgetCurrency}</span>
-          </div>
-          {customRate !== "" && (
-            <p className="text-xs text-muted-foreground">
-              Using custom rate — Calculate will not fetch today&apos;s live
-              rate.
-            </p>
-          )}
-        </div>
+        <CustomRateField
+          currency={currency}
+          budgetCurrency={budgetCurrency}
+          customRate={customRate}
+          setCustomRate={setCustomRate}
+          clearPreview={clearPreview}
+        />
       )}
-      {shown && preview && (
-        <div
-          className="col-span-2 rounded-md border p-2 text-sm"
-          data-testid="income-preview"
-        >
-          {foreign && (
-            <p>
-              Exchange Rate: 1 {currency} = {preview.rate.toFixed(4)}{" "}
-              {budgetCurrency}
-              {preview.custom && " (custom)"}
-            </p>
-          )}
-          {num(guaranteed) > 0 && (
-            <p>
-              Guaranteed Gross: {formatGbp(shown.guaranteed_amount_gbp)} · Net
-              (after deductions): {formatGbp(shown.guaranteed_net_gbp)}
-            </p>
-          )}
-          {num(potential) > 0 && (
-            <p>
-              Potential Gross: {formatGbp(shown.potential_amount_gbp)} · Net
-              (after deductions): {formatGbp(shown.potential_net_gbp)}
-            </p>
-          )}
-          {(tax > 0 || comm > 0) && (
-            <p>
-              Deductions applied:
-              {tax > 0 && ` Tax: -${formatGbp(tax)}`}
-              {comm > 0 && ` Commission: -${formatGbp(comm)}`}
-            </p>
-          )}
-          <p className="font-semibold">
-            Total Net Income: {formatGbp(shown.net_income_gbp)}
-          </p>
-          {shown.guaranteed_net_gbp > 0 && shown.potential_net_gbp > 0 && (
-            <p>
-              Breakdown: {formatGbp(shown.guaranteed_net_gbp)} guaranteed +{" "}
-              {formatGbp(shown.potential_net_gbp)} potential
-            </p>
-          )}
-        </div>
+      {preview && (
+        <IncomePreview
+          shown={deal(preview.rate)}
+          preview={preview}
+          foreign={foreign}
+          currency={currency}
+          budgetCurrency={budgetCurrency}
+          guaranteed={guaranteed}
+          potential={potential}
+        />
       )}
       {error && (
         <p className="col-span-2 text-sm text-destructive" role="alert">
@@ -456,7 +304,7 @@ export function IncomeForm({
           <Button
             variant="outline"
             disabled={busy || (guaranteed === "" && potential === "")}
-            onClick={() => void calculate()}
+            onClick={() => calculate()}
           >
             {busy ? "Calculating..." : "Calculate"}
           </Button>
@@ -464,7 +312,7 @@ export function IncomeForm({
         <Button variant="outline" onClick={onCancel}>
           Cancel
         </Button>
-        <Button onClick={() => void save()}>
+        <Button onClick={() => save()}>
           {editing ? "Update Income" : "Add Income"}
         </Button>
       </div>

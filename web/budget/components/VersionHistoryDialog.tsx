@@ -5,9 +5,9 @@ import { Button, Checkbox, Input, toast, useConfirm } from "../../kit";
 import { api } from "../../sync";
 import { refreshBudget, type Row } from "../data";
 import { createLogger } from "../../data/logger";
-import { sumMoney } from "../../money";
 import { takeVersion } from "../useBudgetAutoSnapshot";
 import { versionAge, versionGroup, versionTitle } from "../versions";
+import { VersionPreview } from "./VersionPreview";
 import { DialogFrame, toastFailure } from "./DialogFrame";
 import { FormButtons } from "./FormFields";
 
@@ -22,20 +22,6 @@ const RESTORED_TABLES = [
   "manual_actuals",
   "actual_adjustments",
 ];
-
-function totalsOf(snapshot: Record<string, Row[] | undefined> | undefined) {
-  const s = snapshot ?? {};
-  const income = sumMoney((s.income ?? []).map((r) => r.amount));
-  const expenses = sumMoney(
-    [
-      "budget_items",
-      "salary_line_items",
-      "accommodation_line_items",
-      "bus_expense_items",
-    ].flatMap((k) => (s[k] ?? []).map((r) => r.total_cost)),
-  );
-  return { income, expenses, net: income - expenses };
-}
 
 export function VersionHistoryDialog({
   open,
@@ -176,21 +162,6 @@ export function VersionHistoryDialog({
     await refreshList();
   };
 
-  const currency =
-    (current?.snapshot as { scenario?: { currency?: string } } | undefined)
-      ?.scenario?.currency || "GBP";
-  const money = (n: number) =>
-    Number.isFinite(n)
-      ? new Intl.NumberFormat("en-GB", {
-          style: "currency",
-          currency,
-          maximumFractionDigits: 0,
-        }).format(n)
-      : "—";
-  const snap = current?.snapshot as
-    Record<string, Row[] | undefined> | undefined;
-  const totals = totalsOf(snap);
-
   return (
     <DialogFrame
       open={open}
@@ -310,35 +281,13 @@ export function VersionHistoryDialog({
               Select a version on the left to preview
             </p>
           ) : (
-            <div className="flex flex-col gap-2 text-sm">
-              <div>
-                {versionAge(new Date(String(current.created_at)), now)} ·{" "}
-                {new Date(String(current.created_at)).toLocaleString("en-GB")}
-              </div>
-              <div className="font-semibold">{versionTitle(current)}</div>
-              <div className="font-medium">Totals at this version</div>
-              <div>Income {money(totals.income)}</div>
-              <div>Expenses {money(totals.expenses)}</div>
-              <div>Net {money(totals.net)}</div>
-              <div className="font-medium">Contents</div>
-              <div>Budget line items {snap?.budget_items?.length ?? 0}</div>
-              <div>Salary items {snap?.salary_line_items?.length ?? 0}</div>
-              <div>
-                Accommodation items{" "}
-                {snap?.accommodation_line_items?.length ?? 0}
-              </div>
-              <div>Bus expenses {snap?.bus_expense_items?.length ?? 0}</div>
-              <div>Income entries {snap?.income?.length ?? 0}</div>
-              <div className="flex gap-2">
-                <Button variant="outline" onClick={() => removeOne(current)}>
-                  {" "}
-                  Delete
-                </Button>
-                <Button disabled={busy} onClick={() => restore(current)}>
-                  {busy ? "Restoring…" : " Restore this version"}
-                </Button>
-              </div>
-            </div>
+            <VersionPreview
+              current={current}
+              now={now}
+              busy={busy}
+              removeOne={removeOne}
+              restore={restore}
+            />
           )}
         </div>
       </div>

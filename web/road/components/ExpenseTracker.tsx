@@ -1,7 +1,7 @@
 // The expense tracker tab: scanning receipts into the manual dialog, the expense log with its
 // row actions, and the exports (receipt zip, CSV, PDF report).
-import { FileText, Pencil, Trash2, Upload } from "lucide-react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { FileText, Pencil, Trash2 } from "lucide-react";
+import { useEffect, useMemo, useState } from "react";
 import {
   Button,
   buttonVariants,
@@ -10,47 +10,26 @@ import {
   CardHeader,
   CardTitle,
   createPageUrl,
-  downloadFilesAsZip,
-  saveCsv,
-  savePdf,
-  savedOrThrow,
-  reportSave,
-  toast,
   useConfirm,
   DAY_FORMAT,
   formatDate,
   formatMoney,
 } from "../../kit";
 import { useNavigate } from "react-router";
-import { createLogger } from "../../data/logger";
-import { api, getSignedUrl } from "../../sync";
 import { PayerSplitEditor } from "../../money";
 import {
   expenseDay,
   foreignRate,
   spentMoney,
   titleCaseKey,
-  utcToday,
   type ExpenseRow,
 } from "../expenseMoney";
-import { backendReachable } from "../dashboardSave";
-import {
-  readReceiptWithAi,
-  receiptFields,
-  sayReceiptUnread,
-} from "../receiptReading";
-import {
-  buildExpenseReport,
-  csvDoneMessage,
-  financialCsv,
-  receiptExtension,
-  zipEntryName,
-} from "../reports";
-import { REPORT_SIGNED_SECONDS } from "../settings";
+import { receiptExtension } from "../reports";
 import type { Row } from "../data";
-import { ReceiptViewer, viewableReceiptUrl } from "./ReceiptViewer";
+import { ExpenseExports } from "./ExpenseExports";
+import { ReceiptScan } from "./ReceiptScan";
+import { ReceiptViewer } from "./ReceiptViewer";
 
-const log = createLogger("OnTheRoad");
 // Computed once: the log draws up to 500 rows with three buttons each.
 const ROW_BUTTON = buttonVariants({ variant: "ghost", size: "sm" });
 
@@ -87,15 +66,6 @@ const paymentLabel = (e: ExpenseRow) =>
     ? String(e.custom_payment_method)
     : titleCaseKey(e.payment_method);
 
-async function signForReport(url: string): Promise<string | null> {
-  try {
-    return await getSignedUrl(url, REPORT_SIGNED_SECONDS);
-  } catch (e) {
-    log.warn("[CSV] receipt sign failed", e);
-    return null;
-  }
-}
-
 export function ExpenseTracker({
   tour,
   tourId,
@@ -111,10 +81,6 @@ export function ExpenseTracker({
   const confirm = useConfirm();
   const navigate = useNavigate();
   const wide = useWide();
-  const fileInput = useRef<HTMLInputElement>(null);
-  const [scanning, setScanning] = useState(false);
-  const [zipping, setZipping] = useState(false);
-  const [reporting, setReporting] = useState(false);
   const [viewing, setViewing] = useState<ExpenseRow | null>(null);
   const sorted = useMemo(
     () =>
@@ -125,8 +91,6 @@ export function ExpenseTracker({
       }),
     [expenses],
   );
-  const withReceipts = sorted.filter((e) => e.receipt_url);
-  const tourName = String(tour.name || "");
   const paidBy = (e: ExpenseRow) =>
     canEdit && (
       <PayerSplitEditor
@@ -136,121 +100,6 @@ export function ExpenseTracker({
         onSave={(entries) => onPayerSplit(e, entries)}
       />
     );
-
-  const scan = async (files: File[]) => {
-    const taken = files.filter(
-      (f) => f.type.startsWith("image/") || f.type === "application/pdf",
-    );
-    if (taken.length === 0) return;
-    if (!backendReachable()) {
-      // Offline the dialog keeps the photo on this device until it can be sent.
-      onOpenDialog(null, taken[taken.length - 1]);
-      return;
-    }
-    setScanning(true);
-    let last: Record<string, unknown> | null = null;
-    try {
-      for (const file of taken) {
-        let url: string;
-        try {
-          const up = await api.integrations.Core.UploadFile({ file });
-          url = up.file_url;
-        } catch (e) {
-          log.error("File upload failed", e);
-          window.alert(`Failed to upload ${file.name}. Please try again.`);
-          continue;
-        }
-        const result = await readReceiptWithAi(file, "short").catch((e) => {
-          log.warn("AI Extraction failed, falling back to manual entry", e);
-          return null;
-        });
-        if (!result) sayReceiptUnread();
-        const f = receiptFields(result);
-        last = {
-          date: f.date || utcToday(),
-          name: f.name ?? "",
-          category: f.category || "misc_expenses",
-          payment_method: f.payment_method,
-          amount_net: f.amount_net ?? "",
-          vat_amount: f.vat_amount,
-          currency: f.currency || "GBP",
-          description: f.description || file.name,
-          receipt_url: url,
-        };
-      }
-      if (last) onOpenDialog(last);
-    } catch (e) {
-      log.error("receipt processing failed", e);
-      window.alert("Failed to process receipt. Please enter details manually.");
-      onOpenDialog(null);
-    } finally {
-      setScanning(false);
-    }
-  };
-
-  const downloadAll = async () => {
-    setZipping(true);
-    try {
-      const items = await Promise.all(
-        withReceipts.map(async (e) => ({
-          url: await viewableReceiptUrl(String(e.receipt_url)),
-          name: zipEntryName(e),
-        })),
-      );
-      await reportSave(
-        downloadFilesAsZip(items, `receipts_${tourName || tourId}.zip`),
-        "Could not download receipts",
-      );
-    } finally {
-      setZipping(false);
-    }
-  };
-
-  const exportCsv = async () => {
-    const t = toast({ title: "Preparing receipt links…" });
-    try {
-      const links = new Map<string, string>();
-      await Promise.all(
-        expenses.map(async (e) => {
-          if (!e.receipt_url) return;
-          const signed = await signForReport(String(e.receipt_url));
-          if (signed) links.set(e.id, signed);
-        }),
-      );
-      const { text, rows } = financialCsv(cash, expenses, links);
-      if (await savedOrThrow(saveCsv(text, `financial_report_${tourName}.csv`)))
-        t.update({ title: csvDoneMessage(rows) });
-      else t.dismiss();
-    } catch (e) {
-      t.update({
-        title:
-          e instanceof Error && e.message ? e.message : "CSV export failed",
-        variant: "destructive",
-      });
-    }
-  };
-
-  const exportPdf = async () => {
-    setReporting(true);
-    try {
-      const doc = await buildExpenseReport(
-        {
-          tour,
-          artistName,
-          cash,
-          expenses: sorted,
-          today: new Date().toLocaleDateString("en-GB"),
-        },
-        signForReport,
-      );
-      await savedOrThrow(savePdf(doc, `${tourName} - Expense Report.pdf`));
-    } catch (e) {
-      log.error("Failed to generate PDF", e);
-      window.alert("Failed to generate PDF");
-    } finally {
-      setReporting(false);
-    }
-  };
 
   const remove = async (e: ExpenseRow) => {
     const yes = await confirm({
@@ -274,45 +123,7 @@ export function ExpenseTracker({
 
   return (
     <div className="grid gap-4">
-      {canEdit && (
-        <div
-          role="button"
-          tabIndex={0}
-          data-testid="receipt-drop"
-          className="flex cursor-pointer flex-col items-center gap-1 rounded-lg border-2 border-dashed p-6 text-center"
-          onClick={() => fileInput.current?.click()}
-          onKeyDown={(e) => e.key === "Enter" && fileInput.current?.click()}
-          onDragOver={(e) => e.preventDefault()}
-          onDrop={(e) => {
-            e.preventDefault();
-            void scan([...e.dataTransfer.files]);
-          }}
-        >
-          <Upload className="h-6 w-6" />
-          {scanning ? (
-            <p>Processing receipt with AI...</p>
-          ) : (
-            <>
-              <p className="font-medium">Drag &amp; Drop Receipts</p>
-              <p className="text-sm text-muted-foreground">
-                or click to upload (Images, PDF)
-              </p>
-            </>
-          )}
-          <input
-            ref={fileInput}
-            type="file"
-            multiple
-            accept="image/*,application/pdf"
-            className="hidden"
-            data-testid="receipt-scan-input"
-            onChange={(e) => {
-              void scan([...(e.target.files ?? [])]);
-              e.target.value = "";
-            }}
-          />
-        </div>
-      )}
+      {canEdit && <ReceiptScan onOpenDialog={onOpenDialog} />}
       <Card>
         <CardHeader className="flex flex-row flex-wrap items-center justify-between gap-2">
           <CardTitle>Expense Log</CardTitle>
@@ -333,29 +144,14 @@ export function ExpenseTracker({
             >
               Gallery
             </Button>
-            <Button
-              size="sm"
-              variant="outline"
-              disabled={withReceipts.length === 0 || zipping}
-              onClick={() => void downloadAll()}
-            >
-              Download All
-            </Button>
-            <Button
-              size="sm"
-              variant="outline"
-              onClick={() => void exportCsv()}
-            >
-              CSV
-            </Button>
-            <Button
-              size="sm"
-              variant="outline"
-              disabled={reporting}
-              onClick={() => void exportPdf()}
-            >
-              {reporting ? "Generating..." : "Export Report"}
-            </Button>
+            <ExpenseExports
+              tour={tour}
+              tourId={tourId}
+              artistName={artistName}
+              expenses={expenses}
+              sorted={sorted}
+              cash={cash}
+            />
           </div>
         </CardHeader>
         <CardContent>
@@ -494,7 +290,7 @@ export function ExpenseTracker({
                         <Button
                           size="sm"
                           variant="outline"
-                          onClick={() => void remove(e)}
+                          onClick={() => remove(e)}
                         >
                           Delete
                         </Button>

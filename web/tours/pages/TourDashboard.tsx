@@ -1,16 +1,10 @@
-import { ArrowLeft, Check, Loader2, Users, X } from "lucide-react";
+import { ArrowLeft, Loader2, Users } from "lucide-react";
 import { useCallback, useEffect, useState } from "react";
 import { Link, useLocation, useNavigate } from "react-router";
+import { TourDates } from "../components/TourDates";
 import { TourNameEditor } from "../components/TourNameEditor";
-import {
-  Button,
-  createPageUrl,
-  getUrlParams,
-  navigateToPage,
-  toast,
-  useConfirm,
-} from "../../kit";
-import { createLogger, messageOf } from "../../data/logger";
+import { createPageUrl, getUrlParams, navigateToPage } from "../../kit";
+import { createLogger } from "../../data/logger";
 import {
   auth,
   checkModulesAccess,
@@ -19,13 +13,8 @@ import {
   type CurrentUser,
 } from "../../identity";
 import { api, type EntityRecord } from "../../sync/index";
-import {
-  MODULE_KEYS,
-  moduleQuery,
-  planDateRange,
-  visibleModules,
-} from "../dashboard";
-import { localDay, tourStatusLabel } from "../tourLists";
+import { MODULE_KEYS, moduleQuery, visibleModules } from "../dashboard";
+import { tourStatusLabel } from "../tourLists";
 
 const logger = createLogger("TourDashboard");
 const DENSITY_KEY = "tourDashboardDensity";
@@ -46,24 +35,10 @@ function privileged(me: CurrentUser | null): boolean {
   }
 }
 
-const dm = new Intl.DateTimeFormat("en-GB", { day: "numeric", month: "short" });
-const dmy = new Intl.DateTimeFormat("en-GB", {
-  day: "numeric",
-  month: "short",
-  year: "numeric",
-});
-function headerDates(start: unknown, end: unknown): string {
-  const s = localDay(start);
-  if (!s) return "";
-  const e = localDay(end);
-  return e ? `${dm.format(s)} – ${dmy.format(e)}` : dm.format(s);
-}
-
 /** One tour's module launcher, with renaming and re-dating for privileged users. */
 export default function TourDashboard() {
   const location = useLocation();
   const navigate = useNavigate();
-  const confirm = useConfirm();
   const params = getUrlParams();
   const tourId = params.get("id") ?? params.get("tourId") ?? "";
   const stay = params.get("stay") === "true";
@@ -75,9 +50,6 @@ export default function TourDashboard() {
   );
   // The tour read has answered and found nothing (unknown id, or one the user may not read).
   const [missing, setMissing] = useState(false);
-  const [range, setRange] = useState<{ start: string; end: string } | null>(
-    null,
-  );
   const [density, setDensity] = useState(
     () => localStorage.getItem(DENSITY_KEY) ?? "compact",
   );
@@ -174,58 +146,6 @@ export default function TourDashboard() {
   const mayEdit = privileged(me);
   const status = String(tour.status ?? "");
 
-  const saveRange = async () => {
-    if (!range || !range.start || !range.end) {
-      setRange(null);
-      return;
-    }
-    try {
-      await storeRange(range);
-    } catch (e) {
-      logger.error("dates not saved", e);
-      toast({
-        title: "Could not save the tour's dates",
-        description: messageOf(e),
-        variant: "destructive",
-      });
-    }
-  };
-  const storeRange = async (wanted: { start: string; end: string }) => {
-    const changes: Record<string, string> = {};
-    if (wanted.start !== tour.start_date) changes.start_date = wanted.start;
-    if (wanted.end !== tour.end_date) changes.end_date = wanted.end;
-    if (Object.keys(changes).length)
-      await api.entities.Tour.update(tourId, changes);
-    const days = await api.entities.QuelvarTourDate.filter({ tour_id: tourId });
-    const plan = planDateRange(wanted.start, wanted.end, days);
-    if (plan.create.length)
-      await api.entities.QuelvarTourDate.bulkCreate(
-        plan.create.map((date) => ({
-          tour_id: tourId,
-          date,
-          name: "TBC",
-          city: "TBC",
-          country: String(tour.home_country ?? ""),
-          day_type: "show_day",
-        })),
-      );
-    if (plan.outside.length) {
-      const n = plan.outside.length;
-      const yes = await confirm({
-        title: "Remove dates outside range",
-        message: `${n} date(s) fall outside the new range and will be removed. Any schedule, notes, and other data for those dates will be lost. Continue?`,
-        confirmText: "Remove",
-        cancelText: "Keep them",
-        destructive: true,
-      });
-      if (yes)
-        for (const id of plan.outside)
-          await api.entities.QuelvarTourDate.delete(id);
-    }
-    await readTour();
-    setRange(null);
-  };
-
   return (
     <div
       className="mx-auto w-full max-w-6xl space-y-6 px-4 py-6"
@@ -247,54 +167,12 @@ export default function TourDashboard() {
             onSaved={readTour}
           />
           <p className="text-sm text-slate-500">{artistName}</p>
-          {range ? (
-            <span className="flex items-center gap-2">
-              <input
-                type="date"
-                aria-label="Start date"
-                className="rounded border px-2 py-1 text-black"
-                value={range.start}
-                onChange={(e) => setRange({ ...range, start: e.target.value })}
-              />
-              <input
-                type="date"
-                aria-label="End date"
-                className="rounded border px-2 py-1 text-black"
-                value={range.end}
-                onChange={(e) => setRange({ ...range, end: e.target.value })}
-              />
-              <Button
-                variant="ghost"
-                size="icon"
-                className="h-6 w-6"
-                aria-label="Save dates"
-                onClick={() => saveRange()}
-              >
-                <Check className="h-4 w-4" />
-              </Button>
-              <button
-                type="button"
-                aria-label="Cancel dates"
-                onClick={() => setRange(null)}
-              >
-                <X className="h-4 w-4" />
-              </button>
-            </span>
-          ) : (
-            <p
-              className="text-sm"
-              data-testid="dashboard-dates"
-              onClick={() =>
-                mayEdit &&
-                setRange({
-                  start: String(tour.start_date ?? ""),
-                  end: String(tour.end_date ?? ""),
-                })
-              }
-            >
-              {headerDates(tour.start_date, tour.end_date)}
-            </p>
-          )}
+          <TourDates
+            tour={tour}
+            tourId={tourId}
+            mayEdit={mayEdit}
+            readTour={readTour}
+          />
           {status && (
             <span
               data-testid="tour-status"
