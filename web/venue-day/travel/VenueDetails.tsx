@@ -7,8 +7,6 @@ import { useQueryClient } from "@tanstack/react-query";
 import {
   Button,
   ExternalLink,
-  Input,
-  Label,
   RichTextDisplay,
   openStoredFile,
   toast,
@@ -28,60 +26,23 @@ import type { Coordinates } from "../../maps/navigation";
 import {
   SELECT_SOMEONE,
   visibilityComplete,
-  type Visibility,
 } from "../components/VisibilitySelector";
 import { CopyToDates } from "./CopyToDates";
+import { formOf, VenueDetailForm, type DetailForm } from "./VenueDetailForm";
 import { coordinatesReset, keepCoordinates } from "./keepCoordinates";
 import { seedDirectoryVenue, useDirectoryMatch } from "./directoryMatch";
 import {
-  AGE_RESTRICTIONS,
   DIRECTORY_FIELDS,
-  VENUE_TYPES,
   ageLabel,
   isShowDay,
   matchCanonicalVenue,
   venueTypeLabel,
 } from "./venueMatch";
-import {
-  CardActions,
-  EditorTail,
-  LabelledInput,
-  TravelSection,
-} from "./TravelCard";
+import { CardActions, TravelSection } from "./TravelCard";
 
 const log = createLogger("QuelvarVenue");
 const text = (v: unknown) => (v === null || v === undefined ? "" : String(v));
 const HIDDEN = "canonical_hidden";
-const TEXT_FIELDS = [
-  "address",
-  "phone",
-  "website",
-  "venue_type",
-  "capacity",
-  "age_restriction",
-  "stage_dimensions",
-  "production_office_phone",
-  "box_office_phone",
-  "parking_info",
-  "wifi_info",
-  "power_info",
-  "loading_dock_info",
-  "notes",
-] as const;
-type DetailForm = Record<(typeof TEXT_FIELDS)[number], string> & Visibility;
-
-const formOf = (r: Row | null): DetailForm => ({
-  ...(Object.fromEntries(TEXT_FIELDS.map((k) => [k, text(r?.[k])])) as Record<
-    (typeof TEXT_FIELDS)[number],
-    string
-  >),
-  venue_type: text(r?.venue_type) || "other",
-  visibility_mode: text(r?.visibility_mode) || "everyone",
-  visible_user_ids: Array.isArray(r?.visible_user_ids)
-    ? (r.visible_user_ids as string[])
-    : [],
-});
-
 /** The form filled from a directory row. */
 function formOfDirectory(v: Row, notes = ""): DetailForm {
   const form = formOf(null);
@@ -548,11 +509,7 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
         <>
           <p className="text-sm text-slate-500">No venue details yet</p>
           {shared && marker && manager && (
-            <Button
-              size="sm"
-              variant="outline"
-              onClick={() => void restoreShared()}
-            >
+            <Button size="sm" variant="outline" onClick={() => restoreShared()}>
               Restore shared venue info
             </Button>
           )}
@@ -574,11 +531,7 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
               >
                 Override for this tour
               </Button>
-              <Button
-                size="sm"
-                variant="ghost"
-                onClick={() => void hideShared()}
-              >
+              <Button size="sm" variant="ghost" onClick={() => hideShared()}>
                 Hide venue info
               </Button>
             </div>
@@ -616,20 +569,6 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
       </article>
     ));
 
-  const field = (
-    key: keyof DetailForm,
-    label: string,
-    placeholder?: string,
-  ) => (
-    <LabelledInput
-      id={`venue-${key}`}
-      label={label}
-      placeholder={placeholder}
-      value={form?.[key] as string}
-      onValue={(v) => set({ [key]: v })}
-    />
-  );
-
   return (
     <TravelSection title="Venue Details">
       {manager && !form && (
@@ -650,74 +589,15 @@ export function VenueDetails({ ctx }: { ctx: DayContext }) {
         </div>
       )}
       {form && (
-        <form
-          aria-label="Venue Detail"
-          className="space-y-2 rounded border p-3 text-sm"
-          onSubmit={(e) => {
-            e.preventDefault();
-            void saving.run();
-          }}
-        >
-          {field("address", "Address", "Full address")}
-          {field("phone", "Phone", "Phone")}
-          {field("website", "Website", "URL")}
-          <Label htmlFor="venue-venue_type">Venue Type</Label>
-          <select
-            id="venue-venue_type"
-            className="block rounded border p-1"
-            value={form.venue_type}
-            onChange={(e) => set({ venue_type: e.target.value })}
-          >
-            {VENUE_TYPES.map((t) => (
-              <option key={t.key} value={t.key}>
-                {t.label}
-              </option>
-            ))}
-          </select>
-          <Label htmlFor="venue-capacity">Capacity</Label>
-          <Input
-            id="venue-capacity"
-            type="number"
-            placeholder="e.g. 5000"
-            value={form.capacity}
-            onChange={(e) => set({ capacity: e.target.value })}
-          />
-          <Label htmlFor="venue-age_restriction">Age Restriction</Label>
-          <select
-            id="venue-age_restriction"
-            className="block rounded border p-1"
-            value={form.age_restriction}
-            onChange={(e) => set({ age_restriction: e.target.value })}
-          >
-            <option value="">Select...</option>
-            {AGE_RESTRICTIONS.map((a) => (
-              <option key={a.key} value={a.key}>
-                {a.label}
-              </option>
-            ))}
-          </select>
-          {field("stage_dimensions", "Stage Dimensions", "40ft x 30ft x 20ft")}
-          {field("production_office_phone", "Production Office", "Phone")}
-          {field("box_office_phone", "Box Office", "Phone")}
-          {field("parking_info", "Parking Info", "Parking instructions")}
-          {field("wifi_info", "WiFi Info", "Network name / password")}
-          {field("power_info", "Power Info", "Available power (amps, etc.)")}
-          {field(
-            "loading_dock_info",
-            "Loading Dock Info",
-            "Loading dock location and access",
-          )}
-          <EditorTail
-            notes={form.notes}
-            onNotes={(notes) => set({ notes })}
-            visibility={form}
-            users={ctx.users}
-            onVisibility={(v) => set(v)}
-            editing={!!editing}
-            onCancel={() => void done()}
-            busy={saving.busy}
-          />
-        </form>
+        <VenueDetailForm
+          form={form}
+          onChange={set}
+          users={ctx.users}
+          editing={!!editing}
+          busy={saving.busy}
+          onSubmit={() => void saving.run()}
+          onCancel={() => void done()}
+        />
       )}
       {body}
       <CachedInfoDialog
