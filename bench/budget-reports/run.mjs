@@ -155,6 +155,7 @@ try {
 const GOAL = { pdf: 1.3, workbook: 1.5 };
 for (const [name, floor] of [["pdf", "floorPdf"], ["workbook", "floorWorkbook"]])
   besideFloor(`${name.padEnd(9)} ${LINES} lines`, results[name], results[floor], { ratioGoal: GOAL[name], warm: 1, format: inSeconds });
+const GOAL_ALL_TABLES = { pdf: 1.15, workbook: 2 };
 for (const [name, floor] of [["pdf", "floorPdfSame"], ["workbook", "floorWorkbookSame"]])
-  besideFloor(`${name.padEnd(9)} beside a floor of all its tables`, results[name], results[floor], { warm: 1, format: inSeconds });
+  besideFloor(`${name.padEnd(9)} beside a floor of all its tables`, results[name], results[floor], { ratioGoal: GOAL_ALL_TABLES[name], warm: 1, format: inSeconds });
 console.log(machine());
