@@ -78,14 +78,21 @@ function memory(root) {
   return { pss, rss, names };
 }
 
-/** The lowest of three readings a second apart: collected garbage is not counted as held. */
+/**
+ * The lowest reading once memory has settled: readings a second apart until five in a row lie
+ * within 2 % of each other (or a minute has passed), since the engine collects garbage and
+ * hands freed pages back some seconds after the work that made them.
+ */
 async function settledMemory(root) {
   const seen = [];
-  for (let i = 0; i < 3; i++) {
-    if (i) await new Promise((r) => setTimeout(r, 1000));
+  const started = performance.now();
+  for (;;) {
     seen.push(memory(root));
+    const last = seen.slice(-5).map((m) => m.pss);
+    if ((last.length === 5 && Math.max(...last) <= Math.min(...last) * 1.02) || performance.now() - started > 60000)
+      return seen.slice(-5).reduce((a, b) => (b.pss < a.pss ? b : a));
+    await new Promise((r) => setTimeout(r, 1000));
   }
-  return seen.reduce((a, b) => (b.pss < a.pss ? b : a));
 }
 
 /** The host process of the program started on `dataDir`. */
@@ -156,7 +163,12 @@ async function programRun(driver, team) {
     const afterVisit1 = await settledMemory(host);
     const restless2 = await visitEveryPage(app, team);
     const afterVisit2 = await settledMemory(host);
-    return { atStart, afterSync, afterVisit1, afterVisit2, restless: [...new Set([...restless1, ...restless2])] };
+    // What the page itself held: the same page loaded afresh drops its script's objects and its
+    // document, and keeps what the host and the engine's other processes hold.
+    await app.page("window.__memoryBenchLast = null; location.reload(); return null;");
+    await waitFor(async () => (await app.page(AT_REST).catch(() => ({ value: false }))).value, 60000);
+    const afterReload = await settledMemory(host);
+    return { atStart, afterSync, afterVisit1, afterVisit2, afterReload, restless: [...new Set([...restless1, ...restless2])] };
   } finally {
     await app.stop();
   }
@@ -192,7 +204,8 @@ try {
       `run ${i + 1}: minimal program at the sign-in page ${mb(minimal)}\n` +
         `  program at the sign-in page ${mb(program.atStart)}\n  after the full sync ${mb(program.afterSync)}\n` +
         `  after visiting every page ${mb(program.afterVisit1)}\n` +
-        `  after the second visit ${mb(program.afterVisit2)}: ${(growth * 100).toFixed(1)} %` +
+        `  after the second visit ${mb(program.afterVisit2)}: ${(growth * 100).toFixed(1)} %\n` +
+        `  the last page loaded afresh ${mb(program.afterReload)}` +
         (program.restless.length ? `\n  pages not at rest within the limit: ${program.restless.join(", ")}` : "") +
         `\n  ${machine()}`,
     );
