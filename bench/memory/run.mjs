@@ -196,7 +196,12 @@ try {
   for (let i = 0; i < runs; i++) {
     // Which goes first alternates, so neither always meets the busier moment.
     const floor = i % 2 === 0 ? await minimalRun(binary) : null;
-    const program = await programRun(driver, team);
+    // A run whose sign-in or sync failed (a busy backend) is no sample.
+    const program = await programRun(driver, team).catch((e) => {
+      console.log(`run ${i + 1}: dropped (${String(e.message ?? e).slice(0, 200)}); ${machine()}`);
+      return null;
+    });
+    if (!program) continue;
     const minimal = floor ?? (await minimalRun(binary));
     const growth = program.afterVisit2.pss / program.afterVisit1.pss - 1;
     samples.push({ program, minimal, growth });
@@ -210,6 +215,7 @@ try {
         `\n  ${machine()}`,
     );
   }
+  if (samples.length === 0) throw new Error("no valid run");
   const of = (f) => samples.map(f);
   const line = (label, xs) => `${label}: min ${Math.min(...xs).toFixed(0)} MB, median ${median(xs).toFixed(0)} MB`;
   console.log(line("minimal program, sign-in page (PSS)", of((s) => s.minimal.pss)));
@@ -221,7 +227,7 @@ try {
   console.log(`program after both visits / minimal program: min ${Math.min(...ratios).toFixed(2)}x, median ${median(ratios).toFixed(2)}x`);
   console.log(
     `second visit's growth: min ${Math.min(...growths).toFixed(1)} %, median ${median(growths).toFixed(1)} % ` +
-      `(goal ≤ 10 %: ${median(growths) <= 10 ? "met" : "NOT met"}); ${runs} runs; ${machine()}`,
+      `(goal ≤ 10 %: ${median(growths) <= 10 ? "met" : "NOT met"}); ${samples.length} valid of ${runs} runs; ${machine()}`,
   );
 } finally {
   await driver.stop();
