@@ -107,3 +107,45 @@ export async function signedInPage(
   ).json.access_token;
   return { browser, page, token };
 }
+
+/**
+ * Runs `fn` under the page's CPU profiler (Chromium, through a CDP session of the Playwright
+ * `page`) and prints the `top` functions by their own time, with where they are, the time by script
+ * file, and the share
+ * of the profile that was the page's script at all (the rest is idle or waiting).
+ */
+export async function profiled(page, label, fn, top = 15) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Profiler.enable");
+  await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+  await cdp.send("Profiler.start");
+  const started = performance.now();
+  await fn();
+  const ms = performance.now() - started;
+  const { profile } = await cdp.send("Profiler.stop");
+  await cdp.detach();
+  const own = new Map();
+  const byFile = new Map();
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const step = new Map();
+  profile.samples.forEach((id, i) => step.set(id, (step.get(id) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000));
+  let busy = 0;
+  let total = 0;
+  for (const [id, t] of step) {
+    const { callFrame: f } = byId.get(id);
+    total += t;
+    if (["(idle)", "(program)", "(garbage collector)"].includes(f.functionName)) {
+      own.set(f.functionName, (own.get(f.functionName) ?? 0) + t);
+      continue;
+    }
+    busy += t;
+    const file = f.url.split("/").pop() || "(native)";
+    byFile.set(file, (byFile.get(file) ?? 0) + t);
+    const where = `${f.functionName || "(anonymous)"} ${f.url.split("/").pop()}:${f.lineNumber + 1}`;
+    own.set(where, (own.get(where) ?? 0) + t);
+  }
+  console.log(`[profile] ${label}: ${ms.toFixed(0)} ms wall, ${total.toFixed(0)} ms sampled, script ${busy.toFixed(0)} ms; ${machine()}`);
+  for (const [where, t] of [...own].sort((a, b) => b[1] - a[1]).slice(0, top))
+    console.log(`[profile]   ${t.toFixed(0).padStart(6)} ms  ${where}`);
+  console.log(`[profile]   by file: ${[...byFile].sort((a, b) => b[1] - a[1]).slice(0, 8).map(([f, t]) => `${f} ${t.toFixed(0)} ms`).join(", ")}`);
+}

@@ -10,7 +10,7 @@ import { fileURLToPath } from "node:url";
 import { serve } from "../../tests/e2e/browser/harness.mjs";
 import { buildApp, insertRows as post, signUp } from "../../tests/e2e/browser/backend-session.mjs";
 import { tourFixture } from "../../tests/e2e/browser/tour-fixture.mjs";
-import { besideFloor, inSeconds, machine, signedInPage } from "../harness.mjs";
+import { besideFloor, inSeconds, machine, profiled, signedInPage } from "../harness.mjs";
 
 const RUNS = Math.max(3, Number(process.argv[2] ?? 5)) + 1;
 const LINES = 2000;
@@ -73,10 +73,10 @@ try {
     await done?.();
     return performance.now() - t0;
   };
-  for (let r = 0; r < RUNS; r++) {
-    results.workbook.push(await timed(() => page.getByRole("button", { name: "Spreadsheet (Excel)" }).click()));
-    // The PDF: the options dialog's "Generate PDF" to the file, less the time the preview is
-    // on screen before "Download" is pressed (pressed as soon as it can be).
+  const workbook = () => timed(() => page.getByRole("button", { name: "Spreadsheet (Excel)" }).click());
+  // The PDF: the options dialog's "Generate PDF" to the file, less the time the preview is
+  // on screen before "Download" is pressed (pressed as soon as it can be).
+  const pdf = async () => {
     await page.getByRole("button", { name: "Final Report (PDF)" }).click();
     const beforePdf = alerts;
     const t0 = performance.now();
@@ -84,14 +84,56 @@ try {
     const download = page.getByRole("dialog").getByRole("button", { name: "Download" });
     await download.waitFor(WAIT);
     await page.waitForFunction(() => [...document.querySelectorAll("button")].some((b) => b.textContent === "Download" && !b.disabled), null, WAIT);
+    const ready = performance.now() - t0;
     const [file] = await Promise.all([page.waitForEvent("download", WAIT), download.click()]);
     await file.path();
-    results.pdf.push(alerts === beforePdf ? performance.now() - t0 : null);
+    const ms = performance.now() - t0;
+    pdfStages.push(`ready to download ${ready.toFixed(0)} ms, saved ${(ms - ready).toFixed(0)} ms later`);
+    return alerts === beforePdf ? ms : null;
+  };
+  const pdfStages = [];
+  for (let r = 0; r < RUNS; r++) {
+    results.workbook.push(await workbook());
+    results.pdf.push(await pdf());
+  }
+  // QUELVAR_PROFILE=1: where one more of each goes, in the page's CPU profile (not timed).
+  if (process.env.QUELVAR_PROFILE === "1") {
+    await profiled(page, "workbook", workbook);
+    await profiled(page, "pdf", pdf);
+    console.log(`[profile] pdf runs: ${pdfStages.join("; ")}`);
   }
 
   // The floor in the same browser: the libraries alone on the same number of rows.
   for (const f of ["jspdf/dist/jspdf.umd.min.js", "jspdf-autotable/dist/jspdf.plugin.autotable.min.js", "exceljs/dist/exceljs.min.js"])
     await page.addScriptTag({ path: path.join(mods, f) });
+  const floorPdfAll = () =>
+    timed(() =>
+        page.evaluate((tables) => {
+          const doc = new window.jspdf.jsPDF({ unit: "mm", format: "a4" });
+          for (const [rows, cols] of tables)
+            doc.autoTable({ head: [Array.from({ length: cols }, (_, c) => `Col ${c}`)], body: Array.from({ length: rows }, (_, i) => Array.from({ length: cols }, (_, c) => (c === 0 ? `Line ${i}` : c % 2 ? "£19.99" : "3"))) });
+          doc.save("floor.pdf");
+        }, PDF_TABLES),
+      );
+  const floorWorkbookAll = () =>
+    timed(() =>
+        page.evaluate(async (sheets) => {
+          const wb = new window.ExcelJS.Workbook();
+          for (const [k, [rows, cols]] of sheets.entries()) {
+            const ws = wb.addWorksheet(`Sheet ${k}`);
+            for (let i = 0; i < rows; i++) ws.addRow(Array.from({ length: cols }, (_, c) => (c === 0 ? `Line ${i}` : c % 2 ? 19.99 : 3)));
+          }
+          const buf = await wb.xlsx.writeBuffer();
+          const a = document.createElement("a");
+          a.href = URL.createObjectURL(new Blob([buf]));
+          a.download = "floor.xlsx";
+          a.click();
+        }, SHEETS),
+      );
+  if (process.env.QUELVAR_PROFILE === "1") {
+    await profiled(page, "floor: every table of the PDF", floorPdfAll);
+    await profiled(page, "floor: every sheet of the workbook", floorWorkbookAll);
+  }
   for (let r = 0; r < RUNS; r++) {
     results.floorPdf.push(
       await timed(() =>
@@ -116,32 +158,8 @@ try {
         }, LINES),
       ),
     );
-    results.floorPdfSame.push(
-      await timed(() =>
-        page.evaluate((tables) => {
-          const doc = new window.jspdf.jsPDF({ unit: "mm", format: "a4" });
-          for (const [rows, cols] of tables)
-            doc.autoTable({ head: [Array.from({ length: cols }, (_, c) => `Col ${c}`)], body: Array.from({ length: rows }, (_, i) => Array.from({ length: cols }, (_, c) => (c === 0 ? `Line ${i}` : c % 2 ? "£19.99" : "3"))) });
-          doc.save("floor.pdf");
-        }, PDF_TABLES),
-      ),
-    );
-    results.floorWorkbookSame.push(
-      await timed(() =>
-        page.evaluate(async (sheets) => {
-          const wb = new window.ExcelJS.Workbook();
-          for (const [k, [rows, cols]] of sheets.entries()) {
-            const ws = wb.addWorksheet(`Sheet ${k}`);
-            for (let i = 0; i < rows; i++) ws.addRow(Array.from({ length: cols }, (_, c) => (c === 0 ? `Line ${i}` : c % 2 ? 19.99 : 3)));
-          }
-          const buf = await wb.xlsx.writeBuffer();
-          const a = document.createElement("a");
-          a.href = URL.createObjectURL(new Blob([buf]));
-          a.download = "floor.xlsx";
-          a.click();
-        }, SHEETS),
-      ),
-    );
+    results.floorPdfSame.push(await floorPdfAll());
+    results.floorWorkbookSame.push(await floorWorkbookAll());
   }
 } finally {
   await browser.close();
@@ -155,6 +173,7 @@ try {
 const GOAL = { pdf: 1.3, workbook: 1.5 };
 for (const [name, floor] of [["pdf", "floorPdf"], ["workbook", "floorWorkbook"]])
   besideFloor(`${name.padEnd(9)} ${LINES} lines`, results[name], results[floor], { ratioGoal: GOAL[name], warm: 1, format: inSeconds });
+const GOAL_ALL_TABLES = { pdf: 1.15, workbook: 2 };
 for (const [name, floor] of [["pdf", "floorPdfSame"], ["workbook", "floorWorkbookSame"]])
-  besideFloor(`${name.padEnd(9)} beside a floor of all its tables`, results[name], results[floor], { warm: 1, format: inSeconds });
+  besideFloor(`${name.padEnd(9)} beside a floor of all its tables`, results[name], results[floor], { ratioGoal: GOAL_ALL_TABLES[name], warm: 1, format: inSeconds });
 console.log(machine());

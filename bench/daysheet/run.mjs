@@ -11,7 +11,7 @@ import fs from "node:fs";
 import { serve } from "../../tests/e2e/browser/harness.mjs";
 import { buildApp, insertRows as post, signUp } from "../../tests/e2e/browser/backend-session.mjs";
 import { tourFixture } from "../../tests/e2e/browser/tour-fixture.mjs";
-import { besideFloor, inSeconds, load, machine, signedInPage } from "../harness.mjs";
+import { besideFloor, inSeconds, load, machine, profiled, signedInPage } from "../harness.mjs";
 
 const RUNS = Math.max(3, Number(process.argv[2] ?? 4)) + 1;
 const DAYS = Number(process.argv[3] ?? 30);
@@ -47,7 +47,7 @@ page.on("dialog", (d) => {
   console.error(`[bench] page alert: ${d.message()}`);
   void d.dismiss();
 });
-const results = { full: [], empty: [], some: [], all: [] };
+const results = { full: [], empty: [], some: [], all: [], profiled: [] };
 const dropped = [];
 const sizes = {};
 /** Times `start` to the saved file; null (dropped) when the page alerted or `valid` says no. */
@@ -66,12 +66,13 @@ const exportMenu = async (item) => {
   await page.getByRole("button", { name: "Export", exact: true }).click(WAIT);
   await page.getByRole("menuitem", { name: item }).click(WAIT);
 };
-const oneDay = async (kind, date) => {
+/** One day's sheet; `wrap` runs around the timed export alone (the profile's). */
+const oneDay = async (kind, date, wrap = (f) => f()) => {
   await page.goto(`${site.url}/quelvar-tour?id=${tour.id}&date=${date}`);
   await exportMenu("Export Day as PDF");
   const go = page.getByRole("dialog", { name: "Export Day Sheet" }).getByRole("button", { name: "Export PDF" });
   await go.waitFor(WAIT);
-  await timed(kind, () => go.click());
+  await wrap(() => timed(kind, () => go.click()));
 };
 const manyDays = async (kind, n) => {
   await page.goto(`${site.url}/quelvar-tour?id=${tour.id}&date=${day(0)}`);
@@ -100,6 +101,10 @@ try {
     const f = (k) => (results[k].at(-1) == null ? "dropped" : inSeconds(results[k].at(-1)));
     console.log(`[bench] run ${r}: full ${f("full")} empty ${f("empty")} ${SOME} days ${f("some")} ${DAYS} days ${f("all")}; load ${load()}`);
   }
+  // QUELVAR_PROFILE=1: where one more full day and one more empty day go (not timed).
+  if (process.env.QUELVAR_PROFILE === "1")
+    for (const [label, date] of [["full day", day(0)], ["empty day", day(DAYS)]])
+      await oneDay("profiled", date, (f) => profiled(page, label, f));
 } finally {
   await browser.close();
   await site.close();

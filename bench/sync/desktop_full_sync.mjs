@@ -13,7 +13,7 @@ import path from "node:path";
 import { createRequire } from "node:module";
 import { freshDirs, startDriver } from "../../tests/e2e/desktop/harness.mjs";
 import { ANON_KEY, BACKEND_URL, pageProbe, skipWithoutBackend } from "../../tests/e2e/desktop/probe.mjs";
-import { seedLargeTeam, VENUE_DAY } from "./largeTeam.mjs";
+import { seedTeamAccount, VENUE_DAY } from "./largeTeam.mjs";
 import { machine, median } from "../harness.mjs";
 
 const need = createRequire(path.resolve("tests/e2e/desktop/harness.mjs"));
@@ -26,24 +26,6 @@ const profiled = process.env.QUELVAR_PROFILE === "1";
 const SYNCED = ["artists", "tours", "tour_dates", ...VENUE_DAY.map(([t]) => t)];
 
 if (skipWithoutBackend("the full-sync benchmark")) process.exit(1);
-
-async function seed() {
-  const client = createClient(BACKEND_URL, ANON_KEY, { auth: { persistSession: false, autoRefreshToken: false } });
-  const email = `fullsync-${Date.now()}@bench.example`;
-  const password = "bench-Password-1";
-  const up = await client.auth.signUp({ email, password });
-  if (up.error) throw up.error;
-  if (!up.data.session) {
-    const inn = await client.auth.signInWithPassword({ email, password });
-    if (inn.error) throw inn.error;
-  }
-  const userId = (await client.auth.getUser()).data.user.id;
-  const { artists, tours, dates, venueDay } = await seedLargeTeam(client, userId, email);
-  const total = artists.length + tours.length + dates.length + venueDay;
-  const token = (await client.auth.getSession()).data.session.access_token;
-  console.log(`seeded ${total} records (${artists.length} artists, ${tours.length} tours, ${dates.length} dates)`);
-  return { email, password, userId, token, artists, tourIds: tours.map((t) => t.id), total };
-}
 
 /** The floor: the same rows by plain fetch in pages of 1,000, one transaction into SQLite. */
 async function floor(team, schema) {
@@ -94,7 +76,7 @@ async function floor(team, schema) {
 
 const probe = pageProbe({ entry: "../../../bench/sync/desktop-sync-probe.ts", globalName: "__fullSyncBench" });
 await probe.bundle();
-const team = await seed();
+const team = await seedTeamAccount(createClient, BACKEND_URL, ANON_KEY);
 const driver = await startDriver();
 const ratios = [];
 try {

@@ -63,3 +63,26 @@ export async function seedLargeTeam(client, userId, email) {
   }
   return { artists, tours, dates, venueDay };
 }
+
+/**
+ * Signs up a new account on the backend at `url` (with `createClient` of the backend client
+ * library) and seeds the team for it. Gives { email, password, userId, token, artists, tourIds,
+ * total }.
+ */
+export async function seedTeamAccount(createClient, url, anonKey) {
+  const client = createClient(url, anonKey, { auth: { persistSession: false, autoRefreshToken: false } });
+  const email = `fullsync-${Date.now()}@bench.example`;
+  const password = "bench-Password-1";
+  const up = await client.auth.signUp({ email, password });
+  if (up.error) throw up.error;
+  if (!up.data.session) {
+    const inn = await client.auth.signInWithPassword({ email, password });
+    if (inn.error) throw inn.error;
+  }
+  const userId = (await client.auth.getUser()).data.user.id;
+  const { artists, tours, dates, venueDay } = await seedLargeTeam(client, userId, email);
+  const total = artists.length + tours.length + dates.length + venueDay;
+  const token = (await client.auth.getSession()).data.session.access_token;
+  console.log(`seeded ${total} records (${artists.length} artists, ${tours.length} tours, ${dates.length} dates)`);
+  return { email, password, userId, token, artists, tourIds: tours.map((t) => t.id), total };
+}
