@@ -60,6 +60,14 @@ const START_CHUNKS = [
   "app/routing/router.ts",
 ];
 
+/**
+ * The browser-side store (IndexedDB and its library), which a browser's start waits for and
+ * the main script asks for only once it runs. The desktop host serves SQLite and never loads
+ * it, so the page asks for it only where the host's bridge is absent (the bridge is in place
+ * before the page's first script).
+ */
+const BROWSER_START_CHUNKS = ["data/browserStore.ts"];
+
 function startChunkPreloads(): Plugin {
   return {
     name: "start-chunk-preloads",
@@ -74,33 +82,50 @@ function startChunkPreloads(): Plugin {
           c.type === "chunk" ? [c] : [],
         );
         const entry = chunks.find((c) => c.isEntry);
-        const wanted = new Set<string>();
-        const add = (file: string) => {
-          const chunk = bundle[file];
-          if (wanted.has(file) || chunk?.type !== "chunk" || chunk === entry)
-            return;
-          wanted.add(file);
-          chunk.imports.forEach(add);
+        // The chunks `names` need that the main script does not import (its imports already
+        // have their links), and none of `known`.
+        const needed = (names: string[], known = new Set<string>()) => {
+          const wanted = new Set<string>();
+          const add = (file: string) => {
+            const chunk = bundle[file];
+            if (wanted.has(file) || chunk?.type !== "chunk" || chunk === entry)
+              return;
+            wanted.add(file);
+            chunk.imports.forEach(add);
+          };
+          for (const name of names) {
+            const id = path.resolve(__dirname, name);
+            const chunk = chunks.find((c) => c.moduleIds.includes(id));
+            if (!chunk) throw new Error(`no chunk holds ${name}`);
+            add(chunk.fileName);
+          }
+          for (const file of [...(entry?.imports ?? []), ...known])
+            wanted.delete(file);
+          return [...wanted];
         };
-        for (const name of START_CHUNKS) {
-          const id = path.resolve(__dirname, name);
-          const chunk = chunks.find((c) => c.moduleIds.includes(id));
-          if (!chunk) throw new Error(`no chunk holds ${name}`);
-          add(chunk.fileName);
-        }
-        // The main script's own imports already have their links.
-        for (const file of entry?.imports ?? []) wanted.delete(file);
+        const always = needed(START_CHUNKS);
+        const browserOnly = needed(BROWSER_START_CHUNKS, new Set(always));
         return {
           html,
-          tags: [...wanted].map((file) => ({
-            tag: "link",
-            attrs: {
-              rel: "modulepreload",
-              crossorigin: true,
-              href: `/${file}`,
+          tags: [
+            ...always.map((file) => ({
+              tag: "link",
+              attrs: {
+                rel: "modulepreload",
+                crossorigin: true,
+                href: `/${file}`,
+              },
+              injectTo: "head" as const,
+            })),
+            {
+              tag: "script",
+              children:
+                `if (!window.__hostBridge) for (const f of ${JSON.stringify(browserOnly.map((f) => `/${f}`))}) {` +
+                ` const l = document.createElement("link"); l.rel = "modulepreload"; l.crossOrigin = ""; l.href = f; document.head.append(l); }`,
+              // First in the head: a script after the stylesheet's link waits for the sheet.
+              injectTo: "head-prepend" as const,
             },
-            injectTo: "head" as const,
-          })),
+          ],
         };
       },
     },

@@ -12,6 +12,8 @@
 // Run with the local backend started (scripts/backend.sh start) and its environment set as for
 // the browser suite (QUELVAR_BACKEND_URL, QUELVAR_ANON_KEY, QUELVAR_VAR):
 //   node bench/road/expense_list.mjs [runs]
+// QUELVAR_BENCH_BEFORE=<folder>: another build of the app (made as the browser suite builds it,
+// e.g. of an earlier commit) is served too, and its two first renders are timed in the same runs.
 import fs from "node:fs";
 import path from "node:path";
 import { serve } from "../../tests/e2e/browser/harness.mjs";
@@ -100,6 +102,9 @@ fs.writeFileSync(
 );
 const site = await serve(dist);
 const { browser, page, token } = await signedInPage(site, email, password);
+const beforeDist = process.env.QUELVAR_BENCH_BEFORE;
+const beforeSite = beforeDist && (await serve(beforeDist));
+const before = beforeSite && (await signedInPage(beforeSite, email, password));
 
 // Both first renders are timed inside the page, from its navigation start (the page's own
 // clock origin) until the rows are in the document: a watcher installed before any page script
@@ -108,7 +113,7 @@ const { browser, page, token } = await signedInPage(site, email, password);
 // animation frame runs once that frame's style, layout and paint are done, so style work the
 // page leaves for the frame counts as it does for the user. The empty tour's log is done when
 // it says it has no expenses.
-await page.addInitScript(() => {
+const watchRender = () => {
   const empty = new URLSearchParams(location.search).has("empty");
   const selector = location.pathname.endsWith("floor.html")
     ? "[data-row]"
@@ -129,10 +134,12 @@ await page.addInitScript(() => {
     childList: true,
     subtree: true,
   });
-});
-async function drawnAfterNavigation(url) {
-  await page.goto(url);
-  const at = await page.waitForFunction(
+};
+await page.addInitScript(watchRender);
+await before?.page.addInitScript(watchRender);
+async function drawnAfterNavigation(url, on = page) {
+  await on.goto(url);
+  const at = await on.waitForFunction(
     () => window.__paintedAt && [window.__drawnAt, window.__paintedAt],
     null,
     { timeout: 60_000, polling: 10 },
@@ -356,6 +363,8 @@ const readByDate = [];
 const readWhole = [];
 const firstFloor = [];
 const firstEmpty = [];
+const beforeFirst = [];
+const beforeEmpty = [];
 const filter = [];
 const filterEnd = [];
 const filterFloor = [];
@@ -399,6 +408,23 @@ try {
         `${site.url}/on-the-road-dashboard?id=${emptyTour.id}&empty=1&run=${i}`,
       ),
     );
+    if (before) {
+      beforeFirst.push(
+        await drawnAfterNavigation(
+          `${beforeSite.url}/on-the-road-dashboard?id=${tour.id}&run=${i}`,
+          before.page,
+        ),
+      );
+      beforeEmpty.push(
+        await drawnAfterNavigation(
+          `${beforeSite.url}/on-the-road-dashboard?id=${emptyTour.id}&empty=1&run=${i}`,
+          before.page,
+        ),
+      );
+      // Its background work stops before the next runs are timed, as the app's does on
+      // leaving for the floor's page.
+      await before.page.goto("about:blank");
+    }
   }
 
   await page.goto(`${site.url}/on-the-road-dashboard?id=${tour.id}&run=fill`);
@@ -464,6 +490,8 @@ try {
 } finally {
   await browser.close();
   await site.close();
+  await before?.browser.close();
+  await beforeSite?.close();
   await dropTourAndArtist(emptyTour.id, null);
   await world.drop();
   fs.rmSync(dist, { recursive: true, force: true });
@@ -499,6 +527,20 @@ report(
   drawn(first),
   drawn(firstEmpty),
 );
+if (before) {
+  report(
+    "the earlier build's first render of the expense log",
+    drawn(beforeFirst),
+    drawn(firstFloor),
+    1000,
+    2,
+  );
+  report(
+    "  the earlier build's empty tour's log",
+    drawn(beforeEmpty),
+    drawn(firstFloor),
+  );
+}
 report(
   "first render, the tour's expenses held locally (after a finished sync)",
   drawn(firstLocal),

@@ -49,15 +49,18 @@ export async function ensureHydrated(table: string): Promise<void> {
         return;
       }
       if (!b.db.isOpen()) await b.db.open();
-      const count = await b.db.table(table).count();
       // Rows without a finished fill (the program closed during one, or only single reads
       // stored them) are not the whole table: they are completed before they answer reads.
       // An empty table is filled again: a page shows what its reads give it, and rows that a
-      // pull would bring later would not reach it.
-      const filled =
-        count > 0 &&
-        (ARTIST_BASED.includes(table) ||
-          !!(await b.db.table("_sync_meta").get(table)));
+      // pull would bring later would not reach it. Both questions go to the store at once:
+      // the page's first read of the table waits for their answers.
+      const [count, fillMark] = await Promise.all([
+        b.db.table(table).count(),
+        ARTIST_BASED.includes(table)
+          ? undefined
+          : b.db.table("_sync_meta").get(table),
+      ]);
+      const filled = count > 0 && (ARTIST_BASED.includes(table) || !!fillMark);
       if (!filled && canReachNetwork()) {
         decide(true);
         if (count === 0) await hydrateTable(table);

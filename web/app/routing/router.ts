@@ -4,16 +4,18 @@ import { createBrowserRouter, createHashRouter } from "react-router";
 import { isDesktopHost } from "../../data/host";
 import { buildRoutes, preloadPage } from "./routes";
 
+// The page the window opens on (with the layout around it) is fetched as soon as this chunk
+// runs, while the start goes on (the store opening, the root's first render): waiting for the
+// root to make the router put the page's chunks after all of that.
+preloadPage(
+  isDesktopHost()
+    ? window.location.hash.replace(/^#/, "") || "/"
+    : window.location.pathname,
+);
+
 /** Hash routing inside the desktop host (it serves only the start page), paths elsewhere. */
 export function createAppRouter() {
-  const desktop = isDesktopHost();
-  // The page the window opens on is fetched while the start goes on (the store opening).
-  preloadPage(
-    desktop
-      ? window.location.hash.replace(/^#/, "") || "/"
-      : window.location.pathname,
-  );
-  return desktop
+  return isDesktopHost()
     ? createHashRouter(buildRoutes())
     : createBrowserRouter(buildRoutes());
 }
