@@ -19,7 +19,7 @@ import {
   savedOrThrow,
 } from "../../kit";
 import { getSignedUrl } from "../../sync";
-import { createLogger } from "../../data/logger";
+import { createLogger, messageOf } from "../../data/logger";
 import { useTourList } from "../data";
 import type { BudgetSettings } from "../settings";
 import type { BudgetSummary } from "../summary";
@@ -289,7 +289,7 @@ export function BudgetReports({
   const exportWorkbook = () =>
     void run(
       "Building spreadsheet…",
-      () => "Failed to export budget spreadsheet",
+      (e) => `Failed to export budget spreadsheet: ${messageOf(e)}`,
       async (j) => {
         if (!loaded)
           throw new Error(

@@ -8,9 +8,10 @@ import {
   Input,
   Label,
   parseLocalDate,
+  toast,
   useConfirm,
 } from "../../kit";
-import { createLogger } from "../../data/logger";
+import { createLogger, messageOf } from "../../data/logger";
 import { placeLine } from "../../places";
 import { drainSoon } from "../../road/index";
 import { api, type EntityRecord } from "../../sync/index";
@@ -116,6 +117,11 @@ export function VenueEditor({
       await onChanged();
     } catch (err) {
       logger.error("[VenueEditor] Delete failed:", err);
+      toast({
+        title: "Could not delete the venue",
+        description: messageOf(err),
+        variant: "destructive",
+      });
     }
   };
 
