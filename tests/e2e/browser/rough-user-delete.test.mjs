@@ -77,6 +77,14 @@ roughUser("the rough user: every delete once, failures said in words", {
       date = t.spareDates.shift();
     };
     const dateThere = t.count("tour_dates", () => `id=eq.${date.id}`);
+    /** The tour page's venues tab, with the date to delete on it. */
+    const venues = async () => {
+      await page.goto(`${site.url}/tour-detail?id=${t.tourId}`);
+      await page.getByRole("tab", { name: "Venues & Route" }).click(WAIT);
+      await t.shownAfterSync(
+        page.getByRole("button", { name: `Delete ${date.name}` }),
+      );
+    };
     // Neither the backend nor the device can take the delete: it fails at once, and is said.
     const refusedEverywhere = (table) =>
       t.withFullDevice((answer) => answer(t.rest(table), ["DELETE"]));
@@ -227,12 +235,9 @@ roughUser("the rough user: every delete once, failures said in words", {
           name: "/tour-detail › page › Delete <seeded>",
           open: async () => {
             spareDate();
-            await page.goto(`${site.url}/tour-detail?id=${t.tourId}`);
-            await page.getByRole("tab", { name: "Venues & Route" }).click(WAIT);
-            await t.shownAfterSync(
-              page.getByRole("button", { name: `Delete ${date.name}` }),
-            );
+            await venues();
           },
+          reopen: () => venues(),
           press: () =>
             page.getByRole("button", { name: `Delete ${date.name}` }),
           confirm: confirmed,
