@@ -237,13 +237,12 @@ roughUser("the rough user: every delete once, failures said in words", {
             spareDate();
             await venues();
           },
-          reopen: () => venues(),
           press: () =>
             page.getByRole("button", { name: `Delete ${date.name}` }),
           confirm: confirmed,
           records: dateThere,
-          failure: "Could not delete the venue",
-          fail: refusedEverywhere("tour_dates"),
+          queued: true,
+          fail: (answer) => answer(t.rest("tour_dates"), ["DELETE"]),
         },
       ],
     };

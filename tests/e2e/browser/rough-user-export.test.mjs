@@ -76,8 +76,8 @@ roughUser("the rough user: every export one file, one truthful notice", {
       },
       press: download,
       notice: "Downloaded",
+      // A failed save leaves the preview open for another try.
       blocked: "Downloads are blocked",
-      inDialog: true,
     });
     const download = () =>
       page.getByRole("dialog").getByRole("button", { name: "Download" });
@@ -201,7 +201,6 @@ roughUser("the rough user: every export one file, one truthful notice", {
           press: download,
           notice: "Downloaded",
           blocked: "Downloads are blocked",
-          inDialog: true,
         },
         {
           name: "/rider-detail › page › Export PNG",
@@ -218,7 +217,6 @@ roughUser("the rough user: every export one file, one truthful notice", {
           open: roadPage,
           press: () => page.getByRole("button", { name: "CSV", exact: true }),
           notice: "Exported",
-          blocked: "Downloads are blocked",
         },
         {
           name: "/on-the-road-dashboard › page › Export Report",

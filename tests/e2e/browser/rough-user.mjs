@@ -370,9 +370,8 @@ export function roughUser(
           `${row.name}: nothing half-made`,
         );
       });
-      // A delete is pressed again on the page as the backend shows it now (`reopen`: how a row
-      // whose control sits in a tab comes back to it).
-      if (row.deletes) await (row.reopen ? row.reopen() : page.reload());
+      // A delete is pressed again on the page as the backend shows it now.
+      if (row.deletes) await page.reload();
       await pressOnce(row);
       await eventually(
         row.records,

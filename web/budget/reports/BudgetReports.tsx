@@ -341,7 +341,8 @@ export function BudgetReports({
     <Button
       variant="outline"
       title="Multi-sheet workbook for modeling and what-if scenarios"
-      disabled={!!job}
+      // Pressed before the tour's lists are read, it could only fail.
+      disabled={!!job || !loaded}
       onClick={exportWorkbook}
     >
       Spreadsheet (Excel)
