@@ -164,6 +164,12 @@ export async function sendCategory(
     } catch (e) {
       out.push({ address, success: false, error: messageOf(e) });
     }
+    // A request stands only with its mail: one whose mail failed is taken back, so that
+    // sending again makes it once.
+    if (!out[out.length - 1]!.success)
+      await deleteRow("advance_requests", String(request.id)).catch((e) =>
+        logger.warn("[advance] could not take back an unsent request:", e),
+      );
   }
   return out;
 }

@@ -196,7 +196,10 @@ export function useAdvanceSending({
     for (const c of remaining) {
       setSendingKey(`${show.id}-${c}`);
       try {
-        await sendOne(show, c, groups, false);
+        const failed = (await sendOne(show, c, groups, false))?.find(
+          (r) => !r.success,
+        );
+        if (failed) throw new Error(failed.error || "The mail was not sent");
       } catch (e) {
         logger.error(`[Advance] sending ${c} failed:`, e);
         unsent.push(capitalise(c));

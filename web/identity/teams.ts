@@ -10,6 +10,7 @@
  *       invitation is pending), and never a second one for the same artist.
  */
 import { api } from "../sync";
+import { allOrNone } from "../kit";
 import {
   DEFAULT_ALLOWED_MODULES,
   escapeHtml,
@@ -97,64 +98,74 @@ export async function sendTeamInvite(input: {
     ? input.modules
     : DEFAULT_ALLOWED_MODULES;
   const [profile] = await entity("User").filter({ email });
-  const invite = await entity("TeamInvite").create({
-    team_id: input.team.id,
-    invited_email: email,
-    invited_role: input.role,
-    invited_by_user_id: input.inviter.id,
-    invited_by_name: inviterName,
-    token,
-    status: "pending",
-    artist_id: input.artist.id,
-    artist_name: input.artist.name,
-    allowed_modules: modules,
-  });
-  if (profile) {
-    const sentence = `${inviterName} has invited you to access ${input.artist.name} as ${input.role}`;
-    await entity("Notification").create({
-      user_id: profile.id,
-      title: "Artist Access Invitation",
-      message: sentence,
-      link: createPageUrl("Invites"),
-      is_read: false,
-    });
-    await entity("Message").create({
-      sender_email: normalizeEmail(input.inviter.email as string),
-      sender_name: inviterName,
-      recipient_email: email,
-      subject: `New artist access: ${input.artist.name}`,
-      body: `${sentence}.\n\nModules: ${modules.join(", ")}\n\nAccept this invitation to start working with ${input.artist.name}.`,
-      status: "unread",
-    });
-    return { invite, emailed: false };
-  }
-  const result = (await (
-    api.integrations.Core as unknown as Record<
-      string,
-      (a: Record<string, unknown>) => Promise<unknown>
-    >
-  ).SendEmail!({
-    to: email,
-    subject: `Join ${String(input.team.name ?? "Team")} on The Quelvar Suite`,
-    html: invitationEmailHtml({
-      inviterName,
-      artistName: input.artist.name,
-      role: input.role,
-      modules,
-      link: joinLink(token),
-    }),
-  })) as { error?: unknown } | undefined;
-  if (
-    result &&
-    typeof result === "object" &&
-    "error" in result &&
-    result.error
-  ) {
-    throw new Error(
-      String((result.error as { message?: string }).message ?? result.error),
+  // The invitation stands only with its e-mail: a mail that fails takes the invitation back,
+  // so sending again makes it once. It carries its own id, so the take-back finds it.
+  const id = crypto.randomUUID();
+  return allOrNone(async (step) => {
+    const invite = await step(
+      () =>
+        entity("TeamInvite").create({
+          id,
+          team_id: input.team.id,
+          invited_email: email,
+          invited_role: input.role,
+          invited_by_user_id: input.inviter.id,
+          invited_by_name: inviterName,
+          token,
+          status: "pending",
+          artist_id: input.artist.id,
+          artist_name: input.artist.name,
+          allowed_modules: modules,
+        }),
+      () => entity("TeamInvite").delete(id),
     );
-  }
-  return { invite, emailed: true };
+    if (profile) {
+      const sentence = `${inviterName} has invited you to access ${input.artist.name} as ${input.role}`;
+      await entity("Notification").create({
+        user_id: profile.id,
+        title: "Artist Access Invitation",
+        message: sentence,
+        link: createPageUrl("Invites"),
+        is_read: false,
+      });
+      await entity("Message").create({
+        sender_email: normalizeEmail(input.inviter.email as string),
+        sender_name: inviterName,
+        recipient_email: email,
+        subject: `New artist access: ${input.artist.name}`,
+        body: `${sentence}.\n\nModules: ${modules.join(", ")}\n\nAccept this invitation to start working with ${input.artist.name}.`,
+        status: "unread",
+      });
+      return { invite, emailed: false };
+    }
+    const result = (await (
+      api.integrations.Core as unknown as Record<
+        string,
+        (a: Record<string, unknown>) => Promise<unknown>
+      >
+    ).SendEmail!({
+      to: email,
+      subject: `Join ${String(input.team.name ?? "Team")} on The Quelvar Suite`,
+      html: invitationEmailHtml({
+        inviterName,
+        artistName: input.artist.name,
+        role: input.role,
+        modules,
+        link: joinLink(token),
+      }),
+    })) as { error?: unknown } | undefined;
+    if (
+      result &&
+      typeof result === "object" &&
+      "error" in result &&
+      result.error
+    ) {
+      throw new Error(
+        String((result.error as { message?: string }).message ?? result.error),
+      );
+    }
+    return { invite, emailed: true };
+  });
 }
 
 /** [T3] The invitation's artist permission, unless the person already holds one for that artist. */

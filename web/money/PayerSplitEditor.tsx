@@ -271,9 +271,7 @@ export function PayerSplitEditor({
                 Cancel
               </Button>
               <Button
-                onClick={() =>
-                  void save(payerSplitToSave(rows ?? [], lineAmount))
-                }
+                onClick={() => save(payerSplitToSave(rows ?? [], lineAmount))}
               >
                 Save
               </Button>

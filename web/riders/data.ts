@@ -1,5 +1,7 @@
 // Reads and writes of rider packs and their sections, through the api's repositories only.
 import { api } from "../sync";
+import { toast } from "../kit";
+import { messageOf } from "../data/logger";
 
 export type Row = Record<string, unknown> & { id: string };
 
@@ -18,6 +20,22 @@ export const repo = (entity: string) =>
   (api.entities as unknown as Record<string, typeof api.entities.RiderPack>)[
     entity
   ]!;
+
+/** Deletes one record, then runs `after`; a delete that fails is said with its reason. */
+export const deleteRecord = (
+  entity: string,
+  id: string,
+  after: () => unknown,
+) =>
+  repo(entity)
+    .delete(id)
+    .then(after, (e: unknown) =>
+      toast({
+        variant: "destructive",
+        title: "Delete failed",
+        description: messageOf(e),
+      }),
+    );
 
 /** A section's records of a pack; a failed read counts as none. */
 export async function readSection(

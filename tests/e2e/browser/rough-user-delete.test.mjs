@@ -6,14 +6,17 @@
 // and the tour's tile.
 import { roughUser, WAIT, insert } from "./rough-user.mjs";
 import { backend, serviceKey } from "./backend-session.mjs";
+import { grantModules, linkModules } from "./module-member.mjs";
 
 roughUser("the rough user: every delete once, failures said in words", {
   kinds: ["delete"],
+  // The rider's deletes are rough-user-delete-rider's.
+  area: (name) => !name.startsWith("/rider-detail "),
   // The tours and dates the rows delete, one for each case.
   seed: async (t) => {
     t.spareTours = await insert(
       "tours",
-      Array.from({ length: 3 }, (_, i) => ({
+      Array.from({ length: 7 }, (_, i) => ({
         artist_id: t.artistId,
         artist_name: t.world.artist.name,
         name: `Rough Gone ${t.stamp}-${i}`,
@@ -24,15 +27,20 @@ roughUser("the rough user: every delete once, failures said in words", {
     );
     t.spareDates = await insert(
       "tour_dates",
-      ["2031-09-05", "2031-09-06"].map((date, i) => ({
-        tour_id: t.tourId,
-        date,
-        name: `Rough Spare ${t.stamp}-${i}`,
-        city: "York",
-        country: "GB",
-        day_type: "show_day",
-      })),
+      ["2031-09-05", "2031-09-06", "2031-09-07", "2031-09-08"].map(
+        (date, i) => ({
+          tour_id: t.tourId,
+          date,
+          name: `Rough Spare ${t.stamp}-${i}`,
+          city: "York",
+          country: "GB",
+          day_type: "show_day",
+        }),
+      ),
     );
+    // The module pages show the tours linked to them, to an editor of their artist.
+    await grantModules(t.admin, t.world.artist);
+    await linkModules(t.spareTours.map((tour) => tour.id));
   },
   writes: (t) => {
     const { page, site } = t;
@@ -64,6 +72,22 @@ roughUser("the rough user: every delete once, failures said in words", {
     };
     const tourThere = t.count("tours", () => `id=eq.${tour.id}`);
     let artist;
+    let date;
+    const spareDate = () => {
+      date = t.spareDates.shift();
+    };
+    const dateThere = t.count("tour_dates", () => `id=eq.${date.id}`);
+    /** The tour page's venues tab, with the date to delete on it. */
+    const venues = async () => {
+      await page.goto(`${site.url}/tour-detail?id=${t.tourId}`);
+      await page.getByRole("tab", { name: "Venues & Route" }).click(WAIT);
+      await t.shownAfterSync(
+        page.getByRole("button", { name: `Delete ${date.name}` }),
+      );
+    };
+    // Neither the backend nor the device can take the delete: it fails at once, and is said.
+    const refusedEverywhere = (table) =>
+      t.withFullDevice((answer) => answer(t.rest(table), ["DELETE"]));
     return {
       delete: [
         {
@@ -164,6 +188,60 @@ roughUser("the rough user: every delete once, failures said in words", {
             () =>
               `tour_id=eq.${t.tourId}&name=eq.${encodeURIComponent(t.spareDate)}`,
           ),
+          fail: (answer) => answer(t.rest("tour_dates"), ["DELETE"]),
+        },
+        {
+          name: "/tour-detail › page › Move to Bin",
+          open: async () => {
+            await seedTour();
+            await page.goto(`${site.url}/tour-detail?id=${tour.id}`);
+            await t.shownAfterSync(
+              page.getByRole("button", { name: "Move to Bin" }),
+            );
+          },
+          press: () => page.getByRole("button", { name: "Move to Bin" }),
+          confirm: confirmed,
+          // Binned: the tour stays, marked deleted.
+          records: t.count(
+            "tours",
+            () => `id=eq.${tour.id}&deleted_at=is.null`,
+          ),
+          failure: "Could not move the tour to the bin",
+          fail: t.withFullDevice((answer) =>
+            answer(t.rest("tours"), ["PATCH"]),
+          ),
+        },
+        {
+          name: "/on-the-road › page › Delete",
+          open: async () => {
+            await seedTour();
+            await page.goto(
+              `${site.url}/on-the-road?artist=${encodeURIComponent(t.world.artist.name)}`,
+            );
+            await t.shownAfterSync(page.getByText(tour.name));
+          },
+          press: () =>
+            // The tour's card: its name's button and the delete beside it.
+            page
+              .getByRole("button", { name: tour.name })
+              .locator("xpath=..")
+              .getByTitle("Delete", { exact: true }),
+          confirm: confirmed,
+          records: tourThere,
+          failure: "Could not delete the tour",
+          fail: refusedEverywhere("tours"),
+        },
+        {
+          name: "/tour-detail › page › Delete <seeded>",
+          open: async () => {
+            spareDate();
+            await venues();
+          },
+          press: () =>
+            page.getByRole("button", { name: `Delete ${date.name}` }),
+          confirm: confirmed,
+          records: dateThere,
+          queued: true,
           fail: (answer) => answer(t.rest("tour_dates"), ["DELETE"]),
         },
       ],

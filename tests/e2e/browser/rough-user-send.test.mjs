@@ -1,9 +1,33 @@
 // The rough user's sends (rules in rough-user.mjs): one message sent once for a double click; a
 // refused send says so in words, keeps what was typed and leaves nothing half-sent behind.
-import { roughUser, WAIT } from "./rough-user.mjs";
+import { roughUser, WAIT, insert } from "./rough-user.mjs";
 
 roughUser("the rough user: every send once, failures said in words", {
   kinds: ["send"],
+  // Shows whose three advances have their contacts, one show for each "Send all" case.
+  seed: async (t) => {
+    t.sendAllShows = await insert(
+      "tour_dates",
+      ["2031-09-10", "2031-09-11"].map((date, i) => ({
+        tour_id: t.tourId,
+        date,
+        name: `Rough Send ${t.stamp}-${i}`,
+        city: "Hull",
+        country: "GB",
+        day_type: "show_day",
+      })),
+    );
+    await insert(
+      "advance_contact_groups",
+      t.sendAllShows.map((show) => ({
+        tour_id: t.tourId,
+        venue_id: show.id,
+        general_contacts: `gm-${t.stamp}@venue.test`,
+        production_contacts: `pm-${t.stamp}@venue.test`,
+        hospitality_contacts: `hosp-${t.stamp}@venue.test`,
+      })),
+    );
+  },
   writes: (t) => {
     const { page, site } = t;
     const openAdvance = async () => {
@@ -14,8 +38,32 @@ roughUser("the rough user: every send once, failures said in words", {
     let subject = "";
     const messages = () =>
       t.count("messages", () => `subject=eq.${encodeURIComponent(subject)}`)();
+    let show;
     return {
       send: [
+        {
+          name: "/advance › page › Send all (#)",
+          open: async () => {
+            show = t.sendAllShows.shift();
+            await page.goto(
+              `${site.url}/advance?tourId=${t.tourId}&venueId=${show.id}`,
+            );
+            await page
+              .getByRole("button", { name: "Send all (3)" })
+              .waitFor(WAIT);
+          },
+          press: () => page.getByRole("button", { name: "Send all (3)" }),
+          confirm: () => page.getByTestId("confirm-ok"),
+          failure: "Could not send General, Production, Hospitality",
+          // A request for each of the three, each standing only with its mail.
+          records: t.count(
+            "advance_requests",
+            () => `tour_id=eq.${t.tourId}&venue_id=eq.${show.id}`,
+          ),
+          perPress: 3,
+          fail: (answer) =>
+            answer(/\/functions\/v1\/send-advance-email/, ["POST"]),
+        },
         {
           name: "/advance › New thread · <show> › Create & send",
           open: async () => {

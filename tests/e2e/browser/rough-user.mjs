@@ -76,11 +76,14 @@ const valueOf = (v) => (typeof v === "function" ? v() : v);
 /**
  * One file of the rough user: `kinds` the table's kinds whose rows it drives, `writes(t)` its
  * rows by kind, `seed(t)` what its rows need beyond the shared tour, `more(t, { it })` tests of
- * its own; `area(name)`, when given, the table's controls (of `kinds`) this file answers for, where
- * a kind's rows are split over files by area. `t` holds the page (usable before it exists: read when called), the site, the seeded
- * world and the helpers rows share.
+ * its own, `area(name)` which of the table's controls of its kinds it covers (all unless given:
+ * a kind's rows may be split by area over files). `t` holds the page (usable before it exists:
+ * read when called), the site, the seeded world and the helpers rows share.
  */
-export function roughUser(title, { kinds, writes, seed, more, area }) {
+export function roughUser(
+  title,
+  { kinds, writes, seed, more, area = () => true },
+) {
   describe(title, { skip }, () => {
     const stamp = `${Date.now()}-${process.pid}`;
     let page, site, browser, dist;
@@ -110,12 +113,11 @@ export function roughUser(title, { kinds, writes, seed, more, area }) {
           for (const c of changes)
             for (const n of c.addedNodes) {
               if (!(n instanceof Element)) continue;
-              for (const el of [
-                n,
-                ...n.querySelectorAll("[role=status],[role=alert]"),
-              ])
+              // The quick toasts (a list item each, with no role of their own) count too.
+              const notice = "[role=status],[role=alert],[data-sonner-toast]";
+              for (const el of [n, ...n.querySelectorAll(notice)])
                 // As read: the title and the description on lines of their own.
-                if (["status", "alert"].includes(el.getAttribute("role")))
+                if (el.matches(notice))
                   window.__notices.push(el.innerText.trim());
             }
         });
@@ -416,7 +418,10 @@ export function roughUser(title, { kinds, writes, seed, more, area }) {
         .waitFor({ state: "hidden", ...WAIT });
     };
 
-    /** One press, one file, one notice. */
+    /** What claims a saved file: the row's own notice, and the kit's "Exported". */
+    const claimsOf = (row) => [row.notice, "Exported"].filter(Boolean);
+
+    /** One press, one file, one notice: the row's, and no second one claiming the file. */
     const oneFile = async (row) => {
       await row.open();
       await t.watchNotices();
@@ -430,7 +435,9 @@ export function roughUser(title, { kinds, writes, seed, more, area }) {
       await page.waitForLoadState("networkidle");
       if (row.notice)
         assert.equal(
-          (await t.noticesWith(row.notice)).length,
+          (await notices()).filter((n) =>
+            claimsOf(row).some((c) => n.includes(c)),
+          ).length,
           1,
           `${row.name}: one notice`,
         );
@@ -455,7 +462,7 @@ export function roughUser(title, { kinds, writes, seed, more, area }) {
           await page
             .getByRole("dialog")
             .waitFor({ state: "detached", ...WAIT });
-        for (const claim of [row.notice, "Exported"].filter(Boolean))
+        for (const claim of claimsOf(row))
           assert.deepEqual(
             await t.noticesWith(claim),
             [],
@@ -587,9 +594,7 @@ export function roughUser(title, { kinds, writes, seed, more, area }) {
       list.map((row) => `${kind} · ${row.name}`),
     );
     const listed = kinds.flatMap((kind) =>
-      WRITE_CONTROLS[kind]
-        .filter((n) => !area || area(n))
-        .map((n) => `${kind} · ${n}`),
+      WRITE_CONTROLS[kind].filter(area).map((n) => `${kind} · ${n}`),
     );
     it(`has a row only for a control the table lists under ${kinds.join(", ")}`, () =>
       assert.deepEqual(
@@ -634,6 +639,18 @@ export async function seedMerchItem(t, name, quantity = 50) {
     quantity_on_hand: quantity,
   });
   return item;
+}
+
+/** The artist's own rider, as the rider page opens it. */
+export async function seedRiderPack(artist) {
+  const [pack] = await insert("rider_packs", {
+    artist_id: artist.id,
+    artist_name: artist.name,
+    title: "Rough Rider",
+    is_artist_default: true,
+    is_current: true,
+  });
+  return pack;
 }
 
 export { insert, rows, eventually, tourFixture, within };

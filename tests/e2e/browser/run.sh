@@ -10,7 +10,7 @@ for arg in "$@"; do files+=("$(cd "$(dirname "$arg")" && pwd)/$(basename "$arg")
 # slowest as measured in a full run, then the rest largest first).
 source "$here/../run-files.sh"
 [ "${#files[@]}" -gt 0 ] || mapfile -t files < <(slowest_first reach.test.mjs rough-user-create.test.mjs \
-  rough-user-delete.test.mjs rough-user-edit.test.mjs merch.test.mjs travel.test.mjs tour-pages.test.mjs budget-sections.test.mjs fleet.test.mjs \
+  rough-user-delete.test.mjs rough-user-delete-rider.test.mjs rough-user-edit.test.mjs merch.test.mjs travel.test.mjs tour-pages.test.mjs budget-sections.test.mjs fleet.test.mjs \
   venue-day.test.mjs -- "$here"/*.test.mjs)
 cd "$here"
 [ -d ../../node_modules ] || { echo "[browser-e2e] tests/node_modules is missing (link to web/node_modules)"; exit 1; }

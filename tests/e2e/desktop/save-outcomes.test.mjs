@@ -208,7 +208,7 @@ describe("what a save tells the user", () => {
           assert.equal(await dialogOpen(), true, "open after a failure");
         }
         if (outcome === "saved") {
-          expected.push("✓ Exported: Preview.pdf", "Downloaded");
+          expected.push("Downloaded");
           assert.ok(
             await waitFor(async () => !(await dialogOpen()), LOAD_MS),
             "closed once saved",

@@ -537,7 +537,7 @@ export function ConversationPanel({
                 setUploading={setUploading}
                 sending={sending}
                 failed={failed}
-                onSend={() => void send()}
+                onSend={() => send()}
               />
             )}
           </TabsContent>

@@ -265,7 +265,7 @@ export function ShowAdvance({
             files={cardFiles[key] ?? []}
             onFiles={(f) => setCardFiles((m) => ({ ...m, [key]: f }))}
             sending={sendingKey === key}
-            onSend={() => void sendAdvance(show, c)}
+            onSend={() => sendAdvance(show, c)}
             onContactsSaved={() => void reload()}
             onConversation={(prefill) =>
               setPanel((p) =>
@@ -297,7 +297,7 @@ export function ShowAdvance({
               prefill: null,
             })
           }
-          onDelete={() => void deleteThread(x)}
+          onDelete={() => deleteThread(x)}
         />
       ))}
     </section>

@@ -68,7 +68,7 @@ export function ExpectedIncomeEditor({
         size="sm"
         disabled={!grossValid}
         onClick={() =>
-          void write({ expected_income_gbp: grossNumber }).then(onClose)
+          write({ expected_income_gbp: grossNumber }).then(onClose)
         }
       >
         Save

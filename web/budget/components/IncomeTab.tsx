@@ -278,7 +278,7 @@ export function IncomeTab({
             income={i}
             canEdit={canEdit}
             onEdit={() => setForm({ editing: i })}
-            onDelete={() => void remove(i)}
+            onDelete={() => remove(i)}
             onUpdate={
               canEdit
                 ? async (changes) => {

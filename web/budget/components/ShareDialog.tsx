@@ -174,7 +174,7 @@ export function ShareDialog({
                 scenarios.find((x) => x.id === s.scenario_id)?.name ??
                   "Default scenario",
               )}
-              onRevoke={() => void links.revoke(s)}
+              onRevoke={() => links.revoke(s)}
             />
           ))
         )}

@@ -486,7 +486,7 @@ export function BudgetAssistant({
       {files && (
         <FileKindPrompt
           files={files}
-          onQuote={() => void analyseFiles(files)}
+          onQuote={() => analyseFiles(files)}
           onActualExpense={
             onActualExpense
               ? () => {

@@ -19,7 +19,7 @@ import {
   savedOrThrow,
 } from "../../kit";
 import { getSignedUrl } from "../../sync";
-import { createLogger } from "../../data/logger";
+import { createLogger, messageOf } from "../../data/logger";
 import { useTourList } from "../data";
 import type { BudgetSettings } from "../settings";
 import type { BudgetSummary } from "../summary";
@@ -289,7 +289,7 @@ export function BudgetReports({
   const exportWorkbook = () =>
     void run(
       "Building spreadsheet…",
-      () => "Failed to export budget spreadsheet",
+      (e) => `Failed to export budget spreadsheet: ${messageOf(e)}`,
       async (j) => {
         if (!loaded)
           throw new Error(
@@ -341,7 +341,8 @@ export function BudgetReports({
     <Button
       variant="outline"
       title="Multi-sheet workbook for modeling and what-if scenarios"
-      disabled={!!job}
+      // Pressed before the tour's lists are read, it could only fail.
+      disabled={!!job || !loaded}
       onClick={exportWorkbook}
     >
       Spreadsheet (Excel)

@@ -100,7 +100,11 @@ export function InviteTeamMemberDialog(props: {
           <DialogTitle>Invite Team Member</DialogTitle>
         </DialogHeader>
         <div className="space-y-3">
-          {error && <p className="text-sm text-red-500">{error}</p>}
+          {error && (
+            <p role="alert" className="text-sm text-red-500">
+              {error}
+            </p>
+          )}
           <Label htmlFor="inviteEmail">Email</Label>
           <Input
             id="inviteEmail"

@@ -41,7 +41,8 @@ export function PdfPreviewDialog({
     if (!doc) return;
     setSaving(true);
     try {
-      const outcome = await savePdf(doc, filename, bytes);
+      // "Downloaded" below is this save's one notice.
+      const outcome = await savePdf(doc, filename, bytes, { notice: false });
       // A cancelled save dialog is no download: the preview stays, with no toast.
       if (outcome.status === "cancelled") return;
       if (outcome.status === "failed") {

@@ -487,7 +487,10 @@ export function CashReceiptDialog({
         recipientSignature: sellerImage,
         logo: await loadLogo(artist?.logo_url),
       });
-      pdf = (await savedOrThrow(savePdf(doc, fileName)))
+      // The notice below names the receipt: it is this save's one notice.
+      pdf = (await savedOrThrow(
+        savePdf(doc, fileName, null, { notice: false }),
+      ))
         ? "saved"
         : "cancelled";
     } catch (e) {

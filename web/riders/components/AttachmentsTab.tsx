@@ -2,7 +2,7 @@ import { useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { Trash2 } from "lucide-react";
 import { Button, Card } from "../../kit";
-import { repo, type Row } from "../data";
+import { deleteRecord, repo, type Row } from "../data";
 import { useSection } from "../hooks/useRiderPage";
 import { ATTACHMENT_CATEGORIES, attachmentCategoryLabel } from "../sections";
 import { PrivateFileLink, uploadRiderFile } from "./privateFiles";
@@ -143,7 +143,7 @@ export function AttachmentsTab({
                     variant="ghost"
                     aria-label="Delete attachment"
                     onClick={() =>
-                      void repo("RiderAttachment").delete(f.id).then(refresh)
+                      deleteRecord("RiderAttachment", f.id, refresh)
                     }
                   >
                     <Trash2 />

@@ -13,7 +13,7 @@ import {
   Textarea,
 } from "../../kit";
 import { createLogger } from "../../data/logger";
-import { repo, type Row } from "../data";
+import { deleteRecord, repo, type Row } from "../data";
 import { useSection } from "../hooks/useRiderPage";
 import {
   BUILT_IN_BACKLINE,
@@ -122,9 +122,7 @@ export function BacklineTab({
                     size="icon"
                     variant="ghost"
                     aria-label="Delete item"
-                    onClick={() =>
-                      void repo("RiderBackline").delete(i.id).then(refresh)
-                    }
+                    onClick={() => deleteRecord("RiderBackline", i.id, refresh)}
                   >
                     <Trash2 />
                   </Button>

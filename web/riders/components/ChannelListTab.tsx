@@ -16,7 +16,7 @@ import {
 } from "../../kit";
 import { createLogger, messageOf } from "../../data/logger";
 import { STAND_LABELS, nextChannelNumber, renumber } from "../channels";
-import { readSection, repo, type Row } from "../data";
+import { deleteRecord, readSection, repo, type Row } from "../data";
 import { useSection } from "../hooks/useRiderPage";
 import { SyncChannelsDialog } from "./SyncChannelsDialog";
 
@@ -294,7 +294,7 @@ export function ChannelListTab({
                       variant="ghost"
                       aria-label="Delete channel"
                       onClick={() =>
-                        void repo("RiderChannel").delete(c.id).finally(refresh)
+                        deleteRecord("RiderChannel", c.id, refresh)
                       }
                     >
                       <Trash2 />

@@ -7,7 +7,9 @@ import {
   Label,
   RichTextDisplay,
   RichTextEditor,
+  toast,
 } from "../../kit";
+import { messageOf } from "../../data/logger";
 import { repo, type Row } from "../data";
 import { useSection } from "../hooks/useRiderPage";
 import { PrivateFileLink, uploadRiderFile } from "./privateFiles";
@@ -98,7 +100,15 @@ export function HospitalityTab({
                 size="icon"
                 variant="ghost"
                 aria-label="Remove catering document"
-                onClick={() => saveAll({ catering_pdf_url: null })}
+                onClick={() =>
+                  saveAll({ catering_pdf_url: null }).catch((e: unknown) =>
+                    toast({
+                      variant: "destructive",
+                      title: "Could not remove the catering document",
+                      description: messageOf(e),
+                    }),
+                  )
+                }
               >
                 <X />
               </Button>

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
 import { Trash2, X } from "lucide-react";
 import { Button, Card, Input, toast, useConfirm } from "../../kit";
-import { repo, type Row } from "../data";
+import { deleteRecord, repo, type Row } from "../data";
 import { useSection } from "../hooks/useRiderPage";
 
 /** Why a new column name is refused, or null. */
@@ -141,10 +141,8 @@ export function PartyTab({ pack, canEdit }: { pack: Row; canEdit: boolean }) {
                             "The row and all its data will be removed from the party.",
                           destructive: true,
                         })
-                      ) {
-                        await repo("RiderPartyMember").delete(r.id);
-                        await refresh();
-                      }
+                      )
+                        await deleteRecord("RiderPartyMember", r.id, refresh);
                     }}
                   >
                     <Trash2 />
@@ -166,7 +164,7 @@ export function PartyTab({ pack, canEdit }: { pack: Row; canEdit: boolean }) {
           <Button
             size="sm"
             onClick={() =>
-              void repo("RiderPartyMember")
+              repo("RiderPartyMember")
                 .create({
                   rider_pack_id: pack.id,
                   name: "",

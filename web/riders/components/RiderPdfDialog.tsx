@@ -124,9 +124,12 @@ function RiderPdfDialog({
     try {
       const d = await build(input);
       const wrote = await savedOrThrow(
+        // "Downloaded" below is this save's one notice.
         savePdf(
           d,
           `${(artist?.name as string) || artistName || "Rider"}_Rider.pdf`,
+          null,
+          { notice: false },
         ),
       );
       // A cancelled save dialog leaves the preview open for another try.

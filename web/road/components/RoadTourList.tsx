@@ -2,11 +2,14 @@
 // dashboard; an editor of the artist may delete a tour with its expenses and cash entries.
 import { Trash2 } from "lucide-react";
 import { useNavigate } from "react-router";
-import { Button, Card, formatDate, useConfirm } from "../../kit";
+import { Button, Card, formatDate, toast, useConfirm } from "../../kit";
+import { createLogger, messageOf } from "../../data/logger";
 import { api } from "../../sync";
 import { isPastTour, sortRoadTours } from "../tourList";
 
 type Row = Record<string, unknown> & { id: string };
+
+const logger = createLogger("RoadTourList");
 
 export function RoadTourList({
   artist,
@@ -35,15 +38,25 @@ export function RoadTourList({
       destructive: true,
     });
     if (!yes) return;
-    const [expenses, cash] = await Promise.all([
-      api.entities.Expense.filter({ tour_id: t.id }),
-      api.entities.CashEntry.filter({ tour_id: t.id }),
-    ]);
-    await Promise.all([
-      ...expenses.map((e) => api.entities.Expense.delete(String(e.id))),
-      ...cash.map((c) => api.entities.CashEntry.delete(String(c.id))),
-    ]);
-    await api.entities.Tour.delete(t.id);
+    try {
+      const [expenses, cash] = await Promise.all([
+        api.entities.Expense.filter({ tour_id: t.id }),
+        api.entities.CashEntry.filter({ tour_id: t.id }),
+      ]);
+      await Promise.all([
+        ...expenses.map((e) => api.entities.Expense.delete(String(e.id))),
+        ...cash.map((c) => api.entities.CashEntry.delete(String(c.id))),
+      ]);
+      await api.entities.Tour.delete(t.id);
+    } catch (e) {
+      logger.error("Delete failed:", e);
+      toast({
+        title: "Could not delete the tour",
+        description: messageOf(e),
+        variant: "destructive",
+      });
+    }
+    // What was deleted before a failure leaves the list too.
     onDeleted();
   };
 

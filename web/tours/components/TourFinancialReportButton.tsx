@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { Button, savePdf, savedOrThrow } from "../../kit";
+import { messageOf } from "../../data/logger";
 import type { ReportInput } from "../financialReport";
 
 /** "Export Budget Report": the tour's financial report as a PDF. */
@@ -16,8 +17,8 @@ export function TourFinancialReportButton(props: Omit<ReportInput, "today">) {
           `${String(props.tour.name ?? "")} - Budget Report.pdf`,
         ),
       );
-    } catch {
-      window.alert("Failed to export budget report");
+    } catch (e) {
+      window.alert(`Failed to export budget report: ${messageOf(e)}`);
     } finally {
       setBusy(false);
     }

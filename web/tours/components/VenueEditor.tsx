@@ -123,6 +123,11 @@ export function VenueEditor({
       await onChanged();
     } catch (err) {
       logger.error("[VenueEditor] Delete failed:", err);
+      toast({
+        title: "Could not delete the venue",
+        description: messageOf(err),
+        variant: "destructive",
+      });
     }
   };
 

@@ -263,7 +263,7 @@ export default function ArtistToursEntry() {
               tile={tile}
               canDelete={rights.del}
               onStatus={(s) => void update(tile.tour.id, s)}
-              onDelete={() => void remove(tile.tour)}
+              onDelete={() => remove(tile.tour)}
             />
           ))}
         </div>

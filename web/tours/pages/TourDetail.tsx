@@ -16,6 +16,7 @@ import {
   TabsContent,
   TabsList,
   TabsTrigger,
+  toast,
   useConfirm,
 } from "../../kit";
 import {
@@ -24,7 +25,7 @@ import {
   type BudgetSettings,
 } from "../../budget";
 import { openingScenarioId, type ScenarioRow } from "../../money";
-import { createLogger } from "../../data/logger";
+import { createLogger, messageOf } from "../../data/logger";
 import { TourReceiptsDialog } from "../../road/index";
 import { auth, type CurrentUser } from "../../identity";
 import { api } from "../../sync/index";
@@ -222,10 +223,20 @@ export default function TourDetail() {
       destructive: true,
     });
     if (!yes) return;
-    await api.entities.Tour.update(tour.id, {
-      status: "deleted",
-      deleted_at: new Date().toISOString(),
-    });
+    try {
+      await api.entities.Tour.update(tour.id, {
+        status: "deleted",
+        deleted_at: new Date().toISOString(),
+      });
+    } catch (e) {
+      logger.error("[TourDetail] Move to bin failed:", e);
+      toast({
+        title: "Could not move the tour to the bin",
+        description: messageOf(e),
+        variant: "destructive",
+      });
+      return;
+    }
     navigate(createPageUrl("Tours"));
   };
 
@@ -300,7 +311,7 @@ export default function TourDetail() {
             notes={data.notes}
           />
           {access.edit && (
-            <Button variant="destructive" onClick={() => void moveToBin()}>
+            <Button variant="destructive" onClick={() => moveToBin()}>
               Move to Bin
             </Button>
           )}

@@ -54,7 +54,7 @@ export function AddDatesDialog({
             <Button
               disabled={n === 0}
               onClick={() =>
-                void onAdd(days.map(ymd).sort()).then(() => setOpen(false))
+                onAdd(days.map(ymd).sort()).then(() => setOpen(false))
               }
             >
               Add {n} {n === 1 ? "Date" : "Dates"}

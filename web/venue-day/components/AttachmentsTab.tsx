@@ -305,7 +305,7 @@ export function AttachmentsTab({ ctx }: { ctx: DayContext }) {
                 size="sm"
                 variant="ghost"
                 onClick={() =>
-                  void remove([f.id], "Delete File", "Delete this file?")
+                  remove([f.id], "Delete File", "Delete this file?")
                 }
               >
                 Delete

@@ -251,24 +251,16 @@ export function NoteCard({
       <div className="flex gap-1">
         {manager && n.status === "pending" && (
           <>
-            <Button size="sm" onClick={() => void act("approve")}>
+            <Button size="sm" onClick={() => act("approve")}>
               Approve
             </Button>
-            <Button
-              size="sm"
-              variant="outline"
-              onClick={() => void act("reject")}
-            >
+            <Button size="sm" variant="outline" onClick={() => act("reject")}>
               Reject
             </Button>
           </>
         )}
         {!manager && n.status === "pending" && (
-          <Button
-            size="sm"
-            variant="outline"
-            onClick={() => void act("withdraw")}
-          >
+          <Button size="sm" variant="outline" onClick={() => act("withdraw")}>
             Withdraw
           </Button>
         )}

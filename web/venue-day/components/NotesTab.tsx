@@ -82,7 +82,7 @@ export function NotesTab({ ctx }: { ctx: DayContext }) {
           <Button
             size="sm"
             variant="destructive"
-            onClick={() => void removeSelected()}
+            onClick={() => removeSelected()}
           >
             Delete ({selected.length})
           </Button>

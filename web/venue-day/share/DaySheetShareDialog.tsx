@@ -244,7 +244,7 @@ export function DaySheetShareDialog({
                       )}
                     </>
                   }
-                  onRevoke={() => void links.revoke(s)}
+                  onRevoke={() => links.revoke(s)}
                 />
               );
             })

@@ -452,7 +452,7 @@ export function Hotels({ ctx }: { ctx: DayContext }) {
                 <CardActions
                   onCopy={() => setCopying(stay)}
                   onEdit={() => setEditing(stay)}
-                  onDelete={() => void remove(stay)}
+                  onDelete={() => remove(stay)}
                 />
               )}
             </div>

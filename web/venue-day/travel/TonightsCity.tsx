@@ -476,7 +476,7 @@ export function TonightsCity({ ctx }: { ctx: DayContext }) {
                   place={p}
                   venue={venue}
                   viewerId={ctx.user.id}
-                  onRemove={admin ? () => void remove(p.id) : undefined}
+                  onRemove={admin ? () => remove(p.id) : undefined}
                 />
               ))}
             </ul>

@@ -215,7 +215,7 @@ export function TravelInfo({ ctx }: { ctx: DayContext }) {
           {manager && (
             <CardActions
               onEdit={() => setEditing(leg)}
-              onDelete={() => void remove(leg)}
+              onDelete={() => remove(leg)}
             />
           )}
         </article>

@@ -260,7 +260,7 @@ export default function AdminVenues() {
                   setExpanded(null);
                   setPatch({});
                 }}
-                onDelete={() => void remove(v)}
+                onDelete={() => remove(v)}
                 onUpload={(file) => upload(v, file)}
                 onRemoveDoc={(d) => void removeDoc(v, d)}
               />
@@ -290,8 +290,8 @@ export default function AdminVenues() {
                 key={s.id}
                 s={s}
                 busy={busyCard === s.id}
-                onApprove={() => void moderate(s, true)}
-                onReject={() => void moderate(s, false)}
+                onApprove={() => moderate(s, true)}
+                onReject={() => moderate(s, false)}
               />
             ))
           )}

@@ -288,7 +288,15 @@ export function TaskTemplateEditor({
                     variant="ghost"
                     aria-label="Delete template"
                     onClick={() =>
-                      void repo("TaskTemplate").delete(id).then(refresh)
+                      repo("TaskTemplate")
+                        .delete(id)
+                        .then(refresh, (e: unknown) =>
+                          toast({
+                            title: "Delete failed",
+                            description: failureText(e),
+                            variant: "destructive",
+                          }),
+                        )
                     }
                   >
                     <Trash2 className="h-4 w-4" />
