@@ -111,6 +111,18 @@ export async function noSaveNotice(app, words = []) {
   assert.deepEqual(r.value, [], "nothing was said to be saved");
 }
 
+/**
+ * Asserts that a save which announces itself (a receipt issued, a preview downloaded) was not
+ * also announced by the kit's "Exported" notice for `name`: one save, one notice.
+ */
+export async function ownNoticeOnly(app, name) {
+  const r = await app.page(
+    `return [...(window.__textsShown ?? [])].filter((t) => t.includes(args[0]));`,
+    savedNotice(name),
+  );
+  assert.deepEqual(r.value, [], `only the dialog's own notice for ${name}`);
+}
+
 /** Waits until the button showing `text` inside `within` takes a press again (its work is done). */
 export async function enabled(app, text, within) {
   const on = await waitFor(

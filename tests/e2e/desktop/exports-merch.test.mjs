@@ -28,6 +28,7 @@ import {
   pdfText,
   saveAnswers,
   saveAsked,
+  ownNoticeOnly,
   savedNotice,
 } from "./export-steps.mjs";
 
@@ -236,7 +237,7 @@ describe("merchandise exports saved by the desktop program", { skip }, () => {
           "Downloaded",
           () => press(app, "Download", DIALOG),
         );
-        await ui.see(savedNotice("pricelist.pdf"));
+        await ownNoticeOnly(app, "pricelist.pdf");
         assert.match(pricelist.proposed, /-pricelist-GBP\.pdf$/);
         holds(
           pdfText(pricelist.file),

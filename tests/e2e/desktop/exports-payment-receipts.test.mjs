@@ -29,7 +29,7 @@ import {
   pngSize,
   saveAnswers,
   saveAsked,
-  savedNotice,
+  ownNoticeOnly,
   sign,
   storedObject,
 } from "./export-steps.mjs";
@@ -113,7 +113,7 @@ describe(
             "Payment recorded + receipt generated",
             () => press(app, "Save + generate PDF", DIALOG),
           );
-          await ui.see(savedNotice("payment.pdf"));
+          await ownNoticeOnly(app, "payment.pdf");
           await dialogClosed(app, "Seller cash payment");
           assert.equal(
             paidPdf.proposed,
@@ -182,7 +182,7 @@ describe(
             "Receipt issued",
             () => press(app, "Issue receipt", DIALOG),
           );
-          await ui.see(savedNotice("sale.pdf"));
+          await ownNoticeOnly(app, "sale.pdf");
           assert.equal(
             sale.proposed,
             `cash-receipt-${tour}-2031-05-02-Paradiso.pdf`,
