@@ -53,6 +53,7 @@ export const WRITE_CONTROLS = {
     "/rider-detail › page › Rename section",
     "/rider-detail › page › Save Stage Plot",
     "/advance › page › Sync",
+    "/tour-bin › page › Restore",
   ],
   delete: [
     "/artist-management › page › Delete",
@@ -72,6 +73,7 @@ export const WRITE_CONTROLS = {
     "/rider-detail › page › Remove catering document",
     "/tour-budget › Version history › Delete this version",
     "/tour-budget › Version history › Delete all",
+    "/tour-bin › page › Delete Forever",
   ],
   export: [
     "/merch-dashboard › Export inventory › CSV",
@@ -89,6 +91,7 @@ export const WRITE_CONTROLS = {
     "/quelvar-today › page › Export PDF",
     "/on-the-road-dashboard › page › CSV",
     "/on-the-road-dashboard › page › Export Report",
+    "/rapid-budget › page › Export",
   ],
   send: [
     "/advance › New thread · <show> › Create & send",

@@ -282,7 +282,7 @@ describe("a page script attacking the host", () => {
       const { policy, planted, leak, violations } = r.value;
       assert.match(
         policy,
-        /(^|; )script-src 'self' 'unsafe-eval' 'sha256-[^']+'(;|$)/,
+        /(^|; )script-src 'self' 'unsafe-eval'( 'sha256-[^']+')+(;|$)/,
       );
       assert.match(policy, /(^|; )object-src 'none'(;|$)/);
       assert.equal(planted, false);

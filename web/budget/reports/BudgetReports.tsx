@@ -331,7 +331,8 @@ export function BudgetReports({
     <Button
       variant="outline"
       title="Polished close-out document — use after the tour finishes"
-      disabled={!!job}
+      // Like the workbook's: before the tour's lists are read, its export could only fail.
+      disabled={!!job || !loaded}
       onClick={() => setOptionsOpen(true)}
     >
       Final Report (PDF)

@@ -101,7 +101,7 @@ export function CalendarMonth({
             key={place}
             data-testid="calendar-day"
             data-date={date}
-            className={`min-h-[6rem] cursor-pointer bg-card p-1 text-card-foreground ${inMonth ? "" : "opacity-40"} ${date === today ? "ring-2 ring-purple-500" : ""}`}
+            className={`min-h-[6rem] cursor-pointer bg-card p-1 text-card-foreground ${inMonth ? "" : "opacity-60"} ${date === today ? "ring-2 ring-purple-500" : ""}`}
             onClick={(ev) => {
               // Entries, links and buttons inside the cell keep their own clicks.
               if (ev.target === ev.currentTarget) onAddEvent(date);
