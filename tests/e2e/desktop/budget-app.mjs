@@ -3,7 +3,7 @@
 // the test backend, sign a user in on the landing page and drive the budget page with real
 // clicks and keystrokes through WebKitWebDriver.
 import assert from "node:assert/strict";
-import { waitFor, webdriver } from "./harness.mjs";
+import { landedClick, waitFor, webdriver } from "./harness.mjs";
 import { BACKEND_URL } from "./probe.mjs";
 
 const { By, Key } = webdriver;
@@ -166,8 +166,7 @@ async function clickWhenFree(app, el, what) {
           `arguments[0].scrollIntoView({ block: "center" });`,
           el,
         );
-        await el.click();
-        return true;
+        return landedClick(app, el);
       }),
     LOAD_MS,
   );
@@ -187,8 +186,7 @@ export async function clickButton(app, text, within, ms = LOAD_MS) {
           `arguments[0].scrollIntoView({ block: "center" });`,
           el,
         );
-        await el.click();
-        return true;
+        return landedClick(app, el);
       })
     );
   }, ms);
@@ -200,13 +198,7 @@ export async function clickButton(app, text, within, ms = LOAD_MS) {
 export async function clickFound(app, locator, what, ms = LOAD_MS) {
   const clicked = await waitFor(async () => {
     const [el] = await app.session.findElements(locator);
-    return (
-      !!el &&
-      tryOn(async () => {
-        await el.click();
-        return true;
-      })
-    );
+    return !!el && tryOn(() => landedClick(app, el));
   }, ms);
   if (!clicked) assert.fail(`${what}; the window shows ${await app.shows()}`);
 }

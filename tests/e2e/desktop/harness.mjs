@@ -271,6 +271,40 @@ function isRunning(pid) {
   return stat !== null && stat.state !== "Z";
 }
 
+/**
+ * Clicks `el` and says whether the press reached it. On a busy machine a section arriving late
+ * can move the page between WebDriver finding the element's centre and the press, which then
+ * lands on whatever moved there: the caller looks again rather than counting a press the page
+ * never got. The press is read where it starts (the pointer going down), since the page may act
+ * on it before the click ends; one whose arrival cannot be read (the page reloaded) counts.
+ */
+export async function landedClick(app, el) {
+  const token = `${Date.now()}-${Math.random()}`;
+  await app.session.executeScript(
+    `const [el, token] = arguments;
+     const seen = (window.__clicksReached ??= new Set());
+     const on = (e) => {
+       if (!el.contains(e.target)) return;
+       seen.add(token);
+       window.removeEventListener("pointerdown", on, true);
+     };
+     window.addEventListener("pointerdown", on, true);`,
+    el,
+    token,
+  );
+  await el.click();
+  return waitFor(
+    async () =>
+      (await app.session
+        .executeScript(
+          `return window.__clicksReached ? window.__clicksReached.has(arguments[0]) : null;`,
+          token,
+        )
+        .catch(() => null)) !== false,
+    1000,
+  );
+}
+
 /** Runs `fn(app)` with a fresh program session, always ending the session. */
 export async function withApp(driver, options, fn) {
   const app = await startApp(driver, options);

@@ -2,7 +2,7 @@
 // program's engine takes them, and reading what a write left in the local store and on the
 // backend. They build on the adapter of ./budget-app.mjs.
 import assert from "node:assert/strict";
-import { waitFor, webdriver, withApp } from "./harness.mjs";
+import { landedClick, waitFor, webdriver, withApp } from "./harness.mjs";
 import { skipWithoutBackend } from "./probe.mjs";
 import {
   assertProgramBackend,
@@ -86,8 +86,15 @@ export async function clickOn(app, css, text, { exact = false } = {}) {
       .catch(() => null);
     if (!el) return false;
     try {
-      await el.click();
-      return true;
+      // A tab counts as pressed once the page says it is the chosen one (another element, a
+      // link say, may be gone once pressed).
+      const tab = (await el.getAttribute("role")) === "tab";
+      if (!(await landedClick(app, el))) return false;
+      if (!tab) return true;
+      return await waitFor(
+        async () => (await el.getAttribute("aria-selected")) === "true",
+        2000,
+      );
     } catch (e) {
       if (PASSING.includes(e?.name)) return false;
       throw e;

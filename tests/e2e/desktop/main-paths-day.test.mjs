@@ -254,10 +254,12 @@ describe(
         await ui.see(
           '1 still failing — first: missing destination on "Leeds" → "(unnamed)"',
         );
+        // Only this tour's rows: an application administrator's copy holds every team's.
+        const fleetIds = entries.map((e) => e.id);
         const legsOfVehicles = () =>
-          liveLocalRows(app, "travel_leg_vehicles").map(
-            (v) => v.travel_info_id,
-          );
+          liveLocalRows(app, "travel_leg_vehicles")
+            .filter((v) => fleetIds.includes(v.tour_fleet_id))
+            .map((v) => v.travel_info_id);
         assert.ok(
           await waitFor(() => legsOfVehicles().join() === legs[0].id, LOAD_MS),
           `the deleted leg's vehicle row cleared from the local copy: ${legsOfVehicles()}`,

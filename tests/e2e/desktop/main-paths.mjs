@@ -4,7 +4,7 @@
 // adapter (`desktopUi`, budget-app.mjs).
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
-import { waitFor, webdriver } from "./harness.mjs";
+import { landedClick, waitFor, webdriver } from "./harness.mjs";
 import {
   clickFound,
   control,
@@ -214,13 +214,10 @@ export async function clickIn(app, css, text, button) {
       )
       .catch(() => null);
     if (!el) return false;
-    return el.click().then(
-      () => true,
-      (e) => {
-        if (MOVING.includes(e?.name)) return false;
-        throw e;
-      },
-    );
+    return landedClick(app, el).catch((e) => {
+      if (MOVING.includes(e?.name)) return false;
+      throw e;
+    });
   }, LOAD_MS);
   if (!clicked)
     assert.fail(
