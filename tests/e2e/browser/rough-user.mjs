@@ -653,4 +653,26 @@ export async function seedRiderPack(artist) {
   return pack;
 }
 
+/** An `area`: the controls whose names start with one of `starts`. */
+export const startingWith = (starts) => (name) =>
+  starts.some((start) => name.startsWith(start));
+
+/** The edits rough-user-edit-more answers for (an administrator's, the rider's plot, mailboxes). */
+export const MORE_EDITS = startingWith([
+  "/tour-bin ",
+  "/tours › Use",
+  "/quelvar-tour › Use",
+  "/advance › page › Sync",
+  "/rider-detail › page › Sync",
+  "/rider-detail › page › Save Stage Plot",
+  "/profile › page › Connect",
+]);
+
+/** The deletes rough-user-delete-more answers for (an administrator's, and the account's). */
+export const MORE_DELETES = startingWith([
+  "/tour-bin ",
+  "/quelvar-tour › page › Delete Tour",
+  "/profile ",
+]);
+
 export { insert, rows, eventually, tourFixture, within };
