@@ -11,11 +11,14 @@ import {
   roughUser,
   MORE_DELETES,
   WAIT,
+  asAdministrator,
+  binRow,
   eventually,
   insert,
+  openBin,
   rows,
 } from "./rough-user.mjs";
-import { adminSql, backend, serviceKey, signUp } from "./backend-session.mjs";
+import { adminSql, signUp } from "./backend-session.mjs";
 
 roughUser(
   "the rough user: an administrator's deletes once, said when refused",
@@ -23,11 +26,7 @@ roughUser(
     kinds: ["delete"],
     area: MORE_DELETES,
     seed: async (t) => {
-      await backend(`/rest/v1/profiles?id=eq.${t.admin.id}`, {
-        method: "PATCH",
-        key: serviceKey(),
-        body: { role: "admin" },
-      });
+      await asAdministrator(t);
       const tours = (what, extra, n = 2) =>
         insert(
           "tours",
@@ -71,12 +70,9 @@ roughUser(
     more: (t, { it }) => {
       it("a bin's delete that neither the device nor the backend can take is said, and the tour stays listed", () =>
         t.explained("bin delete refused everywhere", async () => {
-          const { page, site } = t;
-          await page.goto(`${site.url}/tour-bin`);
-          const row = page
-            .getByTestId("bin-tour")
-            .filter({ hasText: t.stuck.name });
-          await t.shownAfterSync(row);
+          const { page } = t;
+          await openBin(t, t.stuck);
+          const row = binRow(t, t.stuck);
           await t.watchNotices();
           const failing = await t.withFullDevice((answer) =>
             answer(t.rest("tours"), ["DELETE"]),
@@ -161,16 +157,10 @@ roughUser(
             name: "/tour-bin › page › Delete Forever",
             open: async () => {
               binned = t.binned.shift();
-              await page.goto(`${site.url}/tour-bin`);
-              await t.shownAfterSync(
-                page.getByTestId("bin-tour").filter({ hasText: binned.name }),
-              );
+              await openBin(t, binned);
             },
             press: () =>
-              page
-                .getByTestId("bin-tour")
-                .filter({ hasText: binned.name })
-                .getByRole("button", { name: "Delete Forever" }),
+              binRow(t, binned).getByRole("button", { name: "Delete Forever" }),
             confirm: confirmed,
             queued: true,
             records: t.count("tours", () => `id=eq.${binned.id}`),

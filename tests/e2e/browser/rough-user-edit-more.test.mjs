@@ -8,11 +8,14 @@ import {
   roughUser,
   MORE_EDITS,
   WAIT,
+  asAdministrator,
+  binRow,
   eventually,
   insert,
+  openBin,
+  seedRiderPack,
   tourFixture,
 } from "./rough-user.mjs";
-import { backend, serviceKey } from "./backend-session.mjs";
 
 /** A stage plot with a keyboard on it: the channel list proposes "Keys L" and "Keys R". */
 const KEYBOARD_PLOT = {
@@ -34,11 +37,7 @@ roughUser("the rough user: an administrator's edits once, failures said", {
   kinds: ["edit"],
   area: MORE_EDITS,
   seed: async (t) => {
-    await backend(`/rest/v1/profiles?id=eq.${t.admin.id}`, {
-      method: "PATCH",
-      key: serviceKey(),
-      body: { role: "admin" },
-    });
+    await asAdministrator(t);
     t.binned = await insert(
       "tours",
       [0, 1].map((i) => ({
@@ -68,14 +67,7 @@ roughUser("the rough user: an administrator's edits once, failures said", {
         members: [{ userId: t.admin.id }],
       });
       t.extraArtists.push(artist.id);
-      const [pack] = await insert("rider_packs", {
-        artist_id: artist.id,
-        artist_name: artist.name,
-        title: "Rough Rider",
-        is_artist_default: true,
-        is_current: true,
-      });
-      t.riders.push({ artist, pack });
+      t.riders.push({ artist, pack: await seedRiderPack(artist) });
     }
     for (const { pack } of t.riders.slice(0, 2))
       await insert("rider_stage_plots", {
@@ -150,16 +142,10 @@ roughUser("the rough user: an administrator's edits once, failures said", {
           name: "/tour-bin › page › Restore",
           open: async () => {
             binned = t.binned.shift();
-            await page.goto(`${site.url}/tour-bin`);
-            await t.shownAfterSync(
-              page.getByTestId("bin-tour").filter({ hasText: binned.name }),
-            );
+            await openBin(t, binned);
           },
           press: () =>
-            page
-              .getByTestId("bin-tour")
-              .filter({ hasText: binned.name })
-              .getByRole("button", { name: "Restore" }),
+            binRow(t, binned).getByRole("button", { name: "Restore" }),
           queued: true,
           records: t.count(
             "tours",
