@@ -1,8 +1,9 @@
 // The rough user's edits of the tour bin, the module sharing, the advance page, the rider's stage
 // plot and the connected mailboxes (rules in rough-user.mjs). The file's user is an application
 // administrator: the bin and the module sharing are offered to administrators only. Restoring a
-// tour and sharing it with a module go through the local queue; a sync that cannot read, and
-// channels that neither the backend nor the device can take, are said in words.
+// tour and sharing it with a module go through the local queue; a sync that cannot read (refused,
+// or unanswered past the request limit), and channels that neither the backend nor the device
+// can take, are said in words.
 import assert from "node:assert/strict";
 import {
   roughUser,
@@ -190,6 +191,7 @@ roughUser("the rough user: an administrator's edits once, failures said", {
           perPress: 0,
           fail: (answer) =>
             answer(/\/rest\/v1\/advance_[a-z_]+(\?|$)/, ["GET"]),
+          unanswered: true,
         },
         {
           name: "/rider-detail › page › Sync from plot",
