@@ -4,14 +4,14 @@
 // backend yet and the backend keeps the record; once it answers, the delete lands once. Each row
 // seeds the record it deletes. Unanswered on a representative set: the budget version's delete
 // and the tour's tile.
-import { roughUser, WAIT, insert } from "./rough-user.mjs";
+import { roughUser, MORE_DELETES, WAIT, insert } from "./rough-user.mjs";
 import { backend, serviceKey } from "./backend-session.mjs";
 import { grantModules, linkModules } from "./module-member.mjs";
 
 roughUser("the rough user: every delete once, failures said in words", {
   kinds: ["delete"],
   // The rider's deletes are rough-user-delete-rider's.
-  area: (name) => !name.startsWith("/rider-detail "),
+  area: (name) => !name.startsWith("/rider-detail ") && !MORE_DELETES(name),
   // The tours and dates the rows delete, one for each case.
   seed: async (t) => {
     t.spareTours = await insert(

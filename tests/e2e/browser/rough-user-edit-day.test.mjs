@@ -1,11 +1,11 @@
 // The rough user's edits on the tour's day page (rules in rough-user.mjs): refused where the page
 // reports a failure, unanswered on the hotel and the venue details, and Enter pressed twice in
 // their forms saving once.
-import { roughUser, WAIT } from "./rough-user.mjs";
+import { roughUser, MORE_EDITS, WAIT } from "./rough-user.mjs";
 
 roughUser("the rough user: every edit on the day page once", {
   kinds: ["edit"],
-  area: (name) => name.startsWith("/quelvar-tour "),
+  area: (name) => name.startsWith("/quelvar-tour ") && !MORE_EDITS(name),
   writes: (t) => {
     const { page, site } = t;
     // Each case saves a label of its own.

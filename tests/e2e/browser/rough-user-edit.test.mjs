@@ -2,6 +2,7 @@
 // unanswered on the advance form. The tour's day page's edits are in rough-user-edit-day.test.mjs.
 import {
   roughUser,
+  MORE_EDITS,
   WAIT,
   eventually,
   insert,
@@ -12,7 +13,7 @@ import { backend, serviceKey } from "./backend-session.mjs";
 roughUser("the rough user: every edit once, failures said in words", {
   kinds: ["edit"],
   // The tour's day page has a file of its own.
-  area: (name) => !name.startsWith("/quelvar-tour "),
+  area: (name) => !name.startsWith("/quelvar-tour ") && !MORE_EDITS(name),
   seed: async (t) => {
     const pack = await seedRider(t);
     await insert("budgets", {

@@ -653,4 +653,44 @@ export async function seedRiderPack(artist) {
   return pack;
 }
 
+/** Makes the file's user an application administrator (before its first sign-in). */
+export const asAdministrator = (t) =>
+  backend(`/rest/v1/profiles?id=eq.${t.admin.id}`, {
+    method: "PATCH",
+    key: serviceKey(),
+    body: { role: "admin" },
+  });
+
+/** The tour bin's row of `tour` (an administrator's page), once the bin is open. */
+export const binRow = (t, tour) =>
+  t.page.getByTestId("bin-tour").filter({ hasText: tour.name });
+
+/** Opens the tour bin with `tour` listed on it. */
+export async function openBin(t, tour) {
+  await t.page.goto(`${t.site.url}/tour-bin`);
+  await t.shownAfterSync(binRow(t, tour));
+}
+
+/** An `area`: the controls whose names start with one of `starts`. */
+export const startingWith = (starts) => (name) =>
+  starts.some((start) => name.startsWith(start));
+
+/** The edits rough-user-edit-more answers for (an administrator's, the rider's plot, mailboxes). */
+export const MORE_EDITS = startingWith([
+  "/tour-bin ",
+  "/tours › Use",
+  "/quelvar-tour › Use",
+  "/advance › page › Sync",
+  "/rider-detail › page › Sync",
+  "/rider-detail › page › Save Stage Plot",
+  "/profile › page › Connect",
+]);
+
+/** The deletes rough-user-delete-more answers for (an administrator's, and the account's). */
+export const MORE_DELETES = startingWith([
+  "/tour-bin ",
+  "/quelvar-tour › page › Delete Tour",
+  "/profile ",
+]);
+
 export { insert, rows, eventually, tourFixture, within };

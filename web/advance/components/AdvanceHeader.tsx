@@ -4,7 +4,7 @@ import { useState } from "react";
 import { Link } from "react-router";
 import { useQueryClient } from "@tanstack/react-query";
 import { ChevronLeft, RefreshCw } from "lucide-react";
-import { Button } from "../../kit";
+import { Button, toast } from "../../kit";
 import { messageOf } from "../../data/logger";
 import type { Row } from "../model";
 import { sendTestEmail } from "../send";
@@ -60,6 +60,19 @@ export function AdvanceHeader({
         reload(),
         qc.invalidateQueries({ queryKey: ["advanceShows", tourId] }),
       ]);
+      // A re-read that failed leaves the page as it was: say so, not that it is up to date.
+      const failed = [
+        ["advanceData", tourId],
+        ["advanceShows", tourId],
+      ]
+        .map((queryKey) => qc.getQueryState(queryKey)?.error)
+        .find(Boolean);
+      if (failed)
+        toast({
+          title: "Could not sync",
+          description: messageOf(failed),
+          variant: "destructive",
+        });
       await wait(500);
     } finally {
       setSyncing(false);

@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { Link } from "react-router";
 import { Loader2, Paperclip, X } from "lucide-react";
-import { Button, Checkbox, cn, useConfirm } from "../../kit";
+import { Button, Checkbox, cn, toast, useConfirm } from "../../kit";
 import { api } from "../../sync";
 import { createLogger, messageOf } from "../../data/logger";
 import { useQueryClient } from "@tanstack/react-query";
@@ -104,7 +104,16 @@ export function ContactField({
     dirty.current = false;
     saving.current += 1;
     void onSave(v)
-      .catch((e) => logger.error("[Advance] saving recipients failed:", e))
+      .catch((e) => {
+        logger.error("[Advance] saving recipients failed:", e);
+        // What was typed stays in the field, unsaved: leaving the field again saves it.
+        dirty.current = true;
+        toast({
+          title: "Could not save the recipients",
+          description: messageOf(e),
+          variant: "destructive",
+        });
+      })
       .finally(() => {
         saving.current -= 1;
       });

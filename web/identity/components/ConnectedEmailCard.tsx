@@ -213,7 +213,11 @@ export function ConnectedEmailCard({ isAdmin }: { isAdmin: boolean }) {
             </Button>
           </div>
         ) : (
-          <Button onClick={() => connect(provider)} disabled={busy !== null}>
+          <Button
+            // The second click of a double click is the first one again: one attempt, one notice.
+            onClick={(e) => (e.detail < 2 ? connect(provider) : undefined)}
+            disabled={busy !== null}
+          >
             {busy === provider && (
               <Loader2 className="mr-2 h-4 w-4 animate-spin" />
             )}

@@ -35,7 +35,11 @@ export default function ConfirmDialog({
           <button
             type="button"
             data-testid="confirm-ok"
-            onClick={() => settle(true)}
+            // The second click of a double click is an answer to the question before this one
+            // (a confirmation that asks a second time opens where the first was pressed).
+            onClick={(e) => {
+              if (e.detail < 2) settle(true);
+            }}
             className={cn(
               "inline-flex h-9 items-center justify-center rounded-md px-4 text-sm font-medium text-white",
               r.destructive

@@ -10,7 +10,7 @@ import {
   DialogTitle,
   Input,
 } from "../../kit";
-import { createLogger } from "../../data/logger";
+import { createLogger, messageOf } from "../../data/logger";
 import {
   nextChannelNumber,
   syncCandidates,
@@ -41,6 +41,7 @@ export function SyncChannelsDialog({
 }) {
   const [rows, setRows] = useState<Candidate[]>([]);
   const [adding, setAdding] = useState(false);
+  const [failure, setFailure] = useState<string | null>(null);
   const [drag, setDrag] = useState<number | null>(null);
   useEffect(() => {
     if (!open) return;
@@ -71,6 +72,7 @@ export function SyncChannelsDialog({
 
   const add = async () => {
     setAdding(true);
+    setFailure(null);
     let n = nextChannelNumber(channels);
     const records = ticked.flatMap((r) =>
       names(r).map((name) => ({
@@ -89,6 +91,8 @@ export function SyncChannelsDialog({
       onAdded();
     } catch (e) {
       log.error("Bulk add failed:", e);
+      // The dialog stays with its rows for another try.
+      setFailure(`Could not add the channels: ${messageOf(e)}`);
     } finally {
       setAdding(false);
     }
@@ -201,6 +205,11 @@ export function SyncChannelsDialog({
               ))}
             </ul>
           </>
+        )}
+        {failure && (
+          <p role="alert" className="text-sm text-red-500">
+            {failure}
+          </p>
         )}
         <DialogFooter className="flex items-center gap-2">
           {rows.length > 0 && (

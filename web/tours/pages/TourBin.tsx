@@ -1,8 +1,8 @@
 import { ArrowLeft, Loader2 } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useNavigate } from "react-router";
-import { Button, createPageUrl, useConfirm } from "../../kit";
-import { createLogger } from "../../data/logger";
+import { Button, createPageUrl, toast, useConfirm } from "../../kit";
+import { createLogger, messageOf } from "../../data/logger";
 import { auth, type CurrentUser } from "../../identity";
 import { api } from "../../sync/index";
 import { daysLeft, dueForPurge, inBin } from "../tourBin";
@@ -67,13 +67,30 @@ export default function TourBin() {
     );
   }
 
-  const restore = async (t: TourRow) => {
-    await api.entities.Tour.update(t.id, {
-      status: "planning",
-      deleted_at: null,
-    });
+  /** A change of one tour, then the list re-read; a failed change is said and hides nothing. */
+  const change = async (write: () => Promise<unknown>, failure: string) => {
+    try {
+      await write();
+    } catch (e) {
+      logger.error(`[TourBin] ${failure}:`, e);
+      toast({
+        title: failure,
+        description: messageOf(e),
+        variant: "destructive",
+      });
+      return;
+    }
     await reload();
   };
+  const restore = (t: TourRow) =>
+    change(
+      () =>
+        api.entities.Tour.update(t.id, {
+          status: "planning",
+          deleted_at: null,
+        }),
+      "Could not restore the tour",
+    );
   const forget = async (t: TourRow) => {
     const yes = await confirm({
       title: "Permanently Delete Tour",
@@ -83,8 +100,10 @@ export default function TourBin() {
       destructive: true,
     });
     if (!yes) return;
-    await api.entities.Tour.delete(t.id);
-    await reload();
+    await change(
+      () => api.entities.Tour.delete(t.id),
+      "Could not delete the tour",
+    );
   };
   const now = new Date();
 
