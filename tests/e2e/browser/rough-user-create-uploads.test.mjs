@@ -1,7 +1,11 @@
 // The rough user's creates on the road dashboard, the merchandise pages and the rider's stage plot
 // (rules in rough-user.mjs): the manual expense and the cash entry typed in, and the creates that
-// begin with a file (a dropped receipt, a stock sheet, a stage plot image). A file's "press" puts
-// the file on the page (dropped or picked), twice back to back for a double one.
+// begin with a file (a dropped receipt, a stock sheet, a card summary, a stage plot image). Where
+// the file itself is the press (the receipt, the plot image), a double one puts it twice, the
+// second while the first is still on its way. Each is refused on the backend: the upload where the
+// file is the press, else the create (the stock sheet's price, after its item is taken), with the
+// device full too, as those writes go through the local store; the stock sheet's price is also
+// left unanswered.
 import {
   createsFromFiles,
   roughUser,
@@ -21,11 +25,11 @@ import {
   startGatewayWithAi,
 } from "../road-fakes.mjs";
 
-/** The stored objects of the uploads bucket whose path matches `like` (SQL LIKE). */
 /** Where a dropped receipt is stored, and a stage plot's image. */
 const RECEIPT_UPLOAD = /\/storage\/v1\/object\/uploads\/receipts\//;
 const PLOT_UPLOAD = /\/storage\/v1\/object\/uploads\/artists\//;
 
+/** The stored objects of the uploads bucket whose path matches `like` (SQL LIKE). */
 const storedObjects = (like) =>
   Number(
     adminSql(
@@ -105,6 +109,36 @@ roughUser("the rough user: every create from a file or the road once", {
         for (const r of held) await r.fallback();
       }
     };
+    /**
+     * A create that begins with a file: `put` on the page (`twice`: again while the first is
+     * still on its way to `url`), then, once the page offers `save`, made `ready` and pressed
+     * (`press`: click or dblclick); a refused file is said as `failure` instead. As a row's
+     * press: `click` once, `dblclick` twice.
+     */
+    const fromFile =
+      ({ url, put, failure, save, ready = async () => {} }) =>
+      () => {
+        const act = (twice, press) => async () => {
+          const failed = (await t.noticesWith(failure)).length;
+          if (twice) await againWhileStored(url, put);
+          else await put();
+          const offered = await eventually(
+            async () =>
+              (await save().count()) > 0
+                ? "offered"
+                : (await t.noticesWith(failure)).length > failed
+                  ? "refused"
+                  : null,
+            (o) => o !== null,
+            "the file taken, or its failure said",
+            t.POLL,
+          );
+          if (offered !== "offered") return;
+          await ready();
+          await save()[press](WAIT);
+        };
+        return { click: act(false, "click"), dblclick: act(true, "dblclick") };
+      };
     const roadPage = async () => {
       await page.goto(`${site.url}/on-the-road-dashboard?id=${t.tourId}`);
       await page.getByText("Expense Log").waitFor(WAIT);
@@ -135,31 +169,14 @@ roughUser("the rough user: every create from a file or the road once", {
       );
       await zone.dispatchEvent("drop", { dataTransfer: files });
     };
-    /**
-     * The receipt dropped (`twice`: again while the first is still being stored), then its
-     * dialog's save pressed (`press`: click or dblclick) once the dialog opens with it.
-     */
-    const dropped = (twice, press) => async () => {
-      const failed = (await t.noticesWith("Failed to upload")).length;
-      if (twice) await againWhileStored(RECEIPT_UPLOAD, drop);
-      else await drop();
-      const save = dialog().getByRole("button", { name: "Save Expense" });
-      const opened = await eventually(
-        async () =>
-          (await save.count()) > 0
-            ? "opened"
-            : (await t.noticesWith("Failed to upload")).length > failed
-              ? "refused"
-              : null,
-        (s) => s !== null,
-        "the receipt's dialog, or its failure said",
-        t.POLL,
-      );
-      if (opened !== "opened") return;
+    const dropped = fromFile({
+      url: RECEIPT_UPLOAD,
+      put: drop,
+      failure: "Failed to upload",
+      save: () => dialog().getByRole("button", { name: "Save Expense" }),
       // The reader gave nothing here: the amount is the user's.
-      await dialog().getByLabel("Amount (Net)").fill("7.20");
-      await save[press](WAIT);
-    };
+      ready: () => dialog().getByLabel("Amount (Net)").fill("7.20"),
+    });
 
     // Each import a sheet of one item of its own name: the item, its price and its stock.
     let sheets = 0;
@@ -179,8 +196,8 @@ roughUser("the rough user: every create from a file or the road once", {
             (await rows("merch_stock", of)).length;
     };
 
-    // The stage plot's image: picked (`twice`: again while the first is still being stored), then the
-    // plot saved with it. A rider of its own each case: without a plot yet, or with one drawn.
+    // The stage plot's image, picked, then the plot saved with it. A rider of its own each case:
+    // without a plot yet, or with one drawn.
     let plotRider;
     const plotUpload = () =>
       page
@@ -188,29 +205,17 @@ roughUser("the rough user: every create from a file or the road once", {
         .locator("input[type=file]");
     const plotSave = () =>
       page.getByRole("button", { name: "Save", exact: true });
-    const picked = (twice, press) => async () => {
-      const failed = (await t.noticesWith("Upload failed")).length;
-      const image = {
-        name: "rough-plot.png",
-        mimeType: "image/png",
-        buffer: RECEIPT_PNG,
-      };
-      const pick = () => plotUpload().setInputFiles(image);
-      if (twice) await againWhileStored(PLOT_UPLOAD, pick);
-      else await pick();
-      const shown = await eventually(
-        async () =>
-          (await plotSave().count()) > 0
-            ? "shown"
-            : (await t.noticesWith("Upload failed")).length > failed
-              ? "refused"
-              : null,
-        (s) => s !== null,
-        "the image, or its failure said",
-        t.POLL,
-      );
-      if (shown === "shown") await plotSave()[press](WAIT);
-    };
+    const picked = fromFile({
+      url: PLOT_UPLOAD,
+      put: () =>
+        plotUpload().setInputFiles({
+          name: "rough-plot.png",
+          mimeType: "image/png",
+          buffer: RECEIPT_PNG,
+        }),
+      failure: "Upload failed",
+      save: plotSave,
+    });
     const plotRow = (name) => ({
       name,
       open: async () => {
@@ -225,10 +230,7 @@ roughUser("the rough user: every create from a file or the road once", {
         await page.getByRole("tab", { name: "Upload Image" }).click(WAIT);
         await plotUpload().waitFor({ state: "attached", ...WAIT });
       },
-      press: () => ({
-        click: picked(false, "click"),
-        dblclick: picked(true, "dblclick"),
-      }),
+      press: picked,
       notice: "Stage plot saved",
       failure: "Upload failed",
       // The stored image and the plot showing it.
@@ -318,10 +320,7 @@ roughUser("the rough user: every create from a file or the road once", {
             receipt = `rough-receipt-${t.stamp}-${++receipts}.png`;
           },
           // The drop, then the save of the expense it opens.
-          press: () => ({
-            click: dropped(false, "click"),
-            dblclick: dropped(true, "dblclick"),
-          }),
+          press: dropped,
           // Its stored file and its expense.
           perPress: 2,
           failure: "Failed to upload",
@@ -357,7 +356,9 @@ roughUser("the rough user: every create from a file or the road once", {
           // The item, its price and its stock: all of them or none.
           perPress: 3,
           records: sheetRecords,
-          // The item is taken, then neither the backend nor the device takes its price.
+          // The item is taken, then neither the backend nor the device takes its price (refused,
+          // or its answer lost).
+          unanswered: true,
           fail: t.withFullDevice((answer) =>
             answer(t.rest("merch_prices"), ["POST"]),
           ),
