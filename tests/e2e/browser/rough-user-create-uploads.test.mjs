@@ -12,6 +12,7 @@ import {
   WAIT,
   eventually,
   insert,
+  manualExpenseRow,
   rows,
   seedMerchItem,
   seedRiderPack,
@@ -144,10 +145,6 @@ roughUser("the rough user: every create from a file or the road once", {
       await page.getByText("Expense Log").waitFor(WAIT);
     };
 
-    let expenses = 0;
-    let vendor = "";
-    const vendorField = () => dialog().getByLabel("Name (Merchant)");
-
     let entries = 0;
     let entry = "";
     const entryField = () => page.getByLabel("Description / Source");
@@ -255,9 +252,8 @@ roughUser("the rough user: every create from a file or the road once", {
 
     return {
       create: [
-        {
+        manualExpenseRow(t, {
           name: "/on-the-road-dashboard › Add Manual Expense › Save Expense",
-          form: true,
           open: async () => {
             await roadPage();
             await page
@@ -265,29 +261,8 @@ roughUser("the rough user: every create from a file or the road once", {
               .click(WAIT);
             await page.getByText("Add Manual Expense").waitFor(WAIT);
           },
-          fill: async () => {
-            const d = dialog();
-            vendor = `Road Vendor ${++expenses}`;
-            await d.getByLabel("Date").fill("2031-09-01");
-            await d.getByLabel("Category").selectOption("misc_expenses");
-            await d.getByLabel("Description").fill("Road tape");
-            await d.getByLabel("Amount (Net)").fill("9.50");
-            await d.getByLabel("Payment Method").selectOption("cash");
-            await vendorField().fill(vendor);
-          },
-          kept: [vendorField, () => vendor],
-          press: () => dialog().getByRole("button", { name: "Save Expense" }),
-          failure: "Failed to save expense",
-          records: t.count(
-            "expenses",
-            () =>
-              `tour_id=eq.${t.tourId}&vendor=eq.${encodeURIComponent(vendor)}`,
-          ),
-          // Neither the backend nor the device can take it.
-          fail: t.withFullDevice((answer) =>
-            answer(t.rest("expenses"), ["POST"]),
-          ),
-        },
+          vendors: "Road Vendor",
+        }),
         {
           name: "/on-the-road-dashboard › form › Add Entry",
           form: true,

@@ -670,3 +670,38 @@ export const createsFromFiles = (name) =>
     "/rider-detail › page › Upload Image",
     "/rider-detail › page › Upload Stage Plot Image",
   ].includes(name);
+
+/**
+ * The manual expense dialog's row, on each page that offers it: `open` shows the dialog; each
+ * case saves an expense of its own vendor ("`vendors` n"), refused by the backend and the device.
+ */
+export function manualExpenseRow(t, { name, open, vendors }) {
+  const dialog = () => t.page.getByRole("dialog");
+  const vendorField = () => dialog().getByLabel("Name (Merchant)");
+  let made = 0;
+  let vendor = "";
+  return {
+    name,
+    form: true,
+    open,
+    fill: async () => {
+      const d = dialog();
+      vendor = `${vendors} ${++made}`;
+      await d.getByLabel("Date").fill("2031-09-01");
+      await d.getByLabel("Category").selectOption("misc_expenses");
+      await d.getByLabel("Description").fill("Rough tape");
+      await d.getByLabel("Amount (Net)").fill("12.50");
+      await d.getByLabel("Payment Method").selectOption("cash");
+      await vendorField().fill(vendor);
+    },
+    kept: [vendorField, () => vendor],
+    press: () => dialog().getByRole("button", { name: "Save Expense" }),
+    failure: "Failed to save expense",
+    records: t.count(
+      "expenses",
+      () => `tour_id=eq.${t.tourId}&vendor=eq.${encodeURIComponent(vendor)}`,
+    ),
+    // Neither the backend nor the device can take it.
+    fail: t.withFullDevice((answer) => answer(t.rest("expenses"), ["POST"])),
+  };
+}
