@@ -407,8 +407,9 @@ export function ImportDialog({
       onOpenChange(false);
     } catch (e) {
       log.error("[MerchImport] import failed:", e);
-      await refreshMerch(qc, tourId);
       toastFailure("Import failed", e);
+      // The parts taken back leave the list too.
+      void refreshMerch(qc, tourId);
     } finally {
       setBusy(false);
     }
