@@ -1,7 +1,7 @@
 // The rough user's creates on the tour's budget page (rules in rough-user.mjs): each a double
 // click making one; refused where its page reports a failure (the manual expense, the share link,
 // the funding source, the version save), and unanswered on the version save.
-import { roughUser, WAIT, insert } from "./rough-user.mjs";
+import { manualExpenseRow, roughUser, WAIT, insert } from "./rough-user.mjs";
 import { adminSql } from "./backend-session.mjs";
 
 const onBudgetPage = (name) => name.startsWith("/tour-budget ");
@@ -21,19 +21,14 @@ roughUser("the rough user: every create on the budget page once", {
     let sharePassword = "";
     const share = () => page.getByRole("dialog", { name: "Share this budget" });
     const sharePasswordField = () => share().getByLabel("Password (optional)");
-    let expenses = 0;
-    let vendor = "";
-    const vendorField = () =>
-      page.getByRole("dialog").getByLabel("Name (Merchant)");
     let sources = 0;
     let sourceName = "";
     const funding = () => page.getByRole("dialog", { name: "Funding sources" });
     const sourceField = () => funding().getByLabel("Name", { exact: true });
     return {
       create: [
-        {
+        manualExpenseRow(t, {
           name: "/tour-budget › Add Manual Expense › Save Expense",
-          form: true,
           open: async () => {
             await page.goto(`${site.url}/tour-budget?tourId=${t.tourId}`);
             await page
@@ -42,32 +37,8 @@ roughUser("the rough user: every create on the budget page once", {
               .click(WAIT);
             await page.getByText("Add Manual Expense").waitFor(WAIT);
           },
-          fill: async () => {
-            const d = page.getByRole("dialog");
-            vendor = `Rough Vendor ${++expenses}`;
-            await d.getByLabel("Date").fill("2031-09-01");
-            await d.getByLabel("Category").selectOption("misc_expenses");
-            await d.getByLabel("Description").fill("Rough tape");
-            await d.getByLabel("Amount (Net)").fill("12.50");
-            await d.getByLabel("Payment Method").selectOption("cash");
-            await vendorField().fill(vendor);
-          },
-          kept: [vendorField, () => vendor],
-          press: () =>
-            page
-              .getByRole("dialog")
-              .getByRole("button", { name: "Save Expense" }),
-          failure: "Failed to save expense",
-          records: t.count(
-            "expenses",
-            () =>
-              `tour_id=eq.${t.tourId}&vendor=eq.${encodeURIComponent(vendor)}`,
-          ),
-          // Neither the backend nor the device can take it.
-          fail: t.withFullDevice((answer) =>
-            answer(t.rest("expenses"), ["POST"]),
-          ),
-        },
+          vendors: "Rough Vendor",
+        }),
         {
           name: "/tour-budget › page › Share live link",
           open: async () => {

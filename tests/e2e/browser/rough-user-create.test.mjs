@@ -2,6 +2,7 @@
 // making one; refused where its page reports a failure; unanswered on the queued rider. The
 // budget page's creates are in rough-user-create-budget.test.mjs.
 import {
+  createsFromFiles,
   roughUser,
   WAIT,
   insert,
@@ -13,8 +14,9 @@ import {
 
 roughUser("the rough user: every create once, failures said in words", {
   kinds: ["create"],
-  // The budget page's creates have a file of their own.
-  area: (name) => !name.startsWith("/tour-budget "),
+  // The budget page's creates have a file of their own, and so have the road dashboard's and
+  // those that begin with a file.
+  area: (name) => !name.startsWith("/tour-budget ") && !createsFromFiles(name),
   seed: async (t) => {
     await insert("quelvar_day_sheet_templates", {
       tour_id: t.tourId,

@@ -77,16 +77,17 @@ const valueOf = (v) => (typeof v === "function" ? v() : v);
  * One file of the rough user: `kinds` the table's kinds whose rows it drives, `writes(t)` its
  * rows by kind, `seed(t)` what its rows need beyond the shared tour, `more(t, { it })` tests of
  * its own, `area(name)` which of the table's controls of its kinds it covers (all unless given:
- * a kind's rows may be split by area over files). `t` holds the page (usable before it exists:
+ * a kind's rows may be split by area over files), `app(t)` services of its own the page uses
+ * ({ settings, stop }: the build settings pointing the page at them, and their stop). `t` holds the page (usable before it exists:
  * read when called), the site, the seeded world and the helpers rows share.
  */
 export function roughUser(
   title,
-  { kinds, writes, seed, more, area = () => true },
+  { kinds, writes, seed, more, area = () => true, app },
 ) {
   describe(title, { skip }, () => {
     const stamp = `${Date.now()}-${process.pid}`;
-    let page, site, browser, dist;
+    let page, site, browser, dist, services;
     const t = {
       stamp,
       admin: {
@@ -524,7 +525,11 @@ export function roughUser(
     };
 
     before(async () => {
-      dist = await buildApp("rough-user-app");
+      // Services of a file's own the page is pointed at (`settings`), stopped at the end.
+      services = await app?.(t);
+      dist = await buildApp("rough-user-app", {
+        settings: services?.settings,
+      });
       site = await serve(dist);
       Object.assign(t.admin, await signUp(t.admin.email, t.admin.password));
       t.world = await tourFixture({
@@ -570,6 +575,7 @@ export function roughUser(
     after(async () => {
       await browser?.close();
       await site?.close();
+      await services?.stop();
       await dropTourAndArtist(t.tourId, t.artistId);
       for (const a of t.extraArtists) await dropTourAndArtist(null, a);
       for (const name of t.madeArtists ?? [])
@@ -694,3 +700,48 @@ export const MORE_DELETES = startingWith([
 ]);
 
 export { insert, rows, eventually, tourFixture, within };
+
+/** The creates whose rows are in rough-user-create-uploads: the road dashboard's, and from a file. */
+export const createsFromFiles = (name) =>
+  name.startsWith("/on-the-road-dashboard ") ||
+  [
+    "/merch-dashboard › Actions › Import",
+    "/merch-show › page › Upload card summary",
+    "/rider-detail › page › Upload Image",
+    "/rider-detail › page › Upload Stage Plot Image",
+  ].includes(name);
+
+/**
+ * The manual expense dialog's row, on each page that offers it: `open` shows the dialog; each
+ * case saves an expense of its own vendor ("`vendors` n"), refused by the backend and the device.
+ */
+export function manualExpenseRow(t, { name, open, vendors }) {
+  const dialog = () => t.page.getByRole("dialog");
+  const vendorField = () => dialog().getByLabel("Name (Merchant)");
+  let made = 0;
+  let vendor = "";
+  return {
+    name,
+    form: true,
+    open,
+    fill: async () => {
+      const d = dialog();
+      vendor = `${vendors} ${++made}`;
+      await d.getByLabel("Date").fill("2031-09-01");
+      await d.getByLabel("Category").selectOption("misc_expenses");
+      await d.getByLabel("Description").fill("Rough tape");
+      await d.getByLabel("Amount (Net)").fill("12.50");
+      await d.getByLabel("Payment Method").selectOption("cash");
+      await vendorField().fill(vendor);
+    },
+    kept: [vendorField, () => vendor],
+    press: () => dialog().getByRole("button", { name: "Save Expense" }),
+    failure: "Failed to save expense",
+    records: t.count(
+      "expenses",
+      () => `tour_id=eq.${t.tourId}&vendor=eq.${encodeURIComponent(vendor)}`,
+    ),
+    // Neither the backend nor the device can take it.
+    fail: t.withFullDevice((answer) => answer(t.rest("expenses"), ["POST"])),
+  };
+}

@@ -1,7 +1,14 @@
 // Stock adjustments, reconcile and import from a stock sheet.
 import { useEffect, useState } from "react";
 import { useQueryClient } from "@tanstack/react-query";
-import { Button, Input, Textarea, toast, CancelSaveButtons } from "../../kit";
+import {
+  allOrNone,
+  Button,
+  Input,
+  Textarea,
+  toast,
+  CancelSaveButtons,
+} from "../../kit";
 import { createLogger } from "../../data/logger";
 import { num, symbolOf } from "../money";
 import {
@@ -367,25 +374,42 @@ export function ImportDialog({
     if (!sheet) return;
     setBusy(true);
     try {
-      for (const it of sheet.items) {
-        const created = (await repo("MerchItem").create({
-          tour_id: tourId,
-          artist_id: artistId ?? null,
-          name: it.name,
-          variants: it.variants,
-        })) as Row;
-        const { prices, stock } = sheetRecords(it);
-        for (const p of prices)
-          await repo("MerchPrice").create({ item_id: created.id, ...p });
-        for (const s of stock)
-          await repo("MerchStock").create({ item_id: created.id, ...s });
-      }
+      // The sheet is taken whole or not at all: an item left without its prices or stock (or
+      // half the sheet) would be imported again as new items on the next try. Each record
+      // carries its own id, so a failed step whose write landed is found and taken back too.
+      await allOrNone(
+        async (step) => {
+          const made = (entity: string, record: Record<string, unknown>) => {
+            const id = crypto.randomUUID();
+            return step(
+              () => repo(entity).create({ ...record, id }),
+              () => repo(entity).delete(id),
+            );
+          };
+          for (const it of sheet.items) {
+            const created = (await made("MerchItem", {
+              tour_id: tourId,
+              artist_id: artistId ?? null,
+              name: it.name,
+              variants: it.variants,
+            })) as Row;
+            const { prices, stock } = sheetRecords(it);
+            for (const p of prices)
+              await made("MerchPrice", { item_id: created.id, ...p });
+            for (const s of stock)
+              await made("MerchStock", { item_id: created.id, ...s });
+          }
+        },
+        (e) => log.error("[MerchImport] taking back a part failed:", e),
+      );
       await refreshMerch(qc, tourId);
       toast({ title: `Imported ${plural(sheet.items.length, "item")}` });
       onOpenChange(false);
     } catch (e) {
       log.error("[MerchImport] import failed:", e);
       toastFailure("Import failed", e);
+      // The parts taken back leave the list too.
+      void refreshMerch(qc, tourId);
     } finally {
       setBusy(false);
     }

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import {
   Button,
   Input,
@@ -218,6 +218,9 @@ function UploadPlot({
   hint?: string;
   onUploaded: (url: string) => void;
 }) {
+  // A file picked while one is being stored is not taken: it would be stored as well, and only
+  // one of them would be the plot's.
+  const uploading = useRef(false);
   return (
     <label className="block cursor-pointer rounded border border-dashed border-slate-600 p-4 text-center">
       <span className="font-medium">{label}</span>
@@ -228,11 +231,14 @@ function UploadPlot({
         className="hidden"
         onChange={async (e) => {
           const file = e.target.files?.[0];
-          if (!file) return;
+          if (!file || uploading.current) return;
+          uploading.current = true;
           try {
             onUploaded(await uploadRiderFile(pack, file));
           } catch (err) {
             window.alert(`Upload failed: ${(err as Error).message}`);
+          } finally {
+            uploading.current = false;
           }
         }}
       />

@@ -20,8 +20,12 @@ export function ReceiptScan({
 }) {
   const fileInput = useRef<HTMLInputElement>(null);
   const [scanning, setScanning] = useState(false);
+  // A drop or pick while receipts are being stored is not taken: the same receipt dropped again
+  // would be stored twice, and its dialog would replace the one the first drop opens.
+  const busy = useRef(false);
 
   const scan = async (files: File[]) => {
+    if (busy.current) return;
     const taken = files.filter(
       (f) => f.type.startsWith("image/") || f.type === "application/pdf",
     );
@@ -31,6 +35,7 @@ export function ReceiptScan({
       onOpenDialog(null, taken[taken.length - 1]);
       return;
     }
+    busy.current = true;
     setScanning(true);
     let last: Record<string, unknown> | null = null;
     try {
@@ -68,6 +73,7 @@ export function ReceiptScan({
       window.alert("Failed to process receipt. Please enter details manually.");
       onOpenDialog(null);
     } finally {
+      busy.current = false;
       setScanning(false);
     }
   };
@@ -78,8 +84,10 @@ export function ReceiptScan({
       tabIndex={0}
       data-testid="receipt-drop"
       className="flex cursor-pointer flex-col items-center gap-1 rounded-lg border-2 border-dashed p-6 text-center"
-      onClick={() => fileInput.current?.click()}
-      onKeyDown={(e) => e.key === "Enter" && fileInput.current?.click()}
+      onClick={() => !busy.current && fileInput.current?.click()}
+      onKeyDown={(e) =>
+        e.key === "Enter" && !busy.current && fileInput.current?.click()
+      }
       onDragOver={(e) => e.preventDefault()}
       onDrop={(e) => {
         e.preventDefault();

@@ -181,7 +181,8 @@ export default function OnTheRoadDashboard() {
   const expenseRows = expenses.data ?? [];
   const refresh = () => refreshAfterMoneyWrite(qc, tourId);
 
-  const saveExpense = async (s: ManualExpenseSave) => {
+  /** Whether the expense was stored: a failed save keeps the dialog open with what was typed. */
+  const saveExpense = async (s: ManualExpenseSave): Promise<boolean> => {
     let saved: ExpenseRow;
     try {
       saved = await saveDashboardExpense(s.data, tourId, s.pendingReceipt);
@@ -190,7 +191,7 @@ export default function OnTheRoadDashboard() {
       window.alert(
         `Failed to save expense: ${e instanceof Error ? e.message : String(e)}`,
       );
-      return;
+      return false;
     }
     refresh();
     drainSoon();
@@ -213,6 +214,7 @@ export default function OnTheRoadDashboard() {
       }
     } else if (s.allocate)
       setAllocating({ expense: saved, scenarioId: s.scenarioId });
+    return true;
   };
 
   const allocate = async (a: AllocationRecord) => {
@@ -320,7 +322,7 @@ export default function OnTheRoadDashboard() {
       <ManualExpenseDialog
         open={dialog !== null}
         onOpenChange={(open) => !open && setDialog(null)}
-        onSave={(s) => void saveExpense(s)}
+        onSave={saveExpense}
         initialData={dialog?.initial ?? null}
         initialFile={dialog?.file ?? null}
         scenarios={scenarioRows as Row[]}
