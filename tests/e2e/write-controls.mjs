@@ -91,7 +91,6 @@ export const WRITE_CONTROLS = {
     "/quelvar-today › page › Export PDF",
     "/on-the-road-dashboard › page › CSV",
     "/on-the-road-dashboard › page › Export Report",
-    "/rapid-budget › page › Export",
   ],
   send: [
     "/advance › New thread · <show> › Create & send",

@@ -82,7 +82,12 @@ describe("every page by clicking, readable in both themes", { skip }, () => {
   const writes = new Map();
   /** Records the write controls shown now on the page at `url` (or in its open dialog). */
   const census = async (url, inOverlay = false) => {
-    const route = routeOf(routes, new URL(url, site.url).pathname);
+    // Named after the page drawn, which lags the address while the next page's code loads.
+    const drawn = await page
+      .locator("main[data-path]")
+      .getAttribute("data-path", { timeout: 1000 })
+      .catch(() => null);
+    const route = routeOf(routes, drawn ?? new URL(url, site.url).pathname);
     const shown = await inPage(scanWrites, { inOverlay, held: UNSAFE.source });
     for (const w of shown ?? []) {
       const name = `${route} › ${w}`;

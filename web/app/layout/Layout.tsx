@@ -150,7 +150,9 @@ export default function Layout() {
           onSignOut={() => setSignOutOpen(true)}
         />
       )}
-      <main className="flex-1">
+      {/* The path of the page drawn: while the next page's code loads, the address already
+          names it but the last page is still shown. */}
+      <main className="flex-1" data-path={location.pathname}>
         <Outlet />
       </main>
       {user && <Footer isAdmin={isAdmin} isSuperAdmin={isSuperAdmin} />}
