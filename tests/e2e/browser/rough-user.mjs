@@ -325,7 +325,11 @@ export function roughUser(
         nudge: t.drain,
       });
       await page.waitForLoadState("networkidle");
-      assert.equal(await row.records(), before + 1, `${row.name}: exactly one`);
+      assert.equal(
+        await row.records(),
+        before + (row.perPress ?? 1),
+        `${row.name}: exactly one`,
+      );
     };
 
     /** The failure said, in words. */
@@ -652,5 +656,17 @@ export async function seedRiderPack(artist) {
   });
   return pack;
 }
+
+/**
+ * The creates of rough-user-create-tours.test.mjs, whose user is an application administrator:
+ * the module lists' "Create Tour" dialogs, the road list's diagnostics copy and the tour page's
+ * expense form.
+ */
+export const tourCreates = (name) =>
+  [
+    /^\/(tours|quelvar|on-the-road) › Create New Tour › /,
+    /^\/on-the-road › page › Copy$/,
+    /^\/tour-detail › form › /,
+  ].some((area) => area.test(name));
 
 export { insert, rows, eventually, tourFixture, within };
