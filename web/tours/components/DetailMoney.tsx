@@ -83,7 +83,10 @@ export function DetailMoneyForm({
       );
       return false;
     }
-    await done();
+    // Saved: a page that cannot be read again is no failed save.
+    await done().catch((e: unknown) =>
+      logger.error("[TourDetail] Reading the page after a save failed:", e),
+    );
     return true;
   };
   return (

@@ -100,7 +100,10 @@ export default function ToursEntry() {
       ...payload,
       artist_name: payload.artist_name || artist || newArtist,
     });
-    await reload(me);
+    // The tour is made: a list that cannot be read again is no failed creation.
+    await reload(me).catch((e: unknown) =>
+      logger.error("[Tours] Reading the list after a creation failed:", e),
+    );
     setEnabling(tour as TourRow);
     return tour;
   };
