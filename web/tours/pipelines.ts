@@ -11,8 +11,10 @@
  *     daylight-saving changes.
  *  4. Only a failure to create the tour itself (and, on the Budgeting list, its scenario, venues
  *     and incomes) reaches the caller; every later step logs its failure and the tour stays.
+ *     On the Budgeting list a failure that reaches the caller leaves none of those behind.
  */
 import { createLogger } from "../data/logger";
+import { allOrNone } from "../kit";
 import { api, canReachNetwork, type EntityRecord } from "../sync";
 import { daysBetween, eachDate, isCalendarDate } from "./calendarDays";
 import { computeVenueDeal, parseAmount, type VenueDeal } from "./venueDeal";
@@ -597,6 +599,8 @@ export function budgetingIncome(
   };
 }
 
+type TourEntity = "Tour" | "BudgetScenario" | "Venue" | "Income";
+
 /**
  * The pipeline of the Budgeting tours list; the artist is named in the payload. Throws when the
  * tour, its scenario, a venue or an income cannot be created.
@@ -615,14 +619,6 @@ export async function createTourFromBudgetingList(
     );
   }
 
-  const tour = await api.entities.Tour.create(tourFields(payload));
-  const tourId = String(tour.id);
-  const scenario = await api.entities.BudgetScenario.create({
-    tour_id: tourId,
-    name: "Default",
-    is_default: true,
-  });
-  const scenarioId = String(scenario.id);
   const deals = payload.venues ?? [];
   const crew = await selectedCrewMembers(payload.selectedCrew).catch(
     (e: unknown) => {
@@ -633,23 +629,46 @@ export async function createTourFromBudgetingList(
       return [] as EntityRecord[];
     },
   );
-
   const notes = String(payload.notes ?? "").trim();
   const adjustments = notes
     ? await analyseNotes(notes, crew, deals.length)
     : [];
 
-  for (const [i, deal] of deals.entries()) {
-    await api.entities.Venue.create({
-      tour_id: tourId,
-      name: deal.venue_name ?? "",
-      city: deal.city ?? "",
-      country: deal.country ?? "",
-      date: deal.date,
-      order: i,
-    });
-    await api.entities.Income.create(budgetingIncome(deal, tourId, scenarioId));
-  }
+  // The tour, its scenario, venues and incomes stand together: when one of them fails, every
+  // one made so far is taken back, so the dialog's next press makes one tour, not a second.
+  const { tour, scenarioId } = await allOrNone(
+    async (step) => {
+      const create = (entity: TourEntity, row: EntityRecord) => {
+        const id = crypto.randomUUID();
+        return step(
+          () => api.entities[entity].create({ ...row, id }),
+          () => api.entities[entity].delete(id),
+        );
+      };
+      const tour = await create("Tour", tourFields(payload));
+      const tour_id = String(tour.id);
+      const scenario = await create("BudgetScenario", {
+        tour_id,
+        name: "Default",
+        is_default: true,
+      });
+      const scenarioId = String(scenario.id);
+      for (const [i, deal] of deals.entries()) {
+        await create("Venue", {
+          tour_id,
+          name: deal.venue_name ?? "",
+          city: deal.city ?? "",
+          country: deal.country ?? "",
+          date: deal.date,
+          order: i,
+        });
+        await create("Income", budgetingIncome(deal, tour_id, scenarioId));
+      }
+      return { tour, scenarioId };
+    },
+    (e) => logger.error("[CreateTour] A half-made tour was not taken back:", e),
+  );
+  const tourId = String(tour.id);
 
   await createCrewCostLines({
     tourId,

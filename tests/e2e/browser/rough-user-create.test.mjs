@@ -1,6 +1,7 @@
 // The rough user's creates (rules in rough-user.mjs): every create of the table, a double click
 // making one; refused where its page reports a failure; unanswered on the queued rider. The
-// budget page's creates are in rough-user-create-budget.test.mjs.
+// budget page's creates are in rough-user-create-budget.test.mjs, the tours' own creates in
+// rough-user-create-tours.test.mjs.
 import {
   createsFromFiles,
   roughUser,
@@ -9,14 +10,18 @@ import {
   rows,
   seedMerchItem,
   seedRider,
+  tourCreates,
   tourFixture,
 } from "./rough-user.mjs";
 
 roughUser("the rough user: every create once, failures said in words", {
   kinds: ["create"],
-  // The budget page's creates have a file of their own, and so have the road dashboard's and
-  // those that begin with a file.
-  area: (name) => !name.startsWith("/tour-budget ") && !createsFromFiles(name),
+  // The budget page's creates have a file of their own, and so have the tours' own, the road
+  // dashboard's and those that begin with a file.
+  area: (name) =>
+    !name.startsWith("/tour-budget ") &&
+    !tourCreates(name) &&
+    !createsFromFiles(name),
   seed: async (t) => {
     await insert("quelvar_day_sheet_templates", {
       tour_id: t.tourId,

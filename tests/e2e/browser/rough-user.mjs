@@ -326,7 +326,11 @@ export function roughUser(
         nudge: t.drain,
       });
       await page.waitForLoadState("networkidle");
-      assert.equal(await row.records(), before + 1, `${row.name}: exactly one`);
+      assert.equal(
+        await row.records(),
+        before + (row.perPress ?? 1),
+        `${row.name}: exactly one`,
+      );
     };
 
     /** The failure said, in words. */
@@ -595,7 +599,7 @@ export function roughUser(
           it(`${kind} · ${row.name} · ${rule}`, () =>
             t.explained(`${kind} ${row.name} ${rule}`, () => check(row)));
 
-    // Every control of the table has its row, under its kind; one without shows as a to-do.
+    // Every control of the table has its row, under its kind, and every row a listed control.
     const driven = Object.entries(WRITES).flatMap(([kind, list]) =>
       list.map((row) => `${kind} · ${row.name}`),
     );
@@ -607,8 +611,12 @@ export function roughUser(
         driven.filter((d) => !listed.includes(d)),
         [],
       ));
-    for (const name of listed.filter((l) => !driven.includes(l)))
-      it(name, { todo: "no row drives it yet" });
+    it(`has a row for every control the table lists under ${kinds.join(", ")} here`, () =>
+      assert.deepEqual(
+        listed.filter((l) => !driven.includes(l)),
+        [],
+        "a listed write control that no row drives",
+      ));
   });
 }
 
@@ -698,6 +706,18 @@ export const MORE_DELETES = startingWith([
   "/quelvar-tour › page › Delete Tour",
   "/profile ",
 ]);
+
+/**
+ * The creates of rough-user-create-tours.test.mjs, whose user is an application administrator:
+ * the module lists' "Create Tour" dialogs, the road list's diagnostics copy and the tour page's
+ * expense form.
+ */
+export const tourCreates = (name) =>
+  [
+    /^\/(tours|quelvar|on-the-road) › Create New Tour › /,
+    /^\/on-the-road › page › Copy$/,
+    /^\/tour-detail › form › /,
+  ].some((area) => area.test(name));
 
 export { insert, rows, eventually, tourFixture, within };
 

@@ -38,6 +38,8 @@ import {
   selectClass,
   SelectField,
   TextField,
+  allOrNone,
+  useOnce,
 } from "../../kit";
 import { createLogger } from "../../data/logger";
 import { api } from "../../sync";
@@ -137,45 +139,62 @@ export function ApplyTemplateDialog({
   const qc = useQueryClient();
   const { all, system, own } = useSortedTemplates();
   const [pending, setPending] = useState<TemplateRow | null>(null);
-  const [applying, setApplying] = useState(false);
 
-  const apply = async (template: TemplateRow) => {
-    setApplying(true);
-    try {
-      const match = { tour_id: tourId, scenario_id: scenarioId };
-      const [lines, salaries] = await Promise.all([
-        api.entities.BudgetLineItem.filter(match),
-        api.entities.SalaryLineItem.filter(match),
-      ]);
-      const plan = planTemplateApply(template, tourId, scenarioId, {
-        lines: lines as Record<string, unknown>[],
-        salaries: salaries as Record<string, unknown>[],
-      });
-      for (const s of plan.salaries)
-        await api.entities.SalaryLineItem.create(s);
-      for (const l of plan.lines) await api.entities.BudgetLineItem.create(l);
-      refreshBudget(qc, tourId);
-      const created = plan.salaries.length + plan.lines.length;
-      if (plan.skipped.length > 0)
-        log.info("skipped duplicate template items", plan.skipped);
-      toast({
-        title: "Template applied",
-        description: templateAppliedMessage(created, plan.skipped.length),
-      });
-      onTemplateApplied?.(created, plan.skipped.length);
-      setPending(null);
-      onOpenChange(false);
-    } catch (e) {
-      log.error("Failed to apply template:", e);
-      toast({
-        title: "Failed to apply template",
-        description: e instanceof Error ? e.message : String(e),
-        variant: "destructive",
-      });
-    } finally {
-      setApplying(false);
-    }
-  };
+  // One apply at a time: a second press while the first runs would read the budget before the
+  // first one's lines are in it, and add every line again.
+  const { run: apply, busy: applying } = useOnce(
+    async (template: TemplateRow) => {
+      try {
+        const match = { tour_id: tourId, scenario_id: scenarioId };
+        const [lines, salaries] = await Promise.all([
+          api.entities.BudgetLineItem.filter(match),
+          api.entities.SalaryLineItem.filter(match),
+        ]);
+        const plan = planTemplateApply(template, tourId, scenarioId, {
+          lines: lines as Record<string, unknown>[],
+          salaries: salaries as Record<string, unknown>[],
+        });
+        // The template's lines stand together: when one fails, those made so far are taken back.
+        await allOrNone(
+          async (step) => {
+            const create = (
+              entity: "SalaryLineItem" | "BudgetLineItem",
+              row: Record<string, unknown>,
+            ) => {
+              const id = crypto.randomUUID();
+              return step(
+                () => api.entities[entity].create({ ...row, id }),
+                () => api.entities[entity].delete(id),
+              );
+            };
+            for (const s of plan.salaries) await create("SalaryLineItem", s);
+            for (const l of plan.lines) await create("BudgetLineItem", l);
+          },
+          (e) => log.error("A half-applied template was not taken back:", e),
+        );
+        refreshBudget(qc, tourId);
+        const created = plan.salaries.length + plan.lines.length;
+        if (plan.skipped.length > 0)
+          log.info("skipped duplicate template items", plan.skipped);
+        toast({
+          title: "Template applied",
+          description: templateAppliedMessage(created, plan.skipped.length),
+        });
+        onTemplateApplied?.(created, plan.skipped.length);
+        setPending(null);
+        onOpenChange(false);
+      } catch (e) {
+        log.error("Failed to apply template:", e);
+        toast({
+          title: "Failed to apply template",
+          description: e instanceof Error ? e.message : String(e),
+          variant: "destructive",
+        });
+        // Whatever was taken back leaves the page's lists too.
+        refreshBudget(qc, tourId);
+      }
+    },
+  );
 
   const choose = (t: TemplateRow) => {
     if (existingItemCount > 0) setPending(t);
@@ -253,7 +272,7 @@ export function ApplyTemplateDialog({
             <AlertDialogCancel>Cancel</AlertDialogCancel>
             <Button
               disabled={applying}
-              onClick={() => pending && void apply(pending)}
+              onClick={() => pending && apply(pending)}
             >
               {applying ? "Applying..." : "Apply Template"}
             </Button>

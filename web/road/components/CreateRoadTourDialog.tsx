@@ -8,6 +8,7 @@ import {
   DialogHeader,
   DialogTitle,
   TextField,
+  useOnceSubmit,
 } from "../../kit";
 import { DuplicateArtistModal, EnableModulesModal } from "../../identity";
 import { api } from "../../sync";
@@ -43,8 +44,7 @@ export function CreateRoadTourDialog({
     end: "",
   });
 
-  const createTour = async (e: React.FormEvent) => {
-    e.preventDefault();
+  const createTour = async () => {
     try {
       const known = artists.find((a) => a.name === form.artist);
       if (!known) await api.entities.Artist.create({ name: form.artist });
@@ -67,9 +67,12 @@ export function CreateRoadTourDialog({
           name: form.artist,
         })) as Row[];
         setDuplicate({ artist: found[0] ?? null, name: form.artist });
-      } else window.alert(message);
+      } else
+        window.alert(`Failed to create tour: ${message || "Unknown error"}`);
     }
   };
+  // A double click or Enter pressed twice makes one tour.
+  const submit = useOnceSubmit(createTour);
 
   return (
     <>
@@ -78,7 +81,7 @@ export function CreateRoadTourDialog({
           <DialogHeader>
             <DialogTitle>Create New Tour</DialogTitle>
           </DialogHeader>
-          <form className="grid gap-3" onSubmit={(e) => void createTour(e)}>
+          <form className="grid gap-3" onSubmit={submit.onSubmit}>
             <TextField
               label="Tour Name"
               required
@@ -130,7 +133,9 @@ export function CreateRoadTourDialog({
               value={form.end}
               onValue={(end) => setForm((f) => ({ ...f, end }))}
             />
-            <Button type="submit">Create Tour</Button>
+            <Button type="submit" disabled={submit.busy}>
+              Create Tour
+            </Button>
           </form>
         </DialogContent>
       </Dialog>

@@ -20,7 +20,8 @@ export function RoadDebugPanel({
   onRetryQueries: () => void;
 }) {
   return (
-    <details className="fixed bottom-2 right-2 z-40 max-w-xs rounded border bg-background p-2 text-xs">
+    // Left of the administrator's diagnostics button, which sits in the bottom right corner.
+    <details className="fixed bottom-2 right-36 z-40 max-w-xs rounded border bg-background p-2 text-xs">
       <summary>OnTheRoad Debug</summary>
       <pre>{JSON.stringify(diagnostics(), null, 2)}</pre>
       <div className="mt-1 grid gap-1">
@@ -37,11 +38,19 @@ export function RoadDebugPanel({
         <Button
           size="sm"
           variant="outline"
-          onClick={() =>
-            void navigator.clipboard
+          onClick={(e) => {
+            // The second click of a double click copies nothing more.
+            if (e.detail > 1) return;
+            return navigator.clipboard
               .writeText(JSON.stringify(diagnostics(), null, 2))
-              .then(() => window.alert("Diagnostics copied to clipboard"))
-          }
+              .then(
+                () => window.alert("Diagnostics copied to clipboard"),
+                (err: unknown) =>
+                  window.alert(
+                    `Could not copy the diagnostics: ${err instanceof Error ? err.message : String(err)}`,
+                  ),
+              );
+          }}
         >
           Copy
         </Button>

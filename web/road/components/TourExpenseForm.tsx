@@ -9,6 +9,7 @@ import {
   CardHeader,
   CardTitle,
   TextField,
+  useOnceSubmit,
 } from "../../kit";
 import { BUDGET_CATEGORIES, toPence } from "../../money";
 import { createLogger } from "../../data/logger";
@@ -41,10 +42,11 @@ export function TourExpenseForm({
   editingExpense,
 }: {
   tourId: string;
+  /** Saves the expense; resolves to whether it was saved (a failure is the caller's to say). */
   onAddExpense: (
     payload:
       Record<string, unknown> | { id: string; data: Record<string, unknown> },
-  ) => void;
+  ) => Promise<boolean>;
   onCancel: () => void;
   editingExpense?: ExpenseRow | null;
 }) {
@@ -94,6 +96,16 @@ export function TourExpenseForm({
     }
   };
 
+  // One file chooser per press: not for the second click of a double click, nor while a
+  // receipt is on its way (each chosen file would be stored).
+  const choose = (
+    input: React.RefObject<HTMLInputElement | null>,
+    clicks = 1,
+  ) => {
+    if (clicks > 1 || sending) return;
+    input.current?.click();
+  };
+
   const sameMoney = () => {
     if (!editingExpense) return false;
     const before = tourExpenseFormFrom(editingExpense);
@@ -106,8 +118,7 @@ export function TourExpenseForm({
     );
   };
 
-  const save = async (e: React.FormEvent) => {
-    e.preventDefault();
+  const save = async () => {
     setError(null);
     let rate = 1;
     if (sameMoney()) rate = Number(editingExpense!.exchange_rate_to_gbp) || 1;
@@ -134,14 +145,18 @@ export function TourExpenseForm({
     }
     const record = tourExpenseRecord(form, tourId, rate, receiptUrl);
     if (sameMoney()) record.amount = editingExpense!.amount;
-    onAddExpense(
+    const saved = await onAddExpense(
       editingExpense ? { id: editingExpense.id, data: record } : record,
     );
+    // What was typed stays for the next press until it is saved.
+    if (!saved) return;
     setForm(newTourExpenseForm(localToday()));
     setPicked(null);
     setReceiptUrl(null);
   };
 
+  // A double click or Enter pressed twice saves one expense.
+  const submit = useOnceSubmit(save);
   const { total } = formTotal(form);
   const crew = (salaries.data ?? []) as Record<string, unknown>[];
   const areaClass =
@@ -152,14 +167,14 @@ export function TourExpenseForm({
         <CardTitle>{editingExpense ? "Edit Expense" : "Add Expense"}</CardTitle>
       </CardHeader>
       <CardContent>
-        <form className="grid gap-3" onSubmit={(e) => void save(e)}>
+        <form className="grid gap-3" onSubmit={submit.onSubmit}>
           <div className="grid grid-cols-2 gap-3">
             <div
               role="button"
               tabIndex={0}
               className={areaClass}
-              onClick={() => upload.current?.click()}
-              onKeyDown={(ev) => ev.key === "Enter" && upload.current?.click()}
+              onClick={(ev) => choose(upload, ev.detail)}
+              onKeyDown={(ev) => ev.key === "Enter" && choose(upload)}
               onDragOver={(ev) => ev.preventDefault()}
               onDrop={(ev) => {
                 ev.preventDefault();
@@ -191,8 +206,8 @@ export function TourExpenseForm({
               role="button"
               tabIndex={0}
               className={areaClass}
-              onClick={() => camera.current?.click()}
-              onKeyDown={(ev) => ev.key === "Enter" && camera.current?.click()}
+              onClick={(ev) => choose(camera, ev.detail)}
+              onKeyDown={(ev) => ev.key === "Enter" && choose(camera)}
             >
               <strong>Take Photo</strong>
               <span>Click to capture</span>
@@ -327,7 +342,7 @@ export function TourExpenseForm({
             <Button type="button" variant="outline" onClick={onCancel}>
               Cancel
             </Button>
-            <Button type="submit" disabled={sending}>
+            <Button type="submit" disabled={sending || submit.busy}>
               Add Expense
             </Button>
           </div>

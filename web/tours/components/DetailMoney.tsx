@@ -76,20 +76,25 @@ export function DetailMoneyForm({
       if ("data" in payload && typeof payload.id === "string")
         await api.entities.Expense.update(payload.id, payload.data as Row);
       else await api.entities.Expense.create(payload);
-      await done();
     } catch (e) {
       logger.error("[TourDetail] Expense save failed:", e);
       window.alert(
         `Failed to save expense: ${e instanceof Error ? e.message : String(e)}`,
       );
+      return false;
     }
+    // Saved: a page that cannot be read again is no failed save.
+    await done().catch((e: unknown) =>
+      logger.error("[TourDetail] Reading the page after a save failed:", e),
+    );
+    return true;
   };
   return (
     <TourExpenseForm
       key={form.editing?.id ?? "new"}
       tourId={tourId}
       editingExpense={form.editing}
-      onAddExpense={(p) => void save(p as Row)}
+      onAddExpense={(p) => save(p as Row)}
       onCancel={onClose}
     />
   );

@@ -94,21 +94,18 @@ export default function ToursEntry() {
     );
   }
 
+  // A failure is the dialog's to say: it keeps what was typed for the next press.
   const onCreateTour = async (payload: Payload) => {
-    try {
-      const tour = await createTourFromBudgetingList({
-        ...payload,
-        artist_name: payload.artist_name || artist || newArtist,
-      });
-      await reload(me);
-      setEnabling(tour as TourRow);
-      return tour;
-    } catch (e) {
-      window.alert(
-        `Failed to create tour: ${e instanceof Error && e.message ? e.message : "Unknown error"}`,
-      );
-      return undefined;
-    }
+    const tour = await createTourFromBudgetingList({
+      ...payload,
+      artist_name: payload.artist_name || artist || newArtist,
+    });
+    // The tour is made: a list that cannot be read again is no failed creation.
+    await reload(me).catch((e: unknown) =>
+      logger.error("[Tours] Reading the list after a creation failed:", e),
+    );
+    setEnabling(tour as TourRow);
+    return tour;
   };
 
   const updateStatus = async (id: string, status: string) => {
