@@ -32,13 +32,12 @@ struct DatabaseService::OpenDatabase {
     std::optional<std::string> failure;
   };
 
-  /// True while a batch other than `batch` is being written: a call then waits (D5).
-  bool holds(const std::string &batch) const {
-    return parts && !parts->failure && parts->id != batch;
-  }
-  /// Runs `task` now, or once the batch being written has ended.
+  /// True while a batch in parts is open, neither committed nor undone.
+  bool writing_parts() const { return parts && !parts->failure; }
+  /// Runs `task` now, or, while a batch other than `batch` is being written, once it has
+  /// ended (D5).
   void run_or_hold(const std::string &batch, std::function<void()> task) {
-    if (holds(batch)) {
+    if (writing_parts() && parts->id != batch) {
       held.push_back(std::move(task));
     } else {
       task();
@@ -46,7 +45,7 @@ struct DatabaseService::OpenDatabase {
   }
   /// Runs the calls that waited, in arrival order, until one of them opens a batch.
   void release() {
-    while (!held.empty() && !(parts && !parts->failure)) {
+    while (!held.empty() && !writing_parts()) {
       auto task = std::move(held.front());
       held.pop_front();
       task();
@@ -63,13 +62,11 @@ struct DatabaseService::OpenDatabase {
 namespace {
 
 /// Queues `work` on the database's worker behind every earlier call; there it waits while a
-/// batch in parts other than `batch` is written (D5), and is answered as post_reply does.
+/// batch in parts is written (D5), and is answered as post_reply does.
 template <typename Db, typename Work>
-void post_call(const std::shared_ptr<Db> &db, Responder respond, Work work,
-               std::string batch = {}) {
-  db->worker.post([db, batch = std::move(batch), respond = std::move(respond),
-                   work = std::move(work)]() mutable {
-    db->run_or_hold(batch, [respond = std::move(respond), work = std::move(work)]() mutable {
+void post_call(const std::shared_ptr<Db> &db, Responder respond, Work work) {
+  db->worker.post([db, respond = std::move(respond), work = std::move(work)]() mutable {
+    db->run_or_hold({}, [respond = std::move(respond), work = std::move(work)]() mutable {
       reply_with(respond, work);
     });
   });

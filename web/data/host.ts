@@ -102,7 +102,7 @@ export const HostDatabase = {
    * `executeBatch` for a long list, sent as `parts` calls that the host writes in one
    * transaction: each part is packed and carried while the host writes the one before it,
    * and every row is written or none. `rowsOfPart(i)` gives part i's rows when it is about
-   * to be sent; should it throw, the host undoes the parts sent before and the call rejects
+   * to be sent; should it throw (or its rows not pack), the host undoes the parts sent before and the call rejects
    * with that error. Resolves as `executeBatch` does.
    */
   executeBatchInParts: async (
@@ -112,12 +112,8 @@ export const HostDatabase = {
     rowsOfPart: (part: number) => SqlValue[][],
   ) => {
     const headers = { batch: newBatchId(), parts: String(parts) };
-    const send = (statement: string, rows: SqlValue[][]) =>
-      invokeHost<[number, number]>(
-        "HostDatabase.execute",
-        packBatch(db, statement, rows),
-        { headers },
-      );
+    const send = (body: Uint8Array) =>
+      invokeHost<[number, number]>("HostDatabase.execute", body, { headers });
     const sent: Promise<[number, number]>[] = [];
     let unmade: { error: unknown } | null = null;
     for (let i = 0; i < parts; i++) {
@@ -131,16 +127,16 @@ export const HostDatabase = {
         ))
       )
         break;
-      let rows: SqlValue[][];
+      let body: Uint8Array;
       try {
-        rows = rowsOfPart(i);
+        body = packBatch(db, query, rowsOfPart(i));
       } catch (error) {
         // An empty statement is a part that fails: the host undoes the parts before it.
-        sent.push(send("", []));
+        sent.push(send(packBatch(db, "", [])));
         unmade = { error };
         break;
       }
-      sent.push(send(query, rows));
+      sent.push(send(body));
     }
     const answers = await Promise.allSettled(sent);
     if (unmade) throw unmade.error;
