@@ -49,6 +49,7 @@ function floor(rows) {
 const source = await bundle();
 const driver = await startDriver();
 const ratios = [];
+const oneCallRatios = [];
 try {
   for (let i = 0; i < runs; i++) {
     const app = await startApp(driver);
@@ -59,7 +60,7 @@ try {
         return r.ok && r.value === PAGE;
       }, 15000);
       await app.session.executeScript(source);
-      const r = await app.page("return await window.__bulkPutBench.run(args[0]);", n);
+      const r = await app.page("return await window.__bulkPutBench.run(args[0], args[1]);", n, i % 2 === 1);
       if (!r.ok || r.value.count !== n) throw new Error(`bulkPut in the program failed: ${JSON.stringify(r).slice(0, 300)}`);
       // The floor writes into a table with the same indexes as the program's file.
       const programDb = app.sqlite("quelvarsuite.db");
@@ -73,17 +74,26 @@ try {
       const insert = db.prepare(
         "INSERT OR REPLACE INTO expenses (id, data, updated_at, _pending_sync, _last_synced_updated_at, _deleted) VALUES (?, ?, ?, ?, ?, 0)",
       );
-      const started = performance.now();
-      db.transaction(() => {
-        for (const row of r.value.rows) insert.run(...row);
-      })();
-      const floorMs = performance.now() - started;
+      // The floor's best of two: into the new file, then into the emptied table, as the
+      // program's timed writes are.
+      const floorTimes = [];
+      for (let k = 0; k < 2; k++) {
+        db.exec("DELETE FROM expenses");
+        const started = performance.now();
+        db.transaction(() => {
+          for (const row of r.value.rows) insert.run(...row);
+        })();
+        floorTimes.push(performance.now() - started);
+      }
+      const floorMs = Math.min(...floorTimes);
       db.close();
       rmSync(dir, { recursive: true, force: true });
       ratios.push(r.value.ms / floorMs);
+      oneCallRatios.push(r.value.oneCallMs / floorMs);
       console.log(
         `run ${i + 1}: program bulkPut ${r.value.ms.toFixed(0)} ms, one-transaction SQLite ${floorMs.toFixed(0)} ms, ` +
-          `ratio ${(r.value.ms / floorMs).toFixed(2)}x (${indexes.length} indexes on expenses)`,
+          `ratio ${(r.value.ms / floorMs).toFixed(2)}x (${indexes.length} indexes on expenses); ` +
+          `the whole list in one host call ${r.value.oneCallMs.toFixed(0)} ms, ${(r.value.oneCallMs / floorMs).toFixed(2)}x; ${machine()}`,
       );
       const s = r.value.stages;
       console.log(
@@ -97,6 +107,10 @@ try {
   console.log(
     `bulkPut ${n} through the real program / one-transaction SQLite: min ${Math.min(...ratios).toFixed(2)}x, ` +
       `median ${median(ratios).toFixed(2)}x (${runs} runs); ${machine()}`,
+  );
+  console.log(
+    `the whole list in one host call / one-transaction SQLite: min ${Math.min(...oneCallRatios).toFixed(2)}x, ` +
+      `median ${median(oneCallRatios).toFixed(2)}x`,
   );
 } finally {
   await driver.stop();

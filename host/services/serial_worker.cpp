@@ -36,12 +36,36 @@ void SerialWorker::post(std::function<void()> task) {
   state_->wake.notify_one();
 }
 
+void SerialWorker::post_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->delayed.emplace(Clock::now() + delay, std::move(task));
+  }
+  state_->wake.notify_one();
+}
+
 void SerialWorker::run(const std::shared_ptr<State> &state) {
   for (;;) {
     std::function<void()> task;
     {
       std::unique_lock lock(state->mutex);
-      state->wake.wait(lock, [&] { return state->stopping || !state->tasks.empty(); });
+      for (;;) {
+        // Delayed tasks that are due join the queue in the order of their time.
+        const auto now = Clock::now();
+        while (!state->stopping && !state->delayed.empty() &&
+               state->delayed.begin()->first <= now) {
+          state->tasks.push_back(std::move(state->delayed.begin()->second));
+          state->delayed.erase(state->delayed.begin());
+        }
+        if (state->stopping || !state->tasks.empty()) {
+          break;
+        }
+        if (state->delayed.empty()) {
+          state->wake.wait(lock);
+        } else {
+          state->wake.wait_until(lock, state->delayed.begin()->first);
+        }
+      }
       if (state->tasks.empty()) {
         return; // stopping and drained
       }

@@ -6,9 +6,11 @@
 // lets the queue drain and joins; from a task of its own it detaches, and the thread ends
 // after that task with the state kept alive by itself.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,13 +28,18 @@ public:
   /// Queues `task` behind every task posted before it. Any thread. A task must not throw;
   /// one that does is caught and dropped so the queue keeps going.
   void post(std::function<void()> task);
+  /// Queues `task` once `delay` has passed, behind every task posted before then. Any
+  /// thread. Delayed tasks still waiting when the worker is destroyed are dropped.
+  void post_after(std::chrono::milliseconds delay, std::function<void()> task);
 
 private:
+  using Clock = std::chrono::steady_clock;
   struct State {
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<std::function<void()>> tasks; ///< guarded by `mutex`
-    bool stopping = false;                   ///< guarded by `mutex`
+    std::deque<std::function<void()>> tasks;                         ///< guarded by `mutex`
+    std::multimap<Clock::time_point, std::function<void()>> delayed; ///< guarded by `mutex`
+    bool stopping = false;                                           ///< guarded by `mutex`
   };
   static void run(const std::shared_ptr<State> &state);
 

@@ -359,8 +359,8 @@ void SqliteConnection::step_all(sqlite3_stmt *stmt, OnRow &&on_row, ExecuteResul
 }
 
 template <typename BindRow>
-SqliteConnection::ExecuteResult SqliteConnection::run_batch(const std::string &sql,
-                                                            std::size_t rows, BindRow &&bind_row) {
+SqliteConnection::ExecuteResult SqliteConnection::run_rows(const std::string &sql, std::size_t rows,
+                                                           BindRow &&bind_row) {
   if (db_ == nullptr) {
     throw SqliteError("database is closed");
   }
@@ -371,29 +371,59 @@ SqliteConnection::ExecuteResult SqliteConnection::run_batch(const std::string &s
     throw SqliteError("a batch runs exactly one statement");
   }
   const auto params = parameter_count(stmt.get());
+  ExecuteResult result;
+  for (std::size_t r = 0; r < rows; ++r) {
+    sqlite3_reset(stmt.get());
+    bind_row(stmt.get(), r, params);
+    step_all(
+        stmt.get(), [](sqlite3_stmt *) {}, result);
+  }
+  result.last_insert_id = sqlite3_last_insert_rowid(db_);
+  return result;
+}
+
+bool SqliteConnection::begin_batch() {
+  if (db_ == nullptr) {
+    throw SqliteError("database is closed");
+  }
   // Inside a transaction the page opened, a savepoint keeps the batch all-or-nothing
   // without ending that transaction.
   const bool own_transaction = sqlite3_get_autocommit(db_) != 0;
   exec_plain(own_transaction ? "BEGIN IMMEDIATE" : "SAVEPOINT quelvar_batch");
+  return own_transaction;
+}
+
+void SqliteConnection::end_batch(bool own_transaction, bool commit) {
+  if (db_ == nullptr) {
+    return; // closing undid it
+  }
+  if (commit) {
+    try {
+      exec_plain(own_transaction ? "COMMIT" : "RELEASE quelvar_batch");
+      return;
+    } catch (...) {
+      end_batch(own_transaction, false);
+      throw;
+    }
+  }
+  // The batch's own error is what the caller needs; the undo is best effort.
+  sqlite3_exec(db_,
+               own_transaction ? "ROLLBACK" : "ROLLBACK TO quelvar_batch; RELEASE quelvar_batch",
+               nullptr, nullptr, nullptr);
+}
+
+template <typename BindRow>
+SqliteConnection::ExecuteResult SqliteConnection::run_batch(const std::string &sql,
+                                                            std::size_t rows, BindRow &&bind_row) {
+  const bool own_transaction = begin_batch();
   ExecuteResult result;
   try {
-    for (std::size_t r = 0; r < rows; ++r) {
-      sqlite3_reset(stmt.get());
-      bind_row(stmt.get(), r, params);
-      step_all(
-          stmt.get(), [](sqlite3_stmt *) {}, result);
-    }
-    stmt.reset();
-    exec_plain(own_transaction ? "COMMIT" : "RELEASE quelvar_batch");
+    result = run_rows(sql, rows, bind_row);
   } catch (...) {
-    stmt.reset();
-    // The batch's own error is what the caller needs; the undo is best effort.
-    sqlite3_exec(db_,
-                 own_transaction ? "ROLLBACK" : "ROLLBACK TO quelvar_batch; RELEASE quelvar_batch",
-                 nullptr, nullptr, nullptr);
+    end_batch(own_transaction, false);
     throw;
   }
-  result.last_insert_id = sqlite3_last_insert_rowid(db_);
+  end_batch(own_transaction, true);
   return result;
 }
 
@@ -416,18 +446,34 @@ SqliteConnection::ExecuteResult SqliteConnection::execute_batch(const std::strin
   });
 }
 
-SqliteConnection::ExecuteResult SqliteConnection::execute_batch(const PackedBatch &batch) {
-  return run_batch(
-      batch.query(), batch.rows(), [&](sqlite3_stmt *stmt, std::size_t r, std::size_t params) {
-        if (batch.columns() != params) {
-          throw SqliteError("batch rows have " + std::to_string(batch.columns()) +
-                            " values but the statement needs " + std::to_string(params));
-        }
-        for (std::size_t i = 0; i < params; ++i) {
-          bind_packed(stmt, static_cast<int>(i + 1), batch, batch.at(r, i));
-        }
-      });
+void SqliteConnection::bind_packed_row(sqlite3_stmt *stmt, const PackedBatch &batch,
+                                       std::size_t row, std::size_t params) {
+  if (batch.columns() != params) {
+    throw SqliteError("batch rows have " + std::to_string(batch.columns()) +
+                      " values but the statement needs " + std::to_string(params));
+  }
+  for (std::size_t i = 0; i < params; ++i) {
+    bind_packed(stmt, static_cast<int>(i + 1), batch, batch.at(row, i));
+  }
 }
+
+SqliteConnection::ExecuteResult SqliteConnection::execute_batch(const PackedBatch &batch) {
+  return run_batch(batch.query(), batch.rows(),
+                   [&](sqlite3_stmt *stmt, std::size_t r, std::size_t params) {
+                     bind_packed_row(stmt, batch, r, params);
+                   });
+}
+
+void SqliteConnection::begin_parts() { parts_own_transaction_ = begin_batch(); }
+
+SqliteConnection::ExecuteResult SqliteConnection::execute_part(const PackedBatch &part) {
+  return run_rows(part.query(), part.rows(),
+                  [&](sqlite3_stmt *stmt, std::size_t r, std::size_t params) {
+                    bind_packed_row(stmt, part, r, params);
+                  });
+}
+
+void SqliteConnection::end_parts(bool commit) { end_batch(parts_own_transaction_, commit); }
 
 SqliteConnection::ExecuteResult SqliteConnection::execute(const std::string &sql,
                                                           const nlohmann::json &values) {

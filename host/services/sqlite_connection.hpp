@@ -67,6 +67,13 @@ public:
   ExecuteResult execute_batch(const std::string &sql, const nlohmann::json &rows);
   /// The same for a batch in the page's compact form; its texts are bound in place.
   ExecuteResult execute_batch(const PackedBatch &batch);
+
+  /// A batch sent in parts: `begin_parts` opens its one transaction (the batch rule's),
+  /// `execute_part` writes one part's rows inside it, and `end_parts` commits every part or
+  /// undoes them all. A failing commit undoes them too and throws SqliteError.
+  void begin_parts();
+  ExecuteResult execute_part(const PackedBatch &part);
+  void end_parts(bool commit);
   /// Runs every statement of `sql` and returns the rows of all statements that yield rows,
   /// in order, each an object keyed by column name. Throws SqliteError.
   nlohmann::json select(const std::string &sql, const nlohmann::json &values);
@@ -83,13 +90,25 @@ private:
   /// `bind_row(stmt, row, params)` binding each row's values.
   template <typename BindRow>
   ExecuteResult run_batch(const std::string &sql, std::size_t rows, BindRow &&bind_row);
+  /// The same rows without the transaction.
+  template <typename BindRow>
+  ExecuteResult run_rows(const std::string &sql, std::size_t rows, BindRow &&bind_row);
+  /// Opens a batch's transaction; true when it is its own, false for a savepoint inside the
+  /// page's.
+  bool begin_batch();
+  /// Commits (throwing on failure, the batch then undone) or undoes the batch's transaction.
+  void end_batch(bool own_transaction, bool commit);
+  /// The packed rows' binding, shared by whole batches and parts.
+  static void bind_packed_row(sqlite3_stmt *stmt, const PackedBatch &batch, std::size_t row,
+                              std::size_t params);
 
   template <typename OnRow>
   void step_all(sqlite3_stmt *stmt, OnRow &&on_row, ExecuteResult &result);
   /// Runs fixed SQL text of the host's own; throws SqliteError.
   void exec_plain(const char *sql);
 
-  sqlite3 *db_ = nullptr; ///< owned; null once closed or moved from
+  sqlite3 *db_ = nullptr;              ///< owned; null once closed or moved from
+  bool parts_own_transaction_ = false; ///< set by `begin_parts`
 };
 
 } // namespace quelvar::host

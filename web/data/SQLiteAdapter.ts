@@ -54,6 +54,11 @@ const PRAGMAS = [
   "PRAGMA mmap_size=268435456",
 ];
 
+/**
+ * Rows per host call of a long `bulkPut`: its parts are made and carried while the host
+ * writes the ones before, all in one transaction.
+ */
+const BULK_PUT_PART_ROWS = 1000;
 /** Delay before the one retry of a record that met a busy database, in ms. */
 const BUSY_RETRY_DELAY_MS = 100;
 /** Field names that may be turned into a bound JSON path (A2). */
@@ -475,12 +480,35 @@ export class SQLiteAdapter extends StorageAdapter {
     if (!isDataTable(table)) return false;
     const keyed = records.filter((record) => recordKeyOf(record) !== undefined);
     if (keyed.length < records.length) return false; // the record-by-record path warns for them
+    const values = (list: StoredRecord[]) =>
+      list.map((record) => this.rows.dataRowValues(record).map(bindable));
     try {
-      await HostDatabase.executeBatch(
-        this.db!,
-        dataRowWrite(table),
-        keyed.map((record) => this.rows.dataRowValues(record).map(bindable)),
-      );
+      // Parts may reach the host in any order, so a list that puts one key twice (the later
+      // record must win) goes in one call.
+      const parts = Math.ceil(keyed.length / BULK_PUT_PART_ROWS);
+      if (
+        parts > 1 &&
+        new Set(keyed.map((r) => String(recordKeyOf(r)))).size === keyed.length
+      ) {
+        await HostDatabase.executeBatchInParts(
+          this.db!,
+          dataRowWrite(table),
+          parts,
+          (part) =>
+            values(
+              keyed.slice(
+                part * BULK_PUT_PART_ROWS,
+                (part + 1) * BULK_PUT_PART_ROWS,
+              ),
+            ),
+        );
+      } else {
+        await HostDatabase.executeBatch(
+          this.db!,
+          dataRowWrite(table),
+          values(keyed),
+        );
+      }
       return true;
     } catch (error) {
       if (isBusy(messageOf(error))) await sleep(BUSY_RETRY_DELAY_MS);

@@ -64,6 +64,13 @@ export function invokeHost<T = unknown>(
 
 export type { SqlValue };
 
+/** An id no other batch in parts of any page of this program has (the host keys on it). */
+function newBatchId(): string {
+  const bytes = new Uint8Array(12);
+  crypto.getRandomValues(bytes);
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
 export const HostDatabase = {
   /** Opens (creating when missing) "sqlite:<file>" in the program's data folder; resolves to the db key. */
   load: (url: string) => invokeHost<string>("HostDatabase.load", { url }),
@@ -89,6 +96,55 @@ export const HostDatabase = {
       "HostDatabase.execute",
       packBatch(db, query, rows),
     );
+    return { rowsAffected, lastInsertId };
+  },
+  /**
+   * `executeBatch` for a long list, sent as `parts` calls that the host writes in one
+   * transaction: each part is packed and carried while the host writes the one before it,
+   * and every row is written or none. `rowsOfPart(i)` gives part i's rows when it is about
+   * to be sent; should it throw (or its rows not pack), the host undoes the parts sent before and the call rejects
+   * with that error. Resolves as `executeBatch` does.
+   */
+  executeBatchInParts: async (
+    db: string,
+    query: string,
+    parts: number,
+    rowsOfPart: (part: number) => SqlValue[][],
+  ) => {
+    const headers = { batch: newBatchId(), parts: String(parts) };
+    const send = (body: Uint8Array) =>
+      invokeHost<[number, number]>("HostDatabase.execute", body, { headers });
+    const sent: Promise<[number, number]>[] = [];
+    let unmade: { error: unknown } | null = null;
+    for (let i = 0; i < parts; i++) {
+      // Two parts at a time wait at the host, the next is made meanwhile; once one has
+      // failed the host has undone the batch and the rest need not go.
+      if (
+        i >= 2 &&
+        !(await sent[i - 2].then(
+          () => true,
+          () => false,
+        ))
+      )
+        break;
+      let body: Uint8Array;
+      try {
+        body = packBatch(db, query, rowsOfPart(i));
+      } catch (error) {
+        // An empty statement is a part that fails: the host undoes the parts before it.
+        sent.push(send(packBatch(db, "", [])));
+        unmade = { error };
+        break;
+      }
+      sent.push(send(body));
+    }
+    const answers = await Promise.allSettled(sent);
+    if (unmade) throw unmade.error;
+    const failed = answers.find((a) => a.status === "rejected");
+    if (failed) throw failed.reason;
+    const [rowsAffected, lastInsertId] = (
+      answers[answers.length - 1] as PromiseFulfilledResult<[number, number]>
+    ).value;
     return { rowsAffected, lastInsertId };
   },
   /** Resolves to the rows as objects keyed by column name. */

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -471,6 +472,137 @@ TEST_F(DatabaseServiceTest, PackedBatchWritesEveryValueKindOrNothing) {
     EXPECT_EQ(f.text, c.expected) << c.name;
     EXPECT_EQ(select("SELECT count(*) AS n FROM p"), json::parse(R"([{"n":2}])")) << c.name;
   }
+}
+
+// A call sent now, its reply waited for later.
+std::future<HostReply> send(Service &service, HostCall call) {
+  auto promise = std::make_shared<std::promise<HostReply>>();
+  auto reply = promise->get_future();
+  service.call(std::move(call), [promise](HostReply r) { promise->set_value(std::move(r)); });
+  return reply;
+}
+
+HostReply reply_of(std::future<HostReply> &reply) {
+  if (reply.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    throw std::runtime_error("no reply in time");
+  }
+  return reply.get();
+}
+
+// One part of the batch `batch` of `parts` parts, writing (k, n) rows into p.
+HostCall part(const std::string &batch, std::size_t parts,
+              const std::vector<std::pair<std::string, int>> &rows) {
+  Packed packed("sqlite:t.db", "INSERT OR REPLACE INTO p (k, n) VALUES (?, ?)",
+                static_cast<std::uint32_t>(rows.size()), 2);
+  for (const auto &[k, n] : rows) {
+    packed.text(k).integer(n);
+  }
+  HostCall c = testing::make_call("HostDatabase", "execute", json::object());
+  c.raw = packed.bytes();
+  c.headers = {{"batch", batch}, {"parts", std::to_string(parts)}};
+  return c;
+}
+
+HostCall count_rows() {
+  return testing::make_call(
+      "HostDatabase", "select",
+      {{"db", "sqlite:t.db"}, {"query", "SELECT count(*) AS n FROM p"}, {"values", json::array()}});
+}
+
+TEST_F(DatabaseServiceTest, ABatchInPartsCommitsWholeOrNotAtAllAndOthersWaitForIt) {
+  ok("load", {{"url", "sqlite:t.db"}});
+  exec("CREATE TABLE p(k TEXT PRIMARY KEY, n INTEGER CHECK (n <> 13))");
+  using Rows = std::vector<std::pair<std::string, int>>;
+  struct Case {
+    const char *name;
+    std::vector<Rows> parts;
+    const char *failure; ///< nullptr: every part is written
+  };
+  const Case cases[] = {
+      {"every part", {{{"a", 1}, {"b", 2}}, {{"c", 3}}, {{"d", 4}, {"a", 5}}}, nullptr},
+      {"the second part fails",
+       {{{"e", 1}}, {{"f", 2}, {"g", 13}}, {{"h", 3}}},
+       "CHECK constraint failed: n <> 13"},
+      {"the last part fails", {{{"i", 1}}, {{"j", 13}}}, "CHECK constraint failed: n <> 13"},
+      {"a part is not a packed batch",
+       {{{"k", 1}}, {}, {{"l", 1}}},
+       "packed batch counts more values than its body holds"},
+  };
+  int id = 0;
+  for (const auto &c : cases) {
+    const auto before = select("SELECT count(*) AS n FROM p")[0]["n"].get<int>();
+    std::size_t rows = 0;
+    std::vector<std::future<HostReply>> replies;
+    std::future<HostReply> between;
+    const std::string batch = "b" + std::to_string(++id);
+    for (std::size_t i = 0; i < c.parts.size(); ++i) {
+      HostCall call = part(batch, c.parts.size(), c.parts[i]);
+      if (c.parts[i].empty()) {
+        // Its key is readable, so it reaches the batch; the rest is not.
+        call.raw = Packed("sqlite:t.db", "INSERT INTO p (k, n) VALUES (?, ?)", 5, 2).bytes();
+      }
+      rows += c.parts[i].size();
+      replies.push_back(send(service, std::move(call)));
+      if (i == 0) {
+        between = send(service, count_rows()); // sent while the batch is open
+      }
+    }
+    std::vector<HostReply> answered;
+    for (auto &r : replies) {
+      answered.push_back(reply_of(r));
+    }
+    const auto seen = reply_of(between);
+    ASSERT_TRUE(seen.ok) << c.name << ": " << seen.text;
+    const auto after = select("SELECT count(*) AS n FROM p")[0]["n"].get<int>();
+    // The call sent between the parts ran after the batch ended: it saw all of it or none.
+    EXPECT_EQ(seen.json[0]["n"], after) << c.name;
+    if (c.failure == nullptr) {
+      ASSERT_TRUE(answered.back().ok) << c.name << ": " << answered.back().text;
+      EXPECT_EQ(answered.back().json[0], rows) << c.name;
+      EXPECT_EQ(after, before + 4) << c.name; // "a" was written twice
+    } else {
+      EXPECT_TRUE(answered.front().ok) << c.name << ": " << answered.front().text;
+      EXPECT_FALSE(answered.back().ok) << c.name;
+      EXPECT_EQ(answered.back().text, c.failure) << c.name;
+      EXPECT_EQ(after, before) << c.name;
+    }
+  }
+  // The database takes plain calls and new batches afterwards.
+  EXPECT_EQ(exec("INSERT INTO p VALUES ('z', 0)")[0], 1);
+  auto single = send(service, part("b9", 1, {{"y", 0}}));
+  EXPECT_TRUE(reply_of(single).ok);
+}
+
+TEST(DatabaseServicePartsTest, ABatchWhoseNextPartNeverComesIsUndone) {
+  TempDir dir;
+  DatabaseService service(dir.path / "data", std::chrono::milliseconds(200));
+  auto run = [&](HostCall c) {
+    auto r = send(service, std::move(c));
+    return reply_of(r);
+  };
+  ASSERT_TRUE(run(testing::make_call("HostDatabase", "load", {{"url", "sqlite:t.db"}})).ok);
+  ASSERT_TRUE(run(testing::make_call(
+                      "HostDatabase", "execute",
+                      {{"db", "sqlite:t.db"}, {"query", "CREATE TABLE p(k TEXT, n INTEGER)"}}))
+                  .ok);
+  ASSERT_TRUE(run(part("gone", 2, {{"a", 1}})).ok);
+  // Waits for the batch, which is undone when its second part does not come.
+  const auto seen = run(count_rows());
+  ASSERT_TRUE(seen.ok) << seen.text;
+  EXPECT_EQ(seen.json, json::parse(R"([{"n":0}])"));
+  const auto late = run(part("gone", 2, {{"b", 1}}));
+  EXPECT_FALSE(late.ok);
+  EXPECT_EQ(late.text, "the batch was undone: its next part did not come");
+  EXPECT_EQ(run(count_rows()).json, json::parse(R"([{"n":0}])"));
+
+  for (const char *parts : {"0", "x", ""}) {
+    HostCall c = part("bad", 1, {{"c", 1}});
+    c.headers["parts"] = parts;
+    const auto r = run(std::move(c));
+    EXPECT_EQ(r.text, "a batch in parts needs its number of parts") << parts;
+  }
+  EXPECT_TRUE(run(part("next", 1, {{"d", 1}})).ok);
+  EXPECT_EQ(run(count_rows()).json, json::parse(R"([{"n":1}])"));
 }
 
 TEST_F(DatabaseServiceTest, LongScriptsRunWithoutCopyingTheRestOfTheText) {

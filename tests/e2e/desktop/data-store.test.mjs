@@ -348,6 +348,109 @@ describe("local store in the desktop program", () => {
     }
   });
 
+  // A long batch goes as several calls the host writes in one transaction. A call sent while
+  // it is written must see all of it or none, and a part that fails, or cannot be made,
+  // leaves none of the batch behind.
+  it("writes a batch sent in parts whole or not at all, and nothing sees it half written", async () => {
+    const app = await openStore(freshDirs());
+    try {
+      await probe(
+        app,
+        "await p.execute('CREATE TABLE parts_probe (k TEXT PRIMARY KEY, n INTEGER CHECK (n >= 0))');",
+      );
+      const query = "INSERT INTO parts_probe (k, n) VALUES (?, ?)";
+      const cases = [
+        { name: "every part", bad: null, unmade: -1, written: true },
+        { name: "the second part fails", bad: 1, unmade: -1, written: false },
+        {
+          name: "the third part cannot be made",
+          bad: null,
+          unmade: 2,
+          written: false,
+        },
+      ];
+      let stored = 0;
+      for (const [c, { name, bad, unmade, written }] of cases.entries()) {
+        // Four parts of 400 rows; in the `bad` part, row 200 breaks the CHECK rule.
+        const parts = Array.from({ length: 4 }, (_, part) =>
+          Array.from({ length: 400 }, (_, i) => [
+            `${c}-${part}-${i} Zürich`,
+            part === bad && i === 200 ? -1 : i,
+          ]),
+        );
+        const r = await probe(
+          app,
+          `const count = async () => (await p.select("SELECT count(*) AS c FROM parts_probe"))[0].c;
+          const writing = p.batchInParts(args[0], args[1], args[2]).then((w) => w.rowsAffected, String);
+          // Sent once the first parts are on their way.
+          const during = await count();
+          return { during, outcome: await writing, after: await count() };`,
+          query,
+          parts,
+          unmade,
+        );
+        if (written) {
+          assert.equal(r.outcome, 1600, name);
+          stored += 1600;
+        } else {
+          assert.match(
+            String(r.outcome),
+            bad === null
+              ? /part 2 could not be made/
+              : /CHECK constraint failed/,
+            name,
+          );
+        }
+        assert.equal(r.after, stored, name);
+        assert.ok(
+          r.during === stored || r.during === stored - (written ? 1600 : 0),
+          `${name}: a read during the batch saw ${r.during} rows`,
+        );
+      }
+      const raw = app.sqlite("quelvarsuite.db");
+      try {
+        assert.deepEqual(
+          raw
+            .prepare("SELECT count(*) AS c, min(k) AS first FROM parts_probe")
+            .get(),
+          { c: 1600, first: "0-0-0 Zürich" },
+        );
+      } finally {
+        raw.close();
+      }
+
+      // The store's bulkPut of a long list takes that path: every record lands.
+      const records = Array.from({ length: 2500 }, (_, i) => ({
+        id: `e${i}`,
+        tour_id: "t1",
+        amount: i,
+        description: `Expense ${i} Zürich`,
+        updated_at: "2026-01-01T00:00:00.000Z",
+      }));
+      await probe(app, "await p.bulkPut('expenses', args[0]);", records);
+      const file = app.sqlite("quelvarsuite.db");
+      try {
+        assert.equal(
+          file
+            .prepare("SELECT count(*) AS c FROM expenses WHERE _deleted = 0")
+            .get().c,
+          2500,
+        );
+        assert.equal(
+          JSON.parse(
+            file.prepare("SELECT data FROM expenses WHERE id = 'e2499'").get()
+              .data,
+          ).description,
+          "Expense 2499 Zürich",
+        );
+      } finally {
+        file.close();
+      }
+    } finally {
+      await app.stop();
+    }
+  });
+
   // A store made before the expenses' two-field index: the next start adds it, keeps every
   // row, and a tour's newest rows are read by it; a row without a date leaves the read to
   // the caller.

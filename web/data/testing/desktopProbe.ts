@@ -62,6 +62,15 @@ const probe = {
         ),
       ),
     ),
+  /** A batch sent as `parts.length` parts; part `unmadePart` throws instead of giving rows. */
+  batchInParts: (query: string, parts: SqlValue[][][], unmadePart = -1) =>
+    HostDatabase.executeBatchInParts(adapter.db!, query, parts.length, (i) => {
+      if (i === unmadePart) throw new Error(`part ${i} could not be made`);
+      return parts[i];
+    }),
+  bulkPut: async (table: string, records: StoredRecord[]) => {
+    await adapter.bulkPut(table, records);
+  },
   close: () => adapter.close(),
   /** Caches `size` bytes (0, 1, 2, … mod 256) for the url. */
   putImage: (url: string, size: number) =>

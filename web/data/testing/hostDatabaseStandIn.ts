@@ -37,6 +37,11 @@ export class HostStandIn {
   readonly databases = new Map<string, Database.Database>();
   /** Every database statement received, in order (query text only). */
   readonly statements: string[] = [];
+  /** The rows of each batch in parts received so far, by batch id. */
+  private readonly parts = new Map<
+    string,
+    { rows: unknown[][]; seen: number }
+  >();
   /** Current fault rule for `execute`, or null. */
   fault: FaultRule | null = null;
   /** When set, `HostDatabase.load` waits for this promise first (a slow start). */
@@ -156,6 +161,23 @@ export class HostStandIn {
         if (raw instanceof Uint8Array) {
           const packed = unpackBatch(raw);
           a = { db: packed.db, query: packed.query, batch: packed.rows };
+          // A batch in parts: its rows are written together with the last part, in one
+          // transaction, so a failing part leaves none of them, as on the host.
+          const batch = options?.headers?.batch;
+          if (batch !== undefined) {
+            const held = this.parts.get(batch) ?? { rows: [], seen: 0 };
+            this.parts.set(batch, held);
+            if (!packed.query.trim()) {
+              this.parts.delete(batch);
+              throw new Error("a batch runs exactly one statement");
+            }
+            held.rows.push(...packed.rows);
+            if (++held.seen < Number(options?.headers?.parts)) {
+              return [packed.rows.length, 0];
+            }
+            this.parts.delete(batch);
+            a.batch = held.rows;
+          }
         }
         const db = this.database(a.db);
         const query = String(a.query);
