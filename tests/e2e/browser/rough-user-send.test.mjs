@@ -4,6 +4,8 @@ import { roughUser, WAIT, insert } from "./rough-user.mjs";
 
 roughUser("the rough user: every send once, failures said in words", {
   kinds: ["send"],
+  // The user administration's invitation has its own file, run as an administrator.
+  area: (name) => !name.startsWith("/user-management "),
   // Shows whose three advances have their contacts, one show for each "Send all" case.
   seed: async (t) => {
     t.sendAllShows = await insert(
