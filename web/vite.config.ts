@@ -313,6 +313,9 @@ export default defineConfig(async ({ mode }) => {
         output: {
           codeSplitting: {
             groups: [
+              // What the main script imports stays in it: the shared chunk's imports from
+              // it would otherwise split the libraries both use into chunks of their own.
+              { name: "index", tags: ["$initial" as const] },
               {
                 name: SHARED_CHUNK,
                 test: (id: string) => shared.has(id),
