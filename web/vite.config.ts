@@ -105,6 +105,12 @@ function startChunkPreloads(): Plugin {
         };
         const always = needed(START_CHUNKS);
         const browserOnly = needed(BROWSER_START_CHUNKS, new Set(always));
+        // The pages' shared chunk must stay out of the start, or every start loads it.
+        const started = [...(entry?.imports ?? []), ...always, ...browserOnly];
+        if (started.some((file) => bundle[file]?.name === SHARED_CHUNK))
+          throw new Error(
+            `the start imports the pages' shared chunk (${SHARED_CHUNK})`,
+          );
         return {
           html,
           tags: [
@@ -128,6 +134,126 @@ function startChunkPreloads(): Plugin {
           ],
         };
       },
+    },
+  };
+}
+
+/**
+ * The UI kit's components, their icons and libraries, the account's rights and the money
+ * helpers: small modules nearly every page uses, each in a chunk of its own by default. A first
+ * page needed some sixty chunks, each a request, a preload link and a module to link, queued
+ * on the browser's few connections. Those of them whose own imports are all in the start's
+ * scripts or among themselves are put into one chunk: it imports only what every start has run
+ * already, so a page gets all of them in one request, without a chain of further chunks. A
+ * module with an import outside that set, one page alone uses, or that is loaded on demand
+ * stays where the bundler puts it.
+ */
+const SHARED_MODULE_MAX = 128 * 1024;
+const SHARED_CHUNK = "shared";
+const SHARED_KINDS =
+  /\/web\/(kit|identity|money)\/|\/node_modules\/(lucide-react|@radix-ui|tailwind-merge|clsx|class-variance-authority|date-fns)\//;
+
+/**
+ * The icon library's index imports every icon (it also exports them as one object), so the
+ * module graph would put all of them in the start when the start draws a few. The start's
+ * modules name the icons they draw; only those are followed.
+ */
+const ICONS = "/node_modules/lucide-react/dist/esm/";
+
+function iconFiles(): Map<string, string> {
+  const index = path.join(__dirname, `${ICONS}lucide-react.js`);
+  const files = new Map<string, string>();
+  for (const [, names, file] of readFileSync(index, "utf8").matchAll(
+    /export \{([^}]*)\} from '\.\/(icons\/[^']+)'/g,
+  ))
+    for (const [, name] of names.matchAll(/default as (\w+)/g))
+      files.set(name, path.resolve(path.dirname(index), file));
+  return files;
+}
+
+function iconsNamed(code: string, files: Map<string, string>): string[] {
+  return [
+    ...code.matchAll(/import\s*\{([^}]*)\}\s*from\s*["']lucide-react["']/g),
+  ].flatMap(([, names]) =>
+    names.split(",").flatMap((n) => {
+      const file = files.get(n.trim().split(/\s+as\s+/)[0]);
+      return file ? [file] : [];
+    }),
+  );
+}
+
+function sharedLeaves(): Plugin & { has(id: string): boolean } {
+  let leaves = new Set<string>();
+  return {
+    name: "shared-leaves",
+    apply: "build",
+    has: (id) => leaves.has(id),
+    buildEnd() {
+      const info = new Map(
+        [...this.getModuleIds()].flatMap((id) => {
+          const module = this.getModuleInfo(id);
+          return module ? [[id, module] as const] : [];
+        }),
+      );
+      const icons = iconFiles();
+      const isIcon = (id: string) => id.includes(`${ICONS}icons/`);
+      // The modules `roots` import, whole; from the icon library only the icons they name.
+      const closure = (roots: Iterable<string>) => {
+        const seen = new Set<string>();
+        const visit = (id: string) => {
+          const module = info.get(id);
+          if (seen.has(id) || !module) return;
+          seen.add(id);
+          const imports = id.includes(ICONS)
+            ? module.importedIds.filter((dep) => !isIcon(dep))
+            : module.importedIds;
+          imports.forEach(visit);
+          if (module.code) iconsNamed(module.code, icons).forEach(visit);
+        };
+        for (const id of roots) visit(id);
+        return seen;
+      };
+      const start = closure([
+        ...[...info.values()].filter((m) => m.isEntry).map((m) => m.id),
+        ...[...START_CHUNKS, ...BROWSER_START_CHUNKS].map((name) =>
+          path.resolve(__dirname, name),
+        ),
+      ]);
+      const lazy = new Set(
+        [...info.values()].flatMap((m) => m.dynamicallyImportedIds),
+      );
+      const sharers = new Map<string, number>();
+      for (const root of lazy)
+        for (const id of closure([root]))
+          sharers.set(id, (sharers.get(id) ?? 0) + 1);
+      const candidates = new Set(
+        [...info.values()]
+          .filter(
+            (m) =>
+              !start.has(m.id) &&
+              !lazy.has(m.id) &&
+              /\.[cm]?[jt]sx?$/.test(m.id.split("?")[0]) &&
+              (sharers.get(m.id) ?? 0) >= 2 &&
+              SHARED_KINDS.test(m.id) &&
+              (m.code?.length ?? Infinity) <= SHARED_MODULE_MAX,
+          )
+          .map((m) => m.id),
+      );
+      for (let changed = true; changed;) {
+        changed = false;
+        for (const id of candidates)
+          if (
+            info
+              .get(id)!
+              .importedIds.some(
+                (dep) => !start.has(dep) && !candidates.has(dep),
+              )
+          ) {
+            candidates.delete(id);
+            changed = true;
+          }
+      }
+      leaves = candidates;
     },
   };
 }
@@ -160,11 +286,18 @@ function policyFile(env: Record<string, string>): Plugin {
 export default defineConfig(async ({ mode }) => {
   takeWebEnv(path.resolve(__dirname, "../var/web.env"));
   const env = loadEnv(mode, path.resolve(__dirname, "../var"), "VITE_");
+  const shared = sharedLeaves();
   return {
     root: __dirname,
     base: "/",
     envDir: path.resolve(__dirname, "../var"),
-    plugins: [react(), pdfFonts(), startChunkPreloads(), policyFile(env)],
+    plugins: [
+      react(),
+      pdfFonts(),
+      shared,
+      startChunkPreloads(),
+      policyFile(env),
+    ],
     define: Object.fromEntries(
       Object.entries(env).map(([k, v]) => [
         `import.meta.env.${k}`,
@@ -176,6 +309,22 @@ export default defineConfig(async ({ mode }) => {
       emptyOutDir: true,
       sourcemap: false,
       chunkSizeWarningLimit: 4096,
+      rolldownOptions: {
+        output: {
+          codeSplitting: {
+            groups: [
+              // What the main script imports stays in it: the shared chunk's imports from
+              // it would otherwise split the libraries both use into chunks of their own.
+              { name: "index", tags: ["$initial" as const] },
+              {
+                name: SHARED_CHUNK,
+                test: (id: string) => shared.has(id),
+                includeDependenciesRecursively: false,
+              },
+            ],
+          },
+        },
+      },
     },
     server: { port: 5173, strictPort: true },
     test: {

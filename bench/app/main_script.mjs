@@ -1,12 +1,15 @@
 // The main script's size against its goal (300 KB raw), what fills it, and every script a start
 // runs before its first page: the main script, the router's chunk it asks for at once, and
-// what those import (a smaller main script that only moved code into them is no gain).
+// what those import (a smaller main script that only moved code into them is no gain); then
+// the chunks each of a few first pages asks for beyond those (the page, the layout and what they
+// import), each a request and a module to link before the page draws.
 //
 // Run after `make build` (or `cd web && npm run build`):
 //   node bench/app/main_script.mjs             sizes of web/dist's main script
 //   node bench/app/main_script.mjs --modules   builds into a scratch folder first and lists
 //                                              the largest packages and folders inside it
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+// QUELVAR_DIST=<folder> reads another build instead of web/dist (e.g. an earlier commit's).
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -77,7 +80,7 @@ async function buildWithBreakdown(outDir) {
 }
 
 const kb = (n) => `${(n / 1000).toFixed(1)} KB`;
-let dist = path.join(web, "dist");
+let dist = process.env.QUELVAR_DIST ?? path.join(web, "dist");
 let scratch = null;
 let breakdown = null;
 if (process.argv.includes("--modules")) {
@@ -94,6 +97,21 @@ console.log(
   `scripts a start runs before its first page: ${start.length}, ${kb(start.reduce((a, f) => a + f.raw, 0))} raw`,
 );
 for (const f of start) console.log(`  ${kb(f.raw).padStart(10)}  ${f.file}`);
+const FIRST_PAGES = ["OnTheRoadDashboard", "Index", "TourBudget", "Quelvar"];
+const assets = readdirSync(path.join(dist, "assets"));
+const chunkOf = (name) => assets.find((f) => f.startsWith(`${name}-`) && f.endsWith(".js"));
+// The start's scripts, and the chunks the page's HTML asks for beside them.
+const html = readFileSync(path.join(dist, "index.html"), "utf8");
+const started = new Set([
+  ...start.map((f) => f.file),
+  ...withImports(dist, [...html.matchAll(/\/assets\/([\w.-]+\.js)/g)].map((m) => m[1])),
+]);
+console.log("chunks a first page asks for beyond the start (with the layout's):");
+for (const page of FIRST_PAGES) {
+  const extra = withImports(dist, [chunkOf("Layout"), chunkOf(page)]).filter((f) => !started.has(f));
+  const bytes = extra.reduce((a, f) => a + readFileSync(path.join(dist, "assets", f)).length, 0);
+  console.log(`  ${page.padEnd(20)} ${String(extra.length).padStart(3)} chunks, ${kb(bytes)} raw`);
+}
 if (breakdown) {
   console.log("largest parts (rendered bytes before minification):");
   for (const [name, bytes] of breakdown.slice(0, 30)) console.log(`  ${kb(bytes).padStart(10)}  ${name}`);
