@@ -13,6 +13,7 @@ import {
   clickOn,
   openFromHome,
   ownerWorld,
+  PIXEL,
   press,
   signedIn,
   skipMainPath,
@@ -29,12 +30,6 @@ import {
 } from "./export-steps.mjs";
 
 const skip = skipMainPath("the desktop road and guest-list exports");
-// A one-pixel PNG: the receipt photo kept in storage.
-const PIXEL = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
-  "base64",
-);
-
 describe(
   "road reports and the guest list saved by the desktop program",
   { skip },

@@ -16,6 +16,12 @@ import { tourFixture } from "../browser/tour-fixture.mjs";
 
 const { By, Key } = webdriver;
 
+/** A one-pixel PNG: a receipt photo the upload keeps as it is, byte for byte. */
+export const PIXEL = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
+  "base64",
+);
+
 /** Why a main-path file cannot run here, or false. */
 export const skipMainPath = (what) =>
   skipWithoutBackend(what) ||

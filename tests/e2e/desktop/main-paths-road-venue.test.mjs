@@ -13,6 +13,7 @@ import {
   clickOn,
   openFromHome,
   ownerWorld,
+  PIXEL,
   press,
   signedIn,
   skipMainPath,
@@ -24,12 +25,6 @@ import {
 const { By } = webdriver;
 const skip = skipMainPath("the desktop road and venue-day main paths");
 const DIALOG = "[role=dialog]";
-// A one-pixel PNG: a receipt photo the upload takes as it is.
-const PIXEL = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
-  "base64",
-);
-
 describe("on the road and on the day in the desktop program", { skip }, () => {
   let driver, world;
 
