@@ -35,15 +35,17 @@ run_limited() {
 }
 
 # failure_digest name: the lines of a failed suite's log that name what failed (Vitest's FAIL with
-# its error's first line, node's "not ok" and ✖, CTest's and prove's failures), or its last lines
-# when none do. They are printed again after the wall times, where a viewer that keeps only the
-# end of the output still shows them.
+# its error's first line, node's "not ok" and ✖ with the first line of each failing test's error,
+# CTest's and prove's failures), or its last lines when none do. They are printed again after the
+# wall times, where a viewer that keeps only the end of the output still shows them.
 failure_digest() {
   local lines
   lines="$(sed 's/\x1b\[[0-9;]*m//g' "$logs/$1.log" |
-    awk '/^ *FAIL |^ *not ok |✖|\*\*\*Failed|Failed tests?:|still running after/ {
-           if (!seen[$0]++) print; cause = /^ *FAIL /; next }
-         cause && NF { print "      " $0; cause = 0 }' | head -60)"
+    awk '/✖ failing tests:/ { failing = 1 }
+         /^ *FAIL |^ *not ok |✖|\*\*\*Failed|Failed tests?:|still running after/ {
+           if (!seen[$0]++) print
+           cause = /^ *FAIL / || (failing && /^ *✖ /); next }
+         cause && NF { print "      " substr($0, 1, 1500); cause = 0 }' | head -80)"
   echo "[test] $1 failed:"
   if [ -n "$lines" ]; then echo "$lines"; else tail -15 "$logs/$1.log"; fi
 }
