@@ -276,16 +276,20 @@ function isRunning(pid) {
  * can move the page between WebDriver finding the element's centre and the press, which then
  * lands on whatever moved there: the caller looks again rather than counting a press the page
  * never got. The press is read where it starts (the pointer going down), since the page may act
- * on it before the click ends; one whose arrival cannot be read (the page reloaded) counts.
+ * on it before the click ends; one whose arrival cannot be read (the page reloaded) counts. A
+ * menu's trigger whose open state changed counts too: pressing it again would close the menu.
  */
 export async function landedClick(app, el) {
   const token = `${Date.now()}-${Math.random()}`;
   await app.session.executeScript(
     `const [el, token] = arguments;
-     const seen = (window.__clicksReached ??= new Set());
+     const seen = (window.__clicksReached ??= new Map());
+     const expanded = () => el.getAttribute("aria-expanded");
+     const before = expanded();
+     seen.set(token, () => expanded() !== before);
      const on = (e) => {
        if (!el.contains(e.target)) return;
-       seen.add(token);
+       seen.set(token, () => true);
        window.removeEventListener("pointerdown", on, true);
      };
      window.addEventListener("pointerdown", on, true);`,
@@ -297,7 +301,8 @@ export async function landedClick(app, el) {
     async () =>
       (await app.session
         .executeScript(
-          `return window.__clicksReached ? window.__clicksReached.has(arguments[0]) : null;`,
+          `const reached = window.__clicksReached?.get(arguments[0]);
+           return reached ? reached() : null;`,
           token,
         )
         .catch(() => null)) !== false,
