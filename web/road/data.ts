@@ -1,10 +1,9 @@
 // The on-the-road pages' reads and writes, all through the api's repositories, with the query
 // keys the budget page reads so that a saved expense or allocation shows there at once.
 import { useQuery, type QueryClient } from "@tanstack/react-query";
-import { useEffect } from "react";
 import { createLogger } from "../data/logger";
 import { loadScenarios } from "../money";
-import { api, processQueue } from "../sync";
+import { api, processQueue, useReadAgainAfterSync } from "../sync";
 import type { ExpenseRow } from "./expenseMoney";
 import type { LineRow, TourLines } from "./allocation";
 
@@ -127,19 +126,9 @@ export function useFundingSourcesOf(scenarioId: string | null) {
 }
 
 /** The tour's expenses and cash are read again when sync finishes or offline data is refreshed. */
-export function useRefreshOnSyncEvents(qc: QueryClient, tourId: string) {
-  useEffect(() => {
-    const again = () => {
-      void qc.invalidateQueries({ queryKey: roadKeys.expenses(tourId) });
-      void qc.invalidateQueries({ queryKey: roadKeys.cash(tourId) });
-    };
-    window.addEventListener("syncComplete", again);
-    window.addEventListener("offlineDataRefreshed", again);
-    return () => {
-      window.removeEventListener("syncComplete", again);
-      window.removeEventListener("offlineDataRefreshed", again);
-    };
-  }, [qc, tourId]);
+export function useRefreshOnSyncEvents(tourId: string) {
+  useReadAgainAfterSync(roadKeys.expenses(tourId));
+  useReadAgainAfterSync(roadKeys.cash(tourId));
 }
 
 /** Every query an expense, line or allocation write makes stale, here and on the budget page. */

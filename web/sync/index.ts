@@ -57,6 +57,7 @@ export {
 } from "./storageUrls";
 export { sanitizeUploadName, storedUrlFor } from "./integrations";
 export { useSyncStatus } from "./hooks/useSyncStatus";
+export { useReadAgainAfterSync } from "./hooks/useReadAgainAfterSync";
 export { SyncQueueIndicator } from "./components/SyncQueueIndicator";
 export { SyncStatusBanner } from "./components/SyncStatusBanner";
 export { ConflictResolver } from "./components/ConflictResolver";

@@ -203,14 +203,16 @@ export function createRepositoryWrites(table: string): RepositoryWrites {
     }));
     const db = await readyDb();
     for (const r of built) noteLocalChange(table, r.id);
-    await writeLocal(
+    // The insert leaves while the records are stored locally, not after.
+    const stored = writeLocal(
       table,
       built[0]!.id,
       () => db.table(table).bulkPut(built),
       "bulkCreate",
     );
-    if (await insertCreatesNow(db, table, built))
-      return built.map(publicRecord);
+    const sent = await insertCreatesNow(db, table, built, stored);
+    await stored;
+    if (sent) return built.map(publicRecord);
     // Queued whole before the drain starts, so it goes as one insert.
     await enqueueSyncItems(table, "create", built);
     return built.map(publicRecord);

@@ -370,21 +370,26 @@ async function recordsConfirmed(
  * queued record these rows may name must land first) and every row sends the same columns (an
  * insert of several rows gives a left-out column null, not its default). True once the backend
  * holds every row and the local copies are marked; false when they are to be queued, which
- * also settles a refused insert row by row and a lost answer without duplicates.
+ * also settles a refused insert row by row and a lost answer without duplicates. `stored` is
+ * the local write of the records, which may still run: the insert leaves beside it, and the
+ * copies are marked once both are done.
  */
 export async function insertCreatesNow(
   db: LocalDb,
   table: string,
   records: EntityRecord[],
+  stored: Promise<unknown> = Promise.resolve(),
 ): Promise<boolean> {
   if (!canReachNetwork() || records.length > MAX_BATCH_ROWS) return false;
   const rows = records.map((r) => prepareForServer(table, r));
   const columns = (row: EntityRecord) => Object.keys(row).sort().join(",");
   const first = columns(rows[0]!);
   if (rows.some((row) => columns(row) !== first)) return false;
-  if ((await queue(db).where("status").equals("pending").count()) > 0)
-    return false;
-  if (!(await ensureValidSession().catch(() => null))) return false;
+  const [waiting, session] = await Promise.all([
+    queue(db).where("status").equals("pending").count(),
+    ensureValidSession().catch(() => null),
+  ]);
+  if (waiting > 0 || !session) return false;
   const began = beginRead();
   let failure: BackendFailure | null;
   try {
@@ -400,6 +405,7 @@ export async function insertCreatesNow(
     );
     return false;
   }
+  await stored;
   await recordsConfirmed(
     db,
     table,

@@ -7,7 +7,7 @@ import {
 import { getUrlParams } from "../kit";
 import { auth } from "../identity";
 import { createLogger } from "../data/logger";
-import { clearTableCacheForVenue } from "../sync";
+import { clearTableCacheForVenue, useReadAgainAfterSync } from "../sync";
 import {
   resolveTourPermission,
   selectableUsers,
@@ -103,15 +103,7 @@ export function useSelectedDate(tourId: string, dates: TourDate[]) {
       setSelectedId(pickDefaultDate(dates)?.id ?? null);
   }, [dates, selectedId, handledQuery, qc, tourId]);
 
-  useEffect(() => {
-    const again = () => void qc.invalidateQueries();
-    window.addEventListener("syncComplete", again);
-    window.addEventListener("offlineDataRefreshed", again);
-    return () => {
-      window.removeEventListener("syncComplete", again);
-      window.removeEventListener("offlineDataRefreshed", again);
-    };
-  }, [qc]);
+  useReadAgainAfterSync();
 
   return [selectedId, setSelectedId] as const;
 }

@@ -194,11 +194,20 @@ export async function clickButton(app, text, within, ms = LOAD_MS) {
     assert.fail(`button "${text}"; the window shows ${await app.shows()}`);
 }
 
-/** Clicks the first element `locator` finds, waiting for it; fails naming `what`. */
+/**
+ * Clicks the first element `locator` finds once it takes a press (a menu item stays disabled
+ * until the page knows what it acts on), waiting for it; fails naming `what`.
+ */
 export async function clickFound(app, locator, what, ms = LOAD_MS) {
   const clicked = await waitFor(async () => {
     const [el] = await app.session.findElements(locator);
-    return !!el && tryOn(() => landedClick(app, el));
+    return (
+      !!el &&
+      tryOn(async () => {
+        if ((await el.getAttribute("aria-disabled")) === "true") return false;
+        return landedClick(app, el);
+      })
+    );
   }, ms);
   if (!clicked) assert.fail(`${what}; the window shows ${await app.shows()}`);
 }

@@ -1,7 +1,7 @@
 // The rider page's data: the user, the artist, the packs and the rider permission.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { auth } from "../../identity";
-import { api } from "../../sync";
+import { api, useReadAgainAfterSync } from "../../sync";
 import { canEditRider } from "../rights";
 import { bySortOrder, readSection, type Row } from "../data";
 import { byChannelNumber } from "../channels";
@@ -59,12 +59,23 @@ export function useRiderPage(
     enabled: !!artistName,
     ...live,
   });
+  // The key names the tables the answer comes from, so a membership or permission that reaches
+  // the local copy after the first answer (a right just granted, pulled later) is read again.
   const rights = useQuery({
-    queryKey: ["riders", "canEdit", me.data?.id, artist?.id, artistName],
+    queryKey: [
+      "riders",
+      "canEdit",
+      "artist_members",
+      "artist_permissions",
+      me.data?.id,
+      artist?.id,
+      artistName,
+    ],
     queryFn: () => canEditRider(me.data as never, artist, artistName ?? ""),
     enabled: !!me.data && artists.isFetched,
     ...live,
   });
+  useReadAgainAfterSync(["riders"]);
   const shown = choosePacks(packs.data ?? [], tourId);
   return {
     me,

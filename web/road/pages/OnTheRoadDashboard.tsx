@@ -67,7 +67,7 @@ export default function OnTheRoadDashboard() {
   const cash = useCashEntries(tourId);
   const scenarios = useRoadScenarios(tourId);
   const lines = useTourLines(tourId);
-  useRefreshOnSyncEvents(qc, tourId);
+  useRefreshOnSyncEvents(tourId);
   const [facts, setFacts] = useState<Facts | null>(null);
   const [checked, setChecked] = useState(false);
   const [dialog, setDialog] = useState<{
