@@ -63,11 +63,16 @@ export default function AdminMessages() {
   const refresh = useCallback(async () => setInbox(await listInbox()), []);
 
   useEffect(() => {
+    // Listening starts before the first read, whose background fetch may land first.
+    let admin = false;
+    const stop = onMessagesRefreshed(() => {
+      if (admin) void refresh();
+    });
     void (async () => {
       try {
         const u = await auth.me();
         setUser(u);
-        const admin =
+        admin =
           u?.role === "admin" ||
           (await isSuperAdminAsync(String(u?.email ?? "")));
         setAllowed(admin);
@@ -76,12 +81,8 @@ export default function AdminMessages() {
         setAllowed(false);
       }
     })();
+    return stop;
   }, [refresh]);
-
-  useEffect(
-    () => (allowed ? onMessagesRefreshed(() => void refresh()) : undefined),
-    [allowed, refresh],
-  );
 
   if (allowed === null || (allowed && inbox === null) || (!user && allowed)) {
     return (

@@ -51,21 +51,23 @@ export default function Messages() {
   }, []);
 
   useEffect(() => {
+    // Listening starts before the first read: the backend's newer copy (an answer) that the
+    // read fetches in the background may land before the page has drawn the user.
+    let email: string | null = null;
+    const stop = onMessagesRefreshed(() => {
+      if (email) void refresh(email);
+    });
     void auth
       .me()
       .then((u) => {
         if (!u?.email) throw new Error("Not authenticated");
+        email = String(u.email);
         setUser(u);
-        return refresh(String(u.email));
+        return refresh(email);
       })
       .catch(() => navigate("/landing"));
+    return stop;
   }, [navigate, refresh]);
-
-  const email = user?.email ? String(user.email) : null;
-  useEffect(
-    () => (email ? onMessagesRefreshed(() => void refresh(email)) : undefined),
-    [email, refresh],
-  );
 
   const selected = messages.find((m) => String(m.id) === selectedId) ?? null;
 
