@@ -74,12 +74,7 @@ export async function assertProgramBackend(app) {
 
 /** The element `css` that shows `text` (trimmed, exactly), or null. */
 export async function byText(app, css, text) {
-  // WebKitWebDriver may meet a node the page replaces while it gathers the matches: nothing
-  // found this time, so a waiting caller looks again.
-  const els = await app.session.findElements(By.css(css)).catch((e) => {
-    if (e?.name === "StaleElementReferenceError") return [];
-    throw e;
-  });
+  const els = await app.session.findElements(By.css(css));
   for (const el of els) {
     const t = await el.getText().catch(() => "");
     if (t.trim() === text) return el;

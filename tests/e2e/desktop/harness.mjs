@@ -155,6 +155,7 @@ export async function startApp(
   await session
     .manage()
     .setTimeouts({ script: within(15000), pageLoad: within(15000) });
+  findAgainWhenReplaced(session);
   const app = {
     session,
     dirs,
@@ -236,6 +237,25 @@ export async function startApp(
 
 const FIRST_PAGE_AT_REST = `return document.querySelector(
   "[data-testid=landing-form], [data-testid=home-main], [data-testid=home-no-user]") !== null;`;
+
+/**
+ * WebKitWebDriver fails a search with StaleElementReferenceError when the page replaces a node
+ * while the search gathers its matches (a section re-rendered as its data arrived). The search
+ * is a fresh question each time, so it is asked again, not failed: a test then meets the page
+ * as it is now.
+ */
+function findAgainWhenReplaced(session) {
+  const find = session.findElements.bind(session);
+  session.findElements = async (...args) => {
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await find(...args);
+      } catch (e) {
+        if (e?.name !== "StaleElementReferenceError" || attempt === 5) throw e;
+      }
+    }
+  };
+}
 
 /** State letter and parent pid of a process, or null once it has gone. */
 function processStat(pid) {
