@@ -79,10 +79,6 @@ GObjectPtr<WebKitWebContext> GtkShell::make_web_context() {
       "base-data-directory", options_.web_data_dir.c_str(), "base-cache-directory",
       options_.web_cache_dir.c_str(), nullptr));
   auto context = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
-  // One page that never browses: the engine's caches of pages and resources seen before (sized
-  // for a browser by default) only grow with every screen visited. The page keeps its own
-  // copies of what it needs again (the local store, the image cache).
-  webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(context.get(), TRUE);
     g_signal_connect(context.get(), "automation-started",
