@@ -18,6 +18,7 @@ export const WRITE_CONTROLS = {
     "/on-the-road › Create New Tour › Create Tour",
     "/on-the-road › page › Copy",
     "/tour-detail › form › Add Expense",
+    "/tour-detail › form › Add Venue",
     "/tour-detail › form › Upload ReceiptClick to upload",
     "/tour-budget › Add Manual Expense › Save Expense",
     "/tour-budget › Templates › Apply Template",

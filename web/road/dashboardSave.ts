@@ -12,12 +12,13 @@ export async function saveDashboardExpense(
   data: ManualExpenseData,
   tourId: string,
   pendingReceipt: File | null,
+  newId: string,
 ): Promise<ExpenseRow> {
   const record = dashboardExpenseRecord(data, tourId);
   const saved = (
     data.id
       ? await api.entities.Expense.update(data.id, record)
-      : await api.entities.Expense.create(record)
+      : await api.entities.Expense.create({ ...record, id: newId })
   ) as ExpenseRow;
   if (pendingReceipt)
     await api.fileUploadQueue.queue(

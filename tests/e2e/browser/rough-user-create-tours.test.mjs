@@ -1,6 +1,6 @@
 // The rough user's creates of tours and of what a tour's pages add to it (rules in
 // rough-user.mjs): the "Create Tour" dialogs of the module lists, the road list's diagnostics
-// copy, and the tour page's expense form. Each a double click making one; refused with the
+// copy, and the tour page's expense and venue forms. Each a double click making one; refused with the
 // device full and the backend refusing a step, so a create that began is seen to be taken back.
 // The file's user is an application administrator: the lists offer "Create Tour" to those only.
 import { roughUser, tourCreates, WAIT, insert, rows } from "./rough-user.mjs";
@@ -95,6 +95,11 @@ roughUser("the rough user: every tour create once, failures said in words", {
       await descriptionField().fill(description);
       await expenseForm().getByLabel("Amount (Net)").fill("18.40");
     };
+    // The tour page's venue form ("Venues & Route"), each case a venue of its own name.
+    let venues = 0;
+    let venue = "";
+    const venueForm = () => page.getByTestId("venue-form");
+    const venueNameField = () => venueForm().getByLabel("Venue Name *");
     // The road list's diagnostics, copied: what reached the clipboard is counted, and the
     // clipboard is made to refuse while a case fails it.
     const clipboard = {
@@ -195,6 +200,36 @@ roughUser("the rough user: every tour create once, failures said in words", {
           // Neither the backend nor the device can take it.
           fail: t.withFullDevice((answer) =>
             answer(t.rest("expenses"), ["POST"]),
+          ),
+        },
+        {
+          name: "/tour-detail › form › Add Venue",
+          form: true,
+          open: async () => {
+            await page.goto(`${site.url}/tour-detail?id=${t.tourId}`);
+            await page.getByRole("tab", { name: "Venues & Route" }).click(WAIT);
+            await page
+              .getByTestId("venue-editor")
+              .getByRole("button", { name: "Add Venue" })
+              .click(WAIT);
+            await venueNameField().waitFor(WAIT);
+          },
+          fill: async () => {
+            venue = `Rough Dome ${t.stamp}-${++venues}`;
+            await venueForm().getByLabel("City *").fill("Hull");
+            await venueForm().getByLabel("Show Date *").fill("2031-09-03");
+            await venueNameField().fill(venue);
+          },
+          kept: [venueNameField, () => venue],
+          press: () => venueForm().getByRole("button", { name: "Add Venue" }),
+          failure: "Could not save the venue",
+          records: t.count(
+            "tour_dates",
+            () => `tour_id=eq.${t.tourId}&name=eq.${encodeURIComponent(venue)}`,
+          ),
+          // Neither the backend nor the device can take it.
+          fail: t.withFullDevice((answer) =>
+            answer(t.rest("tour_dates"), ["POST"]),
           ),
         },
         {

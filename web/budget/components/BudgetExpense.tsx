@@ -70,7 +70,7 @@ export function BudgetExpenseDialog({
       saved = (
         s.data.id
           ? await api.entities.Expense.update(s.data.id, record)
-          : await api.entities.Expense.create(record)
+          : await api.entities.Expense.create({ ...record, id: s.newId })
       ) as Row;
       if (s.pendingReceipt)
         await api.fileUploadQueue.queue(

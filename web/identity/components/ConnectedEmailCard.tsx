@@ -87,8 +87,14 @@ export function ConnectedEmailCard({ isAdmin }: { isAdmin: boolean }) {
     if (!popup)
       throw new Error("Popup blocked. Please allow popups for this site.");
     await new Promise<void>((resolve) => {
+      // The callback page posts its code and then closes itself: its message may still wait
+      // in this page's queue when the window is first seen closed, so one more look is taken
+      // before giving up on it.
+      let closedSeen = false;
       const closedCheck = setInterval(() => {
-        if (popup.closed) finish();
+        if (!popup.closed) return;
+        if (closedSeen) finish();
+        closedSeen = true;
       }, 500);
       const onMessage = async (event: MessageEvent) => {
         // Only the callback page of this very origin may hand over a code.

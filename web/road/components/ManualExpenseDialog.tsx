@@ -39,6 +39,12 @@ export interface ManualExpenseSave {
   allocationAmount: number | null;
   /** A receipt chosen while the backend could not take it: stored locally, sent on reconnect. */
   pendingReceipt: File | null;
+  /**
+   * The id a new expense takes: the same for every press of one opening, so a save pressed
+   * again after one that stored the expense and then failed (its receipt could not be kept)
+   * writes that expense again instead of making a second.
+   */
+  newId: string;
 }
 
 export interface ManualExpenseDialogProps {
@@ -91,6 +97,7 @@ export function ManualExpenseDialog({
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [pendingReceipt, setPendingReceipt] = useState<File | null>(null);
+  const [newId, setNewId] = useState(() => crypto.randomUUID());
 
   const set = (patch: Partial<ManualDialogState>) =>
     setState((s) => ({ ...s, ...patch }));
@@ -142,6 +149,7 @@ export function ManualExpenseDialog({
     setScenarioId(defaultScenarioId);
     setError(null);
     setPendingReceipt(null);
+    setNewId(crypto.randomUUID());
     if (initialFile) void readReceipt(initialFile);
     // readReceipt only sets state; the opening is what matters here.
   }, [open, initialData, initialFile, defaultScenarioId]);
@@ -167,6 +175,7 @@ export function ManualExpenseDialog({
         scenarioId,
         allocationAmount: Number.isFinite(amount) ? amount : null,
         pendingReceipt,
+        newId,
       });
       if (saved !== false) onOpenChange(false);
     } finally {

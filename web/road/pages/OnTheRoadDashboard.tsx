@@ -185,7 +185,12 @@ export default function OnTheRoadDashboard() {
   const saveExpense = async (s: ManualExpenseSave): Promise<boolean> => {
     let saved: ExpenseRow;
     try {
-      saved = await saveDashboardExpense(s.data, tourId, s.pendingReceipt);
+      saved = await saveDashboardExpense(
+        s.data,
+        tourId,
+        s.pendingReceipt,
+        s.newId,
+      );
     } catch (e) {
       log.error("expense save failed", e);
       window.alert(
