@@ -29,7 +29,12 @@ const probe = {
   ) => {
     const bytes = Uint8Array.from(atob(pngBase64), (c) => c.charCodeAt(0));
     const photo = new File([bytes], "receipt-photo.png", { type: "image/png" });
-    const saved = await saveDashboardExpense(data, tourId, photo);
+    const saved = await saveDashboardExpense(
+      data,
+      tourId,
+      photo,
+      crypto.randomUUID(),
+    );
     return saved.id;
   },
   sendWaitingReceipts: () => sendWaitingReceipts(),
