@@ -211,11 +211,21 @@ describe(
             return el ?? null;
           }, LOAD_MS);
           assert.ok(dayType, `the day-type choice; ${await app.shows()}`);
-          const shot = Buffer.from(
-            await app.session.takeScreenshot(),
-            "base64",
-          );
-          const readable = textContrast(shot, await dayType.getRect());
+          // Found in the document is not yet painted: the window is read again until the
+          // choice shows its text, or the wait ends with the last reading.
+          let readable = 0;
+          await waitFor(async () => {
+            const shot = Buffer.from(
+              await app.session.takeScreenshot(),
+              "base64",
+            );
+            const [el] = await app.session.findElements(
+              By.css("select[aria-label='Day type']"),
+            );
+            const rect = await el?.getRect().catch(() => null);
+            if (rect) readable = textContrast(shot, rect);
+            return readable >= 3;
+          }, LOAD_MS);
           drawn(
             readable >= 3,
             `the day type is readable in the dark theme (contrast ${readable.toFixed(2)})`,
