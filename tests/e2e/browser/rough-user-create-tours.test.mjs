@@ -3,7 +3,14 @@
 // copy, and the tour page's expense and venue forms. Each a double click making one; refused with the
 // device full and the backend refusing a step, so a create that began is seen to be taken back.
 // The file's user is an application administrator: the lists offer "Create Tour" to those only.
-import { roughUser, tourCreates, WAIT, insert, rows } from "./rough-user.mjs";
+import {
+  insert,
+  openVenueForm,
+  roughUser,
+  rows,
+  tourCreates,
+  WAIT,
+} from "./rough-user.mjs";
 import { adminSql, backend, serviceKey } from "./backend-session.mjs";
 
 /** A receipt's picture: one white pixel. */
@@ -206,12 +213,7 @@ roughUser("the rough user: every tour create once, failures said in words", {
           name: "/tour-detail › form › Add Venue",
           form: true,
           open: async () => {
-            await page.goto(`${site.url}/tour-detail?id=${t.tourId}`);
-            await page.getByRole("tab", { name: "Venues & Route" }).click(WAIT);
-            await page
-              .getByTestId("venue-editor")
-              .getByRole("button", { name: "Add Venue" })
-              .click(WAIT);
+            await openVenueForm(t);
             await venueNameField().waitFor(WAIT);
           },
           fill: async () => {

@@ -8,6 +8,7 @@ import {
   WAIT,
   eventually,
   insert,
+  openVenueForm,
   rows,
   within,
 } from "./rough-user.mjs";
@@ -63,13 +64,7 @@ roughUser("the rough user: a form sent by Enter twice writes once", {
       {
         name: "a tour's venue",
         open: async () => {
-          await page.goto(`${site.url}/tour-detail?id=${t.tourId}`);
-          await page.getByRole("tab", { name: "Venues & Route" }).click(WAIT);
-          await page
-            .getByTestId("venue-editor")
-            .getByRole("button", { name: "Add Venue" })
-            .click(WAIT);
-          const form = page.getByTestId("venue-form");
+          const form = await openVenueForm(t);
           await form.getByLabel("City *").fill("Hull");
           await form.getByLabel("Show Date *").fill("2031-09-03");
           const name = form.getByLabel("Venue Name *");

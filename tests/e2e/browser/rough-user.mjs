@@ -685,6 +685,18 @@ export async function openBin(t, tour) {
   await t.shownAfterSync(binRow(t, tour));
 }
 
+/** Opens the tour page's "Venues & Route" tab with its venue form; gives the form. */
+export async function openVenueForm(t) {
+  const { page } = t;
+  await page.goto(`${t.site.url}/tour-detail?id=${t.tourId}`);
+  await page.getByRole("tab", { name: "Venues & Route" }).click(WAIT);
+  await page
+    .getByTestId("venue-editor")
+    .getByRole("button", { name: "Add Venue" })
+    .click(WAIT);
+  return page.getByTestId("venue-form");
+}
+
 /** An `area`: the controls whose names start with one of `starts`. */
 export const startingWith = (starts) => (name) =>
   starts.some((start) => name.startsWith(start));
